@@ -1,0 +1,465 @@
+// Messages, the execution log, the run report and fatal errors.
+//
+// The log is one of: none (quiet or closed), the start-up buffer, or an open
+// file.  Message routines format straight into their destinations.  Each
+// message holds the message lock while it writes, so the bytes of one call
+// stay together; a fatal error takes the lock for good, so no thread writes
+// after the fatal block.
+#include "global/common.h"
+#include "global/option.h"
+#include "utils/timer.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace PRAXEL {
+
+const char* S_contact = "";
+
+/* Error table, ordered by code; codes are unique */
+static const xErrRow Xa_halt[] = {
+#include "global/errtable.inc"
+};
+
+const xErrRow* getErrRow(int N_code)
+{
+	for (size_t i = 0; i < sizeof(Xa_halt) / sizeof(Xa_halt[0]); i++)
+		if ((int32_t)Xa_halt[i].N_code == (int32_t)N_code)
+			return Xa_halt + i;
+	return NULL;
+}
+
+size_t getErrRowCount()
+{
+	return sizeof(Xa_halt) / sizeof(Xa_halt[0]);
+}
+
+/*
+ * Log state
+ */
+enum xLogState { LOGSTATE_NONE, LOGSTATE_BUFFER, LOGSTATE_FILE };
+
+static const size_t	N_szBuf		= 1048576;
+static xLogState	X_logState	= LOGSTATE_NONE;
+static FILE*		H_logFile	= NULL;
+static char*		S_buf		= NULL;
+static char*		Sp_buf		= NULL;
+static bool			B_noLog		= false;
+
+static std::recursive_mutex	M_msg;
+static std::atomic<bool>	B_halting(false);
+
+bool isQuiet() { return B_noLog; }
+const char* logBuffer() { return X_logState == LOGSTATE_BUFFER ? S_buf : NULL; }
+
+/* True when text can go to the log */
+static inline bool logWritable()
+{
+	if (X_logState == LOGSTATE_BUFFER) return S_buf != NULL;
+	if (X_logState == LOGSTATE_FILE) return H_logFile != NULL && H_logFile != stderr;
+	return false;
+}
+
+/* Appends formatted text to the log; text past the start-up buffer's end is cut */
+static void logWriteV(const char* S_fmt, va_list H_args)
+{
+	if (X_logState == LOGSTATE_BUFFER) {
+		if (!S_buf) return;
+		size_t N_left = N_szBuf - (size_t)(Sp_buf - S_buf);
+		if (N_left <= 1) return;
+		int N_w = vsnprintf(Sp_buf, N_left, S_fmt, H_args);
+		if (N_w < 0) return;
+		Sp_buf += ((size_t)N_w < N_left) ? (size_t)N_w : N_left - 1;
+	} else if (X_logState == LOGSTATE_FILE && H_logFile)
+		vfprintf(H_logFile, S_fmt, H_args);
+}
+
+static void logWrite(const char* S_fmt, ...) KORVAN_PRINTF(1, 2);
+static void logWrite(const char* S_fmt, ...)
+{
+	va_list H_args;
+	va_start(H_args, S_fmt);
+	logWriteV(S_fmt, H_args);
+	va_end(H_args);
+}
+
+static void freeBuffer()
+{
+	if (S_buf) free(S_buf);
+	S_buf = Sp_buf = NULL;
+}
+
+int logSet(LOGTYPE L_route, const char* S_path)
+{
+	if (L_route != L_LOG && L_route != L_NONE) {
+		fprintf(stderr, "Invalid stream assigned by '%s'", S_path ? S_path : "");
+		exit(1);
+	}
+	if (L_route == L_NONE) {
+		X_logState	= LOGSTATE_NONE;
+		H_logFile	= NULL;
+		B_noLog		= true;
+		return 1;
+	}
+	if (!S_path || !S_path[0]) {
+		S_buf = (char*)malloc(N_szBuf);
+		if (!S_buf)
+			__halt_format("logSet", FAIL_MEMALLOC_W_SYSMSG, (int)N_szBuf,
+				"global/common", __LINE__, strerror(errno));
+		S_buf[0]	= '\0';
+		Sp_buf		= S_buf;
+		X_logState	= LOGSTATE_BUFFER;
+		return 1;
+	}
+	if (OPTION()->isAssigned("version") && OPT_ENABLED(version)) {
+		/* The run prints its version and stops: no log file */
+		freeBuffer();
+		if (X_logState == LOGSTATE_BUFFER) X_logState = LOGSTATE_NONE;
+		return 1;
+	}
+	FILE* H_new = fopen(S_path, "w+");
+	if (!H_new) {
+		freeBuffer();
+		X_logState = LOGSTATE_NONE;
+		__halt_format("logSet", FAIL_INIT_LOG, S_path);
+	}
+	/* Line buffering keeps the file current if the process dies */
+	setvbuf(H_new, NULL, _IOLBF, 65536);
+	if (X_logState == LOGSTATE_BUFFER && S_buf) {
+		fputs(S_buf, H_new);
+		freeBuffer();
+	}
+	H_logFile	= H_new;
+	X_logState	= LOGSTATE_FILE;
+	__output("OUTPUT", 36, 1, "logSet", "Execution log is exported to [%s.log]\n",
+		OPT_STRING(out) ? OPT_STRING(out) : "res");
+	return 1;
+}
+
+int logSet(LOGTYPE L_route, FILE* H_stream)
+{
+	if (L_route != L_LOG) {
+		fprintf(stderr, "Invalid stream assigned!!");
+		exit(1);
+	}
+	freeBuffer();
+	H_logFile	= H_stream;
+	X_logState	= LOGSTATE_FILE;
+	return 1;
+}
+
+void logEnd()
+{
+	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
+	reportEnd();
+	if (X_logState == LOGSTATE_FILE && H_logFile && H_logFile != stdout &&
+		H_logFile != stderr)
+		fclose(H_logFile);
+	H_logFile	= NULL;
+	freeBuffer();
+	/* Start-up buffer state without a buffer: later text is dropped */
+	X_logState	= LOGSTATE_BUFFER;
+}
+
+int __notice(char B_log, const char* S_func, const char* S_fmt, ...)
+{
+	if (B_noLog || B_halting.load(std::memory_order_relaxed)) return 0;
+	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
+	va_list H_args;
+	int N_ret = 0;
+	if (S_func) fprintf(stderr, "\033[4m[%s]\033[0m ", S_func);
+	va_start(H_args, S_fmt);
+	N_ret = vfprintf(stderr, S_fmt, H_args);
+	va_end(H_args);
+	if (B_log && logWritable()) {
+		if (S_func) logWrite("[%s] ", S_func);
+		va_start(H_args, S_fmt);
+		logWriteV(S_fmt, H_args);
+		va_end(H_args);
+	}
+	return N_ret;
+}
+
+int __verbose(char B_log, const char* S_func, const char* S_fmt, ...)
+{
+	if (!OPTION()->isAssigned("verbose") || !OPT_ENABLED(verbose)) return 0;
+	if (B_noLog || B_halting.load(std::memory_order_relaxed)) return 0;
+	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
+	va_list H_args;
+	int N_ret = 0;
+	if (S_func) fprintf(stderr, "LOG [%s] ", S_func);
+	else fprintf(stderr, "LOG ");
+	va_start(H_args, S_fmt);
+	N_ret = vfprintf(stderr, S_fmt, H_args);
+	va_end(H_args);
+	if (B_log && logWritable()) {
+		if (S_func) logWrite("LOG [%s] ", S_func);
+		else logWrite("LOG ");
+		va_start(H_args, S_fmt);
+		logWriteV(S_fmt, H_args);
+		va_end(H_args);
+	}
+	return N_ret;
+}
+
+int __output(const char* S_tag, int N_colour, char B_log, const char* S_func,
+	const char* S_fmt, ...)
+{
+	if (B_noLog || B_halting.load(std::memory_order_relaxed)) return 0;
+	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
+	va_list H_args;
+	int N_ret = 0;
+	if (S_func) {
+		fprintf(stderr, "\033[4m[%s]", S_func);
+		fprintf(stderr, "\033[0;%dm [%s]\033[0m ", N_colour, S_tag);
+	}
+	va_start(H_args, S_fmt);
+	N_ret = vfprintf(stderr, S_fmt, H_args);
+	va_end(H_args);
+	if (B_log && logWritable()) {
+		if (S_func) logWrite("[%s] ", S_func);
+		logWrite("[%s] ", S_tag);
+		va_start(H_args, S_fmt);
+		logWriteV(S_fmt, H_args);
+		va_end(H_args);
+	}
+	return N_ret;
+}
+
+int __log(LOGTYPE L_route, const char* S_fmt, ...)
+{
+	if ((int)L_route > 4)
+		__halt_format("__log", SYST_INVL_LOGSTREAM, (int)L_route, S_fmt);
+	if (L_route == L_NONE || B_halting.load(std::memory_order_relaxed)) return 0;
+	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
+	va_list H_args;
+	int N_ret = 0;
+	if (L_route == L_ALL || L_route == L_STDERR) {
+		va_start(H_args, S_fmt);
+		N_ret = vfprintf(stderr, S_fmt, H_args);
+		va_end(H_args);
+		if (L_route == L_ALL && logWritable()) {
+			va_start(H_args, S_fmt);
+			logWriteV(S_fmt, H_args);
+			va_end(H_args);
+		}
+	} else {
+		if (!logWritable()) return 0;
+		if (L_route == L_LOGONLY && X_logState == LOGSTATE_FILE &&
+			H_logFile == stdout) return 0;
+		va_start(H_args, S_fmt);
+		if (X_logState == LOGSTATE_FILE) {
+			N_ret = vfprintf(H_logFile, S_fmt, H_args);
+		} else {
+			char* Sp_before = Sp_buf;
+			logWriteV(S_fmt, H_args);
+			N_ret = (int)(Sp_buf - Sp_before);
+		}
+		va_end(H_args);
+	}
+	return N_ret;
+}
+
+/*
+ * Fatal errors
+ */
+static std::recursive_mutex M_halt;
+
+static void reportForce(_xRepType X_ent, const char* S_value);
+
+void __halt_main(const char* S_errName, const char* S_func, const char* S_fmt,
+	va_list H_args)
+{
+	/* The first thread to fail owns the process from here on */
+	M_halt.lock();
+	if (B_halting.exchange(true)) {
+		/* A failure while reporting a failure: leave at once */
+		fflush(stderr);
+		_exit(1);
+	}
+	M_msg.lock();
+
+	char S_msg[4096];
+	vsnprintf(S_msg, sizeof(S_msg), S_fmt ? S_fmt : "", H_args);
+	const char* S_line =
+		"-------------------------------------------------------------------------------\n";
+	char* S_elapsed = t.getReadable();
+
+	for (int N_dst = 0; N_dst < 2; N_dst++) {
+		if (N_dst == 0) {
+			fputs(S_line, stderr);
+			fprintf(stderr, " *** HALTED in [%s], after [%s] from start\n",
+				S_func ? S_func : "", S_elapsed);
+			fputs(S_line, stderr);
+			if (S_errName) {
+				fprintf(stderr, " ERROR CODE : %s\n", S_errName);
+				fputs(S_line, stderr);
+			}
+			fprintf(stderr, "%s\n", S_msg);
+			fputs(S_line, stderr);
+			fflush(stderr);
+		} else if (logWritable()) {
+			logWrite("%s", S_line);
+			logWrite(" *** HALTED in [%s], after [%s] from start\n",
+				S_func ? S_func : "", S_elapsed);
+			logWrite("%s", S_line);
+			if (S_errName) {
+				logWrite(" ERROR CODE : %s\n", S_errName);
+				logWrite("%s", S_line);
+			}
+			logWrite("%s\n", S_msg);
+			logWrite("%s", S_line);
+		}
+	}
+	reportForce(REP_TOTEXECTIME, S_elapsed);
+	reportForce(REP_EXECRES, "Failed");
+	logEnd();
+	fflush(NULL);
+	/* Other threads may still run: leave without static destructors */
+	_exit(1);
+}
+
+void __halt(const char* S_func, const char* S_fmt, ...)
+{
+	va_list H_args;
+	va_start(H_args, S_fmt);
+	__halt_main(NULL, S_func, S_fmt, H_args);
+}
+
+void __halt_format(const char* S_func, int N_code, ...)
+{
+	va_list H_args;
+	va_start(H_args, N_code);
+	const xErrRow* X_row = getErrRow(N_code);
+	if (!X_row) {
+		char S_unk[64];
+		snprintf(S_unk, sizeof(S_unk), "Unknown error code [%d]", N_code);
+		__halt(S_func, "%s", S_unk);
+	}
+	__halt_main(X_row->S_name, S_func, X_row->S_format, H_args);
+}
+
+const char* srcName(const char* S_file)
+{
+	static thread_local char S_name[256];
+	const char* Sp_dot = strrchr(S_file, '.');
+	size_t N_len = Sp_dot ? (size_t)(Sp_dot - S_file) : strlen(S_file);
+	if (N_len >= sizeof(S_name)) N_len = sizeof(S_name) - 1;
+	memcpy(S_name, S_file, N_len);
+	S_name[N_len] = '\0';
+	return S_name;
+}
+
+/*
+ * Run report
+ */
+struct xRepEntry {
+	int64_t		N_code;
+	const char*	S_name;
+	char		C_kind;
+	char		B_replaceable;
+	int64_t		N_sec, N_usec;
+	char*		S_value;
+	bool		B_set;
+};
+
+static xRepEntry Xa_rd[REP_COUNT] = {
+	{ REP_NONE,			"REP_NONE",			0,   0, 0, 0, NULL, false },
+	{ REP_DATESTART,	"REP_DATESTART",	't', 0, 0, 0, NULL, false },
+	{ REP_DATEEND,		"REP_DATEEND",		't', 0, 0, 0, NULL, false },
+	{ REP_TOTEXECTIME,	"REP_TOTEXECTIME",	's', 0, 0, 0, NULL, false },
+	{ REP_RANDSEED,		"REP_RANDSEED",		'u', 0, 0, 0, NULL, false },
+	{ REP_CACT,			"REP_CACT",			's', 0, 0, 0, NULL, false },
+	{ REP_CORSTR,		"REP_CORSTR",		's', 0, 0, 0, NULL, false },
+	{ REP_OUTPREFIX,	"REP_OUTPREFIX",	's', 0, 0, 0, NULL, false },
+	{ REP_WARNING,		"REP_WARNING",		'x', 0, 0, 0, NULL, false },
+	{ REP_EXECRES,		"REP_EXECRES",		's', 0, 0, 0, NULL, false },
+	{ REP_TOTNCORE,		"REP_TOTNCORE",		'u', 0, 0, 0, NULL, false },
+	{ REP_USEDNCORE,	"REP_USEDNCORE",	'u', 0, 0, 0, NULL, false },
+};
+
+static void storeReport(xRepEntry& X_e, const char* S_value)
+{
+	struct timeval X_tv;
+	gettimeofday(&X_tv, NULL);
+	if (X_e.S_value) free(X_e.S_value);
+	X_e.S_value = NULL;
+	if (S_value) {
+		X_e.S_value = strdup(S_value);
+		if (!X_e.S_value)
+			__halt_format("report", FAIL_MEMALLOC_W_SYSMSG, (int)strlen(S_value) + 1,
+				"utils/log", __LINE__, strerror(errno));
+	}
+	X_e.N_sec	= X_tv.tv_sec;
+	X_e.N_usec	= X_tv.tv_usec;
+	X_e.B_set	= true;
+}
+
+static void checkReport(xRepEntry& X_e, char C_need, const char* S_needName,
+	const char* S_value)
+{
+	bool B_ok = C_need == 's' ? X_e.C_kind == 's' :
+		C_need == 'u' ? (X_e.C_kind == 'i' || X_e.C_kind == 'u') :
+		X_e.C_kind == 't';
+	if (!B_ok)
+		__halt_format("report", SYST_INVL_REPTYPE, X_e.S_name, S_needName,
+			S_value ? S_value : "");
+	if (X_e.B_set && !X_e.B_replaceable)
+		__halt_format("report", SYST_CANT_REPREPLACE, X_e.S_name,
+			X_e.S_value ? X_e.S_value : "");
+}
+
+void report(_xRepType X_ent, const char* S_value)
+{
+	xRepEntry& X_e = Xa_rd[X_ent];
+	checkReport(X_e, 's', "string", S_value);
+	storeReport(X_e, S_value);
+}
+
+void report(_xRepType X_ent, uint32_t N_value)
+{
+	char S_val[32];
+	snprintf(S_val, sizeof(S_val), "%u", N_value);
+	xRepEntry& X_e = Xa_rd[X_ent];
+	checkReport(X_e, 'u', "integer", S_val);
+	storeReport(X_e, S_val);
+}
+
+void report(_xRepType X_ent)
+{
+	xRepEntry& X_e = Xa_rd[X_ent];
+	checkReport(X_e, 't', "time", NULL);
+	storeReport(X_e, NULL);
+}
+
+/* The fatal path records its result whatever was recorded before */
+static void reportForce(_xRepType X_ent, const char* S_value)
+{
+	xRepEntry& X_e = Xa_rd[X_ent];
+	if (X_e.S_value) free(X_e.S_value);
+	X_e.S_value = S_value ? strdup(S_value) : NULL;
+	X_e.B_set = true;
+}
+
+void reportEnd()
+{
+	for (int i = 0; i < REP_COUNT; i++) {
+		if (Xa_rd[i].S_value) free(Xa_rd[i].S_value);
+		Xa_rd[i].S_value	= NULL;
+		Xa_rd[i].B_set		= false;
+	}
+}
+
+const char* getReport(_xRepType X_ent)
+{
+	return Xa_rd[X_ent].B_set ? (Xa_rd[X_ent].S_value ? Xa_rd[X_ent].S_value : "")
+		: NULL;
+}
+
+} // namespace PRAXEL

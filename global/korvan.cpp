@@ -1,0 +1,284 @@
+// Start-up and shutdown: the fixed order of one run.
+//
+// main -> qzInit (messages, banner, options, features, seed, log, pool,
+// option consistency) -> qzInitData (dataset) -> korvan_analysis ->
+// qzUninit -> qzWrapup.  Everything here runs on the main thread.
+#include "global/korvan.h"
+#include "global/analysis.h"
+#include "global/common.h"
+#include "global/io.h"
+#include "global/option.h"
+#include "global/worker.h"
+#include "utils/datastore.h"
+#include "utils/random.h"
+#include "utils/selftest.h"
+#include "utils/sysutil.h"
+#include "utils/timer.h"
+
+#include <cpuid.h>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <strings.h>
+#include <unistd.h>
+
+using namespace PRAXEL;
+
+namespace PRAXEL {
+unsigned char	G = 0;
+char			S_exePath[512] = { 0 };
+}
+
+static const char* S_crashHead =
+	" Fatal ###ERROR### occured!!!!\n\n### FATAL ERROR \n KORVAN encountered error, please report this to ";
+static const char* S_crashTail = "\n ### FATAL ERROR\n\n";
+
+/* Async-signal-safe write of a whole text */
+static void safeWrite(int N_fd, const char* S_text)
+{
+	size_t N_left = strlen(S_text);
+	while (N_left) {
+		ssize_t N_w = write(N_fd, S_text, N_left);
+		if (N_w <= 0) return;
+		S_text += N_w;
+		N_left -= (size_t)N_w;
+	}
+}
+
+void handler(int N_sig, siginfo_t* Xp_info, void* Vp_ctx)
+{
+	(void)N_sig; (void)Xp_info; (void)Vp_ctx;
+	/* Only async-signal-safe calls here: the banner goes out with write(2)
+	 * and the process leaves with _exit; the log is line-buffered, so what
+	 * was logged before the crash is already in the file */
+	if (!isQuiet()) {
+		safeWrite(2, "\033[4m[handler]\033[0m ");
+		safeWrite(2, S_crashHead);
+		safeWrite(2, S_contact);
+		safeWrite(2, S_crashTail);
+	}
+	_exit(1);
+}
+
+void handler2(int N_sig, siginfo_t* Xp_info, void* Vp_ctx)
+{
+	(void)N_sig; (void)Xp_info; (void)Vp_ctx;
+	_exit(1);
+}
+
+void SignalHandler(int N_sig)
+{
+	(void)N_sig;
+	throw std::runtime_error(std::string(S_crashHead) + S_contact + S_crashTail);
+}
+
+void SignalHandler2(int N_sig)
+{
+	(void)N_sig;
+}
+
+static int cpuHasSSSE3()
+{
+	unsigned int N_a = 0, N_b = 0, N_c = 0, N_d = 0;
+	if (!__get_cpuid(1, &N_a, &N_b, &N_c, &N_d)) return 0;
+	return (N_c >> 9) & 1;
+}
+
+int checkSIMD()
+{
+	G = (unsigned char)cpuHasSSSE3();
+	if (G) __notice(0, NULL, " SSSE3");
+	return G ? 1 : 0;
+}
+
+static void checkExclusive(const char* S_a, const char* S_b, bool B_both)
+{
+	if (B_both)
+		__halt_format("qzInit", CANT_EXCL_OPT, S_a, S_b);
+}
+
+void qzInit(int N_argc, char* Sa_argv[])
+{
+	/* 1. Quiet scan */
+	bool B_quiet = false;
+	for (int i = 0; i < N_argc; i++)
+		if (!strcasecmp(Sa_argv[i], "--quiet")) B_quiet = true;
+	logSet(B_quiet ? L_NONE : L_LOG, "");
+
+	/* 2. Banner */
+	const char* S_hyp = "-------------------------------------------------------------";
+	__notice(1, NULL, "%s\n", S_hyp);
+	__notice(1, NULL, " %s - %s\n", KORVAN_NAME,
+		"Genetic association workbench for related and unrelated samples");
+	__notice(1, NULL, " Version %s\n", KORVAN_VERSION);
+	__notice(1, NULL, "%s\n", S_hyp);
+
+	/* 3. Options */
+	OPTION()->init(N_argc, Sa_argv);
+
+	/* 4. Reference-data store */
+	D()->init(OPT_STRING(data));
+
+	/* 5-8. Compiled and system features */
+	__notice(1, "qzInit", "Compiled features :");
+	__notice(1, NULL, " zlib(ver. %s)", "1.2.11");
+	__notice(1, NULL, " SSE");
+	__notice(1, NULL, " precise");
+	__notice(1, NULL, " symmetry");
+	__notice(1, NULL, "\n");
+	__notice(1, "qzInit", "System features :");
+	if (!OPT_ENABLED(nosysfeat)) {
+		G = (unsigned char)cpuHasSSSE3();
+		__notice(1, NULL, G ? " SSSE3" : " <NONE>");
+	}
+	__notice(1, NULL, "\n");
+
+	/* 9. Folder of the executable */
+	if (!S_exePath[0] && !getItselfPath(S_exePath))
+		__halt("qzInit", "SYSERR: Failed to get the path of KORVAN");
+
+	/* 10. Seed */
+	if (!OPTION()->isAssigned("seed")) {
+		char S_seed[32];
+		snprintf(S_seed, sizeof(S_seed), "%d", (int)(uint32_t)time(NULL));
+		OPTION()->assign("seed", S_seed, 1);
+		OPT_NUMBER(seed) = (int)(uint32_t)time(NULL);
+	}
+	uint32_t N_seed = (uint32_t)OPT_NUMBER(seed);
+	srandom(N_seed);
+	srand(N_seed);
+	cKorvanRandom::changeSeed(N_seed);
+	report(REP_RANDSEED, N_seed);
+	LOGnote("qzInit", "Random seed set to %u\n", N_seed);
+
+	/* 11. Log file */
+	char S_logPath[4096];
+	if (snprintf(S_logPath, sizeof(S_logPath), "%s.log", OPT_STRING(out)) >=
+		(int)sizeof(S_logPath))
+		__halt("qzInit", "Output prefix [%s] is too long", OPT_STRING(out));
+	logSet(L_LOG, S_logPath);
+
+	/* 12. --version / --citation */
+	if (OPT_ENABLED(version) || OPT_ENABLED(citation)) {
+		__notice(1, NULL, "\n");
+		if (OPT_ENABLED(version))
+			__notice(1, "qzInit", "%s version : %s\n", KORVAN_NAME, KORVAN_VERSION);
+		else
+			__notice(1, "qzInit", "%s citation : %s\n", KORVAN_NAME, "<NA>");
+		logEnd();
+		exit(0);
+	}
+
+	/* 13. Start date */
+	report(REP_DATESTART);
+	time_t N_now = time(NULL);
+	struct tm X_tm;
+	localtime_r(&N_now, &X_tm);
+	__notice(1, "qzInit", "%s begins at : %d-%02d-%02d %02d:%02d:%02d\n", KORVAN_NAME,
+		X_tm.tm_year + 1900, X_tm.tm_mon + 1, X_tm.tm_mday, X_tm.tm_hour,
+		X_tm.tm_min, X_tm.tm_sec);
+
+	/* 14. Worker pool */
+	int N_started = WORKER()->init(OPT_NUMBER(thread));
+	if (N_started != OPT_NUMBER(thread)) {
+		char S_n[32];
+		snprintf(S_n, sizeof(S_n), "%d", N_started);
+		OPTION()->assign("thread", S_n, 1);
+		OPT_NUMBER(thread) = N_started;
+	}
+
+	/* 15. Separators */
+	if (OPTION()->isAssigned("sep") && strlen(OPT_STRING(sep)) != 1)
+		__halt("qzInit", "--sep must be single character!");
+	if (OPTION()->isAssigned("sepallele")) {
+		if (strlen(OPT_STRING(sepallele)) != 1)
+			__halt("qzInit", "--sepallele must be single character!");
+		if (OPTION()->isAssigned("consecallele"))
+			__halt_format("qzInit", CANT_EXCL_OPT, "--sepallele", "--consecallele");
+	}
+
+	/* 16. Mutually exclusive pairs */
+	static const char* Sa_pairs[][2] = {
+		{ "filmaf", "incmaf" }, { "filmac", "incmac" }, { "filgind", "incgind" },
+		{ "filhwe", "inchwe" }, { "filgdist", "incgdist" },
+		{ "filmendelfam", "incmendelfam" }, { "filmendelsamp", "incmendelsamp" },
+		{ "filmendelvar", "incmendelvar" }, { "filvariant", "incvariant" },
+		{ "filgeno", "incgeno" },
+	};
+	for (auto& Sa_p : Sa_pairs) {
+		bool B_both = OPTION()->isAssigned(Sa_p[0]) && OPTION()->isAssigned(Sa_p[1]);
+		if (!B_both) continue;
+		if (!strcmp(Sa_p[0], "filmaf"))
+			checkExclusive("--filfreq", "--incfreq", true);
+		std::string S_a = std::string("--") + Sa_p[0];
+		std::string S_b = std::string("--") + Sa_p[1];
+		checkExclusive(S_a.c_str(), S_b.c_str(), true);
+	}
+	checkExclusive("--filgenic", "--filintergenic",
+		OPT_ENABLED(filgenic) && OPT_ENABLED(filintergenic));
+	checkExclusive("--phasedonly", "--unphasedonly",
+		OPT_ENABLED(phasedonly) && OPT_ENABLED(unphasedonly));
+
+	/* 17. Self-tests */
+	if (test())
+		__halt("qzInit", "Planned exit");
+}
+
+cIO* qzInitData()
+{
+	return qzInitDataImpl();
+}
+
+void qzUninit(cIO* Cp_IO)
+{
+	if (!Cp_IO) return;
+	if (Cp_anaFamStr) { delete Cp_anaFamStr; Cp_anaFamStr = NULL; }
+	if (Cp_PPP) { delete Cp_PPP; Cp_PPP = NULL; }
+	if (Cp_corr) { delete Cp_corr; Cp_corr = NULL; }
+	delete Cp_IO;
+}
+
+void qzWrapup(cTimer& t)
+{
+	char* S_total = t.getReadable();
+	report(REP_TOTEXECTIME, S_total);
+	report(REP_DATEEND);
+	time_t N_now = time(NULL);
+	struct tm X_tm;
+	localtime_r(&N_now, &X_tm);
+	__notice(1, NULL, "\n[%s] KORVAN successfully complete at [%d-%02d-%02d %02d:%02d:%02d]\n",
+		S_total, X_tm.tm_year + 1900, X_tm.tm_mon + 1, X_tm.tm_mday, X_tm.tm_hour,
+		X_tm.tm_min, X_tm.tm_sec);
+	WORKER()->clear();
+	report(REP_EXECRES, "Success");
+	logEnd();
+	OPTION()->clear();
+	cKorvanRandom::release();
+}
+
+static void installHandler(void (*H_fn)(int, siginfo_t*, void*))
+{
+	struct sigaction X_act;
+	memset(&X_act, 0, sizeof(X_act));
+	X_act.sa_sigaction = H_fn;
+	sigemptyset(&X_act.sa_mask);
+	X_act.sa_flags = SA_SIGINFO;
+	if (sigaction(SIGSEGV, &X_act, NULL) < 0)
+		__halt_format("main", SYST_FAIL_ACTV_SIGHDLR);
+}
+
+int korvanMain(int N_argc, char* Sa_argv[])
+{
+	t.start();
+	installHandler(handler);
+	qzInit(N_argc, Sa_argv);
+	if (OPT_ENABLED(chrwise) && OPTION()->isAssigned("chr"))
+		__halt_format("main", CANT_OPT_W_OTHEROPT, "--chrwise", "--chr");
+	cIO* Cp_IO = qzInitData();
+	korvan_analysis(Cp_IO);
+	qzUninit(Cp_IO);
+	qzWrapup(t);
+	installHandler(handler2);
+	return 0;
+}

@@ -1,0 +1,129 @@
+// Messages, the execution log, the run report and fatal errors.
+//
+// Every message of the program goes through the routines declared here: the
+// ordinary notice, the diagnostic (--verbose) message, the tagged message
+// (NOTE/OUTPUT/WARNING), the routed message and the two fatal routines.
+// Messages written before the log file is opened are kept in a 1 MiB
+// start-up buffer that becomes the head of the log.  Fatal errors print a
+// framed block to standard error and to the log and end the process with
+// status 1; they never return.  A fatal error raised on a worker thread
+// stops every other thread's message output before it writes its block.
+#ifndef KORVAN_GLOBAL_COMMON_H
+#define KORVAN_GLOBAL_COMMON_H
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cmath>
+#include <limits>
+
+#define KORVAN_NAME      "KORVAN"
+#define KORVAN_VERSION   "1.3.2"
+
+#if defined(__GNUC__)
+#  define KORVAN_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#  define KORVAN_PRINTF(fmt, args)
+#endif
+
+namespace PRAXEL {
+
+/* Shared missing value and numeric constants */
+const double KORVAN_NA_REAL = -9.0;
+const double KORVAN_NAN     = std::numeric_limits<double>::quiet_NaN();
+const double KORVAN_INF     = std::numeric_limits<double>::infinity();
+const double KORVAN_PI      = 3.14159265358979323846264338327950288;
+
+inline bool isMissingReal(double v) { return v == KORVAN_NA_REAL; }
+
+/* Message routes, see logSet() and __log() */
+typedef enum _LOGTYPE {
+	L_ALL     = 0,	/* standard error and the log */
+	L_STDERR  = 1,	/* standard error only */
+	L_LOG     = 2,	/* the log only; for logSet(): normal logging */
+	L_LOGONLY = 3,	/* the log only, nothing when the log is stdout */
+	L_NONE    = 4,	/* nothing; for logSet(): quiet mode */
+} LOGTYPE;
+
+/* Error codes of __halt_format(); the table lives in common.cpp */
+typedef enum _xErrType {
+#include "global/errcodes.inc"
+} _xErrType;
+
+/* Run report entries */
+typedef enum _xRepType {
+	REP_NONE = 0,
+	REP_DATESTART,
+	REP_DATEEND,
+	REP_TOTEXECTIME,
+	REP_RANDSEED,
+	REP_CACT,
+	REP_CORSTR,
+	REP_OUTPREFIX,
+	REP_WARNING,
+	REP_EXECRES,
+	REP_TOTNCORE,
+	REP_USEDNCORE,
+	REP_COUNT
+} _xRepType;
+
+/* One row of the error table */
+struct xErrRow {
+	int64_t		N_code;
+	const char*	S_name;
+	const char*	S_format;
+};
+/* Returns the row of the given code, or NULL */
+const xErrRow* getErrRow(int N_code);
+/* Number of rows in the error table */
+size_t getErrRowCount();
+
+/* Log configuration */
+int		logSet(LOGTYPE L_route, const char* S_path);
+int		logSet(LOGTYPE L_route, FILE* H_stream);
+void	logEnd();
+/* True when messages are silenced (quiet mode) */
+bool	isQuiet();
+/* Text held in the start-up buffer, or NULL when there is none */
+const char* logBuffer();
+
+/* Messages; return the count of characters written to the screen */
+int __notice(char B_log, const char* S_func, const char* S_fmt, ...) KORVAN_PRINTF(3, 4);
+int __verbose(char B_log, const char* S_func, const char* S_fmt, ...) KORVAN_PRINTF(3, 4);
+int __output(const char* S_tag, int N_colour, char B_log, const char* S_func,
+	const char* S_fmt, ...) KORVAN_PRINTF(5, 6);
+int __log(LOGTYPE L_route, const char* S_fmt, ...) KORVAN_PRINTF(2, 3);
+
+/* Fatal errors: print the block, close the log, exit with status 1 */
+[[noreturn]] void __halt(const char* S_func, const char* S_fmt, ...) KORVAN_PRINTF(2, 3);
+[[noreturn]] void __halt_format(const char* S_func, int N_code, ...);
+[[noreturn]] void __halt_main(const char* S_errName, const char* S_func,
+	const char* S_fmt, va_list H_args);
+
+/* Run report */
+void report(_xRepType X_ent, const char* S_value);
+void report(_xRepType X_ent, uint32_t N_value);
+void report(_xRepType X_ent);
+void reportEnd();
+/* Value text of a run-report entry, or NULL when unset */
+const char* getReport(_xRepType X_ent);
+
+/* Descriptor of the crash banner's contact address (may be empty) */
+extern const char* S_contact;
+
+} // namespace PRAXEL
+
+/* Shorthands of the tagged messages the program uses */
+#define LOGnote(func, ...)		PRAXEL::__output("NOTE", 32, 1, func, __VA_ARGS__)
+#define LOGoutput(func, ...)	PRAXEL::__output("OUTPUT", 36, 1, func, __VA_ARGS__)
+#define LOGwarn(func, ...)		PRAXEL::__output("WARNING", 31, 1, func, __VA_ARGS__)
+
+/* Path of the current source file without its extension, relative to the
+ * source tree, as printed by the allocation-failure errors */
+#define KORVAN_SRCNAME PRAXEL::srcName(__FILE__)
+namespace PRAXEL {
+const char* srcName(const char* S_file);
+}
+
+#endif

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds, and runs an example analysis on the
+# example data shipped in examples/; results go to examples/out/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+bash scripts/build.sh
+mkdir -p examples/out
+./build/korvan --seed 1 --out examples/out/example
+echo
+echo "Results and the execution log are in examples/out/"

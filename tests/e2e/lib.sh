@@ -1,0 +1,32 @@
+# Helpers for the end-to-end tests: each test script is run as
+#   bash test_x.sh <korvan binary> <tests/data folder>
+# in a fresh temporary folder, and fails on the first unmet expectation.
+set -u
+KORVAN=$1
+DATA=$2
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK" || exit 1
+FAILS=0
+
+# run <name> <args...>: runs korvan, keeps stdout, stderr and the status
+run() {
+	local name=$1; shift
+	"$KORVAN" "$@" >"$name.out" 2>"$name.err" </dev/null
+	echo $? >"$name.rc"
+}
+fail() { echo "FAIL: $*"; FAILS=$((FAILS+1)); }
+expect_rc() { [ "$(cat "$1.rc")" = "$2" ] || fail "$1: exit status $(cat "$1.rc"), expected $2"; }
+# expect_has <file> <fixed text>
+expect_has() { grep -qF -- "$2" "$1" || fail "$1 lacks: $2"; }
+expect_lacks() { ! grep -qF -- "$2" "$1" || fail "$1 has: $2"; }
+expect_file() { [ -f "$1" ] || fail "missing file $1"; }
+expect_nofile() { [ ! -e "$1" ] || fail "unexpected file $1"; }
+expect_empty() { [ ! -s "$1" ] || fail "$1 is not empty"; }
+# strip colour codes
+plain() { sed -e 's/\x1b\[[0-9;]*m//g' "$1"; }
+finish() {
+	if [ "$FAILS" -ne 0 ]; then echo "$FAILS expectation(s) failed"; exit 1; fi
+	echo "ok"
+	exit 0
+}
