@@ -1,9 +1,23 @@
-// Start-up form of the worker pool: jobs run on the calling thread.
+// The worker pool and the stock distributors.
+//
+// Hand-over protocol of run(): the main thread fills the records of threads
+// 0..k-1, posts their start semaphores in index order, then takes their done
+// semaphores in index order.  Between the post and the take it touches
+// neither the record nor the slot; the semaphores order the two sides, so
+// run() needs no other lock.  Both sides sleep in sem_wait(): an idle pool
+// costs no processor time.
+//
+// A thread checks its function's result before it signals completion, so a
+// failing piece ends the process before the main thread can treat the pass
+// as done.
 #include "global/worker.h"
 #include "global/common.h"
+#include "global/io.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <vector>
+#include <cstring>
+#include <unistd.h>
 
 namespace PRAXEL {
 
@@ -11,31 +25,487 @@ static cWorker C_worker;
 
 cWorker* WORKER() { return &C_worker; }
 
+int getCoreCount()
+{
+	long N_cpu = sysconf(_SC_NPROCESSORS_ONLN);
+	return N_cpu < 1 ? 1 : (int)N_cpu;
+}
+
+/* A pool thread's own failure: message, then leave at once (other threads
+ * may still run, so no static destructors) */
+[[noreturn]] static void threadExit(const char* S_msg)
+{
+	__notice(1, "workerThread", "%s", S_msg);
+	fflush(NULL);
+	_exit(1);
+}
+
+static void* allocOrHalt(const char* S_func, size_t N_sz, int N_line)
+{
+	void* Vp = calloc(N_sz ? N_sz : 1, 1);
+	if (!Vp)
+		__halt_format(S_func, FAIL_MEMALLOC_W_SYSMSG, (int)N_sz, "global/worker",
+			N_line, strerror(errno));
+	return Vp;
+}
+
+cWorker::cWorker() : Na_wait(NULL), N_thread(0), Ha_thread(NULL),
+	Xa_thread(NULL), Ha_start(NULL), Ha_done(NULL), Va_data(NULL)
+{
+	pthread_mutex_init(&H_mutex, NULL);
+	sem_init(&H_asyncDone, 0, 0);
+}
+
+void cWorker::_checkNested(const char* S_func)
+{
+	if (Va_data.load())
+		__halt(S_func, "SYSERR: Va_data should be NULL, maybe it called 'WITHIN' thread?");
+}
+
+void cWorker::_post(sem_t* Hp_sem, const char* S_func)
+{
+	if (sem_post(Hp_sem))
+		__halt(S_func, "SYSERR: SEMPOST failed [%d]", errno);
+}
+
+void cWorker::_wait(sem_t* Hp_sem)
+{
+	while (sem_wait(Hp_sem) && errno == EINTR) {}
+}
+
+void* cWorker::workerThread(void* Vp_rec)
+{
+	xThread* Xp = (xThread*)Vp_rec;
+	cWorker* Cp = Xp->Cp_pool;
+	int N_idx = (int)Xp->N_idx;
+	for (;;) {
+		/* Sleep until the main thread hands over a piece */
+		Cp->_wait(Cp->Ha_start + N_idx);
+		if (!Xp->B_active) {
+			Cp->_post(Cp->Ha_done + N_idx, "workerThread");
+			return NULL;
+		}
+		if (!Xp->H_func)
+			threadExit("SYSERR: Tried to execute NULL function\n");
+		int N_ret = Xp->H_func(N_idx, Xp->Vp_shared, Xp->Vp_data, Xp->Vp_res);
+		if (N_ret != 0 && N_ret != -9)
+			threadExit("Invalid return value\n");
+		if (Xp->B_async) {
+			/* Marked waiting and signalled in one step, so the main thread
+			 * sees the flag only together with the post */
+			pthread_mutex_lock(&Cp->H_mutex);
+			Cp->Na_wait[N_idx] = 1;
+			int N_err = sem_post(&Cp->H_asyncDone) ? errno : 0;
+			pthread_mutex_unlock(&Cp->H_mutex);
+			if (N_err) __halt("workerThread", "SYSERR: SEMPOST failed [%d]", N_err);
+		} else
+			Cp->_post(Cp->Ha_done + N_idx, "workerThread");
+		if (N_ret == -9) return NULL;
+	}
+}
+
 int cWorker::init(int N_req)
 {
-	N_thread = N_req < 1 ? 1 : N_req;
+	/* A running pool is stopped before it is started again */
+	if (N_thread > 0) clear();
+	int N_want = N_req < 1 ? 1 : N_req;
+
+	int N_core = getCoreCount();
+	if (N_core < N_want) {
+		LOGnote("init", "Number of threads adjusted [%d] to [%d] for performance\n",
+			N_want, N_core);
+		N_want = N_core;
+	}
+	__notice(1, "init", "Initialized with [%d] out of maximum [%d] threads\n",
+		N_want, N_core);
+	/* The run report keeps the first start of the process */
+	if (!getReport(REP_TOTNCORE)) report(REP_TOTNCORE, (uint32_t)N_core);
+	if (!getReport(REP_USEDNCORE)) report(REP_USEDNCORE, (uint32_t)N_want);
+
+	size_t N_n = (size_t)N_want;
+	Ha_start	= (sem_t*)allocOrHalt("init", sizeof(sem_t) * N_n, __LINE__);
+	Ha_done		= (sem_t*)allocOrHalt("init", sizeof(sem_t) * N_n, __LINE__);
+	Ha_thread	= (pthread_t*)allocOrHalt("init", sizeof(pthread_t) * N_n, __LINE__);
+	Xa_thread	= (xThread**)allocOrHalt("init", sizeof(xThread*) * N_n, __LINE__);
+	Na_wait		= (uint32_t*)allocOrHalt("init", sizeof(uint32_t) * N_n, __LINE__);
+
+	int N_started = 0;
+	for (int i = 0; i < N_want; i++) {
+		xThread* Xp = (xThread*)allocOrHalt("init", sizeof(xThread), __LINE__);
+		Xp->Cp_pool		= this;
+		Xp->B_active	= 1;
+		Xp->N_idx		= (uint32_t)i;
+		Xa_thread[i]	= Xp;
+		sem_init(Ha_start + i, 0, 0);
+		sem_init(Ha_done + i, 0, 0);
+		if (pthread_create(Ha_thread + i, NULL, workerThread, Xp)) {
+			sem_destroy(Ha_start + i);
+			sem_destroy(Ha_done + i);
+			free(Xp);
+			Xa_thread[i] = NULL;
+			break;
+		}
+		N_started++;
+	}
+	if (!N_started)
+		__halt("init", "SYSERR: Failed to start any worker thread [%s]", strerror(errno));
+	N_thread = N_started;
 	return N_thread;
 }
 
 void cWorker::run(fnWorker H_thr, fnDistrib H_dist, void* Vp_shared,
 	void* Vp_res, uint32_t N_szData)
 {
-	std::vector<char> Na_slot((size_t)N_szData ? (size_t)N_szData : 1);
-	H_dist(0, 1, NULL, 0, Vp_shared, NULL);
+	_checkNested("run");
+	/* A pool that was not started runs the job on the calling thread as
+	 * one thread */
+	bool B_inline = N_thread < 1;
+	int N_n = B_inline ? 1 : N_thread;
+
+	H_dist(DISTCMD_START, N_n, NULL, 0, Vp_shared, NULL);
+	char* Va_buf = (char*)allocOrHalt("run", (size_t)N_szData * (size_t)N_n, __LINE__);
+	Va_data.store(Va_buf);
+
 	for (;;) {
-		int N_k = H_dist(1, 1, Na_slot.data(), N_szData, Vp_shared, NULL);
-		if (N_k <= 0) break;
-		int N_ret = H_thr(0, Vp_shared, Na_slot.data(), Vp_res);
-		if (N_ret != 0 && N_ret != -9)
-			__halt("run", "Thread function returned [%d]", N_ret);
-		H_dist(5, N_k, Na_slot.data(), N_szData, Vp_shared, NULL);
+		int N_k = H_dist(DISTCMD_FILL, N_n, Va_buf, N_szData, Vp_shared, NULL);
+		if (N_k == 0) break;
+		if (N_k > N_n)
+			__halt("run", "SYSERR: Distributor filled [%d] slots for [%d] threads",
+				N_k, N_n);
+		if (N_k > 0 && B_inline) {
+			int N_ret = H_thr(0, Vp_shared, Va_buf, Vp_res);
+			if (N_ret != 0 && N_ret != -9)
+				threadExit("Invalid return value\n");
+		} else if (N_k > 0) {
+			for (int i = 0; i < N_k; i++) {
+				xThread* Xp = Xa_thread[i];
+				Xp->H_func		= H_thr;
+				Xp->Vp_data		= Va_buf + (size_t)i * N_szData;
+				Xp->Vp_shared	= Vp_shared;
+				Xp->Vp_res		= Vp_res;
+				Xp->B_async		= 0;
+			}
+			for (int i = 0; i < N_k; i++) _post(Ha_start + i, "run");
+			for (int i = 0; i < N_k; i++) _wait(Ha_done + i);
+		}
+		H_dist(DISTCMD_AFTER, N_k, Va_buf, N_szData, Vp_shared, NULL);
 	}
-	H_dist(2, 1, NULL, 0, Vp_shared, NULL);
+
+	free(Va_buf);
+	Va_data.store(NULL);
+	H_dist(DISTCMD_END, N_n, NULL, 0, Vp_shared, NULL);
+}
+
+void cWorker::setWait(int N_idx)
+{
+	if (N_idx < 0 || N_idx >= N_thread) return;
+	pthread_mutex_lock(&H_mutex);
+	Na_wait[N_idx] = 1;
+	pthread_mutex_unlock(&H_mutex);
+}
+
+/*
+ * Asynchronous form.  Per thread the pool knows whether it is busy; a busy
+ * thread sets its wait flag (under the mutex, with the completion post)
+ * when its piece is done.  Before command 4 every idle thread's flag is 1;
+ * the distributor fills the slots of the idle threads it has work for and
+ * clears the flag of an idle thread it gives nothing; every flagged idle
+ * thread is then started.
+ */
+void cWorker::runAsync(fnWorker H_thr, fnDistrib H_dist, void* Vp_shared,
+	void* Vp_res, uint32_t N_szData)
+{
+	_checkNested("runAsync");
+	H_dist(DISTCMD_START, N_thread < 1 ? 1 : N_thread, NULL, 0, Vp_shared, NULL);
+
+	if (N_thread < 1) {
+		/* Not started: one piece at a time on the calling thread */
+		char* Va_buf = (char*)allocOrHalt("runAsync", N_szData, __LINE__);
+		Va_data.store(Va_buf);
+		while (H_dist(DISTCMD_REMAIN, 1, NULL, 0, Vp_shared, NULL)) {
+			uint32_t N_flag = 1;
+			H_dist(DISTCMD_FILLWAIT, 1, Va_buf, N_szData, Vp_shared, &N_flag);
+			if (!N_flag)
+				__halt("runAsync", "SYSERR: Distributor has work left but handed none out");
+			int N_ret = H_thr(0, Vp_shared, Va_buf, Vp_res);
+			if (N_ret != 0 && N_ret != -9)
+				threadExit("Invalid return value\n");
+		}
+		free(Va_buf);
+		Va_data.store(NULL);
+		H_dist(DISTCMD_END, 1, NULL, 0, Vp_shared, NULL);
+		return;
+	}
+
+	int N_n = N_thread;
+	char* Va_buf = (char*)allocOrHalt("runAsync", (size_t)N_szData * (size_t)N_n, __LINE__);
+	Va_data.store(Va_buf);
+	uint8_t* Ba_busy = (uint8_t*)allocOrHalt("runAsync", (size_t)N_n, __LINE__);
+	int N_busy = 0;
+
+	pthread_mutex_lock(&H_mutex);
+	for (int i = 0; i < N_n; i++) Na_wait[i] = 1;
+	pthread_mutex_unlock(&H_mutex);
+
+	for (;;) {
+		pthread_mutex_lock(&H_mutex);
+		/* Reap the threads that finished since the last round */
+		for (int i = 0; i < N_n; i++)
+			if (Ba_busy[i] && Na_wait[i]) { Ba_busy[i] = 0; N_busy--; }
+		if (!H_dist(DISTCMD_REMAIN, N_n, NULL, 0, Vp_shared, NULL)) {
+			pthread_mutex_unlock(&H_mutex);
+			break;
+		}
+		for (int i = 0; i < N_n; i++) Na_wait[i] = Ba_busy[i] ? 0 : 1;
+		H_dist(DISTCMD_FILLWAIT, N_n, Va_buf, N_szData, Vp_shared, Na_wait);
+		int N_started = 0;
+		for (int i = 0; i < N_n; i++) {
+			if (Ba_busy[i]) { Na_wait[i] = 0; continue; }
+			if (!Na_wait[i]) continue;
+			xThread* Xp = Xa_thread[i];
+			Xp->H_func		= H_thr;
+			Xp->Vp_data		= Va_buf + (size_t)i * N_szData;
+			Xp->Vp_shared	= Vp_shared;
+			Xp->Vp_res		= Vp_res;
+			Xp->B_async		= 1;
+			Na_wait[i]		= 0;
+			Ba_busy[i]		= 1;
+			N_busy++;
+			N_started++;
+			_post(Ha_start + i, "runAsync");
+		}
+		pthread_mutex_unlock(&H_mutex);
+		if (!N_busy)
+			__halt("runAsync", "SYSERR: Distributor has work left but handed none out");
+		/* Sleep until some thread finishes */
+		_wait(&H_asyncDone);
+		(void)N_started;
+	}
+	/* Wait for the pieces still running */
+	while (N_busy > 0) {
+		_wait(&H_asyncDone);
+		pthread_mutex_lock(&H_mutex);
+		for (int i = 0; i < N_n; i++)
+			if (Ba_busy[i] && Na_wait[i]) { Ba_busy[i] = 0; N_busy--; }
+		pthread_mutex_unlock(&H_mutex);
+	}
+	/* Every finished piece posted under the mutex before it could be
+	 * reaped: drain the posts not taken, for the next job */
+	while (!sem_trywait(&H_asyncDone)) {}
+
+	free(Ba_busy);
+	free(Va_buf);
+	Va_data.store(NULL);
+	H_dist(DISTCMD_END, N_n, NULL, 0, Vp_shared, NULL);
 }
 
 void cWorker::clear()
 {
+	_checkNested("clear");
+	if (N_thread > 0) {
+		/* Every thread gets the termination piece, ends, and is joined */
+		run(do_terminate, dist_terminate, NULL, NULL, 4);
+		for (int i = 0; i < N_thread; i++) pthread_join(Ha_thread[i], NULL);
+		for (int i = 0; i < N_thread; i++) {
+			sem_destroy(Ha_start + i);
+			sem_destroy(Ha_done + i);
+			free(Xa_thread[i]);
+		}
+	}
+	free(Ha_thread);	Ha_thread	= NULL;
+	free(Xa_thread);	Xa_thread	= NULL;
+	free(Ha_start);		Ha_start	= NULL;
+	free(Ha_done);		Ha_done		= NULL;
+	free(Na_wait);		Na_wait		= NULL;
 	N_thread = 0;
+}
+
+/*
+ * Stock distributors
+ */
+
+int do_terminate(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)N_idx; (void)Vp_shared; (void)Vp_data; (void)Vp_res;
+	return -9;
+}
+
+int dist_terminate(int N_mode, int N_thread, void* Vp_thrData,
+	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue)
+{
+	(void)Vp_thrData; (void)N_szData; (void)Vp_shareData; (void)Na_waitQueue;
+	/* One pass per pool start: the pass reaches every thread once */
+	static int B_given = 0;
+	switch (N_mode) {
+	case DISTCMD_START:	B_given = 0; return 0;
+	case DISTCMD_END:
+	case DISTCMD_AFTER:	return 0;
+	case DISTCMD_FILL:
+		if (B_given) return 0;
+		B_given = 1;
+		return N_thread;
+	default:
+		__halt("dist_terminate", "Unsupported distFunc command `%d`", N_mode);
+	}
+}
+
+/* One contiguous chunk of the N_vrt variants per thread, in one pass */
+static int distChunk(const char* S_name, int& B_given, int N_mode, int N_thread,
+	void* Vp_thrData, uint32_t N_szData, uint32_t N_vrt)
+{
+	switch (N_mode) {
+	case DISTCMD_START:	B_given = 0; return 0;
+	case DISTCMD_AFTER:	return 0;
+	case DISTCMD_END:
+		__notice(1, S_name, "%d/%d variants processed\n", (int)N_vrt, (int)N_vrt);
+		return 0;
+	case DISTCMD_FILL:
+		break;
+	default:
+		__halt(S_name, "Unsupported distFunc command [%d]", N_mode);
+	}
+	if (B_given) return 0;
+	B_given = 1;
+	/* Chunk bounds by repeated addition of N / n, rounded to nearest */
+	double R_step = (double)N_vrt / (double)N_thread;
+	double R_x = 0.0;
+	for (int i = 0; i < N_thread; i++) {
+		uint32_t* Np = (uint32_t*)((char*)Vp_thrData + (size_t)i * N_szData);
+		int N_s = (int)(R_x + 0.5);
+		R_x += R_step;
+		int N_e = (int)(R_x + 0.5);
+		if (N_e > (int)N_vrt) N_e = (int)N_vrt;
+		Np[0] = (uint32_t)N_s;
+		Np[1] = (uint32_t)N_e;
+		Np[2] = 0;
+	}
+	return N_thread;
+}
+
+int forAllVariant_equal(int N_mode, int N_thread, void* Vp_thrData,
+	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue)
+{
+	(void)Na_waitQueue;
+	static int B_given = 0;
+	uint32_t N_vrt = Vp_shareData ? ((cIO*)Vp_shareData)->sizeVariant() : 0;
+	return distChunk("forAllVariant_equal", B_given, N_mode, N_thread, Vp_thrData,
+		N_szData, N_vrt);
+}
+
+int forVariant_equal(int N_mode, int N_thread, void* Vp_thrData,
+	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue)
+{
+	(void)Na_waitQueue;
+	static int B_given = 0;
+	cIO* Cp_IO = Vp_shareData ? *(cIO**)Vp_shareData : NULL;
+	uint32_t N_vrt = Cp_IO ? Cp_IO->sizeVariant() : 0;
+	return distChunk("forVariant_equal", B_given, N_mode, N_thread, Vp_thrData,
+		N_szData, N_vrt);
+}
+
+int distEqual(int N_mode, int N_thread, void* Vp_thrData,
+	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue)
+{
+	(void)Na_waitQueue;
+	static int B_given = 0;
+	__verbose(0, "distEqual", "mode [%d] thread [%d]\n", N_mode, N_thread);
+	uint32_t N_cnt = *(uint32_t*)Vp_shareData;
+	switch (N_mode) {
+	case DISTCMD_START:	B_given = 0; return 0;
+	case DISTCMD_AFTER:	return 0;
+	case DISTCMD_END:
+		__notice(1, "distEqual", "%d/%d samples processed\n", (int)N_cnt, (int)N_cnt);
+		return 0;
+	case DISTCMD_FILL:
+		break;
+	default:
+		__halt_format("distEqual", SYST_INVL_DISTFUNC_CMD, N_mode);
+	}
+	if (B_given) return 0;
+	B_given = 1;
+	memset(Vp_thrData, 0, (size_t)N_szData * (size_t)N_thread);
+	for (int i = 0; i < N_thread; i++) {
+		int32_t* Np = (int32_t*)((char*)Vp_thrData + (size_t)i * N_szData);
+		/* floor((N - 1 - i) / n), the division rounding down */
+		int64_t N_rest = (int64_t)N_cnt - 1 - i;
+		int64_t N_q = N_rest >= 0 ? N_rest / N_thread
+			: -((-N_rest + N_thread - 1) / N_thread);
+		Np[0] = i;
+		Np[1] = (int32_t)(i + (int64_t)N_thread * N_q);
+	}
+	return N_thread;
+}
+
+/* One index per slot, consecutive, until N_cnt are handed out; shows
+ * progress at every index divisible by N_every */
+static int distOneEach(const char* S_name, const char* S_what, uint32_t N_every,
+	uint32_t& N_pos, int N_thread, void* Vp_thrData, size_t N_stride,
+	uint32_t N_cnt)
+{
+	int N_k = 0;
+	for ( ; N_k < N_thread && N_pos < N_cnt; N_k++, N_pos++) {
+		*(uint32_t*)((char*)Vp_thrData + (size_t)N_k * N_stride) = N_pos;
+		if (N_pos % N_every == 0)
+			__notice(0, S_name, "%d/%d %s processed\r", (int)N_pos, (int)N_cnt, S_what);
+	}
+	return N_k;
+}
+
+int forAllSample_anaXthr(int N_mode, int N_thread, void* Vp_thrData,
+	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue)
+{
+	(void)Na_waitQueue;
+	static uint32_t N_pos = 0;
+	switch (N_mode) {
+	case DISTCMD_START:	N_pos = 0; return 0;
+	case DISTCMD_END:
+	case DISTCMD_AFTER:	return 0;
+	case DISTCMD_FILL: {
+		cIO* Cp_IO = *(cIO**)Vp_shareData;
+		return distOneEach("forAllSample_anaXthr", "samples", 10, N_pos, N_thread,
+			Vp_thrData, N_szData, Cp_IO->sizeSample());
+	}
+	default:
+		__halt("forAllSample_anaXthr", "Unsupported distFunc command [%d]", N_mode);
+	}
+}
+
+int forAllSNP_ana(int N_mode, int N_thread, void* Vp_thrData,
+	void* Vp_shareData, uint32_t* Na_waitQueue)
+{
+	(void)Na_waitQueue;
+	static uint32_t N_pos = 0;
+	switch (N_mode) {
+	case DISTCMD_START:
+	case DISTCMD_END:	N_pos = 0; return 0;
+	case DISTCMD_AFTER:	return 0;
+	case DISTCMD_FILL: {
+		cIO* Cp_IO = (cIO*)((void**)Vp_shareData)[1];
+		return distOneEach("forAllSNP_ana", "SNPs", 1000, N_pos, N_thread,
+			Vp_thrData, sizeof(uint32_t), Cp_IO->sizeVariant());
+	}
+	default:
+		__halt("forAllSNP_ana", "Unsupported distFunc command [%d]", N_mode);
+	}
+}
+
+int forAllSample_ana(int N_mode, int N_thread, void* Vp_thrData,
+	void* Vp_shareData, uint32_t* Na_waitQueue)
+{
+	(void)Na_waitQueue;
+	static uint32_t N_pos = 0;
+	switch (N_mode) {
+	case DISTCMD_START:	N_pos = 0; return 0;
+	case DISTCMD_END:
+	case DISTCMD_AFTER:	return 0;
+	case DISTCMD_FILL: {
+		cIO* Cp_IO = (cIO*)((void**)Vp_shareData)[1];
+		return distOneEach("forAllSample_ana", "samples", 10, N_pos, N_thread,
+			Vp_thrData, sizeof(uint32_t), Cp_IO->sizeSample());
+	}
+	default:
+		__halt("forAllSample_ana", "Unsupported distFunc command [%d]", N_mode);
+	}
 }
 
 } // namespace PRAXEL

@@ -1,33 +1,144 @@
-// The worker pool reached through WORKER().
+// The worker pool reached through WORKER(), and the stock distributors.
 //
-// Start-up form only: the pool records the thread count it was asked for;
-// jobs run on the calling thread.  The threaded pool replaces it.
+// A job is a thread function and a distribution function (distributor).
+// The distributor runs only on the calling (main) thread: pass after pass it
+// fills one work slot per thread; the pool hands slot i to thread i, starts
+// threads 0..k-1 together, waits for all of them, lets the distributor read
+// the pass's results (command DISTCMD_AFTER) and repeats until the
+// distributor hands out nothing.  Each thread writes only its own slot or
+// the parts of a shared result its slot names, so results come out in input
+// order without locks, and a job gives the same results whatever the thread
+// count.
+//
+// Guarantees: one job at a time, started from the main thread only (a
+// nested start is fatal); no thread is created per job; hand-over costs one
+// semaphore post and one wait per thread and pass.  Idle threads sleep on
+// their start semaphores and use no processor time between jobs; the main
+// thread sleeps on the done semaphores while a pass runs.
 #ifndef KORVAN_GLOBAL_WORKER_H
 #define KORVAN_GLOBAL_WORKER_H
 
+#include <atomic>
 #include <cstdint>
+#include <pthread.h>
+#include <semaphore.h>
 
 namespace PRAXEL {
 
+/* Thread function: (thread index, shared data, own slot, extra data).
+ * Returns 0 to wait for the next piece of work, -9 to end the thread (only
+ * the pool's own termination job does that); any other value ends the
+ * process with status 1 */
 typedef int (*fnWorker)(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
+/* Distributor: (command, thread count, slot buffer, slot size, shared data,
+ * wait flags).  See _xDistCmd for what each command receives and returns */
 typedef int (*fnDistrib)(int N_mode, int N_thread, void* Vp_thrData,
 	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue);
+/* Five-argument distributor form (no slot size); not driven by run() */
+typedef int (*fnDistribAna)(int N_mode, int N_thread, void* Vp_thrData,
+	void* Vp_shareData, uint32_t* Na_waitQueue);
+
+/* Distributor commands */
+typedef enum _xDistCmd {
+	DISTCMD_START	= 0,	/* start of a job: reset the position; (null, 0) */
+	DISTCMD_FILL	= 1,	/* fill up to N_thread slots; returns k, 0 ends */
+	DISTCMD_END		= 2,	/* end of the job; (null, 0) */
+	DISTCMD_REMAIN	= 3,	/* asynchronous: non-zero while work remains */
+	DISTCMD_FILLWAIT= 4,	/* asynchronous: fill the slots of waiting threads */
+	DISTCMD_AFTER	= 5,	/* after a pass; N_thread carries k; read results */
+} _xDistCmd;
+
+class cWorker;
+
+/* One pool thread's record */
+struct xThread {
+	cWorker*	Cp_pool;
+	uint32_t	B_active;
+	uint32_t	N_idx;
+	fnWorker	H_func;
+	void*		Vp_data;	/* its slot */
+	void*		Vp_shared;
+	void*		Vp_res;		/* extra data */
+	uint8_t		B_async;	/* the piece belongs to runAsync() */
+};
 
 class cWorker
 {
-	int		N_thread;
+	pthread_mutex_t	H_mutex;
+	uint32_t*		Na_wait;
+	int				N_thread;
+	pthread_t*		Ha_thread;
+	xThread**		Xa_thread;
+	sem_t*			Ha_start;
+	sem_t*			Ha_done;
+	/* Posted once per finished piece of an asynchronous job */
+	sem_t			H_asyncDone;
+	/* Buffer of the running job; set while a job runs */
+	std::atomic<char*>	Va_data;
+
+	static void*	workerThread(void* Vp_rec);
+	void			_checkNested(const char* S_func);
+	void			_post(sem_t* Hp_sem, const char* S_func);
+	void			_wait(sem_t* Hp_sem);
 public:
-	cWorker() : N_thread(0) {}
-	/* Starts the threads; returns the number started */
+	cWorker();
+	/* Stopping the threads is the work of clear() */
+	~cWorker() {}
+	/* Starts the threads (at most the number of online processors);
+	 * returns the number actually started */
 	int		init(int N_thread);
-	/* Runs one job to its end */
+	/* Runs one job to its end on the calling thread */
 	void	run(fnWorker H_thr, fnDistrib H_dist, void* Vp_shared,
 		void* Vp_res, uint32_t N_szData);
+	/* Asynchronous form: a thread gets its next piece as soon as it has
+	 * finished the previous one; results come out in completion order */
+	void	runAsync(fnWorker H_thr, fnDistrib H_dist, void* Vp_shared,
+		void* Vp_res, uint32_t N_szData);
+	/* Marks the given thread as waiting for work (asynchronous form) */
+	void	setWait(int N_idx);
+	/* Stops every thread and frees the pool; the thread count becomes 0 */
 	void	clear();
 	int		getThreadCount() const { return N_thread; }
 };
 
 cWorker* WORKER();
+
+/* Number of online processors */
+int getCoreCount();
+
+/*
+ * Stock distributors
+ */
+
+/* Shared data: the dataset (cIO).  One pass with one contiguous chunk of
+ * variants per thread; slot: uint32 {first, end (exclusive), 0} */
+int forAllVariant_equal(int N_mode, int N_thread, void* Vp_thrData,
+	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue);
+/* As forAllVariant_equal; shared data: a record whose first member is the
+ * dataset pointer */
+int forVariant_equal(int N_mode, int N_thread, void* Vp_thrData,
+	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue);
+/* Shared data: a record whose first member is an unsigned count N.  One pass
+ * with a strided share per thread; slot: int32 {first, last}: thread i
+ * handles i, i+n, ... up to last (nothing when last < first) */
+int distEqual(int N_mode, int N_thread, void* Vp_thrData,
+	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue);
+/* Shared data: a record whose first member is the dataset pointer.  One
+ * sample per thread per pass, consecutive; slot: uint32 sample index */
+int forAllSample_anaXthr(int N_mode, int N_thread, void* Vp_thrData,
+	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue);
+/* Five-argument forms: shared data is a record of pointers whose second
+ * member is the dataset; one variant (sample) per thread per pass; slot:
+ * uint32 index */
+int forAllSNP_ana(int N_mode, int N_thread, void* Vp_thrData,
+	void* Vp_shareData, uint32_t* Na_waitQueue);
+int forAllSample_ana(int N_mode, int N_thread, void* Vp_thrData,
+	void* Vp_shareData, uint32_t* Na_waitQueue);
+/* The pool's termination pass: one slot per thread, once per pool start */
+int dist_terminate(int N_mode, int N_thread, void* Vp_thrData,
+	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue);
+/* Thread function of the termination pass: returns -9 */
+int do_terminate(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
 
 } // namespace PRAXEL
 
