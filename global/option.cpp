@@ -59,6 +59,7 @@ static xOption Xa_defOption[] = {
 	{ 0, 0, "--powercalc",		"-pc",	"0",	OT_ONOFF,	NULL },
 	{ 0, 0, "--powercalc2",		"-p2",	"0",	OT_ONOFF,	NULL },
 	{ 0, 0, "--cor",			"-c",	"",		OT_STRING,	NULL },
+	{ 0, 0, "--species",		"-sc",	"human",OT_STRING,	NULL },
 };
 static const uint32_t N_defOption = sizeof(Xa_defOption) / sizeof(Xa_defOption[0]);
 
@@ -81,7 +82,7 @@ cOption::cOption()
 	N_seed = 0;
 	S_ped = S_lgen = S_bed = S_tped = S_out = S_data = S_chr = NULL;
 	S_sep = S_sepallele = S_vcf = S_bcf = S_dosage = S_expression = NULL;
-	S_meta = S_sim = S_cor = NULL;
+	S_meta = S_sim = S_cor = S_species = NULL;
 }
 
 cOption::~cOption()
@@ -245,6 +246,7 @@ void cOption::_setMembers()
 	B_powercalc		= optInt("powercalc");
 	B_powercalc2	= optInt("powercalc2");
 	S_cor			= optText("cor");
+	S_species		= optText("species");
 }
 
 void cOption::init(int N_argc, char** Sa_argv)

@@ -95,6 +95,7 @@ public:
 	int			B_powercalc;
 	int			B_powercalc2;
 	char*		S_cor;
+	char*		S_species;
 };
 
 cOption* OPTION();

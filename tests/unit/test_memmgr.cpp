@@ -144,6 +144,9 @@ static void limitMemory()
 
 TEST(AlignedStorageDeath, FailuresNameSizeFileAndLine)
 {
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "the address-space limit cannot be used under AddressSanitizer";
+#endif
 	EXPECT_EXIT({ limitMemory(); _sseVector(200000000u); }, ::testing::ExitedWithCode(1),
 		"ERROR CODE : FAIL_MEMALLOC\n-+\nFailed to allocate \\[1600000000\\] bytes from "
 		"\\[utils/memmgr\\] at \\[[0-9]+\\] line");

@@ -1,0 +1,50 @@
+// Chromosome coding: chromosome texts of input files to the program's codes
+// and back, by the layout of the species chosen with --species.
+//
+// A layout has a number of codes, a number of autosomes A and the letters of
+// the other chromosomes in code order: codes 1..A are the autosomes, code
+// A+i the chromosome of the i-th letter, -1 no chromosome.  Letters and the
+// names written: X "X", Z "XY" (pseudo-autosomal), Y "Y", M "MT", C "CH".
+// The human layout follows PLINK's numbering, which every .bim/.map file
+// uses: X 23, Y 24, XY 25, MT 26.
+#ifndef KORVAN_UTILS_CHROM_H
+#define KORVAN_UTILS_CHROM_H
+
+#include <cstdint>
+
+namespace PRAXEL {
+
+struct xChrLayout {
+	int32_t	N_chr;			/* number of chromosome codes */
+	int32_t	N_auto;			/* number of autosomes */
+	char	S_letters[8];	/* other chromosomes, in code order */
+};
+
+/* Layout of a species name (letter case ignored; null is human); false and
+ * an empty layout when the name is not known */
+bool	chrLayoutOf(const char* S_species, xChrLayout& X_out);
+/* The layout in force; the first call takes it from --species */
+const xChrLayout& getChrLayout();
+/* Replaces the layout in force (start-up, tests); false for an unknown
+ * name, which leaves an empty layout (no text maps to a code) */
+bool	setChrLayout(const char* S_species);
+
+/* Chromosome code of a text ("chr" prefix dropped), or -1 */
+int		getChr(const char* S_chr);
+/* Name of a code; "Un" for 0, negative and unknown codes */
+const char* getChrName2(int N_chr);
+/* Autosome number of a short text, or -1; a text of three or more
+ * characters reports "Invalid chromosome definition" and ends the run */
+int		getChrAuto(const char* S_chr);
+/* The code itself when it is an autosome, else -1 */
+int		getChrAuto(int N_chr);
+
+/* Complement bases: A-T, C-G, N-N, every other character 0 */
+extern const char Ta_compBase[256];
+/* Writes S_seq[N_from..N_to] to S_out when N_from < N_to, else the
+ * complements of S_seq[N_from], S_seq[N_from-1], ..., S_seq[N_to]; returns 1 */
+int		getPartialSeq(const char* S_seq, int N_from, int N_to, char* S_out);
+
+} // namespace PRAXEL
+
+#endif

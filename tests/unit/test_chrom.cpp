@@ -1,0 +1,128 @@
+// Chromosome coding for every species, PLINK numbering for human.
+#include <gtest/gtest.h>
+#include "utils/chrom.h"
+
+#include <string>
+
+using namespace PRAXEL;
+
+struct xSpeciesCase {
+	const char*	name;
+	int			n_chr;
+	int			n_auto;
+	const char*	others[5];	/* names of the codes after the autosomes */
+};
+
+static const xSpeciesCase Xa_species[] = {
+	{ "human",	26, 22, { "X", "Y", "XY", "MT", NULL } },
+	{ "rice",	14, 12, { "MT", "CH", NULL } },
+	{ "mouse",	22, 19, { "X", "Y", "MT", NULL } },
+	{ "rat",	23, 20, { "X", "Y", "MT", NULL } },
+	{ "rabbit",	24, 21, { "X", "Y", "MT", NULL } },
+	{ "sheep",	29, 26, { "X", "Y", "MT", NULL } },
+	{ "cow",	32, 29, { "X", "Y", "MT", NULL } },
+	{ "horse",	34, 31, { "X", "Y", "MT", NULL } },
+	{ "dog",	41, 38, { "X", "Y", "MT", NULL } },
+	{ "pig",	21, 18, { "X", "Y", "MT", NULL } },
+};
+
+TEST(ChromosomeCoding, EverySpeciesRoundTrips)
+{
+	for (auto& x : Xa_species) {
+		ASSERT_TRUE(setChrLayout(x.name)) << x.name;
+		EXPECT_EQ(getChrLayout().N_chr, x.n_chr);
+		EXPECT_EQ(getChrLayout().N_auto, x.n_auto);
+		for (int c = 1; c <= x.n_auto; c++) {
+			std::string S = std::to_string(c);
+			EXPECT_EQ(getChr(S.c_str()), c) << x.name << " " << S;
+			EXPECT_EQ(getChr(("chr" + S).c_str()), c) << x.name;
+			EXPECT_EQ(getChr(("Chr" + S).c_str()), c) << x.name;
+			EXPECT_EQ(getChr(("CHR" + S).c_str()), c) << x.name;
+			EXPECT_EQ(std::string(getChrName2(c)), S) << x.name;
+			EXPECT_EQ(getChrAuto(c), c);
+		}
+		int c = x.n_auto;
+		for (const char* const* Sp = x.others; *Sp; Sp++) {
+			c++;
+			EXPECT_STREQ(getChrName2(c), *Sp) << x.name << " " << c;
+			EXPECT_EQ(getChr(*Sp), c) << x.name << " " << *Sp;
+			EXPECT_EQ(getChr(("chr" + std::string(*Sp)).c_str()), c) << x.name;
+			EXPECT_EQ(getChr(std::to_string(c).c_str()), c) << x.name;
+			EXPECT_EQ(getChrAuto(c), -1);
+		}
+		EXPECT_EQ(c, x.n_chr) << x.name;
+		/* Beyond the layout, zero, negative, unplaced */
+		for (const char* S : { "0", "chr0", "-1", "chrUn", "Un", "x", "cHr1", "", "chr",
+			"Xq", "PAR" })
+			EXPECT_EQ(getChr(S), -1) << x.name << " '" << S << "'";
+		EXPECT_EQ(getChr(std::to_string(x.n_chr + 1).c_str()), -1) << x.name;
+		for (int N : { 0, -1, x.n_chr + 1 }) EXPECT_STREQ(getChrName2(N), "Un");
+		EXPECT_EQ(getChrAuto(0), -1);
+	}
+	setChrLayout("human");
+}
+
+TEST(ChromosomeCoding, HumanFollowsPlinkNumbering)
+{
+	ASSERT_TRUE(setChrLayout("Human"));
+	struct { const char* text; int code; } Xa[] = {
+		{ "chr1", 1 }, { "CHR22", 22 }, { "chrX", 23 }, { "X", 23 }, { "23", 23 },
+		{ "chrY", 24 }, { "Y", 24 }, { "24", 24 },
+		{ "XY", 25 }, { "chrXY", 25 }, { "25", 25 },
+		{ "MT", 26 }, { "M", 26 }, { "chrM", 26 }, { "26", 26 },
+		{ "27", -1 }, { "chrUn", -1 }, { "x", -1 }, { "0", -1 }, { "cHr1", -1 },
+		{ "chr7_random", 7 }, { "23abc", 23 }, { "C", -1 },
+	};
+	for (auto& x : Xa) EXPECT_EQ(getChr(x.text), x.code) << x.text;
+	struct { int code; const char* name; } Xn[] = {
+		{ 23, "X" }, { 24, "Y" }, { 25, "XY" }, { 26, "MT" }, { 0, "Un" }, { -1, "Un" },
+		{ 27, "Un" }, { 1, "1" }, { 22, "22" },
+	};
+	for (auto& x : Xn) EXPECT_STREQ(getChrName2(x.code), x.name) << x.code;
+}
+
+TEST(ChromosomeCoding, UnknownSpeciesMapsNothing)
+{
+	EXPECT_FALSE(setChrLayout("unicorn"));
+	EXPECT_EQ(getChr("1"), -1);
+	EXPECT_EQ(getChr("X"), -1);
+	EXPECT_STREQ(getChrName2(1), "Un");
+	setChrLayout("rice");
+	EXPECT_EQ(getChr("M"), 13);
+	EXPECT_EQ(getChr("C"), 14);
+	EXPECT_EQ(getChr("X"), -1);
+	setChrLayout(NULL);
+	EXPECT_EQ(getChr("X"), 23);
+}
+
+TEST(ChromosomeCoding, AutosomeOfText)
+{
+	setChrLayout("human");
+	EXPECT_EQ(getChrAuto("7"), 7);
+	EXPECT_EQ(getChrAuto("22"), 22);
+	EXPECT_EQ(getChrAuto("X"), -1);
+	EXPECT_EQ(getChrAuto("23"), -1);
+	EXPECT_EQ(getChrAuto("0"), -1);
+	EXPECT_EQ(getChrAuto("MT"), -1);
+	EXPECT_EXIT(getChrAuto("chr7"), ::testing::ExitedWithCode(1),
+		"Invalid chromosome definition \\[chr7\\]");
+}
+
+TEST(ChromosomeCoding, PartialSequence)
+{
+	char S_out[16];
+	struct { int from, to; const char* out; } Xa[] = {
+		{ 1, 3, "CGT" }, { 3, 1, "ACG" }, { 2, 2, "C" }, { 0, 4, "ACGTN" }, { 4, 0, "NACGT" },
+	};
+	for (auto& x : Xa) {
+		EXPECT_EQ(getPartialSeq("ACGTN", x.from, x.to, S_out), 1);
+		EXPECT_STREQ(S_out, x.out) << x.from << ".." << x.to;
+	}
+	/* A base without a complement ends the text */
+	getPartialSeq("ACRGT", 4, 0, S_out);
+	EXPECT_STREQ(S_out, "AC");
+	EXPECT_EQ(Ta_compBase[(unsigned char)'A'], 'T');
+	EXPECT_EQ(Ta_compBase[(unsigned char)'G'], 'C');
+	EXPECT_EQ(Ta_compBase[(unsigned char)'a'], 0);
+	EXPECT_EQ(Ta_compBase[0xff], 0);
+}

@@ -1,0 +1,165 @@
+// Chromosome coding by species layout, and DNA sequence pieces.
+#include "utils/chrom.h"
+#include "global/common.h"
+#include "global/option.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <strings.h>
+
+namespace PRAXEL {
+
+struct xSpecies {
+	const char*	S_name;
+	int32_t		N_chr;
+	int32_t		N_auto;
+	const char*	S_letters;
+};
+
+/* Human: Y before the pseudo-autosomal XY (Z) so that codes match PLINK
+ * filesets (23 X, 24 Y, 25 XY, 26 MT) */
+static const xSpecies Xa_species[] = {
+	{ "human",	26, 22, "XYZM" },
+	{ "rice",	14, 12, "MC" },
+	{ "mouse",	22, 19, "XYM" },
+	{ "rat",	23, 20, "XYM" },
+	{ "rabbit",	24, 21, "XYM" },
+	{ "sheep",	29, 26, "XYM" },
+	{ "cow",	32, 29, "XYM" },
+	{ "horse",	34, 31, "XYM" },
+	{ "dog",	41, 38, "XYM" },
+	{ "pig",	21, 18, "XYM" },
+};
+
+bool chrLayoutOf(const char* S_species, xChrLayout& X_out)
+{
+	memset(&X_out, 0, sizeof(X_out));
+	if (!S_species) S_species = "human";
+	for (const xSpecies& X : Xa_species)
+		if (!strcasecmp(X.S_name, S_species)) {
+			X_out.N_chr		= X.N_chr;
+			X_out.N_auto	= X.N_auto;
+			strcpy(X_out.S_letters, X.S_letters);
+			return true;
+		}
+	return false;
+}
+
+static xChrLayout		X_layout;
+static std::once_flag	X_layoutOnce;
+
+const xChrLayout& getChrLayout()
+{
+	std::call_once(X_layoutOnce, [] {
+		const char* S_sp = OPTION()->isAssigned("species") ? OPT_STRING(species) : NULL;
+		chrLayoutOf(S_sp, X_layout);
+	});
+	return X_layout;
+}
+
+bool setChrLayout(const char* S_species)
+{
+	std::call_once(X_layoutOnce, [] {});
+	return chrLayoutOf(S_species, X_layout);
+}
+
+/* Code of a chromosome letter in the layout, or -1 */
+static int letterCode(const xChrLayout& X_l, char C_letter)
+{
+	const char* Sp = strchr(X_l.S_letters, C_letter);
+	if (!C_letter || !Sp) return -1;
+	return X_l.N_auto + (int)(Sp - X_l.S_letters) + 1;
+}
+
+int getChr(const char* S_chr)
+{
+	const xChrLayout& X_l = getChrLayout();
+	if (!strncmp(S_chr, "chr", 3) || !strncmp(S_chr, "Chr", 3) || !strncmp(S_chr, "CHR", 3))
+		S_chr += 3;
+	long N_val = strtol(S_chr, NULL, 10);
+	if (N_val < 0) return -1;
+	if (N_val > 0) return N_val <= X_l.N_chr ? (int)N_val : -1;
+
+	char C_letter = 0;
+	switch (S_chr[0]) {
+	case 'X':
+		if (!S_chr[1])				C_letter = 'X';
+		else if (S_chr[1] == 'Y')	C_letter = 'Z';
+		break;
+	case 'Y': C_letter = 'Y'; break;
+	case 'M': C_letter = 'M'; break;
+	case 'C': C_letter = 'C'; break;
+	default: break;
+	}
+	return letterCode(X_l, C_letter);
+}
+
+static const char* numberName(int N_code)
+{
+	static char Sa_names[100][4];
+	static std::once_flag X_once;
+	std::call_once(X_once, [] {
+		for (int i = 0; i < 100; i++) snprintf(Sa_names[i], sizeof(Sa_names[i]), "%d", i);
+	});
+	return Sa_names[N_code];
+}
+
+const char* getChrName2(int N_chr)
+{
+	const xChrLayout& X_l = getChrLayout();
+	if (N_chr <= 0 || N_chr > X_l.N_chr) return "Un";
+	if (N_chr <= X_l.N_auto) return N_chr < 100 ? numberName(N_chr) : "Un";
+	int N_idx = N_chr - X_l.N_auto - 1;
+	if (N_idx >= (int)strlen(X_l.S_letters)) return "Un";
+	switch (X_l.S_letters[N_idx]) {
+	case 'X': return "X";
+	case 'Z': return "XY";
+	case 'Y': return "Y";
+	case 'M': return "MT";
+	case 'C': return "CH";
+	default: return "Un";
+	}
+}
+
+int getChrAuto(const char* S_chr)
+{
+	if (strlen(S_chr) >= 3) {
+		__notice(1, "getChrAuto", "Invalid chromosome definition [%s]\n", S_chr);
+		exit(1);
+	}
+	if (S_chr[0] == 'M' || S_chr[0] == 'X' || S_chr[0] == 'Y') return -1;
+	int N_val = atoi(S_chr);
+	if (N_val == 0 || N_val > getChrLayout().N_auto) return -1;
+	return N_val;
+}
+
+int getChrAuto(int N_chr)
+{
+	return N_chr >= 1 && N_chr <= getChrLayout().N_auto ? N_chr : -1;
+}
+
+/* Complement bases by character code; the remaining entries are 0 */
+const char Ta_compBase[256] = {
+	/* 0x00-0x3f */
+	0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0, 0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,
+	0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0, 0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,
+	/* 0x40 @ A B C D E F G H I J K L M N O */
+	0,'T',0,'G',0,0,0,'C',0,0,0,0,0,0,'N',0,
+	/* 0x50 P Q R S T */
+	0,0,0,0,'A',0,0,0,0,0,0,0,0,0,0,0,
+};
+
+int getPartialSeq(const char* S_seq, int N_from, int N_to, char* S_out)
+{
+	char* Sp = S_out;
+	if (N_from < N_to)
+		for (int i = N_from; i <= N_to; i++) *Sp++ = S_seq[i];
+	else
+		for (int i = N_from; i >= N_to; i--) *Sp++ = Ta_compBase[(unsigned char)S_seq[i]];
+	*Sp = '\0';
+	return 1;
+}
+
+} // namespace PRAXEL
