@@ -1,72 +1,69 @@
-// Minimal start-up option parser: the options the run frame reads.
+// The option parser and the option queries.
 //
-// Names on the command line match exactly; look-ups by name ignore case.
-// A boolean option takes no value; another option takes the next token,
-// unless that token begins with two hyphens and a third character, in which
-// case the default is used (an empty default is an error).
+// cOption::init turns the command line, the configuration file beside the
+// executable and the --runas file into assigned entries of Xa_defOption, in
+// this fixed order: table check, machine/directory/command-line report,
+// command-line tokens, configuration file, --runas, the defaults applied at
+// start, the typed members, then the derived settings (case/control codes,
+// output format, sex codes, species layout).  Every assignment except the
+// --data default is made without the force flag, so an option can come from
+// one source only (error 2 otherwise).  Every error is fatal.
+//
+// Cost: each token is matched by a linear walk over the 437 entries; the
+// whole parse runs once, on the main thread, before the worker pool starts.
 #include "global/option.h"
 #include "global/common.h"
+#include "global/korvan.h"
+#include "utils/sysutil.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+#include <set>
 #include <string>
+#include <strings.h>
+#include <unistd.h>
 
 namespace PRAXEL {
 
-struct xOption {
-	uint8_t		B_applyDef;
-	uint8_t		B_assigned;
-	const char*	S_longName;
-	const char*	S_shortName;
-	const char*	S_defVal;
-	_xOptType	X_type;
-	char*		S_value;
-};
-
-static xOption Xa_defOption[] = {
-	{ 0, 0, "--version",		"-v",	"0",	OT_ONOFF,	NULL },
-	{ 1, 0, "--verbose",		"-V",	"0",	OT_ONOFF,	NULL },
-	{ 0, 0, "--ped",			"-i",	"",		OT_STRING,	NULL },
-	{ 0, 0, "--lgen",			"-l",	"",		OT_STRING,	NULL },
-	{ 0, 0, "--bed",			"-j",	"",		OT_STRING,	NULL },
-	{ 0, 0, "--tped",			"-tp",	"",		OT_STRING,	NULL },
-	{ 1, 0, "--out",			"-o",	"res",	OT_STRING,	NULL },
-	{ 0, 0, "--data",			"-D",	"",		OT_STRING,	NULL },
-	{ 1, 0, "--thread",			"-t",	"1",	OT_NUMBER,	NULL },
-	{ 0, 0, "--seed",			"-S",	"",		OT_NUMBER,	NULL },
-	{ 0, 0, "--chr",			"-ch",	"",		OT_STRING,	NULL },
-	{ 0, 0, "--chrwise",		"-cw",	"0",	OT_ONOFF,	NULL },
-	{ 0, 0, "--nosysfeat",		"-nf",	"0",	OT_ONOFF,	NULL },
-	{ 0, 0, "--citation",		"-ci",	"0",	OT_ONOFF,	NULL },
-	{ 0, 0, "--quiet",			"-q",	"0",	OT_ONOFF,	NULL },
-	{ 0, 0, "--sep",			"-sp",	"",		OT_STRING,	NULL },
-	{ 0, 0, "--sepallele",		"-sa",	"",		OT_STRING,	NULL },
-	{ 0, 0, "--consecallele",	"-ca",	"0",	OT_ONOFF,	NULL },
-	{ 0, 0, "--filgenic",		"-fG",	"0",	OT_ONOFF,	NULL },
-	{ 0, 0, "--filintergenic",	"-fI",	"0",	OT_ONOFF,	NULL },
-	{ 0, 0, "--phasedonly",		"-po",	"0",	OT_ONOFF,	NULL },
-	{ 0, 0, "--unphasedonly",	"-uo",	"0",	OT_ONOFF,	NULL },
-	{ 0, 0, "--vcf",			"-vc",	"",		OT_STRING,	NULL },
-	{ 0, 0, "--bcf",			"-bc",	"",		OT_STRING,	NULL },
-	{ 0, 0, "--dosage",			"-ds",	"",		OT_STRING,	NULL },
-	{ 0, 0, "--expression",		"-ex",	"",		OT_STRING,	NULL },
-	{ 0, 0, "--meta",			"-mt",	"",		OT_STRING,	NULL },
-	{ 0, 0, "--simtrio",		"-st",	"0",	OT_ONOFF,	NULL },
-	{ 0, 0, "--sim",			"-sm",	"indep",OT_STRING,	NULL },
-	{ 0, 0, "--powercalc",		"-pc",	"0",	OT_ONOFF,	NULL },
-	{ 0, 0, "--powercalc2",		"-p2",	"0",	OT_ONOFF,	NULL },
-	{ 0, 0, "--cor",			"-c",	"",		OT_STRING,	NULL },
-	{ 0, 0, "--species",		"-sc",	"human",OT_STRING,	NULL },
-};
-static const uint32_t N_defOption = sizeof(Xa_defOption) / sizeof(Xa_defOption[0]);
-
-static cOption C_option;
-static bool B_optionMade = false;
+static cOption	C_option;
+static bool		B_optionMade = false;
 
 cOption* OPTION() { return &C_option; }
+
+static const uint32_t N_NOTFOUND = 0xffffffff;
+
+/* Text printed for a range kind in the range errors */
+static const char* rangeLabel(int N_kind)
+{
+	static const char* Sa_label[] = {
+		"(0, inf)", "(0,1) or integer >= 1", "[0, inf)", "(0, 1]", "[0, 1]",
+		"", "", "[-1, 1]", "",
+	};
+	return (N_kind >= 0 && N_kind <= 8) ? Sa_label[N_kind] : "";
+}
+
+/* True when the text is "--" followed by at least one more character: such
+ * a token is an option name, never a value */
+static inline bool isOptionLike(const char* S_val)
+{
+	return S_val[0] == '-' && S_val[1] == '-' && S_val[2];
+}
+
+/* Reads the whole text as a real number; false when anything is left or the
+ * text has no digit (the empty text reads as 0) */
+static bool readWholeReal(const char* S_val, double& R_out)
+{
+	const char* Sp_end = NULL;
+	R_out = logicStr2dbl(S_val, &Sp_end);
+	if (*Sp_end) return false;
+	return !S_val[0] || logicHasMantissa(S_val, Sp_end);
+}
+
+/*
+ * Construction and clean-up
+ */
 
 cOption::cOption()
 {
@@ -75,14 +72,18 @@ cOption::cOption()
 	B_optionMade	= true;
 	N_opt			= 0;
 	S_cmdLine		= NULL;
-	B_version = B_verbose = B_chrwise = B_nosysfeat = B_citation = 0;
-	B_consecallele = B_filgenic = B_filintergenic = 0;
-	B_phasedonly = B_unphasedonly = B_simtrio = B_powercalc = B_powercalc2 = 0;
-	N_thread = 1;
-	N_seed = 0;
-	S_ped = S_lgen = S_bed = S_tped = S_out = S_data = S_chr = NULL;
-	S_sep = S_sepallele = S_vcf = S_bcf = S_dosage = S_expression = NULL;
-	S_meta = S_sim = S_cor = S_species = NULL;
+	N_phenoCase		= 2;
+	N_phenoCtrl		= 1;
+	N_sexMale		= '1';
+	N_sexFemale		= '2';
+	N_maxChr		= 0;
+	N_maxAutoChr	= 0;
+	S_nonAutoChr	= "";
+}
+
+cOption::cOption(int N_argc, char** Sa_argv) : cOption()
+{
+	init(N_argc, Sa_argv);
 }
 
 cOption::~cOption()
@@ -90,25 +91,47 @@ cOption::~cOption()
 	clear();
 }
 
+void cOption::clear()
+{
+	for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
+		xOption& X_opt = Xa_defOption[i];
+		if (X_opt.N_type == OT_STRING && X_opt.S_value) {
+			free(X_opt.S_value);
+			X_opt.S_value = NULL;
+		}
+	}
+	for (char* S : Sv_retired) free(S);
+	Sv_retired.clear();
+	if (S_cmdLine) free(S_cmdLine);
+	S_cmdLine = NULL;
+}
+
+/*
+ * Look-ups
+ */
+
 uint32_t cOption::findOption(const char* S_name, char B_quiet)
 {
-	for (uint32_t i = 0; i < N_defOption; i++)
-		if (!strcasecmp(Xa_defOption[i].S_longName + 2, S_name))
+	for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
+		const xOption& X_opt = Xa_defOption[i];
+		if (!strcasecmp(X_opt.S_longName + 2, S_name) ||
+			(X_opt.S_alias && !strcasecmp(X_opt.S_alias + 2, S_name)))
 			return i;
-	if (B_quiet) return 0xffffffff;
+	}
+	if (B_quiet) return N_NOTFOUND;
 	__halt_format("findOption", INVL_OPTNAME, S_name);
 }
 
 bool cOption::isAssigned(const char* S_name)
 {
 	uint32_t N_idx = findOption(S_name, 1);
-	return N_idx != 0xffffffff && Xa_defOption[N_idx].B_assigned;
+	return N_idx != N_NOTFOUND && Xa_defOption[N_idx].B_assigned;
 }
 
 void cOption::setUnassigned(const char* S_name)
 {
 	uint32_t N_idx = findOption(S_name, 1);
-	if (N_idx != 0xffffffff) Xa_defOption[N_idx].B_assigned = 0;
+	if (N_idx != N_NOTFOUND) Xa_defOption[N_idx].B_assigned = 0;
 }
 
 const char* cOption::getDefVal(const char* S_name)
@@ -116,166 +139,45 @@ const char* cOption::getDefVal(const char* S_name)
 	return Xa_defOption[findOption(S_name)].S_defVal;
 }
 
-/* Checks and stores one value; returns 1 when the default was taken */
-static char procValue(xOption& X_opt, const char* S_val, char B_force)
-{
-	char B_def = 0;
-	if (X_opt.B_assigned && !B_force)
-		__halt_format("__procValue", DUPL_OPTION, X_opt.S_longName);
-	if (X_opt.X_type == OT_ONOFF) {
-		if (S_val && strcmp(S_val, "0") && strcmp(S_val, "1"))
-			__halt_format("__procValue", SYST_INVL_BOOLOPTVAL, S_val, X_opt.S_longName);
-		if (!S_val) S_val = "1";
-	} else {
-		if (!S_val || (S_val[0] == '-' && S_val[1] == '-' && S_val[2])) {
-			if (!X_opt.S_defVal[0])
-				__halt_format("__procValue", NULL_OPTVALUE, X_opt.S_longName);
-			S_val = X_opt.S_defVal;
-			B_def = 1;
-		}
-		if (X_opt.X_type == OT_NUMBER) {
-			char* Sp_end = NULL;
-			errno = 0;
-			long long N_v = strtoll(S_val, &Sp_end, 10);
-			if (!S_val[0] || *Sp_end || errno || N_v < INT_MIN || N_v > INT_MAX)
-				__halt_format("__procValue", SYST_INVL_NUMBEROPTVAL, S_val,
-					X_opt.S_longName);
-		}
-	}
-	if (X_opt.S_value) free(X_opt.S_value);
-	X_opt.S_value		= strdup(S_val);
-	X_opt.B_assigned	= 1;
-	return B_def;
-}
-
 char cOption::assign(const char* S_name, const char* S_val, char B_force)
 {
-	xOption& X_opt = Xa_defOption[findOption(S_name)];
-	return procValue(X_opt, S_val ? S_val : X_opt.S_defVal, B_force);
+	uint32_t N_idx = findOption(S_name);
+	return __procValue(N_idx, S_val ? S_val : Xa_defOption[N_idx].S_defVal, B_force);
+}
+
+/* Index of the entry whose long name is exactly "--"+S_name, or N_NOTFOUND */
+static uint32_t findExact(const char* S_name)
+{
+	for (uint32_t i = 0; i < KORVAN_NOPTION; i++)
+		if (!strcmp(Xa_defOption[i].S_longName + 2, S_name)) return i;
+	return N_NOTFOUND;
 }
 
 void cOption::assertOption(const char* S_name)
 {
-	for (uint32_t i = 0; i < N_defOption; i++)
-		if (!strcmp(Xa_defOption[i].S_longName + 2, S_name)) {
-			if (!Xa_defOption[i].B_assigned)
-				__halt_format("assertOption", NULL_ESSENTIALOPT, S_name);
-			return;
-		}
-	__halt_format("assertOption", SYST_INVL_NOSUCHOPT, S_name);
+	uint32_t N_idx = findExact(S_name);
+	if (N_idx == N_NOTFOUND)
+		__halt_format("assertOption", SYST_INVL_NOSUCHOPT, S_name);
+	if (!Xa_defOption[N_idx].B_assigned)
+		__halt_format("assertOption", NULL_ESSENTIALOPT, S_name);
 }
 
 void cOption::assertOptionAnd(const char* S_name1, const char* S_name2)
 {
-	for (int N_which = 0; N_which < 2; N_which++) {
-		const char* S_name = N_which ? S_name2 : S_name1;
-		uint32_t i = 0;
-		for (; i < N_defOption; i++)
-			if (!strcmp(Xa_defOption[i].S_longName + 2, S_name)) break;
-		if (i == N_defOption)
-			__halt_format("assertOptionAnd", SYST_INVL_NOSUCHOPT, S_name);
-		if (Xa_defOption[i].B_assigned) return;
-	}
+	uint32_t N_idx = findExact(S_name1);
+	if (N_idx == N_NOTFOUND)
+		__halt_format("assertOptionAnd", SYST_INVL_NOSUCHOPT, S_name1);
+	if (Xa_defOption[N_idx].B_assigned) return;
+	N_idx = findExact(S_name2);
+	if (N_idx == N_NOTFOUND)
+		__halt_format("assertOptionAnd", SYST_INVL_NOSUCHOPT, S_name2);
+	if (Xa_defOption[N_idx].B_assigned) return;
 	__halt_format("assertOptionAnd", NULL_ESSENTIALOPT_OR, S_name1, S_name2);
 }
 
-void cOption::_parse(int N_argc, char** Sa_argv)
-{
-	for (int i = 1; i < N_argc; i++) {
-		const char* S_arg = Sa_argv[i];
-		/* The start-up scan already took --quiet in any letter case */
-		if (!strcasecmp(S_arg, "--quiet") && strcmp(S_arg, "--quiet")) continue;
-		uint32_t j = 0;
-		for (; j < N_defOption; j++)
-			if (!strcmp(Xa_defOption[j].S_longName, S_arg) ||
-				!strcmp(Xa_defOption[j].S_shortName, S_arg)) break;
-		if (j == N_defOption)
-			__halt_format("init", INVL_OPTNAME, S_arg);
-		xOption& X_opt = Xa_defOption[j];
-		if (X_opt.X_type == OT_ONOFF) {
-			procValue(X_opt, NULL, 0);
-			continue;
-		}
-		const char* S_val = (i + 1 < N_argc) ? Sa_argv[i + 1] : NULL;
-		if (procValue(X_opt, S_val, 0) == 0) i++;
-	}
-}
-
-static char* optText(const char* S_name)
-{
-	uint32_t N_idx = OPTION()->findOption(S_name);
-	return Xa_defOption[N_idx].S_value;
-}
-
-static int optInt(const char* S_name)
-{
-	const char* S_v = optText(S_name);
-	return S_v ? atoi(S_v) : 0;
-}
-
-void cOption::_setMembers()
-{
-	B_version		= optInt("version");
-	B_verbose		= optInt("verbose");
-	S_ped			= optText("ped");
-	S_lgen			= optText("lgen");
-	S_bed			= optText("bed");
-	S_tped			= optText("tped");
-	S_out			= optText("out");
-	S_data			= optText("data");
-	N_thread		= optInt("thread");
-	N_seed			= optInt("seed");
-	S_chr			= optText("chr");
-	B_chrwise		= optInt("chrwise");
-	B_nosysfeat		= optInt("nosysfeat");
-	B_citation		= optInt("citation");
-	S_sep			= optText("sep");
-	S_sepallele		= optText("sepallele");
-	B_consecallele	= optInt("consecallele");
-	B_filgenic		= optInt("filgenic");
-	B_filintergenic	= optInt("filintergenic");
-	B_phasedonly	= optInt("phasedonly");
-	B_unphasedonly	= optInt("unphasedonly");
-	S_vcf			= optText("vcf");
-	S_bcf			= optText("bcf");
-	S_dosage		= optText("dosage");
-	S_expression	= optText("expression");
-	S_meta			= optText("meta");
-	B_simtrio		= optInt("simtrio");
-	S_sim			= optText("sim");
-	B_powercalc		= optInt("powercalc");
-	B_powercalc2	= optInt("powercalc2");
-	S_cor			= optText("cor");
-	S_species		= optText("species");
-}
-
-void cOption::init(int N_argc, char** Sa_argv)
-{
-	N_opt = N_defOption;
-	std::string S_cmd;
-	for (int i = 1; i < N_argc; i++) {
-		if (i > 1) S_cmd += ' ';
-		S_cmd += Sa_argv[i];
-	}
-	S_cmdLine = strdup(N_argc > 1 ? S_cmd.c_str() : "<NO ARGUMENT>");
-	_parse(N_argc, Sa_argv);
-	for (uint32_t i = 0; i < N_defOption; i++)
-		if (Xa_defOption[i].B_applyDef && !Xa_defOption[i].B_assigned)
-			procValue(Xa_defOption[i], Xa_defOption[i].S_defVal, 0);
-	_setMembers();
-}
-
-void cOption::clear()
-{
-	for (uint32_t i = 0; i < N_defOption; i++) {
-		if (Xa_defOption[i].X_type == OT_STRING && Xa_defOption[i].S_value) {
-			free(Xa_defOption[i].S_value);
-			Xa_defOption[i].S_value = NULL;
-		}
-	}
-	if (S_cmdLine) free(S_cmdLine);
-	S_cmdLine = NULL;
-}
+/*
+ * Ranges
+ */
 
 bool isInRange(const xOptRange& X_r, double R_v)
 {
@@ -298,6 +200,639 @@ bool isInRangeAND(const xOptRange& X_r, const double* Ra_v, size_t N_sz)
 {
 	for (size_t i = 0; i < N_sz; i++) if (!isInRange(X_r, Ra_v[i])) return false;
 	return true;
+}
+
+double getReal(const char* S_val)
+{
+	const char* Sp_end = NULL;
+	double R_v = logicStr2dbl(S_val, &Sp_end);
+	if (S_val[0] && !logicHasMantissa(S_val, Sp_end)) return KORVAN_NAN;
+	if (!*Sp_end) return R_v;
+	if (Sp_end[1]) return KORVAN_NAN;
+	switch (*Sp_end) {
+	case 'K': case 'k': return R_v * 1000.0;
+	case 'M': case 'm': return R_v * 1000000.0;
+	}
+	return KORVAN_NAN;
+}
+
+/* Reads one bound of a range; fatal when it is no bound */
+static double rangeBound(const std::string& S_bound, const char* S_val,
+	const xOption* X_opt)
+{
+	double R_v = getReal(S_bound.c_str());
+	if (std::isnan(R_v))
+		__halt("procRange", "Invalid range value [%s] of option [%s]", S_val,
+			X_opt->S_longName);
+	return R_v;
+}
+
+char cOption::procRange(xOption* X_opt, const char* S_val)
+{
+	xOptRange& X_r = X_opt->X_range;
+	if (strchr(S_val, '\\'))
+		__halt("procRange", "Bogus backslash found in value [%s] of option [%s]!",
+			S_val, X_opt->S_longName);
+	size_t N_len = strlen(S_val);
+	const char* Sp_comma = strchr(S_val, ',');
+	if (Sp_comma) {
+		if ((S_val[0] != '(' && S_val[0] != '[') ||
+			(S_val[N_len - 1] != ')' && S_val[N_len - 1] != ']') || N_len < 3)
+			__halt("procRange",
+				"Invalid range definition [%s], maybe bogus character or invalid expression?",
+				S_val);
+		std::string S_lo(S_val + 1, Sp_comma);
+		std::string S_hi(Sp_comma + 1, S_val + N_len - 1);
+		double R_lo = rangeBound(S_lo, S_val, X_opt);
+		double R_hi = rangeBound(S_hi, S_val, X_opt);
+		X_r.B_includeL	= S_val[0] == '[';
+		X_r.B_includeH	= S_val[N_len - 1] == ']';
+		X_r.R_s			= R_lo;
+		X_r.R_e			= R_hi;
+		return 2;
+	}
+	if (S_val[0] == '>' || S_val[0] == '<') {
+		bool B_incl = S_val[1] == '=';
+		double R_b = rangeBound(std::string(S_val + (B_incl ? 2 : 1)), S_val, X_opt);
+		if (S_val[0] == '>') {
+			X_r.B_includeL	= B_incl;
+			X_r.R_s			= R_b;
+			X_r.B_includeH	= 0;
+			X_r.R_e			= KORVAN_INF;
+		} else {
+			X_r.B_includeH	= B_incl;
+			X_r.R_e			= R_b;
+			X_r.B_includeL	= 0;
+			X_r.R_s			= KORVAN_INF;	/* open low end, stored as +inf */
+		}
+		return 2;
+	}
+	const char* Sp_tilde = strchr(S_val, '~');
+	if (Sp_tilde) {
+		double R_lo = rangeBound(std::string(S_val, Sp_tilde), S_val, X_opt);
+		double R_hi = rangeBound(std::string(Sp_tilde + 1), S_val, X_opt);
+		X_r.B_includeL = X_r.B_includeH = 1;
+		X_r.R_s = R_lo;
+		X_r.R_e = R_hi;
+		return 2;
+	}
+	double R_v = rangeBound(std::string(S_val), S_val, X_opt);
+	X_r.B_includeL = X_r.B_includeH = 1;
+	X_r.R_s = X_r.R_e = R_v;
+	return 1;
+}
+
+/*
+ * Values
+ */
+
+/* Reads an integer option's text as __procValue describes */
+static int32_t readInteger(const xOption& X_opt, const char* S_val)
+{
+	/* 1. a decimal integer */
+	errno = 0;
+	char* Sp_end = NULL;
+	long long N_v = strtoll(S_val, &Sp_end, 10);
+	if (!S_val[0]) return 0;
+	if (!*Sp_end && Sp_end != S_val) {
+		if (errno || N_v < INT32_MIN || N_v > INT32_MAX)
+			__halt_format("__procValue", SYST_INVL_NUMBEROPTVAL, S_val, X_opt.S_longName);
+		return (int32_t)N_v;
+	}
+	/* 2. real-number text equal to an integer (1e3, 2.0) */
+	double R_v = 0.0;
+	if (readWholeReal(S_val, R_v) && R_v == std::floor(R_v) &&
+		R_v >= (double)INT32_MIN && R_v <= (double)INT32_MAX)
+		return (int32_t)R_v;
+	/* 3. [-]digits followed by exactly one of K, M, G */
+	const char* Sp = S_val;
+	if (*Sp == '-') Sp++;
+	const char* Sp_dig = Sp;
+	while (*Sp >= '0' && *Sp <= '9') Sp++;
+	if (Sp > Sp_dig && *Sp && !Sp[1]) {
+		long long N_mul = 0;
+		switch (*Sp) {
+		case 'K': case 'k': N_mul = 1000LL; break;
+		case 'M': case 'm': N_mul = 1000000LL; break;
+		case 'G': case 'g': N_mul = 1000000000LL; break;
+		}
+		if (N_mul && Sp - Sp_dig <= 10) {
+			long long N_base = strtoll(S_val, NULL, 10);
+			long long N_res = N_base * N_mul;
+			/* a product outside 32 bits is no valid value */
+			if (N_res >= INT32_MIN && N_res <= INT32_MAX) return (int32_t)N_res;
+		}
+	}
+	__halt_format("__procValue", SYST_INVL_NUMBEROPTVAL, S_val, X_opt.S_longName);
+}
+
+static void checkIntegerKind(const xOption& X_opt, int32_t N_v)
+{
+	bool B_ok = true;
+	switch (X_opt.N_rangeType) {
+	case OR_POSITIVE:		B_ok = N_v >= 1; break;
+	case OR_NONNEGATIVE:	B_ok = N_v >= 0; break;
+	case OR_CORREL:			B_ok = N_v >= -1 && N_v <= 1; break;
+	case OR_ONOFF: case OR_ANY: break;
+	case OR_PROPORTION:
+		__halt("__procValue",
+			"SYSERR: This option has a bug (prop/num type cannot be an integer type");
+	default:
+		__halt_format("__procValue", SYST_INVL_RANGEDEF, X_opt.S_longName,
+			X_opt.N_rangeType);
+	}
+	if (!B_ok)
+		__halt_format("__procValue", INVL_RANGE_NUMBER, X_opt.S_longName,
+			rangeLabel(X_opt.N_rangeType), N_v);
+}
+
+static void checkRealKind(const xOption& X_opt, double R_v)
+{
+	bool B_ok = true;
+	switch (X_opt.N_rangeType) {
+	case OR_POSITIVE:		B_ok = R_v > 0.0; break;
+	case OR_PROPORTION:
+		B_ok = (R_v > 0.0 && R_v < 1.0) || (R_v >= 1.0 && R_v == std::floor(R_v));
+		break;
+	case OR_NONNEGATIVE:	B_ok = R_v >= 0.0; break;
+	case OR_PROB_OPENL:		B_ok = R_v > 0.0 && R_v <= 1.0; break;
+	case OR_PROB:			B_ok = R_v >= 0.0 && R_v <= 1.0; break;
+	case OR_ANY:			break;
+	case OR_CORREL:			B_ok = R_v >= -1.0 && R_v <= 1.0; break;
+	default:
+		__halt_format("__procValue", SYST_INVL_RANGEDEF, X_opt.S_longName,
+			X_opt.N_rangeType);
+	}
+	if (!B_ok)
+		__halt_format("__procValue", INVL_RANGE_REAL, X_opt.S_longName,
+			rangeLabel(X_opt.N_rangeType), R_v);
+}
+
+char cOption::__procValue(uint32_t N_idx, const char* S_val, char B_force)
+{
+	xOption& X_opt = Xa_defOption[N_idx];
+	if (X_opt.B_assigned && !B_force)
+		__halt_format("__procValue", DUPL_OPTION, X_opt.S_longName);
+	char B_def = 0;
+	if (!S_val) S_val = X_opt.S_defVal;
+	if (isOptionLike(S_val)) {
+		S_val = X_opt.S_defVal;
+		B_def = 1;
+	}
+
+	switch (X_opt.N_type) {
+	case OT_ONOFF:
+		if (strcmp(S_val, "0") && strcmp(S_val, "1"))
+			__halt_format("__procValue", SYST_INVL_BOOLOPTVAL, S_val, X_opt.S_longName);
+		X_opt.N_value = S_val[0] - '0';
+		break;
+	case OT_NUMBER: {
+		int32_t N_v = readInteger(X_opt, S_val);
+		checkIntegerKind(X_opt, N_v);
+		X_opt.N_value = N_v;
+		} break;
+	case OT_RANGE:
+		procRange(&X_opt, S_val);
+		if (X_opt.N_rangeType == OR_POSITIVE &&
+			((X_opt.X_range.B_includeL && X_opt.X_range.R_s <= 0.0) ||
+			 (X_opt.X_range.B_includeH && X_opt.X_range.R_e <= 0.0)))
+			__halt_format("__procValue", INVL_RANGE_STRING, X_opt.S_longName,
+				"(0, inf)", S_val);
+		break;
+	case OT_STRING: {
+		char* S_copy = strdup(S_val);
+		if (!S_copy)
+			__halt_format("__procValue", FAIL_MEMALLOC_W_SYSMSG, (int)strlen(S_val) + 1,
+				KORVAN_SRCNAME, __LINE__, strerror(errno));
+		/* the typed member may still point to the old text: keep it */
+		if (X_opt.S_value) Sv_retired.push_back(X_opt.S_value);
+		X_opt.S_value = S_copy;
+		} break;
+	case OT_REAL: {
+		double R_v = 0.0;
+		if (!readWholeReal(S_val, R_v))
+			__halt_format("__procValue", SYST_INVL_REALOPTVAL, S_val, X_opt.S_longName);
+		checkRealKind(X_opt, R_v);
+		X_opt.R_value = R_v;
+		} break;
+	case OT_EXPR: {
+		_xOperation* Xp_tree = parse(S_val);
+		/* a value given again (force) replaces the earlier tree */
+		if (X_opt.X_expr.Xp_left || X_opt.X_expr.Xp_right) {
+			_xOperation* Xp_old = (_xOperation*)malloc(sizeof(_xOperation));
+			if (Xp_old) {
+				*Xp_old = X_opt.X_expr;
+				remOperation(Xp_old);
+			}
+		}
+		X_opt.X_expr = *Xp_tree;
+		free(Xp_tree);	/* the root node is held by value */
+		} break;
+	default:
+		__halt_format("__procValue", SYST_INVL_OPTTYPE, X_opt.N_type, X_opt.S_longName);
+	}
+
+	if (!X_opt.B_assigned) {
+		bool B_listed = false;
+		for (xOption* Xp : Xv_assigned)
+			if (Xp == &X_opt) { B_listed = true; break; }
+		if (!B_listed) Xv_assigned.push_back(&X_opt);
+	}
+	X_opt.B_assigned = 1;
+	return B_def;
+}
+
+/*
+ * Tokens
+ */
+
+uint32_t cOption::__procOption(const char* S_tok, const char* S_prev)
+{
+	uint32_t N_idx = N_NOTFOUND;
+	/* --quiet is seen by the start-up scan in any letter case; accept it the
+	 * same way here so that such a run is not refused */
+	if (!strcasecmp(S_tok, "--quiet"))
+		N_idx = 0;
+	for (uint32_t i = 0; N_idx == N_NOTFOUND && i < N_opt; i++) {
+		const xOption& X_opt = Xa_defOption[i];
+		if (!strcmp(X_opt.S_longName, S_tok) || !strcmp(X_opt.S_shortName, S_tok))
+			N_idx = i;
+		else if (X_opt.S_alias && !strcmp(X_opt.S_alias, S_tok)) {
+			LOGwarn("__procOption", "Option [%s] is deprecated, use [%s] instead\n",
+				S_tok, X_opt.S_longName);
+			N_idx = i;
+		}
+	}
+	if (N_idx == N_NOTFOUND) {
+		size_t N_prev = S_prev ? strlen(S_prev) : 0;
+		if (N_prev && S_prev[N_prev - 1] == ',')
+			__halt_format("__procOption", INVL_OPTVAL_SC, S_tok, S_prev, S_tok);
+		__halt_format("__procOption", INVL_OPTNAME, S_tok);
+	}
+	if (Xa_defOption[N_idx].N_type == OT_ONOFF) {
+		__procValue(N_idx, "1", 0);
+		return 0;
+	}
+	return N_idx + 1;
+}
+
+/* Index of --ext, the option that loads and runs shared objects */
+static uint32_t extIndex()
+{
+	static uint32_t N_ext = findExact("ext");
+	return N_ext;
+}
+
+/* Pending marker: the value of a refused --ext is being passed over */
+static const uint32_t N_SKIPVALUE = 0xfffffffe;
+
+void cOption::_readTokens(char** Sa_tok, size_t N_tok, const char*& S_prev,
+	uint32_t& N_pending, const char* S_source)
+{
+	for (size_t i = 0; i < N_tok; i++) {
+		char* S_tok = Sa_tok[i];
+		size_t N_len = strlen(S_tok);
+		while (N_len && (S_tok[N_len - 1] == '\r' || S_tok[N_len - 1] == '\n'))
+			S_tok[--N_len] = '\0';
+
+		bool B_asName = true;
+		if (N_pending == N_SKIPVALUE) {
+			/* a value is dropped; an option name is read as one */
+			B_asName = isOptionLike(S_tok);
+			N_pending = 0;
+		} else if (N_pending) {
+			B_asName = __procValue(N_pending - 1, S_tok, 0) == 1;
+			N_pending = 0;
+		}
+		if (B_asName) {
+			N_pending = __procOption(S_tok, S_prev);
+			if (S_source && N_pending == extIndex() + 1) {
+				LOGwarn("init", "Option [%s] in %s is not accepted, it is allowed "
+					"on the command line only\n", S_tok, S_source);
+				N_pending = N_SKIPVALUE;
+			}
+		}
+		S_prev = S_tok;
+	}
+}
+
+/*
+ * Options files and earlier logs
+ */
+
+/* Reads one line of at most N_max-1 characters; false at the end of file */
+static bool readLine(FILE* H_fp, char* S_buf, int N_max)
+{
+	return fgets(S_buf, N_max, H_fp) != NULL;
+}
+
+/* The recorded command line of an earlier run's log, or "" when the file is
+ * no log (the file is then rewound) */
+static std::string isKorvanLog(FILE* H_fp, bool& B_log)
+{
+	char S_line[1024];
+	B_log = false;
+	if (readLine(H_fp, S_line, sizeof(S_line)) && readLine(H_fp, S_line, sizeof(S_line)) &&
+		!strncmp(S_line + 1, KORVAN_NAME, strlen(KORVAN_NAME))) {
+		__notice(1, "_isKorvanLog", "KORVAN log file given, options will be inherited\n");
+		while (readLine(H_fp, S_line, sizeof(S_line))) {
+			char* Sp = strstr(S_line, "as : ");
+			if (!Sp) continue;
+			std::string S_rec(Sp + 5);
+			while (!S_rec.empty() && (S_rec.back() == '\n' || S_rec.back() == '\r'))
+				S_rec.pop_back();
+			__notice(1, "_isKorvanLog", "Following options will inherited : %s\n",
+				S_rec.c_str());
+			B_log = true;
+			return S_rec;
+		}
+	}
+	rewind(H_fp);
+	return std::string();
+}
+
+/* Splits a line into tokens at blanks and tabs; CR or LF ends the line */
+static void splitTokens(char* S_line, std::vector<char*>& Sv_tok)
+{
+	Sv_tok.clear();
+	char* Sp = S_line;
+	while (*Sp) {
+		while (*Sp == ' ' || *Sp == '\t') Sp++;
+		if (!*Sp || *Sp == '\r' || *Sp == '\n') break;
+		char* Sp_s = Sp;
+		while (*Sp && *Sp != ' ' && *Sp != '\t' && *Sp != '\r' && *Sp != '\n') Sp++;
+		char C_end = *Sp;
+		*Sp = '\0';
+		Sv_tok.push_back(Sp_s);
+		if (C_end == '\r' || C_end == '\n' || !C_end) break;
+		Sp++;
+	}
+}
+
+void cOption::_runAs(const char* S_path)
+{
+	FILE* H_fp = fopen(S_path, "r");
+	if (!H_fp)
+		__halt_format("_runAs", FAIL_OPEN_RUNAS, S_path);
+	std::string S_desc = std::string("[") + S_path + "]";
+	const char* S_prev = NULL;
+	uint32_t N_pending = 0;
+	std::vector<char*> Sv_tok;
+	/* tokens are kept until the end: a later token names the one before */
+	std::vector<std::string*> Sv_keep;
+
+	bool B_log = false;
+	std::string S_rec = isKorvanLog(H_fp, B_log);
+	if (B_log) {
+		std::string* Sp_line = new std::string(S_rec);
+		Sv_keep.push_back(Sp_line);
+		splitTokens(&(*Sp_line)[0], Sv_tok);
+		/* a run without arguments records "<NO ARGUMENT>" */
+		if (!(Sv_tok.size() == 2 && !strcmp(Sv_tok[0], "<NO") &&
+			!strcmp(Sv_tok[1], "ARGUMENT>")))
+			_readTokens(Sv_tok.data(), Sv_tok.size(), S_prev, N_pending, S_desc.c_str());
+	} else {
+		char S_line[4096];
+		while (readLine(H_fp, S_line, sizeof(S_line))) {
+			std::string* Sp_line = new std::string(S_line);
+			Sv_keep.push_back(Sp_line);
+			splitTokens(&(*Sp_line)[0], Sv_tok);
+			if (Sv_tok.empty()) continue;
+			_readTokens(Sv_tok.data(), Sv_tok.size(), S_prev, N_pending, S_desc.c_str());
+		}
+	}
+	/* an option still waiting for its value at the end is not assigned */
+	fclose(H_fp);
+	for (std::string* Sp : Sv_keep) delete Sp;
+}
+
+void cOption::_loadConf()
+{
+	if (!S_exePath[0] && !getItselfPath(S_exePath))
+		__halt("_loadConf", "Failed to get the path of binary!");
+	/* the folder ends with '/' */
+	std::string S_conf = std::string(S_exePath) + KORVAN_NAME + ".cnf";
+	if (access(S_conf.c_str(), R_OK) == 0) {
+		FILE* H_fp = fopen(S_conf.c_str(), "r");
+		if (H_fp) {
+			fclose(H_fp);
+			_runAs(S_conf.c_str());
+		}
+	}
+	uint32_t N_data = findExact("data");
+	if (!Xa_defOption[N_data].B_assigned) {
+		__procValue(N_data, S_exePath, 1);
+		S_data = Xa_defOption[N_data].S_value;
+	}
+}
+
+/*
+ * The start-up parse
+ */
+
+void cOption::_checkOptionIntegrity()
+{
+	std::set<std::string> Ss_long, Ss_short;
+	for (uint32_t i = 0; i < N_opt; i++) {
+		const xOption& X_opt = Xa_defOption[i];
+		if (!Ss_long.insert(X_opt.S_longName).second)
+			__halt_format("_checkOptionIntegrity", SYST_DUPL_LONGOPT, X_opt.S_longName);
+		if (!Ss_short.insert(X_opt.S_shortName).second)
+			__halt_format("_checkOptionIntegrity", SYST_DUPL_SHORTOPT, X_opt.S_shortName);
+	}
+}
+
+/* Splits a comma list; no white space removed, empty fields kept */
+static std::vector<std::string> commaFields(const char* S_val)
+{
+	std::vector<std::string> Sv;
+	if (!S_val || !S_val[0]) return Sv;
+	const char* Sp = S_val;
+	for (;;) {
+		const char* Sp_c = strchr(Sp, ',');
+		if (!Sp_c) { Sv.push_back(Sp); break; }
+		Sv.push_back(std::string(Sp, Sp_c));
+		Sp = Sp_c + 1;
+	}
+	return Sv;
+}
+
+struct xSpecies {
+	const char*	S_name;
+	int			N_chr;
+	int			N_auto;
+	const char*	S_letters;
+};
+
+static const xSpecies Xa_species[] = {
+	{ "human",	26, 22, "XZYM" },
+	{ "rice",	14, 12, "MC" },
+	{ "mouse",	22, 19, "XYM" },
+	{ "rat",	23, 20, "XYM" },
+	{ "rabbit",	24, 21, "XYM" },
+	{ "sheep",	29, 26, "XYM" },
+	{ "cow",	32, 29, "XYM" },
+	{ "horse",	34, 31, "XYM" },
+	{ "dog",	41, 38, "XYM" },
+	{ "pig",	21, 18, "XYM" },
+};
+
+void cOption::_deriveSettings()
+{
+	/* Case and control codes */
+	if (B_1case) {
+		if (isAssigned("cact"))
+			__halt_format("init", CANT_EXCL_OPT, "--1case", "--cact");
+		N_phenoCase = 1;
+		N_phenoCtrl = 0;
+	} else if (isAssigned("cact")) {
+		std::vector<std::string> Sv = commaFields(S_cact);
+		int32_t Na_code[2] = { 0, 0 };
+		bool B_ok = Sv.size() == 2;
+		for (size_t i = 0; B_ok && i < 2; i++) {
+			double R_v = 0.0;
+			B_ok = readWholeReal(Sv[i].c_str(), R_v) && R_v == std::floor(R_v) &&
+				R_v >= (double)INT32_MIN && R_v <= (double)INT32_MAX;
+			if (B_ok) Na_code[i] = (int32_t)R_v;
+		}
+		if (!B_ok)
+			__halt("init", "Argument of --cact [%s] must be two integers divided by "
+				"comma[,] with no whitespaces", S_cact);
+		N_phenoCase = Na_code[0];
+		N_phenoCtrl = Na_code[1];
+	} else {
+		N_phenoCase = 2;
+		N_phenoCtrl = 1;
+	}
+	__notice(1, "init", "Case phenotype is [%d], control phenotype is [%d]\n",
+		N_phenoCase, N_phenoCtrl);
+
+	/* Output format */
+	if (isAssigned("outformat") && strcasecmp(S_outformat, "tabular")) {
+		if (!strcasecmp(S_outformat, "json"))
+			LOGnote("init", "Output will be provided as JSON format\n");
+		else if (!strcasecmp(S_outformat, "xml"))
+			LOGnote("init", "Output will be provided as XML format\n");
+		else if (!strcasecmp(S_outformat, "csv"))
+			LOGnote("init", "Output will be provided as CSV format\n");
+		else
+			__halt("init", "Invalid --outformat value [%s]", S_outformat);
+	}
+
+	/* Sex codes */
+	if (B_1sex) {
+		if (isAssigned("mafe"))
+			__halt_format("init", CANT_EXCL_OPT, "--1sex", "--mafe");
+		N_sexMale	= '0';
+		N_sexFemale	= '1';
+	} else if (isAssigned("mafe")) {
+		std::vector<std::string> Sv = commaFields(S_mafe);
+		if (Sv.size() != 2 || Sv[0].size() != 1 || Sv[1].size() != 1)
+			__halt("init", "Argument of --mafe [%s] must be two single characters "
+				"divided by comma[,] with no whitespaces", S_mafe);
+		N_sexMale	= Sv[0][0];
+		N_sexFemale	= Sv[1][0];
+	} else {
+		N_sexMale	= '1';
+		N_sexFemale	= '2';
+	}
+	__notice(1, "init", "Male coding is [%c], female coding is [%c]\n", N_sexMale,
+		N_sexFemale);
+
+	/* Chromosome layout of the species; an unknown name leaves it empty */
+	N_maxChr		= 0;
+	N_maxAutoChr	= 0;
+	S_nonAutoChr	= "";
+	const char* S_sp = isAssigned("species") ? S_species : "human";
+	for (const xSpecies& X_sp : Xa_species)
+		if (!strcasecmp(S_sp, X_sp.S_name)) {
+			N_maxChr		= X_sp.N_chr;
+			N_maxAutoChr	= X_sp.N_auto;
+			S_nonAutoChr	= X_sp.S_letters;
+			break;
+		}
+}
+
+int cOption::init(int N_argc, char** Sa_argv)
+{
+	/* 1. The table */
+	N_opt = KORVAN_NOPTION;
+	_checkOptionIntegrity();
+
+	/* 2. Machine, folder and command line */
+	char S_machine[256] = { 0 };
+	getMachineName(S_machine);
+	__notice(1, "init", "Working machine : %s\n", S_machine);
+	char S_cwd[4096];
+	if (getcwd(S_cwd, sizeof(S_cwd)))
+		__notice(1, "init", "Working directory : %s\n", S_cwd);
+	const char* S_prog = (N_argc > 0 && Sa_argv[0]) ? Sa_argv[0] : "korvan";
+	const char* Sp_slash = strrchr(S_prog, '/');
+	__notice(1, "init", "Run %s as :", Sp_slash ? Sp_slash + 1 : S_prog);
+	if (N_argc <= 1)
+		__notice(1, NULL, " <NO ARGUMENT>");
+	for (int i = 1; i < N_argc; i++)
+		__notice(1, NULL, " %s", Sa_argv[i]);
+	__notice(1, NULL, "\n\n");
+
+	/* 3. A copy of the command line */
+	std::string S_cmd;
+	for (int i = 1; i < N_argc; i++) {
+		if (i > 1) S_cmd += ' ';
+		S_cmd += Sa_argv[i];
+	}
+	if (S_cmdLine) free(S_cmdLine);
+	S_cmdLine = strdup(N_argc > 1 ? S_cmd.c_str() : "<NO ARGUMENT>");
+	if (!S_cmdLine)
+		__halt_format("init", FAIL_MEMALLOC_W_SYSMSG, (int)S_cmd.size() + 1,
+			KORVAN_SRCNAME, __LINE__, strerror(errno));
+
+	/* 4. Command-line tokens (copied: trailing CR/LF are removed) */
+	std::vector<std::string> Sv_args;
+	for (int i = 1; i < N_argc; i++) Sv_args.push_back(Sa_argv[i]);
+	std::vector<char*> Sv_tok;
+	for (std::string& S_a : Sv_args) Sv_tok.push_back(&S_a[0]);
+	const char* S_prev = NULL;
+	uint32_t N_pending = 0;
+	_readTokens(Sv_tok.data(), Sv_tok.size(), S_prev, N_pending, NULL);
+	if (N_pending) {
+		xOption& X_opt = Xa_defOption[N_pending - 1];
+		if (!X_opt.S_defVal[0])
+			__halt_format("init", NULL_OPTVALUE, S_prev);
+		__procValue(N_pending - 1, X_opt.S_defVal, 0);
+	}
+
+	/* 5. Configuration file */
+	_loadConf();
+
+	/* 6. --runas */
+	uint32_t N_runas = findExact("runas");
+	S_runas = Xa_defOption[N_runas].S_value;
+	if (Xa_defOption[N_runas].B_assigned)
+		_runAs(S_runas);
+
+	/* 7. Defaults applied at start */
+	for (uint32_t i = 0; i < N_opt; i++) {
+		xOption& X_opt = Xa_defOption[i];
+		if (X_opt.B_assigned || !X_opt.B_applyDef || !X_opt.S_defVal[0]) continue;
+		__notice(1, "init", "[%s(`%s`)] allocated default value `%s`\n",
+			Sa_descOption[i], X_opt.S_longName, X_opt.S_defVal);
+		__procValue(i, X_opt.S_defVal, 0);
+	}
+
+	/* 8. The question wizard */
+	uint32_t N_inter = findExact("interactive");
+	B_interactive = Xa_defOption[N_inter].N_value;
+	if (B_interactive)
+		LOGwarn("init", "Interactive wizard is not available in this build, "
+			"--interactive is ignored\n");
+
+	/* 9. Typed members */
+	_setMembers();
+
+	/* 10-13. Derived settings */
+	_deriveSettings();
+	return 0;
 }
 
 } // namespace PRAXEL

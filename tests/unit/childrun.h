@@ -1,0 +1,63 @@
+// Runs a piece of code in a forked child process and collects what it
+// writes to standard error and its exit status.  The option object is a
+// process-wide singleton that parses once, so every parse under test runs in
+// a child of its own; the test binary itself never parses.
+#ifndef KORVAN_TESTS_CHILDRUN_H
+#define KORVAN_TESTS_CHILDRUN_H
+
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+struct xChildResult {
+	int			N_status;	/* exit status, or -1 when killed by a signal */
+	std::string	S_err;		/* standard error, colour codes removed */
+};
+
+inline std::string stripColour(const std::string& S_in)
+{
+	std::string S_out;
+	for (size_t i = 0; i < S_in.size(); i++) {
+		if (S_in[i] == '\033' && i + 1 < S_in.size() && S_in[i + 1] == '[') {
+			i += 2;
+			while (i < S_in.size() && S_in[i] != 'm') i++;
+			continue;
+		}
+		S_out += S_in[i];
+	}
+	return S_out;
+}
+
+/* Runs H_fn in a child; the child exits with 0 when H_fn returns */
+inline xChildResult runChild(const std::function<void()>& H_fn)
+{
+	int Na_pipe[2];
+	xChildResult X_res = { -1, "" };
+	if (pipe(Na_pipe) != 0) return X_res;
+	fflush(stdout);
+	fflush(stderr);
+	pid_t N_pid = fork();
+	if (N_pid == 0) {
+		close(Na_pipe[0]);
+		dup2(Na_pipe[1], 2);
+		close(Na_pipe[1]);
+		H_fn();
+		fflush(stderr);
+		fflush(stdout);
+		_exit(0);
+	}
+	close(Na_pipe[1]);
+	char S_buf[4096];
+	ssize_t N_r;
+	while ((N_r = read(Na_pipe[0], S_buf, sizeof(S_buf))) > 0)
+		X_res.S_err.append(S_buf, (size_t)N_r);
+	close(Na_pipe[0]);
+	int N_wait = 0;
+	waitpid(N_pid, &N_wait, 0);
+	X_res.N_status = WIFEXITED(N_wait) ? WEXITSTATUS(N_wait) : -1;
+	X_res.S_err = stripColour(X_res.S_err);
+	return X_res;
+}
+
+#endif
