@@ -424,7 +424,7 @@ TEST(InputStream, PassEmptyLine)
 	pid_t N_pid = fork();
 	if (N_pid == 0) {
 		/* The option stays set in this child only */
-		OPTION()->assign("passemptyline");
+		OPTION()->assign("passemptyline", "1");
 		spit(tmpPath("pass.txt"), "\n  two blanks\ny\n");
 		spit(tmpPath("blank.txt"), "\n\t\n \n");
 		cStrFile C(tmpPath("pass.txt").c_str());
