@@ -14,6 +14,7 @@
 #include "global/option.h"
 #include "global/common.h"
 #include "global/korvan.h"
+#include "input/stream.h"
 #include "utils/sysutil.h"
 
 #include <cerrno>
@@ -507,7 +508,7 @@ void cOption::_readTokens(char** Sa_tok, size_t N_tok, const char*& S_prev,
 		if (B_asName) {
 			N_pending = __procOption(S_tok, S_prev);
 			if (S_source && N_pending == extIndex() + 1) {
-				LOGwarn("init", "Option [%s] in %s is not accepted, it is allowed "
+				LOGwarn("init", "Option [%s] in %s is not accepted, --ext is allowed "
 					"on the command line only\n", S_tok, S_source);
 				N_pending = N_SKIPVALUE;
 			}
@@ -519,37 +520,6 @@ void cOption::_readTokens(char** Sa_tok, size_t N_tok, const char*& S_prev,
 /*
  * Options files and earlier logs
  */
-
-/* Reads one line of at most N_max-1 characters; false at the end of file */
-static bool readLine(FILE* H_fp, char* S_buf, int N_max)
-{
-	return fgets(S_buf, N_max, H_fp) != NULL;
-}
-
-/* The recorded command line of an earlier run's log, or "" when the file is
- * no log (the file is then rewound) */
-static std::string isKorvanLog(FILE* H_fp, bool& B_log)
-{
-	char S_line[1024];
-	B_log = false;
-	if (readLine(H_fp, S_line, sizeof(S_line)) && readLine(H_fp, S_line, sizeof(S_line)) &&
-		!strncmp(S_line + 1, KORVAN_NAME, strlen(KORVAN_NAME))) {
-		__notice(1, "_isKorvanLog", "KORVAN log file given, options will be inherited\n");
-		while (readLine(H_fp, S_line, sizeof(S_line))) {
-			char* Sp = strstr(S_line, "as : ");
-			if (!Sp) continue;
-			std::string S_rec(Sp + 5);
-			while (!S_rec.empty() && (S_rec.back() == '\n' || S_rec.back() == '\r'))
-				S_rec.pop_back();
-			__notice(1, "_isKorvanLog", "Following options will inherited : %s\n",
-				S_rec.c_str());
-			B_log = true;
-			return S_rec;
-		}
-	}
-	rewind(H_fp);
-	return std::string();
-}
 
 /* Splits a line into tokens at blanks and tabs; CR or LF ends the line */
 static void splitTokens(char* S_line, std::vector<char*>& Sv_tok)
@@ -569,40 +539,77 @@ static void splitTokens(char* S_line, std::vector<char*>& Sv_tok)
 	}
 }
 
+/* Next line of the stream without its newline ("" for an empty line);
+ * false at the end */
+static bool nextLine(cStrFile& C_file, std::string& S_line)
+{
+	for (;;) {
+		char* S = C_file.ugets();
+		if (S) {
+			S_line = S;
+			free(S);
+			return true;
+		}
+		if (C_file.end()) return false;
+		S_line.clear();
+		return true;
+	}
+}
+
 void cOption::_runAs(const char* S_path)
 {
-	FILE* H_fp = fopen(S_path, "r");
-	if (!H_fp)
+	cStrFile C_file(S_path, "Option", 1);
+	if (C_file.isFailed())
 		__halt_format("_runAs", FAIL_OPEN_RUNAS, S_path);
 	std::string S_desc = std::string("[") + S_path + "]";
 	const char* S_prev = NULL;
 	uint32_t N_pending = 0;
 	std::vector<char*> Sv_tok;
-	/* tokens are kept until the end: a later token names the one before */
+	/* every line is kept to the end: a token names the one before it */
 	std::vector<std::string*> Sv_keep;
-
-	bool B_log = false;
-	std::string S_rec = isKorvanLog(H_fp, B_log);
-	if (B_log) {
-		std::string* Sp_line = new std::string(S_rec);
+	auto H_readLine = [&](const std::string& S_line) {
+		std::string* Sp_line = new std::string(S_line);
 		Sv_keep.push_back(Sp_line);
 		splitTokens(&(*Sp_line)[0], Sv_tok);
-		/* a run without arguments records "<NO ARGUMENT>" */
-		if (!(Sv_tok.size() == 2 && !strcmp(Sv_tok[0], "<NO") &&
-			!strcmp(Sv_tok[1], "ARGUMENT>")))
+		if (!Sv_tok.empty())
 			_readTokens(Sv_tok.data(), Sv_tok.size(), S_prev, N_pending, S_desc.c_str());
-	} else {
-		char S_line[4096];
-		while (readLine(H_fp, S_line, sizeof(S_line))) {
-			std::string* Sp_line = new std::string(S_line);
-			Sv_keep.push_back(Sp_line);
-			splitTokens(&(*Sp_line)[0], Sv_tok);
-			if (Sv_tok.empty()) continue;
-			_readTokens(Sv_tok.data(), Sv_tok.size(), S_prev, N_pending, S_desc.c_str());
+	};
+
+	/* An earlier run's log: its second line is the banner's " KORVAN".  The
+	 * lines read while looking are kept, so that a file that turns out to be
+	 * no log is read from its first line without rewinding (standard input
+	 * cannot rewind) */
+	std::vector<std::string> Sv_seen(2);
+	size_t N_seen = 0;
+	while (N_seen < 2 && nextLine(C_file, Sv_seen[N_seen])) N_seen++;
+	Sv_seen.resize(N_seen);
+	bool B_log = false;
+	if (N_seen == 2 && !Sv_seen[1].compare(1, strlen(KORVAN_NAME), KORVAN_NAME)) {
+		__notice(1, "_isKorvanLog", "KORVAN log file given, options will be inherited\n");
+		std::string S_line;
+		while (nextLine(C_file, S_line)) {
+			size_t N_at = S_line.find("as : ");
+			if (N_at == std::string::npos) {
+				Sv_seen.push_back(S_line);
+				continue;
+			}
+			std::string S_rec = S_line.substr(N_at + 5);
+			while (!S_rec.empty() && (S_rec.back() == '\r' || S_rec.back() == '\n'))
+				S_rec.pop_back();
+			__notice(1, "_isKorvanLog", "Following options will inherited : %s\n",
+				S_rec.c_str());
+			/* a run without arguments recorded "<NO ARGUMENT>" */
+			if (S_rec != "<NO ARGUMENT>") H_readLine(S_rec);
+			B_log = true;
+			break;
 		}
 	}
+	if (!B_log) {
+		for (const std::string& S : Sv_seen) H_readLine(S);
+		std::string S_line;
+		while (nextLine(C_file, S_line)) H_readLine(S_line);
+	}
 	/* an option still waiting for its value at the end is not assigned */
-	fclose(H_fp);
 	for (std::string* Sp : Sv_keep) delete Sp;
 }
 
@@ -612,13 +619,11 @@ void cOption::_loadConf()
 		__halt("_loadConf", "Failed to get the path of binary!");
 	/* the folder ends with '/' */
 	std::string S_conf = std::string(S_exePath) + KORVAN_NAME + ".cnf";
-	if (access(S_conf.c_str(), R_OK) == 0) {
-		FILE* H_fp = fopen(S_conf.c_str(), "r");
-		if (H_fp) {
-			fclose(H_fp);
-			_runAs(S_conf.c_str());
-		}
+	{
+		cStrFile C_try(S_conf.c_str(), "Configuration file", 1);
+		if (C_try.isFailed()) S_conf.clear();
 	}
+	if (!S_conf.empty()) _runAs(S_conf.c_str());
 	uint32_t N_data = findExact("data");
 	if (!Xa_defOption[N_data].B_assigned) {
 		__procValue(N_data, S_exePath, 1);

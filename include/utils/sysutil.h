@@ -8,7 +8,8 @@ namespace PRAXEL {
  * with '/'; returns 1, or 0 after reporting "readlink" when the link cannot
  * be read or the path does not fit */
 int		getItselfPath(char* S_buf);
-/* Fills S_buf (at least 151 bytes) with the host name, at most 150 chars */
+/* Fills S_buf (at least 150 bytes) with the host name, cut to 149
+ * characters when longer */
 void	getMachineName(char* S_buf);
 
 } // namespace PRAXEL
