@@ -118,10 +118,10 @@ TEST(NumberParser, AcceptedAndRefusedForms)
 }
 
 /* Frees a text array */
-static vS texts(char** Sa, uint32_t N)
+static vS texts(char** Sa, const uint32_t* Np)
 {
 	vS S;
-	for (uint32_t i = 0; i < N; i++) {
+	for (uint32_t i = 0; i < *Np; i++) {
 		S.emplace_back(Sa[i]);
 		free(Sa[i]);
 	}
@@ -132,12 +132,12 @@ static vS texts(char** Sa, uint32_t N)
 TEST(ListLoaders, Texts)
 {
 	uint32_t N = 99;
-	EXPECT_EQ(texts(loadStringValues("a,,b", &N), N), (vS{ "a", "", "b" }));
-	EXPECT_EQ(texts(loadStringValues("a,b,", &N), N), (vS{ "a", "b", "" }));
-	EXPECT_EQ(texts(loadStringValues(" a , b", &N), N), (vS{ " a ", " b" }));
-	EXPECT_EQ(texts(loadStringValues2("a;b,c", &N, ';'), N), (vS{ "a", "b,c" }));
-	EXPECT_EQ(texts(loadStringValuesByWS("\ta  b\n", &N), N), (vS{ "a", "b" }));
-	EXPECT_EQ(texts(loadStringValuesByWS("   ", &N), N), (vS{ "" }));
+	EXPECT_EQ(texts(loadStringValues("a,,b", &N), &N), (vS{ "a", "", "b" }));
+	EXPECT_EQ(texts(loadStringValues("a,b,", &N), &N), (vS{ "a", "b", "" }));
+	EXPECT_EQ(texts(loadStringValues(" a , b", &N), &N), (vS{ " a ", " b" }));
+	EXPECT_EQ(texts(loadStringValues2("a;b,c", &N, ';'), &N), (vS{ "a", "b,c" }));
+	EXPECT_EQ(texts(loadStringValuesByWS("\ta  b\n", &N), &N), (vS{ "a", "b" }));
+	EXPECT_EQ(texts(loadStringValuesByWS("   ", &N), &N), (vS{ "" }));
 	for (const char* S : { (const char*)NULL, "" }) {
 		N = 5;
 		EXPECT_EQ(loadStringValues(S, &N), nullptr);
