@@ -598,9 +598,9 @@ TEST(WorkerPoolDeath, UnknownCommandIsFatal)
 	EXPECT_EXIT(forAllVariant_equal(7, 2, NULL, 0, &C_io, NULL),
 		::testing::ExitedWithCode(1), "Unsupported distFunc command \\[7\\]");
 	EXPECT_EXIT(forVariant_equal(3, 2, NULL, 0, &X_rec, NULL),
-		::testing::ExitedWithCode(1), "HALTED in \\[forVariant_equal\\][^]*Unsupported distFunc command \\[3\\]");
+		::testing::ExitedWithCode(1), "HALTED in \\[forVariant_equal\\].*Unsupported distFunc command \\[3\\]");
 	EXPECT_EXIT(distEqual(4, 2, NULL, 0, &N_cnt, NULL),
-		::testing::ExitedWithCode(1), "SYST_INVL_DISTFUNC_CMD[^]*Unimplemented distribution command \\[4\\]");
+		::testing::ExitedWithCode(1), "SYST_INVL_DISTFUNC_CMD.*Unimplemented distribution command \\[4\\]");
 	EXPECT_EXIT(forAllSample_anaXthr(9, 2, NULL, 0, &X_rec, NULL),
 		::testing::ExitedWithCode(1), "Unsupported distFunc command \\[9\\]");
 	EXPECT_EXIT(dist_terminate(6, 2, NULL, 0, NULL, NULL),

@@ -1,0 +1,106 @@
+// Typed result tables: a file of records with named, typed columns, written
+// as tab-separated text (the default), CSV, XML or JSON by --outformat.
+//
+// Column types, by letter, with the value each takes and its missing value:
+//   i  int32_t   (-1 missing)      u  uint32_t (never missing)
+//   z  int64_t   (-1 missing)      r  double   (NaN missing)
+//   s  text      (never missing)
+// A table made with the variant flag begins with CHR, VARIANT, POS, ALT and,
+// under --annogene, ANNOT; writeVariant() fills them from a variant record.
+//
+// The structured forms are well-formed for any content: CSV fields follow
+// RFC 4180 (texts in double quotes, inner quotes doubled), JSON is standard
+// JSON (double-quoted and escaped names and texts, no trailing commas,
+// missing values as null), XML texts are entity-escaped, element names are
+// reduced to XML name characters, and bytes that are not UTF-8 or are not
+// allowed in XML are replaced by U+FFFD.  The tabular form writes texts as
+// they are.  A table takes no lock: one thread writes it at a time.
+#ifndef KORVAN_OUTPUT_TABLEEXPORT_H
+#define KORVAN_OUTPUT_TABLEEXPORT_H
+
+#include "output/exporter.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace PRAXEL {
+
+class cIO;
+struct xVariant;
+
+/* Output forms of a table */
+typedef enum _xTableFormat {
+	TABLE_TABULAR	= 0,
+	TABLE_XML		= 1,
+	TABLE_JSON		= 2,
+	TABLE_CSV		= 3,
+} _xTableFormat;
+
+class cTableExporter
+{
+	int				N_outType;
+	std::string		S_types;
+	cExporter*		Cp_exporter;
+	std::vector<std::string>	Sa_headers;
+	int				N_col;
+	int				N_pos;
+	/* Element names of the XML form, one per column */
+	std::vector<std::string>	Sa_xmlNames;
+	/* JSON: 1 until the first record has been started */
+	char			B_firstRec;
+	/* Scratch text of the escapers, reused for every value */
+	std::string		S_esc;
+
+	void	_addVariantColumns();
+	void	_addColumns(const char* S_fn, const char* S_types, const char* S_desc,
+		char B_variant, size_t N_names, const char* const* Sa_names);
+	void	_init(const char* S_fn, const char* S_desc);
+	void	_recordStart();
+	void	_recordEnd();
+	void	_separator(int N_colIdx);
+	void	_value(int N_colIdx, va_list* Hp_args, const char* S_func);
+	void	_text(int N_colIdx, const char* S_val);
+	void	_number(int N_colIdx, const char* S_num);
+	void	_missing(int N_colIdx, char C_csvQuote);
+	void	_member(int N_colIdx);
+	void	_memberEnd(int N_colIdx);
+public:
+	/* File name, type letters, description (may be NULL), variant flag,
+	 * count n, then n column names (const char*) */
+	cTableExporter(const char* S_fn, const char* S_types, const char* S_desc,
+		char B_variant, uint32_t N_sz, ...);
+	cTableExporter(const char* S_fn, const std::vector<std::string>& Sa_names,
+		const char* S_types, const char* S_desc, char B_variant);
+	cTableExporter(const char* S_fn, const char** Sa_names, uint32_t N_sz,
+		const char* S_types, const char* S_desc, char B_variant);
+	cTableExporter(const char* S_fn, const char* S_types, const char* S_desc,
+		char B_variant, const std::vector<std::string>& Sa_names);
+	/* Writes the end of the file and closes it */
+	~cTableExporter();
+
+	/* One whole record: N values, one per column (variant columns too) */
+	void	write(uint32_t N_sz, ...);
+	/* One whole record of a variant table: the variant columns from the
+	 * record, then one value per column of the caller */
+	void	writeVariant(const xVariant* Xp_vrt, ...);
+	/* The next N columns of the current record */
+	void	put(uint32_t N_sz, ...);
+	/* Ends a record built with put() */
+	void	next();
+	/* One record (FID, IID, value) per sample of the dataset */
+	void	sampleWise(cIO* Cp_IO, const double* Ra_val);
+
+	int		getColumnCount() const { return N_col; }
+	int		getFormat() const { return N_outType; }
+
+	/* Row filter of the per-variant tables: false when --remna is given and
+	 * the p-value is missing (NaN), or when --pvalrange is given and the
+	 * p-value is a number outside the range */
+	static bool	keepRow(double R_pval);
+};
+
+} // namespace PRAXEL
+
+#endif

@@ -1,0 +1,244 @@
+// Output sinks: kinds, file names, append, gzip members, write failures.
+#include "outtest.h"
+#include "output/exporter.h"
+
+#include <unistd.h>
+
+using namespace PRAXEL;
+using namespace outtest;
+
+namespace {
+
+class Exporter : public OutputTest {};
+
+/* Number of gzip members in a file, by inflating it member after member */
+int gzMembers(const std::string& S_raw)
+{
+	int N_members = 0;
+	size_t N_off = 0;
+	std::vector<unsigned char> Na_out(65536);
+	while (N_off < S_raw.size()) {
+		z_stream X_z;
+		memset(&X_z, 0, sizeof(X_z));
+		if (inflateInit2(&X_z, 16 + MAX_WBITS) != Z_OK) return -1;
+		X_z.next_in = (Bytef*)S_raw.data() + N_off;
+		X_z.avail_in = (uInt)(S_raw.size() - N_off);
+		int N_ret;
+		do {
+			X_z.next_out = Na_out.data();
+			X_z.avail_out = (uInt)Na_out.size();
+			N_ret = inflate(&X_z, Z_NO_FLUSH);
+		} while (N_ret == Z_OK);
+		size_t N_used = S_raw.size() - N_off - X_z.avail_in;
+		inflateEnd(&X_z);
+		if (N_ret != Z_STREAM_END) return -1;
+		N_off += N_used;
+		N_members++;
+	}
+	return N_members;
+}
+
+} // namespace
+
+TEST_F(Exporter, KindsAndFileNames)
+{
+	struct { int N_kind; bool B_gzOpt; bool B_gzip; } Xa_cases[] = {
+		{ EXPORT_DEFAULT, false, false },
+		{ EXPORT_DEFAULT, true, true },
+		{ EXPORT_TEXT, true, false },
+		{ EXPORT_BINARY, true, false },
+		{ EXPORT_GZIP, false, true },
+		{ EXPORT_GZIP, true, true },
+	};
+	const std::string S_text = "CHR\tVARIANT\tP\n1\trs1\t0.5\n";
+	for (auto& c : Xa_cases) {
+		SCOPED_TRACE(std::to_string(c.N_kind) + (c.B_gzOpt ? " --gz" : ""));
+		OPT_ENABLED(gz) = c.B_gzOpt;
+		unlink(path("scoretest.res").c_str());
+		cExporter* Cp = cExporter::summon("scoretest.res", 0, c.N_kind);
+		/* No extension is added, whatever the compression */
+		EXPECT_EQ(std::string(Cp->getFileName()), path("scoretest.res"));
+		Cp->put("CHR\tVARIANT\tP\n");
+		Cp->fmt("%d\t%s\t%g\n", 1, "rs1", 0.5);
+		delete Cp;
+		std::string S_raw = readFile(path("scoretest.res"));
+		EXPECT_EQ(isGzip(S_raw), c.B_gzip);
+		EXPECT_EQ(c.B_gzip ? readGz(path("scoretest.res")) : S_raw, S_text);
+	}
+}
+
+TEST_F(Exporter, WritingOperations)
+{
+	for (int N_kind : { EXPORT_TEXT, EXPORT_BINARY, EXPORT_GZIP }) {
+		SCOPED_TRACE(N_kind);
+		cExporter* Cp = cExporter::summon("ops", 0, N_kind);
+		Cp->put("ab", 0);
+		Cp->put("ab", 3);
+		Cp->put("");
+		const char Na_bin[] = { 'x', '\0', '\n', (char)0xff, 'y' };
+		EXPECT_EQ(Cp->write(Na_bin, 5), 5u);
+		/* A formatted text far longer than any fixed buffer */
+		std::string S_long(100000, 'q');
+		Cp->fmt("<%s|%05d>", S_long.c_str(), 42);
+		delete Cp;
+		std::string S_expect = "ababab" + std::string(Na_bin, 5) + "<" + S_long + "|00042>";
+		std::string S_got = N_kind == EXPORT_GZIP ? readGz(path("ops")) : readFile(path("ops"));
+		EXPECT_EQ(S_got, S_expect);
+	}
+}
+
+TEST_F(Exporter, LargeOutputIsComplete)
+{
+	for (int N_kind : { EXPORT_TEXT, EXPORT_GZIP }) {
+		cExporter* Cp = cExporter::summon("big", 0, N_kind);
+		std::string S_expect;
+		char S_line[64];
+		for (int i = 0; i < 300000; i++) {
+			snprintf(S_line, sizeof(S_line), "%d\t%g\n", i, i * 0.25);
+			S_expect += S_line;
+			Cp->fmt("%d\t%g\n", i, i * 0.25);
+		}
+		delete Cp;
+		std::string S_got = N_kind == EXPORT_GZIP ? readGz(path("big")) : readFile(path("big"));
+		EXPECT_EQ(S_got.size(), S_expect.size());
+		EXPECT_TRUE(S_got == S_expect);
+	}
+}
+
+TEST_F(Exporter, AppendKeepsContent)
+{
+	cExporter* Cp = cExporter::summon("app.txt", 0, EXPORT_TEXT);
+	Cp->put("first\n");
+	delete Cp;
+	Cp = cExporter::summon("app.txt", 1, EXPORT_TEXT);
+	Cp->put("second\n");
+	delete Cp;
+	EXPECT_EQ(readFile(path("app.txt")), "first\nsecond\n");
+	/* Without the flag the file starts over */
+	Cp = cExporter::summon("app.txt", 0, EXPORT_TEXT);
+	Cp->put("third\n");
+	delete Cp;
+	EXPECT_EQ(readFile(path("app.txt")), "third\n");
+
+	Cp = cExporter::summon("app.bin", 0, EXPORT_BINARY);
+	Cp->write("\x01\x02", 2);
+	delete Cp;
+	Cp = cExporter::summon("app.bin", 1, EXPORT_BINARY);
+	Cp->write("\x03", 1);
+	delete Cp;
+	EXPECT_EQ(readFile(path("app.bin")), "\x01\x02\x03");
+
+	/* gzip: a second member that reads back as the concatenation */
+	Cp = cExporter::summon("app.gz", 0, EXPORT_GZIP);
+	Cp->put("one\n");
+	delete Cp;
+	Cp = cExporter::summon("app.gz", 1, EXPORT_GZIP);
+	Cp->put("two\n");
+	delete Cp;
+	EXPECT_EQ(gzMembers(readFile(path("app.gz"))), 2);
+	EXPECT_EQ(readGz(path("app.gz")), "one\ntwo\n");
+}
+
+TEST_F(Exporter, OpenSwitchesFileAndKeepsName)
+{
+	for (int N_kind : { EXPORT_TEXT, EXPORT_GZIP }) {
+		cExporter* Cp = cExporter::summon("before", 0, N_kind);
+		Cp->put("a");
+		Cp->open("after");
+		Cp->put("b");
+		EXPECT_EQ(std::string(Cp->getFileName()), path("before"));
+		delete Cp;
+		if (N_kind == EXPORT_GZIP) {
+			EXPECT_EQ(readGz(path("before")), "a");
+			EXPECT_EQ(readGz(path("after")), "b");
+		} else {
+			EXPECT_EQ(readFile(path("before")), "a");
+			EXPECT_EQ(readFile(path("after")), "b");
+		}
+	}
+}
+
+TEST_F(Exporter, SampleWiseLines)
+{
+	cRecordIO C_io;
+	C_io.addSample("F1", "I1");
+	C_io.addSample("F1", "I2");
+	C_io.addSample("F2", "I3");
+	double Ra_v[] = { 0.5, -9, 1e-12 };
+	cExporter* Cp = cExporter::summon("sw", 0, EXPORT_TEXT);
+	Cp->sampleWise(&C_io, Ra_v);
+	delete Cp;
+	EXPECT_EQ(readFile(path("sw")), "F1\tI1\t0.5\nF1\tI2\t-9\nF2\tI3\t1e-12\n");
+}
+
+TEST_F(Exporter, BgzfKindWarnsEveryTimeAndWritesPlainText)
+{
+	for (int r = 0; r < 2; r++) {
+		testing::internal::CaptureStderr();
+		cExporter* Cp = cExporter::summon("bgzf", 0, EXPORT_BGZF);
+		std::string S_err = plainStderr();
+		EXPECT_NE(S_err.find("Can't use BGZF option since this version is not supports gzip"),
+			std::string::npos) << S_err;
+		EXPECT_NE(S_err.find("WARNING"), std::string::npos);
+		Cp->put("x\n");
+		delete Cp;
+		EXPECT_EQ(readFile(path("bgzf")), "x\n");
+	}
+}
+
+TEST_F(Exporter, GzipCloseMessageWithVerbose)
+{
+	/* In a child process: the option table of this one stays untouched */
+	EXPECT_EXIT({
+		setOpt("verbose", "1");
+		delete cExporter::summon("v.gz", 0, EXPORT_GZIP);
+		fflush(stderr);
+		_exit(0);
+	}, ::testing::ExitedWithCode(0),
+		"LOG \\[cGzipExporter\\] \\[" + path("v.gz") + "\\] closed\n");
+}
+
+TEST_F(Exporter, FatalErrors)
+{
+	EXPECT_EXIT(cExporter::summon("x", 0, 5), ::testing::ExitedWithCode(1),
+		"SYSERR: Unsupported export type \\[5\\]\n");
+	EXPECT_EXIT(cExporter::summon("x", 0, -1), ::testing::ExitedWithCode(1),
+		"Unsupported export type \\[-1\\]");
+	std::string S_missing = S_dir + "/no/such/folder";
+	OPT_STRING(out) = &S_missing[0];
+	EXPECT_EXIT(cExporter::summon("x", 0, EXPORT_TEXT), ::testing::ExitedWithCode(1),
+		"HALTED in \\[cPlainExporter\\].*Failed to open export file \\[.*/no/such/folder.x\\]");
+	EXPECT_EXIT(cExporter::summon("x", 0, EXPORT_GZIP), ::testing::ExitedWithCode(1),
+		"HALTED in \\[cGzipExporter\\].*Failed to open export file \\[.*/no/such/folder.x\\]");
+	std::string S_prefix2 = S_prefix;
+	OPT_STRING(out) = &S_prefix2[0];
+	/* Prefix, dot and name above 511 characters */
+	std::string S_name(511 - S_prefix.size(), 'n');
+	EXPECT_EXIT(cExporter::summon(S_name.c_str(), 0, EXPORT_TEXT),
+		::testing::ExitedWithCode(1), "is longer than \\[511\\] characters");
+}
+
+/* A full disk must not leave a short result file behind a success */
+TEST_F(Exporter, WriteFailureIsFatal)
+{
+	if (access("/dev/full", W_OK)) GTEST_SKIP() << "no /dev/full";
+	ASSERT_EQ(symlink("/dev/full", path("full").c_str()), 0);
+	EXPECT_EXIT({
+		cExporter* Cp = cExporter::summon("full", 0, EXPORT_TEXT);
+		for (int i = 0; i < 100000; i++) Cp->put("0123456789abcdef");
+		delete Cp;
+		exit(0);
+	}, ::testing::ExitedWithCode(1), "Failed to write export file \\[.*res.full\\]");
+	EXPECT_EXIT({
+		cExporter* Cp = cExporter::summon("full", 0, EXPORT_TEXT);
+		Cp->put("short");
+		delete Cp;
+		exit(0);
+	}, ::testing::ExitedWithCode(1), "Failed to write export file");
+	EXPECT_EXIT({
+		cExporter* Cp = cExporter::summon("full", 0, EXPORT_GZIP);
+		Cp->put("short");
+		delete Cp;
+		exit(0);
+	}, ::testing::ExitedWithCode(1), "Failed to write export file");
+}
