@@ -16,6 +16,7 @@
 #include "global/korvan.h"
 #include "input/stream.h"
 #include "utils/sysutil.h"
+#include "utils/util.h"
 
 #include <cerrno>
 #include <climits>
@@ -56,8 +57,8 @@ static inline bool isOptionLike(const char* S_val)
  * text has no digit (the empty text reads as 0) */
 static bool readWholeReal(const char* S_val, double& R_out)
 {
-	const char* Sp_end = NULL;
-	R_out = logicStr2dbl(S_val, &Sp_end);
+	char* Sp_end = NULL;
+	R_out = qz_str2dbl(S_val, &Sp_end);
 	if (*Sp_end) return false;
 	return !S_val[0] || logicHasMantissa(S_val, Sp_end);
 }
@@ -205,8 +206,8 @@ bool isInRangeAND(const xOptRange& X_r, const double* Ra_v, size_t N_sz)
 
 double getReal(const char* S_val)
 {
-	const char* Sp_end = NULL;
-	double R_v = logicStr2dbl(S_val, &Sp_end);
+	char* Sp_end = NULL;
+	double R_v = qz_str2dbl(S_val, &Sp_end);
 	if (S_val[0] && !logicHasMantissa(S_val, Sp_end)) return KORVAN_NAN;
 	if (!*Sp_end) return R_v;
 	if (Sp_end[1]) return KORVAN_NAN;
@@ -647,21 +648,6 @@ void cOption::_checkOptionIntegrity()
 	}
 }
 
-/* Splits a comma list; no white space removed, empty fields kept */
-static std::vector<std::string> commaFields(const char* S_val)
-{
-	std::vector<std::string> Sv;
-	if (!S_val || !S_val[0]) return Sv;
-	const char* Sp = S_val;
-	for (;;) {
-		const char* Sp_c = strchr(Sp, ',');
-		if (!Sp_c) { Sv.push_back(Sp); break; }
-		Sv.push_back(std::string(Sp, Sp_c));
-		Sp = Sp_c + 1;
-	}
-	return Sv;
-}
-
 struct xSpecies {
 	const char*	S_name;
 	int			N_chr;
@@ -691,15 +677,17 @@ void cOption::_deriveSettings()
 		N_phenoCase = 1;
 		N_phenoCtrl = 0;
 	} else if (isAssigned("cact")) {
-		std::vector<std::string> Sv = commaFields(S_cact);
+		uint32_t N_val = 0;
+		double* Ra_val = loadRealValues(S_cact, &N_val);
 		int32_t Na_code[2] = { 0, 0 };
-		bool B_ok = Sv.size() == 2;
+		bool B_ok = Ra_val && N_val == 2;
 		for (size_t i = 0; B_ok && i < 2; i++) {
-			double R_v = 0.0;
-			B_ok = readWholeReal(Sv[i].c_str(), R_v) && R_v == std::floor(R_v) &&
-				R_v >= (double)INT32_MIN && R_v <= (double)INT32_MAX;
+			double R_v = Ra_val[i];
+			B_ok = R_v == std::floor(R_v) && R_v >= (double)INT32_MIN &&
+				R_v <= (double)INT32_MAX;
 			if (B_ok) Na_code[i] = (int32_t)R_v;
 		}
+		free(Ra_val);
 		if (!B_ok)
 			__halt("init", "Argument of --cact [%s] must be two integers divided by "
 				"comma[,] with no whitespaces", S_cact);
@@ -731,12 +719,19 @@ void cOption::_deriveSettings()
 		N_sexMale	= '0';
 		N_sexFemale	= '1';
 	} else if (isAssigned("mafe")) {
-		std::vector<std::string> Sv = commaFields(S_mafe);
-		if (Sv.size() != 2 || Sv[0].size() != 1 || Sv[1].size() != 1)
+		uint32_t N_val = 0;
+		char** Sa_val = loadStringValues(S_mafe, &N_val);
+		bool B_ok = Sa_val && N_val == 2 && strlen(Sa_val[0]) == 1 &&
+			strlen(Sa_val[1]) == 1;
+		if (B_ok) {
+			N_sexMale	= Sa_val[0][0];
+			N_sexFemale	= Sa_val[1][0];
+		}
+		for (uint32_t i = 0; Sa_val && i < N_val; i++) free(Sa_val[i]);
+		delete[] Sa_val;
+		if (!B_ok)
 			__halt("init", "Argument of --mafe [%s] must be two single characters "
 				"divided by comma[,] with no whitespaces", S_mafe);
-		N_sexMale	= Sv[0][0];
-		N_sexFemale	= Sv[1][0];
 	} else {
 		N_sexMale	= '1';
 		N_sexFemale	= '2';

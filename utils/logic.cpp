@@ -8,6 +8,7 @@
 // exact.  No function keeps mutable shared state.
 #include "utils/logic.h"
 #include "global/common.h"
+#include "utils/util.h"
 
 #include <cerrno>
 #include <cmath>
@@ -32,45 +33,6 @@ static const size_t N_MAXNAME = 127;
 /*
  * Numbers
  */
-
-double logicStr2dbl(const char* S_text, const char** Sp_end)
-{
-	const char* Sp = S_text;
-	while (*Sp == ' ' || *Sp == '\t') Sp++;
-	double R_sign = 1.0;
-	if (*Sp == '-') { R_sign = -1.0; Sp++; }
-	else if (*Sp == '+') Sp++;
-	double R_val = 0.0;
-	while (*Sp >= '0' && *Sp <= '9')
-		R_val = R_val * 10.0 + (double)(*Sp++ - '0');
-	if (*Sp == '.') {
-		Sp++;
-		double R_pow = 1.0;
-		while (*Sp >= '0' && *Sp <= '9') {
-			R_pow *= 10.0;
-			R_val += (double)(*Sp++ - '0') / R_pow;
-		}
-	}
-	if (*Sp == 'e' || *Sp == 'E') {
-		Sp++;
-		bool B_neg = false;
-		if (*Sp == '-') { B_neg = true; Sp++; }
-		else if (*Sp == '+') Sp++;
-		int N_exp = 0;
-		while (*Sp >= '0' && *Sp <= '9') {
-			if (N_exp < 1000) N_exp = N_exp * 10 + (*Sp - '0');
-			Sp++;
-		}
-		if (N_exp > 308) N_exp = 308;
-		double R_scale = 1.0;
-		while (N_exp >= 50) { R_scale *= 1e50; N_exp -= 50; }
-		while (N_exp >= 8) { R_scale *= 1e8; N_exp -= 8; }
-		while (N_exp > 0) { R_scale *= 10.0; N_exp--; }
-		R_val = B_neg ? R_val / R_scale : R_val * R_scale;
-	}
-	if (Sp_end) *Sp_end = Sp;
-	return R_sign * R_val;
-}
 
 bool logicHasMantissa(const char* S_s, const char* S_e)
 {
@@ -182,8 +144,8 @@ void str2op(const char* S_val, _xOperand* Xp_op)
 {
 	Xp_op->Xp_bound = NULL;
 	/* 1. the whole text is a number (the empty text reads as 0) */
-	const char* Sp_end = NULL;
-	double R_v = logicStr2dbl(S_val, &Sp_end);
+	char* Sp_end = NULL;
+	double R_v = qz_str2dbl(S_val, &Sp_end);
 	if (!*Sp_end && (!S_val[0] || logicHasMantissa(S_val, Sp_end))) {
 		Xp_op->N_type	= OPD_NUMERIC;
 		Xp_op->R_val	= R_v;
@@ -203,7 +165,7 @@ void str2op(const char* S_val, _xOperand* Xp_op)
 		}
 		if (R_mul != 0.0) {
 			Xp_op->N_type	= OPD_NUMERIC;
-			Xp_op->R_val	= logicStr2dbl(S_val, NULL) * R_mul;
+			Xp_op->R_val	= qz_str2dbl(S_val) * R_mul;
 			return;
 		}
 	}
@@ -332,8 +294,8 @@ static _xOperation* parseTree(const char* S_expr, bool B_digits)
 				Xv_stack.push_back(OP_GROUP);
 				Sp++;
 			} else if (C == '+' || C == '-' || C == '.' || (C >= '0' && C <= '9')) {
-				const char* Sp_end = NULL;
-				double R_v = logicStr2dbl(Sp, &Sp_end);
+				char* Sp_end = NULL;
+				double R_v = qz_str2dbl(Sp, &Sp_end);
 				if (Sp_end == Sp || !logicHasMantissa(Sp, Sp_end))
 					__halt("parse", "Unexpected character [%c] found", C);
 				_xOperand* Xp = newOperand(OPD_NUMERIC);

@@ -118,12 +118,8 @@ char*			getOperatorName(_xOperator X_op);
 /* Always NULL */
 _xOperand*		fetch(_xOperand* Xp_op);
 
-/* Reads a real number the way the text loaders do: blanks and tabs, an
- * optional sign, digits, a fraction, an exponent (capped at 308); *Sp_end
- * (when given) is set to the first character not used */
-double			logicStr2dbl(const char* S_text, const char** Sp_end);
 /* True when [S_s, S_e) holds a digit before any exponent mark: text that
- * the reader above consumed without a digit ("-", ".", "e5") is no number */
+ * qz_str2dbl consumed without a digit ("-", ".", "e5") is no number */
 bool			logicHasMantissa(const char* S_s, const char* S_e);
 
 } // namespace PRAXEL

@@ -212,15 +212,6 @@ TEST(Condition, ValueTexts)
 	remOperand(X_NA);	/* left alone */
 	remOperand(NULL);
 	EXPECT_STREQ(X_NA->getType(), "NA");
-	/* the reader of numbers */
-	const char* Sp_end = NULL;
-	EXPECT_DOUBLE_EQ(logicStr2dbl("1e400", NULL), 1e308);
-	EXPECT_NEAR(logicStr2dbl("2.5E-3", NULL), 0.0025, 1e-18);
-	EXPECT_EQ(logicStr2dbl("-.5", NULL), -0.5);
-	EXPECT_EQ(logicStr2dbl("E", &Sp_end), 0.0);
-	EXPECT_EQ(*Sp_end, '\0');
-	EXPECT_EQ(logicStr2dbl("NA", &Sp_end), 0.0);
-	EXPECT_EQ(*Sp_end, 'N');
 }
 
 TEST(Condition, CopiesAndMemberParse)
