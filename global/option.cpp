@@ -585,7 +585,8 @@ void cOption::_runAs(const char* S_path)
 	while (N_seen < 2 && nextLine(C_file, Sv_seen[N_seen])) N_seen++;
 	Sv_seen.resize(N_seen);
 	bool B_log = false;
-	if (N_seen == 2 && !Sv_seen[1].compare(1, strlen(KORVAN_NAME), KORVAN_NAME)) {
+	if (N_seen == 2 && Sv_seen[1].size() > strlen(KORVAN_NAME) &&
+		!Sv_seen[1].compare(1, strlen(KORVAN_NAME), KORVAN_NAME)) {
 		__notice(1, "_isKorvanLog", "KORVAN log file given, options will be inherited\n");
 		std::string S_line;
 		while (nextLine(C_file, S_line)) {

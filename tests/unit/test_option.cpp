@@ -683,6 +683,8 @@ TEST(OptionRunAs, OptionsFilesAndLogs)
 	std::string S_pend = tempFile(".opt", "--seed 5 --bed");
 	std::string S_comma = tempFile(".opt", "--chr 1,\n2\n");
 	std::string S_notlog = tempFile(".opt", "x\nKORV\n");
+	std::string S_blank2 = tempFile(".opt", "--seed 3\n\n--out b\n");
+	std::string S_banner = tempFile(".opt", "--out\n KORVAN\n--seed 3\n");
 	runValueCases({
 		{ "two lines and blanks", { "--runas", S_two }, []() {
 			CHK(streq(OPT_STRING(bed), "p1") && OPT_ENABLED(scoretest) == 1); }, NULL },
@@ -703,6 +705,11 @@ TEST(OptionRunAs, OptionsFilesAndLogs)
 			CHK(streq(OPT_STRING(ext), "liba.so")); }, NULL },
 		{ "pending at end is not assigned", { "--runas", S_pend }, []() {
 			CHK(OPT_NUMBER(seed) == 5 && !OPTION()->isAssigned("bed")); }, NULL },
+		{ "empty second line", { "--runas", S_blank2 }, []() {
+			CHK(OPT_NUMBER(seed) == 3 && streq(OPT_STRING(out), "b")); }, NULL },
+		{ "banner without a command line", { "--runas", S_banner }, []() {
+			CHK(OPT_NUMBER(seed) == 3 && streq(OPT_STRING(out), "KORVAN")); },
+			"KORVAN log file given" },
 	});
 	runFatalCases({
 		{ { "--seed", "1", "--runas", S_log }, "DUPL_OPTION", "Option [--seed] allocated twice" },
@@ -711,6 +718,6 @@ TEST(OptionRunAs, OptionsFilesAndLogs)
 		{ { "--runas", S_notlog }, "INVL_OPTNAME", "Argument [x] is not valid option name" },
 	});
 	for (const std::string& S : { S_two, S_split, S_log, S_noarg, S_ext, S_pend, S_comma,
-		S_notlog })
+		S_notlog, S_blank2, S_banner })
 		unlink(S.c_str());
 }
