@@ -103,7 +103,7 @@ double**	sseMpM(double** Ra_a, uint32_t N_rowA, uint32_t N_colA, double** Ra_b,
 /* New r x c matrix holding A B in (i, j <= i), zeros above */
 double**	sym_sseMpM(double** Ra_a, uint32_t N_row, uint32_t N_inner, double** Ra_b,
 				uint32_t N_rowB, uint32_t N_col);
-/* Sub-block product that accumulates into C (see matop.cpp) */
+/* Sub-block product that accumulates into C (accumulates, see gemm.cpp) */
 void		multMpM(double** Ra_a, uint32_t N_rAe, uint32_t N_cAe, uint32_t N_rAs,
 				uint32_t N_cAs, double** Ra_b, uint32_t N_rBe, uint32_t N_cBe,
 				uint32_t N_rBs, uint32_t N_cBs, double** Ra_c, uint32_t N_rCe,
