@@ -12,6 +12,7 @@
 // Cost: each token is matched by a linear walk over the 437 entries; the
 // whole parse runs once, on the main thread, before the worker pool starts.
 #include "global/option.h"
+#include "utils/chrom.h"
 #include "global/common.h"
 #include "global/korvan.h"
 #include "input/stream.h"
@@ -649,25 +650,8 @@ void cOption::_checkOptionIntegrity()
 	}
 }
 
-struct xSpecies {
-	const char*	S_name;
-	int			N_chr;
-	int			N_auto;
-	const char*	S_letters;
-};
-
-static const xSpecies Xa_species[] = {
-	{ "human",	26, 22, "XZYM" },
-	{ "rice",	14, 12, "MC" },
-	{ "mouse",	22, 19, "XYM" },
-	{ "rat",	23, 20, "XYM" },
-	{ "rabbit",	24, 21, "XYM" },
-	{ "sheep",	29, 26, "XYM" },
-	{ "cow",	32, 29, "XYM" },
-	{ "horse",	34, 31, "XYM" },
-	{ "dog",	41, 38, "XYM" },
-	{ "pig",	21, 18, "XYM" },
-};
+/* Chromosome layout of the chosen species; the members point into it */
+static xChrLayout X_optLayout;
 
 void cOption::_deriveSettings()
 {
@@ -745,13 +729,11 @@ void cOption::_deriveSettings()
 	N_maxAutoChr	= 0;
 	S_nonAutoChr	= "";
 	const char* S_sp = isAssigned("species") ? S_species : "human";
-	for (const xSpecies& X_sp : Xa_species)
-		if (!strcasecmp(S_sp, X_sp.S_name)) {
-			N_maxChr		= X_sp.N_chr;
-			N_maxAutoChr	= X_sp.N_auto;
-			S_nonAutoChr	= X_sp.S_letters;
-			break;
-		}
+	if (chrLayoutOf(S_sp, X_optLayout)) {
+		N_maxChr		= X_optLayout.N_chr;
+		N_maxAutoChr	= X_optLayout.N_auto;
+		S_nonAutoChr	= X_optLayout.S_letters;
+	}
 }
 
 int cOption::init(int N_argc, char** Sa_argv)

@@ -273,7 +273,7 @@ TEST(OptionParse, NoArgumentsGivesTheStartDefaults)
 				CHK(streq(O->getAssigned()[i]->S_longName, Sa_order[i]));
 			CHK(O->N_phenoCase == 2 && O->N_phenoCtrl == 1);
 			CHK(O->N_sexMale == '1' && O->N_sexFemale == '2');
-			CHK(O->N_maxChr == 26 && O->N_maxAutoChr == 22 && streq(O->S_nonAutoChr, "XZYM"));
+			CHK(O->N_maxChr == 26 && O->N_maxAutoChr == 22 && streq(O->S_nonAutoChr, "XYZM"));
 			CHK(O->S_bed == NULL && O->X_filmaf.R_s == 0 && O->E_filvariant.Xp_left == NULL);
 		}, "[Output prefix(`--out`)] allocated default value `res`" },
 	});
