@@ -1,16 +1,177 @@
-// Dataset factory.
+// The dataset object: construction, buffers and release.
+//
+// The constructor leaves every count at 0 and every buffer NULL and then
+// reads the selection options (_initFilterings); _initMemories allocates
+// the per-sample buffers once a reader knows its counts.  The destructor
+// releases everything the object owns.  Reader dispatch (summon) lives with
+// the readers in input/.
 #include "global/io.h"
 #include "global/common.h"
+#include "global/option.h"
+#include "utils/memmgr.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
 
 namespace PRAXEL {
 
-cIO* cIO::summon(_xFileType X_type, const char* S_path, char B_flag)
+void cIO::_freeGenoMatrix()
 {
-	(void)S_path; (void)B_flag;
-	switch (X_type) {
-	default:
-		__halt("summon", "SYSERR : Invalid format requested to make I/O object");
-	}
+	if (Na_dataBlock) munmap(Na_dataBlock, N_dataBlock);
+	Na_dataBlock = NULL;
+	N_dataBlock = 0;
+	delete[] Na_data;
+	Na_data = NULL;
+}
+
+void cIO::_allocGenoMatrix(uint32_t N_row, uint32_t N_col)
+{
+	_freeGenoMatrix();
+	size_t N_rowSz = genoRowSize(N_col);
+	Na_data = new (std::nothrow) uint8_t*[N_row ? N_row : 1];
+	if (!Na_data)
+		__halt_format("_initMemories", FAIL_MEMALLOC_W_SYSMSG, (int)(sizeof(uint8_t*) * N_row),
+			KORVAN_SRCNAME, __LINE__, strerror(errno));
+	size_t N_sz = N_rowSz * N_row;
+	if (!N_sz) N_sz = 16;
+	/* Anonymous mapping: page aligned, zero on first touch; huge pages are
+	 * asked for when the block spans at least one */
+	void* Vp = mmap(NULL, N_sz, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (Vp == MAP_FAILED)
+		__halt_format("_initMemories", FAIL_MEMALLOC, (int)(N_sz > INT32_MAX ? INT32_MAX : N_sz),
+			KORVAN_SRCNAME, __LINE__);
+#ifdef MADV_HUGEPAGE
+	if (N_sz >= ((size_t)2 << 20)) madvise(Vp, N_sz, MADV_HUGEPAGE);
+#endif
+	Na_dataBlock = (uint8_t*)Vp;
+	N_dataBlock = N_sz;
+	for (uint32_t i = 0; i < N_row; i++) Na_data[i] = Na_dataBlock + N_rowSz * i;
+}
+
+cIO::cIO()
+{
+	N_sampOrig = N_sample = N_variantOrig = N_variant = 0;
+	N_missGeno = 0;
+	N_founder = N_pheno = N_covar = N_gxe = N_twin = 0;
+	N_filtSample = N_filtVariant = N_sampVarSample = 0;
+	Na_data = NULL;
+	Na_dataBlock = NULL;
+	N_dataBlock = 0;
+	Fa_data = Fa_dosage = NULL;
+	Ra_pheno = Ra_cov = Ra_gxe = NULL;
+	Ba_isContPheno = Ba_isFounder = NULL;
+	Ra_vrtWeight = NULL;
+	Xa_maf = NULL;
+	B_mafDone = 0;
+	Na_readBuf = NULL;
+	B_fullGeno = B_dry = 0;
+	B_probandAvail = B_blupLoaded = 0;
+	Cp_ppp = Cp_impute = NULL;
+	N_sampListMode = N_vrtListMode = N_rangeMode = 0;
+	Na_acgt = NULL;
+	B_vrtUpdated = 0;
+	Cp_vrtDef = NULL;
+	N_noticeCnt[0] = N_noticeCnt[1] = 0;
+	_initFilterings();
+}
+
+void cIO::_initMemories(char B_skipGeno)
+{
+	/* 1. Genotype rows, not cleared: the reader writes every cell */
+	if (!B_skipGeno && N_sample) _allocGenoMatrix(N_sample, N_variant);
+
+	/* 2. Founder flags */
+	if (Ba_isFounder) free(Ba_isFounder);
+	Ba_isFounder = (char*)calloc(N_sample ? N_sample : 1, 1);
+	if (!Ba_isFounder)
+		__halt_format("_initMemories", FAIL_MEMALLOC_W_SYSMSG, (int)N_sample,
+			KORVAN_SRCNAME, __LINE__, strerror(errno));
+
+	/* 3. Phenotype matrix */
+	if (Ra_pheno) deallocMatrix(Ra_pheno, N_pheno, (void*)1);
+	N_pheno = OPTION()->isAssigned("randpheno") ? (uint32_t)OPT_NUMBER(randpheno) : 1;
+	Ra_pheno = _sseMatrix(N_pheno, N_sample);
+
+	/* 4. Phenotype kinds: dichotomous until a loader says otherwise */
+	if (Ba_isContPheno) free(Ba_isContPheno);
+	Ba_isContPheno = (char*)calloc(N_pheno ? N_pheno : 1, 1);
+	if (!Ba_isContPheno)
+		__halt_format("_initMemories", FAIL_MEMALLOC_W_SYSMSG, (int)N_pheno,
+			KORVAN_SRCNAME, __LINE__, strerror(errno));
+
+	/* 5. Row 0 missing */
+	if (N_pheno)
+		for (uint32_t i = 0; i < N_sample; i++)
+			Ra_pheno[0][i] = KORVAN_NA_REAL;
+}
+
+static void freeFloatRows(float**& Fa_rows, uint32_t N_row)
+{
+	if (!Fa_rows) return;
+	for (uint32_t i = 0; i < N_row; i++) free(Fa_rows[i]);
+	delete[] Fa_rows;
+	Fa_rows = NULL;
+}
+
+void cIO::clear()
+{
+	if (Ba_isFounder) { free(Ba_isFounder); Ba_isFounder = NULL; }
+	if (Ra_pheno) { deallocMatrix(Ra_pheno, N_pheno, (void*)1); Ra_pheno = NULL; }
+	freeFloatRows(Fa_data, N_sample);
+	freeFloatRows(Fa_dosage, N_sample);
+	_freeGenoMatrix();
+	if (Na_readBuf) { free(Na_readBuf); Na_readBuf = NULL; }
+	if (Ba_isContPheno) { free(Ba_isContPheno); Ba_isContPheno = NULL; }
+	if (Ra_cov) { deallocMatrix(Ra_cov, N_covar, (void*)1); Ra_cov = NULL; }
+	if (Ra_vrtWeight) { free(Ra_vrtWeight); Ra_vrtWeight = NULL; }
+	if (Cp_vrtDef) { delete Cp_vrtDef; Cp_vrtDef = NULL; }
+	Xa_sample.clear();
+}
+
+void releaseRegexList(std::vector<TRex*>& Xa_list);
+
+cIO::~cIO()
+{
+	Xa_covInfo.clear();
+	if (Xa_maf) { free(Xa_maf); Xa_maf = NULL; }
+	Xm_sampleReg.clear();
+	if (Ra_gxe) { delete[] Ra_gxe; Ra_gxe = NULL; }
+	clear();
+	if (Na_acgt) { free(Na_acgt); Na_acgt = NULL; }
+	releaseRegexList(Xa_vrtRegex);
+	releaseRegexList(Xa_sampRegex);
+	releaseRegexList(Xa_famRegex);
+}
+
+/* Traversal from the founders: each member once, parents before children
+ * where the founders reach them */
+static void visitFrom(xSample* Xp_s, fnVisit H_fn, void* Vp_data)
+{
+	if (Xp_s->N_visit) return;
+	Xp_s->N_visit = 1;
+	H_fn(Xp_s, Vp_data);
+	for (xSample* Xp_c : Xp_s->Xp_childs)
+		visitFrom(Xp_c, H_fn, Vp_data);
+}
+
+void xFamily::visit(fnVisit H_fn, void* Vp_data)
+{
+	for (xSample* Xp_f : Xp_founders)
+		visitFrom(Xp_f, H_fn, Vp_data);
+}
+
+static void unvisitFrom(xSample* Xp_s)
+{
+	if (!Xp_s->N_visit) return;
+	Xp_s->N_visit = 0;
+	for (xSample* Xp_c : Xp_s->Xp_childs) unvisitFrom(Xp_c);
+}
+
+void xFamily::setUnvisited()
+{
+	for (xSample* Xp_f : Xp_founders) unvisitFrom(Xp_f);
 }
 
 } // namespace PRAXEL

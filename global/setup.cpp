@@ -1,27 +1,141 @@
-// Dataset set-up: chooses the input by the first input option given.
+// Dataset set-up: chooses the input by the first input option given, has
+// the reader build the dataset, finalises it, writes the missingness tables
+// and the requested exports in their fixed order, and reports the result.
 #include "global/io.h"
 #include "global/common.h"
 #include "global/option.h"
+#include "output/tableexport.h"
+#include "utils/timer.h"
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 namespace PRAXEL {
 
+/* Missingness tables of --miss: samples, variants, families */
+static void writeMissTables(cIO* Cp_IO)
+{
+	uint32_t N_s = Cp_IO->sizeSample(), N_v = Cp_IO->sizeVariant();
+	std::map<std::string, std::pair<uint64_t, uint32_t>> Xm_fam;
+	cTableExporter C_samp("sample.miss.lst", "ssir", "Genotype call rate status for samples", 0, 4,
+		"FID", "IID", "NMISS", "PROP");
+	cTableExporter C_vrt("variant.miss.lst", "ir", "Genotype call rate status for variants", 1, 2,
+		"NMISS", "PROP");
+	cTableExporter C_fam("family.miss.lst", "szr", "Genotype call rate status for families", 0, 3,
+		"FID", "NMISS", "PROP");
+	for (xSample* Xp_s : Cp_IO->getSample()) {
+		C_samp.write(4, Xp_s->S_FIID.c_str(), Xp_s->S_IID.c_str(), (int32_t)Xp_s->N_missGeno,
+			N_v ? (double)Xp_s->N_missGeno / N_v : KORVAN_NAN);
+		auto& X_f = Xm_fam[Xp_s->S_FIID];
+		X_f.first += Xp_s->N_missGeno;
+		X_f.second++;
+	}
+	_xMaf* Xa_maf = Cp_IO->getMAF();
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	for (uint32_t j = 0; Xa_maf && j < N_v; j++) {
+		int32_t N_miss = (int32_t)N_s - (int32_t)(Xa_maf[j].N_allele / 2);
+		C_vrt.writeVariant(&Xa_v[j], N_miss, N_s ? (double)N_miss / N_s : KORVAN_NAN);
+	}
+	for (auto& X_f : Xm_fam)
+		C_fam.write(3, X_f.first.c_str(), (int64_t)X_f.second.first,
+			N_v ? (double)X_f.second.first / ((double)X_f.second.second * N_v) : KORVAN_NAN);
+}
+
+/* An export whose writer comes with a later stage */
+static void refuseExport(const char* S_opt)
+{
+	if (!OPTION()->isAssigned(S_opt)) return;
+	std::string S_name = std::string("--") + S_opt;
+	__halt_format("qzInitData", NULL_FEATURE, S_name.c_str());
+}
+
 cIO* qzInitDataImpl()
 {
-	static const char* Sa_input[] = {
-		"simtrio", "sim", "ped", "lgen", "bed", "tped", "vcf", "bcf",
-		"dosage", "expression", "meta",
+	/* 1. */
+	cTimer C_t;
+	C_t.start();
+
+	/* 2. Input kind by the first input option given */
+	static const struct { const char* S_opt; _xFileType X_type; } Xa_input[] = {
+		{ "sim", FT_SIMFAM }, { "ped", FT_PED }, { "lgen", FT_LGEN }, { "bed", FT_BED },
+		{ "tped", FT_TPED }, { "vcf", FT_VCF }, { "bcf", FT_BCF }, { "dosage", FT_DOSAGE },
+		{ "expression", FT_EXPR }, { "meta", FT_META },
 	};
-	for (const char* S_opt : Sa_input) {
-		if (!OPTION()->isAssigned(S_opt)) continue;
-		if (!strcmp(S_opt, "simtrio") && !OPT_ENABLED(simtrio)) continue;
-		char S_name[64];
-		snprintf(S_name, sizeof(S_name), "--%s", S_opt);
-		__halt_format("qzInitData", NULL_FEATURE, S_name);
+	if (OPTION()->isAssigned("simtrio") && OPT_ENABLED(simtrio))
+		__halt_format("qzInitData", NULL_FEATURE, "--simtrio");
+	/* What comes with later stages is refused before anything is read:
+	 * merging, the other exports and the explore shell */
+	static const char* Sa_later[] = { "merge", "makeped", "makeraw", "makedom", "makerec", "makemdr",
+		"maketped", "makelgen", "makevcf", "makebcf", "listvariant", "listsample", "listfounder",
+		"makepheno", "makegen", "makebgen", "makebeagle", "makemerlin", "explore" };
+	bool B_input = false;
+	for (auto& X_in : Xa_input) if (OPTION()->isAssigned(X_in.S_opt)) B_input = true;
+	if (B_input) for (const char* S : Sa_later) refuseExport(S);
+	cIO* Cp_IO = NULL;
+	for (auto& X_in : Xa_input) {
+		if (!OPTION()->isAssigned(X_in.S_opt)) continue;
+		if (X_in.X_type == FT_SIMFAM || X_in.X_type == FT_META || X_in.X_type == FT_PED ||
+			X_in.X_type == FT_LGEN || X_in.X_type == FT_TPED || X_in.X_type == FT_VCF ||
+			X_in.X_type == FT_DOSAGE || X_in.X_type == FT_EXPR) {
+			/* Readers of these inputs come with their own stage */
+			std::string S_name = std::string("--") + X_in.S_opt;
+			__halt_format("qzInitData", NULL_FEATURE, S_name.c_str());
+		}
+		const char* S_path = X_in.X_type == FT_BED ? OPT_STRING(bed) : OPT_STRING(bcf);
+		Cp_IO = cIO::summon(X_in.X_type, S_path, 0);
+		break;
 	}
-	return NULL;
+	if (!Cp_IO) {
+		for (auto& X_in : Xa_input) if (OPTION()->isAssigned(X_in.S_opt))
+			__halt("qzInitData", "SYSERR : Failed to initialize IO object");
+		return NULL;
+	}
+
+	/* 4. */
+	if ((OPTION()->isAssigned("incqual") || OPTION()->isAssigned("filqual")) &&
+		strcmp(Cp_IO->getFormat(), "io.vcf") && strcmp(Cp_IO->getFormat(), "io.bcf"))
+		__notice(1, "qzInitData", "--incqual/--filqual is VCF only option, it will be ignored\n");
+	/* 5. */
+	if (!strcmp(Cp_IO->getFormat(), "io.meta")) return Cp_IO;
+
+	/* 7. */
+	Cp_IO->_finalize();
+
+	/* 8. */
+	if (OPT_ENABLED(miss)) writeMissTables(Cp_IO);
+
+	/* 9. */
+	static const char* Sa_makes[] = { "makeped", "makebed", "makeraw", "makerec", "makedom", "maketped",
+		"makelgen", "makemerlin", "makevcf", "makebcf" };
+	bool B_make = false;
+	for (const char* S : Sa_makes) if (OPTION()->isAssigned(S)) B_make = true;
+	if (B_make && !OPTION()->isAssigned("outmispheno")) {
+		OPTION()->assign("outmispheno", "-9", 1);
+		OPT_STRING(outmispheno) = (char*)"-9";
+	}
+
+	/* 10. */
+	if (OPT_ENABLED(split) && OPT_ENABLED(genesplit))
+		__halt_format("qzInitData", CANT_EXCL_OPT, "--split", "--genesplit");
+	if (OPT_ENABLED(split) && OPT_ENABLED(famsplit))
+		__halt_format("qzInitData", CANT_EXCL_OPT, "--split", "--famsplit");
+	if (OPT_ENABLED(famsplit) && OPT_ENABLED(genesplit))
+		__halt_format("qzInitData", CANT_EXCL_OPT, "--famsplit", "--genesplit");
+
+	/* 11. Exports in their fixed order */
+	if (OPT_ENABLED(makebed)) Cp_IO->exportBED(OPT_ENABLED(sampmajor) ? 0 : 1);
+
+	/* 12-14 */
+	__notice(1, "qzInitData", "[%s] Data file loaded [%d sample(s)/%d variant(s)]\n", C_t.getReadable(),
+		(int)Cp_IO->sizeSample(), (int)Cp_IO->sizeVariant());
+	if (Cp_IO->sizeMissGeno())
+		LOGnote("qzInitData", "[%d] genotypes are missing\n", (int)Cp_IO->sizeMissGeno());
+	if (!Cp_IO->sizeSample()) __halt_format("qzInitData", NULL_SAMPLE);
+
+	/* 15-16 */
+	if (OPTION()->isAssigned("annogene")) qzAnnot(Cp_IO);
+	return Cp_IO;
 }
 
 } // namespace PRAXEL

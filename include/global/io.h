@@ -1,13 +1,36 @@
 // The dataset object: base of every genotype reader.
 //
-// Start-up form: the interface that the frame uses; the dataset model and
-// its readers fill it in.
+// One cIO holds the whole dataset of a run: every sample, family and
+// variant record, the sample-major genotype matrix, phenotypes, covariates,
+// the selection state read from the options, and the quality-control marks.
+// A reader (a subclass) fills it while it loads; the finalisation pipeline
+// (_finalize) then filters and resizes it, after which the analyses read it
+// through the accessors below.
+//
+// Genotype matrix (Na_data): one row per kept sample, one byte per kept
+// variant holding the count of the variant's second allele (0, 1, 2) or
+// 247 (-9 as a signed byte) for a missing genotype.  Every row starts on a
+// 16-byte boundary and its length is rounded up to a multiple of 16 bytes;
+// the padding bytes are never read as genotypes.  The rows live in one
+// block owned by the dataset (backed by huge pages where the system
+// offers them, so that a matrix of a gigabyte is mapped in a few hundred
+// page faults instead of a quarter million): code outside the dataset
+// never frees or reallocates a row; it makes a new matrix with
+// _allocGenoMatrix, which releases the previous one.
+//
+// Everything here is built, finalised and destroyed on the main thread;
+// worker threads only read, or write the cells of their own slice.
 #ifndef KORVAN_GLOBAL_IO_H
 #define KORVAN_GLOBAL_IO_H
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
+
+#include "global/option.h"
+#include "utils/util.h"
 
 namespace PRAXEL {
 
@@ -28,13 +51,74 @@ typedef enum _xFileType {
 	FT_META		= 15,
 } _xFileType;
 
-/* One sample (the fields the frame reads) */
+/* Missing genotype code of Na_data (the byte of -9) */
+const uint8_t	KORVAN_MISGENO		= 247;
+const int8_t	KORVAN_MISGENO_S	= -9;
+
+/* Per-variant removal reason codes of Ba_filtVrt */
+enum {
+	FILT_SELECTION	= 1,	/* left out while reading */
+	FILT_MENDEL		= 10,
+	FILT_MISTEST	= 11,
+	FILT_GENEREGION	= 12,
+	FILT_HWE		= 13,
+	FILT_MAC		= 14,
+	FILT_GENORATE	= 15,
+	FILT_MAF		= 16,
+	FILT_THIRDALLELE= 17,
+	FILT_WINDOW		= 18,
+};
+
+/* Number of chromosome codes with their own range list */
+const int KORVAN_NRANGECHR = 41;
+
+struct TRex;
+
+/* One sample */
 struct xSample {
 	std::string		S_FIID;			/* family identifier */
 	std::string		S_IID;			/* individual identifier */
+	xSample*		Xp_pat;			/* father, NULL when none */
+	xSample*		Xp_mat;			/* mother, NULL when none */
+	std::vector<xSample*>	Xp_childs;
+	std::vector<xSample*>	Xp_mates;	/* other parents of the children */
 	int8_t			N_sex;			/* 1 male, 2 female, -9 unknown */
+	uint8_t			B_isAssigned;	/* 1: the sample had its own line */
+	int8_t			B_isMissing;	/* 0 in the data, 1 no data/left out,
+									 * -9 missing founder to be erased */
+	uint8_t			B_isProband;
+	uint8_t			N_grpTwin;		/* 0 none, else the twin group */
+	int8_t			B_isComplete;	/* while reading: 0 none missing seen,
+									 * -1 one seen; after finalisation 1 when
+									 * no genotype is missing */
+	uint16_t		N_visit;		/* traversal mark */
+	uint32_t		N_missGeno;
 	int32_t			N_idx;			/* data row, -1 none */
-	xSample() : N_sex(-9), N_idx(-1) {}
+	int32_t			N_oriIdx;		/* position in the input, -1 placeholder */
+	int32_t			N_grpPop;		/* population group, -1 none */
+	std::vector<xSample*>	Xp_twins;
+
+	xSample() : Xp_pat(NULL), Xp_mat(NULL), N_sex(-9), B_isAssigned(0),
+		B_isMissing(1), B_isProband(0), N_grpTwin(0), B_isComplete(0),
+		N_visit(0), N_missGeno(0), N_idx(-1), N_oriIdx(-1), N_grpPop(-1) {}
+	xSample(const std::string& S_fid, const std::string& S_iid, int8_t N_s)
+		: xSample() { S_FIID = S_fid; S_IID = S_iid; N_sex = N_s; }
+};
+
+typedef void (*fnVisit)(xSample* Xp_s, void* Vp_data);
+
+/* One family, keyed by FID in Xm_family */
+struct xFamily {
+	uint32_t		N_size;			/* member count */
+	std::string		S_FID;
+	std::vector<xSample*>	Xp_founders;	/* start of every traversal */
+	std::vector<uint32_t>	Na_members;		/* data indices, filled by the
+											 * family structure */
+	xFamily() : N_size(0) {}
+	/* Calls H_fn for every member reachable from the founders, each once */
+	void visit(fnVisit H_fn, void* Vp_data);
+	/* Clears the visit marks of the members */
+	void setUnvisited();
 };
 
 /* One variant */
@@ -55,25 +139,273 @@ struct xVariant {
 		R_hweP(-1), R_gDist(0) {}
 };
 
+/* Per-variant allele frequencies */
+struct _xMaf {
+	double			R_maf;			/* second allele among founders */
+	double			R_allMaf;		/* second allele among all samples */
+	uint32_t		N_allele;		/* non-missing alleles */
+	uint32_t		N_mac;			/* second-allele count, all samples */
+	uint32_t		N_fmac;			/* second-allele count, founders */
+	uint8_t			B_flipped;		/* the alleles were swapped */
+};
+
+/* One phenotype column */
+struct _xPheno {
+	std::string		S_name;
+	std::string		S_second;
+	int32_t			N_idx;
+	std::vector<std::string> Sa_list;
+	_xPheno() : N_idx(-1) {}
+};
+
+/* One covariate column */
+struct _xCovar {
+	uint32_t		N_type;			/* 0 unknown, 1 real, 2 factor */
+	uint32_t		N_level;
+	std::string		S_name;
+	int32_t			N_colIdx;		/* column in the sample-variable file */
+	int32_t			N_rowIdx;		/* row in Ra_cov */
+	std::string		S_baseline;		/* empty: the first level */
+	double			R_work;
+	uint32_t		N_work;
+	int64_t			Na_work[3];
+	std::vector<std::string> Sa_levels;
+	_xCovar() : N_type(0), N_level(0), N_colIdx(-1), N_rowIdx(-1), R_work(0),
+		N_work(0), Na_work{0, 0, 0} {}
+};
+
+/* A position range (both ends included) */
+struct _xRange {
+	uint32_t N_start;
+	uint32_t N_end;
+};
+
+/* One line of a --updvariant file */
+struct xVrtDef {
+	int32_t			N_chr;
+	std::string		S_name;
+	double			R_gDist;
+	uint32_t		N_pos;
+};
+
+typedef std::unordered_set<std::string> strSet;
+
 class cIO
 {
 protected:
-	uint32_t				N_sample;
-	uint32_t				N_variant;
-	std::vector<xSample*>	Xa_sample;
-	std::vector<xVariant>	Xa_vrt;
+	/* Counts */
+	uint32_t	N_sampOrig;
+	uint32_t	N_sample;
+	uint32_t	N_variantOrig;
+	uint32_t	N_variant;
+	uint64_t	N_missGeno;
+	uint32_t	N_founder;
+	uint32_t	N_pheno;
+	uint32_t	N_covar;
+	uint32_t	N_gxe;
+	uint32_t	N_twin;
+	uint32_t	N_filtSample;
+	uint32_t	N_filtVariant;
+	uint32_t	N_sampVarSample;
+
+	/* Storage */
+	uint8_t**	Na_data;
+	uint8_t*	Na_dataBlock;	/* storage of every row of Na_data */
+	size_t		N_dataBlock;	/* its size in bytes */
+	float**		Fa_data;
+	float**		Fa_dosage;
+	double**	Ra_pheno;
+	char*		Ba_isContPheno;
+	double**	Ra_cov;
+	double**	Ra_gxe;
+	std::vector<uint32_t>	Ia_gxeIdx;
+	char*		Ba_isFounder;
+	double*		Ra_vrtWeight;
+	_xMaf*		Xa_maf;
+	char		B_mafDone;
+	char*		Na_readBuf;
+	char		B_fullGeno;
+	char		B_dry;
+
+	/* Samples, families, variants */
+	std::map<std::string, xSample>	Xm_sampleReg;
+	std::vector<xSample*>			Xa_sample;
+	std::map<std::string, xFamily>	Xm_family;
+	std::vector<xVariant>			Xa_vrt;
+	std::vector<char>				Ba_filtSamp;
+	std::vector<char>				Ba_filtVrt;
+	std::vector<std::string>		Sv_sampVarNames;
+	std::vector<_xPheno>			Xa_phenoInfo;
+	std::vector<_xCovar>			Xa_covInfo;
+	char							B_probandAvail;
+	std::vector<double>				V_sampWeight;
+	std::map<std::string, double>	Xm_preMaf;
+	void*							Cp_ppp;
+	void*							Cp_impute;
+	char							B_blupLoaded;
+
+	/* Selection state */
+	std::vector<char>	Ba_chrSel;		/* index: code - 1 */
+	std::vector<char>	Ba_chrSeen;		/* index: code - 1; last: unplaced */
+	strSet		Sh_vrtSubset;
+	strSet		Sh_vrtList;
+	strSet		Sh_sampList;
+	strSet		Sh_sampNA;
+	strSet		Sh_famList;
+	std::vector<TRex*>	Xa_vrtRegex;
+	std::vector<TRex*>	Xa_sampRegex;
+	std::vector<TRex*>	Xa_famRegex;
+	char		N_sampListMode;
+	char		N_vrtListMode;
+	char		N_rangeMode;
+	std::vector<std::vector<_xRange>>	Xa_rangeByChr;
+	char*		Na_acgt;
+	char		B_vrtUpdated;
+	std::vector<xVrtDef>* Cp_vrtDef;
+
+	/* Notices already given, shared with the finalisation steps */
+	uint32_t	N_noticeCnt[2];
+
+	/* New genotype matrix of N_row rows of N_col variants (not cleared),
+	 * replacing and releasing the current one */
+	void		_allocGenoMatrix(uint32_t N_row, uint32_t N_col);
+	void		_freeGenoMatrix();
+
+	/* Construction steps */
+	void		_initFilterings();
+	void		_initMemories(char B_skipGeno);
+	void		clear();
+
+	/* Sample registration (pedigree lines) */
+	/* Registers one pedigree line; returns the sample's record */
+	xSample*	_loadRealTimeFamData(char* S_line, uint32_t N_idx);
+	void		_registMissingFounder();
+	void		_buildTwin();
+
+	/* Selection lists */
+	void		_loadSampleList(char B_select);
+	void		_loadFamilyList(char B_select);
+	void		_loadVariantRemovalList();
+	void		_loadVariantSelectionList();
+	void		_loadSampleNAList();
+	void		_loadRangeRemovalList();
+	void		_loadRangeSelectionList();
+	std::vector<xVrtDef>* _loadVariantDef(const char* S_path);
+
+	/* Finalisation steps */
+	void		_updGeno();
+	void		_updAllele();
+	void		_naGeno();
+	void		_md();
+	void		_freq();
+	void		_hwe();
+	void		_filGeneRegion();
+	void		_loadSampleWeight();
+	void		_loadVariantVar(std::vector<std::string>& Sa_names);
+	void		_filPhenotype();
+	void		_namePhenotypes();
+	void		_mistest();
+	void		_checkConsistency();
+	void		_setComplete();
+	void		_reportSampList();
+	void		_resizeData();
+	void		_prepPhenotypes();
+	int32_t*	_setSampOrder();
+	int32_t*	_setVrtOrder();
+
+	/* Marks a variant for removal with a reason; 1 when newly marked */
+	inline int	_markVariant(uint32_t N_v, char N_code) {
+		if (Ba_filtVrt[N_v]) return 0;
+		Ba_filtVrt[N_v] = N_code;
+		N_filtVariant++;
+		return 1;
+	}
+
 public:
-	cIO() : N_sample(0), N_variant(0) {}
-	virtual ~cIO() {}
+	cIO();
+	virtual ~cIO();
+	virtual const char* getFormat() = 0;
+
+	/* Makes the dataset of the given input kind with its input loaded; the
+	 * caller owns it */
+	static cIO* summon(_xFileType X_type, const char* S_path, char B_flag);
+
+	/* Runs the finalisation pipeline once, after loading and merging */
+	void		_finalize();
+
+	/* Selection decisions used by the readers */
+	int			isSampleFiltered(const char* S_FID, const char* S_IID, char B_quiet);
+	int			_filterVariantPosition(xVariant& X_vrt);
+	int			getDiploid(xVariant& X_vrt, char* Sp_geno, char** Sp_next);
+
+	/* Allele frequencies, computed once (on the pool) */
+	_xMaf*		getMAF();
+	friend int	mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
+
+	/* Exports */
+	void		exportBED(char B_variantMajor);
+
+	/* Accessors */
+	uint32_t	sizeSampleOrig() const { return N_sampOrig; }
 	uint32_t	sizeSample() const { return N_sample; }
 	uint32_t	sizeVariant() const { return N_variant; }
-	std::vector<xVariant>&	getVariant() { return Xa_vrt; }
-	std::vector<xSample*>&	getSample() { return Xa_sample; }
-	virtual const char* getFormat() = 0;
-	/* Makes the dataset of the given input kind with its input loaded;
-	 * the caller owns it */
-	static cIO* summon(_xFileType X_type, const char* S_path, char B_flag);
+	uint32_t	sizeFounder() const { return N_founder; }
+	uint32_t	sizePheno() const { return N_pheno; }
+	uint32_t	sizeTwin() const { return N_twin; }
+	uint32_t	sizeCovar() const { return N_covar; }
+	uint64_t	sizeMissGeno() const { return N_missGeno; }
+	uint8_t**	getGenotype() { return Na_data; }
+	double**	getPhenotypes() { return Ra_pheno; }
+	char*		getIsContPheno() { return Ba_isContPheno; }
+	char*		getIsFounder() { return Ba_isFounder; }
+	float**		getDosage() { return Fa_dosage; }
+	double**	getCovariates() { return N_covar ? Ra_cov : NULL; }
+	std::vector<xVariant>&			getVariant() { return Xa_vrt; }
+	std::vector<xSample*>&			getSample() { return Xa_sample; }
+	std::map<std::string, xFamily>&	getFamilyData() { return Xm_family; }
+	std::map<std::string, xSample>&	getSampleReg() { return Xm_sampleReg; }
+	std::vector<_xPheno>&			getPhenoInfo() { return Xa_phenoInfo; }
+	std::vector<_xCovar>&			getCovInfo() { return Xa_covInfo; }
+	std::vector<char>&				getChrSeen() { return Ba_chrSeen; }
+	std::vector<char>&				getFiltSamp() { return Ba_filtSamp; }
+	std::vector<char>&				getFiltVrt() { return Ba_filtVrt; }
+	std::vector<double>&			getSampWeight() { return V_sampWeight; }
+	char		isFullGeno() const { return B_fullGeno; }
+	char		isProbandAvail() const { return B_probandAvail; }
+	char		isBlupLoaded() const { return B_blupLoaded; }
+	char		isMafDone() const { return B_mafDone; }
+	void*		getPPPptr() { return Cp_ppp; }
+	void		setPPPptr(void* Vp) { Cp_ppp = Vp; }
 };
+
+/* In-place field tokenizer: returns the field at (or after the blanks at)
+ * Sp_cur and sets *Sp_next to the next field, or NULL when the line ends
+ * there; a NULL cursor is fatal */
+inline char* cutField(char* Sp_cur, char** Sp_next, const char* S_func = "")
+{
+	return _getString(&Sp_cur, Sp_next, S_func);
+}
+/* Path with its last extension ("gz" counts with the one before it)
+ * replaced by S_ext; N_cnt extensions are replaced */
+void		otherExt(const char* S_path, const char* S_ext, char* S_out,
+	size_t N_outSz, int N_cnt = 1);
+/* Sample, family and expression list loaders; return 1 for an inline list */
+int			loadSampleList(const char* S_val, const char* S_desc, strSet& Sh_set);
+int			loadFamilyList(const char* S_val, const char* S_desc, strSet& Sh_set);
+void		loadRegexList(const char* S_val, const char* S_desc,
+	std::vector<TRex*>& Xa_list);
+/* A text that is safe as one component of an output file name */
+bool		isSafeNameComponent(const char* S_name);
+
+/* Genotype row length of N_variant variants (rounded up to 16 bytes) */
+inline size_t genoRowSize(uint32_t N_vrt) { return ((size_t)N_vrt + 15) & ~(size_t)15; }
+
+/* Gene annotation of the variants (a later stage) */
+void		qzAnnot(cIO* Cp_IO);
+/* Phenotypes and covariates of the --sampvar files (a later stage) */
+void		loadSampVar(cIO* Cp_IO);
+/* Case and control texts of the dataset writers */
+void		getOutCaCt(std::string& S_case, std::string& S_ctrl);
 
 /* Dataset set-up: builds the dataset from the first input option given, or
  * returns NULL when there is none */

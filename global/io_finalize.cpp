@@ -1,0 +1,497 @@
+// The finalisation pipeline: turns a freshly loaded dataset into the
+// dataset that exports and analyses see.
+//
+// The steps run in one fixed order (genotype and allele updates, masking,
+// annotation, Mendelian-error, frequency and Hardy-Weinberg filters, gene
+// regions, sample weights, phenotype files, variant variables, phenotype
+// filters and names, missingness test, consistency checks, complete flags,
+// twins, the unmatched sample-list report, the resize, and the phenotype
+// preparation after it).  Until the resize nothing is removed, only marked,
+// so every step indexes the reader's layout.  The steps whose features
+// belong to later stages are present under their own names and stop the
+// run with an error naming the option that asks for them.
+#include "global/io.h"
+#include "global/common.h"
+#include "global/option.h"
+#include "input/stream.h"
+#include "output/exporter.h"
+#include "utils/util.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace PRAXEL {
+
+/* Stops the run when one of the options, whose feature is not part of
+ * this build, is given */
+static void refuseOptions(const char* S_func, std::initializer_list<const char*> Sa_opt)
+{
+	for (const char* S : Sa_opt)
+		if (OPTION()->isAssigned(S)) {
+			std::string S_name = std::string("--") + S;
+			__halt_format(S_func, NULL_FEATURE, S_name.c_str());
+		}
+}
+
+/* Steps whose features come with later stages */
+void qzAnnot(cIO* Cp_IO)
+{
+	(void)Cp_IO;
+	refuseOptions("qzAnnot", { "annogene" });
+}
+
+void loadSampVar(cIO* Cp_IO)
+{
+	(void)Cp_IO;
+	refuseOptions("loadSampVar", { "sampvar" });
+}
+
+void cIO::_md()
+{
+	refuseOptions("_md", { "filmendelfam", "incmendelfam", "filmendelsamp", "incmendelsamp",
+		"filmendelvar", "incmendelvar" });
+}
+
+void cIO::_hwe()
+{
+	refuseOptions("_hwe", { "hwe", "filhwe", "inchwe" });
+}
+
+void cIO::_mistest()
+{
+	refuseOptions("_mistest", { "mistest", "filmistest", "incmistest" });
+}
+
+void cIO::_loadVariantVar(std::vector<std::string>& Sa_names)
+{
+	(void)Sa_names;
+	refuseOptions("_loadVariantVar", { "variantvar" });
+}
+
+/* Step 1: --updgeno */
+void cIO::_updGeno()
+{
+	const char* S_path = OPT_STRING(updgeno);
+	cStrFile C_f(S_path, "Genotype alternate file");
+	char* S_buf = NULL;
+	uint32_t N_cap = 0;
+	uint32_t N_line = 0;
+	while (C_f.gets(&S_buf, &N_cap)) {
+		N_line++;
+		if (N_line > N_sample)
+			__halt("_updGeno", "Genotype alternate file [%s] has more lines than samples [%d]", S_path,
+				(int)N_sample);
+		uint8_t* Na_row = Na_data ? Na_data[N_line - 1] : NULL;
+		char* p = S_buf;
+		uint32_t j = 0;
+		while (*p) {
+			while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') p++;
+			if (!*p) break;
+			char* Sp_e = NULL;
+			long N_v = strtol(p, &Sp_e, 10);
+			if (Sp_e == p || (*Sp_e && *Sp_e != ' ' && *Sp_e != '\t' && *Sp_e != '\r' && *Sp_e != '\n')
+				|| (N_v != 0 && N_v != 1 && N_v != 2 && N_v != -9))
+				__halt("_updGeno", "Genotype alternate file [%s] line [%d] has invalid genotype at column [%d]",
+					S_path, (int)N_line, (int)j + 1);
+			if (j >= N_variant)
+				__halt("_updGeno", "Genotype alternate file [%s] line [%d] has more genotypes than variants [%d]",
+					S_path, (int)N_line, (int)N_variant);
+			if (Na_row) Na_row[j] = (uint8_t)(N_v & 0xff);
+			j++;
+			p = Sp_e;
+		}
+	}
+	free(S_buf);
+	__notice(1, "_finalize", "Genotype successfully updated to [%s]\n", S_path);
+}
+
+/* Step 2: --updallele */
+void cIO::_updAllele()
+{
+	const char* S_path = OPT_STRING(updallele);
+	cStrFile C_f(S_path, "Allele update information");
+	struct xUpd { std::string o1, o2, n1, n2; };
+	std::map<std::string, xUpd> Xm_upd;
+	bool B_indel = OPT_ENABLED(indel) != 0;
+	char S_buf[1024];
+	int N_line = 0;
+	while (C_f.gets(S_buf, sizeof(S_buf))) {
+		N_line++;
+		char* Sa_w[5];
+		char* p = S_buf;
+		int N_w = 0;
+		while (p && N_w < 5) {
+			Sa_w[N_w] = cutField(p, &p);
+			if (!Sa_w[N_w][0]) break;
+			N_w++;
+		}
+		bool B_bad = N_w < 5;
+		if (!B_bad && !B_indel)
+			for (int k = 1; k < 5; k++) if (strlen(Sa_w[k]) != 1) B_bad = true;
+		if (B_bad)
+			__halt_format("_finalize", INVL_FILE_INVALID_DESC, "allele update information", S_path,
+				"number of columns", "rsid\torig_al1\torig_al2\tupd_al1\tupd_al2", N_line);
+		Xm_upd.emplace(Sa_w[0], xUpd{ Sa_w[1], Sa_w[2], Sa_w[3], Sa_w[4] });
+	}
+	int N_cnt = 0;
+	for (xVariant& X_v : Xa_vrt) {
+		auto X_it = Xm_upd.find(X_v.S_name);
+		if (X_it == Xm_upd.end()) continue;
+		N_cnt++;
+		const xUpd& X_u = X_it->second;
+		if (B_indel) {
+			if (X_v.S_indel1 == X_u.o1) X_v.S_indel1 = X_u.n1;
+			else if (X_v.S_indel2 == X_u.o1) X_v.S_indel2 = X_u.n1;
+			if (X_v.S_indel1 == X_u.o2) X_v.S_indel1 = X_u.n2;
+			else if (X_v.S_indel2 == X_u.o2) X_v.S_indel2 = X_u.n2;
+		} else {
+			if (X_v.al1 == X_u.o1[0]) X_v.al1 = X_u.n1[0];
+			else if (X_v.al2 == X_u.o1[0]) X_v.al2 = X_u.n1[0];
+			if (X_v.al1 == X_u.o2[0]) X_v.al1 = X_u.n2[0];
+			else if (X_v.al2 == X_u.o2[0]) X_v.al2 = X_u.n2[0];
+		}
+	}
+	__notice(1, "_finalize", "--updallele updated [%d] variants\n", N_cnt);
+}
+
+/* Step 3: --nageno */
+void cIO::_naGeno()
+{
+	double R_v = OPT_REAL(nageno);
+	long long N_n = R_v < 1 ? (long long)((double)N_sample * N_variant * R_v) : (long long)R_v;
+	__notice(1, "_finalize", "[%lld] genotypes are masked to NA by --nageno\n", N_n);
+	if (!N_sample || !N_variant || !Na_data) return;
+	for (long long k = 0; k < N_n; k++) {
+		uint32_t s = (uint32_t)rand() % N_sample;
+		uint32_t j = (uint32_t)rand() % N_variant;
+		if (Na_data[s][j] != KORVAN_MISGENO) {
+			N_missGeno++;
+			Xa_vrt[j].N_nmiss++;
+			Xa_sample[s]->N_missGeno++;
+			Xa_sample[s]->B_isComplete = -1;
+		}
+		Na_data[s][j] = KORVAN_MISGENO;
+	}
+}
+
+/* Step 8 */
+void cIO::_filGeneRegion()
+{
+	qzAnnot(this);
+	for (uint32_t j = 0; j < N_variant; j++) {
+		bool B_genic = !Xa_vrt[j].S_anno.empty() && Xa_vrt[j].S_anno != "<NA>";
+		if (OPT_ENABLED(filgenic) ? B_genic : !B_genic) _markVariant(j, FILT_GENEREGION);
+	}
+}
+
+/* Step 9: --sampleweight */
+void cIO::_loadSampleWeight()
+{
+	const char* S_path = OPT_STRING(sampleweight);
+	cStrFile C_f(S_path, "Sample weighting file", 1);
+	if (C_f.isFailed()) {
+		if (OPTION()->isAssigned("sampvar")) {
+			__notice(1, "_finalize", "--sampvar [%s] seems not a file, maybe in the sample variable file?",
+				S_path);
+			return;
+		}
+		__halt("_finalize", "INvalid sample weighting value [%s]", S_path);
+	}
+	LOGnote("_finalize", "Retrieving sample weight from file [%s]\n", S_path);
+	V_sampWeight.assign(N_sample, KORVAN_NA_REAL);
+	char S_buf[4096];
+	int N_line = 0;
+	while (C_f.gets(S_buf, sizeof(S_buf))) {
+		N_line++;
+		char* p = S_buf;
+		char* S_fid = cutField(p, &p);
+		if (!p) __halt("_finalize", "Sample weighting file [%s] line [%d] has too few columns", S_path, N_line);
+		char* S_iid = cutField(p, &p);
+		if (!p) __halt("_finalize", "Sample weighting file [%s] line [%d] has too few columns", S_path, N_line);
+		char* S_w = cutField(p, &p);
+		auto X_it = Xm_sampleReg.find(S_iid);
+		if (X_it == Xm_sampleReg.end()) continue;
+		char* Sp_e = NULL;
+		double R_w = qz_str2dbl(S_w, &Sp_e);
+		if (*Sp_e) __halt("_finalize", "Invalid weight value [%s] in line [%d]", S_w, N_line);
+		if (R_w == 0) __halt("_finalize", "Sample weight of [%s::%s] cannot be zero", S_fid, S_iid);
+		if (X_it->second.N_idx >= 0) V_sampWeight[X_it->second.N_idx] = 1.0 / R_w;
+	}
+	for (uint32_t i = 0; i < N_sample; i++)
+		if (V_sampWeight[i] == KORVAN_NA_REAL)
+			__halt("_finalize", "Sample [%s::%s] does not have sample weight!", Xa_sample[i]->S_FIID.c_str(),
+				Xa_sample[i]->S_IID.c_str());
+	LOGnote("_finalize", "Sample weights successfully loaded\n");
+}
+
+/* Step 12 */
+void cIO::_filPhenotype()
+{
+	if (!N_pheno || !Ra_pheno) return;
+	int N_case = OPTION()->N_phenoCase, N_ctrl = OPTION()->N_phenoCtrl;
+	for (uint32_t i = 0; i < N_sample; i++) {
+		if (Ba_filtSamp[i]) continue;
+		double R_v = Ra_pheno[0][i];
+		bool B_rem = false;
+		if (OPT_ENABLED(filmispheno) && R_v == KORVAN_NA_REAL) B_rem = true;
+		else if (!Ba_isContPheno[0]) {
+			if (OPT_ENABLED(filcase) && R_v == N_case) B_rem = true;
+			else if (OPT_ENABLED(filcontrol) && R_v == N_ctrl) B_rem = true;
+		}
+		if (B_rem) {
+			Ba_filtSamp[i] = 1;
+			N_filtSample++;
+		}
+	}
+}
+
+/* Step 13 */
+void cIO::_namePhenotypes()
+{
+	for (uint32_t p = 0; p < N_pheno; p++) {
+		_xPheno X_p;
+		if (N_pheno == 1) X_p.S_name = "PHENOTYPE";
+		else X_p.S_name = "PHENOTYPE" + std::to_string(p + 1);
+		X_p.N_idx = (int32_t)p;
+		Xa_phenoInfo.push_back(X_p);
+	}
+}
+
+/* Step 15 */
+void cIO::_checkConsistency()
+{
+	if (OPTION()->isAssigned("filsample") && OPTION()->isAssigned("incsample"))
+		__halt_format("_finalize", CANT_EXCL_OPT, "--filsample", "--incsample");
+	if (N_pheno > 1 && (OPT_ENABLED(filcase) || OPT_ENABLED(filcontrol)))
+		__halt_format("_finalize", CANT_OPT_W_SOMESTATE, "--filcase/--filcontrol",
+			"multiple phenotype assignment");
+	if (N_sampVarSample && N_sampVarSample != N_sample) {
+		for (uint32_t p = 0; p < N_pheno; p++)
+			for (uint32_t i = 0; i < N_sample; i++)
+				if (std::isnan(Ra_pheno[p][i]))
+					__notice(1, "_finalize", "Sample [%s::%s] have incomplete phenotype data\n",
+						Xa_sample[i]->S_FIID.c_str(), Xa_sample[i]->S_IID.c_str());
+		__halt("_finalize", "# of samples in alternative phenotype file[%d] is not same with dataset[%d]!",
+			(int)N_sampVarSample, (int)N_sample);
+	}
+	if (N_sampListMode && Sh_sampList.count("__LIST__"))
+		for (const std::string& S_e : Sh_sampList)
+			if (S_e != "__LIST__")
+				__halt("_finalize", "Sample filtering keyword [%s] looks invalid (stopped by [%s])",
+					OPTION()->isAssigned("remsamp") ? OPT_STRING(remsamp) : OPT_STRING(selsamp),
+					S_e.c_str());
+}
+
+/* Step 16 */
+void cIO::_setComplete()
+{
+	for (xSample* Xp_s : Xa_sample) {
+		if (Xp_s->B_isComplete != 0 && Xp_s->B_isComplete != -1)
+			__halt("_finalize", "Missingness of sample [%s:%s] have invalid value [%d]",
+				Xp_s->S_FIID.c_str(), Xp_s->S_IID.c_str(), (int)Xp_s->B_isComplete);
+		Xp_s->B_isComplete = Xp_s->B_isComplete == 0 ? 1 : 0;
+	}
+}
+
+/* Step 18 */
+void cIO::_reportSampList()
+{
+	cExporter* Cp_f = NULL;
+	int N_cnt = 0;
+	for (const std::string& S_e : Sh_sampList) {
+		if (S_e == "__LIST__") continue;
+		if (!Cp_f) {
+			Cp_f = cExporter::summon("samplist.miss.lst");
+			Cp_f->put("IID\n");
+			LOGoutput("_finalize", "Samples in sample list but not in dataset are exported to [%s.samplist.miss.lst]\n",
+				OPT_STRING(out));
+		}
+		__notice(1, "_finalize", "Sample [%s] listed in sample list, but not exists in dataset\n", S_e.c_str());
+		Cp_f->fmt("%s\n", S_e.c_str());
+		N_cnt++;
+	}
+	if (Cp_f) {
+		__notice(1, "_finalize", "[%d] samples from sample list are missing in dataset\n", N_cnt);
+		delete Cp_f;
+	}
+}
+
+/* Step 20: phenotype preparation and reports after the resize.  The
+ * recoding, summaries, lists and closing checks are here; the masking,
+ * simulation, standardisation and transformation options come with the
+ * phenotype stage */
+void cIO::_prepPhenotypes()
+{
+	refuseOptions("_finalize", { "napheno", "markercheck", "randbinpheno", "phenostdize", "blup",
+		"weight", "inbreed", "variant2cov", "invnorm" });
+	int N_case = OPTION()->N_phenoCase, N_ctrl = OPTION()->N_phenoCtrl;
+
+	/* 1. Single-value check */
+	bool B_single = false;
+	for (uint32_t p = 0; p < N_pheno; p++) {
+		double R_ref = KORVAN_NA_REAL;
+		bool B_one = true, B_any = false;
+		for (uint32_t i = 0; i < N_sample; i++) {
+			double R_v = Ra_pheno[p][i];
+			if (R_v == KORVAN_NA_REAL) continue;
+			if (!B_any) { R_ref = R_v; B_any = true; }
+			else if (R_v != R_ref) { B_one = false; break; }
+		}
+		if (B_any && B_one) {
+			LOGwarn("_finalize", "Phenotype [%s] consists of single value [%g], cannot continue!\n",
+				p < Xa_phenoInfo.size() ? Xa_phenoInfo[p].S_name.c_str() : "", R_ref);
+			B_single = true;
+		}
+	}
+	if (B_single) LOGwarn("_finalize", "At least one of phenotype have problem, please check it!");
+
+	/* 4. --randpheno: continuous phenotypes need the normal quantile of the
+	 * numerical routines */
+	refuseOptions("_finalize", { "randpheno" });
+
+	/* 5. Recoding of dichotomous rows to 1/0/-9 */
+	for (uint32_t p = 0; p < N_pheno; p++) {
+		if (Ba_isContPheno[p]) continue;
+		for (uint32_t i = 0; i < N_sample; i++) {
+			double& R_v = Ra_pheno[p][i];
+			if (R_v == N_case) R_v = 1;
+			else if (R_v == N_ctrl) R_v = 0;
+		}
+	}
+
+	/* 6. Sample status list */
+	if (OPT_ENABLED(verbose)) {
+		LOGoutput("_finalize", "Sample imported status is exported to [%s.stat.sample.lst]\n", OPT_STRING(out));
+		cExporter* Cp_f = cExporter::summon("stat.sample.lst");
+		Cp_f->put("IDX\tFILEIDX\tFID\tIID\tPHENO\n");
+		for (auto& X_e : Xm_sampleReg) {
+			xSample& X_s = X_e.second;
+			if (X_s.N_idx >= 0)
+				Cp_f->fmt("%d\t%d\t%s\t%s\t%g\n", X_s.N_idx, X_s.N_oriIdx, X_s.S_FIID.c_str(),
+					X_s.S_IID.c_str(), N_pheno ? Ra_pheno[0][X_s.N_idx] : KORVAN_NA_REAL);
+			else
+				Cp_f->fmt("NA\t%d\t%s\t%s\tNA\n", X_s.N_oriIdx, X_s.S_FIID.c_str(), X_s.S_IID.c_str());
+		}
+		delete Cp_f;
+	}
+
+	/* 7. Phenotype summary */
+	std::vector<char> Ba_misPh(N_sample, 0), Ba_misSex(N_sample, 0);
+	for (uint32_t p = 0; p < N_pheno; p++) {
+		const char* S_name = p < Xa_phenoInfo.size() ? Xa_phenoInfo[p].S_name.c_str() : "";
+		int N_ca = 0, N_co = 0, N_mi = 0;
+		for (uint32_t i = 0; i < N_sample; i++) {
+			double R_v = Ra_pheno[p][i];
+			if (Xa_sample[i]->N_sex == -9) Ba_misSex[i] = 1;
+			if (R_v == KORVAN_NA_REAL) { N_mi++; Ba_misPh[i] = 1; continue; }
+			if (Ba_isContPheno[p]) continue;
+			if (R_v == 1) N_ca++;
+			else if (R_v == 0) N_co++;
+			else __halt("_finalize", "Invalid phenotype value [%g] found", R_v);
+		}
+		if (Ba_isContPheno[p]) {
+			if (N_mi) __notice(1, "_finalize", "Continuous phenotype [%s] have [%d] missings\n", S_name, N_mi);
+		} else
+			__notice(1, "_finalize", "Binary phenotype [%s] have [%d] cases, [%d] controls, and [%d] missings\n",
+				S_name, N_ca, N_co, N_mi);
+	}
+
+	/* 9-10. Lists of missing phenotypes and missing sex */
+	for (int N_which = 0; N_which < 2; N_which++) {
+		std::vector<char>& Ba_m = N_which ? Ba_misSex : Ba_misPh;
+		int N_cnt = 0;
+		for (char c : Ba_m) N_cnt += c ? 1 : 0;
+		if (!N_cnt) continue;
+		const char* S_suf = N_which ? "miss.sex.lst" : "miss.pheno.lst";
+		cExporter* Cp_f = cExporter::summon(S_suf);
+		Cp_f->put("FID\tIID\n");
+		for (uint32_t i = 0; i < N_sample; i++)
+			if (Ba_m[i]) Cp_f->fmt("%s\t%s\n", Xa_sample[i]->S_FIID.c_str(), Xa_sample[i]->S_IID.c_str());
+		delete Cp_f;
+		__notice(1, "_finalize", N_which ? "Found that [%d] samples having sex missing\n" :
+			"Found that [%d] samples having at least one missing phenotype\n", N_cnt);
+		LOGoutput("_finalize", "List of them exported to [%s.%s]\n", OPT_STRING(out), S_suf);
+	}
+
+	/* 14. */
+	uint64_t N_ind = 0;
+	for (auto& X_f : Xm_family) N_ind += X_f.second.N_size;
+	__notice(1, "_finalize", "%d family read\n", (int)Xm_family.size());
+	__notice(1, "_finalize", "%d[?] individuals read\n", (int)N_ind);
+
+	/* 16. */
+	if (N_sample && N_variant) {
+		long long N_tot = (long long)N_sample * N_variant;
+		__notice(1, "_finalize", "Total genotyping rate : %.2f%% [%lld/%lld]\n",
+			100.0 * (1.0 - (double)N_missGeno / (double)N_tot), N_tot - (long long)N_missGeno, N_tot);
+	} else
+		__notice(1, "_finalize", "No genotype detected\n");
+
+	/* 17. */
+	Sh_vrtSubset.clear();
+
+	/* 18. */
+	if (V_sampWeight.size() && V_sampWeight.size() != N_sample)
+		__halt("_finalize", "Sample weight #[%d] is not match with final sample size[%d]",
+			(int)V_sampWeight.size(), (int)N_sample);
+
+	/* 19. */
+	if (!N_missGeno) {
+		__notice(1, "_finalize", "This dataset have full genotypes, so analysis speed will be boosted!\n");
+		B_fullGeno = 1;
+	}
+}
+
+void cIO::_finalize()
+{
+	bool B_sampvarPname = OPTION()->isAssigned("sampvar") && OPTION()->isAssigned("pname");
+	/* 1-3 */
+	if (OPTION()->isAssigned("updgeno")) _updGeno();
+	if (OPTION()->isAssigned("updallele")) _updAllele();
+	if (OPTION()->isAssigned("nageno") && strcmp(getFormat(), "sim.fam")) _naGeno();
+	/* 4 */
+	if (OPTION()->isAssigned("annogene")) qzAnnot(this);
+	/* 5-7 */
+	_md();
+	_freq();
+	_hwe();
+	/* 8 */
+	if (OPT_ENABLED(filgenic) || OPT_ENABLED(filintergenic)) _filGeneRegion();
+	/* 9-11 */
+	if (OPTION()->isAssigned("sampleweight")) _loadSampleWeight();
+	if (OPTION()->isAssigned("sampvar")) loadSampVar(this);
+	if (OPTION()->isAssigned("variantvar")) {
+		std::vector<std::string> Sa_names;
+		_loadVariantVar(Sa_names);
+	}
+	/* 12-13 */
+	if (!B_sampvarPname) {
+		if (OPT_ENABLED(filcase) || OPT_ENABLED(filcontrol) || OPT_ENABLED(filmispheno)) _filPhenotype();
+		_namePhenotypes();
+	}
+	/* 14-18 */
+	_mistest();
+	_checkConsistency();
+	_setComplete();
+	_buildTwin();
+	_reportSampList();
+	/* 19 */
+	static const char* Sa_trig[] = { "sortvariant", "sortsample", "sampresize", "nasamp", "randnasamp",
+		"sortiid", "sortpos", "sampleorder", "variantorder" };
+	bool B_resize = N_filtSample || N_filtVariant;
+	for (const char* S : Sa_trig) if (OPTION()->isAssigned(S)) B_resize = true;
+	if (B_resize) {
+		if (N_variant) {
+			long long N_tot = (long long)N_sample * N_variant;
+			__notice(1, "_finalize", "Pre-resize genotyping rate : %.2f%% [%lld/%lld]\n",
+				100.0 * (1.0 - (double)N_missGeno / (double)N_tot), N_tot - (long long)N_missGeno, N_tot);
+		} else
+			LOGwarn("_finalize", "No variant found in the dataset\n");
+		_resizeData();
+	}
+	/* 20 */
+	_prepPhenotypes();
+}
+
+} // namespace PRAXEL

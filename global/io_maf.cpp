@@ -1,0 +1,358 @@
+// Allele frequencies of the dataset and the frequency filters.
+//
+// getMAF computes, once per dataset layout, one _xMaf record per variant on
+// the worker pool; each worker takes a contiguous chunk of variants, walks
+// the sample-major matrix row by row over its chunk's cells and writes only
+// its own records, cells and allele fields.  When the founders' frequency
+// of the counted allele exceeds 0.5 the variant is flipped: its alleles
+// swap and every genotype code g becomes 2 - g, so that code 2 always means
+// two copies of the founders' minor allele.  _freq, the finalisation step,
+// writes the frequency tables and marks the variants that fail the MAF,
+// MAC and genotyping-rate filters.
+#include "global/io.h"
+#include "global/common.h"
+#include "global/option.h"
+#include "global/worker.h"
+#include "input/stream.h"
+#include "output/exporter.h"
+#include "utils/chrom.h"
+#include "utils/util.h"
+#include "utils/timer.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace PRAXEL {
+
+/* Slot of one worker: first variant, variant after the last, done count */
+struct xMafSlot {
+	uint32_t	N_start;
+	uint32_t	N_end;
+	uint32_t	N_done;
+};
+
+int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)Vp_res;
+	cIO*		Cp_IO = (cIO*)Vp_shared;
+	xMafSlot*	Xp_slot = (xMafSlot*)Vp_data;
+	if (Cp_IO->B_mafDone || !Cp_IO->Xa_maf)
+		__halt("mafCalc", "SYSERR: Unmatched calling condition!");
+	uint32_t N_s = Xp_slot->N_start, N_e = Xp_slot->N_end;
+	if (N_e <= N_s) return 0;
+	uint32_t N_len = N_e - N_s;
+	uint32_t N_samp = Cp_IO->N_sample;
+	const char* Ba_f = Cp_IO->Ba_isFounder;
+	bool B_geno = Cp_IO->Na_data != NULL;
+	if (!B_geno && !OPTION()->isAssigned("dosage") && !OPTION()->isAssigned("expression"))
+		__halt("mafCalc", "SYSERR: Input is not dosage/expression but genotype data is missing!");
+	bool B_full = Cp_IO->B_fullGeno != 0;
+
+	std::vector<double> Ra_all(N_len, 0), Ra_fnd(N_len, 0);
+	std::vector<uint32_t> Na_all(N_len, 0), Na_fnd(N_len, 0);
+	if (B_geno) {
+		/* Integer sums, widened per row so the inner loop vectorises */
+		std::vector<uint32_t> Na_sAll(N_len, 0), Na_sFnd(N_len, 0);
+		if (!B_full)
+			__notice(1, "mafCalc", "Sample size %d founder %d\n", (int)N_samp, (int)Cp_IO->N_founder);
+		for (uint32_t i = 0; i < N_samp; i++) {
+			const uint8_t* Na_r = Cp_IO->Na_data[i] + N_s;
+			uint32_t* Np_s = Ba_f[i] ? Na_sFnd.data() : NULL;
+			if (B_full) {
+				for (uint32_t j = 0; j < N_len; j++) Na_sAll[j] += Na_r[j];
+				if (Np_s) for (uint32_t j = 0; j < N_len; j++) Np_s[j] += Na_r[j];
+				continue;
+			}
+			uint32_t* Np_ca = Na_all.data();
+			uint32_t* Np_sa = Na_sAll.data();
+			for (uint32_t j = 0; j < N_len; j++) {
+				uint32_t v = Na_r[j];
+				uint32_t m = v != KORVAN_MISGENO;
+				Np_sa[j] += m ? v : 0;
+				Np_ca[j] += m;
+			}
+			if (Np_s) {
+				uint32_t* Np_cf = Na_fnd.data();
+				for (uint32_t j = 0; j < N_len; j++) {
+					uint32_t v = Na_r[j];
+					uint32_t m = v != KORVAN_MISGENO;
+					Np_s[j] += m ? v : 0;
+					Np_cf[j] += m;
+				}
+			}
+		}
+		for (uint32_t j = 0; j < N_len; j++) {
+			Ra_all[j] = Na_sAll[j];
+			Ra_fnd[j] = Na_sFnd[j];
+		}
+	} else {
+		for (uint32_t i = 0; i < N_samp; i++) {
+			const float* Ra_r = Cp_IO->Fa_dosage[i] + N_s;
+			bool B_fo = Ba_f[i] != 0;
+			for (uint32_t j = 0; j < N_len; j++) {
+				double v = Ra_r[j];
+				if (!B_full && v == KORVAN_NA_REAL) continue;
+				Ra_all[j] += v;
+				if (!B_full) Na_all[j]++;
+				if (B_fo) { Ra_fnd[j] += v; if (!B_full) Na_fnd[j]++; }
+			}
+		}
+	}
+	if (B_full)
+		for (uint32_t j = 0; j < N_len; j++) {
+			Na_all[j] = N_samp;
+			Na_fnd[j] = Cp_IO->N_founder;
+		}
+
+	/* Per-variant records and the flip decision */
+	std::vector<char> Ba_flip(N_len, 0);
+	bool B_anyFlip = false;
+	bool B_pre = !Cp_IO->Xm_preMaf.empty();
+	bool B_indel = OPT_ENABLED(indel) != 0;
+	for (uint32_t j = 0; j < N_len; j++) {
+		uint32_t N_v = N_s + j;
+		_xMaf& X_m = Cp_IO->Xa_maf[N_v];
+		double R_f = Na_fnd[j] ? Ra_fnd[j] / (2.0 * Na_fnd[j]) : 0;
+		double R_a = Na_all[j] ? Ra_all[j] / (2.0 * Na_all[j]) : 0;
+		X_m.B_flipped = 0;
+		if (R_f > 0.5) {
+			Ba_flip[j] = 1;
+			B_anyFlip = true;
+			xVariant& X_v = Cp_IO->Xa_vrt[N_v];
+			if (B_indel) std::swap(X_v.S_indel1, X_v.S_indel2);
+			else std::swap(X_v.al1, X_v.al2);
+			R_f = 1 - R_f;
+			R_a = 1 - R_a;
+			Ra_all[j] = 2.0 * Na_all[j] - Ra_all[j];
+			Ra_fnd[j] = 2.0 * Na_fnd[j] - Ra_fnd[j];
+			X_m.B_flipped = 1;
+		}
+		if (B_pre) {
+			auto X_it = Cp_IO->Xm_preMaf.find(Cp_IO->Xa_vrt[N_v].S_name);
+			if (X_it == Cp_IO->Xm_preMaf.end())
+				__halt("mafCalc", "Pre-defined MAF of variant [%s] is not exists!",
+					Cp_IO->Xa_vrt[N_v].S_name.c_str());
+			X_m.R_maf = X_m.R_allMaf = X_it->second;
+		} else {
+			X_m.R_maf = R_f;
+			X_m.R_allMaf = R_a;
+		}
+		X_m.N_allele = 2 * Na_all[j];
+		X_m.N_mac = (uint32_t)llround(Ra_all[j]);
+		X_m.N_fmac = (uint32_t)llround(Ra_fnd[j]);
+		if (N_idx == 0 && N_v % 1000 == 0) {
+			/* Approximate: the other workers' counters are read unlocked */
+			uint32_t N_sum = 0;
+			xMafSlot* Xp_all = Xp_slot - N_idx;
+			int N_thr = WORKER()->getThreadCount() > 0 ? WORKER()->getThreadCount() : 1;
+			for (int t = 0; t < N_thr; t++) N_sum += Xp_all[t].N_done;
+			__notice(0, NULL, "%d/%d variants processed...\r", (int)N_sum, (int)Cp_IO->Xa_vrt.size());
+		}
+		Xp_slot->N_done++;
+	}
+
+	/* Genotype codes of the flipped variants, row by row over the chunk */
+	if (B_anyFlip) {
+		/* 0 and 2 exchange; 1 and the missing code stay */
+		uint8_t Na_tab[256];
+		for (int c = 0; c < 256; c++) Na_tab[c] = (uint8_t)c;
+		Na_tab[0] = 2;
+		Na_tab[2] = 0;
+		for (uint32_t i = 0; i < N_samp; i++) {
+			if (B_geno) {
+				uint8_t* Na_r = Cp_IO->Na_data[i] + N_s;
+				for (uint32_t j = 0; j < N_len; j++)
+					if (Ba_flip[j]) Na_r[j] = Na_tab[Na_r[j]];
+			} else if (Cp_IO->Fa_dosage) {
+				float* Ra_r = Cp_IO->Fa_dosage[i] + N_s;
+				for (uint32_t j = 0; j < N_len; j++)
+					if (Ba_flip[j] && Ra_r[j] != (float)KORVAN_NA_REAL) Ra_r[j] = 2.0f - Ra_r[j];
+			}
+		}
+	}
+	return 0;
+}
+
+/* Predefined frequencies of --maf */
+static void loadPreMaf(std::map<std::string, double>& Xm_pre)
+{
+	const char* S_path = OPT_STRING(maf);
+	cStrFile C_f(S_path, "Pre-defined MAF");
+	char S_buf[1024];
+	int N_line = 0;
+	while (C_f.gets(S_buf, sizeof(S_buf))) {
+		N_line++;
+		std::string S_orig(S_buf);
+		while (!S_orig.empty() && (S_orig.back() == '\n' || S_orig.back() == '\r')) S_orig.pop_back();
+		char* Sp_n = NULL;
+		char* S_name = cutField(S_buf, &Sp_n);
+		if (!S_name[0] || !Sp_n)
+			__halt_format("getMAF", INVL_FILE_INVALID, "Pre-defined MAF", S_path, S_orig.c_str(), N_line);
+		char* S_val = cutField(Sp_n, &Sp_n);
+		double R_v = qz_str2dbl(S_val, NULL);
+		Xm_pre.emplace(S_name, R_v);
+	}
+	__notice(1, "getMAF", "[%d] pre-defined MAFs loaded", (int)Xm_pre.size());
+}
+
+_xMaf* cIO::getMAF()
+{
+	if (OPTION()->isAssigned("expression")) {
+		LOGwarn("getMAF", "--expression do not require MAF computation\n");
+		return NULL;
+	}
+	if (B_mafDone) {
+		if (!Xa_maf) __halt("getMAF", "SYSERR: MAF computed but the pointer is NULL!");
+		return Xa_maf;
+	}
+	if (Xa_maf) free(Xa_maf);
+	Xa_maf = (_xMaf*)calloc(N_variant ? N_variant : 1, sizeof(_xMaf));
+	if (!Xa_maf)
+		__halt_format("getMAF", FAIL_MEMALLOC_W_SYSMSG, (int)(N_variant * sizeof(_xMaf)),
+			KORVAN_SRCNAME, __LINE__, "out of memory");
+	if (!N_variant) {
+		LOGwarn("getMAF", "No MAF recalculation performed due to the lack of variants\n");
+		B_mafDone = 1;
+		return Xa_maf;
+	}
+	__notice(1, "getMAF", "MAF recalculation start...\n");
+	cTimer C_t;
+	C_t.start();
+	if (OPTION()->isAssigned("maf") && Xm_preMaf.empty()) loadPreMaf(Xm_preMaf);
+	WORKER()->run(mafCalc, forAllVariant_equal, this, NULL, sizeof(xMafSlot));
+	uint32_t N_flip = 0, N_zero = 0;
+	for (uint32_t j = 0; j < N_variant; j++) {
+		if (Xa_maf[j].B_flipped) N_flip++;
+		if (Xa_maf[j].R_maf == 0) N_zero++;
+	}
+	if (N_flip) LOGnote("getMAF", "[%d] variants were flipped due to flipped MAF\n", (int)N_flip);
+	__notice(1, "getMAF", "[%s] MAF recalculation end, %d variants having no minor allele found\n",
+		C_t.getReadable(), (int)N_zero);
+	B_mafDone = 1;
+	return Xa_maf;
+}
+
+/* Allele text of a table row: "0" for an absent allele */
+static inline char alleleChar(char C) { return C ? C : '0'; }
+static inline const char* alleleText(const std::string& S) { return S.empty() ? "0" : S.c_str(); }
+
+void cIO::_freq()
+{
+	static const char* Sa_filt[] = { "filmaf", "incmaf", "filmac", "incmac", "filgvar", "incgvar" };
+	bool B_anyFilt = false;
+	for (const char* S : Sa_filt) if (OPTION()->isAssigned(S)) B_anyFilt = true;
+	bool B_freq = OPTION()->isAssigned("freq");
+	if (!B_freq && !B_anyFilt) return;
+
+	/* 1-2. Mode and tables */
+	std::string S_mode = B_freq && OPT_STRING(freq) ? OPT_STRING(freq) : "";
+	if (S_mode.empty()) S_mode = "all";
+	bool B_all = S_mode == "all";
+	if (!B_all && S_mode != "founder" && S_mode != "blue")
+		__halt("_freq", "Invalid option parameter [%s] for --freq", S_mode.c_str());
+	cExporter* Cp_tab = NULL;
+	cExporter* Cp_samp = NULL;
+	if (B_all) {
+		Cp_tab = cExporter::summon("all.maf");
+		LOGoutput("_freq", "Variant MAF using all samples is exported to [%s.all.maf]\n", OPT_STRING(out));
+		LOGoutput("_freq", "Sample allele info is exported to [%s.sample.maf]\n", OPT_STRING(out));
+		Cp_samp = cExporter::summon("sample.maf");
+		Cp_samp->put("FID\tIID\tN_AA\tN_Aa\tN_aa\tN_miss\n");
+	} else {
+		Cp_tab = cExporter::summon("founders.maf");
+		LOGoutput("_freq", "Variant MAF using founder samples is exported to [%s.founders.maf]\n",
+			OPT_STRING(out));
+	}
+	bool B_anno = OPTION()->isAssigned("annogene");
+	bool B_indel = OPT_ENABLED(indel) != 0;
+	/* 3. */
+	Cp_tab->put(B_anno ? "CHR\tVARIANT\tANNOT\tMAJOR\tMINOR\tMAF\tMAC\tFMAC\tNIND\n" :
+		"CHR\tVARIANT\tMAJOR\tMINOR\tMAF\tMAC\tFMAC\tNIND\n");
+	/* 4. */
+	_xMaf* Xa_m = getMAF();
+	/* 5. */
+	if (!B_all) {
+		uint32_t N_cnt = 0;
+		for (uint32_t i = 0; i < N_sample; i++) if (Ba_isFounder[i]) N_cnt++;
+		if (N_cnt != N_founder)
+			__halt("_freq", "SYSERR: # of founders from founder indicator[%d] unmatch! Expected [%d]",
+				(int)N_cnt, (int)N_founder);
+	}
+	/* 6. Rows */
+	for (uint32_t j = 0; Xa_m && j < N_variant; j++) {
+		xVariant& X_v = Xa_vrt[j];
+		_xMaf& X_m = Xa_m[j];
+		double R_f = B_all ? X_m.R_allMaf : X_m.R_maf;
+		const char* S_chr = getChrName2(X_v.N_chr);
+		if (B_anno) {
+			const char* S_an = X_v.S_anno.empty() ? "<NA>" : X_v.S_anno.c_str();
+			if (B_indel)
+				Cp_tab->fmt("%s\t%s\t%s\t%s\t%s\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(), S_an,
+					alleleText(X_v.S_indel1), alleleText(X_v.S_indel2), R_f, (int)X_m.N_mac,
+					(int)X_m.N_fmac, (int)(X_m.N_allele / 2));
+			else
+				Cp_tab->fmt("%s\t%s\t%s\t%c\t%c\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(), S_an,
+					alleleChar(X_v.al1), alleleChar(X_v.al2), R_f, (int)X_m.N_mac,
+					(int)X_m.N_fmac, (int)(X_m.N_allele / 2));
+		} else if (B_indel)
+			Cp_tab->fmt("%s\t%s\t%s\t%s\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(),
+				alleleText(X_v.S_indel1), alleleText(X_v.S_indel2), R_f, (int)X_m.N_mac,
+				(int)X_m.N_fmac, (int)(X_m.N_allele / 2));
+		else
+			Cp_tab->fmt("%s\t%s\t%c\t%c\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(),
+				alleleChar(X_v.al1), alleleChar(X_v.al2), R_f, (int)X_m.N_mac,
+				(int)X_m.N_fmac, (int)(X_m.N_allele / 2));
+		if (B_all) X_m.R_maf = X_m.R_allMaf;
+	}
+	/* 7. Per-sample genotype counts */
+	if (B_all) {
+		for (uint32_t i = 0; i < N_sample; i++) {
+			uint32_t Na_c[256] = { 0 };
+			if (Na_data) {
+				const uint8_t* Na_r = Na_data[i];
+				for (uint32_t j = 0; j < N_variant; j++) Na_c[Na_r[j]]++;
+			}
+			Cp_samp->fmt("%s\t%s\t%d\t%d\t%d\t%d\n", Xa_sample[i]->S_FIID.c_str(),
+				Xa_sample[i]->S_IID.c_str(), (int)Na_c[0], (int)Na_c[1], (int)Na_c[2],
+				(int)Na_c[KORVAN_MISGENO]);
+		}
+		delete Cp_samp;
+	}
+	delete Cp_tab;
+	if (!Xa_m) return;
+
+	/* 8. Minor-allele frequency */
+	if (S_mode != "blue") {
+		if (OPTION()->isAssigned("filmaf")) {
+			for (uint32_t j = 0; j < N_variant; j++)
+				if (isInRange(OPT_RANGE(filmaf), Xa_m[j].R_maf)) _markVariant(j, FILT_MAF);
+		} else if (OPTION()->isAssigned("incmaf")) {
+			for (uint32_t j = 0; j < N_variant; j++)
+				if (!isInRange(OPT_RANGE(incmaf), Xa_m[j].R_maf)) _markVariant(j, FILT_MAF);
+		}
+	}
+	/* 9. Minor-allele count */
+	if (OPTION()->isAssigned("filmac")) {
+		for (uint32_t j = 0; j < N_variant; j++)
+			if (isInRange(OPT_RANGE(filmac), (double)Xa_m[j].N_mac)) _markVariant(j, FILT_MAC);
+	} else if (OPTION()->isAssigned("incmac")) {
+		for (uint32_t j = 0; j < N_variant; j++)
+			if (!isInRange(OPT_RANGE(incmac), (double)Xa_m[j].N_mac)) _markVariant(j, FILT_MAC);
+	}
+	/* 10. Genotyping rate */
+	if (N_sample && (OPTION()->isAssigned("filgvar") || OPTION()->isAssigned("incgvar"))) {
+		bool B_fil = OPTION()->isAssigned("filgvar");
+		for (uint32_t j = 0; j < N_variant; j++) {
+			double R_rate = 1.0 - (double)Xa_vrt[j].N_nmiss / (double)N_sample;
+			bool B_in = B_fil ? isInRange(OPT_RANGE(filgvar), R_rate) : isInRange(OPT_RANGE(incgvar), R_rate);
+			if (B_in == B_fil) _markVariant(j, FILT_GENORATE);
+		}
+	}
+	/* 11. */
+	if (N_filtVariant)
+		__notice(1, "_freq", "[%d/%d] variants will be removed from dataset\n", (int)N_filtVariant,
+			(int)N_variant);
+}
+
+} // namespace PRAXEL

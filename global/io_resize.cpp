@@ -1,0 +1,338 @@
+// Resizing the dataset to its kept samples and variants.
+//
+// Applies the removal rules that act at this point (window filter,
+// --sampresize), writes the removed-variant report, chooses the samples to
+// nullify, and rebuilds the genotype, phenotype, founder and covariate
+// storage and the variant list in the chosen order.  The genotype rows are
+// rebuilt one sample at a time, each old row freed right after its copy,
+// so the peak holds the old matrix plus one new row per finished sample.
+// The removal marks (Ba_filtSamp, Ba_filtVrt) keep their pre-resize
+// indexing.
+#include "global/io.h"
+#include "global/common.h"
+#include "global/option.h"
+#include "output/exporter.h"
+#include "utils/chrom.h"
+#include "utils/memmgr.h"
+#include "utils/timer.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+namespace PRAXEL {
+
+static const char* reasonText(int N_code)
+{
+	switch (N_code) {
+	case FILT_MENDEL:		return "\tMENDELIAN_ERROR\n";
+	case FILT_MISTEST:		return "\tMISSING_TEST\n";
+	case FILT_GENEREGION:	return "\tGENE_REGION\n";
+	case FILT_HWE:			return "\tHWE_TEST\n";
+	case FILT_MAC:			return "\tMINORALLELE_CNT\n";
+	case FILT_GENORATE:		return "\tGENOTYPE_RATE\n";
+	case FILT_MAF:			return "\tMINORALLELE_FREQ\n";
+	case FILT_WINDOW:		return "\tFILTER_WINDOW\n";
+	default:				return "\tUNKNOWN\n";
+	}
+}
+
+/* Window filter: a kept variant near a removed one of the same chromosome
+ * is removed too.  The window is +/- the --window value in base pairs. */
+static uint32_t windowFilter(std::vector<xVariant>& Xa_vrt, std::vector<char>& Ba_filt,
+	int N_window, uint32_t& N_filtVariant)
+{
+	if (N_window <= 0) return 0;
+	const int64_t N_bin = 1000;
+	/* (chromosome, bin) -> removed variant positions */
+	std::unordered_map<int64_t, std::vector<uint32_t>> Xm_bins;
+	cTimer C_t;
+	C_t.start();
+	for (size_t j = 0; j < Xa_vrt.size(); j++) {
+		if (!Ba_filt[j] || Xa_vrt[j].N_chr <= 0) continue;
+		int64_t N_p = Xa_vrt[j].N_pos;
+		for (int64_t b = (N_p - N_window) / N_bin; b <= (N_p + N_window) / N_bin; b++)
+			Xm_bins[(int64_t)Xa_vrt[j].N_chr * ((int64_t)1 << 40) + b].push_back((uint32_t)N_p);
+	}
+	__verbose(0, "_resizeData", "Indexing took [%s]\n", C_t.getReadable());
+	uint32_t N_marked = 0;
+	std::vector<char> Ba_orig(Ba_filt);
+	for (size_t j = 0; j < Xa_vrt.size(); j++) {
+		if (Ba_orig[j] || Xa_vrt[j].N_chr <= 0) continue;
+		int64_t N_p = Xa_vrt[j].N_pos;
+		auto X_it = Xm_bins.find((int64_t)Xa_vrt[j].N_chr * ((int64_t)1 << 40) + N_p / N_bin);
+		if (X_it == Xm_bins.end()) continue;
+		for (uint32_t N_r : X_it->second) {
+			int64_t N_d = N_p - (int64_t)N_r;
+			if (N_d >= -N_window && N_d <= N_window) {
+				Ba_filt[j] = FILT_WINDOW;
+				N_filtVariant++;
+				N_marked++;
+				break;
+			}
+		}
+	}
+	return N_marked;
+}
+
+void cIO::_resizeData()
+{
+	/* 1. Order option conflicts */
+	static const char* Sa_pairs[][2] = {
+		{ "sortiid", "sortsample" }, { "sortpos", "sortvariant" }, { "sortiid", "sampleorder" },
+		{ "sortsample", "sampleorder" }, { "sortpos", "variantorder" },
+		{ "sortvariant", "variantorder" },
+	};
+	for (auto& Sa_p : Sa_pairs)
+		if (OPTION()->isAssigned(Sa_p[0]) && OPTION()->isAssigned(Sa_p[1])) {
+			std::string S_a = std::string("--") + Sa_p[0], S_b = std::string("--") + Sa_p[1];
+			__halt_format("_resizeData", CANT_EXCL_OPT, S_a.c_str(), S_b.c_str());
+		}
+
+	/* 2. Window filter */
+	if (OPTION()->isAssigned("window")) {
+		uint32_t N_w = windowFilter(Xa_vrt, Ba_filtVrt, OPT_NUMBER(window), N_filtVariant);
+		if (N_w) LOGnote("_resizeData", "[%d] variants were filtered by --window\n", (int)N_w);
+	}
+
+	/* 3. Removed-variant report */
+	if (OPT_ENABLED(filtreport)) {
+		bool B_anno = OPTION()->isAssigned("annogene");
+		bool B_indel = OPT_ENABLED(indel) != 0;
+		cExporter* Cp_f = cExporter::summon("filt.variant.lst");
+		Cp_f->put(B_anno ? "CHR\tVARIANT\tPOS\tALT\tANNOT" : "CHR\tVARIANT\tPOS\tALT");
+		Cp_f->put("\tREASON\n");
+		for (size_t j = 0; j < Xa_vrt.size(); j++) {
+			if (!Ba_filtVrt[j]) continue;
+			xVariant& X_v = Xa_vrt[j];
+			const char* S_chr = getChrName2(X_v.N_chr);
+			const char* S_an = X_v.S_anno.empty() ? "<NA>" : X_v.S_anno.c_str();
+			if (B_indel) {
+				const char* S_alt = X_v.S_indel2.empty() ? "<NA>" : X_v.S_indel2.c_str();
+				if (B_anno) Cp_f->fmt("%s\t%s\t%d\t%s\t%s", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, S_alt, S_an);
+				else Cp_f->fmt("%s\t%s\t%d\t%s", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, S_alt);
+			} else if (X_v.al2) {
+				if (B_anno) Cp_f->fmt("%s\t%s\t%d\t%c\t%s", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, X_v.al2, S_an);
+				else Cp_f->fmt("%s\t%s\t%d\t%c", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, X_v.al2);
+			} else {
+				if (B_anno) Cp_f->fmt("%s\t%s\t%d\t<NA>\t%s", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, S_an);
+				else Cp_f->fmt("%s\t%s\t%d\t<NA>", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos);
+			}
+			Cp_f->put(reasonText(Ba_filtVrt[j]));
+		}
+		delete Cp_f;
+	}
+
+	/* 4. Random sample reduction */
+	if (OPTION()->isAssigned("sampresize")) {
+		double R_v = OPT_REAL(sampresize);
+		uint32_t N_n = R_v >= 1 ? (uint32_t)R_v : (uint32_t)llround(N_sample * R_v);
+		uint32_t N_m = N_sample - N_filtSample;
+		if (N_n < N_m) {
+			for (uint32_t k = 0; k < N_m - N_n; k++) {
+				uint32_t s;
+				do s = (uint32_t)rand() % N_sample; while (Ba_filtSamp[s]);
+				Ba_filtSamp[s] = 1;
+				N_filtSample++;
+			}
+			__notice(1, "_resizeData", "Samples reduced from [%d] samples to [%d] samples\n", (int)N_m, (int)N_n);
+		} else
+			LOGwarn("_resizeData", "Desired reduced sample size[%d] is larger than the number of remained samples[%d]\n",
+				(int)N_n, (int)N_m);
+	}
+
+	/* 5. */
+	__notice(1, "_resizeData", "Post-filtering step, %d variants and %d samples should be removed from analysis\n",
+		(int)N_filtVariant, (int)N_filtSample);
+	uint32_t kS = N_sample - N_filtSample;
+	uint32_t kV = N_variant - N_filtVariant;
+
+	/* 6. */
+	cTimer C_t;
+	C_t.start();
+	B_mafDone = 0;
+	uint8_t** Na_new = new uint8_t*[kS ? kS : 1];
+	int32_t* Na_sOrd = _setSampOrder();
+	int32_t* Na_vOrd = _setVrtOrder();
+
+	/* 7. Random nullification */
+	if (OPTION()->isAssigned("randnasamp")) {
+		if (OPTION()->isAssigned("nasamp"))
+			__halt_format("_resizeData", CANT_EXCL_OPT, "--nasamp", "--randnasamp");
+		double R_v = OPT_REAL(randnasamp);
+		uint32_t N_n = R_v < 1 ? (uint32_t)(N_sample * R_v + 0.5) : (uint32_t)R_v;
+		__notice(1, "_resizeData", "[%d] samples randomly nullified\n", (int)N_n);
+		bool B_inl = Sh_sampList.count("__LIST__") != 0;
+		for (uint32_t k = 0; k < N_n && N_sample; k++) {
+			xSample* Xp_s;
+			for (;;) {
+				Xp_s = Xa_sample[(uint32_t)rand() % N_sample];
+				if (N_sampListMode != 1) break;
+				std::string S_key = B_inl ? Xp_s->S_IID : Xp_s->S_FIID + "," + Xp_s->S_IID;
+				if (!Sh_sampList.count(S_key)) break;
+			}
+			Sh_sampNA.insert(Xp_s->S_FIID + "," + Xp_s->S_IID);
+		}
+	}
+
+	/* Kept variant columns in their new order */
+	std::vector<uint32_t> Na_cols;
+	Na_cols.reserve(kV);
+	for (uint32_t k = 0; k < N_variant; k++) {
+		uint32_t j = Na_vOrd ? (uint32_t)Na_vOrd[k] : k;
+		if (!Ba_filtVrt[j]) Na_cols.push_back(j);
+	}
+	bool B_identity = !Na_vOrd && Na_cols.size() == N_variant;
+
+	/* 8. Genotype rebuild.  Each kept row is rebuilt in its own place in the
+	 * genotype block (the kept columns never lie to the right of where they
+	 * are written), so no second matrix is ever held; a variant order
+	 * gathers through one scratch row */
+	N_missGeno = 0;
+	bool B_naInl = Sh_sampNA.count("__LIST__") != 0;
+	bool B_increasing = !Na_vOrd;
+	std::vector<uint8_t> Na_tmp(Na_vOrd ? kV + 1 : 0);
+	std::vector<xSample*> Xa_newSamp;
+	Xa_newSamp.reserve(kS);
+	uint32_t N_built = 0;
+	/* Missing genotypes per kept variant, recounted over the kept samples */
+	std::vector<uint32_t> Na_vMiss(kV, 0);
+	for (uint32_t k = 0; k < N_sample; k++) {
+		uint32_t s = Na_sOrd ? (uint32_t)Na_sOrd[k] : k;
+		xSample* Xp_s = Xa_sample[s];
+		if (Ba_filtSamp[s]) {
+			Xp_s->B_isMissing = 1;
+			Xp_s->N_idx = -1;
+			continue;
+		}
+		Xp_s->N_idx = (int32_t)N_built;
+		if (Na_data) {
+			uint8_t* Na_row = Na_data[s];
+			bool B_na = (B_naInl && Sh_sampNA.count(Xp_s->S_IID)) ||
+				Sh_sampNA.count(Xp_s->S_FIID + "," + Xp_s->S_IID);
+			if (B_na) {
+				memset(Na_row, KORVAN_MISGENO, kV);
+				__verbose(1, "_resizeData", "Sample [%s::%s] nullified\n", Xp_s->S_FIID.c_str(),
+					Xp_s->S_IID.c_str());
+				N_missGeno += kV;
+				Xp_s->N_missGeno = kV;
+				for (uint32_t j = 0; j < kV; j++) Na_vMiss[j]++;
+			} else {
+				uint32_t N_got = 0;
+				if (!B_identity) {
+					if (B_increasing)
+						for (uint32_t j : Na_cols) Na_row[N_got++] = Na_row[j];
+					else {
+						for (uint32_t j : Na_cols) Na_tmp[N_got++] = Na_row[j];
+						memcpy(Na_row, Na_tmp.data(), N_got);
+					}
+				} else
+					N_got = kV;
+				if (N_built == 0 && N_got != kV) {
+					if (Na_sOrd) __halt("_resizeData", "SYSERR: Na_data reconstruction have bug, # of variants unmatch");
+					__halt("_resizeData", "SYSERR: Na_data reconstruction have bug, # of variants unmatch ([%d] gathered, [%d] expected)",
+						(int)N_got, (int)kV);
+				}
+				uint32_t N_m = 0;
+				for (uint32_t j = 0; j < kV; j++) {
+					uint32_t N_is = Na_row[j] == KORVAN_MISGENO;
+					N_m += N_is;
+					Na_vMiss[j] += N_is;
+				}
+				N_missGeno += N_m;
+				Xp_s->N_missGeno = N_m;
+			}
+			Na_new[N_built] = Na_row;
+		}
+		N_built++;
+		Xa_newSamp.push_back(Xp_s);
+	}
+	if (N_built != kS)
+		__halt("_resizeData", "SYSERR: Na_data reconstruction have bug [Expected %d, retrieved %d]", (int)kS,
+			(int)N_built);
+	/* The block stays; only the row pointers change */
+	if (Na_data) {
+		delete[] Na_data;
+		Na_data = Na_new;
+	} else
+		delete[] Na_new;
+	for (uint32_t i = 0; i < kS; i++)
+		if (Xa_newSamp[i]->N_idx != (int32_t)i)
+			__halt("_resizeData", "SYSERR: Sample [%s:%s] have invalid data index %d (Expected %d)",
+				Xa_newSamp[i]->S_FIID.c_str(), Xa_newSamp[i]->S_IID.c_str(), Xa_newSamp[i]->N_idx, (int)i);
+	__notice(1, "_resizeData", "Data reconstructed, %s taken\n", C_t.getReadable());
+
+	/* Old data index of every kept sample, in the new order */
+	std::vector<uint32_t> Na_oldIdx;
+	Na_oldIdx.reserve(kS);
+	for (uint32_t k = 0; k < N_sample; k++) {
+		uint32_t s = Na_sOrd ? (uint32_t)Na_sOrd[k] : k;
+		if (!Ba_filtSamp[s]) Na_oldIdx.push_back(s);
+	}
+
+	/* 9. Phenotypes */
+	C_t.start();
+	if (Ra_pheno) {
+		double** Ra_new = _sseMatrix(N_pheno, kS);
+		int N_case = OPTION()->N_phenoCase, N_ctrl = OPTION()->N_phenoCtrl;
+		for (uint32_t p = 0; p < N_pheno; p++) {
+			char B_cont = 0;
+			for (uint32_t i = 0; i < kS; i++) {
+				double R_v = Ra_pheno[p][Na_oldIdx[i]];
+				Ra_new[p][i] = R_v;
+				if (R_v != KORVAN_NA_REAL && R_v != N_case && R_v != N_ctrl) B_cont = 1;
+			}
+			if (Ba_isContPheno) Ba_isContPheno[p] = B_cont;
+		}
+		deallocMatrix(Ra_pheno, N_pheno, (void*)1);
+		Ra_pheno = Ra_new;
+	}
+	__notice(1, "_resizeData", "Phenotype reconstructed, %s taken\n", C_t.getReadable());
+
+	/* 10. Founders */
+	C_t.start();
+	char* Ba_newF = (char*)calloc(kS ? kS : 1, 1);
+	N_founder = 0;
+	for (uint32_t i = 0; i < kS; i++) {
+		Ba_newF[i] = Ba_isFounder ? Ba_isFounder[Na_oldIdx[i]] : 0;
+		if (Ba_newF[i]) N_founder++;
+	}
+	if (Ba_isFounder) free(Ba_isFounder);
+	Ba_isFounder = Ba_newF;
+	__notice(1, "_resizeData", "Founder information reconstructed, %s taken\n", C_t.getReadable());
+	__notice(1, "_resizeData", "Final number of founders is %d\n", (int)N_founder);
+
+	/* 11. Covariates (the GxE rows follow them) */
+	if (N_covar && Ra_cov) {
+		C_t.start();
+		double** Ra_new = _sseMatrix(N_covar, kS);
+		for (uint32_t c = 0; c < N_covar; c++)
+			for (uint32_t i = 0; i < kS; i++) Ra_new[c][i] = Ra_cov[c][Na_oldIdx[i]];
+		deallocMatrix(Ra_cov, N_covar, (void*)1);
+		Ra_cov = Ra_new;
+		if (Ra_gxe)
+			for (uint32_t g = 0; g < N_gxe && g < Ia_gxeIdx.size(); g++) Ra_gxe[g] = Ra_cov[Ia_gxeIdx[g]];
+		__notice(1, "_resizeData", "Covariate reconstructed, %s taken\n", C_t.getReadable());
+	}
+
+	/* 12. Variants */
+	C_t.start();
+	std::vector<xVariant> Xa_newV;
+	Xa_newV.reserve(kV);
+	for (uint32_t j : Na_cols) Xa_newV.push_back(std::move(Xa_vrt[j]));
+	if (Na_data)
+		for (uint32_t j = 0; j < kV && j < Xa_newV.size(); j++) Xa_newV[j].N_nmiss = Na_vMiss[j];
+	if (Xa_newV.size() != kV) __halt("_resizeData", "SYSERR: Xa_vrt reconstruction have bug");
+	Xa_vrt.swap(Xa_newV);
+	Xa_sample.swap(Xa_newSamp);
+	if (Xa_sample.size() != kS) __halt("_resizeData", "SYSERR: Xa_sample reconstruction have bug");
+	N_sample = kS;
+	N_variant = kV;
+	delete[] Na_sOrd;
+	delete[] Na_vOrd;
+	__notice(1, "_resizeData", "Post-filtering step complete, data have %d variants and %d samples\n",
+		(int)N_variant, (int)N_sample);
+}
+
+} // namespace PRAXEL

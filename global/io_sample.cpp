@@ -1,0 +1,292 @@
+// Sample registration: one pedigree line at a time into the sample
+// registry (keyed by IID), the pedigree links (parents, children, mates)
+// and the family map; then the parents that were named but never had a
+// line of their own are settled, and, during finalisation, twin groups are
+// linked.
+//
+// Inconsistent pedigrees are fatal: a single missing parent (unless
+// --singleparent), a duplicated IID (unless --dupnaming), a parent whose
+// sex or family disagrees with what the child's line requires.
+#include "global/io.h"
+#include "global/common.h"
+#include "global/option.h"
+
+#include <cstring>
+
+namespace PRAXEL {
+
+/* Numbers the temporary parents of --singleparent, shared by every dataset
+ * of the run */
+static uint32_t N_tempParent = 0;
+
+static const char* sexWord(int N_sex) { return N_sex == 1 ? "Male" : "Female"; }
+
+static void addFounder(std::map<std::string, xFamily>& Xm_fam, const std::string& S_fid,
+	xSample* Xp_s, bool B_countMember)
+{
+	auto X_it = Xm_fam.find(S_fid);
+	if (X_it == Xm_fam.end()) {
+		xFamily& X_f = Xm_fam[S_fid];
+		X_f.S_FID = S_fid;
+		X_f.N_size = B_countMember ? 1 : 0;
+		X_f.Xp_founders.push_back(Xp_s);
+		return;
+	}
+	if (B_countMember) X_it->second.N_size++;
+	/* A founder is listed once even when it is met again while the missing
+	 * parents are settled */
+	for (xSample* Xp : X_it->second.Xp_founders) if (Xp == Xp_s) return;
+	X_it->second.Xp_founders.push_back(Xp_s);
+}
+
+xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
+{
+	const char* S_misPar = OPTION()->isAssigned("misparent") && OPT_STRING(misparent) ?
+		OPT_STRING(misparent) : "0";
+	std::string S_copy(S_line);
+	std::string S_rename;
+	char C_male = (char)OPTION()->N_sexMale, C_female = (char)OPTION()->N_sexFemale;
+
+	for (;;) {
+		char* Sp_next = S_line;
+		std::string S_fid, S_iid;
+		/* 2. Family */
+		if (!OPT_ENABLED(nofid) && !OPTION()->isAssigned("sepid"))
+			S_fid = cutField(Sp_next, &Sp_next);
+		/* 3. Individual */
+		char* S_f = cutField(Sp_next, &Sp_next);
+		if (OPTION()->isAssigned("sepid")) {
+			const char* S_sep = OPT_STRING(sepid);
+			char* Sp = strstr(S_f, S_sep);
+			if (!Sp) __halt("_loadRealTimeFamData", "IID [%s] does not have valid separator [%s]", S_f, S_sep);
+			S_fid.assign(S_f, Sp - S_f);
+			S_iid = Sp + strlen(S_sep);
+		} else
+			S_iid = S_f;
+		/* 4. New name of a repeated IID */
+		if (!S_rename.empty()) S_iid = S_rename;
+		/* 5. */
+		if (OPT_ENABLED(nofid) || OPT_ENABLED(ignorefid)) S_fid = S_iid;
+
+		/* 6. Sample filter */
+		bool B_filt = false;
+		if (N_sampListMode) {
+			size_t N_left = 0;
+			for (char c : Ba_filtSamp) N_left += c ? 1 : 0;
+			B_filt = isSampleFiltered(S_fid.c_str(), S_iid.c_str(), N_left > 5) != 0;
+		}
+
+		/* 7. Parents */
+		std::string S_pat(S_misPar), S_mat(S_misPar);
+		if (!OPT_ENABLED(noparent)) {
+			S_pat = cutField(Sp_next, &Sp_next);
+			S_mat = cutField(Sp_next, &Sp_next);
+		}
+		if (OPT_ENABLED(ignoreparent)) S_pat = S_mat = S_misPar;
+
+		/* 8. Sex */
+		int8_t N_sex = -9;
+		const char* S_sexText = "";
+		if (!OPT_ENABLED(nosex)) {
+			char* S_sx = cutField(Sp_next, &Sp_next);
+			S_sexText = S_sx;
+			if (strlen(S_sx) == 1 && S_sx[0] == C_male) N_sex = 1;
+			else if (strlen(S_sx) == 1 && S_sx[0] == C_female) N_sex = 2;
+		}
+		std::string S_sexCopy(S_sexText);
+		if (N_sex == -9 && OPT_ENABLED(autoonly)) {
+			__notice(1, "_loadRealTimeFamData",
+				"Sample [%s:%s] at line [%d] will be excluded because its sex is unknown[%s] by --autoonly\n",
+				S_fid.c_str(), S_iid.c_str(), (int)N_idx + 1, S_sexCopy.c_str());
+			B_filt = true;
+		}
+		if (N_sex == -9 && OPT_ENABLED(filnosex)) B_filt = true;
+		if (N_sex == 1 && OPT_ENABLED(filmale)) B_filt = true;
+		if (N_sex == 2 && OPT_ENABLED(filfemale)) B_filt = true;
+
+		/* 9. One missing parent */
+		bool B_pm = S_pat == S_misPar, B_mm = S_mat == S_misPar;
+		bool B_founder = B_pm && B_mm;
+		if (B_pm != B_mm) {
+			if (!OPT_ENABLED(singleparent))
+				__halt_format("_loadRealTimeFamData", CANT_ONESIDE_PARENT, S_fid.c_str(),
+					S_iid.c_str(), S_pat.c_str(), S_mat.c_str());
+			char S_tmp[64];
+			snprintf(S_tmp, sizeof(S_tmp), "KORVANTEMP_%u", ++N_tempParent);
+			(B_pm ? S_pat : S_mat) = S_tmp;
+		}
+		/* 10. */
+		if (!B_founder && OPT_ENABLED(filnf)) B_filt = true;
+
+		/* 11. Parent records, placeholders when not yet registered */
+		xSample* Xp_pat = NULL;
+		xSample* Xp_mat = NULL;
+		if (!B_founder) {
+			auto X_p = Xm_sampleReg.find(S_pat);
+			if (X_p == Xm_sampleReg.end())
+				X_p = Xm_sampleReg.emplace(S_pat, xSample(S_fid, S_pat, 1)).first;
+			Xp_pat = &X_p->second;
+			auto X_m = Xm_sampleReg.find(S_mat);
+			if (X_m == Xm_sampleReg.end())
+				X_m = Xm_sampleReg.emplace(S_mat, xSample(S_fid, S_mat, 2)).first;
+			Xp_mat = &X_m->second;
+		}
+
+		/* 12. The sample's own record */
+		auto X_s = Xm_sampleReg.find(S_iid);
+		xSample* Xp_s = NULL;
+		if (X_s == Xm_sampleReg.end()) {
+			X_s = Xm_sampleReg.emplace(S_iid, xSample(S_fid, S_iid, N_sex)).first;
+			Xp_s = &X_s->second;
+		} else if (!X_s->second.B_isAssigned) {
+			Xp_s = &X_s->second;
+			if (Xp_s->N_sex != N_sex || Xp_s->S_FIID != S_fid)
+				__halt("_loadRealTimeFamData", "Sample [%s:%s (%s)] expected have [%s:%s (%s)], but not matched",
+					S_fid.c_str(), S_iid.c_str(), sexWord(N_sex), Xp_s->S_FIID.c_str(),
+					Xp_s->S_IID.c_str(), sexWord(Xp_s->N_sex));
+			Xp_s->B_isProband = 0;
+			Xp_s->B_isComplete = 0;
+			Xp_s->N_grpPop = -1;
+		} else {
+			/* 15. Duplicate */
+			if (!OPT_ENABLED(dupnaming))
+				__halt("_loadRealTimeFamData", "Sample [%s:%s] have duplicated record in line [%d]",
+					S_fid.c_str(), S_iid.c_str(), (int)N_idx + 1);
+			for (uint32_t n = 1;; n++) {
+				std::string S_try = S_iid + "_" + std::to_string(n);
+				auto X_t = Xm_sampleReg.find(S_try);
+				if (X_t == Xm_sampleReg.end() || !X_t->second.B_isAssigned) {
+					S_rename = S_try;
+					break;
+				}
+			}
+			strcpy(S_line, S_copy.c_str());
+			continue;
+		}
+		Xp_s->B_isAssigned = 1;
+		Xp_s->N_oriIdx = (int32_t)N_idx;
+		Xp_s->B_isMissing = B_filt ? 1 : 0;
+		Xp_s->Xp_pat = Xp_pat;
+		Xp_s->Xp_mat = Xp_mat;
+		Xp_s->N_sex = N_sex;
+
+		/* 13. */
+		if (B_filt) Ba_filtSamp.push_back(1);
+		else {
+			Ba_filtSamp.push_back(0);
+			N_sample++;
+		}
+		Xp_s->N_visit = 0;
+
+		/* 14. Links and family */
+		if (!B_founder) {
+			if (Xp_pat->N_sex != 1 || Xp_pat->S_FIID != S_fid)
+				__halt("_loadRealTimeFamData",
+					"Sample [%s:%s (%s,%d)] registered as the father of [%s:%s] but have unmatched information",
+					Xp_pat->S_FIID.c_str(), Xp_pat->S_IID.c_str(), sexWord(Xp_pat->N_sex),
+					(int)Xp_pat->N_sex, S_fid.c_str(), S_iid.c_str());
+			if (Xp_mat->N_sex != 2 || Xp_mat->S_FIID != S_fid)
+				__halt("_loadRealTimeFamData",
+					"Sample [%s:%s (%s,%d)] registered as the mother of [%s:%s] but have unmatched information",
+					Xp_mat->S_FIID.c_str(), Xp_mat->S_IID.c_str(), sexWord(Xp_mat->N_sex),
+					(int)Xp_mat->N_sex, S_fid.c_str(), S_iid.c_str());
+			Xp_pat->Xp_childs.push_back(Xp_s);
+			Xp_mat->Xp_childs.push_back(Xp_s);
+			bool B_has = false;
+			for (xSample* Xp : Xp_pat->Xp_mates) if (Xp->S_IID == Xp_mat->S_IID) B_has = true;
+			if (!B_has) Xp_pat->Xp_mates.push_back(Xp_mat);
+			B_has = false;
+			for (xSample* Xp : Xp_mat->Xp_mates) if (Xp->S_IID == Xp_pat->S_IID) B_has = true;
+			if (!B_has) Xp_mat->Xp_mates.push_back(Xp_pat);
+			auto X_f = Xm_family.find(S_fid);
+			if (X_f == Xm_family.end()) {
+				xFamily& X_nf = Xm_family[S_fid];
+				X_nf.S_FID = S_fid;
+				X_nf.N_size = 1;
+			} else
+				X_f->second.N_size++;
+		} else
+			addFounder(Xm_family, S_fid, Xp_s, true);
+		return Xp_s;
+	}
+}
+
+void cIO::_registMissingFounder()
+{
+	if (!OPT_ENABLED(filmf)) {
+		for (auto& X_e : Xm_sampleReg) {
+			xSample& X_s = X_e.second;
+			if (!X_s.Xp_pat && !X_s.Xp_mat && X_s.B_isMissing)
+				addFounder(Xm_family, X_s.S_FIID, &X_s, false);
+		}
+	} else {
+		for (auto& X_e : Xm_sampleReg) {
+			xSample& X_s = X_e.second;
+			bool B_pm = X_s.Xp_pat && X_s.Xp_pat->B_isMissing;
+			bool B_mm = X_s.Xp_mat && X_s.Xp_mat->B_isMissing;
+			if (B_pm && B_mm) {
+				addFounder(Xm_family, X_s.S_FIID, &X_s, false);
+				__notice(1, "_registMissingFounder",
+					"Sample [%s] promoted to founder because its founders are all missing\n",
+					X_s.S_IID.c_str());
+			}
+			if (B_pm) { X_s.Xp_pat->B_isMissing = -9; X_s.Xp_pat = NULL; }
+			if (B_mm) { X_s.Xp_mat->B_isMissing = -9; X_s.Xp_mat = NULL; }
+		}
+		for (auto X_it = Xm_sampleReg.begin(); X_it != Xm_sampleReg.end();) {
+			xSample& X_s = X_it->second;
+			if (X_s.B_isMissing != -9) { ++X_it; continue; }
+			for (xSample* Xp_m : X_s.Xp_mates) {
+				auto& Xa_m = Xp_m->Xp_mates;
+				for (size_t k = 0; k < Xa_m.size();)
+					if (Xa_m[k] == &X_s) Xa_m.erase(Xa_m.begin() + k);
+					else k++;
+			}
+			/* The erased record must not stay reachable from the pedigree */
+			for (xSample* Xp_par : { X_s.Xp_pat, X_s.Xp_mat }) {
+				if (!Xp_par) continue;
+				auto& Xa_c = Xp_par->Xp_childs;
+				for (size_t k = 0; k < Xa_c.size();)
+					if (Xa_c[k] == &X_s) Xa_c.erase(Xa_c.begin() + k);
+					else k++;
+			}
+			for (auto& X_f : Xm_family) {
+				auto& Xa_f = X_f.second.Xp_founders;
+				for (size_t k = 0; k < Xa_f.size();)
+					if (Xa_f[k] == &X_s) Xa_f.erase(Xa_f.begin() + k);
+					else k++;
+			}
+			__notice(1, "_registMissingFounder", "Missing founder [%s] erased\n", X_s.S_IID.c_str());
+			X_it = Xm_sampleReg.erase(X_it);
+		}
+	}
+	/* The family-structure summary (--famsummary) belongs to the writers of
+	 * a later stage */
+}
+
+void cIO::_buildTwin()
+{
+	if (!N_twin) return;
+	for (uint32_t g = 1; g <= N_twin; g++) {
+		std::vector<xSample*> Xa_grp;
+		for (auto& X_e : Xm_sampleReg) {
+			xSample& X_s = X_e.second;
+			if (X_s.N_grpTwin != g) continue;
+			if (!Xa_grp.empty()) {
+				if (X_s.S_FIID != Xa_grp[0]->S_FIID)
+					__halt("_buildTwin", "Twin index %d have more than two FID [%s,%s...?]", (int)g,
+						Xa_grp[0]->S_FIID.c_str(), X_s.S_FIID.c_str());
+				if (X_s.Xp_pat != Xa_grp[0]->Xp_pat || X_s.Xp_mat != Xa_grp[0]->Xp_mat)
+					__halt("_buildTwin", "Twin index %d have inequal parents", (int)g);
+			}
+			Xa_grp.push_back(&X_s);
+		}
+		if (Xa_grp.empty())
+			__halt("_buildTwin", "Twin index %d have any twin, twin index should strictly continuous!", (int)g);
+		for (xSample* Xp_a : Xa_grp)
+			for (xSample* Xp_b : Xa_grp)
+				if (Xp_a != Xp_b) Xp_a->Xp_twins.push_back(Xp_b);
+	}
+}
+
+} // namespace PRAXEL

@@ -1,0 +1,110 @@
+// Per-chromosome variant map (see include/global/variantmap.h).
+#include "global/variantmap.h"
+#include "global/common.h"
+#include "global/io.h"
+#include "global/option.h"
+#include "output/exporter.h"
+#include "utils/chrom.h"
+#include "utils/timer.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace PRAXEL {
+
+cVariantMap::cVariantMap(cIO* Cp_inpIO) : Cp_IO(Cp_inpIO)
+{
+	init();
+}
+
+void cVariantMap::init()
+{
+	cTimer C_t;
+	C_t.start();
+	int N_codes = getChrLayout().N_chr;
+	N_slot = (uint32_t)(N_codes > 0 ? N_codes : 0) + 1;
+	std::vector<xVariant>& Xa_vrt = Cp_IO->getVariant();
+	auto slotOf = [this](int32_t N_chr) {
+		return (N_chr < 0 || (uint32_t)N_chr >= N_slot) ? 0u : (uint32_t)N_chr;
+	};
+
+	/* 1. Counting */
+	Na_cnt = new uint32_t[N_slot]();
+	std::vector<uint32_t> Na_need(N_slot, 0);
+	for (const xVariant& X_v : Xa_vrt) Na_need[slotOf(X_v.N_chr)]++;
+
+	/* 2. Arrays */
+	Xa_vrtMap = new xVariant**[N_slot];
+	Na_idxMap = new uint32_t*[N_slot];
+	for (uint32_t k = 0; k < N_slot; k++) {
+		Xa_vrtMap[k] = new (std::nothrow) xVariant*[Na_need[k] ? Na_need[k] : 1];
+		Na_idxMap[k] = new (std::nothrow) uint32_t[Na_need[k] ? Na_need[k] : 1];
+		if (!Xa_vrtMap[k] || !Na_idxMap[k])
+			__halt_format("cVariantMap", FAIL_MEMALLOC_W_SYSMSG,
+				(int)(Na_need[k] * (sizeof(xVariant*) + sizeof(uint32_t))), KORVAN_SRCNAME, __LINE__,
+				strerror(errno));
+	}
+
+	/* 3. Filling by binary insertion */
+	for (uint32_t j = 0; j < (uint32_t)Xa_vrt.size(); j++) {
+		xVariant* Xp_v = &Xa_vrt[j];
+		uint32_t N_s = slotOf(Xp_v->N_chr);
+		uint32_t m = Na_cnt[N_s];
+		xVariant** Xp_arr = Xa_vrtMap[N_s];
+		uint32_t* Np_arr = Na_idxMap[N_s];
+		uint32_t N_lo = 0, N_hi = m;
+		while (N_lo < N_hi) {
+			uint32_t N_mid = N_lo + (N_hi - N_lo) / 2;
+			uint32_t N_p = Xp_arr[N_mid]->N_pos;
+			if (Xp_v->N_pos > N_p) N_lo = N_mid + 1;
+			else if (Xp_v->N_pos < N_p) N_hi = N_mid;
+			else { N_lo = N_mid; break; }
+		}
+		memmove(Xp_arr + N_lo + 1, Xp_arr + N_lo, (m - N_lo) * sizeof(xVariant*));
+		memmove(Np_arr + N_lo + 1, Np_arr + N_lo, (m - N_lo) * sizeof(uint32_t));
+		Xp_arr[N_lo] = Xp_v;
+		Np_arr[N_lo] = j;
+		Na_cnt[N_s] = m + 1;
+	}
+
+	/* 4. Dump under --verbose */
+	if (OPT_ENABLED(verbose)) {
+		LOGoutput("cVariantMap", "Mapping status is exported to [%s.variant.map.res]\n", OPT_STRING(out));
+		cExporter* Cp_f = cExporter::summon("variant.map.res");
+		for (uint32_t k = 0; k < N_slot; k++) {
+			if (!Na_cnt[k]) continue;
+			Cp_f->put(getChrName2((int)k));
+			for (uint32_t e = 0; e < Na_cnt[k]; e++) {
+				if (&Xa_vrt[Na_idxMap[k][e]] != Xa_vrtMap[k][e])
+					__halt("cVariantMap", "Variant [%s] have different index [%d]\n",
+						Xa_vrtMap[k][e]->S_name.c_str(), (int)Na_idxMap[k][e]);
+				Cp_f->fmt("\t%s[%d]", Xa_vrtMap[k][e]->S_name.c_str(), (int)Xa_vrtMap[k][e]->N_pos);
+			}
+			Cp_f->put("\n");
+		}
+		delete Cp_f;
+	}
+	/* 5. */
+	__verbose(1, "cVariantMap", "Variant categorization took [%s]\n", C_t.getReadable());
+}
+
+uint32_t** cVariantMap::getVariantPosMap(uint32_t** Np_cnt)
+{
+	if (Np_cnt) *Np_cnt = Na_cnt;
+	return Na_idxMap;
+}
+
+cVariantMap::~cVariantMap()
+{
+	for (uint32_t k = 0; k < N_slot; k++) {
+		delete[] Xa_vrtMap[k];
+		delete[] Na_idxMap[k];
+	}
+	delete[] Xa_vrtMap;
+	delete[] Na_idxMap;
+	delete[] Na_cnt;
+}
+
+} // namespace PRAXEL

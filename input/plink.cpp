@@ -1,0 +1,805 @@
+// Reader of the PLINK binary fileset (.bed/.bim/.fam).
+//
+// Guarantees: every malformed line of the .bim or .fam ends the run with an
+// error naming the file and the line; a .bed whose magic, mode or size does
+// not agree with the .bim and .fam ends it with an error naming the file,
+// the expected and the found size.  Excluded samples and variants never
+// enter memory.  Cost: one pass over each text file (two over the .fam),
+// and one streaming pass over the .bed in blocks of up to 32 MiB; the
+// decode is a table lookup per byte, transposed in tiles of 64 variants in
+// variant-major mode so that each sample row is written contiguously.
+#include "input/plink.h"
+#include "global/common.h"
+#include "global/option.h"
+#include "global/worker.h"
+#include "input/stream.h"
+#include "utils/chrom.h"
+#include "utils/util.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace PRAXEL {
+
+cPlinkIO::cPlinkIO(const char* S_path, _xFileType X_inpType, char B_inDry) : cIO()
+{
+	X_type = X_inpType;
+	B_dry = B_inDry;
+	init(S_path);
+}
+
+void cPlinkIO::init(const char* S_path)
+{
+	switch (X_type) {
+	case FT_BED:	_loadBED(S_path); break;
+	case FT_PED:	_loadPED(S_path); break;
+	case FT_LGEN:	_loadLGEN(S_path); break;
+	case FT_TPED:	_loadTPED(S_path); break;
+	default:
+		__halt("init", "SYSERR: Unexpected filetype in PLINK I/O");
+	}
+}
+
+/* The text readers of the other PLINK formats come with their own stage;
+ * until then their input options end here */
+void cPlinkIO::_loadPED(const char*)  { __halt_format("init", NULL_FEATURE, "--ped"); }
+void cPlinkIO::_loadLGEN(const char*) { __halt_format("init", NULL_FEATURE, "--lgen"); }
+void cPlinkIO::_loadTPED(const char*) { __halt_format("init", NULL_FEATURE, "--tped"); }
+
+/* Reads one whole line of any length into S_line (without the line end);
+ * false at the end of input */
+static bool readLine(cStrFile& C_f, std::string& S_line)
+{
+	char* S_buf = NULL;
+	uint32_t N_cap = 0;
+	char* S_got = C_f.gets(&S_buf, &N_cap);
+	if (!S_got) { free(S_buf); S_line.clear(); return false; }
+	S_line.assign(S_got);
+	free(S_buf);
+	while (!S_line.empty() && (S_line.back() == '\n' || S_line.back() == '\r'))
+		S_line.pop_back();
+	return true;
+}
+
+/* Splits a line into its blank-separated fields (in place) */
+static size_t splitFields(std::string& S_line, std::vector<char*>& Sa_f)
+{
+	Sa_f.clear();
+	char* p = &S_line[0];
+	for (;;) {
+		while (*p == ' ' || *p == '\t') p++;
+		if (!*p) break;
+		Sa_f.push_back(p);
+		while (*p && *p != ' ' && *p != '\t') p++;
+		if (!*p) break;
+		*p++ = '\0';
+	}
+	return Sa_f.size();
+}
+
+static bool isBlank(const std::string& S)
+{
+	for (char c : S) if (c != ' ' && c != '\t') return false;
+	return true;
+}
+
+char* loadFIDIID(char* S_line, std::string& S_FID, std::string& S_IID)
+{
+	char* Sp_next = S_line;
+	bool B_sepid = OPTION()->isAssigned("sepid");
+	if (!OPT_ENABLED(nofid) && !B_sepid) {
+		S_FID = cutField(Sp_next, &Sp_next);
+		S_IID = cutField(Sp_next, &Sp_next);
+	} else {
+		char* S_id = cutField(Sp_next, &Sp_next);
+		if (B_sepid) {
+			const char* S_sep = OPT_STRING(sepid);
+			char* Sp = strstr(S_id, S_sep);
+			if (!Sp) __halt("loadFIDIID", "IID [%s] does not have valid separator [%s]", S_id, S_sep);
+			S_FID.assign(S_id, Sp - S_id);
+			S_IID = Sp + strlen(S_sep);
+		} else
+			S_IID = S_id;
+	}
+	if (OPT_ENABLED(nofid) || OPT_ENABLED(ignorefid)) S_FID = S_IID;
+	return Sp_next;
+}
+
+/* ---------------------------------------------------------------- BIM */
+
+static void haltLine(const char* S_func, const char* S_kind, const char* S_path,
+	const char* S_what, int N_line)
+{
+	__halt_format(S_func, INVL_FILE_INVALID, S_kind, S_path, S_what, N_line);
+}
+
+static char translate(const char* Na_tbl, char C, const char* S_msg, const char* S_name)
+{
+	char C_t = (unsigned char)C < 128 ? Na_tbl[(unsigned char)C] : 0;
+	if (!C_t) __halt("code2acgt", S_msg, (int)(unsigned char)C, S_name);
+	return C_t;
+}
+
+static void translateText(const char* Na_tbl, std::string& S_t, const char* S_msg,
+	const char* S_name)
+{
+	for (char& C : S_t) {
+		char C_t = (unsigned char)C < 128 ? Na_tbl[(unsigned char)C] : 0;
+		if (!C_t) __halt("code2acgt", S_msg, C, S_name);
+		C = C_t;
+	}
+}
+
+void cPlinkIO::_loadBED_BIM(const char* S_path)
+{
+	cStrFile C_bim(S_path, "BIM file");
+	std::string S_line;
+	uint32_t N_lines = 0, N_kept = 0;
+	std::vector<char> Ba_chosen;
+
+	/* 1. --varresize: a random subset of the lines */
+	if (OPTION()->isAssigned("varresize") && OPT_REAL(varresize) > 0) {
+		while (readLine(C_bim, S_line) && !S_line.empty()) N_lines++;
+		C_bim.rewind();
+		double R_x = OPT_REAL(varresize);
+		uint32_t N_want = R_x >= 1 ? (uint32_t)R_x : (uint32_t)(R_x * N_lines + 0.5);
+		if (N_want >= N_lines) {
+			__notice(1, "_loadBED_BIM", "Dataset will not be resized, [%d] variants wanted from [%d]\n",
+				(int)N_want, (int)N_lines);
+		} else {
+			Ba_chosen.assign(N_lines, 0);
+			for (uint32_t k = 0; k < N_want; k++) {
+				uint32_t N_d;
+				do N_d = (uint32_t)rand() % N_lines; while (Ba_chosen[N_d]);
+				Ba_chosen[N_d] = 1;
+			}
+		}
+		N_lines = 0;
+	}
+
+	int N_autoCnt = getChrLayout().N_auto;
+	bool B_indel = OPT_ENABLED(indel) != 0;
+	bool B_noGdist = OPTION()->isAssigned("nogdist");
+	bool B_noPos = OPTION()->isAssigned("nopos");
+	std::vector<char*> Sa_f;
+	while (readLine(C_bim, S_line)) {
+		N_lines++;
+		if (isBlank(S_line)) haltLine("_loadBED_BIM", "BIM file", S_path, "empty line", (int)N_lines);
+		/* Keep the text of the line from the sixth column on whole */
+		std::string S_orig = S_line;
+		size_t N_f = splitFields(S_line, Sa_f);
+		size_t N_need = 2 + (B_noGdist ? 0 : 1) + (B_noPos ? 0 : 1);
+		if (N_f < N_need)
+			haltLine("_loadBED_BIM", "BIM file", S_path, "too few columns", (int)N_lines);
+		size_t N_col = 0;
+		xVariant X_v;
+		bool B_excl = false;
+
+		/* 2.1 Chromosome */
+		X_v.N_chr = getChr(Sa_f[N_col++]);
+		if (OPT_ENABLED(autoonly) && (X_v.N_chr == -1 || X_v.N_chr > N_autoCnt)) B_excl = true;
+		if (OPT_ENABLED(sexonly) && (X_v.N_chr == -1 || X_v.N_chr <= N_autoCnt)) B_excl = true;
+		/* 2.2 Name */
+		X_v.S_name = Sa_f[N_col++];
+		if (!Ba_chosen.empty() && !Ba_chosen[N_lines - 1]) B_excl = true;
+		/* 2.3 Genetic distance */
+		if (!B_noGdist) X_v.R_gDist = strtod(Sa_f[N_col++], NULL);
+		/* 2.4 Position */
+		if (!B_noPos) {
+			const char* S_pos = Sa_f[N_col++];
+			bool B_ok = *S_pos != '\0';
+			for (const char* p = S_pos; *p; p++) if (!isdigit((unsigned char)*p)) B_ok = false;
+			long long N_p = B_ok ? strtoll(S_pos, NULL, 10) : -1;
+			if (!B_ok || N_p > INT32_MAX) {
+				__notice(1, "_loadBED_BIM", "Invalid position in BIM file [%s] line [%d]\n",
+					S_path, (int)N_lines);
+				__halt_format("_loadBED_BIM", INVL_VARIANTPOS, X_v.S_name.c_str(), S_pos);
+			}
+			X_v.N_pos = (uint32_t)N_p;
+		}
+		/* 2.5 Selections */
+		if (!B_excl && _filterVariantPosition(X_v)) B_excl = true;
+
+		/* 2.6-2.8 Alleles: the fifth column, and the rest of the line as the
+		 * sixth */
+		char B_swap = 0;
+		if (N_f == N_col + 1)
+			haltLine("_loadBED_BIM", "BIM file", S_path, "only one allele column", (int)N_lines);
+		bool B_trans = Na_acgt && (Sh_vrtSubset.empty() || Sh_vrtSubset.count(X_v.S_name));
+		if (N_f >= N_col + 2) {
+			std::string S_a5 = Sa_f[N_col];
+			/* Sixth column and whatever follows it on the line */
+			size_t N_off = Sa_f[N_col + 1] - &S_line[0];
+			std::string S_a6 = S_orig.substr(N_off);
+			while (!S_a6.empty() && (S_a6.back() == ' ' || S_a6.back() == '\t')) S_a6.pop_back();
+			if (!B_indel) {
+				if (S_a5.size() != 1 || S_a6.size() != 1) {
+					__notice(1, "_loadBED_BIM", "Allele longer than one character in BIM file [%s]\n",
+						S_path);
+					__halt_format("_loadBED_BIM", CANT_GETINDEL_WO_INDEL, (int)N_lines);
+				}
+				char C5 = S_a5[0], C6 = S_a6[0];
+				if (C5 == '0') { X_v.al1 = C6 == '0' ? 0 : C6; X_v.al2 = 0; }
+				else if (C6 == '0') { X_v.al1 = C5; X_v.al2 = 0; B_swap = 1; }
+				else { X_v.al1 = C6; X_v.al2 = C5; }
+				if (B_trans && !B_excl) {
+					if (X_v.al1)
+						X_v.al1 = translate(Na_acgt, X_v.al1,
+							"1st allele [code %d] in variant [%s] is not in --acgt", X_v.S_name.c_str());
+					if (X_v.al2)
+						X_v.al2 = translate(Na_acgt, X_v.al2,
+							"2nd allele [code %d] in variant [%s] is not in --acgt", X_v.S_name.c_str());
+				}
+			} else {
+				/* The counted (second) allele is the fifth column, as for
+				 * letters, so that the genotype codes stay consistent */
+				X_v.S_indel1 = S_a6;
+				X_v.S_indel2 = S_a5;
+				if (B_trans && !B_excl) {
+					translateText(Na_acgt, X_v.S_indel1,
+						"Character [%c] in 1st indel on variant [%s] is not in --acgt", X_v.S_name.c_str());
+					translateText(Na_acgt, X_v.S_indel2,
+						"Character [%c] in 2nd indel on variant [%s] is not in --acgt", X_v.S_name.c_str());
+				}
+				bool B_snv = X_v.S_indel1.size() == 1 && X_v.S_indel2.size() == 1 &&
+					X_v.S_indel1 != "-" && X_v.S_indel2 != "-";
+				if (OPT_ENABLED(snvonly) && !B_snv) B_excl = true;
+				if (OPT_ENABLED(indelonly) && B_snv) B_excl = true;
+			}
+		} else {
+			if (Na_acgt)
+				haltLine("_loadBED_BIM", "BIM file", S_path, "no allele columns", (int)N_lines);
+			if (B_indel) { X_v.S_indel1 = "1"; X_v.S_indel2 = "2"; }
+			else { X_v.al1 = '1'; X_v.al2 = '2'; }
+		}
+
+		/* 2.9 */
+		if (B_excl) {
+			Ba_filtVrt.push_back(1);
+			continue;
+		}
+		N_kept++;
+		Ba_filtVrt.push_back(0);
+		Ba_swapCode.push_back(B_swap);
+		Xa_vrt.push_back(std::move(X_v));
+	}
+	N_variantOrig = N_lines;
+	N_variant = N_kept;
+	__notice(1, "_loadBED_BIM", "Variant loaded [BIM format] [%d/%d] chosen\n", (int)N_kept, (int)N_lines);
+}
+
+/* ---------------------------------------------------------------- FAM */
+
+void cPlinkIO::_loadBED_FAM(const char* S_path)
+{
+	cStrFile C_fam(S_path, "FAM file");
+	std::string S_line;
+	std::vector<char*> Sa_f;
+	size_t N_need = (OPT_ENABLED(nofid) || OPTION()->isAssigned("sepid") ? 1 : 2) +
+		(OPT_ENABLED(noparent) ? 0 : 2) + (OPT_ENABLED(nosex) ? 0 : 1);
+
+	/* 1. First pass: registration */
+	uint32_t N_lines = 0;
+	while (readLine(C_fam, S_line)) {
+		N_lines++;
+		std::string S_chk = S_line;
+		if (isBlank(S_line))
+			haltLine("_loadBED_FAM", "FAM file", S_path, "empty line", (int)N_lines);
+		if (splitFields(S_chk, Sa_f) < N_need)
+			haltLine("_loadBED_FAM", "FAM file", S_path, "too few columns", (int)N_lines);
+		size_t N_before = Xm_sampleReg.size();
+		(void)N_before;
+		xSample* Xp_s = _loadRealTimeFamData(&S_line[0], N_sampOrig);
+		Sa_famIID.push_back(Xp_s->S_IID);
+		N_sampOrig++;
+	}
+
+	/* 2. */
+	C_fam.rewind();
+	_registMissingFounder();
+	_initMemories(0);
+
+	/* 3. Second pass: data order, founders, phenotype */
+	int N_case = OPTION()->N_phenoCase, N_ctrl = OPTION()->N_phenoCtrl;
+	const char* S_misPheno = OPT_STRING(mispheno) ? OPT_STRING(mispheno) : "-9";
+	bool B_warned = false;
+	uint32_t N_zero = 0, N_j = 0;
+	N_founder = 0;
+	for (uint32_t N_l = 0; N_l < N_lines; N_l++) {
+		if (!readLine(C_fam, S_line))
+			__halt_format("_loadBED_FAM", INVL_EOF_LINE, "FAM file", S_path, (int)N_lines, (int)N_l + 1);
+		std::string S_fid, S_iid;
+		char* Sp_next = loadFIDIID(&S_line[0], S_fid, S_iid);
+		if (!OPT_ENABLED(noparent)) {
+			cutField(Sp_next, &Sp_next);
+			cutField(Sp_next, &Sp_next);
+		}
+		if (!OPT_ENABLED(nosex) && Sp_next) cutField(Sp_next, &Sp_next);
+		auto X_it = Xm_sampleReg.find(Sa_famIID[N_l]);
+		if (X_it == Xm_sampleReg.end()) continue;	/* erased by --filmf */
+		xSample* Xp_s = &X_it->second;
+		if (Xp_s->B_isMissing) {
+			Xp_s->N_idx = -1;
+			continue;
+		}
+		/* 3.4 */
+		if (!Xp_s->Xp_pat && !Xp_s->Xp_mat) { Ba_isFounder[N_j] = 1; N_founder++; }
+		else Ba_isFounder[N_j] = 0;
+		Xp_s->N_idx = (int32_t)N_j;
+		Xa_sample.push_back(Xp_s);
+		/* 3.5 Phenotype */
+		double& R_p = Ra_pheno[0][N_j];
+		if (OPT_ENABLED(nopheno)) R_p = KORVAN_NA_REAL;
+		else if (!Sp_next) {
+			if (!B_warned)
+				LOGwarn("_loadBED_FAM",
+					"No phenotype column found, the phenotype will be NA unless alternative phenotype is provided!\n");
+			B_warned = true;
+		} else {
+			char* S_ph = cutField(Sp_next, &Sp_next);
+			char* Sp_end = NULL;
+			double R_v = qz_str2dbl(S_ph, &Sp_end);
+			if (B_warned) R_p = R_v;
+			else if (!*Sp_end && (R_v == N_case || R_v == N_ctrl)) R_p = R_v;
+			else if (!strcmp(S_ph, S_misPheno)) R_p = KORVAN_NA_REAL;
+			else if (*Sp_end || !*S_ph)
+				__halt_format("_loadBED_FAM", INVL_FILE_INVALID_DESC, "FAM file", S_path, "phenotype",
+					S_ph, (int)N_l + 1);
+			else {
+				R_p = R_v;
+				Ba_isContPheno[0] = 1;
+				if (!strcmp(S_ph, "0")) N_zero++;
+			}
+		}
+		N_j++;
+		if (N_j % 100 == 0) __notice(0, NULL, "%d samples retrieved\r", (int)N_j);
+	}
+	/* 4. */
+	if (N_zero) {
+		LOGwarn("_loadBED_FAM", "This file could be coded 0/1 but not assumed that. Please check it!\n");
+		__notice(1, "_loadBED_FAM", "        ( 0 found %d times )\n", (int)N_zero);
+	}
+	__notice(1, "_loadBED_FAM", "Sample loaded [FAM format] [%d/%d] chosen\n", (int)N_sample, (int)N_lines);
+	if (OPT_ENABLED(nopheno)) N_pheno = 0;
+}
+
+/* ---------------------------------------------------------------- BED */
+
+void cPlinkIO::_sampleTest(xSample* Xp_s, uint32_t N_idx, uint32_t N_miss)
+{
+	Xp_s->N_missGeno = N_miss;
+	if (N_miss) Xp_s->B_isComplete = -1;
+	uint32_t K = N_variant;
+	bool B_excl = false;
+	/* With no variant kept there is nothing to judge a sample by */
+	if (K) {
+		if (N_miss == K && !OPT_ENABLED(nodata)) B_excl = true;
+		else {
+			double R_rate = 1.0 - (double)N_miss / (double)K;
+			if (OPTION()->isAssigned("filgind") && isInRange(OPT_RANGE(filgind), R_rate)) B_excl = true;
+			else if (OPTION()->isAssigned("incgind") && !isInRange(OPT_RANGE(incgind), R_rate))
+				B_excl = true;
+		}
+	}
+	if (B_excl && !Ba_filtSamp[N_idx]) {
+		Ba_filtSamp[N_idx] = 1;
+		N_filtSample++;
+	}
+}
+
+/* Two-bit entry to genotype code: 00 two copies of the fifth-column allele,
+ * 01 missing, 10 one copy, 11 none */
+struct xBedLut {
+	uint32_t	Na_code[256];	/* four codes, entry 0 in the lowest byte */
+	uint8_t		Na_miss[256];	/* bit i set when entry i is missing */
+	explicit xBedLut(bool B_swap) {
+		const uint8_t Na_c[4] = { (uint8_t)(B_swap ? 0 : 2), KORVAN_MISGENO, 1,
+			(uint8_t)(B_swap ? 2 : 0) };
+		for (int x = 0; x < 256; x++) {
+			uint32_t N_v = 0;
+			uint8_t N_m = 0;
+			for (int i = 0; i < 4; i++) {
+				int e = (x >> (2 * i)) & 3;
+				N_v |= (uint32_t)Na_c[e] << (8 * i);
+				if (e == 1) N_m |= (uint8_t)(1 << i);
+			}
+			Na_code[x] = N_v;
+			Na_miss[x] = N_m;
+		}
+	}
+};
+
+static const size_t N_BEDCHUNK = (size_t)32 << 20;
+
+
+/* One decoding job: a chunk of .bed blocks read into memory, decoded by
+ * the pool threads, each over its own range of samples (its own rows of
+ * the genotype matrix and its own missing counters), so the result does
+ * not depend on the thread count */
+struct xBedJob {
+	const uint8_t*		Na_buf;		/* the chunk */
+	size_t				N_blk;		/* bytes per block */
+	char				B_vrtMajor;
+	/* variant-major: kept blocks of the chunk and their columns */
+	const uint32_t*		Na_pos;
+	const uint32_t*		Na_col;
+	size_t				N_kept;
+	/* sample-major: rows of the chunk's blocks (-1 excluded) */
+	const int32_t*		Na_blkRow;
+	uint32_t			N_blocks;
+	uint32_t			N_fileVrt;
+	const int32_t*		Na_vCol;	/* file variant -> column, -1 excluded */
+	bool				B_allVrt;
+	/* common */
+	uint8_t**			Na_data;
+	const int32_t*		Na_sRow;	/* file sample -> row, -1 excluded */
+	uint32_t			N_fileSamp;
+	bool				B_allSamp;
+	const char*			Ba_swap;	/* per column */
+	bool				B_anySwap;
+	uint32_t*			Na_sampMiss;	/* per row */
+	std::vector<std::vector<uint32_t>>*	Xa_vMiss;	/* per thread, per column */
+	uint64_t*			Na_missTot;		/* per thread */
+	int					N_given;
+	uint32_t			N_units;		/* byte groups or blocks to share */
+};
+
+static const xBedLut& lutPlain() { static const xBedLut X(false); return X; }
+static const xBedLut& lutSwap() { static const xBedLut X(true); return X; }
+
+static int distBed(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
+	void* Vp_shareData, uint32_t* Na_waitQueue)
+{
+	(void)Na_waitQueue;
+	xBedJob* Xp = (xBedJob*)Vp_shareData;
+	switch (N_mode) {
+	case DISTCMD_START: Xp->N_given = 0; return 0;
+	case DISTCMD_AFTER: case DISTCMD_END: return 0;
+	case DISTCMD_FILL: break;
+	default: __halt_format("distBed", SYST_INVL_DISTFUNC_CMD, N_mode);
+	}
+	if (Xp->N_given) return 0;
+	Xp->N_given = 1;
+	for (int i = 0; i < N_thread; i++) {
+		uint32_t* Np = (uint32_t*)((char*)Vp_thrData + (size_t)i * N_szData);
+		Np[0] = (uint32_t)((uint64_t)Xp->N_units * i / N_thread);
+		Np[1] = (uint32_t)((uint64_t)Xp->N_units * (i + 1) / N_thread);
+		Np[2] = 0;
+	}
+	return N_thread;
+}
+
+/* Variant-major: the thread decodes the byte groups [k0, k1) (samples 4k0
+ * to 4k1-1) of every kept block of the chunk, in tiles of 256 variants so
+ * that each sample row is written in runs of 256 bytes */
+static void decodeVrtMajor(const xBedJob& X, uint32_t k0, uint32_t k1, std::vector<uint32_t>& Na_vm,
+	uint64_t& N_tot)
+{
+	const xBedLut& X_lut = lutPlain();
+	const xBedLut& X_sw = lutSwap();
+	size_t N_full = X.N_fileSamp / 4;
+	const size_t N_tile = 256;
+	for (size_t t0 = 0; t0 < X.N_kept; t0 += N_tile) {
+		size_t N_t = std::min(N_tile, X.N_kept - t0);
+		const uint32_t* Np = X.Na_pos + t0;
+		const uint32_t* Nc = X.Na_col + t0;
+		uint32_t N_c0 = Nc[0];
+		/* Columns of the tile are consecutive when nothing was excluded */
+		bool B_consec = Nc[N_t - 1] - N_c0 == N_t - 1;
+		for (size_t k = k0; k < k1; k++) {
+			const uint8_t* Na_in = X.Na_buf + k;
+			if (X.B_allSamp && k < N_full && !X.B_anySwap && B_consec) {
+				uint8_t* r0 = X.Na_data[4 * k] + N_c0;
+				uint8_t* r1 = X.Na_data[4 * k + 1] + N_c0;
+				uint8_t* r2 = X.Na_data[4 * k + 2] + N_c0;
+				uint8_t* r3 = X.Na_data[4 * k + 3] + N_c0;
+				uint8_t N_anyMiss = 0;
+				for (size_t t = 0; t < N_t; t++) {
+					uint8_t x = Na_in[Np[t]];
+					uint32_t N_code = X_lut.Na_code[x];
+					r0[t] = (uint8_t)N_code;
+					r1[t] = (uint8_t)(N_code >> 8);
+					r2[t] = (uint8_t)(N_code >> 16);
+					r3[t] = (uint8_t)(N_code >> 24);
+					N_anyMiss |= X_lut.Na_miss[x];
+				}
+				if (!N_anyMiss) continue;
+				for (size_t t = 0; t < N_t; t++) {
+					uint8_t m = X_lut.Na_miss[Na_in[Np[t]]];
+					if (!m) continue;
+					for (int i = 0; i < 4; i++)
+						if (m & (1 << i)) {
+							X.Na_sampMiss[4 * k + i]++;
+							Na_vm[Nc[t]]++;
+							N_tot++;
+						}
+				}
+				continue;
+			}
+			/* General path: excluded samples, the padded last byte or
+			 * per-variant code swaps */
+			for (size_t t = 0; t < N_t; t++) {
+				uint8_t x = Na_in[Np[t]];
+				uint32_t c = Nc[t];
+				const xBedLut& X_l = X.Ba_swap[c] ? X_sw : X_lut;
+				uint32_t N_code = X_l.Na_code[x];
+				for (int i = 0; i < 4; i++) {
+					size_t s = 4 * k + i;
+					if (s >= X.N_fileSamp) break;
+					int32_t r = X.Na_sRow[s];
+					if (r < 0) continue;
+					X.Na_data[r][c] = (uint8_t)(N_code >> (8 * i));
+					if (X_l.Na_miss[x] & (1 << i)) {
+						X.Na_sampMiss[r]++;
+						Na_vm[c]++;
+						N_tot++;
+					}
+				}
+			}
+		}
+	}
+}
+
+/* Sample-major: the thread decodes the blocks [b0, b1) of the chunk, one
+ * whole sample row each */
+static void decodeSampMajor(const xBedJob& X, uint32_t b0, uint32_t b1, std::vector<uint32_t>& Na_vm,
+	uint64_t& N_tot)
+{
+	const xBedLut& X_lut = lutPlain();
+	const xBedLut& X_sw = lutSwap();
+	size_t V = X.N_fileVrt, N_full = V / 4;
+	for (uint32_t ss = b0; ss < b1; ss++) {
+		int32_t r = X.Na_blkRow[ss];
+		if (r < 0) continue;
+		const uint8_t* Na_blk = X.Na_buf + (size_t)ss * X.N_blk;
+		uint8_t* Na_row = X.Na_data[r];
+		uint32_t N_miss = 0;
+		if (X.B_allVrt) {
+			for (size_t k = 0; k < N_full; k++) {
+				uint8_t x = Na_blk[k];
+				memcpy(Na_row + 4 * k, &X_lut.Na_code[x], 4);
+				if (X_lut.Na_miss[x]) {
+					uint8_t m = X_lut.Na_miss[x];
+					for (int i = 0; i < 4; i++)
+						if (m & (1 << i)) { Na_vm[4 * k + i]++; N_miss++; }
+				}
+			}
+		}
+		for (size_t k = X.B_allVrt ? N_full : 0; k < X.N_blk; k++) {
+			uint8_t x = Na_blk[k];
+			for (int i = 0; i < 4; i++) {
+				size_t v = 4 * k + i;
+				if (v >= V) break;
+				int32_t c = X.Na_vCol[v];
+				if (c < 0) continue;
+				const xBedLut& X_l = X.Ba_swap[c] ? X_sw : X_lut;
+				Na_row[c] = (uint8_t)(X_l.Na_code[x] >> (8 * i));
+				if (X_l.Na_miss[x] & (1 << i)) { Na_vm[c]++; N_miss++; }
+			}
+		}
+		X.Na_sampMiss[r] = N_miss;
+		N_tot += N_miss;
+	}
+}
+
+static int thrBedDecode(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)Vp_res;
+	xBedJob* Xp = (xBedJob*)Vp_shared;
+	uint32_t* Np = (uint32_t*)Vp_data;
+	std::vector<uint32_t>& Na_vm = (*Xp->Xa_vMiss)[N_idx];
+	uint64_t& N_tot = Xp->Na_missTot[N_idx];
+	if (Xp->B_vrtMajor) decodeVrtMajor(*Xp, Np[0], Np[1], Na_vm, N_tot);
+	else decodeSampMajor(*Xp, Np[0], Np[1], Na_vm, N_tot);
+	return 0;
+}
+
+static void readExact(cStrFile& C_bed, uint8_t* Na_buf, size_t N_sz, const char* S_path,
+	uint64_t N_offset, uint64_t N_expect, uint32_t V, uint32_t S)
+{
+	size_t N_got = 0;
+	while (N_got < N_sz) {
+		int64_t N_r = C_bed.read((void*)(Na_buf + N_got), N_sz - N_got);
+		if (N_r <= 0) break;
+		N_got += (size_t)N_r;
+	}
+	if (N_got < N_sz) {
+		__notice(1, "loadBED_single", "BED file [%s] ends at byte [%llu], expected [%llu] bytes\n",
+			S_path, (unsigned long long)(N_offset + N_got), (unsigned long long)N_expect);
+		__halt_format("loadBED_single", INVL_BEDSIZE, "smaller", (int)V, (int)S);
+	}
+}
+
+uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vrtMajor,
+	uint32_t* Na_missCnt, std::vector<char>& Ba_sampFlt, std::vector<char>& Ba_vrtFlt,
+	uint32_t V, uint32_t S)
+{
+	N_missGeno = 0;
+	uint64_t N_skipped = 0;
+	uint32_t K = N_variant;
+
+	/* File index -> kept index */
+	std::vector<int32_t> Na_sRow(S), Na_vCol(V);
+	uint32_t N_ks = 0, N_kv = 0;
+	for (uint32_t s = 0; s < S; s++) Na_sRow[s] = Ba_sampFlt[s] ? -1 : (int32_t)N_ks++;
+	for (uint32_t v = 0; v < V; v++) Na_vCol[v] = Ba_vrtFlt[v] ? -1 : (int32_t)N_kv++;
+	bool B_anySwap = false;
+	for (char c : Ba_swapCode) if (c) { B_anySwap = true; break; }
+
+	int N_thr = WORKER()->getThreadCount();
+	if (N_thr < 1) N_thr = 1;
+	std::vector<std::vector<uint32_t>> Xa_vMiss(N_thr, std::vector<uint32_t>(K, 0));
+	std::vector<uint64_t> Na_tot(N_thr, 0);
+	std::vector<uint32_t> Na_sampMiss(N_sample + 1, 0);
+
+	xBedJob X_job;
+	memset((void*)&X_job, 0, sizeof(X_job));
+	X_job.B_vrtMajor = B_vrtMajor;
+	X_job.Na_data = Na_data;
+	X_job.Na_sRow = Na_sRow.data();
+	X_job.N_fileSamp = S;
+	X_job.N_fileVrt = V;
+	X_job.Na_vCol = Na_vCol.data();
+	X_job.B_allSamp = N_ks == S;
+	X_job.B_allVrt = N_kv == V && !B_anySwap;
+	X_job.Ba_swap = Ba_swapCode.data();
+	X_job.B_anySwap = B_anySwap;
+	X_job.Na_sampMiss = Na_sampMiss.data();
+	X_job.Xa_vMiss = &Xa_vMiss;
+	X_job.Na_missTot = Na_tot.data();
+
+	size_t b = B_vrtMajor ? ((size_t)S + 3) / 4 : ((size_t)V + 3) / 4;
+	uint32_t N_blocks = B_vrtMajor ? V : S;
+	uint64_t N_expect = 3 + (uint64_t)N_blocks * b;
+	size_t N_chunk = b ? N_BEDCHUNK / b : N_blocks;
+	if (N_chunk < 1) N_chunk = 1;
+	if (N_chunk > N_blocks) N_chunk = N_blocks;
+	std::vector<uint8_t> Na_buf(N_chunk * b + 1);
+	std::vector<uint32_t> Na_pos, Na_col;
+	std::vector<int32_t> Na_blkRow;
+	X_job.N_blk = b;
+	X_job.Na_buf = Na_buf.data();
+	uint64_t N_offset = 3;
+	for (uint32_t N_b0 = 0; N_b0 < N_blocks; N_b0 += (uint32_t)N_chunk) {
+		uint32_t N_cb = (uint32_t)std::min<size_t>(N_chunk, N_blocks - N_b0);
+		readExact(C_bed, Na_buf.data(), (size_t)N_cb * b, S_path, N_offset, N_expect, V, S);
+		N_offset += (uint64_t)N_cb * b;
+		if (B_vrtMajor) {
+			Na_pos.clear();
+			Na_col.clear();
+			for (uint32_t v = 0; v < N_cb; v++) {
+				int32_t N_c = Na_vCol[N_b0 + v];
+				if (N_c < 0) { N_skipped += S; continue; }
+				Na_pos.push_back(v * (uint32_t)b);
+				Na_col.push_back((uint32_t)N_c);
+				N_skipped += S - N_ks;
+			}
+			if (Na_pos.empty()) continue;
+			X_job.Na_pos = Na_pos.data();
+			X_job.Na_col = Na_col.data();
+			X_job.N_kept = Na_pos.size();
+			X_job.N_units = (uint32_t)b;
+		} else {
+			Na_blkRow.assign(N_cb, -1);
+			for (uint32_t ss = 0; ss < N_cb; ss++) {
+				Na_blkRow[ss] = Na_sRow[N_b0 + ss];
+				if (Na_blkRow[ss] < 0) N_skipped += K;
+			}
+			X_job.Na_blkRow = Na_blkRow.data();
+			X_job.N_blocks = N_cb;
+			X_job.N_units = N_cb;
+		}
+		WORKER()->run(thrBedDecode, distBed, &X_job, NULL, 3 * sizeof(uint32_t));
+		if (B_vrtMajor)
+			__notice(0, NULL, "%d/%d variants retrieved (%u filtered)\r", (int)(N_b0 + N_cb), (int)V,
+				(unsigned)N_skipped);
+		else
+			__notice(0, NULL, "[%d/%d] samples retrieved\r", (int)(N_b0 + N_cb), (int)S);
+	}
+
+	/* Missing counts: per variant summed over the threads in thread order */
+	for (int t = 0; t < N_thr; t++) {
+		N_missGeno += Na_tot[t];
+		const std::vector<uint32_t>& Na_vm = Xa_vMiss[t];
+		for (uint32_t c = 0; c < K; c++) Xa_vrt[c].N_nmiss += Na_vm[c];
+	}
+	if (B_vrtMajor)
+		for (uint32_t i = 0; i < N_sample; i++) Na_missCnt[i] = Na_sampMiss[i];
+	else
+		for (uint32_t i = 0; i < N_sample; i++) _sampleTest(Xa_sample[i], i, Na_sampMiss[i]);
+	return N_skipped;
+}
+
+void cPlinkIO::_loadBED(const char* S_inPath)
+{
+	/* 1. Open the .bed as given, else with ".bed" appended */
+	std::string S_path(S_inPath);
+	cStrFile C_bed(S_path.c_str(), "Binary PED file", 1, 1);
+	if (C_bed.isFailed()) {
+		S_path += ".bed";
+		C_bed.open(S_path.c_str(), "Binary PED file", 0, 1);
+	}
+
+	/* Companion files */
+	bool B_stdin = S_path == ".";
+	std::string S_bim, S_fam;
+	if (OPTION()->isAssigned("bim")) {
+		S_bim = OPT_STRING(bim);
+		__notice(1, "_loadBED", "Using alternative BIM file for BED loading [%s]\n", S_bim.c_str());
+	} else if (B_stdin)
+		__halt_format("_loadBED", CANT_DO_WO_SOMEOPT, "BED loading from STDIN", "--bim and --fam");
+	else {
+		std::vector<char> S_buf(S_path.size() + 16);
+		otherExt(S_path.c_str(), "bim", S_buf.data(), S_buf.size());
+		S_bim = S_buf.data();
+	}
+	if (OPTION()->isAssigned("fam")) {
+		S_fam = OPT_STRING(fam);
+		__notice(1, "_loadBED", "Use alternative FAM file [%s] instead of expected fam file [%s.fam]\n",
+			S_fam.c_str(), S_path.c_str());
+	} else if (B_stdin)
+		__halt_format("_loadBED", CANT_DO_WO_SOMEOPT, "BED loading from STDIN", "--bim and --fam");
+	else {
+		std::vector<char> S_buf(S_path.size() + 16);
+		otherExt(S_path.c_str(), "fam", S_buf.data(), S_buf.size());
+		S_fam = S_buf.data();
+	}
+
+	/* 2. */
+	_loadBED_BIM(S_bim.c_str());
+	_loadBED_FAM(S_fam.c_str());
+
+	/* 3. File-order flags aside, kept-order flags anew */
+	std::vector<char> Ba_sampFlt(Ba_filtSamp), Ba_vrtFlt(Ba_filtVrt);
+	uint32_t S = (uint32_t)Ba_sampFlt.size(), V = (uint32_t)Ba_vrtFlt.size();
+	Ba_filtSamp.assign(N_sample, 0);
+	Ba_filtVrt.assign(N_variant, 0);
+
+	/* 4. Header */
+	uint8_t Na_hdr[3];
+	if (C_bed.read((void*)Na_hdr, 1) != 1)
+		__halt_format("_loadBED_header", INVL_BEDSIGNATURE);
+	if (Na_hdr[0] != 0x6C) {
+		__notice(1, "_loadBED_header", "BED file [%s] byte 0 is [0x%02X], expected [0x6C]\n",
+			S_path.c_str(), Na_hdr[0]);
+		__halt_format("_loadBED_header", INVL_BEDVERSION);
+	}
+	if (C_bed.read((void*)(Na_hdr + 1), 1) != 1) __halt_format("_loadBED_header", FAIL_READ_BEDSIG);
+	if (Na_hdr[1] != 0x1B) {
+		__notice(1, "_loadBED_header", "BED file [%s] byte 1 is [0x%02X], expected [0x1B]\n",
+			S_path.c_str(), Na_hdr[1]);
+		__halt_format("_loadBED_header", INVL_BEDVERSION);
+	}
+	if (C_bed.read((void*)(Na_hdr + 2), 1) != 1) __halt_format("_loadBED_header", FAIL_READ_BEDSIG);
+	char B_vrtMajor = Na_hdr[2] & 1;
+	__notice(1, "_loadBED_header", B_vrtMajor ? "BED file v1.00, variant-major mode\n" :
+		"BED file v1.00, individual-major mode\n");
+	std::vector<uint32_t> Na_missCnt(B_vrtMajor ? N_sample + 1 : 1, 0);
+
+	/* 5. */
+	uint64_t N_skip = loadBED_single(C_bed, S_path.c_str(), B_vrtMajor, Na_missCnt.data(),
+		Ba_sampFlt, Ba_vrtFlt, V, S);
+
+	/* 6. Nothing may follow the last block */
+	uint8_t N_extra;
+	if (C_bed.read((void*)&N_extra, 1) == 1) {
+		size_t b = B_vrtMajor ? ((size_t)S + 3) / 4 : ((size_t)V + 3) / 4;
+		__notice(1, "_loadBED", "BED file [%s] is longer than the expected [%llu] bytes\n",
+			S_path.c_str(), (unsigned long long)(3 + (uint64_t)(B_vrtMajor ? V : S) * b));
+		__halt_format("_loadBED", INVL_BEDSIZE, "larger", (int)V, (int)S);
+	}
+	C_bed.close();
+	__notice(1, "_loadBED", "Genotype loaded [BED format] [%u filtered]\n", (unsigned)N_skip);
+
+	/* 7. */
+	if (B_vrtMajor) {
+		for (uint32_t i = 0; i < N_sample; i++)
+			_sampleTest(Xa_sample[i], i, Na_missCnt[i]);
+		__notice(1, "_loadBED", "%d samples filtered by genotyping rate filtering\n", (int)N_filtSample);
+	}
+}
+
+} // namespace PRAXEL

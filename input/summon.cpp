@@ -1,0 +1,26 @@
+// Reader dispatch of the dataset object: the input kind chooses the reader.
+// It lives with the readers so that the dataset object itself does not
+// depend on them.
+#include "global/io.h"
+#include "global/common.h"
+#include "input/plink.h"
+
+namespace PRAXEL {
+
+cIO* cIO::summon(_xFileType X_type, const char* S_path, char B_flag)
+{
+	switch (X_type) {
+	case FT_PED: case FT_BED: case FT_LGEN: case FT_TPED: case FT_PLINK:
+		return new cPlinkIO(S_path, X_type, B_flag);
+	/* Readers of these kinds come with their own stage */
+	case FT_VCF:	__halt_format("summon", NULL_FEATURE, "--vcf");
+	case FT_DOSAGE:	__halt_format("summon", NULL_FEATURE, "--dosage");
+	case FT_EXPR:	__halt_format("summon", NULL_FEATURE, "--expression");
+	case FT_SIMFAM:	__halt_format("summon", NULL_FEATURE, "--sim");
+	case FT_META:	__halt_format("summon", NULL_FEATURE, "--meta");
+	default:
+		__halt("summon", "SYSERR : Invalid format requested to make I/O object");
+	}
+}
+
+} // namespace PRAXEL

@@ -1,0 +1,301 @@
+// Writer of the PLINK binary fileset (.bed/.bim/.fam) of the final dataset:
+// one fileset, one per chromosome (--split) or one per family (--famsplit).
+//
+// Genotype codes pack two bits each (0 -> 11, 1 -> 10, 2 -> 00, missing ->
+// 01), four per byte, first in the lowest bits, each block padded to a
+// whole byte.  Variant-major blocks are packed from a tile of 64 variants
+// at a time so that every sample row is read contiguously; nothing but one
+// tile of packed blocks is held in memory.
+//
+// File names built from data (a family identifier under --famsplit) must
+// stay inside the output prefix's folder: an identifier that is empty,
+// holds '/' or '\', "..", or a control character is refused with an error
+// naming it.
+#include "global/io.h"
+#include "global/common.h"
+#include "global/option.h"
+#include "output/exporter.h"
+#include "utils/chrom.h"
+#include "utils/util.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace PRAXEL {
+
+/* Case and control texts of the dataset writers */
+void getOutCaCt(std::string& S_case, std::string& S_ctrl)
+{
+	if (OPTION()->isAssigned("outcact")) {
+		std::string S_v(OPT_STRING(outcact));
+		size_t N_c = S_v.find(',');
+		if (N_c == std::string::npos || S_v.find(',', N_c + 1) != std::string::npos)
+			__halt("getOutCaCt", "Parameter of --outcact must be two strings divided by comma without whitespace!");
+		S_case = S_v.substr(0, N_c);
+		S_ctrl = S_v.substr(N_c + 1);
+		return;
+	}
+	if (OPT_ENABLED(out1case)) { S_case = "1"; S_ctrl = "0"; }
+	else { S_case = "2"; S_ctrl = "1"; }
+}
+
+/* Phenotype text of a sample */
+static std::string phenoText(cIO* Cp_IO, const xSample* Xp_s, const std::string& S_case,
+	const std::string& S_ctrl)
+{
+	if (!Cp_IO->sizePheno() || !Cp_IO->getPhenotypes() || Xp_s->N_idx < 0) return "-9";
+	double R_v = Cp_IO->getPhenotypes()[0][Xp_s->N_idx];
+	if (R_v == KORVAN_NA_REAL)
+		return OPTION()->isAssigned("outmispheno") && OPT_STRING(outmispheno) ? OPT_STRING(outmispheno) : "-9";
+	if (Cp_IO->getIsContPheno()[0]) {
+		char S_buf[128];
+		snprintf(S_buf, sizeof(S_buf), "%g", R_v);
+		return S_buf;
+	}
+	return R_v == 1 ? S_case : S_ctrl;
+}
+
+/* One output fileset */
+struct xBedSet {
+	cExporter*	Cp_bed;
+	cExporter*	Cp_bim;
+	cExporter*	Cp_fam;
+	std::vector<uint32_t>	Na_samp;	/* --famsplit: the family's sample rows */
+};
+
+static xBedSet openSet(const std::string& S_base, int N_bedKind)
+{
+	xBedSet X_s;
+	X_s.Cp_bed = cExporter::summon((S_base.empty() ? std::string("bed") : S_base + ".bed").c_str(), 0,
+		(_xExportType)N_bedKind);
+	X_s.Cp_fam = cExporter::summon((S_base.empty() ? std::string("fam") : S_base + ".fam").c_str());
+	X_s.Cp_bim = cExporter::summon((S_base.empty() ? std::string("bim") : S_base + ".bim").c_str());
+	return X_s;
+}
+
+/* Code -> two-bit field; 0xFF marks a byte that is no genotype */
+struct xPackLut {
+	uint8_t Na[256];
+	xPackLut() {
+		memset(Na, 0xFF, sizeof(Na));
+		Na[0] = 3; Na[1] = 2; Na[2] = 0; Na[KORVAN_MISGENO] = 1;
+	}
+};
+static const xPackLut X_pack;
+
+static inline uint8_t packCode(uint8_t N_g)
+{
+	uint8_t N_b = X_pack.Na[N_g];
+	if (N_b == 0xFF) __halt("exportBED", "Invalid genotype [%d] found", (int)(int8_t)N_g);
+	return N_b;
+}
+
+/* Genotype code of a sample and variant, from the genotypes or the
+ * dosages */
+static inline uint8_t genoOf(uint8_t** Na_data, float** Fa_dos, uint32_t i, uint32_t j)
+{
+	if (Na_data) return Na_data[i][j];
+	float R_v = Fa_dos[i][j];
+	if (R_v == (float)KORVAN_NA_REAL) return KORVAN_MISGENO;
+	if (R_v < 0 || R_v > 2) __halt("exportBED", "Invalid genotype [%g] found", (double)R_v);
+	return (uint8_t)(int)(R_v + 0.5f);
+}
+
+void cIO::exportBED(char B_variantMajor)
+{
+	/* 1-3 */
+	if (OPTION()->isAssigned("outmisgeno")) LOGwarn("exportBED", "BED conversion does not affected by --outmisgeno\n");
+	if (OPTION()->isAssigned("expression")) {
+		LOGwarn("exportBED", "Expression data cannot be exported with BED format\n");
+		return;
+	}
+	if (OPT_ENABLED(outphenoonly)) LOGwarn("exportBED", "BED file does not support --outphenoonly, will be ignored\n");
+	bool B_dosage = !Na_data && Fa_dosage && OPTION()->isAssigned("dosage");
+	if (!Na_data && !B_dosage && N_sample && N_variant)
+		__halt("exportBED", "SYSERR: No genotype to export");
+
+	/* 4. Output sets */
+	bool B_split = OPT_ENABLED(split) != 0, B_famsplit = OPT_ENABLED(famsplit) != 0;
+	if (!B_variantMajor && (B_split || B_famsplit)) {
+		__notice(1, "exportBED", "Sample-wise BED export does not support --split and --famsplit, will be ignored\n");
+		B_split = B_famsplit = false;
+	}
+	const char* S_out = OPT_STRING(out);
+	std::vector<xBedSet> Xa_set;
+	std::map<int, size_t> Xm_chrSet;		/* --split: chromosome slot -> set */
+	int N_codes = getChrLayout().N_chr;
+	auto chrSlot = [N_codes](int N_c) { return (N_c >= 1 && N_c <= N_codes) ? N_c : 0; };
+	if (B_split) {
+		LOGoutput("exportBED", "Final dataset is exported with [%s.chr***.bed] [%s.chr***.fam] [%s.chr***.bim]\n",
+			S_out, S_out, S_out);
+		for (int c = 1; c <= N_codes + 1; c++) {
+			int N_slot = c == N_codes + 1 ? 0 : c;
+			bool B_seen = N_slot ? Ba_chrSeen[N_slot - 1] != 0 : Ba_chrSeen.back() != 0;
+			if (!B_seen) continue;
+			Xm_chrSet[N_slot] = Xa_set.size();
+			Xa_set.push_back(openSet(std::string("chr") + (N_slot ? getChrName2(N_slot) : "Un"), 2));
+		}
+		/* A variant whose chromosome was not flagged still gets its set */
+		for (const xVariant& X_v : Xa_vrt) {
+			int N_slot = chrSlot(X_v.N_chr);
+			if (Xm_chrSet.count(N_slot)) continue;
+			Xm_chrSet[N_slot] = Xa_set.size();
+			Xa_set.push_back(openSet(std::string("chr") + (N_slot ? getChrName2(N_slot) : "Un"), 2));
+		}
+	} else if (B_famsplit) {
+		LOGoutput("exportBED", "Final dataset is exported with [%s.fam.***.bed] [%s.fam.***.fam] [%s.fam.***.bim]\n",
+			S_out, S_out, S_out);
+		/* Refuse identifiers that would leave the output folder before any
+		 * file is made */
+		for (auto& X_f : Xm_family)
+			if (!isSafeNameComponent(X_f.first.c_str()))
+				__halt("exportBED", "Family identifier [%s] cannot be used in a file name by --famsplit "
+					"(it must not be empty nor hold '/', '\\', '..' or control characters)", X_f.first.c_str());
+	} else {
+		LOGoutput("exportBED", "Final dataset is exported with [%s.bed] [%s.fam] [%s.bim]\n", S_out, S_out, S_out);
+		Xa_set.push_back(openSet("", 2));
+	}
+	std::map<std::string, size_t> Xm_famSet;
+	if (B_famsplit) {
+		for (auto& X_f : Xm_family) {
+			Xm_famSet[X_f.first] = Xa_set.size();
+			Xa_set.push_back(openSet("fam." + X_f.first, 0));
+		}
+		for (uint32_t i = 0; i < N_sample; i++) {
+			auto X_it = Xm_famSet.find(Xa_sample[i]->S_FIID);
+			if (X_it == Xm_famSet.end()) {
+				if (!isSafeNameComponent(Xa_sample[i]->S_FIID.c_str()))
+					__halt("exportBED", "Family identifier [%s] cannot be used in a file name by --famsplit "
+						"(it must not be empty nor hold '/', '\\', '..' or control characters)",
+						Xa_sample[i]->S_FIID.c_str());
+				X_it = Xm_famSet.emplace(Xa_sample[i]->S_FIID, Xa_set.size()).first;
+				Xa_set.push_back(openSet("fam." + Xa_sample[i]->S_FIID, 0));
+			}
+			Xa_set[X_it->second].Na_samp.push_back(i);
+		}
+	}
+
+	/* 5. */
+	if (Xa_vrt.size() != N_variant) __halt("exportBED", "SYSERR : Variant info array size != # variants");
+
+	/* 6. */
+	std::string S_case, S_ctrl;
+	getOutCaCt(S_case, S_ctrl);
+	bool B_noFid = false;
+	if (OPTION()->isAssigned("makeflag")) {
+		std::string S_f(OPT_STRING(makeflag));
+		size_t N_st = 0;
+		for (;;) {
+			size_t N_c = S_f.find(',', N_st);
+			if (S_f.substr(N_st, N_c == std::string::npos ? std::string::npos : N_c - N_st) == "nofid")
+				B_noFid = true;
+			if (N_c == std::string::npos) break;
+			N_st = N_c + 1;
+		}
+	}
+
+	/* 7. .fam */
+	for (uint32_t i = 0; i < N_sample; i++) {
+		xSample* Xp_s = Xa_sample[i];
+		std::string S_ph = phenoText(this, Xp_s, S_case, S_ctrl);
+		const char* S_pat = Xp_s->Xp_pat ? Xp_s->Xp_pat->S_IID.c_str() : "0";
+		const char* S_mat = Xp_s->Xp_mat ? Xp_s->Xp_mat->S_IID.c_str() : "0";
+		auto putFam = [&](cExporter* Cp_f) {
+			if (B_noFid) Cp_f->fmt("%s %s %s %d %s\n", Xp_s->S_IID.c_str(), S_pat, S_mat, (int)Xp_s->N_sex, S_ph.c_str());
+			else Cp_f->fmt("%s %s %s %s %d %s\n", Xp_s->S_FIID.c_str(), Xp_s->S_IID.c_str(), S_pat, S_mat,
+				(int)Xp_s->N_sex, S_ph.c_str());
+		};
+		if (B_split) for (xBedSet& X_s : Xa_set) putFam(X_s.Cp_fam);
+		else if (B_famsplit) putFam(Xa_set[Xm_famSet[Xp_s->S_FIID]].Cp_fam);
+		else putFam(Xa_set[0].Cp_fam);
+	}
+
+	/* 8. .bim */
+	bool B_indel = OPT_ENABLED(indel) != 0;
+	for (uint32_t j = 0; j < N_variant; j++) {
+		const xVariant& X_v = Xa_vrt[j];
+		std::string S_line;
+		char S_head[64];
+		snprintf(S_head, sizeof(S_head), "%d ", (int)X_v.N_chr);
+		S_line = S_head;
+		S_line += X_v.S_name;
+		char S_mid[96];
+		snprintf(S_mid, sizeof(S_mid), " %g %d ", X_v.R_gDist, (int)X_v.N_pos);
+		S_line += S_mid;
+		if (B_indel) {
+			bool B_1 = !X_v.S_indel1.empty(), B_2 = !X_v.S_indel2.empty();
+			if (B_1 && B_2) S_line += X_v.S_indel2 + " " + X_v.S_indel1;
+			else if (B_1) S_line += "0 " + X_v.S_indel1;
+			else S_line += "0 0";
+		} else {
+			if (X_v.al1 && X_v.al2) { S_line += X_v.al2; S_line += ' '; S_line += X_v.al1; }
+			else if (X_v.al1) { S_line += "0 "; S_line += X_v.al1; }
+			else S_line += "0 0";
+		}
+		S_line += '\n';
+		if (B_split) Xa_set[Xm_chrSet[chrSlot(X_v.N_chr)]].Cp_bim->put(S_line.c_str());
+		else if (B_famsplit) for (xBedSet& X_s : Xa_set) X_s.Cp_bim->put(S_line.c_str());
+		else Xa_set[0].Cp_bim->put(S_line.c_str());
+	}
+
+	/* 9. Header */
+	const uint8_t Na_hdr[3] = { 0x6C, 0x1B, (uint8_t)(B_variantMajor ? 1 : 0) };
+	for (xBedSet& X_s : Xa_set) X_s.Cp_bed->write(Na_hdr, 3);
+
+	if (B_variantMajor) {
+		/* 10. One block per variant, from tiles of 64 variants */
+		if (B_famsplit) {
+			std::vector<uint8_t> Na_blk;
+			for (uint32_t j = 0; j < N_variant; j++)
+				for (xBedSet& X_s : Xa_set) {
+					size_t N_n = X_s.Na_samp.size();
+					Na_blk.assign((N_n + 3) / 4, 0);
+					for (size_t k = 0; k < N_n; k++)
+						Na_blk[k / 4] |= (uint8_t)(packCode(genoOf(Na_data, Fa_dosage, X_s.Na_samp[k], j)) << (2 * (k % 4)));
+					if (!Na_blk.empty()) X_s.Cp_bed->write(Na_blk.data(), (uint32_t)Na_blk.size());
+				}
+		} else {
+			size_t b = ((size_t)N_sample + 3) / 4;
+			const uint32_t N_tile = 64;
+			std::vector<uint8_t> Na_tile(N_tile * (b ? b : 1));
+			for (uint32_t v0 = 0; v0 < N_variant; v0 += N_tile) {
+				uint32_t N_t = std::min(N_tile, N_variant - v0);
+				for (size_t k = 0; k < b; k++) {
+					size_t N_s = 4 * k;
+					uint32_t N_in = (uint32_t)std::min<size_t>(4, N_sample - N_s);
+					for (uint32_t t = 0; t < N_t; t++) {
+						uint8_t N_byte = 0;
+						for (uint32_t e = 0; e < N_in; e++)
+							N_byte |= (uint8_t)(packCode(genoOf(Na_data, Fa_dosage, (uint32_t)(N_s + e), v0 + t)) << (2 * e));
+						Na_tile[t * b + k] = N_byte;
+					}
+				}
+				for (uint32_t t = 0; t < N_t; t++) {
+					cExporter* Cp_bed = B_split ? Xa_set[Xm_chrSet[chrSlot(Xa_vrt[v0 + t].N_chr)]].Cp_bed :
+						Xa_set[0].Cp_bed;
+					if (b) Cp_bed->write(&Na_tile[t * b], (uint32_t)b);
+				}
+			}
+		}
+	} else {
+		/* 11. One block per sample */
+		size_t b = ((size_t)N_variant + 3) / 4;
+		std::vector<uint8_t> Na_blk(b ? b : 1);
+		for (uint32_t i = 0; i < N_sample; i++) {
+			memset(Na_blk.data(), 0, Na_blk.size());
+			for (uint32_t j = 0; j < N_variant; j++)
+				Na_blk[j / 4] |= (uint8_t)(packCode(genoOf(Na_data, Fa_dosage, i, j)) << (2 * (j % 4)));
+			if (b) Xa_set[0].Cp_bed->write(Na_blk.data(), (uint32_t)b);
+		}
+	}
+
+	/* 12. */
+	for (xBedSet& X_s : Xa_set) {
+		delete X_s.Cp_bed;
+		delete X_s.Cp_bim;
+		delete X_s.Cp_fam;
+	}
+}
+
+} // namespace PRAXEL

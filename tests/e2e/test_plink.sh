@@ -1,0 +1,251 @@
+# The binary PLINK fileset: loading (both modes, gzipped text files),
+# allele frequencies against PLINK 1.9, the BED writer, the selection
+# options and the bad-input errors.
+. "$(dirname "$0")/lib.sh"
+FX=$DATA/plink
+
+# Frequencies of a table against PLINK's counts on the autosomes and XY.
+# check_freq <our table> <plink .frq.counts> <column of our count: 6 MAC, 7 FMAC> [nind]
+check_freq() {
+	awk -F'\t' -v col="$3" -v nind="${4:-}" '
+		NR == FNR { if (FNR > 1) { a1[$2] = $3; a2[$2] = $4; c1[$2] = $5; c2[$2] = $6 } next }
+		FNR == 1 { next }
+		$1 == "1" || $1 == "2" || $1 == "XY" {
+			n++
+			if (!($2 in a1)) { print "no PLINK row for " $2; bad++; next }
+			if ($4 == a1[$2]) c = c1[$2]; else if ($4 == a2[$2]) c = c2[$2];
+			else { print $2 ": minor allele " $4 " is neither " a1[$2] " nor " a2[$2]; bad++; next }
+			if ($col != c) { print $2 ": count " $col ", PLINK " c; bad++ }
+			tot = c1[$2] + c2[$2]
+			if (col == 7 && tot > 0) {
+				d = $5 - c / tot; if (d < 0) d = -d
+				if (d > 1e-5) { print $2 ": MAF " $5 ", PLINK " c / tot; bad++ }
+			}
+			if (nind != "" && $8 != tot / 2) { print $2 ": NIND " $8 ", PLINK " tot / 2; bad++ }
+		}
+		END { if (n != 13) { print "compared " n " variants, expected 13"; bad++ } exit bad ? 1 : 0 }
+	' "$2" "$1" || fail "$1 disagrees with $2"
+}
+
+# --- Loading and frequencies -------------------------------------------------
+# fxgz: .bed.gz, .bim and .fam all gzip-compressed; fxalt: the gzipped text
+# files named by --bim and --fam
+bedof() { case $1 in fxgz) echo "$FX/fxgz.bed.gz" ;; fxalt) echo "$FX/fx.bed --bim $FX/fxgz.bim --fam $FX/fxgz.fam" ;; *) echo "$FX/$1.bed" ;; esac; }
+for set in fx fx_sm fxgz fxalt; do
+	# shellcheck disable=SC2046
+	run "ld_$set" --bed $(bedof $set) --freq all --out "all_$set"
+	expect_rc "ld_$set" 0
+	expect_file "all_$set.all.maf"
+	expect_file "all_$set.sample.maf"
+	check_freq "all_$set.all.maf" "$FX/plink_all.frq.counts" 6 nind
+	# shellcheck disable=SC2046
+	run "fo_$set" --bed $(bedof $set) --freq --out "fo_$set"
+	expect_rc "fo_$set" 0
+	check_freq "fo_$set.founders.maf" "$FX/plink_founders.frq.counts" 7
+done
+expect_has ld_fx.err "BED file v1.00, variant-major mode"
+expect_has ld_fx_sm.err "BED file v1.00, individual-major mode"
+expect_has ld_fx.err "Variant loaded [BIM format] [17/17] chosen"
+expect_has ld_fx.err "Sample loaded [FAM format] [13/13] chosen"
+expect_has ld_fx.err "1 samples filtered by genotyping rate filtering"
+# the three modes give the same tables
+expect_has ld_fxalt.err "Using alternative BIM file for BED loading [$FX/fxgz.bim]"
+for set in fx_sm fxgz fxalt; do
+	cmp -s all_fx.all.maf "all_$set.all.maf" || fail "all.maf of $set differs from fx"
+	cmp -s all_fx.sample.maf "all_$set.sample.maf" || fail "sample.maf of $set differs from fx"
+	cmp -s fo_fx.founders.maf "fo_$set.founders.maf" || fail "founders.maf of $set differs from fx"
+done
+# the table header and the flipped variant (rs3: founders carry G mostly)
+head -1 all_fx.all.maf | grep -qx $'CHR\tVARIANT\tMAJOR\tMINOR\tMAF\tMAC\tFMAC\tNIND' || fail "all.maf header"
+grep -q $'^1\trs3\tG\tA\t' all_fx.all.maf || fail "rs3 not flipped"
+grep -q $'^2\trs16\tA\t0\t0\t0\t0\t' all_fx.all.maf || fail "monomorphic rs16 row"
+head -1 all_fx.sample.maf | grep -qx $'FID\tIID\tN_AA\tN_Aa\tN_aa\tN_miss' || fail "sample.maf header"
+grep -q $'^F5\tZ1\t0\t0\t0\t17$' all_fx.sample.maf || fail "all-missing sample row"
+expect_has ld_fx.err "variants were flipped due to flipped MAF"
+# the same tables with four threads
+run thr4 --bed "$FX/fx.bed" --freq all --thread 4 --out thr4
+cmp -s all_fx.all.maf thr4.all.maf || fail "--thread 4 changes all.maf"
+cmp -s all_fx.sample.maf thr4.sample.maf || fail "--thread 4 changes sample.maf"
+
+# --- BED writer --------------------------------------------------------------
+# untouched fileset: byte-identical
+run rt --bed "$FX/fx.bed" --nodata --makebed --out rt
+expect_rc rt 0
+for e in bed bim fam; do cmp -s "$FX/fx.$e" "rt.$e" || fail "round trip changes fx.$e"; done
+expect_has rt.err "Final dataset is exported with [rt.bed] [rt.fam] [rt.bim]"
+# sample-major output read back gives the variant-major original
+run sm --bed "$FX/fx.bed" --nodata --makebed --sampmajor --out sm
+cmp -s "$FX/fx_sm.bed" sm.bed || fail "--sampmajor output differs from the sample-major fixture"
+run sm2 --bed sm.bed --nodata --makebed --out sm2
+for e in bed bim fam; do cmp -s "$FX/fx.$e" "sm2.$e" || fail "sample-major round trip changes $e"; done
+# the all-missing sample is removed without --nodata
+run rm --bed "$FX/fx.bed" --makebed --out rm
+expect_lacks rm.fam "Z1"
+[ "$(wc -l <rm.fam)" = 12 ] || fail "rm.fam has $(wc -l <rm.fam) lines"
+[ "$(stat -c %s rm.bed)" = $((3 + 17 * 3)) ] || fail "rm.bed size $(stat -c %s rm.bed)"
+# --split: one fileset per chromosome present
+run split --bed "$FX/fx.bed" --nodata --makebed --split --out sp
+for c in 1 2 X Y XY MT; do expect_file "sp.chr$c.bed"; done
+[ "$(wc -l <sp.chr1.bim)" = 5 ] || fail "chr1 set has $(wc -l <sp.chr1.bim) variants"
+grep -q '^23 rs8 ' sp.chrX.bim || fail "chrX set"
+[ "$(stat -c %s sp.chrMT.bed)" = $((3 + 4)) ] || fail "chrMT .bed size"
+cmp -s sp.chr2.fam "$FX/fx.fam" || fail "split .fam"
+# --famsplit: one fileset per family; F1 has 4 samples (1 byte per variant)
+run fsplit --bed "$FX/fx.bed" --nodata --makebed --famsplit --out fs
+for f in F1 F2 F3 F4 F5 F6; do expect_file "fs.fam.$f.bed"; done
+[ "$(stat -c %s fs.fam.F1.bed)" = $((3 + 17)) ] || fail "fam.F1.bed size"
+[ "$(wc -l <fs.fam.F1.fam)" = 4 ] || fail "fam.F1.fam lines"
+cmp -s fs.fam.F3.bim "$FX/fx.bim" || fail "famsplit .bim"
+# --sampmajor ignores --split
+run smsplit --bed "$FX/fx.bed" --nodata --makebed --sampmajor --split --out sms
+expect_has smsplit.err "Sample-wise BED export does not support --split and --famsplit, will be ignored"
+expect_file sms.bed
+# --split with --famsplit is refused
+run both --bed "$FX/fx.bed" --makebed --split --famsplit --out both
+expect_rc both 1
+expect_has both.err "[--split] option and [--famsplit] option are mutually exclusive!"
+# a family identifier that would leave the output folder is refused
+mkdir -p evil/out
+cp "$FX/fx.bed" evil/e.bed; cp "$FX/fx.bim" evil/e.bim
+sed 's/^F2 /..\/..\/x /' "$FX/fx.fam" >evil/e.fam
+run evil --bed evil/e.bed --nodata --makebed --famsplit --out evil/out/r
+expect_rc evil 1
+expect_has evil.err "Family identifier [../../x] cannot be used in a file name by --famsplit"
+[ -z "$(find . -name '*x.bed' -o -name 'x.*')" ] || fail "a file was written for the refused family"
+sed 's/^F2 /a\/b /' "$FX/fx.fam" >evil/e.fam
+run evil2 --bed evil/e.bed --nodata --makebed --famsplit --out evil/out/r
+expect_rc evil2 1
+expect_has evil2.err "Family identifier [a/b] cannot be used"
+
+# --- Selection options -------------------------------------------------------
+# sel <name> <expected variants> <expected samples> <args...>: runs --makebed
+# and compares the names in the .bim and the IIDs in the .fam
+sel() {
+	local name=$1 vrt=$2 smp=$3; shift 3
+	run "$name" --bed "$FX/fx.bed" --nodata --makebed --out "s_$name" "$@"
+	if [ "$(cat "$name.rc")" != 0 ]; then fail "$name: exit $(cat "$name.rc"): $(grep -A3 HALTED "$name.err" | tail -1)"; return; fi
+	local gv gs
+	gv=$(awk '{printf "%s%s", (NR>1?",":""), $2}' "s_$name.bim")
+	gs=$(awk '{printf "%s%s", (NR>1?",":""), $2}' "s_$name.fam")
+	[ "$vrt" = "-" ] || [ "$gv" = "$vrt" ] || fail "$name: variants [$gv], expected [$vrt]"
+	[ "$smp" = "-" ] || [ "$gs" = "$smp" ] || fail "$name: samples [$gs], expected [$smp]"
+}
+ALLS=P1,M1,C1,C2,M2,K1,U1,U2,A1,A2,Z1,B1,B2
+ALLV=rs1,rs2,rs3,rs4,rs13,rs5,rs6,rs7,rs14,rs15,rs16,rs17,rs8,rs9,rs10,rs11,rs12
+printf 'rs2\nrs13\n' >vlist
+printf 'F1 C1\nF6 B2\n' >slist
+printf 'F4\n' >flist
+printf '2 60 400\n23 0 8500\n' >rlist
+sel chr1     rs1,rs2,rs3,rs4,rs13 "$ALLS" --chr 1
+sel chrrng   rs1,rs2,rs3,rs4,rs13,rs5,rs6,rs7,rs14,rs15,rs16,rs17,rs8,rs9 "$ALLS" --chr 1-2,X
+sel chrmt    rs12 "$ALLS" --chr MT
+sel remv     rs1,rs3,rs4,rs5,rs6,rs7,rs14,rs15,rs16,rs17,rs8,rs9,rs10,rs11,rs12 "$ALLS" --remvariant rs2,rs13
+sel selv     rs2,rs13 "$ALLS" --selvariant vlist
+sel regexv   rs1,rs13,rs14,rs15,rs16,rs17,rs10,rs11,rs12 "$ALLS" --regex --selvariant 'rs1.*'
+sel filrng   rs1,rs4,rs13,rs5,rs6,rs7,rs14,rs15,rs16,rs17,rs8,rs9,rs10,rs11,rs12 "$ALLS" --filrange '1[1000,2000]'
+sel incrng   rs6,rs7,rs15,rs16,rs17,rs9 "$ALLS" --incrange rlist
+sel remsamp  "$ALLV" P1,M1,C2,M2,K1,U1,U2,A1,A2,Z1,B1 --remsamp slist
+sel selsamp  "$ALLV" U1,A2 --selsamp U1,A2
+sel remfam   "$ALLV" P1,M1,C1,C2,M2,K1,U1,U2,Z1,B1,B2 --remfam flist
+sel selfam   "$ALLV" P1,M1,C1,C2 --selfam F1
+sel selfs    "$ALLV" P1,M1,C1,C2,A1 --selfam F1 --selsamp A1
+sel filnosex "$ALLV" P1,M1,C1,C2,M2,K1,U2,A1,A2,Z1,B1,B2 --filnosex
+sel filmale  "$ALLV" M1,C2,M2,K1,U1,A1,B1 --filmale
+sel filfem   "$ALLV" P1,C1,U1,U2,A2,Z1,B2 --filfemale
+sel filnf    "$ALLV" P1,M1,M2,U1,U2,A1,A2,Z1,B1,B2 --filnf
+sel autoonly rs1,rs2,rs3,rs4,rs13,rs5,rs6,rs7,rs14,rs15,rs16,rs17 P1,M1,C1,C2,M2,K1,U2,A1,A2,Z1,B1,B2 --autoonly
+sel sexonly  rs8,rs9,rs10,rs11,rs12 "$ALLS" --sexonly
+sel varres   "$ALLV" "$ALLS" --varresize 20
+sel sortpos  rs2,rs3,rs1,rs13,rs4,rs14,rs15,rs16,rs17,rs6,rs7,rs5,rs9,rs8,rs10,rs11,rs12 "$ALLS" --sortpos
+sel sortiid  "$ALLV" A1,A2,B1,B2,C1,C2,K1,M1,M2,P1,U1,U2,Z1 --sortiid
+sel sortsmp  "$ALLV" C1,C2,M1,P1,K1,M2,U1,U2,A1,A2,Z1,B1,B2 --sortsample
+sel sortvrt  rs1,rs10,rs11,rs12,rs13,rs14,rs15,rs16,rs17,rs2,rs3,rs4,rs5,rs6,rs7,rs8,rs9 "$ALLS" --sortvariant
+sel sortnat  rs1,rs2,rs3,rs4,rs5,rs6,rs7,rs8,rs9,rs10,rs11,rs12,rs13,rs14,rs15,rs16,rs17 "$ALLS" --sortvariant --natural
+printf 'F6 B2\nF6 B1\nF5 Z1\nF4 A2\nF4 A1\nF3 U2\nF3 U1\nF2 K1\nF2 M2\nF1 C2\nF1 C1\nF1 M1\nF1 P1\n' >sord
+sel sampord  "$ALLV" B2,B1,Z1,A2,A1,U2,U1,K1,M2,C2,C1,M1,P1 --sampleorder sord
+# a sample order file that misses a sample
+head -3 sord >sord3
+run sampord3 --bed "$FX/fx.bed" --nodata --makebed --sampleorder sord3 --out so3
+expect_rc sampord3 1
+expect_has sampord3.err "not in variant order file [sord3]"
+# frequency filters (all-sample frequencies of the fixture)
+sel filmac   - "$ALLS" --filmac '[0,0]'
+expect_lacks s_filmac.bim " rs16 "
+[ "$(wc -l <s_filmac.bim)" = 16 ] || fail "filmac kept $(wc -l <s_filmac.bim) variants"
+sel incmaf   - "$ALLS" --incmaf '[0.3,0.5]'
+sel filgvar  - "$ALLS" --filgvar '<0.85'
+run fmaf --bed "$FX/fx.bed" --nodata --filmaf '<0.3' --filtreport --out fmaf
+expect_has fmaf.err "Variant MAF using all samples is exported to [fmaf.all.maf]"
+expect_file fmaf.sample.maf
+awk -F'\t' 'NR > 1 && $5 < 0.3 { n++ } END { print n + 0 }' fmaf.all.maf >fmaf.n
+grep -c MINORALLELE_FREQ fmaf.filt.variant.lst >fmaf.r || true
+cmp -s fmaf.n fmaf.r || fail "--filmaf removed $(cat fmaf.r) variants, all.maf has $(cat fmaf.n) below 0.3"
+head -1 fmaf.filt.variant.lst | grep -qx $'CHR\tVARIANT\tPOS\tALT\tREASON' || fail "filt.variant.lst header"
+# sample genotyping rate
+sel filgind  - P1,M1,C1,C2,M2,K1,U1,U2,A1,A2,B1,B2 --filgind '<0.5'
+sel nodata   - "$ALLS"
+sel nodata0  - P1,M1,C1,C2,M2,K1,U1,U2,A1,A2,B1,B2 --incgind '[0.5,1]'
+# an inline sample list naming a sample that does not exist stops the run
+run badsel --bed "$FX/fx.bed" --selsamp U1,NOSUCH --out badsel
+expect_rc badsel 1
+expect_has badsel.err "Sample filtering keyword [U1,NOSUCH] looks invalid (stopped by [NOSUCH])"
+# the same list as a file only reports it
+printf 'F3 U1\nF9 NOSUCH\n' >sl2
+run missl --bed "$FX/fx.bed" --nodata --selsamp sl2 --out missl
+expect_rc missl 0
+expect_file missl.samplist.miss.lst
+expect_has missl.samplist.miss.lst "F9,NOSUCH"
+
+# --- Bad input ---------------------------------------------------------------
+bad() {  # name, message, args...
+	local name=$1 msg=$2; shift 2
+	run "$name" "$@"
+	expect_rc "$name" 1
+	expect_has "$name.err" " *** HALTED in ["
+	expect_has "$name.err" "$msg"
+}
+mk() { mkdir -p "$1"; cp "$FX/fx.bed" "$FX/fx.bim" "$FX/fx.fam" "$1/"; }
+mk big; printf '\0' >>big/fx.bed
+bad big "BED size is larger than expected, possibly error? [17 variants*13 samples]" --bed big/fx.bed
+expect_has big.err "BED file [big/fx.bed] is longer than the expected [71] bytes"
+mk small; head -c 70 "$FX/fx.bed" >small/fx.bed
+bad small "BED size is smaller than expected, possibly error? [17 variants*13 samples]" --bed small/fx.bed
+expect_has small.err "BED file [small/fx.bed] ends at byte [70], expected [71] bytes"
+mk magic; printf '\x6d' | dd of=magic/fx.bed bs=1 seek=0 conv=notrunc 2>/dev/null
+bad magic "Unsupported or invalid BED file" --bed magic/fx.bed
+expect_has magic.err "BED file [magic/fx.bed] byte 0 is [0x6D], expected [0x6C]"
+mk magic2; printf '\x1c' | dd of=magic2/fx.bed bs=1 seek=1 conv=notrunc 2>/dev/null
+bad magic2 "byte 1 is [0x1C], expected [0x1B]" --bed magic2/fx.bed
+mk bimcol; sed '3s/.*/1 rs3 0/' "$FX/fx.bim" >bimcol/fx.bim
+bad bimcol "[BIM file] file [bimcol/fx.bim] have invalid data [too few columns] in line [3]" --bed bimcol/fx.bed
+mk bimpos; sed '4s/ 5000 / 5x00 /' "$FX/fx.bim" >bimpos/fx.bim
+bad bimpos "Variant [rs4] have invalid position [5x00]" --bed bimpos/fx.bed
+expect_has bimpos.err "Invalid position in BIM file [bimpos/fx.bim] line [4]"
+mk bimneg; sed '4s/ 5000 / -5 /' "$FX/fx.bim" >bimneg/fx.bim
+bad bimneg "Variant [rs4] have invalid position [-5]" --bed bimneg/fx.bed
+mk famcol; sed '5s/.*/F2 M2 0/' "$FX/fx.fam" >famcol/fx.fam
+bad famcol "[FAM file] file [famcol/fx.fam] have invalid data [too few columns] in line [5]" --bed famcol/fx.bed
+mk dup; sed '9s/F4 A1/F4 A2/' "$FX/fx.fam" >dup/fx.fam
+bad dup "Sample [F4:A2] have duplicated record in line [10]" --bed dup/fx.bed
+mk onepar; sed '6s/GHOST M2/0 M2/' "$FX/fx.fam" >onepar/fx.fam
+bad onepar "Sample [F2:K1] have only one parent [0] and [M2], it is not allowed" --bed onepar/fx.bed
+mk parsex; sed '3s/P1 M1/M1 P1/' "$FX/fx.fam" >parsex/fx.fam
+bad parsex "registered as the father of [F1:C1] but have unmatched information" --bed parsex/fx.bed
+mk pheno; sed '1s/ 1$/ abc/' "$FX/fx.fam" >pheno/fx.fam
+bad pheno "[FAM file] file [pheno/fx.fam] have invalid phenotype [abc] in line [1]" --bed pheno/fx.bed
+mk short; head -12 "$FX/fx.fam" >short/fx.fam
+bad short "BED size is larger than expected" --bed short/fx.bed
+bad nofile "Failed to open [Binary PED file] file [nosuch.bed]" --bed nosuch
+mk nobim; rm nobim/fx.bim
+bad nobim "Failed to open [BIM file] file [nobim/fx.bim]" --bed nobim/fx.bed
+bad stdin "[BED loading from STDIN] is not allowed without [--bim and --fam] option" --bed .
+# a placeholder parent (named, without a line of its own) is accepted
+run ghost --bed "$FX/fx.bed" --nodata --out ghost
+expect_rc ghost 0
+# inputs whose readers come later, and --bcf
+bad ped "Program tried to fetch feature [--ped]" --ped x
+bad vcf "Program tried to fetch feature [--vcf]" --vcf x
+bad bcf "SYSERR : Invalid format requested to make I/O object" --bcf x
+bad lat "Program tried to fetch feature [--makeped]" --bed "$FX/fx.bed" --makeped
+
+finish
