@@ -1,0 +1,79 @@
+// Matrix writers: a matrix held in raw storage becomes a text file named by
+// the output prefix, a dot and the given name (plain or gzip as --gz says).
+//
+// Value formats: precision 0 writes "%g\t", a precision p > 0 exponent form
+// with p digits ("%.<p>e\t").  Where a writer takes a missing value (a
+// pointer that may be null), elements equal to it are written "NA\t".  Name
+// lists may be null; a header line holds one "%s\t" cell per name, and row
+// names open their rows ("%s\t" in the general writers, "%s " in the
+// symmetric and identity writers).  The general writers print the OUTPUT
+// notice "Export matrix [prefix.name] [r * c]".  Rows are written straight
+// from the storage, one at a time.
+#ifndef KORVAN_UTILS_MATWRITER_H
+#define KORVAN_UTILS_MATWRITER_H
+
+#include <cstdint>
+#include <vector>
+
+#include "utils/matrix.h"
+
+namespace PRAXEL {
+
+/* ---- general writers ---- */
+void	exportMatrix(const char* S_name, double** Ra_mat, uint32_t N_row, uint32_t N_col,
+			const vStr* Sa_colNames, const vStr* Sa_rowNames, uint32_t N_prec,
+			const double* Rp_missing);
+void	exportMatrix(const char* S_name, double** Ra_mat, uint32_t N_row, uint32_t N_col);
+void	exportMatrix(const char* S_name, double** Ra_mat, uint32_t N_row, uint32_t N_col,
+			const vStr* Sa_colNames);
+/* Precision 0 */
+void	exportMatrix(const char* S_name, double** Ra_mat, uint32_t N_row, uint32_t N_col,
+			const vStr* Sa_colNames, const vStr* Sa_rowNames, const double* Rp_missing);
+/* A list of rows, its length as the row count */
+void	exportMatrix(const char* S_name, const std::vector<double*>& Xa_rows, uint32_t N_col,
+			const vStr* Sa_colNames, const vStr* Sa_rowNames, uint32_t N_prec,
+			const double* Rp_missing);
+void	exportMatrix(const char* S_name, const std::vector<double*>& Xa_rows, uint32_t N_col);
+/* The count argument is not used */
+void	exportMatrix(const char* S_name, const std::vector<double*>& Xa_rows, uint32_t N_unused,
+			uint32_t N_col);
+/* Floats, widened to double before formatting and comparing */
+void	exportMatrix(const char* S_name, float** Ra_mat, uint32_t N_row, uint32_t N_col,
+			const vStr* Sa_colNames, const vStr* Sa_rowNames, uint32_t N_prec,
+			const double* Rp_missing);
+void	exportMatrix(const char* S_name, float** Ra_mat, uint32_t N_row, uint32_t N_col);
+/* Genotype-style codes: "%d\t", -9 written "NA\t" */
+void	exportMatrix(const char* S_name, int8_t** Na_mat, uint32_t N_row, uint32_t N_col);
+/* A list of float rows; header of every name given; -9 written "NA\t" */
+void	exportMatrix(const char* S_name, const std::vector<float*>& Xa_rows, uint32_t N_col,
+			const vStr* Sa_colNames);
+
+/* ---- special shapes ---- */
+/* Lower-triangle rows written as the full square */
+void	exportSymMat(const char* S_name, double** Ra_mat, uint32_t N_sz,
+			const vStr* Sa_colNames = NULL, const vStr* Sa_rowNames = NULL, uint32_t N_prec = 0);
+/* Compressed rows (values, row-end offsets, column indices) */
+void	exportSpsMat(const char* S_name, const double* Ra_val, uint32_t N_row, uint32_t N_col,
+			const uint32_t* Na_rowEnd, const uint32_t* Na_colIdx,
+			const vStr* Sa_colNames = NULL, uint32_t N_prec = 0);
+/* One n x n block repeated rep times along the diagonal */
+void	exportBlkMat(const char* S_name, double** Ra_blk, uint32_t N_sz, uint32_t N_rep,
+			uint32_t N_prec = 0);
+/* The same; the names are ignored (with a notice) */
+void	exportBlkMat(const char* S_name, double** Ra_blk, uint32_t N_sz, uint32_t N_rep,
+			const vStr* Sa_colNames, uint32_t N_prec);
+/* A diagonal given by its n values */
+void	exportDiagMat(const char* S_name, const double* Ra_diag, uint32_t N_sz,
+			uint32_t N_prec = 0);
+void	exportDiagMat(const char* S_name, const double* Ra_diag, uint32_t N_sz,
+			const vStr* Sa_colNames, uint32_t N_prec);
+/* The identity of order n */
+void	exportIdtMat(const char* S_name, uint32_t N_sz, const vStr* Sa_colNames = NULL,
+			const vStr* Sa_rowNames = NULL);
+/* The n x n matrix of one repeated value */
+void	exportValMat(double R_val, const char* S_name, uint32_t N_sz,
+			const vStr* Sa_colNames = NULL);
+
+} // namespace PRAXEL
+
+#endif

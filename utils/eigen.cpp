@@ -1,0 +1,822 @@
+// Symmetric eigendecomposition: the system's eigensolver EIGENDECOMPOSITION,
+// the pseudo-inverse and square roots built on it, and the other solvers
+// (the published tred2/tqli pair, Jacobi, power and Lanczos iteration).
+//
+// EIGENDECOMPOSITION works in three row-wise passes:
+//  - Householder reduction of the upper triangle, row by row from the first
+//    row, without scaling.  The rank-2 update of one step and the
+//    matrix-vector product of the next are fused into one pass over the
+//    trailing rows, so each row is read and written once per step.  The
+//    reflection vectors are kept in the rows they came from.
+//  - Accumulation of Q' = H_{n-2} ... H_0 one block of rows at a time, so a
+//    block of Q' stays in cache while every reflection passes over it once.
+//  - QL with implicit shifts on the tridiagonal form; the rotations act on
+//    rows of Q' (eigenvector k becomes row k) and are queued and applied in
+//    column slices (utils/rotqueue.h).
+// Nothing here keeps state between calls; the routines run on worker
+// threads on distinct data.
+#include "utils/eigen.h"
+#include "utils/svd.h"
+#include "utils/memmgr.h"
+#include "utils/rotqueue.h"
+#include "utils/rowops.h"
+#include "utils/matprod.h"
+#include "utils/matwriter.h"
+#include "utils/timer.h"
+#include "global/common.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <emmintrin.h>
+
+namespace PRAXEL {
+
+static const double R_EPS = 2.220446049250313e-16;	/* 2^-52 */
+
+/* ------------------------------------------------------------------ */
+/* Paired kernels of the reduction (SSE2; rows may start at any offset) */
+
+/* r[k] -= vj w[k] + wj v[k] (the rank-2 update of one row) */
+static inline void rank2U(double* Ra_r, const double* Ra_v, const double* Ra_w,
+	double R_vj, double R_wj, uint32_t N_len)
+{
+	__m128d X_vj = _mm_set1_pd(R_vj), X_wj = _mm_set1_pd(R_wj);
+	uint32_t k = 0;
+	for ( ; k + 2 <= N_len; k += 2) {
+		__m128d X_u = _mm_add_pd(_mm_mul_pd(X_vj, _mm_loadu_pd(Ra_w + k)),
+			_mm_mul_pd(X_wj, _mm_loadu_pd(Ra_v + k)));
+		_mm_storeu_pd(Ra_r + k, _mm_sub_pd(_mm_loadu_pd(Ra_r + k), X_u));
+	}
+	for ( ; k < N_len; k++) Ra_r[k] -= R_vj * Ra_w[k] + R_wj * Ra_v[k];
+}
+
+/* Fused step on one row (r[0] is its diagonal element): the rank-2 update
+ * r -= vj w + wj v of the previous reflection, then the row's share of the
+ * product p = B u of the next one: p[0] += r . u, p[k] += r[k] uj (k > 0).
+ * Returns nothing; p is updated in place. */
+static inline void fusedRowU(double* Ra_r, const double* Ra_v, const double* Ra_w,
+	double R_vj, double R_wj, const double* Ra_u, double R_uj, double* Ra_p,
+	uint32_t N_len)
+{
+	/* diagonal element */
+	double R_r0 = Ra_r[0] - (R_vj * Ra_w[0] + R_wj * Ra_v[0]);
+	Ra_r[0] = R_r0;
+	double R_acc = R_r0 * Ra_u[0];
+	__m128d X_vj = _mm_set1_pd(R_vj), X_wj = _mm_set1_pd(R_wj), X_uj = _mm_set1_pd(R_uj);
+	__m128d X_s = _mm_setzero_pd();
+	uint32_t k = 1;
+	for ( ; k + 2 <= N_len; k += 2) {
+		__m128d X_u = _mm_add_pd(_mm_mul_pd(X_vj, _mm_loadu_pd(Ra_w + k)),
+			_mm_mul_pd(X_wj, _mm_loadu_pd(Ra_v + k)));
+		__m128d X_a = _mm_sub_pd(_mm_loadu_pd(Ra_r + k), X_u);
+		_mm_storeu_pd(Ra_r + k, X_a);
+		X_s = _mm_add_pd(X_s, _mm_mul_pd(X_a, _mm_loadu_pd(Ra_u + k)));
+		_mm_storeu_pd(Ra_p + k, _mm_add_pd(_mm_loadu_pd(Ra_p + k), _mm_mul_pd(X_a, X_uj)));
+	}
+	double Ra_t[2];
+	_mm_storeu_pd(Ra_t, X_s);
+	R_acc += Ra_t[0] + Ra_t[1];
+	for ( ; k < N_len; k++) {
+		double R_a = Ra_r[k] - (R_vj * Ra_w[k] + R_wj * Ra_v[k]);
+		Ra_r[k] = R_a;
+		R_acc += R_a * Ra_u[k];
+		Ra_p[k] += R_a * R_uj;
+	}
+	Ra_p[0] += R_acc;
+}
+
+/* ------------------------------------------------------------------ */
+/* Householder reduction of EIGENDECOMPOSITION (unscaled, forward).
+ * A: full rows; only the upper triangle (row j, columns >= j) is read.
+ * On return d, e hold the tridiagonal form (e_i couples i and i+1,
+ * e_{n-1} = 0), row i of A holds reflection vector i in columns i+1..n-1
+ * and Ra_beta[i] its factor (0 when step i made no reflection). */
+static void hhReduce(double** Ra_A, uint32_t N_sz, double* Ra_d, double* Ra_e,
+	double* Ra_beta, bool B_progress)
+{
+	if (N_sz == 0) return;
+	double* Ra_p = _sseEmptyVec(N_sz);	/* product of the current step */
+	double* Ra_w = _sseEmptyVec(N_sz);	/* w of the pending step */
+	const double* Ra_vp = NULL;			/* v of the pending step (row of A) */
+	cTimer C_t;
+	if (B_progress) C_t.start();
+
+	for (uint32_t i = 0; i + 1 < N_sz; i++) {
+		double* Ra_ai = Ra_A[i];
+		/* bring row i up to date */
+		if (Ra_vp)
+			rank2U(Ra_ai + i, Ra_vp + i, Ra_w + i, Ra_vp[i], Ra_w[i], N_sz - i);
+		Ra_d[i] = Ra_ai[i];
+		double* Ra_x = Ra_ai + i + 1;
+		uint32_t N_len = N_sz - i - 1;
+		double R_sig = sqrt(rowDot(Ra_x, Ra_x, N_len));
+		double R_x0 = Ra_x[0];
+		Ra_e[i] = R_x0 > 0.0 ? -R_sig : R_sig;
+		bool B_ref = Ra_e[i] != 0.0;
+		double R_beta = 0.0;
+		if (B_ref) {
+			/* v = x - e_i u_1, beta = 2 / v'v */
+			Ra_x[0] = R_x0 - Ra_e[i];
+			R_beta = 1.0 / (R_sig * (R_sig + fabs(R_x0)));
+			memset(Ra_p + i + 1, 0, sizeof(double) * N_len);
+		}
+		Ra_beta[i] = R_beta;
+		const double* Ra_u = Ra_ai;		/* v of this step, global indices */
+
+		/* one pass over the trailing rows */
+		for (uint32_t j = i + 1; j < N_sz; j++) {
+			double* Ra_r = Ra_A[j] + j;
+			uint32_t N_l = N_sz - j;
+			if (Ra_vp && B_ref)
+				fusedRowU(Ra_r, Ra_vp + j, Ra_w + j, Ra_vp[j], Ra_w[j], Ra_u + j,
+					Ra_u[j], Ra_p + j, N_l);
+			else if (Ra_vp)
+				rank2U(Ra_r, Ra_vp + j, Ra_w + j, Ra_vp[j], Ra_w[j], N_l);
+			else if (B_ref) {
+				Ra_p[j] += rowDot(Ra_r, Ra_u + j, N_l);
+				rowAxpy(Ra_p + j + 1, Ra_r + 1, Ra_u[j], N_l - 1);
+			}
+		}
+		if (B_ref) {
+			/* p = beta B v, K = beta v'p / 2, w = p - K v */
+			for (uint32_t k = i + 1; k < N_sz; k++) Ra_p[k] *= R_beta;
+			double R_K = 0.5 * R_beta * rowDot(Ra_u + i + 1, Ra_p + i + 1, N_len);
+			for (uint32_t k = i + 1; k < N_sz; k++) Ra_w[k] = Ra_p[k] - R_K * Ra_u[k];
+			Ra_vp = Ra_u;
+		} else
+			Ra_vp = NULL;
+
+		if (B_progress && C_t.get() > 1000.0) {
+			__notice(0, "trdg", "Tridiagonalization [dim %d]...%g%% over\r", (int)N_sz,
+				100.0 * (double)i / (double)(N_sz - 1));
+			C_t.start();
+		}
+	}
+	double* Ra_last = Ra_A[N_sz - 1] + N_sz - 1;
+	if (Ra_vp)
+		Ra_last[0] -= 2.0 * Ra_vp[N_sz - 1] * Ra_w[N_sz - 1];
+	Ra_d[N_sz - 1] = Ra_last[0];
+	Ra_e[N_sz - 1] = 0.0;
+	free(Ra_p);
+	free(Ra_w);
+}
+
+/* Q' = H_{n-2} ... H_0 from the reflections hhReduce left in A, one block
+ * of rows at a time: row r of Q' is e_r' H_{r-1} ... H_0 (the later
+ * reflections leave it alone).  Returns new n x n rows. */
+static double** hhAccumulate(double** Ra_A, uint32_t N_sz, const double* Ra_beta)
+{
+	double** Ra_Z = _sseEmptyMatrix(N_sz, N_sz);
+	for (uint32_t r = 0; r < N_sz; r++) Ra_Z[r][r] = 1.0;
+	const uint32_t N_B = 16;
+	for (uint32_t r0 = 0; r0 < N_sz; r0 += N_B) {
+		uint32_t r1 = r0 + N_B < N_sz ? r0 + N_B : N_sz;
+		/* reflections i <= r1 - 2 touch the rows of this block */
+		for (int64_t i = (int64_t)r1 - 2; i >= 0; i--) {
+			double R_b = Ra_beta[i];
+			if (R_b == 0.0) continue;
+			const double* Ra_v = Ra_A[i] + i + 1;
+			uint32_t N_len = N_sz - (uint32_t)i - 1;
+			uint32_t N_rs = (uint32_t)i + 1 > r0 ? (uint32_t)i + 1 : r0;
+			for (uint32_t r = N_rs; r < r1; r++) {
+				double* Ra_z = Ra_Z[r] + i + 1;
+				double R_dot = rowDot(Ra_z, Ra_v, N_len);
+				if (R_dot != 0.0) rowAxpy(Ra_z, Ra_v, -R_b * R_dot, N_len);
+			}
+		}
+	}
+	return Ra_Z;
+}
+
+/* QL with implicit shifts on a tridiagonal matrix whose e_i couples i and
+ * i+1 (e_{n-1} must be 0).  The rotations are queued on the rows of the
+ * transformation (Cp_q may hold no rows).  Returns 0, or 1 when one value
+ * needed more than N_maxIter sweeps. */
+static int qlImplicit(double* d, double* e, int n, cRotQueue& C_q, int N_maxIter)
+{
+	int m, l, iter, i;
+	double s, r, p, g, f, dd, c, b;
+	for (l = 0; l < n; l++) {
+		iter = 0;
+		do {
+			for (m = l; m < n - 1; m++) {
+				dd = fabs(d[m]) + fabs(d[m + 1]);
+				if ((double)(fabs(e[m]) + dd) == dd) break;
+			}
+			if (m != l) {
+				if (iter++ == N_maxIter) return 1;
+				g = (d[l + 1] - d[l]) / (2.0 * e[l]);
+				r = pythag(g, 1.0);
+				g = d[m] - d[l] + e[l] / (g + (g >= 0.0 ? fabs(r) : -fabs(r)));
+				s = c = 1.0;
+				p = 0.0;
+				for (i = m - 1; i >= l; i--) {
+					f = s * e[i];
+					b = c * e[i];
+					e[i + 1] = (r = pythag(f, g));
+					if (r == 0.0) {
+						d[i + 1] -= p;
+						e[m] = 0.0;
+						break;
+					}
+					s = f / r;
+					c = g / r;
+					g = d[i + 1] - p;
+					r = (d[i] - g) * s + 2.0 * c * b;
+					d[i + 1] = g + (p = s * r);
+					g = c * r - b;
+					/* columns i+1, i of the transformation: rows of ours */
+					C_q.push((uint32_t)(i + 1), (uint32_t)i, c, s);
+				}
+				if (r == 0.0 && i >= l) continue;
+				d[l] -= p;
+				e[l] = g;
+				e[m] = 0.0;
+			}
+		} while (m != l);
+	}
+	return 0;
+}
+
+/* The same on a matrix whose eigenvectors are its columns */
+static int qlColumns(double* d, double* e, int n, double** Ra_z, int N_maxIter)
+{
+	if (Ra_z) transposeSelf(Ra_z, (uint32_t)n, (uint32_t)n);
+	int N_ret;
+	{
+		cRotQueue C_q(Ra_z, (uint32_t)n);
+		N_ret = qlImplicit(d, e, n, C_q, N_maxIter);
+	}
+	if (Ra_z) transposeSelf(Ra_z, (uint32_t)n, (uint32_t)n);
+	return N_ret;
+}
+
+/* Cut before iterating: with g the largest |d_i|, |e_i|, values of
+ * magnitude at most g eps become 0 */
+static void cutTridiag(double* d, double* e, int n)
+{
+	double R_g = 0.0;
+	for (int i = 0; i < n; i++) {
+		if (fabs(d[i]) > R_g) R_g = fabs(d[i]);
+		if (fabs(e[i]) > R_g) R_g = fabs(e[i]);
+	}
+	if (R_g == 0.0) return;
+	double R_thr = R_g * R_EPS;
+	for (int i = 0; i < n; i++) {
+		if (fabs(d[i]) <= R_thr) d[i] = 0.0;
+		if (fabs(e[i]) <= R_thr) e[i] = 0.0;
+	}
+}
+
+/* Index-value pair of the eigenvalue orderings */
+struct xEvSort {
+	uint32_t	N_idx;
+	double		R_val;
+};
+
+/* Sorts d (and the rows of V when given) by descending value (B_abs:
+ * descending absolute value); NaN values go last */
+static void sortEigen(double* d, uint32_t n, double** Ra_V, bool B_abs)
+{
+	xEvSort* Xa = new xEvSort[n];
+	for (uint32_t i = 0; i < n; i++) { Xa[i].N_idx = i; Xa[i].R_val = B_abs ? fabs(d[i]) : d[i]; }
+	std::sort(Xa, Xa + n, [](const xEvSort& a, const xEvSort& b) {
+		if (std::isnan(a.R_val)) return false;
+		if (std::isnan(b.R_val)) return true;
+		return a.R_val > b.R_val;
+	});
+	double* Ra_tmp = _sseVector(n, d);
+	for (uint32_t i = 0; i < n; i++) d[i] = Ra_tmp[Xa[i].N_idx];
+	free(Ra_tmp);
+	if (Ra_V) {
+		double** Ra_rows = new double*[n];
+		memcpy(Ra_rows, Ra_V, sizeof(double*) * n);
+		for (uint32_t i = 0; i < n; i++) Ra_V[i] = Ra_rows[Xa[i].N_idx];
+		delete [] Ra_rows;
+	}
+	delete [] Xa;
+}
+
+/* Full rows whose upper triangle (row j, columns >= j) holds the symmetric
+ * matrix given by its lower triangle; the reduction reads nothing else */
+static double** upperCopy(double** Ra_S, uint32_t n)
+{
+	double** Ra_A = _sseMatrix(n, n);
+	for (uint32_t i = 0; i < n; i++) {
+		const double* Ra_si = Ra_S[i];
+		for (uint32_t j = 0; j <= i; j++) Ra_A[j][i] = Ra_si[j];
+	}
+	return Ra_A;
+}
+
+/* ------------------------------------------------------------------ */
+
+double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_V,
+	char B_transposeV, char B_noSort)
+{
+	if (N_sz <= 0) {
+		if (Rp_V) *Rp_V = _sseMatrix(0, 0);
+		if (Bp_flag) *Bp_flag = 1;
+		return _sseVector(0);
+	}
+	uint32_t	n		= (uint32_t)N_sz;
+	double**	Ra_A	= upperCopy(Ra_S, n);
+	double*		Ra_d	= _sseVector(n);
+	double*		Ra_e	= _sseVector(n);
+	double*		Ra_beta	= _sseVector(n);
+
+	hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, false);
+	double** Ra_Z = Rp_V ? hhAccumulate(Ra_A, n, Ra_beta) : NULL;
+	deallocMatrix(Ra_A, n, (void*)1);
+	free(Ra_beta);
+
+	cutTridiag(Ra_d, Ra_e, N_sz);
+	int N_fail;
+	{
+		cRotQueue C_q(Ra_Z, n);
+		N_fail = qlImplicit(Ra_d, Ra_e, N_sz, C_q, 500);
+	}
+	free(Ra_e);
+	if (N_fail) {
+		free(Ra_d);
+		if (Ra_Z) deallocMatrix(Ra_Z, n, (void*)1);
+		if (Bp_flag) return NULL;
+		exportSymMat("eigen.failed.mat", Ra_S, n, NULL, NULL, 0);
+		__halt("EIGENDECOMPOSITION", "Eigendecomposition failed of dimension [%d] matrix", N_sz);
+	}
+
+	if (!B_noSort) sortEigen(Ra_d, n, Ra_Z, false);
+	/* cut after sorting: below g eps (strictly) becomes 0, negatives too */
+	double R_g = 0.0;
+	for (uint32_t i = 0; i < n; i++) if (fabs(Ra_d[i]) > R_g) R_g = fabs(Ra_d[i]);
+	if (R_g != 0.0) {
+		double R_thr = R_g * R_EPS;
+		for (uint32_t i = 0; i < n; i++) if (Ra_d[i] < R_thr) Ra_d[i] = 0.0;
+	}
+	if (Ra_Z) {
+		if (B_transposeV) transposeSelf(Ra_Z, n, n);
+		*Rp_V = Ra_Z;
+	}
+	if (Bp_flag) *Bp_flag = 1;
+	return Ra_d;
+}
+
+double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, double*** Rp_V, char B_transposeV,
+	char B_noSort)
+{
+	return EIGENDECOMPOSITION(Ra_S, N_sz, NULL, Rp_V, B_transposeV, B_noSort);
+}
+
+/* q_i from eigenvalues: 0 below lambda_max eps, else f(lambda_i).  A zero
+ * eigenvalue is never inverted: with lambda_max = 0 the threshold is 0 and
+ * 1/0 would make the whole pseudo-inverse infinite, where the pseudo-inverse
+ * of the zero matrix is the zero matrix. */
+static uint32_t eigenWeights(double* Ra_e, uint32_t n, bool B_sqrt)
+{
+	double R_max = 0.0;
+	for (uint32_t i = 0; i < n; i++) if (Ra_e[i] > R_max) R_max = Ra_e[i];
+	double R_thr = R_max * R_EPS;
+	uint32_t N_kept = 0;
+	for (uint32_t i = 0; i < n; i++) {
+		if (Ra_e[i] < R_thr || Ra_e[i] == 0.0) Ra_e[i] = 0.0;
+		else { Ra_e[i] = B_sqrt ? sqrt(Ra_e[i]) : 1.0 / Ra_e[i]; N_kept++; }
+	}
+	return N_kept;
+}
+
+int EDinverse(double** Ra_S, uint32_t N_sz, double*** Rp_out, uint32_t* Np_rank)
+{
+	double** Ra_V = NULL;
+	double* Ra_e = EIGENDECOMPOSITION(Ra_S, (int)N_sz, &Ra_V, 1, 0);
+	uint32_t N_rank = eigenWeights(Ra_e, N_sz, false);
+	if (Np_rank) *Np_rank = N_rank;
+	*Rp_out = sseMDMt(Ra_V, N_sz, N_sz, Ra_e);
+	deallocMatrix(Ra_V, N_sz, (void*)1);
+	free(Ra_e);
+	return 1;
+}
+
+double** sqrtMatrixEV(double** Ra_V, double* Ra_e, uint32_t N_sz, char)
+{
+	eigenWeights(Ra_e, N_sz, true);
+	return sseMDMt(Ra_V, N_sz, N_sz, Ra_e, Ra_V, N_sz, N_sz);
+}
+
+double** sqrtMatrix(double** Ra_S, uint32_t N_sz, char)
+{
+	double** Ra_V = NULL;
+	double* Ra_e = EIGENDECOMPOSITION(Ra_S, (int)N_sz, &Ra_V, 1, 0);
+	double** Ra_ret = sqrtMatrixEV(Ra_V, Ra_e, N_sz, 0);
+	deallocMatrix(Ra_V, N_sz, (void*)1);
+	free(Ra_e);
+	return Ra_ret;
+}
+
+double** eigenInvSymMatrix(double** Ra_V, double* Ra_e, uint32_t N_sz)
+{
+	eigenWeights(Ra_e, N_sz, false);
+	double** Ra_L = sseMDMt(Ra_V, N_sz, N_sz, Ra_e);
+	double** Ra_ret = _sseEmptyMatrix(N_sz, N_sz);
+	for (uint32_t i = 0; i < N_sz; i++)
+		memcpy(Ra_ret[i], Ra_L[i], sizeof(double) * (i + 1));
+	deallocMatrix(Ra_L, N_sz, (void*)1);
+	return Ra_ret;
+}
+
+/* ------------------------------------------------------------------ */
+/* The published Householder reduction (from the last row up, with row
+ * scaling), its symmetric products and accumulations walking rows.  With
+ * B_vectors clear the transformation is neither kept nor accumulated. */
+static void tred2Core(double** a, int n, double* d, double* e, bool B_vectors)
+{
+	int l, k, j, i;
+	double scale, hh, h, g, f;
+	if (n <= 0) return;
+	for (i = n - 1; i > 0; i--) {
+		l = i - 1;
+		h = scale = 0.0;
+		if (l > 0) {
+			for (k = 0; k <= l; k++) scale += fabs(a[i][k]);
+			if (scale == 0.0)
+				e[i] = a[i][l];
+			else {
+				double* u = a[i];
+				for (k = 0; k <= l; k++) {
+					u[k] /= scale;
+					h += u[k] * u[k];
+				}
+				f = u[l];
+				g = (f >= 0.0 ? -sqrt(h) : sqrt(h));
+				e[i] = scale * g;
+				h -= f * g;
+				u[l] = f - g;
+				/* e[j] = (A u)_j / h over the leading (l+1) x (l+1) block,
+				 * formed row by row from the lower triangle */
+				for (j = 0; j <= l; j++) e[j] = 0.0;
+				for (j = 0; j <= l; j++) {
+					const double* Ra_r = a[j];
+					e[j] += rowDot(Ra_r, u, (uint32_t)j + 1);
+					if (j) rowAxpy(e, Ra_r, u[j], (uint32_t)j);
+				}
+				f = 0.0;
+				for (j = 0; j <= l; j++) {
+					if (B_vectors) a[j][i] = u[j] / h;
+					e[j] /= h;
+					f += e[j] * u[j];
+				}
+				hh = f / (h + h);
+				for (j = 0; j <= l; j++) {
+					f = u[j];
+					e[j] = g = e[j] - hh * f;
+					double* Ra_r = a[j];
+					for (k = 0; k <= j; k++) Ra_r[k] -= (f * e[k] + g * u[k]);
+				}
+			}
+		} else
+			e[i] = a[i][l];
+		d[i] = h;
+	}
+	d[0] = 0.0;
+	e[0] = 0.0;
+	if (!B_vectors) {
+		for (i = 0; i < n; i++) d[i] = a[i][i];
+		return;
+	}
+	double* Ra_g = _sseVector((uint32_t)n);
+	for (i = 0; i < n; i++) {
+		l = i - 1;
+		if (d[i] != 0.0) {
+			/* g_j = sum_k a[i][k] a[k][j]; a[k][j] -= g_j a[k][i] (k, j <= l) */
+			uint32_t N_len = (uint32_t)(l + 1);
+			memset(Ra_g, 0, sizeof(double) * N_len);
+			for (k = 0; k <= l; k++) rowAxpy(Ra_g, a[k], a[i][k], N_len);
+			for (k = 0; k <= l; k++) rowAxpy(a[k], Ra_g, -a[k][i], N_len);
+		}
+		d[i] = a[i][i];
+		a[i][i] = 1.0;
+		for (j = 0; j <= l; j++) a[j][i] = a[i][j] = 0.0;
+	}
+	free(Ra_g);
+}
+
+void tred2_dbl(double** Ra_A, int N_sz, double* Ra_d, double* Ra_e)
+{
+	tred2Core(Ra_A, N_sz, Ra_d, Ra_e, true);
+}
+
+void tred2(double** Ra_A, int N_sz, double* Ra_d, double* Ra_e)
+{
+	tred2Core(Ra_A, N_sz, Ra_d, Ra_e, true);
+}
+
+void sseTred2(double** Ra_A, int N_sz, double* Ra_d, double* Ra_e)
+{
+	tred2Core(Ra_A, N_sz, Ra_d, Ra_e, true);
+}
+
+void tred1(int N_sz, double** Ra_A, double* Ra_d, double* Ra_e)
+{
+	tred2Core(Ra_A, N_sz, Ra_d, Ra_e, false);
+}
+
+/* e_{i-1} <- e_i, e_{n-1} <- 0: from the tred2 layout to e_i coupling i
+ * and i+1 */
+static void shiftSubdiag(double* e, int n)
+{
+	for (int i = 1; i < n; i++) e[i - 1] = e[i];
+	if (n > 0) e[n - 1] = 0.0;
+}
+
+int tqli_dbl(double* Ra_d, double* Ra_e, int N_sz, double** Ra_z)
+{
+	shiftSubdiag(Ra_e, N_sz);
+	return qlColumns(Ra_d, Ra_e, N_sz, Ra_z, 200);
+}
+
+int tqli(double* Ra_d, double* Ra_e, int N_sz, double** Ra_z)
+{
+	return tqli_dbl(Ra_d, Ra_e, N_sz, Ra_z);
+}
+
+int tqli1(int N_sz, double* Ra_d, double* Ra_e)
+{
+	shiftSubdiag(Ra_e, N_sz);
+	int N_ret;
+	{
+		cRotQueue C_q(NULL, 0);
+		N_ret = qlImplicit(Ra_d, Ra_e, N_sz, C_q, 100);
+	}
+	if (N_ret) return 1;
+	sortEigen(Ra_d, (uint32_t)N_sz, NULL, true);
+	return 0;
+}
+
+int tqli2(double* Ra_d, double* Ra_e, int N_sz, double** Ra_z, char B_vectors)
+{
+	if (qlColumns(Ra_d, Ra_e, N_sz, B_vectors == 1 ? Ra_z : NULL, 30)) {
+		exportMatrix("d.tqli2", &Ra_d, 1, (uint32_t)N_sz);
+		exportMatrix("e.tqli2", &Ra_e, 1, (uint32_t)N_sz);
+		__halt("tqli2", "Too many iterations in tqli()\n");
+	}
+	return 0;
+}
+
+double* eigen(double** Ra_A, int N_sz, char* Bp_failed)
+{
+	double* Ra_ret = _sseEmptyVec((uint32_t)N_sz + 1);
+	double* Ra_e = _sseVector((uint32_t)N_sz);
+	sseTred2(Ra_A, N_sz, Ra_ret, Ra_e);
+	char N_f = (char)tqli1(N_sz, Ra_ret, Ra_e);
+	if (Bp_failed) *Bp_failed = N_f;
+	free(Ra_e);
+	return Ra_ret;
+}
+
+double* eigenDecomp(double** Ra_A, int N_sz, char* Bp_failed, double*** Rp_V,
+	char B_byRow, char B_clipNegative)
+{
+	uint32_t n = (uint32_t)N_sz;
+	double** Ra_z = _sseMatrix(n, n, Ra_A);
+	double* Ra_d = _sseVector(n);
+	double* Ra_e = _sseVector(n);
+	tred2(Ra_z, N_sz, Ra_d, Ra_e);
+	/* eigenvectors as rows, so that the sort moves rows */
+	shiftSubdiag(Ra_e, N_sz);
+	int N_f;
+	{
+		transposeSelf(Ra_z, n, n);
+		cRotQueue C_q(Ra_z, n);
+		N_f = qlImplicit(Ra_d, Ra_e, N_sz, C_q, 200);
+	}
+	if (Bp_failed) *Bp_failed = (char)N_f;
+	free(Ra_e);
+	if (B_clipNegative)
+		for (uint32_t i = 0; i < n; i++) if (Ra_d[i] < 0.0) Ra_d[i] = 0.0;
+	sortEigen(Ra_d, n, Ra_z, true);
+	if (!B_byRow) transposeSelf(Ra_z, n, n);
+	if (Rp_V) *Rp_V = Ra_z;
+	else deallocMatrix(Ra_z, n, (void*)1);
+	return Ra_d;
+}
+
+double** eigenInvMatrix(double** Ra_A, int N_sz)
+{
+	uint32_t n = (uint32_t)N_sz;
+	double** Ra_z = _sseMatrix(n, n, Ra_A);
+	double* Ra_d = _sseVector(n);
+	double* Ra_e = _sseVector(n);
+	tred2(Ra_z, N_sz, Ra_d, Ra_e);
+	tqli(Ra_d, Ra_e, N_sz, Ra_z);
+	for (uint32_t i = 0; i < n; i++) Ra_d[i] = Ra_d[i] > 0.0 ? sqrt(Ra_d[i]) : 0.0;
+	double** Ra_ret = sseMDMt(Ra_z, n, n, Ra_d, Ra_z, n, n);
+	deallocMatrix(Ra_z, n, (void*)1);
+	free(Ra_d);
+	free(Ra_e);
+	return Ra_ret;
+}
+
+void trdg(double** Ra_A, int N_sz, double* Ra_d, double* Ra_e)
+{
+	if (N_sz <= 0) return;
+	double* Ra_beta = _sseVector((uint32_t)N_sz);
+	hhReduce(Ra_A, (uint32_t)N_sz, Ra_d, Ra_e, Ra_beta, true);
+	free(Ra_beta);
+}
+
+/* The cut-offs after the QL iteration of getEvEx */
+static void cutEigen(double* d, int n, char B_clipNegative)
+{
+	double R_g = 0.0;
+	for (int i = 0; i < n; i++) if (fabs(d[i]) > R_g) R_g = fabs(d[i]);
+	if (R_g != 0.0) {
+		double R_thr = R_g * R_EPS;
+		for (int i = 0; i < n; i++) if (fabs(d[i]) < R_thr) d[i] = 0.0;
+	}
+	if (B_clipNegative)
+		for (int i = 0; i < n; i++) if (d[i] < 0.0) d[i] = 0.0;
+}
+
+int getEvEx(double** Ra_z, double* Ra_d, double* Ra_e, int N_sz, char B_clipNegative,
+	char B_noVectors)
+{
+	cutTridiag(Ra_d, Ra_e, N_sz);
+	if (qlColumns(Ra_d, Ra_e, N_sz, B_noVectors ? NULL : Ra_z, 200)) return 1;
+	cutEigen(Ra_d, N_sz, B_clipNegative);
+	return 0;
+}
+
+double* eigenDecomp2(double** Ra_A, int N_sz, char* Bp_failed, double*** Rp_V,
+	char B_transposeV, char B_clipNegative)
+{
+	if (N_sz <= 0) return NULL;
+	uint32_t	n		= (uint32_t)N_sz;
+	double**	Ra_W	= _sseMatrix(n, n, Ra_A);
+	double*		Ra_d	= _sseVector(n);
+	double*		Ra_e	= _sseVector(n);
+	double*		Ra_beta	= _sseVector(n);
+	cTimer		C_t;
+	char		S_trdg[64], S_evcm[64] = "", S_evex[64];
+
+	C_t.start();
+	hhReduce(Ra_W, n, Ra_d, Ra_e, Ra_beta, true);
+	double R_trdg = C_t.get();
+	cTimer::format(S_trdg, R_trdg, false);
+
+	C_t.start();
+	double** Ra_Z = Rp_V ? hhAccumulate(Ra_W, n, Ra_beta) : NULL;
+	cTimer::format(S_evcm, C_t.get(), false);
+	deallocMatrix(Ra_W, n, (void*)1);
+	free(Ra_beta);
+
+	/* getEvEx on the rows of Q' (the columns of Q) */
+	C_t.start();
+	cutTridiag(Ra_d, Ra_e, N_sz);
+	int N_f;
+	{
+		cRotQueue C_q(Ra_Z, n);
+		N_f = qlImplicit(Ra_d, Ra_e, N_sz, C_q, 200);
+	}
+	if (!N_f) cutEigen(Ra_d, N_sz, B_clipNegative);
+	cTimer::format(S_evex, C_t.get(), false);
+	free(Ra_e);
+	if (Bp_failed) *Bp_failed = (char)N_f;
+
+	if (Ra_Z) {
+		/* eigenvectors come one per column unless transposeV */
+		if (!B_transposeV) transposeSelf(Ra_Z, n, n);
+		*Rp_V = Ra_Z;
+	}
+	if (R_trdg > 1000.0) {
+		__verbose(1, "eigenDecomp2", "TRDG %s\n", S_trdg);
+		__verbose(1, "eigenDecomp2", "EVCM %s\n", S_evcm);
+		__verbose(1, "eigenDecomp2", "EVEX %s\n", S_evex);
+	}
+	return Ra_d;
+}
+
+/* ------------------------------------------------------------------ */
+
+int jcbi(double** a, double** Rp_out, int n, double R_tol, int N_maxLoop)
+{
+	int N_loop = 0, N_prevP = -1, N_prevQ = -1, N_recP = 0, N_recQ = 0;
+	while (N_loop < N_maxLoop) {
+		int p = 1, q = 0;
+		double R_max = -1.0;
+		for (int i = 1; i < n; i++)
+			for (int j = 0; j < i; j++)
+				if (fabs(a[i][j]) > R_max) { R_max = fabs(a[i][j]); p = i; q = j; }
+		if (n < 2 || R_max < R_tol) break;
+		if (p == N_prevP) N_recP++;
+		if (q == N_prevQ) N_recQ++;
+		N_prevP = p; N_prevQ = q;
+
+		/* rotation in the (p, q) plane that zeroes a_pq */
+		double R_apq = a[p][q];
+		double R_theta = (a[q][q] - a[p][p]) / (2.0 * R_apq);
+		double R_t = (R_theta >= 0.0 ? 1.0 : -1.0) /
+			(fabs(R_theta) + sqrt(R_theta * R_theta + 1.0));
+		double R_c = 1.0 / sqrt(R_t * R_t + 1.0), R_s = R_t * R_c;
+		for (int k = 0; k < n; k++) {
+			double R_akp = a[k][p], R_akq = a[k][q];
+			a[k][p] = R_c * R_akp - R_s * R_akq;
+			a[k][q] = R_s * R_akp + R_c * R_akq;
+		}
+		for (int k = 0; k < n; k++) {
+			double R_apk = a[p][k], R_aqk = a[q][k];
+			a[p][k] = R_c * R_apk - R_s * R_aqk;
+			a[q][k] = R_s * R_apk + R_c * R_aqk;
+		}
+		N_loop++;
+		if (N_loop % 1000 == 0)
+			printf("%d loops recP/Q %d/%d, %g\r", N_loop, N_recP, N_recQ, R_max);
+	}
+	double* Ra_d = _sseVector((uint32_t)n);
+	for (int i = 0; i < n; i++) Ra_d[i] = a[i][i];
+	*Rp_out = Ra_d;
+	return 1;
+}
+
+double* EVpower(double** Ra_A, int N_sz, int N_k, double R_tol)
+{
+	uint32_t n = (uint32_t)N_sz;
+	double* Ra_ret = _sseEmptyVec((uint32_t)N_k);
+	double* Ra_x = _sseVector(n);
+	double* Ra_y = _sseVector(n);
+	for (int N_ev = 0; N_ev < N_k; N_ev++) {
+		for (uint32_t i = 0; i < n; i++) Ra_x[i] = 1.0;
+		double R_lambda = 0.0;
+		for (int N_it = 0; N_it < 100; N_it++) {
+			for (uint32_t i = 0; i < n; i++) Ra_y[i] = rowDot(Ra_A[i], Ra_x, n);
+			double R_xx = rowDot(Ra_x, Ra_x, n);
+			R_lambda = rowDot(Ra_x, Ra_y, n) / R_xx;
+			if (N_it >= 1) {
+				double R_res = rowDot(Ra_y, Ra_y, n) / R_xx - R_lambda * R_lambda;
+				if (sqrt(R_res > 0.0 ? R_res : 0.0) < R_tol) break;
+			}
+			double R_m = 0.0;
+			for (uint32_t i = 0; i < n; i++) if (fabs(Ra_y[i]) > R_m) R_m = fabs(Ra_y[i]);
+			if (R_m == 0.0) break;
+			for (uint32_t i = 0; i < n; i++) Ra_x[i] = Ra_y[i] / R_m;
+		}
+		Ra_ret[N_ev] = R_lambda;
+		/* normalise x and deflate: a_j <- a_j - (a_j . x) x */
+		double R_nrm = sqrt(rowDot(Ra_x, Ra_x, n));
+		if (R_nrm > 0.0) for (uint32_t i = 0; i < n; i++) Ra_x[i] /= R_nrm;
+		for (uint32_t j = 0; j < n; j++) {
+			double R_ax = rowDot(Ra_A[j], Ra_x, n);
+			rowAxpy(Ra_A[j], Ra_x, -R_ax, n);
+		}
+	}
+	free(Ra_x);
+	free(Ra_y);
+	sortEigen(Ra_ret, (uint32_t)N_k, NULL, true);
+	return Ra_ret;
+}
+
+double* EVlanczos(double** Ra_A, int N_sz, int N_step, uint32_t* Np_count, uint32_t N_max,
+	double R_tol)
+{
+	uint32_t n = (uint32_t)N_sz;
+	uint32_t N_out = N_max == (uint32_t)-1 ? n : N_max;
+	double* Ra_ret = _sseEmptyVec(N_out);
+	double* Ra_alpha = _sseEmptyVec((uint32_t)N_step);
+	double* Ra_beta = _sseEmptyVec((uint32_t)N_step + 1);
+	double* Ra_rPrev = _sseEmptyVec(n);
+	double* Ra_r = _sseVector(n);
+	double* Ra_q = _sseVector(n);
+	for (uint32_t i = 0; i < n; i++) Ra_r[i] = 1.0 / sqrt((double)n);
+
+	int N_done = 0;
+	for (int j = 0; j < N_step; j++) {
+		for (uint32_t i = 0; i < n; i++)
+			Ra_q[i] = rowDot(Ra_A[i], Ra_r, n) - Ra_beta[j] * Ra_rPrev[i];
+		Ra_alpha[j] = rowDot(Ra_q, Ra_r, n);
+		rowAxpy(Ra_q, Ra_r, -Ra_alpha[j], n);
+		N_done = j + 1;
+		double R_b = sqrt(rowDot(Ra_q, Ra_q, n));
+		Ra_beta[j + 1] = R_b;
+		/* an invariant subspace was found: the tridiagonal matrix so far
+		 * holds its eigenvalues exactly */
+		if (R_b == 0.0) break;
+		double* Ra_t = Ra_rPrev; Ra_rPrev = Ra_r; Ra_r = Ra_t;
+		for (uint32_t i = 0; i < n; i++) Ra_r[i] = Ra_q[i] / R_b;
+	}
+	/* tridiagonal (alpha, beta) in the tred2 layout: e[i] couples i-1, i */
+	double* Ra_e = _sseEmptyVec((uint32_t)N_done);
+	for (int i = 1; i < N_done; i++) Ra_e[i] = Ra_beta[i];
+	tqli1(N_done, Ra_alpha, Ra_e);
+
+	uint32_t N_cnt = 0;
+	for (int k = 0; k < N_done && N_cnt < N_out; k++) {
+		if (k > 0 && fabs(Ra_alpha[k] - Ra_alpha[k - 1]) < R_tol) continue;
+		Ra_ret[N_cnt++] = Ra_alpha[k];
+		printf("%g ", Ra_alpha[k]);
+	}
+	if (Np_count) *Np_count = N_cnt;
+	free(Ra_e); free(Ra_alpha); free(Ra_beta); free(Ra_rPrev); free(Ra_r); free(Ra_q);
+	return Ra_ret;
+}
+
+} // namespace PRAXEL

@@ -1,0 +1,346 @@
+// Matrix writers (see utils/matwriter.h): each writer opens one output sink
+// for prefix.name, gives its notice, writes its rows straight from the
+// storage and closes the sink.
+#include "utils/matwriter.h"
+#include "global/common.h"
+#include "global/option.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <zlib.h>
+
+namespace PRAXEL {
+
+/* The output sink of one writer: prefix.name, gzip when --gz is set */
+class xMatSink
+{
+	FILE*	H_fp;
+	gzFile	H_gz;
+	char	S_path[512];
+public:
+	explicit xMatSink(const char* S_name) : H_fp(NULL), H_gz(NULL) {
+		const char* S_pfx = OPT_STRING(out) ? OPT_STRING(out) : "res";
+		if ((size_t)snprintf(S_path, sizeof(S_path), "%s.%s", S_pfx, S_name) >= sizeof(S_path))
+			__halt("exportMatrix", "Output file name [%s.%s] is too long", S_pfx, S_name);
+		if (OPT_ENABLED(gz)) {
+			H_gz = gzopen(S_path, "wb");
+			if (!H_gz) __halt("cGzipExporter", "Failed to open export file [%s]", S_path);
+		} else {
+			H_fp = fopen(S_path, "w+");
+			if (!H_fp) __halt("cPlainExporter", "Failed to open export file [%s]", S_path);
+		}
+	}
+	~xMatSink() {
+		if (H_fp && fclose(H_fp) != 0)
+			__halt("exportMatrix", "Failed to write export file [%s]", S_path);
+		if (H_gz && gzclose(H_gz) != Z_OK)
+			__halt("exportMatrix", "Failed to write export file [%s]", S_path);
+	}
+	void put(const char* S_text) {
+		size_t N_len = strlen(S_text);
+		if (!N_len) return;
+		if (H_fp) {
+			if (fwrite(S_text, 1, N_len, H_fp) != N_len)
+				__halt("exportMatrix", "Failed to write export file [%s]", S_path);
+		} else if (gzwrite(H_gz, S_text, (unsigned)N_len) != (int)N_len)
+			__halt("exportMatrix", "Failed to write export file [%s]", S_path);
+	}
+	void put(const char* S_text, uint32_t N_rep) {
+		for (uint32_t i = 0; i < N_rep; i++) put(S_text);
+	}
+	void fmt(const char* S_fmt, ...) KORVAN_PRINTF(2, 3) {
+		char S_buf[512];
+		va_list H_args;
+		va_start(H_args, S_fmt);
+		int N_len = vsnprintf(S_buf, sizeof(S_buf), S_fmt, H_args);
+		va_end(H_args);
+		if (N_len < (int)sizeof(S_buf)) { put(S_buf); return; }
+		std::string S_big((size_t)N_len + 1, '\0');
+		va_start(H_args, S_fmt);
+		vsnprintf(&S_big[0], S_big.size(), S_fmt, H_args);
+		va_end(H_args);
+		put(S_big.c_str());
+	}
+};
+
+/* The output prefix as the notices print it */
+static const char* outPrefix()
+{
+	return OPT_STRING(out) ? OPT_STRING(out) : "res";
+}
+
+/* Value format of a precision: "%g\t", or "%.<p>e\t" */
+static void valueFormat(char* S_fmt, size_t N_sz, uint32_t N_prec)
+{
+	if (N_prec == 0) snprintf(S_fmt, N_sz, "%%g\t");
+	else snprintf(S_fmt, N_sz, "%%.%de\t", (int)N_prec);
+}
+
+/* A name list must hold at least the names a writer reads */
+static void checkNames(const char* S_func, const vStr* Sa_names, uint32_t N_need)
+{
+	if (Sa_names && Sa_names->size() < N_need)
+		__halt(S_func, "Names given but length[%d] is less than expected[%d]",
+			(int)Sa_names->size(), (int)N_need);
+}
+
+/* Header line of the first N_cnt names, when names are given */
+static void header(xMatSink& C_out, const vStr* Sa_names, uint32_t N_cnt)
+{
+	if (!Sa_names) return;
+	for (uint32_t i = 0; i < N_cnt; i++) C_out.fmt("%s\t", (*Sa_names)[i].c_str());
+	C_out.put("\n");
+}
+
+/* One cell: "NA\t" for the missing value, else the value format */
+static inline void cell(xMatSink& C_out, const char* S_fmt, double R_v, const double* Rp_na)
+{
+	if (Rp_na && R_v == *Rp_na) C_out.put("NA\t");
+	else C_out.fmt(S_fmt, R_v);
+}
+
+/* The general writer over any row source */
+template <typename ROW>
+static void writeGeneral(const char* S_name, uint32_t N_row, uint32_t N_col,
+	const vStr* Sa_colNames, const vStr* Sa_rowNames, uint32_t N_prec, ROW getRow)
+{
+	checkNames("exportMatrix", Sa_colNames, N_col);
+	checkNames("exportMatrix", Sa_rowNames, N_row);
+	xMatSink C_out(S_name);
+	LOGoutput("exportMatrix", "Export matrix [%s.%s] [%d * %d]\n", outPrefix(), S_name,
+		(int)N_row, (int)N_col);
+	char S_fmt[32];
+	valueFormat(S_fmt, sizeof(S_fmt), N_prec);
+	header(C_out, Sa_colNames, N_col);
+	for (uint32_t i = 0; i < N_row; i++) {
+		if (Sa_rowNames) C_out.fmt("%s\t", (*Sa_rowNames)[i].c_str());
+		getRow(C_out, i, S_fmt);
+		C_out.put("\n");
+	}
+}
+
+void exportMatrix(const char* S_name, double** Ra_mat, uint32_t N_row, uint32_t N_col,
+	const vStr* Sa_colNames, const vStr* Sa_rowNames, uint32_t N_prec, const double* Rp_na)
+{
+	writeGeneral(S_name, N_row, N_col, Sa_colNames, Sa_rowNames, N_prec,
+		[&](xMatSink& C_out, uint32_t i, const char* S_fmt) {
+			const double* Ra_r = Ra_mat[i];
+			for (uint32_t j = 0; j < N_col; j++) cell(C_out, S_fmt, Ra_r[j], Rp_na);
+		});
+}
+
+void exportMatrix(const char* S_name, double** Ra_mat, uint32_t N_row, uint32_t N_col)
+{
+	exportMatrix(S_name, Ra_mat, N_row, N_col, NULL, NULL, 0, NULL);
+}
+
+void exportMatrix(const char* S_name, double** Ra_mat, uint32_t N_row, uint32_t N_col,
+	const vStr* Sa_colNames)
+{
+	exportMatrix(S_name, Ra_mat, N_row, N_col, Sa_colNames, NULL, 0, NULL);
+}
+
+void exportMatrix(const char* S_name, double** Ra_mat, uint32_t N_row, uint32_t N_col,
+	const vStr* Sa_colNames, const vStr* Sa_rowNames, const double* Rp_na)
+{
+	exportMatrix(S_name, Ra_mat, N_row, N_col, Sa_colNames, Sa_rowNames, 0, Rp_na);
+}
+
+void exportMatrix(const char* S_name, const std::vector<double*>& Xa_rows, uint32_t N_col,
+	const vStr* Sa_colNames, const vStr* Sa_rowNames, uint32_t N_prec, const double* Rp_na)
+{
+	exportMatrix(S_name, (double**)Xa_rows.data(), (uint32_t)Xa_rows.size(), N_col,
+		Sa_colNames, Sa_rowNames, N_prec, Rp_na);
+}
+
+void exportMatrix(const char* S_name, const std::vector<double*>& Xa_rows, uint32_t N_col)
+{
+	exportMatrix(S_name, Xa_rows, N_col, NULL, NULL, 0, NULL);
+}
+
+void exportMatrix(const char* S_name, const std::vector<double*>& Xa_rows, uint32_t,
+	uint32_t N_col)
+{
+	exportMatrix(S_name, Xa_rows, N_col, NULL, NULL, 0, NULL);
+}
+
+void exportMatrix(const char* S_name, float** Ra_mat, uint32_t N_row, uint32_t N_col,
+	const vStr* Sa_colNames, const vStr* Sa_rowNames, uint32_t N_prec, const double* Rp_na)
+{
+	writeGeneral(S_name, N_row, N_col, Sa_colNames, Sa_rowNames, N_prec,
+		[&](xMatSink& C_out, uint32_t i, const char* S_fmt) {
+			const float* Ra_r = Ra_mat[i];
+			for (uint32_t j = 0; j < N_col; j++) cell(C_out, S_fmt, (double)Ra_r[j], Rp_na);
+		});
+}
+
+void exportMatrix(const char* S_name, float** Ra_mat, uint32_t N_row, uint32_t N_col)
+{
+	exportMatrix(S_name, Ra_mat, N_row, N_col, NULL, NULL, 0, NULL);
+}
+
+void exportMatrix(const char* S_name, int8_t** Na_mat, uint32_t N_row, uint32_t N_col)
+{
+	xMatSink C_out(S_name);
+	LOGoutput("exportMatrix", "Export matrix [%s.%s] (%d * %d)\n", outPrefix(), S_name,
+		(int)N_row, (int)N_col);
+	for (uint32_t i = 0; i < N_row; i++) {
+		const int8_t* Na_r = Na_mat[i];
+		for (uint32_t j = 0; j < N_col; j++) {
+			if (Na_r[j] == -9) C_out.put("NA\t");
+			else C_out.fmt("%d\t", (int)Na_r[j]);
+		}
+		C_out.put("\n");
+	}
+}
+
+void exportMatrix(const char* S_name, const std::vector<float*>& Xa_rows, uint32_t N_col,
+	const vStr* Sa_colNames)
+{
+	xMatSink C_out(S_name);
+	LOGoutput("exportMatrix", "Export matrix [%s.%s] (%d * %d)\n", outPrefix(), S_name,
+		(int)Xa_rows.size(), (int)N_col);
+	if (Sa_colNames) header(C_out, Sa_colNames, (uint32_t)Sa_colNames->size());
+	for (size_t i = 0; i < Xa_rows.size(); i++) {
+		const float* Ra_r = Xa_rows[i];
+		for (uint32_t j = 0; j < N_col; j++) {
+			if (Ra_r[j] == -9.0f) C_out.put("NA\t");
+			else C_out.fmt("%g\t", (double)Ra_r[j]);
+		}
+		C_out.put("\n");
+	}
+}
+
+/* ------------------------------------------------------------------ */
+
+void exportSymMat(const char* S_name, double** Ra_mat, uint32_t N_sz,
+	const vStr* Sa_colNames, const vStr* Sa_rowNames, uint32_t N_prec)
+{
+	checkNames("exportSymMat", Sa_colNames, N_sz);
+	checkNames("exportSymMat", Sa_rowNames, N_sz);
+	xMatSink C_out(S_name);
+	LOGoutput("exportSymMat", "Export symmetric matrix [%s.%s] [%d]\n", outPrefix(), S_name,
+		(int)N_sz);
+	char S_fmt[32];
+	valueFormat(S_fmt, sizeof(S_fmt), N_prec);
+	header(C_out, Sa_colNames, N_sz);
+	for (uint32_t i = 0; i < N_sz; i++) {
+		if (Sa_rowNames) C_out.fmt("%s ", (*Sa_rowNames)[i].c_str());
+		for (uint32_t j = 0; j <= i; j++) C_out.fmt(S_fmt, Ra_mat[i][j]);
+		for (uint32_t j = i + 1; j < N_sz; j++) C_out.fmt(S_fmt, Ra_mat[j][i]);
+		C_out.put("\n");
+	}
+}
+
+void exportSpsMat(const char* S_name, const double* Ra_val, uint32_t N_row, uint32_t N_col,
+	const uint32_t* Na_rowEnd, const uint32_t* Na_colIdx, const vStr* Sa_colNames,
+	uint32_t N_prec)
+{
+	checkNames("exportSpsMat", Sa_colNames, N_col);
+	xMatSink C_out(S_name);
+	LOGoutput("exportSpsMat", "Export sparse matrix [%s.%s] [%d * %d]\n", outPrefix(), S_name,
+		(int)N_row, (int)N_col);
+	char S_fmt[32];
+	valueFormat(S_fmt, sizeof(S_fmt), N_prec);
+	header(C_out, Sa_colNames, N_col);
+	uint32_t N_beg = 0;
+	for (uint32_t i = 0; i < N_row; i++) {
+		uint32_t N_next = 0;	/* first column not yet written */
+		for (uint32_t k = N_beg; k < Na_rowEnd[i]; k++) {
+			uint32_t N_c = Na_colIdx[k];
+			if (N_c < N_next || N_c >= N_col) continue;	/* out of order or range */
+			C_out.put("0\t", N_c - N_next);
+			C_out.fmt(S_fmt, Ra_val[k]);
+			N_next = N_c + 1;
+		}
+		C_out.put("0\t", N_col - N_next);
+		C_out.put("\n");
+		N_beg = Na_rowEnd[i];
+	}
+}
+
+void exportBlkMat(const char* S_name, double** Ra_blk, uint32_t N_sz, uint32_t N_rep,
+	uint32_t N_prec)
+{
+	xMatSink C_out(S_name);
+	LOGoutput("exportBlkMat", "Export block matrix [%s.%s] [%d*%d * %d*%d]\n", outPrefix(),
+		S_name, (int)N_sz, (int)N_rep, (int)N_sz, (int)N_rep);
+	char S_fmt[32];
+	valueFormat(S_fmt, sizeof(S_fmt), N_prec);
+	for (uint32_t b = 0; b < N_rep; b++)
+		for (uint32_t j = 0; j < N_sz; j++) {
+			C_out.put("0 ", b * N_sz);
+			for (uint32_t k = 0; k < N_sz; k++) C_out.fmt(S_fmt, Ra_blk[j][k]);
+			C_out.put("0 ", (N_rep - b - 1) * N_sz);
+			C_out.put("\n");
+		}
+}
+
+void exportBlkMat(const char* S_name, double** Ra_blk, uint32_t N_sz, uint32_t N_rep,
+	const vStr*, uint32_t N_prec)
+{
+	__notice(1, "exportBlkMat", "colNames will be ignored\n");
+	exportBlkMat(S_name, Ra_blk, N_sz, N_rep, N_prec);
+}
+
+/* The length check of the diagonal, identity and value writers */
+static void checkExactNames(const vStr* Sa_names, uint32_t N_sz)
+{
+	if (Sa_names && Sa_names->size() != N_sz)
+		__halt("exportMatrix", "Column names given but length[%d] is not expected[%d]",
+			(int)Sa_names->size(), (int)N_sz);
+}
+
+void exportDiagMat(const char* S_name, const double* Ra_diag, uint32_t N_sz, uint32_t N_prec)
+{
+	exportDiagMat(S_name, Ra_diag, N_sz, NULL, N_prec);
+}
+
+void exportDiagMat(const char* S_name, const double* Ra_diag, uint32_t N_sz,
+	const vStr* Sa_colNames, uint32_t N_prec)
+{
+	checkExactNames(Sa_colNames, N_sz);
+	xMatSink C_out(S_name);
+	char S_fmt[32];
+	valueFormat(S_fmt, sizeof(S_fmt), N_prec);
+	header(C_out, Sa_colNames, N_sz);
+	for (uint32_t i = 0; i < N_sz; i++) {
+		C_out.put("0 ", i);
+		C_out.fmt(S_fmt, Ra_diag[i]);
+		C_out.put("0 ", N_sz - i - 1);
+		C_out.put("\n");
+	}
+}
+
+void exportIdtMat(const char* S_name, uint32_t N_sz, const vStr* Sa_colNames,
+	const vStr* Sa_rowNames)
+{
+	checkExactNames(Sa_colNames, N_sz);
+	checkNames("exportIdtMat", Sa_rowNames, N_sz);
+	xMatSink C_out(S_name);
+	header(C_out, Sa_colNames, N_sz);
+	for (uint32_t i = 0; i < N_sz; i++) {
+		if (Sa_rowNames) C_out.fmt("%s ", (*Sa_rowNames)[i].c_str());
+		C_out.put("0 ", i);
+		C_out.put("1 ");
+		C_out.put("0 ", N_sz - i - 1);
+		C_out.put("\n");
+	}
+}
+
+void exportValMat(double R_val, const char* S_name, uint32_t N_sz, const vStr* Sa_colNames)
+{
+	checkExactNames(Sa_colNames, N_sz);
+	xMatSink C_out(S_name);
+	header(C_out, Sa_colNames, N_sz);
+	char S_cell[64];
+	snprintf(S_cell, sizeof(S_cell), "%g ", R_val);
+	for (uint32_t i = 0; i < N_sz; i++) {
+		C_out.put(S_cell, N_sz);
+		C_out.put("\n");
+	}
+}
+
+} // namespace PRAXEL
