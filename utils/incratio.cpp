@@ -1152,7 +1152,8 @@ double alngam(double* x)
 		return log(r * prod);
 	}
 	offset = hln2pi;
-	int n = (int)(12.0 - *x);
+	/* n = trunc(12 - x) when 12 - x >= 1 (no conversion of a huge x) */
+	int n = (12.0 - *x >= 1.0) ? (int)(12.0 - *x) : 0;
 	if (n > 0) {
 		prod = 1.0;
 		for (int i = 1; i <= n; i++) prod *= *x + (double)(i - 1);

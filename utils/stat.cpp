@@ -393,6 +393,7 @@ double stirlerr(double n)
 		0.00617171226303945764753460479777, 0.00595137011275884773562441604647,
 		0.00574621651301011568202610247709, 0.00555473355196280137103868995979 };
 	double nn;
+	if (std::isnan(n)) return n;
 	if (n <= 15.0) {
 		nn = n + n;
 		if (nn == (int)nn) return sferr_halves[(int)nn];

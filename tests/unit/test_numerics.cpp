@@ -283,6 +283,10 @@ TEST(IncRatio, MachineConstantsAndLogGamma)
 	EXPECT_NEAR(alngam(&x), 0.0, 1e-14);
 	x = 1000;
 	EXPECT_EQ(Xgamm(&x), 0.0);
+	/* huge arguments: no integer conversion of the argument itself */
+	x = 1e300;
+	EXPECT_NEAR(alngam(&x) / (1e300 * (log(1e300) - 1)), 1.0, 1e-14);
+	EXPECT_TRUE(std::isnan(stirlerr(KORVAN_NAN)));
 }
 
 /* ---------- distribution routines with inversion ---------- */
