@@ -1,6 +1,7 @@
 // The block-diagonal matrix: one square block B of size b repeated k times
 // along the diagonal, stored as the single block (always owned, b aligned
-// rows of b values).  The logical size is n = b k.
+// rows of b values).  The logical size is n = b k.  A symmetric block is
+// kept as its symmetric completion (lower triangle mirrored upwards).
 #ifndef KORVAN_UTILS_MATRICES_BLK_H
 #define KORVAN_UTILS_MATRICES_BLK_H
 
@@ -40,9 +41,13 @@ public:
 	void		file(const char* S_name, const vStr* Sa_colNames, uint32_t N_prec = 0) const;
 	void		file(const char* S_name, const vStr* Sa_colNames, const vStr* Sa_rowNames,
 					uint32_t N_prec = 0) const;
-	cBlkMatrix*	operator-(double R_val) const;
-	cBlkMatrix*	operator+(double R_val) const;
+	/* The whole matrix minus / plus x, the zeros between the blocks
+	 * included: a new symmetric (symmetric block) or general matrix */
+	cMatrix*	operator-(double R_val) const;
+	cMatrix*	operator+(double R_val) const;
 	cBlkMatrix*	operator*(double R_val) const;
+	/* B v for v of n values, or of one value per block (each standing for
+	 * b equal values) */
 	cVector		operator*(const cVector& V_v) const;
 	cBlkMatrix&	addDiag(double R_val);
 	void		setR(const char* S_name) const;

@@ -1,5 +1,9 @@
 // The diagonal matrix, stored as its n diagonal values.
 //
+// Adding or subtracting a scalar changes the diagonal values only (the
+// variance-component fits rely on it); every other operation is the
+// mathematical one.
+//
 // Storage: a one-row array holding the n values, either made by the matrix
 // (aligned, utils/memmgr.h) or a new one-element pointer array wrapping a
 // caller's buffer.  With the do-not-free flag set only that pointer array is
@@ -72,7 +76,8 @@ public:
 	cStdMatrix	operator*(const cStdMatrix& M_m) const;
 	/* D M' */
 	cStdMatrix	mt(const cStdMatrix& M_m) const;
-	cSymMatrix	operator*(const cSymMatrix& M_s) const;
+	/* D S in full storage (not symmetric unless D is a multiple of I) */
+	cStdMatrix	operator*(const cSymMatrix& M_s) const;
 	cDiagMatrix	operator*(const cDiagMatrix& M_e) const;
 	cDiagMatrix& operator*=(const cDiagMatrix& M_e);
 	cDiagMatrix& operator*=(double R_val);

@@ -55,7 +55,7 @@ public:
 	cZroMatrix	operator-(const cIdtMatrix& M_i) const;
 	/* A new heap copy of S */
 	cSymMatrix*	operator*(const cSymMatrix& M_s) const;
-	/* A new heap copy of M */
+	/* I M' = M' as a new heap matrix (M has n columns) */
 	cStdMatrix*	mt(const cStdMatrix& M_m) const;
 	/* I (x) D */
 	cDiagMatrix	krnk(const cDiagMatrix& M_d) const;

@@ -1,5 +1,7 @@
 // The r x c matrix of ones: holds only its size.  The non-const get() makes
-// storage of ones on its first call and keeps it.
+// storage of ones on its first call and keeps it.  Trace, diagonal, square
+// root and eigendecomposition are those of a square J; a non-square one
+// halts there.
 #ifndef KORVAN_UTILS_MATRICES_ONE_H
 #define KORVAN_UTILS_MATRICES_ONE_H
 
@@ -32,8 +34,9 @@ public:
 	void		file(const char* S_name, const vStr* Sa_colNames, uint32_t N_prec = 0) const;
 	void		file(const char* S_name, const vStr* Sa_colNames, const vStr* Sa_rowNames,
 					uint32_t N_prec = 0) const;
-	cSymMatrix*	operator-(double R_val) const;
-	cSymMatrix*	operator+(double R_val) const;
+	/* J - x, J + x, x J: symmetric when square, else general */
+	cMatrix*	operator-(double R_val) const;
+	cMatrix*	operator+(double R_val) const;
 	cMatrix*	operator*(double R_val) const;
 	cVector		operator*(const cVector& V_v) const;
 	cOneMatrix&	addDiag(double R_val);

@@ -28,7 +28,7 @@ public:
 
 	cSpsMatrix(uint32_t N_row, uint32_t N_col, uint32_t N_nnz);
 	cSpsMatrix(const cStdMatrix& M_m);
-	/* The lower triangle of S */
+	/* S itself, both triangles (the fill warning counts the lower one) */
 	cSpsMatrix(const cSymMatrix& M_s);
 	cSpsMatrix(const cDiagMatrix& M_d);
 	cSpsMatrix(const cSpsMatrix& M_src);

@@ -1,0 +1,710 @@
+// Threaded row-split products and their single-thread relatives.
+//
+// Every threaded product fills a job record (xThrMatJob) with the result
+// rows and the operands and hands it to the worker pool.  The block
+// distributor gives each thread one contiguous range of result rows; the
+// row distributor hands out one row per thread and pass.  A thread writes
+// only the rows it was given (the A A' case also writes the mirrored
+// elements of its rows), so no locks are taken and the result does not
+// depend on the thread count: each row is computed by the same arithmetic
+// as the single-thread kernel.
+#include "utils/thrprod.h"
+#include "utils/memmgr.h"
+#include "utils/matop.h"
+#include "utils/vecop.h"
+#include "utils/matrices/sym.h"
+#include "utils/matwriter.h"
+#include "utils/svd.h"
+#include "global/common.h"
+#include "global/option.h"
+#include "global/worker.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace PRAXEL {
+
+cSharedMatrix Y;
+cSharedMatrix& S() { return Y; }
+
+/* Distributor positions; the pool runs one job at a time and distributors
+ * run only on the main thread */
+static uint32_t N_proc = 0;
+static uint32_t N_idxRow = 0;
+
+/* Zero-filled rows and pointer array from new[] (released with
+ * deallocMatrix and a null flag) */
+static double** _newRows(uint32_t N_row, uint32_t N_col)
+{
+	double** Ra_ret = new (std::nothrow) double*[N_row ? N_row : 1];
+	if (!Ra_ret)
+		__halt_format("_newRows", FAIL_MEMALLOC_W_SYSMSG, (int)(sizeof(double*) * N_row),
+			KORVAN_SRCNAME, __LINE__, strerror(errno));
+	for (uint32_t i = 0; i < N_row; i++) {
+		Ra_ret[i] = new (std::nothrow) double[N_col ? N_col : 1]();
+		if (!Ra_ret[i])
+			__halt_format("_newRows", FAIL_MEMALLOC_W_SYSMSG, (int)(sizeof(double) * N_col),
+				KORVAN_SRCNAME, __LINE__, strerror(errno));
+	}
+	return Ra_ret;
+}
+
+static void _setJob(xThrMatJob& X_job, double** Ra_res, double** Ra_A,
+	uint32_t N_rA, uint32_t N_cA, double** Ra_B, uint32_t N_rB, uint32_t N_cB,
+	double** Ra_C = NULL, uint32_t N_rC = 0, uint32_t N_cC = 0)
+{
+	X_job.Ra_res		= Ra_res;
+	X_job.N_mat			= Ra_C ? 3 : 2;
+	X_job.Ra_mat[0]		= Ra_A;
+	X_job.Ra_mat[1]		= Ra_B;
+	X_job.Ra_mat[2]		= Ra_C;
+	X_job.Na_dim[0][0]	= N_rA;
+	X_job.Na_dim[0][1]	= N_cA;
+	X_job.Na_dim[1][0]	= N_rB;
+	X_job.Na_dim[1][1]	= N_cB;
+	X_job.Na_dim[2][0]	= N_rC;
+	X_job.Na_dim[2][1]	= N_cC;
+}
+
+/* out[j] = sum over k of a[k] B[k][j], one running sum in index order (the
+ * plain-loop products) */
+static void _plainRow(const double* Ra_a, uint32_t N_inner, double** Ra_B,
+	uint32_t N_cB, double* Ra_out)
+{
+	for (uint32_t j = 0; j < N_cB; j++) {
+		double R_s = 0.0;
+		for (uint32_t k = 0; k < N_inner; k++) R_s += Ra_a[k] * Ra_B[k][j];
+		Ra_out[j] = R_s;
+	}
+}
+
+static double* _newRow(const char* S_func, uint32_t N_sz)
+{
+	double* Ra_ret = new (std::nothrow) double[N_sz ? N_sz : 1];
+	if (!Ra_ret)
+		__halt_format(S_func, FAIL_MEMALLOC_W_SYSMSG, (int)(sizeof(double) * N_sz),
+			KORVAN_SRCNAME, __LINE__, strerror(errno));
+	return Ra_ret;
+}
+
+/*
+ * Distributors
+ */
+
+int forAllRow_array_equal(int N_mode, int N_thread, void* Vp_thrData,
+	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue)
+{
+	(void)N_szData;
+	(void)Na_waitQueue;
+	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shareData;
+	switch (N_mode) {
+	case 0:
+	case 2:
+		N_proc = 0;
+		break;
+	case 1: {
+		if (N_proc) return 0;
+		uint32_t N_row = Xp_job->Na_dim[0][0];
+		uint32_t N_t = N_thread < 1 ? 1 : (uint32_t)N_thread;
+		uint32_t N_m = N_row < N_t ? N_row : N_t;
+		if (N_m == 0) return 0;
+		xThrRowBlock* Xa_slot = (xThrRowBlock*)Vp_thrData;
+		double R_step = (double)N_row / (double)N_m;
+		double R_s = 0.0;
+		for (uint32_t t = 0; t < N_m; t++) {
+			Xa_slot[t].N_start = (uint32_t)(R_s + 0.5);
+			R_s += R_step;
+			uint32_t N_e = (uint32_t)(R_s + 0.5);
+			Xa_slot[t].N_end = N_e < N_row ? N_e : N_row;
+			Xa_slot[t].N_done = 0;
+		}
+		N_proc = N_m;
+		return (int)N_m;
+	}
+	case 5:
+		break;
+	default:
+		__halt_format("forAllRow_array_equal", SYST_INVL_DISTFUNC_CMD, N_mode);
+	}
+	return 0;
+}
+
+int forAllRow_array(int N_mode, int N_thread, void* Vp_thrData,
+	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue)
+{
+	(void)N_szData;
+	(void)Na_waitQueue;
+	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shareData;
+	switch (N_mode) {
+	case 0:
+	case 2:
+		N_idxRow = 0;
+		break;
+	case 1: {
+		uint32_t N_row = Xp_job->Na_dim[0][0];
+		uint32_t N_t = N_thread < 1 ? 1 : (uint32_t)N_thread;
+		uint32_t* Na_slot = (uint32_t*)Vp_thrData;
+		uint32_t k = 0;
+		for (; k < N_t && N_idxRow + k < N_row; k++) {
+			uint32_t N_r = N_idxRow + k;
+			Na_slot[k] = N_r;
+			if (N_idxRow && (N_r % 10) == 0)
+				__notice(0, "forAllRow_array", "%d/%d Rows processed\r",
+					(int)N_r, (int)N_row);
+		}
+		N_idxRow += N_t;
+		return (int)k;
+	}
+	case 5:
+		break;
+	default:
+		__halt_format("forAllRow_array", SYST_INVL_DISTFUNC_CMD, N_mode);
+	}
+	return 0;
+}
+
+/* r += x * b over n values, in pairs with a scalar tail */
+static inline void _rowAxpy(double* Ra_r, double R_x, const double* Ra_b, uint32_t N_n)
+{
+	uint32_t N_e = N_n & ~1u;
+	for (uint32_t j = 0; j < N_e; j += 2) {
+		Ra_r[j] += Ra_b[j] * R_x;
+		Ra_r[j + 1] += Ra_b[j + 1] * R_x;
+	}
+	if (N_n & 1) Ra_r[N_e] += Ra_b[N_e] * R_x;
+}
+
+/*
+ * Thread functions
+ */
+
+int thr_multMM_arraySSE_equal(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)N_idx;
+	(void)Vp_res;
+	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
+	xThrRowBlock* Xp_blk = (xThrRowBlock*)Vp_data;
+	uint32_t N_s = Xp_blk->N_start, N_n = Xp_blk->N_end - Xp_blk->N_start;
+	if (!N_n) return 0;
+	/* The block's rows through the single-thread kernel on a row view of A,
+	 * so that every row is computed exactly as sseMpM computes it; the
+	 * block's rows become the result's rows without a copy */
+	double** Ra_blk = sseMpM(Xp_job->Ra_mat[0] + N_s, N_n, Xp_job->Na_dim[0][1],
+		Xp_job->Ra_mat[1], Xp_job->Na_dim[1][0], Xp_job->Na_dim[1][1], NULL);
+	for (uint32_t i = 0; i < N_n; i++, Xp_blk->N_done++)
+		Xp_job->Ra_res[N_s + i] = Ra_blk[i];
+	delete[] Ra_blk;
+	return 0;
+}
+
+int thr_multSS_arraySSE_equal(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)N_idx;
+	(void)Vp_res;
+	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
+	xThrRowBlock* Xp_blk = (xThrRowBlock*)Vp_data;
+	double** Ra_S = Xp_job->Ra_mat[0];
+	double** Ra_Tf = Xp_job->Ra_mat[1];	/* T in full rows */
+	uint32_t N_n = Xp_job->Na_dim[0][0];
+	double* Ra_row = _sseVector(N_n);
+	for (uint32_t i = Xp_blk->N_start; i < Xp_blk->N_end; i++, Xp_blk->N_done++) {
+		/* Full row i of S: its stored part, then column i from the later
+		 * rows */
+		memcpy(Ra_row, Ra_S[i], sizeof(double) * (i + 1));
+		for (uint32_t k = i + 1; k < N_n; k++) Ra_row[k] = Ra_S[k][i];
+		/* Row i of S T as the sum of the rows of T scaled by row i of S,
+		 * in the order of k, skipping zero off-diagonal factors: the
+		 * arithmetic of the single-thread symmetric product, so the two
+		 * agree to the last bit */
+		double* Ra_r = Xp_job->Ra_res[i];
+		for (uint32_t k = 0; k < N_n; k++) {
+			double R_s = Ra_row[k];
+			if (R_s == 0.0 && k != i) continue;
+			_rowAxpy(Ra_r, R_s, Ra_Tf[k], N_n);
+		}
+	}
+	free(Ra_row);
+	return 0;
+}
+
+int thr_multMMt_arraySSE_equal(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)N_idx;
+	(void)Vp_res;
+	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
+	xThrRowBlock* Xp_blk = (xThrRowBlock*)Vp_data;
+	double** Ra_A = Xp_job->Ra_mat[0];
+	double** Ra_B = Xp_job->Ra_mat[1];
+	double** Ra_R = Xp_job->Ra_res;
+	uint32_t N_c = Xp_job->Na_dim[0][1];
+	bool B_self = Ra_A == Ra_B;
+	uint32_t N_rB = Xp_job->Na_dim[1][0];
+	for (uint32_t i = Xp_blk->N_start; i < Xp_blk->N_end; i++, Xp_blk->N_done++) {
+		if (B_self) {
+			/* Only j <= i; (j, i) of a row owned by another thread is
+			 * written by the owner of row i alone */
+			for (uint32_t j = 0; j <= i; j++)
+				Ra_R[i][j] = Ra_R[j][i] = sseVV(Ra_A[i], N_c, Ra_A[j], KORVAN_NAN);
+		} else
+			for (uint32_t j = 0; j < N_rB; j++)
+				Ra_R[i][j] = sseVV(Ra_A[i], N_c, Ra_B[j], KORVAN_NAN);
+	}
+	return 0;
+}
+
+int thr_mult2Matrix_array(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)N_idx;
+	(void)Vp_res;
+	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
+	uint32_t i = *(uint32_t*)Vp_data;
+	double** Ra_A = Xp_job->Ra_mat[0];
+	double** Ra_B = Xp_job->Ra_mat[1];
+	uint32_t N_cA = Xp_job->Na_dim[0][1], N_cB = Xp_job->Na_dim[1][1];
+	_plainRow(Ra_A[i], N_cA, Ra_B, N_cB, Xp_job->Ra_res[i]);
+	return 0;
+}
+
+int thr_mult2Matrix_arraySSE(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)N_idx;
+	(void)Vp_res;
+	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
+	uint32_t i = *(uint32_t*)Vp_data;
+	uint32_t N_cA = Xp_job->Na_dim[0][1], N_cB = Xp_job->Na_dim[1][1];
+	double* Ra_r = Xp_job->Ra_res[i];
+	for (uint32_t k = 0; k < N_cA; k++)
+		_rowAxpy(Ra_r, Xp_job->Ra_mat[0][i][k], Xp_job->Ra_mat[1][k], N_cB);
+	return 0;
+}
+
+int thr_mult3Matrix_array(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)N_idx;
+	(void)Vp_res;
+	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
+	uint32_t i = *(uint32_t*)Vp_data;
+	double** Ra_A = Xp_job->Ra_mat[0];
+	double** Ra_B = Xp_job->Ra_mat[1];
+	double** Ra_C = Xp_job->Ra_mat[2];
+	uint32_t N_cA = Xp_job->Na_dim[0][1], N_cB = Xp_job->Na_dim[1][1];
+	uint32_t N_cC = Xp_job->Na_dim[2][1];
+	double* Ra_t = _newRow("thr_mult3Matrix_array", N_cB);
+	_plainRow(Ra_A[i], N_cA, Ra_B, N_cB, Ra_t);
+	_plainRow(Ra_t, N_cB, Ra_C, N_cC, Xp_job->Ra_res[i]);
+	delete[] Ra_t;
+	return 0;
+}
+
+int thr_mult3Matrix_arraySSE_AB_C(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)N_idx;
+	(void)Vp_res;
+	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
+	uint32_t i = *(uint32_t*)Vp_data;
+	double** Ra_A = Xp_job->Ra_mat[0];
+	double** Ra_B = Xp_job->Ra_mat[1];
+	double** Ra_C = Xp_job->Ra_mat[2];
+	uint32_t N_cA = Xp_job->Na_dim[0][1], N_cB = Xp_job->Na_dim[1][1];
+	uint32_t N_cC = Xp_job->Na_dim[2][1];
+	double* Ra_t = _sseEmptyVec(N_cB);
+	for (uint32_t k = 0; k < N_cA; k++) _rowAxpy(Ra_t, Ra_A[i][k], Ra_B[k], N_cB);
+	double* Ra_r = Xp_job->Ra_res[i];
+	if (N_cC == 1) {
+		double R_s = 0.0;
+		for (uint32_t j = 0; j < N_cB; j++) R_s += Ra_t[j] * Ra_C[j][0];
+		Ra_r[0] = R_s;
+	} else {
+		memset(Ra_r, 0, sizeof(double) * N_cC);
+		for (uint32_t j = 0; j < N_cB; j++) _rowAxpy(Ra_r, Ra_t[j], Ra_C[j], N_cC);
+	}
+	free(Ra_t);
+	return 0;
+}
+
+/*
+ * Products
+ */
+
+double** sseThrRowMM(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
+	double** Ra_B, uint32_t N_rB, uint32_t N_cB)
+{
+	if (OPT_NUMBER(thread) == 1)
+		return sseMpM(Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB, NULL);
+	if (N_cA != N_rB)
+		__halt_format("sseThrRowMM", SYST_INVL_DIM, (int)N_cA, (int)N_rB);
+	/* The threads hand over their rows; the array starts cleared so that
+	 * an empty product is well formed */
+	double** Ra_res = new double*[N_rA ? N_rA : 1]();
+	xThrMatJob X_job;
+	_setJob(X_job, Ra_res, Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB);
+	WORKER()->run(thr_multMM_arraySSE_equal, forAllRow_array_equal, &X_job,
+		NULL, sizeof(xThrRowBlock));
+	return Ra_res;
+}
+
+double** sseThrRowSS(double** Ra_S, uint32_t N_n, double** Ra_T, uint32_t N_m)
+{
+	if (OPT_NUMBER(thread) == 1)
+		return sseSpS(Ra_S, N_n, Ra_T, N_m);
+	if (N_n != N_m)
+		__halt_format("sseThrRowSS", SYST_INVL_DIM, (int)N_n, (int)N_m);
+	double** Ra_res = _sseEmptyMatrix(N_n, N_n);
+	/* T in full rows once, shared read-only by the threads */
+	double** Ra_Tf = sseSym2Mat(Ra_T, N_m);
+	xThrMatJob X_job;
+	_setJob(X_job, Ra_res, Ra_S, N_n, N_n, Ra_Tf, N_m, N_m);
+	WORKER()->run(thr_multSS_arraySSE_equal, forAllRow_array_equal, &X_job,
+		NULL, sizeof(xThrRowBlock));
+	deallocMatrix(Ra_Tf, N_m, (void*)1);
+	return Ra_res;
+}
+
+double** sseThrRowMMt(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
+	double** Ra_B, uint32_t N_rB, uint32_t N_cB)
+{
+	if (Ra_B && N_cA != N_cB)
+		__halt_format("sseThrRowMMt", SYST_INVL_DIM, (int)N_cA, (int)N_cB);
+	if (!Ra_B) {
+		Ra_B = Ra_A;
+		N_rB = N_rA;
+		N_cB = N_cA;
+	}
+	double** Ra_res = _sseEmptyMatrix(N_rA, N_rB);
+	xThrMatJob X_job;
+	_setJob(X_job, Ra_res, Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB);
+	WORKER()->run(thr_multMMt_arraySSE_equal, forAllRow_array_equal, &X_job,
+		NULL, sizeof(xThrRowBlock));
+	return Ra_res;
+}
+
+double** multThrRowMM(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
+	double** Ra_B, uint32_t N_rB, uint32_t N_cB)
+{
+	if (N_cA != N_rB)
+		__halt_format("multThrRowMM", SYST_INVL_DIM, (int)N_cA, (int)N_rB);
+	double** Ra_res = _newRows(N_rA, N_cB);
+	xThrMatJob X_job;
+	_setJob(X_job, Ra_res, Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB);
+	WORKER()->run(thr_mult2Matrix_array, forAllRow_array, &X_job, NULL,
+		sizeof(uint32_t));
+	return Ra_res;
+}
+
+static void _check3(const char* S_func, uint32_t N_cA, uint32_t N_rB,
+	uint32_t N_cB, uint32_t N_rC)
+{
+	if (N_cA != N_rB) __halt_format(S_func, SYST_INVL_DIM, (int)N_cA, (int)N_rB);
+	if (N_cB != N_rC) __halt_format(S_func, SYST_INVL_DIM, (int)N_cB, (int)N_rC);
+}
+
+/* Three-factor product on the pool; B_aligned selects aligned result rows
+ * and the paired thread function */
+static double** _thr3(const char* S_func, double** Ra_A, uint32_t N_rA,
+	uint32_t N_cA, double** Ra_B, uint32_t N_rB, uint32_t N_cB,
+	double** Ra_C, uint32_t N_rC, uint32_t N_cC, char B_debug, bool B_aligned)
+{
+	_check3(S_func, N_cA, N_rB, N_cB, N_rC);
+	if (B_debug == 1) {
+		exportMatrix("ma1", Ra_A, N_rA, N_cA);
+		exportMatrix("ma2", Ra_B, N_rB, N_cB);
+		exportMatrix("ma3", Ra_C, N_rC, N_cC);
+	}
+	double** Ra_res = B_aligned ? _sseEmptyMatrix(N_rA, N_cC) : _newRows(N_rA, N_cC);
+	xThrMatJob X_job;
+	_setJob(X_job, Ra_res, Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB, Ra_C, N_rC, N_cC);
+	WORKER()->run(B_aligned ? thr_mult3Matrix_arraySSE_AB_C : thr_mult3Matrix_array,
+		forAllRow_array, &X_job, NULL, sizeof(uint32_t));
+	if (B_debug == 1) exportMatrix("maR", Ra_res, N_rA, N_cC);
+	return Ra_res;
+}
+
+double** multMMM(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
+	double** Ra_B, uint32_t N_rB, uint32_t N_cB,
+	double** Ra_C, uint32_t N_rC, uint32_t N_cC, char B_debug)
+{
+	return _thr3("multMMM", Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB, Ra_C, N_rC,
+		N_cC, B_debug, false);
+}
+
+double** mult3MatrixSSE(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
+	double** Ra_B, uint32_t N_rB, uint32_t N_cB,
+	double** Ra_C, uint32_t N_rC, uint32_t N_cC, char B_debug)
+{
+	return _thr3("mult3MatrixSSE", Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB, Ra_C,
+		N_rC, N_cC, B_debug, true);
+}
+
+double** mult3MatrixSSE2(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
+	double** Ra_B, uint32_t N_rB, uint32_t N_cB,
+	double** Ra_C, uint32_t N_rC, uint32_t N_cC)
+{
+	_check3("mult3MatrixSSE2", N_cA, N_rB, N_cB, N_rC);
+	/* Cost of (A B) C row by row against that of A (B C) */
+	double R_d = (double)N_rA * N_cB * ((double)N_cA + N_cC);
+	double R_e = (double)N_cA * N_cC * ((double)N_rA + N_cB);
+	if (!(R_d < R_e))
+		__notice(0, "mult3MatrixSSE2", "Warning, %.2g times inefficient\n", R_d / R_e);
+	return _thr3("mult3MatrixSSE2", Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB, Ra_C,
+		N_rC, N_cC, 0, true);
+}
+
+double** multMM(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
+	double** Ra_B, uint32_t N_rB, uint32_t N_cB)
+{
+	if (N_cA != N_rB)
+		__halt_format("multMM", SYST_INVL_DIM, (int)N_cA, (int)N_rB);
+	double** Ra_res = _newRows(N_rA, N_cB);
+	for (uint32_t i = 0; i < N_rA; i++) _plainRow(Ra_A[i], N_cA, Ra_B, N_cB, Ra_res[i]);
+	return Ra_res;
+}
+
+double** multMMt(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
+	double** Ra_B, uint32_t N_rB, uint32_t N_cB)
+{
+	if (N_cA != N_cB)
+		__halt_format("multMMt", SYST_INVL_DIM, (int)N_cA, (int)N_cB);
+	double** Ra_res = _newRows(N_rA, N_rB);
+	for (uint32_t i = 0; i < N_rA; i++)
+		for (uint32_t j = 0; j < N_rB; j++) {
+			double R_s = 0.0;
+			for (uint32_t k = 0; k < N_cA; k++) R_s += Ra_A[i][k] * Ra_B[j][k];
+			Ra_res[i][j] = R_s;
+		}
+	return Ra_res;
+}
+
+double** _mult2Matrix(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
+	double** Ra_B, uint32_t N_rB, uint32_t N_cB)
+{
+	/* _newRows clears the rows before the sums are stored */
+	return multMM(Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB);
+}
+
+double** _mult3Matrix(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
+	double** Ra_B, uint32_t N_rB, uint32_t N_cB,
+	double** Ra_C, uint32_t N_rC, uint32_t N_cC)
+{
+	_check3("_mult3Matrix", N_cA, N_rB, N_cB, N_rC);
+	double** Ra_res = _newRows(N_rA, N_cC);
+	double* Ra_t = _newRow("_mult3Matrix", N_cB);
+	for (uint32_t i = 0; i < N_rA; i++) {
+		_plainRow(Ra_A[i], N_cA, Ra_B, N_cB, Ra_t);
+		_plainRow(Ra_t, N_cB, Ra_C, N_cC, Ra_res[i]);
+	}
+	delete[] Ra_t;
+	return Ra_res;
+}
+
+void getIdentityError(double** Ra_mat, uint32_t N_sz)
+{
+	double R_min = KORVAN_INF, R_max = -KORVAN_INF;
+	for (uint32_t i = 0; i < N_sz; i++)
+		for (uint32_t j = 0; j < N_sz; j++) {
+			double R_v = Ra_mat[i][j] - (i == j ? 1.0 : 0.0);
+			if (R_v < R_min) R_min = R_v;
+			if (R_v > R_max) R_max = R_v;
+		}
+	__notice(1, "getIdentityError", "Matrix error is (%g) %g~%g\n",
+		fabs(R_min) + fabs(R_max), R_min, R_max);
+}
+
+/*
+ * Golub-Reinsch decomposition of an m x n matrix (indices from 0)
+ */
+
+static inline double _sign(double a, double b) { return b >= 0.0 ? fabs(a) : -fabs(a); }
+
+bool svdcmp(double** a, int m, int n, std::vector<double>& Ra_w,
+	std::vector<std::vector<double>>& Ra_v)
+{
+	if (m == 0)
+		__halt("svdcmp", "Internal problem in SVD function (no observations left?)");
+	Ra_w.assign(n, 0.0);
+	Ra_v.assign(n, std::vector<double>(n, 0.0));
+	std::vector<double> rv1(n > 0 ? n : 1, 0.0);
+	std::vector<double>& w = Ra_w;
+	std::vector<std::vector<double>>& v = Ra_v;
+	int i, its, j, jj, k, l = 0, nm = 0;
+	double anorm = 0.0, c, f, g = 0.0, h, s, scale = 0.0, x, y, z;
+
+	/* Householder reduction to bidiagonal form */
+	for (i = 0; i < n; i++) {
+		l = i + 1;
+		rv1[i] = scale * g;
+		g = s = scale = 0.0;
+		if (i < m) {
+			for (k = i; k < m; k++) scale += fabs(a[k][i]);
+			if (scale != 0.0) {
+				for (k = i; k < m; k++) {
+					a[k][i] /= scale;
+					s += a[k][i] * a[k][i];
+				}
+				f = a[i][i];
+				g = -_sign(sqrt(s), f);
+				h = f * g - s;
+				a[i][i] = f - g;
+				for (j = l; j < n; j++) {
+					for (s = 0.0, k = i; k < m; k++) s += a[k][i] * a[k][j];
+					f = s / h;
+					for (k = i; k < m; k++) a[k][j] += f * a[k][i];
+				}
+				for (k = i; k < m; k++) a[k][i] *= scale;
+			}
+		}
+		w[i] = scale * g;
+		g = s = scale = 0.0;
+		if (i < m && i != n - 1) {
+			for (k = l; k < n; k++) scale += fabs(a[i][k]);
+			if (scale != 0.0) {
+				for (k = l; k < n; k++) {
+					a[i][k] /= scale;
+					s += a[i][k] * a[i][k];
+				}
+				f = a[i][l];
+				g = -_sign(sqrt(s), f);
+				h = f * g - s;
+				a[i][l] = f - g;
+				for (k = l; k < n; k++) rv1[k] = a[i][k] / h;
+				for (j = l; j < m; j++) {
+					for (s = 0.0, k = l; k < n; k++) s += a[j][k] * a[i][k];
+					for (k = l; k < n; k++) a[j][k] += s * rv1[k];
+				}
+				for (k = l; k < n; k++) a[i][k] *= scale;
+			}
+		}
+		double R_t = fabs(w[i]) + fabs(rv1[i]);
+		if (R_t > anorm) anorm = R_t;
+	}
+	/* Accumulation of the right-hand transformations */
+	for (i = n - 1; i >= 0; i--) {
+		if (i < n - 1) {
+			if (g != 0.0) {
+				for (j = l; j < n; j++) v[j][i] = (a[i][j] / a[i][l]) / g;
+				for (j = l; j < n; j++) {
+					for (s = 0.0, k = l; k < n; k++) s += a[i][k] * v[k][j];
+					for (k = l; k < n; k++) v[k][j] += s * v[k][i];
+				}
+			}
+			for (j = l; j < n; j++) v[i][j] = v[j][i] = 0.0;
+		}
+		v[i][i] = 1.0;
+		g = rv1[i];
+		l = i;
+	}
+	/* Accumulation of the left-hand transformations */
+	for (i = (m < n ? m : n) - 1; i >= 0; i--) {
+		l = i + 1;
+		g = w[i];
+		for (j = l; j < n; j++) a[i][j] = 0.0;
+		if (g != 0.0) {
+			g = 1.0 / g;
+			for (j = l; j < n; j++) {
+				for (s = 0.0, k = l; k < m; k++) s += a[k][i] * a[k][j];
+				f = (s / a[i][i]) * g;
+				for (k = i; k < m; k++) a[k][j] += f * a[k][i];
+			}
+			for (j = i; j < m; j++) a[j][i] *= g;
+		} else
+			for (j = i; j < m; j++) a[j][i] = 0.0;
+		++a[i][i];
+	}
+	/* Diagonalisation of the bidiagonal form */
+	for (k = n - 1; k >= 0; k--) {
+		for (its = 1; its <= 30; its++) {
+			bool B_flag = true;
+			for (l = k; l >= 0; l--) {
+				nm = l - 1;
+				if (fabs(rv1[l]) + anorm == anorm) {
+					B_flag = false;
+					break;
+				}
+				if (fabs(w[nm]) + anorm == anorm) break;
+			}
+			if (B_flag) {
+				c = 0.0;
+				s = 1.0;
+				for (i = l; i <= k; i++) {
+					f = s * rv1[i];
+					rv1[i] = c * rv1[i];
+					if (fabs(f) + anorm == anorm) break;
+					g = w[i];
+					h = pythag(f, g);
+					w[i] = h;
+					h = 1.0 / h;
+					c = g * h;
+					s = -f * h;
+					for (j = 0; j < m; j++) {
+						y = a[j][nm];
+						z = a[j][i];
+						a[j][nm] = y * c + z * s;
+						a[j][i] = z * c - y * s;
+					}
+				}
+			}
+			z = w[k];
+			if (l == k) {
+				if (z < 0.0) {
+					w[k] = -z;
+					for (j = 0; j < n; j++) v[j][k] = -v[j][k];
+				}
+				break;
+			}
+			if (its == 30) return false;
+			x = w[l];
+			nm = k - 1;
+			y = w[nm];
+			g = rv1[nm];
+			h = rv1[k];
+			f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
+			g = pythag(f, 1.0);
+			f = ((x - z) * (x + z) + h * ((y / (f + _sign(g, f))) - h)) / x;
+			c = s = 1.0;
+			for (j = l; j <= nm; j++) {
+				i = j + 1;
+				g = rv1[i];
+				y = w[i];
+				h = s * g;
+				g = c * g;
+				z = pythag(f, h);
+				rv1[j] = z;
+				c = f / z;
+				s = h / z;
+				f = x * c + g * s;
+				g = g * c - x * s;
+				h = y * s;
+				y *= c;
+				for (jj = 0; jj < n; jj++) {
+					x = v[jj][j];
+					z = v[jj][i];
+					v[jj][j] = x * c + z * s;
+					v[jj][i] = z * c - x * s;
+				}
+				z = pythag(f, h);
+				w[j] = z;
+				if (z != 0.0) {
+					z = 1.0 / z;
+					c = f * z;
+					s = h * z;
+				}
+				f = c * g + s * y;
+				x = c * y - s * g;
+				for (jj = 0; jj < m; jj++) {
+					y = a[jj][j];
+					z = a[jj][i];
+					a[jj][j] = y * c + z * s;
+					a[jj][i] = z * c - y * s;
+				}
+			}
+			rv1[l] = 0.0;
+			rv1[k] = f;
+			w[k] = x;
+		}
+	}
+	return true;
+}
+
+} // namespace PRAXEL
