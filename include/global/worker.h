@@ -99,6 +99,9 @@ public:
 	/* Stops every thread and frees the pool; the thread count becomes 0 */
 	void	clear();
 	int		getThreadCount() const { return N_thread; }
+	/* True while a job runs: code that may run inside a job (on a pool
+	 * thread) checks it before starting one of its own */
+	bool	running() const { return Va_data.load() != nullptr; }
 };
 
 cWorker* WORKER();

@@ -1,0 +1,460 @@
+// Dense inverses (see utils/inverse.h): the LU inverse of a symmetric
+// matrix with its threaded column solve and pseudo-inverse fallback, the
+// sweep-operator inverse, the triangular solvers and Kronecker products.
+//
+// The LU decomposition builds each row of U and each column of L (kept as a
+// row) as a sum of scaled earlier rows, so every pass is contiguous; the
+// column solves are two triangular substitutions whose inner products run
+// along rows of the LU storage.  Cost: 2/3 n^3 flops for the decomposition
+// and 4/3 n^3 for the n solves, which the worker pool splits by columns.
+#include "utils/inverse.h"
+#include "utils/memmgr.h"
+#include "utils/rowops.h"
+#include "utils/matop.h"
+#include "utils/matwriter.h"
+#include "utils/svd.h"
+#include "utils/timer.h"
+#include "global/common.h"
+#include "global/option.h"
+#include "global/worker.h"
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace PRAXEL {
+
+/* ------------------------------------------------------------------ */
+/* The generalised-inverse switch and its dump file */
+
+static std::once_flag	X_ginvOnce;
+static std::mutex		H_ginvFile;
+
+void switchOnGinv()
+{
+	/* Only ever sets the option to 1: one thread makes the change, the
+	 * others wait for it to be complete */
+	std::call_once(X_ginvOnce, [] {
+		OPTION()->assign("ginv", "1", 1);
+		__atomic_store_n(&OPTION()->B_ginv, 1, __ATOMIC_SEQ_CST);
+	});
+}
+
+void exportGinvFallback(double** Ra_inv, uint32_t N_sz)
+{
+	std::lock_guard<std::mutex> H_lock(H_ginvFile);
+	exportMatrix("SVD.inv.cor", Ra_inv, N_sz, N_sz);
+}
+
+/* ------------------------------------------------------------------ */
+/* LU decomposition of a symmetric matrix, Doolittle order; element (i, j)
+ * of the input is read through F.  L is built column by column into the
+ * rows of LT (LT[k][j] = l(j, k)) and copied below the diagonal at the end.
+ * Returns null (and the notice) on a zero pivot; with B_nanTest, null
+ * (without a notice) when a multiplier is not a number. */
+template <typename F>
+static double** luDecomp(uint32_t n, F A, bool B_nanTest)
+{
+	if (n == 0) return _sseMatrix(0, 0);
+	double** Ra_LU = _sseEmptyMatrix(n, n);
+	if (n == 1) {
+		Ra_LU[0][0] = A(0, 0);
+		return Ra_LU;
+	}
+	double** Ra_LT = _sseEmptyMatrix(n, n);
+	for (uint32_t k = 0; k < n; k++) {
+		/* U row k: u(k, j) = a(k, j) - sum_{m<k} l(k, m) u(m, j), j >= k */
+		double* Ra_u = Ra_LU[k];
+		for (uint32_t j = k; j < n; j++) Ra_u[j] = A(k, j);
+		for (uint32_t m = 0; m < k; m++) {
+			double R_l = Ra_LT[m][k];
+			if (R_l != 0.0) rowAxpy(Ra_u + k, Ra_LU[m] + k, -R_l, n - k);
+		}
+		double R_piv = Ra_u[k];
+		if (R_piv == 0.0) {
+			deallocMatrix(Ra_LU, n, (void*)1);
+			deallocMatrix(Ra_LT, n, (void*)1);
+			__notice(1, "symLUdecomp", "This matrix is singular\n");
+			return NULL;
+		}
+		if (k + 1 == n) break;
+		/* L column k: l(j, k) = (a(k, j) - sum_{m<k} u(m, k) l(j, m)) / u(k, k) */
+		double* Ra_l = Ra_LT[k];
+		for (uint32_t j = k + 1; j < n; j++) Ra_l[j] = A(k, j);
+		for (uint32_t m = 0; m < k; m++) {
+			double R_umk = Ra_LU[m][k];
+			if (R_umk != 0.0) rowAxpy(Ra_l + k + 1, Ra_LT[m] + k + 1, -R_umk, n - k - 1);
+		}
+		for (uint32_t j = k + 1; j < n; j++) Ra_l[j] /= R_piv;
+	}
+	/* the multipliers below the diagonal */
+	bool B_nan = false;
+	for (uint32_t k = 0; k + 1 < n; k++)
+		for (uint32_t j = k + 1; j < n; j++) {
+			double R_l = Ra_LT[k][j];
+			if (std::isnan(R_l)) B_nan = true;
+			Ra_LU[j][k] = R_l;
+		}
+	deallocMatrix(Ra_LT, n, (void*)1);
+	if (B_nanTest && B_nan) {
+		deallocMatrix(Ra_LU, n, (void*)1);
+		return NULL;
+	}
+	return Ra_LU;
+}
+
+double** symLUdecomp(double** Ra_A, uint32_t N_sz)
+{
+	return luDecomp(N_sz, [Ra_A](uint32_t i, uint32_t j) { return Ra_A[i][j]; }, true);
+}
+
+double** SsymLUdecomp(double** Ra_S, uint32_t N_sz)
+{
+	return luDecomp(N_sz, [Ra_S](uint32_t i, uint32_t j) {
+		return i >= j ? Ra_S[i][j] : Ra_S[j][i]; }, false);
+}
+
+void LTsolve(double** Ra_LU, double* Ra_y, uint32_t N_sz, uint32_t N_col)
+{
+	/* y[j] = [j = i] - sum_{m<j} l(j, m) y[m]; y is 0 before i */
+	for (uint32_t j = 0; j < N_sz && j < N_col; j++) Ra_y[j] = 0.0;
+	for (uint32_t j = N_col; j < N_sz; j++) {
+		double R_s = rowDot(Ra_LU[j] + N_col, Ra_y + N_col, j - N_col);
+		Ra_y[j] = (j == N_col ? 1.0 : 0.0) - R_s;
+	}
+}
+
+int UTsolve(double** Ra_LU, double* Ra_y, uint32_t N_sz, double* Ra_out)
+{
+	for (int64_t j = (int64_t)N_sz - 1; j >= 0; j--) {
+		const double* Ra_r = Ra_LU[j];
+		if (Ra_r[j] == 0.0) return -1;
+		uint32_t N_rest = N_sz - (uint32_t)j - 1;
+		double R_v = (Ra_y[j] - rowDot(Ra_r + j + 1, Ra_y + j + 1, N_rest)) / Ra_r[j];
+		Ra_y[j] = R_v;
+		Ra_out[j] = R_v;
+	}
+	return 0;
+}
+
+int symLUsolve(double** Ra_LU, uint32_t N_col, double* Ra_out, uint32_t N_sz)
+{
+	double* Ra_y = _sseVector(N_sz);
+	LTsolve(Ra_LU, Ra_y, N_sz, N_col);
+	int N_ret = UTsolve(Ra_LU, Ra_y, N_sz, Ra_out);
+	free(Ra_y);
+	return N_ret;
+}
+
+int LUdist(int N_mode, int N_thread, void* Vp_thrData, uint32_t, void* Vp_shareData,
+	uint32_t*)
+{
+	xLUsolve* Xp = (xLUsolve*)Vp_shareData;
+	switch (N_mode) {
+	case DISTCMD_START:
+		Xp->N_pass = 0;
+		return 0;
+	case DISTCMD_FILL: {
+		if (Xp->N_pass++) return 0;
+		uint32_t* Na_slot = (uint32_t*)Vp_thrData;
+		double R_step = (double)Xp->N_sz / (double)N_thread, R_s = 0.0;
+		for (int t = 0; t < N_thread; t++) {
+			uint32_t N_start = (uint32_t)(R_s + 0.5);
+			R_s += R_step;
+			uint32_t N_end = (uint32_t)(R_s + 0.5);
+			if (N_end > Xp->N_sz) N_end = Xp->N_sz;
+			if (N_start > N_end) N_start = N_end;
+			Na_slot[2 * t] = N_start;
+			Na_slot[2 * t + 1] = N_end;
+		}
+		return N_thread;
+	}
+	case DISTCMD_END:
+	case DISTCMD_AFTER:
+		return 0;
+	default:
+		__halt("LUdist", "Unsupported distFunc command [%d]", N_mode);
+	}
+}
+
+int LUsolve(int, void* Vp_shared, void* Vp_data, void*)
+{
+	xLUsolve* Xp = (xLUsolve*)Vp_shared;
+	const uint32_t* Na_slot = (const uint32_t*)Vp_data;
+	for (uint32_t i = Na_slot[0]; i < Na_slot[1]; i++)
+		symLUsolve(Xp->Ra_LU, i, Xp->Ra_res[i], Xp->N_sz);
+	return 0;
+}
+
+/* Closed forms of orders 1 and 2; element (i, j) read through F */
+template <typename F>
+static double** smallInverse(uint32_t n, F A)
+{
+	if (n == 1) {
+		if (A(0, 0) == 0.0) {
+			__notice(1, "invSymMat", "Matrix is singular\n");
+			return NULL;
+		}
+		double** Ra_ret = _sseMatrix(1, 1);
+		Ra_ret[0][0] = 1.0 / A(0, 0);
+		return Ra_ret;
+	}
+	double R_d = A(0, 0) * A(1, 1) - A(1, 0) * A(1, 0);
+	if (R_d == 0.0) {
+		__notice(1, "invSymMat", "Matrix is singular\n");
+		return NULL;
+	}
+	double** Ra_ret = _sseMatrix(2, 2);
+	Ra_ret[0][0] = A(1, 1) / R_d;
+	Ra_ret[0][1] = Ra_ret[1][0] = -A(1, 0) / R_d;
+	Ra_ret[1][1] = A(0, 0) / R_d;
+	return Ra_ret;
+}
+
+/* The column solve of an LU storage, on the pool when asked and possible */
+static double** solveColumns(double** Ra_LU, uint32_t n, char B_thread)
+{
+	double** Ra_res = _sseMatrix(n, n);
+	/* A job cannot start while one runs: an inverse taken inside a job (on
+	 * a pool thread) solves on its own thread */
+	if (B_thread && OPT_NUMBER(thread) > 1 && WORKER()->getThreadCount() > 1 &&
+		!WORKER()->running()) {
+		xLUsolve X_job = { n, Ra_res, Ra_LU, 0 };
+		WORKER()->run(LUsolve, LUdist, &X_job, NULL, 2 * sizeof(uint32_t));
+	} else
+		for (uint32_t i = 0; i < n; i++) symLUsolve(Ra_LU, i, Ra_res[i], n);
+	return Ra_res;
+}
+
+/* The fallback: --ginv on, the pseudo-inverse of the full matrix */
+static double** ginvFallback(double** Ra_full, uint32_t n, bool B_export)
+{
+	__notice(1, "invSymMat", "Matrix is not invertible so --ginv is used instead\n");
+	switchOnGinv();
+	double** Ra_res = NULL;
+	if (!SVDinverse(Ra_full, n, &Ra_res, NULL))
+		__halt("invSymMat", "Generalized inverse with SVD failed");
+	if (B_export) exportGinvFallback(Ra_res, n);
+	return Ra_res;
+}
+
+double** invSymMat(double** Ra_A, uint32_t N_sz, char B_thread)
+{
+	auto F = [Ra_A](uint32_t i, uint32_t j) { return Ra_A[i][j]; };
+	if (N_sz == 0) return _sseMatrix(0, 0);
+	if (N_sz < 3) return smallInverse(N_sz, F);
+	cTimer C_t;
+	C_t.start();
+	double** Ra_LU = symLUdecomp(Ra_A, N_sz);
+	double** Ra_res;
+	if (Ra_LU) {
+		Ra_res = solveColumns(Ra_LU, N_sz, B_thread);
+		deallocMatrix(Ra_LU, N_sz, (void*)1);
+	} else
+		Ra_res = ginvFallback(Ra_A, N_sz, true);
+	if (C_t.get() >= 1000.0)
+		__verbose(1, "invSymMat", "solve %s\n", C_t.getReadable());
+	return Ra_res;
+}
+
+double** SinvSymMat(double** Ra_S, uint32_t N_sz, char B_thread)
+{
+	auto F = [Ra_S](uint32_t i, uint32_t j) { return i >= j ? Ra_S[i][j] : Ra_S[j][i]; };
+	if (N_sz == 0) return _sseMatrix(0, 0);
+	if (N_sz < 3) return smallInverse(N_sz, F);
+	cTimer C_t;
+	C_t.start();
+	double** Ra_LU = SsymLUdecomp(Ra_S, N_sz);
+	double** Ra_res;
+	if (Ra_LU) {
+		Ra_res = solveColumns(Ra_LU, N_sz, B_thread);
+		deallocMatrix(Ra_LU, N_sz, (void*)1);
+	} else {
+		double** Ra_full = sseSym2Mat(Ra_S, N_sz);
+		Ra_res = ginvFallback(Ra_full, N_sz, false);
+		deallocMatrix(Ra_full, N_sz, (void*)1);
+	}
+	__verbose(1, "SinvSymMat", "solve %s\n", C_t.getReadable());
+	return Ra_res;
+}
+
+/* ------------------------------------------------------------------ */
+
+double** SO_invMatrix(double** Ra_M, uint32_t N_sz, int N_first, int N_last, double* Rp_det,
+	char)
+{
+	double** Ra_W = _sseMatrix(N_sz, N_sz, Ra_M);
+	if (N_last < 0) N_last = (int)N_sz - 1;
+	double* Ra_q = _sseVector(N_sz);
+	double R_det = 1.0;
+	for (int k = N_first < 0 ? 0 : N_first; k <= N_last && k < (int)N_sz; k++) {
+		double R_f = Ra_W[k][k];
+		if (R_f == 0.0) {
+			deallocMatrix(Ra_W, N_sz, (void*)1);
+			free(Ra_q);
+			__notice(1, "SO_invMatrix", "This matrix is singular\n");
+			return NULL;
+		}
+		memcpy(Ra_q, Ra_W[k], sizeof(double) * N_sz);
+		for (uint32_t j = 0; j < N_sz; j++) {
+			if ((int)j == k) continue;
+			double* Ra_r = Ra_W[j];
+			double R_jk = Ra_r[k];
+			if (R_jk != 0.0) rowAxpy(Ra_r, Ra_q, -R_jk / R_f, N_sz);
+			Ra_r[k] = -R_jk / R_f;
+		}
+		double* Ra_r = Ra_W[k];
+		for (uint32_t l = 0; l < N_sz; l++) Ra_r[l] = Ra_q[l] / R_f;
+		Ra_r[k] = 1.0 / R_f;
+		R_det *= R_f;
+	}
+	free(Ra_q);
+	if (Rp_det) *Rp_det = R_det;
+	return Ra_W;
+}
+
+double** SO_invMatrix(double** Ra_M, uint32_t N_sz)
+{
+	return SO_invMatrix(Ra_M, N_sz, 0, -1, NULL, 0);
+}
+
+double** SO_invMatrix(double** Ra_M, uint32_t N_sz, double* Rp_det)
+{
+	return SO_invMatrix(Ra_M, N_sz, 0, -1, Rp_det, 0);
+}
+
+double** dbgSO_invMatrix(double** Ra_M, uint32_t N_sz)
+{
+	return SO_invMatrix(Ra_M, N_sz, 0, -1, NULL, 1);
+}
+
+fnInvMatrix getInvMethod()
+{
+	return static_cast<double** (*)(double**, uint32_t)>(SO_invMatrix);
+}
+
+/* ------------------------------------------------------------------ */
+
+double** krnkMM(double** Ra_a, uint32_t N_rA, uint32_t N_cA, double** Ra_b, uint32_t N_rB,
+	uint32_t N_cB)
+{
+	double** Ra_ret = _sseMatrix(N_rA * N_rB, N_cA * N_cB);
+	for (uint32_t i = 0; i < N_rA; i++)
+		for (uint32_t k = 0; k < N_rB; k++) {
+			double* Ra_r = Ra_ret[i * N_rB + k];
+			for (uint32_t j = 0; j < N_cA; j++) {
+				double R_a = Ra_a[i][j];
+				for (uint32_t l = 0; l < N_cB; l++) Ra_r[j * N_cB + l] = R_a * Ra_b[k][l];
+			}
+		}
+	return Ra_ret;
+}
+
+double** krnkSS(double** Ra_a, uint32_t N_szA, double** Ra_b, uint32_t N_szB)
+{
+	return sseSkS(Ra_a, N_szA, Ra_b, N_szB);
+}
+
+double** krnkSI(double** Ra_a, uint32_t N_szA, uint32_t N_m)
+{
+	uint32_t N_sz = N_szA * N_m;
+	double** Ra_ret = _sseEmptySymMat(N_sz);
+	for (uint32_t i = 0; i < N_szA; i++)
+		for (uint32_t j = 0; j <= i; j++)
+			for (uint32_t k = 0; k < N_m; k++)
+				Ra_ret[i * N_m + k][j * N_m + k] = Ra_a[i][j];
+	return Ra_ret;
+}
+
+/* ------------------------------------------------------------------ */
+
+double** subsetMatrix(double** Ra_M, uint32_t N_row0, uint32_t N_nrow, uint32_t N_col0,
+	uint32_t N_ncol)
+{
+	double** Ra_ret = allocateMatrix(N_nrow, N_ncol);
+	for (uint32_t i = 0; i < N_nrow; i++)
+		memcpy(Ra_ret[i], Ra_M[N_row0 + i] + N_col0, sizeof(double) * N_ncol);
+	return Ra_ret;
+}
+
+double** GJ_invMatrix(double** Ra_M, uint32_t N_sz)
+{
+	/* [M | I] reduced to [I | M^-1], no pivoting */
+	double** Ra_W = _sseMatrix(N_sz, N_sz, Ra_M);
+	double** Ra_I = _sseEmptyMatrix(N_sz, N_sz);
+	for (uint32_t i = 0; i < N_sz; i++) Ra_I[i][i] = 1.0;
+	for (uint32_t k = 0; k < N_sz; k++) {
+		if (Ra_W[k][k] == 0.0) {
+			deallocMatrix(Ra_W, N_sz, (void*)1);
+			deallocMatrix(Ra_I, N_sz, (void*)1);
+			return NULL;
+		}
+		/* normalise every remaining row by its entry in the pivot column */
+		for (uint32_t j = k; j < N_sz; j++) {
+			double R_p = Ra_W[j][k];
+			if (R_p == 0.0) continue;
+			for (uint32_t l = 0; l < N_sz; l++) { Ra_W[j][l] /= R_p; Ra_I[j][l] /= R_p; }
+		}
+		for (uint32_t j = 0; j < N_sz; j++) {
+			if (j == k) continue;
+			double R_f = Ra_W[j][k];
+			if (R_f == 0.0) continue;
+			rowAxpy(Ra_W[j], Ra_W[k], -R_f, N_sz);
+			rowAxpy(Ra_I[j], Ra_I[k], -R_f, N_sz);
+		}
+	}
+	deallocMatrix(Ra_W, N_sz, (void*)1);
+	return Ra_I;
+}
+
+double** LUdecomp(double** Ra_M, uint32_t N_sz)
+{
+	for (uint32_t k = 0; k < N_sz; k++) {
+		/* row k of U, then column k of L, in place */
+		for (uint32_t j = k; j < N_sz; j++) {
+			double R_s = Ra_M[k][j];
+			for (uint32_t m = 0; m < k; m++) R_s -= Ra_M[k][m] * Ra_M[m][j];
+			Ra_M[k][j] = R_s;
+		}
+		if (Ra_M[k][k] == 0.0) return NULL;
+		for (uint32_t i = k + 1; i < N_sz; i++) {
+			double R_s = Ra_M[i][k];
+			for (uint32_t m = 0; m < k; m++) R_s -= Ra_M[i][m] * Ra_M[m][k];
+			Ra_M[i][k] = R_s / Ra_M[k][k];
+		}
+	}
+	return Ra_M;
+}
+
+void LU(double** Ra_M, uint32_t N_sz)
+{
+	for (uint32_t k = 0; k + 1 < N_sz; k++) {
+		double R_p = Ra_M[k][k];
+		for (uint32_t i = k + 1; i < N_sz; i++) {
+			double R_l = Ra_M[i][k] / R_p;
+			Ra_M[i][k] = R_l;
+			for (uint32_t j = k + 1; j < N_sz; j++) Ra_M[i][j] -= R_l * Ra_M[k][j];
+		}
+	}
+}
+
+void Unit_Lower_Triangular_Solve(double** Ra_L, const double* Ra_b, double* Ra_x,
+	uint32_t N_sz)
+{
+	for (uint32_t j = 0; j < N_sz; j++)
+		Ra_x[j] = Ra_b[j] - rowDot(Ra_L[j], Ra_x, j);
+}
+
+void Unit_Lower_Triangular_Solve2(double** Ra_L, uint32_t N_col, double* Ra_x, uint32_t N_sz)
+{
+	LTsolve(Ra_L, Ra_x, N_sz, N_col);
+}
+
+int Upper_Triangular_Solve(double** Ra_U, uint32_t, const double* Ra_b, double* Ra_x,
+	uint32_t N_sz, double* Ra_out)
+{
+	if (Ra_x != Ra_b) memcpy(Ra_x, Ra_b, sizeof(double) * N_sz);
+	return UTsolve(Ra_U, Ra_x, N_sz, Ra_out);
+}
+
+} // namespace PRAXEL
