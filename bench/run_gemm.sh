@@ -7,6 +7,11 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${1:-$ROOT/build-bench}"
+bash "$ROOT/scripts/deps.sh"
+if ! dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q "install ok installed"; then
+	SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+	$SUDO apt-get update && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y libbenchmark-dev </dev/null
+fi
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKORVAN_BENCH=ON -DKORVAN_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target bench_gemm >/dev/null
 OUT="$(mktemp)"
