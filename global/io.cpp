@@ -65,6 +65,7 @@ cIO::cIO()
 	Ra_vrtWeight = NULL;
 	Xa_maf = NULL;
 	B_mafDone = 0;
+	B_mafNoMiss = 0;
 	Na_readBuf = NULL;
 	B_fullGeno = B_dry = 0;
 	B_probandAvail = B_blupLoaded = 0;
@@ -74,6 +75,7 @@ cIO::cIO()
 	B_vrtUpdated = 0;
 	Cp_vrtDef = NULL;
 	N_noticeCnt[0] = N_noticeCnt[1] = 0;
+	N_linesLeftOut = 0;
 	_initFilterings();
 }
 

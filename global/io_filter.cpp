@@ -96,9 +96,9 @@ int cIO::_filterVariantPosition(xVariant& X_vrt)
 	}
 
 	/* 2. Genetic distance */
-	if (OPTION()->isAssigned("incgdist") && !isInRange(OPT_RANGE(incgdist), X_vrt.R_gDist))
+	if (B_optIncGdist && !isInRange(OPT_RANGE(incgdist), X_vrt.R_gDist))
 		return 1;
-	if (OPTION()->isAssigned("filgdist") && isInRange(OPT_RANGE(filgdist), X_vrt.R_gDist))
+	if (B_optFilGdist && isInRange(OPT_RANGE(filgdist), X_vrt.R_gDist))
 		return 1;
 
 	/* 3. Variant list */
@@ -116,7 +116,7 @@ int cIO::_filterVariantPosition(xVariant& X_vrt)
 	/* 4. Chromosome */
 	if (N_chr >= 1) {
 		if (N_chr > (int)Ba_chrSel.size() || !Ba_chrSel[N_chr - 1]) return 1;
-	} else if (N_chr == 0 && OPTION()->isAssigned("chr"))
+	} else if (N_chr == 0 && B_optChr)
 		return 1;
 	if (OPT_ENABLED(autoonly)) {
 		if (getChrAuto(N_chr) == -1) return 1;
@@ -273,6 +273,11 @@ void cIO::_initFilterings()
 {
 	/* 1. */
 	N_sampListMode = N_vrtListMode = N_rangeMode = 0;
+	B_optIncGdist = OPTION()->isAssigned("incgdist");
+	B_optFilGdist = OPTION()->isAssigned("filgdist");
+	B_optChr = OPTION()->isAssigned("chr");
+	B_optSepid = OPTION()->isAssigned("sepid");
+	S_optMisParent = OPTION()->isAssigned("misparent") && OPT_STRING(misparent) ? OPT_STRING(misparent) : "0";
 	int N_codes = nChrCodes();
 	Ba_chrSeen.assign(N_codes + 1, 0);
 

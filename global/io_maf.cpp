@@ -20,6 +20,7 @@
 #include "utils/timer.h"
 
 #include <cmath>
+#include <emmintrin.h>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,40 +53,78 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 	std::vector<double> Ra_all(N_len, 0), Ra_fnd(N_len, 0);
 	std::vector<uint32_t> Na_all(N_len, 0), Na_fnd(N_len, 0);
 	if (B_geno) {
-		/* Integer sums, widened per row so the inner loop vectorises */
-		std::vector<uint32_t> Na_sAll(N_len, 0), Na_sFnd(N_len, 0);
 		if (!B_full)
 			__notice(1, "mafCalc", "Sample size %d founder %d\n", (int)N_samp, (int)Cp_IO->N_founder);
+		/* Without a missing genotype the counting of non-missing cells is
+		 * left out (the counts are the sample and founder counts) */
+		bool B_noMiss = B_full || Cp_IO->B_mafNoMiss;
+		/* Sums and non-missing counts of the founders and of the other
+		 * samples, kept apart so that each row is added once; 16-bit
+		 * partial sums over batches of rows, flushed into 32-bit totals */
+		std::vector<uint32_t> Na_tot[4];
+		std::vector<uint16_t> Na_part[4];
+		for (int q = 0; q < 4; q++) {
+			Na_tot[q].assign(N_len, 0);
+			Na_part[q].assign(N_len + 16, 0);
+		}
+		const uint32_t N_batch = 32767;	/* 2 x 32767 fits in 16 bits */
+		uint32_t N_inBatch = 0;
+		auto flush = [&]() {
+			for (int q = 0; q < 4; q++) {
+				uint32_t* Np_t = Na_tot[q].data();
+				uint16_t* Np_p = Na_part[q].data();
+				for (uint32_t j = 0; j < N_len; j++) { Np_t[j] += Np_p[j]; Np_p[j] = 0; }
+			}
+			N_inBatch = 0;
+		};
+		const __m128i X_zero = _mm_setzero_si128();
+		const __m128i X_mis = _mm_set1_epi8((char)KORVAN_MISGENO);
+		const __m128i X_one = _mm_set1_epi8(1);
 		for (uint32_t i = 0; i < N_samp; i++) {
 			const uint8_t* Na_r = Cp_IO->Na_data[i] + N_s;
-			uint32_t* Np_s = Ba_f[i] ? Na_sFnd.data() : NULL;
-			if (B_full) {
-				for (uint32_t j = 0; j < N_len; j++) Na_sAll[j] += Na_r[j];
-				if (Np_s) for (uint32_t j = 0; j < N_len; j++) Np_s[j] += Na_r[j];
-				continue;
-			}
-			uint32_t* Np_ca = Na_all.data();
-			uint32_t* Np_sa = Na_sAll.data();
-			for (uint32_t j = 0; j < N_len; j++) {
-				uint32_t v = Na_r[j];
-				uint32_t m = v != KORVAN_MISGENO;
-				Np_sa[j] += m ? v : 0;
-				Np_ca[j] += m;
-			}
-			if (Np_s) {
-				uint32_t* Np_cf = Na_fnd.data();
-				for (uint32_t j = 0; j < N_len; j++) {
-					uint32_t v = Na_r[j];
-					uint32_t m = v != KORVAN_MISGENO;
-					Np_s[j] += m ? v : 0;
-					Np_cf[j] += m;
+			int q = Ba_f[i] ? 0 : 1;	/* sums: 0 founders, 1 others; counts q+2 */
+			uint16_t* Np_s = Na_part[q].data();
+			uint16_t* Np_c = Na_part[q + 2].data();
+			uint32_t j = 0;
+			for (; j + 16 <= N_len; j += 16) {
+				__m128i v = _mm_loadu_si128((const __m128i*)(Na_r + j));
+				__m128i c = X_one;
+				if (!B_noMiss) {
+					__m128i m = _mm_cmpeq_epi8(v, X_mis);
+					v = _mm_andnot_si128(m, v);
+					c = _mm_andnot_si128(m, X_one);
+					__m128i c0 = _mm_loadu_si128((const __m128i*)(Np_c + j));
+					__m128i c1 = _mm_loadu_si128((const __m128i*)(Np_c + j + 8));
+					_mm_storeu_si128((__m128i*)(Np_c + j), _mm_add_epi16(c0, _mm_unpacklo_epi8(c, X_zero)));
+					_mm_storeu_si128((__m128i*)(Np_c + j + 8), _mm_add_epi16(c1, _mm_unpackhi_epi8(c, X_zero)));
 				}
+				__m128i s0 = _mm_loadu_si128((const __m128i*)(Np_s + j));
+				__m128i s1 = _mm_loadu_si128((const __m128i*)(Np_s + j + 8));
+				_mm_storeu_si128((__m128i*)(Np_s + j), _mm_add_epi16(s0, _mm_unpacklo_epi8(v, X_zero)));
+				_mm_storeu_si128((__m128i*)(Np_s + j + 8), _mm_add_epi16(s1, _mm_unpackhi_epi8(v, X_zero)));
+			}
+			for (; j < N_len; j++) {
+				uint32_t v = Na_r[j];
+				bool B_m = !B_noMiss && v == KORVAN_MISGENO;
+				Np_s[j] = (uint16_t)(Np_s[j] + (B_m ? 0 : v));
+				if (!B_noMiss) Np_c[j] = (uint16_t)(Np_c[j] + (B_m ? 0 : 1));
+			}
+			if (++N_inBatch == N_batch) flush();
+		}
+		flush();
+		for (uint32_t j = 0; j < N_len; j++) {
+			Ra_fnd[j] = Na_tot[0][j];
+			Ra_all[j] = (double)Na_tot[0][j] + Na_tot[1][j];
+			if (!B_noMiss) {
+				Na_fnd[j] = Na_tot[2][j];
+				Na_all[j] = Na_tot[2][j] + Na_tot[3][j];
 			}
 		}
-		for (uint32_t j = 0; j < N_len; j++) {
-			Ra_all[j] = Na_sAll[j];
-			Ra_fnd[j] = Na_sFnd[j];
-		}
+		if (B_noMiss && !B_full)
+			for (uint32_t j = 0; j < N_len; j++) {
+				Na_all[j] = N_samp;
+				Na_fnd[j] = Cp_IO->N_founder;
+			}
 	} else {
 		for (uint32_t i = 0; i < N_samp; i++) {
 			const float* Ra_r = Cp_IO->Fa_dosage[i] + N_s;
@@ -220,6 +259,8 @@ _xMaf* cIO::getMAF()
 	cTimer C_t;
 	C_t.start();
 	if (OPTION()->isAssigned("maf") && Xm_preMaf.empty()) loadPreMaf(Xm_preMaf);
+	/* The missing count is exact unless --updgeno rewrote genotypes */
+	B_mafNoMiss = N_missGeno == 0 && !OPTION()->isAssigned("updgeno");
 	WORKER()->run(mafCalc, forAllVariant_equal, this, NULL, sizeof(xMafSlot));
 	uint32_t N_flip = 0, N_zero = 0;
 	for (uint32_t j = 0; j < N_variant; j++) {

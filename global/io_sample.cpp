@@ -41,8 +41,7 @@ static void addFounder(std::map<std::string, xFamily>& Xm_fam, const std::string
 
 xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 {
-	const char* S_misPar = OPTION()->isAssigned("misparent") && OPT_STRING(misparent) ?
-		OPT_STRING(misparent) : "0";
+	const char* S_misPar = S_optMisParent.c_str();
 	std::string S_copy(S_line);
 	std::string S_rename;
 	char C_male = (char)OPTION()->N_sexMale, C_female = (char)OPTION()->N_sexFemale;
@@ -51,11 +50,11 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 		char* Sp_next = S_line;
 		std::string S_fid, S_iid;
 		/* 2. Family */
-		if (!OPT_ENABLED(nofid) && !OPTION()->isAssigned("sepid"))
+		if (!OPT_ENABLED(nofid) && !B_optSepid)
 			S_fid = cutField(Sp_next, &Sp_next);
 		/* 3. Individual */
 		char* S_f = cutField(Sp_next, &Sp_next);
-		if (OPTION()->isAssigned("sepid")) {
+		if (B_optSepid) {
 			const char* S_sep = OPT_STRING(sepid);
 			char* Sp = strstr(S_f, S_sep);
 			if (!Sp) __halt("_loadRealTimeFamData", "IID [%s] does not have valid separator [%s]", S_f, S_sep);
@@ -70,11 +69,8 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 
 		/* 6. Sample filter */
 		bool B_filt = false;
-		if (N_sampListMode) {
-			size_t N_left = 0;
-			for (char c : Ba_filtSamp) N_left += c ? 1 : 0;
-			B_filt = isSampleFiltered(S_fid.c_str(), S_iid.c_str(), N_left > 5) != 0;
-		}
+		if (N_sampListMode)
+			B_filt = isSampleFiltered(S_fid.c_str(), S_iid.c_str(), N_linesLeftOut > 5) != 0;
 
 		/* 7. Parents */
 		std::string S_pat(S_misPar), S_mat(S_misPar);
@@ -171,8 +167,10 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 		Xp_s->N_sex = N_sex;
 
 		/* 13. */
-		if (B_filt) Ba_filtSamp.push_back(1);
-		else {
+		if (B_filt) {
+			Ba_filtSamp.push_back(1);
+			N_linesLeftOut++;
+		} else {
 			Ba_filtSamp.push_back(0);
 			N_sample++;
 		}

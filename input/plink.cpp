@@ -17,10 +17,12 @@
 #include "utils/util.h"
 
 #include <cctype>
+#include <emmintrin.h>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace PRAXEL {
 
@@ -158,6 +160,17 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 			}
 		}
 		N_lines = 0;
+	}
+
+	/* The variant list is sized once: growing it line by line would touch
+	 * twice its memory */
+	if (strcmp(S_path, ".")) {
+		uint32_t N_cnt = 0;
+		while (readLine(C_bim, S_line)) N_cnt++;
+		C_bim.rewind();
+		Xa_vrt.reserve(N_cnt);
+		Ba_filtVrt.reserve(N_cnt);
+		Ba_swapCode.reserve(N_cnt);
 	}
 
 	int N_autoCnt = getChrLayout().N_auto;
@@ -412,7 +425,26 @@ struct xBedLut {
 	}
 };
 
-static const size_t N_BEDCHUNK = (size_t)32 << 20;
+static const size_t N_BEDCHUNK = (size_t)16 << 20;
+
+/* Read buffer of the .bed chunks: an anonymous mapping on huge pages where
+ * the system offers them (fresh small pages cost a fault each) */
+struct xBlockBuf {
+	uint8_t*	Na;
+	size_t		N_sz;
+	explicit xBlockBuf(size_t N_want) : N_sz(N_want ? N_want : 1) {
+		void* Vp = mmap(NULL, N_sz, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		if (Vp == MAP_FAILED)
+			__halt_format("loadBED_single", FAIL_MEMALLOC, (int)N_sz, KORVAN_SRCNAME, __LINE__);
+#ifdef MADV_HUGEPAGE
+		madvise(Vp, N_sz, MADV_HUGEPAGE);
+#endif
+		Na = (uint8_t*)Vp;
+	}
+	~xBlockBuf() { munmap(Na, N_sz); }
+	xBlockBuf(const xBlockBuf&) = delete;
+	xBlockBuf& operator=(const xBlockBuf&) = delete;
+};
 
 
 /* One decoding job: a chunk of .bed blocks read into memory, decoded by
@@ -497,7 +529,33 @@ static void decodeVrtMajor(const xBedJob& X, uint32_t k0, uint32_t k1, std::vect
 				uint8_t* r2 = X.Na_data[4 * k + 2] + N_c0;
 				uint8_t* r3 = X.Na_data[4 * k + 3] + N_c0;
 				uint8_t N_anyMiss = 0;
-				for (size_t t = 0; t < N_t; t++) {
+				size_t t = 0;
+				/* Sixteen variants at a time: the four codes of each input
+				 * byte (one per sample) are transposed into sixteen
+				 * consecutive cells of each of the four rows */
+				for (; t + 16 <= N_t; t += 16) {
+					uint32_t c[16];
+					for (int q = 0; q < 16; q++) {
+						uint8_t x = Na_in[Np[t + q]];
+						c[q] = X_lut.Na_code[x];
+						N_anyMiss |= X_lut.Na_miss[x];
+					}
+					__m128i A = _mm_set_epi32((int)c[12], (int)c[8], (int)c[4], (int)c[0]);
+					__m128i B = _mm_set_epi32((int)c[13], (int)c[9], (int)c[5], (int)c[1]);
+					__m128i C = _mm_set_epi32((int)c[14], (int)c[10], (int)c[6], (int)c[2]);
+					__m128i D = _mm_set_epi32((int)c[15], (int)c[11], (int)c[7], (int)c[3]);
+					__m128i e0 = _mm_unpacklo_epi8(A, C), e1 = _mm_unpackhi_epi8(A, C);
+					__m128i e2 = _mm_unpacklo_epi8(B, D), e3 = _mm_unpackhi_epi8(B, D);
+					__m128i f0 = _mm_unpacklo_epi8(e0, e2), f1 = _mm_unpackhi_epi8(e0, e2);
+					__m128i f2 = _mm_unpacklo_epi8(e1, e3), f3 = _mm_unpackhi_epi8(e1, e3);
+					__m128i g0 = _mm_unpacklo_epi32(f0, f1), g1 = _mm_unpackhi_epi32(f0, f1);
+					__m128i g2 = _mm_unpacklo_epi32(f2, f3), g3 = _mm_unpackhi_epi32(f2, f3);
+					_mm_storeu_si128((__m128i*)(r0 + t), _mm_unpacklo_epi64(g0, g2));
+					_mm_storeu_si128((__m128i*)(r1 + t), _mm_unpackhi_epi64(g0, g2));
+					_mm_storeu_si128((__m128i*)(r2 + t), _mm_unpacklo_epi64(g1, g3));
+					_mm_storeu_si128((__m128i*)(r3 + t), _mm_unpackhi_epi64(g1, g3));
+				}
+				for (; t < N_t; t++) {
 					uint8_t x = Na_in[Np[t]];
 					uint32_t N_code = X_lut.Na_code[x];
 					r0[t] = (uint8_t)N_code;
@@ -657,15 +715,16 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	size_t N_chunk = b ? N_BEDCHUNK / b : N_blocks;
 	if (N_chunk < 1) N_chunk = 1;
 	if (N_chunk > N_blocks) N_chunk = N_blocks;
-	std::vector<uint8_t> Na_buf(N_chunk * b + 1);
+	xBlockBuf X_buf(N_chunk * b + 1);
+	uint8_t* Na_bufp = X_buf.Na;
 	std::vector<uint32_t> Na_pos, Na_col;
 	std::vector<int32_t> Na_blkRow;
 	X_job.N_blk = b;
-	X_job.Na_buf = Na_buf.data();
+	X_job.Na_buf = Na_bufp;
 	uint64_t N_offset = 3;
 	for (uint32_t N_b0 = 0; N_b0 < N_blocks; N_b0 += (uint32_t)N_chunk) {
 		uint32_t N_cb = (uint32_t)std::min<size_t>(N_chunk, N_blocks - N_b0);
-		readExact(C_bed, Na_buf.data(), (size_t)N_cb * b, S_path, N_offset, N_expect, V, S);
+		readExact(C_bed, Na_bufp, (size_t)N_cb * b, S_path, N_offset, N_expect, V, S);
 		N_offset += (uint64_t)N_cb * b;
 		if (B_vrtMajor) {
 			Na_pos.clear();

@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
 mkdir -p examples/out
-./build/korvan --seed 1 --out examples/out/example
+./build/korvan --seed 1 --bed examples/example.bed --freq --makebed --out examples/out/example
 echo
 echo "Results and the execution log are in examples/out/"

@@ -223,6 +223,7 @@ protected:
 	double*		Ra_vrtWeight;
 	_xMaf*		Xa_maf;
 	char		B_mafDone;
+	char		B_mafNoMiss;	/* the computation may skip missing tests */
 	char*		Na_readBuf;
 	char		B_fullGeno;
 	char		B_dry;
@@ -262,6 +263,14 @@ protected:
 	char*		Na_acgt;
 	char		B_vrtUpdated;
 	std::vector<xVrtDef>* Cp_vrtDef;
+
+	/* Option states asked once per variant or sample line, taken once */
+	char		B_optIncGdist;
+	char		B_optFilGdist;
+	char		B_optChr;
+	char		B_optSepid;
+	std::string	S_optMisParent;
+	uint32_t	N_linesLeftOut;		/* sample lines left out so far */
 
 	/* Notices already given, shared with the finalisation steps */
 	uint32_t	N_noticeCnt[2];

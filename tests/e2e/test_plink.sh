@@ -67,6 +67,25 @@ run thr4 --bed "$FX/fx.bed" --freq all --thread 4 --out thr4
 cmp -s all_fx.all.maf thr4.all.maf || fail "--thread 4 changes all.maf"
 cmp -s all_fx.sample.maf thr4.sample.maf || fail "--thread 4 changes sample.maf"
 
+# a larger random fileset (tiles of the decoder, thread splits) in both
+# modes, with and without missing genotypes, against the table its
+# generator computed
+for set in rnd rnd_sm rndfull rndfull_sm; do
+	exp=$FX/${set%_sm}.all.maf
+	for t in 1 3; do
+		run "r_${set}_$t" --bed "$FX/$set.bed" --freq all --thread $t --out "r_${set}_$t"
+		cmp -s "r_${set}_$t.all.maf" "$exp" || fail "$set with --thread $t: all.maf differs from $exp"
+	done
+done
+for set in rnd rndfull; do
+	run "rrt_$set" --bed "$FX/$set.bed" --makebed --out "rrt_$set"
+	run "rsm_$set" --bed "$FX/$set.bed" --makebed --sampmajor --out "rsm_$set"
+	run "rvm_$set" --bed "$FX/${set}_sm.bed" --makebed --thread 2 --out "rvm_$set"
+	cmp -s "$FX/$set.bed" "rrt_$set.bed" || fail "$set: round trip changes the .bed"
+	cmp -s "$FX/${set}_sm.bed" "rsm_$set.bed" || fail "$set: sample-major export differs"
+	cmp -s "$FX/$set.bed" "rvm_$set.bed" || fail "$set: sample-major input, variant-major export differs"
+done
+
 # --- BED writer --------------------------------------------------------------
 # untouched fileset: byte-identical
 run rt --bed "$FX/fx.bed" --nodata --makebed --out rt
@@ -116,6 +135,14 @@ sed 's/^F2 /a\/b /' "$FX/fx.fam" >evil/e.fam
 run evil2 --bed evil/e.bed --nodata --makebed --famsplit --out evil/out/r
 expect_rc evil2 1
 expect_has evil2.err "Family identifier [a/b] cannot be used"
+
+# --- Missingness tables ------------------------------------------------------
+run miss --bed "$FX/fx.bed" --nodata --miss --out miss
+expect_rc miss 0
+grep -q $'^F5\tZ1\t17\t1$' miss.sample.miss.lst || fail "sample.miss.lst row of the all-missing sample"
+grep -q $'^1\trs1\t3000\tA\t2\t0.153846$' miss.variant.miss.lst || fail "variant.miss.lst row of rs1"
+head -1 miss.family.miss.lst | grep -qx $'FID\tNMISS\tPROP' || fail "family.miss.lst header"
+[ "$(wc -l <miss.family.miss.lst)" = 7 ] || fail "family.miss.lst rows"
 
 # --- Selection options -------------------------------------------------------
 # sel <name> <expected variants> <expected samples> <args...>: runs --makebed

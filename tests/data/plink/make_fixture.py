@@ -9,7 +9,14 @@ fx.geno                the genotype table (one line per sample, codes
                        0/1/2 counting the fifth .bim column allele, -9
                        missing) that every expectation is computed from
 
-The fileset has three families with parents, a child whose father has no
+rnd.bed/.bim/.fam      a larger random fileset (37 samples x 300 variants, all
+rnd_sm.bed (+ .bim/.fam) founders, about 5% missing), variant-major and
+                       sample-major, with rnd.all.maf, the frequency table
+                       korvan --freq all must write for it, computed here
+rndfull.*              the same without any missing genotype, and
+                       rndfull.all.maf
+
+The first fileset has three families with parents, a child whose father has no
 line of its own (placeholder parent), unknown sex, missing genotypes,
 chromosomes 1, 2, X (23), Y (24), XY (25) and MT (26), positions out of
 order within a chromosome, an all-missing sample and a monomorphic variant ("0 A").
@@ -130,5 +137,52 @@ def main():
             f.write(" ".join(str(g) for g in geno[i]) + "\n")
 
 
+def write_random(base, miss):
+    rng = random.Random(4242 if miss else 4343)
+    nS, nV = 37, 300
+    fam = [("R%d" % (i // 3), "S%d" % i, "0", "0", str(1 + i % 2), str(1 + rng.randrange(2)))
+           for i in range(nS)]
+    letters = "ACGT"
+    bim = []
+    for j in range(nV):
+        a, b = rng.sample(letters, 2)
+        bim.append((str(1 + j // 100), "v%d" % j, "0", str(1000 + 7 * j), a, b))
+    geno = [[-9 if (miss and rng.random() < 0.05) else rng.choice([0, 0, 0, 1, 1, 2])
+             for _ in range(nV)] for _ in range(nS)]
+    for j in range(0, nV, 7):       # some variants whose counted allele is the major one
+        for i in range(nS):
+            if geno[i][j] != -9:
+                geno[i][j] = rng.choice([2, 2, 1])
+    write_text(os.path.join(HERE, base + ".bim"), bim)
+    write_text(os.path.join(HERE, base + ".fam"), fam)
+    write_text(os.path.join(HERE, base + "_sm.bim"), bim)
+    write_text(os.path.join(HERE, base + "_sm.fam"), fam)
+    vm = bytearray(b"\x6c\x1b\x01")
+    for j in range(nV):
+        vm += pack([geno[i][j] for i in range(nS)])
+    sm = bytearray(b"\x6c\x1b\x00")
+    for i in range(nS):
+        sm += pack(geno[i])
+    with open(os.path.join(HERE, base + ".bed"), "wb") as f:
+        f.write(vm)
+    with open(os.path.join(HERE, base + "_sm.bed"), "wb") as f:
+        f.write(sm)
+    # expected table: every sample is a founder; the counted allele is the
+    # fifth column, swapped when its frequency exceeds 0.5
+    with open(os.path.join(HERE, base + ".all.maf"), "w") as f:
+        f.write("CHR\tVARIANT\tMAJOR\tMINOR\tMAF\tMAC\tFMAC\tNIND\n")
+        for j in range(nV):
+            g = [geno[i][j] for i in range(nS) if geno[i][j] != -9]
+            n, c = len(g), sum(g)
+            al1, al2 = bim[j][5], bim[j][4]
+            if n and c / (2.0 * n) > 0.5:
+                c = 2 * n - c
+                al1, al2 = al2, al1
+            maf = c / (2.0 * n) if n else 0
+            f.write("%s\t%s\t%s\t%s\t%g\t%d\t%d\t%d\n" % (bim[j][0], bim[j][1], al1, al2, maf, c, c, n))
+
+
 if __name__ == "__main__":
+    write_random("rnd", True)
+    write_random("rndfull", False)
     main()
