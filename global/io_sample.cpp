@@ -260,6 +260,8 @@ void cIO::_registMissingFounder()
 	}
 	/* The family-structure summary (--famsummary) belongs to the writers of
 	 * a later stage */
+	if (OPT_ENABLED(famsummary))
+		__halt_format("_registMissingFounder", NULL_FEATURE, "--famsummary");
 }
 
 void cIO::_buildTwin()
