@@ -149,7 +149,9 @@ head -1 miss.family.miss.lst | grep -qx $'FID\tNMISS\tPROP' || fail "family.miss
 # and compares the names in the .bim and the IIDs in the .fam
 sel() {
 	local name=$1 vrt=$2 smp=$3; shift 3
-	run "$name" --bed "$FX/fx.bed" --nodata --makebed --out "s_$name" "$@"
+	local bed="$FX/fx.bed"
+	if [ "${1:-}" = "--bed" ]; then bed=$2; shift 2; fi
+	run "$name" --bed "$bed" --nodata --makebed --out "s_$name" "$@"
 	if [ "$(cat "$name.rc")" != 0 ]; then fail "$name: exit $(cat "$name.rc"): $(grep -A3 HALTED "$name.err" | tail -1)"; return; fi
 	local gv gs
 	gv=$(awk '{printf "%s%s", (NR>1?",":""), $2}' "s_$name.bim")
@@ -223,6 +225,47 @@ expect_rc missl 0
 expect_file missl.samplist.miss.lst
 expect_has missl.samplist.miss.lst "F9,NOSUCH"
 
+# --- Reading options of the .bim ----------------------------------------------
+mk() { mkdir -p "$1"; cp "$FX/fx.bed" "$FX/fx.bim" "$FX/fx.fam" "$1/"; }
+# an indel allele needs --indel; with it the alleles are texts and the
+# untouched fileset still round-trips
+mk indel; sed '1s/ A G$/ AT G/; 2s/ C T$/ - T/' "$FX/fx.bim" >indel/fx.bim
+run noindel --bed indel/fx.bed --out noindel
+expect_rc noindel 1
+expect_has noindel.err "Indel variant found at [1] line, but cannot proceed without --indel"
+run indel --bed indel/fx.bed --indel --nodata --makebed --out indel
+expect_rc indel 0
+for e in bed bim fam; do cmp -s "indel/fx.$e" "indel.$e" || fail "--indel round trip changes $e"; done
+run indelfreq --bed indel/fx.bed --indel --nodata --freq all --out indelfreq
+grep -q $'^1\trs1\tG\tAT\t' indelfreq.all.maf || fail "--indel allele texts in all.maf"
+sel snvonly  rs3,rs4,rs13,rs5,rs6,rs7,rs14,rs15,rs16,rs17,rs8,rs9,rs10,rs11,rs12 "$ALLS" \
+	--bed indel/fx.bed --indel --snvonly
+sel indelonly rs1,rs2 "$ALLS" --bed indel/fx.bed --indel --indelonly
+# columns left out of the .bim
+mk nogd; awk '{print $1, $2, $4, $5, $6}' "$FX/fx.bim" >nogd/fx.bim
+sel nogdist "$ALLV" "$ALLS" --bed nogd/fx.bed --nogdist
+grep -q '^1 rs2 0 1000 C T$' s_nogdist.bim || fail "--nogdist: distance 0, position kept"
+mk nopos; awk '{print $1, $2, $3, $5, $6}' "$FX/fx.bim" >nopos/fx.bim
+sel nopos "$ALLV" "$ALLS" --bed nopos/fx.bed --nopos
+# a random subset of the lines
+run varres2 --bed "$FX/fx.bed" --nodata --varresize 0.5 --seed 5 --makebed --out varres2
+[ "$(wc -l <varres2.bim)" = 9 ] || fail "--varresize 0.5 of 17 lines kept $(wc -l <varres2.bim)"
+# allele letters: a 1234-coded .bim read with --1234, and the letters refused
+mk n1234; awk '{gsub(/A/,"1",$5); gsub(/C/,"2",$5); gsub(/G/,"3",$5); gsub(/T/,"4",$5);
+	gsub(/A/,"1",$6); gsub(/C/,"2",$6); gsub(/G/,"3",$6); gsub(/T/,"4",$6); print}' "$FX/fx.bim" >n1234/fx.bim
+run n1234 --bed n1234/fx.bed --1234 --nodata --makebed --out n1234
+cmp -s n1234.bim "$FX/fx.bim" || fail "--1234 letters"
+run letters --bed "$FX/fx.bed" --1234 --out letters
+expect_rc letters 1
+expect_has letters.err "1st allele [code 71] in variant [rs1] is not in --acgt"
+run flip --bed "$FX/fx.bed" --flip --nodata --makebed --out flip
+grep -q '^1 rs1 0 3000 T C$' flip.bim || fail "--flip letters: $(grep rs1 flip.bim)"
+printf 'rs1\n' >vsub
+run vsub --bed "$FX/fx.bed" --flip --varsubset vsub --nodata --makebed --out vsub
+grep -q '^1 rs1 0 3000 T C$' vsub.bim && grep -q '^1 rs2 0.5 1000 C T$' vsub.bim || fail "--varsubset limits --flip"
+run mflag --bed "$FX/fx.bed" --nodata --makebed --makeflag nofid --out mflag
+grep -q '^C1 P1 M1 1 2$' mflag.fam || fail "--makeflag nofid"
+
 # --- Bad input ---------------------------------------------------------------
 bad() {  # name, message, args...
 	local name=$1 msg=$2; shift 2
@@ -231,7 +274,6 @@ bad() {  # name, message, args...
 	expect_has "$name.err" " *** HALTED in ["
 	expect_has "$name.err" "$msg"
 }
-mk() { mkdir -p "$1"; cp "$FX/fx.bed" "$FX/fx.bim" "$FX/fx.fam" "$1/"; }
 mk big; printf '\0' >>big/fx.bed
 bad big "BED size is larger than expected, possibly error? [17 variants*13 samples]" --bed big/fx.bed
 expect_has big.err "BED file [big/fx.bed] is longer than the expected [71] bytes"
