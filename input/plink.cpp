@@ -51,30 +51,53 @@ void cPlinkIO::_loadPED(const char*)  { __halt_format("init", NULL_FEATURE, "--p
 void cPlinkIO::_loadLGEN(const char*) { __halt_format("init", NULL_FEATURE, "--lgen"); }
 void cPlinkIO::_loadTPED(const char*) { __halt_format("init", NULL_FEATURE, "--tped"); }
 
+/* Whole lines of any length from a stream, in one buffer reused for every
+ * line; the line end (CR, LF) is cut off */
+class cLineReader
+{
+	cStrFile&	C_f;
+	char*		S_buf;
+	uint32_t	N_cap;
+public:
+	explicit cLineReader(cStrFile& C_in) : C_f(C_in), S_buf(NULL), N_cap(0) {}
+	~cLineReader() { free(S_buf); }
+	cLineReader(const cLineReader&) = delete;
+	cLineReader& operator=(const cLineReader&) = delete;
+	/* The next line (modifiable until the next call), NULL at the end */
+	char* next(size_t* Np_len = NULL) {
+		char* S = C_f.gets(&S_buf, &N_cap);
+		if (!S) return NULL;
+		size_t N = strlen(S);
+		while (N && (S[N - 1] == '\n' || S[N - 1] == '\r')) S[--N] = '\0';
+		if (Np_len) *Np_len = N;
+		return S;
+	}
+};
+
 /* Reads one whole line of any length into S_line (without the line end);
  * false at the end of input */
-static bool readLine(cStrFile& C_f, std::string& S_line)
+static bool readLine(cLineReader& C_r, std::string& S_line)
 {
-	char* S_buf = NULL;
-	uint32_t N_cap = 0;
-	char* S_got = C_f.gets(&S_buf, &N_cap);
-	if (!S_got) { free(S_buf); S_line.clear(); return false; }
-	S_line.assign(S_got);
-	free(S_buf);
-	while (!S_line.empty() && (S_line.back() == '\n' || S_line.back() == '\r'))
-		S_line.pop_back();
+	char* S = C_r.next();
+	if (!S) { S_line.clear(); return false; }
+	S_line.assign(S);
 	return true;
 }
 
-/* Splits a line into its blank-separated fields (in place) */
-static size_t splitFields(std::string& S_line, std::vector<char*>& Sa_f)
+/* Splits a line into its blank-separated fields, in place; with N_max,
+ * the N_max-th field is the rest of the line (trailing blanks cut) */
+static size_t splitFields(char* p, std::vector<char*>& Sa_f, size_t N_max = 0)
 {
 	Sa_f.clear();
-	char* p = &S_line[0];
 	for (;;) {
 		while (*p == ' ' || *p == '\t') p++;
 		if (!*p) break;
 		Sa_f.push_back(p);
+		if (N_max && Sa_f.size() == N_max) {
+			char* Sp_e = p + strlen(p);
+			while (Sp_e > p && (Sp_e[-1] == ' ' || Sp_e[-1] == '\t')) *--Sp_e = '\0';
+			break;
+		}
 		while (*p && *p != ' ' && *p != '\t') p++;
 		if (!*p) break;
 		*p++ = '\0';
@@ -82,10 +105,22 @@ static size_t splitFields(std::string& S_line, std::vector<char*>& Sa_f)
 	return Sa_f.size();
 }
 
-static bool isBlank(const std::string& S)
+static bool isBlank(const char* S)
 {
-	for (char c : S) if (c != ' ' && c != '\t') return false;
+	for (; *S; S++) if (*S != ' ' && *S != '\t') return false;
 	return true;
+}
+
+/* Number of blank-separated fields of a line */
+static size_t countFields(const char* p)
+{
+	size_t N = 0;
+	for (;;) {
+		while (*p == ' ' || *p == '\t') p++;
+		if (!*p) return N;
+		N++;
+		while (*p && *p != ' ' && *p != '\t') p++;
+	}
 }
 
 char* loadFIDIID(char* S_line, std::string& S_FID, std::string& S_IID)
@@ -138,13 +173,14 @@ static void translateText(const char* Na_tbl, std::string& S_t, const char* S_ms
 void cPlinkIO::_loadBED_BIM(const char* S_path)
 {
 	cStrFile C_bim(S_path, "BIM file");
+	cLineReader C_rd(C_bim);
 	std::string S_line;
 	uint32_t N_lines = 0, N_kept = 0;
 	std::vector<char> Ba_chosen;
 
 	/* 1. --varresize: a random subset of the lines */
 	if (OPTION()->isAssigned("varresize") && OPT_REAL(varresize) > 0) {
-		while (readLine(C_bim, S_line) && !S_line.empty()) N_lines++;
+		while (readLine(C_rd, S_line) && !S_line.empty()) N_lines++;
 		C_bim.rewind();
 		double R_x = OPT_REAL(varresize);
 		uint32_t N_want = R_x >= 1 ? (uint32_t)R_x : (uint32_t)(R_x * N_lines + 0.5);
@@ -166,7 +202,7 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 	 * twice its memory */
 	if (strcmp(S_path, ".")) {
 		uint32_t N_cnt = 0;
-		while (readLine(C_bim, S_line)) N_cnt++;
+		while (C_rd.next()) N_cnt++;
 		C_bim.rewind();
 		Xa_vrt.reserve(N_cnt);
 		Ba_filtVrt.reserve(N_cnt);
@@ -178,13 +214,13 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 	bool B_noGdist = OPTION()->isAssigned("nogdist");
 	bool B_noPos = OPTION()->isAssigned("nopos");
 	std::vector<char*> Sa_f;
-	while (readLine(C_bim, S_line)) {
+	size_t N_need = 2 + (B_noGdist ? 0 : 1) + (B_noPos ? 0 : 1);
+	char* S_ln;
+	while ((S_ln = C_rd.next())) {
 		N_lines++;
-		if (isBlank(S_line)) haltLine("_loadBED_BIM", "BIM file", S_path, "empty line", (int)N_lines);
-		/* Keep the text of the line from the sixth column on whole */
-		std::string S_orig = S_line;
-		size_t N_f = splitFields(S_line, Sa_f);
-		size_t N_need = 2 + (B_noGdist ? 0 : 1) + (B_noPos ? 0 : 1);
+		if (isBlank(S_ln)) haltLine("_loadBED_BIM", "BIM file", S_path, "empty line", (int)N_lines);
+		/* The sixth field is the rest of the line, whole */
+		size_t N_f = splitFields(S_ln, Sa_f, N_need + 2);
 		if (N_f < N_need)
 			haltLine("_loadBED_BIM", "BIM file", S_path, "too few columns", (int)N_lines);
 		size_t N_col = 0;
@@ -223,13 +259,11 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 			haltLine("_loadBED_BIM", "BIM file", S_path, "only one allele column", (int)N_lines);
 		bool B_trans = Na_acgt && (Sh_vrtSubset.empty() || Sh_vrtSubset.count(X_v.S_name));
 		if (N_f >= N_col + 2) {
-			std::string S_a5 = Sa_f[N_col];
+			const char* S_a5 = Sa_f[N_col];
 			/* Sixth column and whatever follows it on the line */
-			size_t N_off = Sa_f[N_col + 1] - &S_line[0];
-			std::string S_a6 = S_orig.substr(N_off);
-			while (!S_a6.empty() && (S_a6.back() == ' ' || S_a6.back() == '\t')) S_a6.pop_back();
+			const char* S_a6 = Sa_f[N_col + 1];
 			if (!B_indel) {
-				if (S_a5.size() != 1 || S_a6.size() != 1) {
+				if (S_a5[0] == '\0' || S_a5[1] != '\0' || S_a6[0] == '\0' || S_a6[1] != '\0') {
 					__notice(1, "_loadBED_BIM", "Allele longer than one character in BIM file [%s]\n",
 						S_path);
 					__halt_format("_loadBED_BIM", CANT_GETINDEL_WO_INDEL, (int)N_lines);
@@ -289,23 +323,20 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 void cPlinkIO::_loadBED_FAM(const char* S_path)
 {
 	cStrFile C_fam(S_path, "FAM file");
-	std::string S_line;
-	std::vector<char*> Sa_f;
+	cLineReader C_rd(C_fam);
+	char* S_ln;
 	size_t N_need = (OPT_ENABLED(nofid) || OPTION()->isAssigned("sepid") ? 1 : 2) +
 		(OPT_ENABLED(noparent) ? 0 : 2) + (OPT_ENABLED(nosex) ? 0 : 1);
 
 	/* 1. First pass: registration */
 	uint32_t N_lines = 0;
-	while (readLine(C_fam, S_line)) {
+	while ((S_ln = C_rd.next())) {
 		N_lines++;
-		std::string S_chk = S_line;
-		if (isBlank(S_line))
+		if (isBlank(S_ln))
 			haltLine("_loadBED_FAM", "FAM file", S_path, "empty line", (int)N_lines);
-		if (splitFields(S_chk, Sa_f) < N_need)
+		if (countFields(S_ln) < N_need)
 			haltLine("_loadBED_FAM", "FAM file", S_path, "too few columns", (int)N_lines);
-		size_t N_before = Xm_sampleReg.size();
-		(void)N_before;
-		xSample* Xp_s = _loadRealTimeFamData(&S_line[0], N_sampOrig);
+		xSample* Xp_s = _loadRealTimeFamData(S_ln, N_sampOrig);
 		Sa_famIID.push_back(Xp_s->S_IID);
 		N_sampOrig++;
 	}
@@ -322,10 +353,10 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 	uint32_t N_zero = 0, N_j = 0;
 	N_founder = 0;
 	for (uint32_t N_l = 0; N_l < N_lines; N_l++) {
-		if (!readLine(C_fam, S_line))
+		if (!(S_ln = C_rd.next()))
 			__halt_format("_loadBED_FAM", INVL_EOF_LINE, "FAM file", S_path, (int)N_lines, (int)N_l + 1);
 		std::string S_fid, S_iid;
-		char* Sp_next = loadFIDIID(&S_line[0], S_fid, S_iid);
+		char* Sp_next = loadFIDIID(S_ln, S_fid, S_iid);
 		if (!OPT_ENABLED(noparent)) {
 			cutField(Sp_next, &Sp_next);
 			cutField(Sp_next, &Sp_next);
