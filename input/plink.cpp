@@ -14,6 +14,7 @@
 #include "global/worker.h"
 #include "input/stream.h"
 #include "utils/chrom.h"
+#include "utils/memmgr.h"
 #include "utils/util.h"
 
 #include <cctype>
@@ -407,7 +408,12 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 		__notice(1, "_loadBED_FAM", "        ( 0 found %d times )\n", (int)N_zero);
 	}
 	__notice(1, "_loadBED_FAM", "Sample loaded [FAM format] [%d/%d] chosen\n", (int)N_sample, (int)N_lines);
-	if (OPT_ENABLED(nopheno)) N_pheno = 0;
+	if (OPT_ENABLED(nopheno)) {
+		/* No phenotype at all: the matrix made for row 0 goes */
+		deallocMatrix(Ra_pheno, N_pheno, (void*)1);
+		Ra_pheno = NULL;
+		N_pheno = 0;
+	}
 }
 
 /* ---------------------------------------------------------------- BED */

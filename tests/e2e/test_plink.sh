@@ -136,6 +136,13 @@ run evil2 --bed evil/e.bed --nodata --makebed --famsplit --out evil/out/r
 expect_rc evil2 1
 expect_has evil2.err "Family identifier [a/b] cannot be used"
 
+# the path without its extension, and the .bed from standard input
+run noext --bed "$FX/fx" --nodata --makebed --out noext
+cmp -s noext.bed "$FX/fx.bed" || fail "--bed without the extension"
+"$KORVAN" --bed . --bim "$FX/fx.bim" --fam "$FX/fx.fam" --nodata --makebed --out stdin <"$FX/fx.bed" >stdin.out 2>&1 \
+	|| fail "--bed . from standard input: $(tail -3 stdin.out)"
+cmp -s stdin.bed "$FX/fx.bed" || fail "--bed . output differs"
+
 # --- Missingness tables ------------------------------------------------------
 run miss --bed "$FX/fx.bed" --nodata --miss --out miss
 expect_rc miss 0
