@@ -544,9 +544,13 @@ static int loadRangeList(const char* S_val, const char* S_desc, bool B_sel,
 						S_val, p, N_got < 0 ? 0 : N_got);
 				__halt("_loadRangeRemovalList", "Invalid value [%s] for --filrange", S_val);
 			}
+			/* A range on a chromosome the species does not have would
+			 * silently select or remove nothing */
 			int N_code = getChr(S_chr);
-			if (N_code >= 0 && N_code < KORVAN_NRANGECHR)
-				Xa_ranges[N_code].push_back({ (uint32_t)N_s, (uint32_t)N_e });
+			if (N_code < 1 || N_code >= KORVAN_NRANGECHR)
+				__halt(B_sel ? "_loadRangeSelectionList" : "_loadRangeRemovalList",
+					"[%s] is invalid chromosome definition", S_chr);
+			Xa_ranges[N_code].push_back({ (uint32_t)N_s, (uint32_t)N_e });
 			N_cnt++;
 			p += N_used;
 			if (*p == ',') { p++; continue; }
@@ -579,8 +583,10 @@ static int loadRangeList(const char* S_val, const char* S_desc, bool B_sel,
 			__halt_format(B_sel ? "_loadRangeSelectionList" : "_loadRangeRemovalList",
 				INVL_RANGELIST_FORMAT, S_val, N_line);
 		int N_code = getChr(Sa_w[0]);
-		if (N_code >= 0 && N_code < KORVAN_NRANGECHR)
-			Xa_ranges[N_code].push_back({ (uint32_t)N_s, (uint32_t)N_e });
+		if (N_code < 1 || N_code >= KORVAN_NRANGECHR)
+			__halt(B_sel ? "_loadRangeSelectionList" : "_loadRangeRemovalList",
+				"Range list file [%s] has an invalid chromosome [%s] in line [%d]", S_val, Sa_w[0], N_line);
+		Xa_ranges[N_code].push_back({ (uint32_t)N_s, (uint32_t)N_e });
 		N_cnt++;
 	}
 	return N_cnt;

@@ -180,6 +180,12 @@ sel selv     rs2,rs13 "$ALLS" --selvariant vlist
 sel regexv   rs1,rs13,rs14,rs15,rs16,rs17,rs10,rs11,rs12 "$ALLS" --regex --selvariant 'rs1.*'
 sel filrng   rs1,rs4,rs13,rs5,rs6,rs7,rs14,rs15,rs16,rs17,rs8,rs9,rs10,rs11,rs12 "$ALLS" --filrange '1[1000,2000]'
 sel incrng   rs6,rs7,rs15,rs16,rs17,rs9 "$ALLS" --incrange rlist
+printf '2 60 400\nQ 1 2\n' >rlistbad
+run rngbad --bed "$FX/fx.bed" --incrange rlistbad --out rngbad
+expect_rc rngbad 1
+expect_has rngbad.err "Range list file [rlistbad] has an invalid chromosome [Q] in line [2]"
+run rngbad2 --bed "$FX/fx.bed" --filrange 'Q[1,2]' --out rngbad2
+expect_has rngbad2.err "[Q] is invalid chromosome definition"
 sel remsamp  "$ALLV" P1,M1,C2,M2,K1,U1,U2,A1,A2,Z1,B1 --remsamp slist
 sel selsamp  "$ALLV" U1,A2 --selsamp U1,A2
 sel remfam   "$ALLV" P1,M1,C1,C2,M2,K1,U1,U2,Z1,B1,B2 --remfam flist
