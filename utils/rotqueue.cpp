@@ -35,8 +35,8 @@ cRotQueue::~cRotQueue()
 
 /* Applies rotations [0, N_cnt) to columns [N_c0, N_c0 + W) */
 template <uint32_t W>
-static inline void applySlice(double** Ra_rows, const void* Vp_rot, size_t N_cnt,
-	uint32_t N_c0, uint32_t N_w)
+static inline __attribute__((always_inline)) void applySlice(double** Ra_rows,
+	const void* Vp_rot, size_t N_cnt, uint32_t N_c0, uint32_t N_w)
 {
 	struct xR { uint32_t N_a, N_b; double R_c, R_s; };
 	const xR* Xa = (const xR*)Vp_rot;
@@ -57,14 +57,36 @@ static inline void applySlice(double** Ra_rows, const void* Vp_rot, size_t N_cnt
 	}
 }
 
+/* Every slice of the queue; compiled once for the baseline instruction set
+ * and once for AVX2 (no fused multiply-add, so both give the same bits), chosen at run time */
+static inline __attribute__((always_inline)) void applyAll(double** Ra_rows,
+	const void* Vp_rot, size_t N_cnt, uint32_t N_col)
+{
+	uint32_t N_c0 = 0;
+	for ( ; N_c0 + N_ROTSLICE <= N_col; N_c0 += N_ROTSLICE)
+		applySlice<N_ROTSLICE>(Ra_rows, Vp_rot, N_cnt, N_c0, N_ROTSLICE);
+	if (N_c0 < N_col)
+		applySlice<0>(Ra_rows, Vp_rot, N_cnt, N_c0, N_col - N_c0);
+}
+
+static void applyBase(double** Ra_rows, const void* Vp_rot, size_t N_cnt, uint32_t N_col)
+{
+	applyAll(Ra_rows, Vp_rot, N_cnt, N_col);
+}
+
+__attribute__((target("avx2")))
+static void applyAvx2(double** Ra_rows, const void* Vp_rot, size_t N_cnt, uint32_t N_col)
+{
+	applyAll(Ra_rows, Vp_rot, N_cnt, N_col);
+}
+
 void cRotQueue::flush()
 {
 	if (!N_cnt) return;
-	uint32_t N_c0 = 0;
-	for ( ; N_c0 + N_ROTSLICE <= N_col; N_c0 += N_ROTSLICE)
-		applySlice<N_ROTSLICE>(Ra_rows, Xa_rot, N_cnt, N_c0, N_ROTSLICE);
-	if (N_c0 < N_col)
-		applySlice<0>(Ra_rows, Xa_rot, N_cnt, N_c0, N_col - N_c0);
+	/* decided once per process; never changes afterwards */
+	static const bool B_avx2 = __builtin_cpu_supports("avx2");
+	if (B_avx2) applyAvx2(Ra_rows, Xa_rot, N_cnt, N_col);
+	else applyBase(Ra_rows, Xa_rot, N_cnt, N_col);
 	N_cnt = 0;
 }
 
