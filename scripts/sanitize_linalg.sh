@@ -7,6 +7,8 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${1:-$ROOT/build-asan}"
 bash "$ROOT/scripts/deps.sh"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=ON >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target korvan_unit
+cmake --build "$BUILD" -j"$(nproc)" --target korvan_unit korvan_unit_lapack
 ASAN_OPTIONS=detect_leaks=1 "$BUILD/tests/korvan_unit" \
-	--gtest_filter='VecOp*:MatOp*:MatProd*:MatrixBase*:Vector*:StdMatrix*'
+	--gtest_filter='VecOp*:MatOp*:MatProd*:MatrixBase*:Vector*:StdMatrix*:TripleProd*:SymKernels*:MatWriter*'
+# the decompositions, inverses and the symmetric kind (LAPACK as the oracle)
+ASAN_OPTIONS=detect_leaks=1 "$BUILD/tests/korvan_unit_lapack"

@@ -218,8 +218,9 @@ TEST(TripleProd, DiagonalsAndTraces)
 	std::vector<double> R = ref(A.M, 2, 3, A.M, 2, true);
 	expectEq(MMt, R, 2, 2);
 	deallocMatrix(MMt, 2, NULL);
-	double* mv = multMV(A.M, 2, 3, B.M[0]);
-	EXPECT_EQ(mv[1], A(1, 0) * B(0, 0) + A(1, 1) * B(0, 1) + A(1, 2) * B(0, 2));
+	const double Ra_v[3] = { 2, -1, 3 };
+	double* mv = multMV(A.M, 2, 3, Ra_v);
+	EXPECT_EQ(mv[1], A(1, 0) * 2 - A(1, 1) + A(1, 2) * 3);
 	free(mv);
 	SP1(A.M, 2, 1, 2);
 }
