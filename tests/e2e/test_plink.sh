@@ -210,6 +210,16 @@ head -3 sord >sord3
 run sampord3 --bed "$FX/fx.bed" --nodata --makebed --sampleorder sord3 --out so3
 expect_rc sampord3 1
 expect_has sampord3.err "not in variant order file [sord3]"
+# the same selections from the sample-major fileset and with three threads
+# give the same filesets
+for c in "--remsamp slist" "--selvariant vlist" "--chr 1" "--filrange 1[1000,2000]" "--selfam F1 --remvariant rs2"; do
+	# shellcheck disable=SC2086
+	run cm1 --bed "$FX/fx.bed" --nodata --makebed --out cm1 $c
+	# shellcheck disable=SC2086
+	run cm2 --bed "$FX/fx_sm.bed" --nodata --makebed --thread 3 --out cm2 $c
+	for e in bed bim fam; do cmp -s cm1.$e cm2.$e || fail "[$c]: sample-major or threaded .$e differs"; done
+done
+
 # frequency filters (all-sample frequencies of the fixture)
 sel filmac   - "$ALLS" --filmac '[0,0]'
 expect_lacks s_filmac.bim " rs16 "
