@@ -199,7 +199,9 @@ void cIO::_loadSampleWeight()
 		__halt("_finalize", "INvalid sample weighting value [%s]", S_path);
 	}
 	LOGnote("_finalize", "Retrieving sample weight from file [%s]\n", S_path);
-	V_sampWeight.assign(N_sample, KORVAN_NA_REAL);
+	double R_fill = KORVAN_NA_REAL;
+	V_sampWeight.init(N_sample, NULL, &R_fill);
+	double* Ra_w = V_sampWeight.get();
 	char S_buf[4096];
 	int N_line = 0;
 	while (C_f.gets(S_buf, sizeof(S_buf))) {
@@ -216,10 +218,10 @@ void cIO::_loadSampleWeight()
 		double R_w = qz_str2dbl(S_w, &Sp_e);
 		if (*Sp_e) __halt("_finalize", "Invalid weight value [%s] in line [%d]", S_w, N_line);
 		if (R_w == 0) __halt("_finalize", "Sample weight of [%s::%s] cannot be zero", S_fid, S_iid);
-		if (X_it->second.N_idx >= 0) V_sampWeight[X_it->second.N_idx] = 1.0 / R_w;
+		if (X_it->second.N_idx >= 0) Ra_w[X_it->second.N_idx] = 1.0 / R_w;
 	}
 	for (uint32_t i = 0; i < N_sample; i++)
-		if (V_sampWeight[i] == KORVAN_NA_REAL)
+		if (Ra_w[i] == KORVAN_NA_REAL)
 			__halt("_finalize", "Sample [%s::%s] does not have sample weight!", Xa_sample[i]->S_FIID.c_str(),
 				Xa_sample[i]->S_IID.c_str());
 	LOGnote("_finalize", "Sample weights successfully loaded\n");

@@ -31,6 +31,7 @@
 
 #include "global/option.h"
 #include "utils/util.h"
+#include "utils/vector.h"
 
 namespace PRAXEL {
 
@@ -239,7 +240,7 @@ protected:
 	std::vector<_xPheno>			Xa_phenoInfo;
 	std::vector<_xCovar>			Xa_covInfo;
 	char							B_probandAvail;
-	std::vector<double>				V_sampWeight;
+	cVector							V_sampWeight;
 	std::map<std::string, double>	Xm_preMaf;
 	void*							Cp_ppp;
 	void*							Cp_impute;
@@ -378,7 +379,7 @@ public:
 	std::vector<char>&				getChrSeen() { return Ba_chrSeen; }
 	std::vector<char>&				getFiltSamp() { return Ba_filtSamp; }
 	std::vector<char>&				getFiltVrt() { return Ba_filtVrt; }
-	std::vector<double>&			getSampWeight() { return V_sampWeight; }
+	cVector&						getSampWeight() { return V_sampWeight; }
 	char		isFullGeno() const { return B_fullGeno; }
 	char		isProbandAvail() const { return B_probandAvail; }
 	char		isBlupLoaded() const { return B_blupLoaded; }
