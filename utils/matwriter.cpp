@@ -1,68 +1,26 @@
 // Matrix writers (see utils/matwriter.h): each writer opens one output sink
-// for prefix.name, gives its notice, writes its rows straight from the
-// storage and closes the sink.
+// (output/exporter.h) for prefix.name, gives its notice, writes its rows
+// straight from the storage and closes the sink.  The decompositions of this
+// layer dump failed matrices through these writers, which is why this one
+// source of utils/ reaches up to the output sinks.
 #include "utils/matwriter.h"
 #include "global/common.h"
 #include "global/option.h"
+#include "output/exporter.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <zlib.h>
 
 namespace PRAXEL {
 
-/* The output sink of one writer: prefix.name, gzip when --gz is set */
-class xMatSink
-{
-	FILE*	H_fp;
-	gzFile	H_gz;
-	char	S_path[512];
-public:
-	explicit xMatSink(const char* S_name) : H_fp(NULL), H_gz(NULL) {
-		const char* S_pfx = OPT_STRING(out) ? OPT_STRING(out) : "res";
-		if ((size_t)snprintf(S_path, sizeof(S_path), "%s.%s", S_pfx, S_name) >= sizeof(S_path))
-			__halt("exportMatrix", "Output file name [%s.%s] is too long", S_pfx, S_name);
-		if (OPT_ENABLED(gz)) {
-			H_gz = gzopen(S_path, "wb");
-			if (!H_gz) __halt("cGzipExporter", "Failed to open export file [%s]", S_path);
-		} else {
-			H_fp = fopen(S_path, "w+");
-			if (!H_fp) __halt("cPlainExporter", "Failed to open export file [%s]", S_path);
-		}
-	}
-	~xMatSink() {
-		if (H_fp && fclose(H_fp) != 0)
-			__halt("exportMatrix", "Failed to write export file [%s]", S_path);
-		if (H_gz && gzclose(H_gz) != Z_OK)
-			__halt("exportMatrix", "Failed to write export file [%s]", S_path);
-	}
-	void put(const char* S_text) {
-		size_t N_len = strlen(S_text);
-		if (!N_len) return;
-		if (H_fp) {
-			if (fwrite(S_text, 1, N_len, H_fp) != N_len)
-				__halt("exportMatrix", "Failed to write export file [%s]", S_path);
-		} else if (gzwrite(H_gz, S_text, (unsigned)N_len) != (int)N_len)
-			__halt("exportMatrix", "Failed to write export file [%s]", S_path);
-	}
-	void put(const char* S_text, uint32_t N_rep) {
-		for (uint32_t i = 0; i < N_rep; i++) put(S_text);
-	}
-	void fmt(const char* S_fmt, ...) KORVAN_PRINTF(2, 3) {
-		char S_buf[512];
-		va_list H_args;
-		va_start(H_args, S_fmt);
-		int N_len = vsnprintf(S_buf, sizeof(S_buf), S_fmt, H_args);
-		va_end(H_args);
-		if (N_len < (int)sizeof(S_buf)) { put(S_buf); return; }
-		std::string S_big((size_t)N_len + 1, '\0');
-		va_start(H_args, S_fmt);
-		vsnprintf(&S_big[0], S_big.size(), S_fmt, H_args);
-		va_end(H_args);
-		put(S_big.c_str());
-	}
+/* The output sink of one writer: prefix.name, plain or gzip as --gz says;
+ * closed when the writer returns */
+struct xMatSink {
+	std::unique_ptr<cExporter>	Cp_out;
+	explicit xMatSink(const char* S_name) : Cp_out(cExporter::summon(S_name, 0, EXPORT_DEFAULT)) {}
+	cExporter* operator->() { return Cp_out.get(); }
 };
 
 /* The output prefix as the notices print it */
@@ -90,15 +48,15 @@ static void checkNames(const char* S_func, const vStr* Sa_names, uint32_t N_need
 static void header(xMatSink& C_out, const vStr* Sa_names, uint32_t N_cnt)
 {
 	if (!Sa_names) return;
-	for (uint32_t i = 0; i < N_cnt; i++) C_out.fmt("%s\t", (*Sa_names)[i].c_str());
-	C_out.put("\n");
+	for (uint32_t i = 0; i < N_cnt; i++) C_out->fmt("%s\t", (*Sa_names)[i].c_str());
+	C_out->put("\n");
 }
 
 /* One cell: "NA\t" for the missing value, else the value format */
 static inline void cell(xMatSink& C_out, const char* S_fmt, double R_v, const double* Rp_na)
 {
-	if (Rp_na && R_v == *Rp_na) C_out.put("NA\t");
-	else C_out.fmt(S_fmt, R_v);
+	if (Rp_na && R_v == *Rp_na) C_out->put("NA\t");
+	else C_out->fmt(S_fmt, R_v);
 }
 
 /* The general writer over any row source */
@@ -115,9 +73,9 @@ static void writeGeneral(const char* S_name, uint32_t N_row, uint32_t N_col,
 	valueFormat(S_fmt, sizeof(S_fmt), N_prec);
 	header(C_out, Sa_colNames, N_col);
 	for (uint32_t i = 0; i < N_row; i++) {
-		if (Sa_rowNames) C_out.fmt("%s\t", (*Sa_rowNames)[i].c_str());
+		if (Sa_rowNames) C_out->fmt("%s\t", (*Sa_rowNames)[i].c_str());
 		getRow(C_out, i, S_fmt);
-		C_out.put("\n");
+		C_out->put("\n");
 	}
 }
 
@@ -189,10 +147,10 @@ void exportMatrix(const char* S_name, int8_t** Na_mat, uint32_t N_row, uint32_t 
 	for (uint32_t i = 0; i < N_row; i++) {
 		const int8_t* Na_r = Na_mat[i];
 		for (uint32_t j = 0; j < N_col; j++) {
-			if (Na_r[j] == -9) C_out.put("NA\t");
-			else C_out.fmt("%d\t", (int)Na_r[j]);
+			if (Na_r[j] == -9) C_out->put("NA\t");
+			else C_out->fmt("%d\t", (int)Na_r[j]);
 		}
-		C_out.put("\n");
+		C_out->put("\n");
 	}
 }
 
@@ -206,10 +164,10 @@ void exportMatrix(const char* S_name, const std::vector<float*>& Xa_rows, uint32
 	for (size_t i = 0; i < Xa_rows.size(); i++) {
 		const float* Ra_r = Xa_rows[i];
 		for (uint32_t j = 0; j < N_col; j++) {
-			if (Ra_r[j] == -9.0f) C_out.put("NA\t");
-			else C_out.fmt("%g\t", (double)Ra_r[j]);
+			if (Ra_r[j] == -9.0f) C_out->put("NA\t");
+			else C_out->fmt("%g\t", (double)Ra_r[j]);
 		}
-		C_out.put("\n");
+		C_out->put("\n");
 	}
 }
 
@@ -227,10 +185,10 @@ void exportSymMat(const char* S_name, double** Ra_mat, uint32_t N_sz,
 	valueFormat(S_fmt, sizeof(S_fmt), N_prec);
 	header(C_out, Sa_colNames, N_sz);
 	for (uint32_t i = 0; i < N_sz; i++) {
-		if (Sa_rowNames) C_out.fmt("%s ", (*Sa_rowNames)[i].c_str());
-		for (uint32_t j = 0; j <= i; j++) C_out.fmt(S_fmt, Ra_mat[i][j]);
-		for (uint32_t j = i + 1; j < N_sz; j++) C_out.fmt(S_fmt, Ra_mat[j][i]);
-		C_out.put("\n");
+		if (Sa_rowNames) C_out->fmt("%s ", (*Sa_rowNames)[i].c_str());
+		for (uint32_t j = 0; j <= i; j++) C_out->fmt(S_fmt, Ra_mat[i][j]);
+		for (uint32_t j = i + 1; j < N_sz; j++) C_out->fmt(S_fmt, Ra_mat[j][i]);
+		C_out->put("\n");
 	}
 }
 
@@ -251,12 +209,12 @@ void exportSpsMat(const char* S_name, const double* Ra_val, uint32_t N_row, uint
 		for (uint32_t k = N_beg; k < Na_rowEnd[i]; k++) {
 			uint32_t N_c = Na_colIdx[k];
 			if (N_c < N_next || N_c >= N_col) continue;	/* out of order or range */
-			C_out.put("0\t", N_c - N_next);
-			C_out.fmt(S_fmt, Ra_val[k]);
+			C_out->put("0\t", N_c - N_next);
+			C_out->fmt(S_fmt, Ra_val[k]);
 			N_next = N_c + 1;
 		}
-		C_out.put("0\t", N_col - N_next);
-		C_out.put("\n");
+		C_out->put("0\t", N_col - N_next);
+		C_out->put("\n");
 		N_beg = Na_rowEnd[i];
 	}
 }
@@ -271,10 +229,10 @@ void exportBlkMat(const char* S_name, double** Ra_blk, uint32_t N_sz, uint32_t N
 	valueFormat(S_fmt, sizeof(S_fmt), N_prec);
 	for (uint32_t b = 0; b < N_rep; b++)
 		for (uint32_t j = 0; j < N_sz; j++) {
-			C_out.put("0 ", b * N_sz);
-			for (uint32_t k = 0; k < N_sz; k++) C_out.fmt(S_fmt, Ra_blk[j][k]);
-			C_out.put("0 ", (N_rep - b - 1) * N_sz);
-			C_out.put("\n");
+			C_out->put("0 ", b * N_sz);
+			for (uint32_t k = 0; k < N_sz; k++) C_out->fmt(S_fmt, Ra_blk[j][k]);
+			C_out->put("0 ", (N_rep - b - 1) * N_sz);
+			C_out->put("\n");
 		}
 }
 
@@ -307,10 +265,10 @@ void exportDiagMat(const char* S_name, const double* Ra_diag, uint32_t N_sz,
 	valueFormat(S_fmt, sizeof(S_fmt), N_prec);
 	header(C_out, Sa_colNames, N_sz);
 	for (uint32_t i = 0; i < N_sz; i++) {
-		C_out.put("0 ", i);
-		C_out.fmt(S_fmt, Ra_diag[i]);
-		C_out.put("0 ", N_sz - i - 1);
-		C_out.put("\n");
+		C_out->put("0 ", i);
+		C_out->fmt(S_fmt, Ra_diag[i]);
+		C_out->put("0 ", N_sz - i - 1);
+		C_out->put("\n");
 	}
 }
 
@@ -322,11 +280,11 @@ void exportIdtMat(const char* S_name, uint32_t N_sz, const vStr* Sa_colNames,
 	xMatSink C_out(S_name);
 	header(C_out, Sa_colNames, N_sz);
 	for (uint32_t i = 0; i < N_sz; i++) {
-		if (Sa_rowNames) C_out.fmt("%s ", (*Sa_rowNames)[i].c_str());
-		C_out.put("0 ", i);
-		C_out.put("1 ");
-		C_out.put("0 ", N_sz - i - 1);
-		C_out.put("\n");
+		if (Sa_rowNames) C_out->fmt("%s ", (*Sa_rowNames)[i].c_str());
+		C_out->put("0 ", i);
+		C_out->put("1 ");
+		C_out->put("0 ", N_sz - i - 1);
+		C_out->put("\n");
 	}
 }
 
@@ -338,8 +296,8 @@ void exportValMat(double R_val, const char* S_name, uint32_t N_sz, const vStr* S
 	char S_cell[64];
 	snprintf(S_cell, sizeof(S_cell), "%g ", R_val);
 	for (uint32_t i = 0; i < N_sz; i++) {
-		C_out.put(S_cell, N_sz);
-		C_out.put("\n");
+		C_out->put(S_cell, N_sz);
+		C_out->put("\n");
 	}
 }
 

@@ -430,3 +430,25 @@ TEST(Eigen, JacobiPowerLanczos)
 	free(l);
 	testmat::release(J, n); testmat::release(P, n); testmat::release(A, n);
 }
+
+TEST(Eigen, ThirtyIterationQLDumpsAndHalts)
+{
+	std::string S_pfx = testmat::tempPrefix();
+	xChildResult X = runChild([&] {
+		OPTION()->S_out = (char*)S_pfx.c_str();
+		double d[3] = { 1, KORVAN_NAN, 2 }, e[3] = { 0.5, 0.5, 0 };
+		tqli2(d, e, 3, NULL, 0);
+	});
+	EXPECT_EQ(X.N_status, 1);
+	EXPECT_NE(X.S_err.find("Too many iterations in tqli()"), std::string::npos) << X.S_err;
+	EXPECT_NE(testmat::slurp(S_pfx + ".d.tqli2"), "");
+	EXPECT_NE(testmat::slurp(S_pfx + ".e.tqli2"), "");
+	/* a tridiagonal matrix that converges: the values of its full form */
+	double d[3] = { 2, 2, 2 }, e[3] = { 1, 1, 0 };
+	EXPECT_EQ(tqli2(d, e, 3, NULL, 0), 0);
+	std::vector<double> a(d, d + 3);
+	std::sort(a.begin(), a.end());
+	EXPECT_NEAR(a[0], 2 - std::sqrt(2.0), 1e-14);
+	EXPECT_NEAR(a[1], 2.0, 1e-14);
+	EXPECT_NEAR(a[2], 2 + std::sqrt(2.0), 1e-14);
+}

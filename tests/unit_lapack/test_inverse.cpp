@@ -298,3 +298,49 @@ TEST(Inverse, KroneckerProducts)
 		EXPECT_EQ(SS[r][c], sym(S, r / 2, c / 2) * sym(T, r % 2, c % 2));
 	testmat::release(S, 2); testmat::release(T, 2); testmat::release(I, 4); testmat::release(SS, 4);
 }
+
+namespace {
+
+struct xNested {
+	uint32_t	n;
+	double**	A;
+	double**	Ra_res[4];
+};
+
+int thrNestedInverse(int N_idx, void* Vp_shared, void*, void*)
+{
+	xNested* Xp = (xNested*)Vp_shared;
+	Xp->Ra_res[N_idx] = invSymMat(Xp->A, Xp->n, 1);
+	return 0;
+}
+
+int distOnce(int N_mode, int N_thread, void*, uint32_t, void* Vp_shared, uint32_t*)
+{
+	static int N_done = 0;
+	(void)Vp_shared;
+	if (N_mode == 0) N_done = 0;
+	if (N_mode != 1) return 0;
+	return N_done++ ? 0 : N_thread;
+}
+
+} // namespace
+
+TEST(Inverse, ThreadedSolveInsideAJobStaysOnItsThread)
+{
+	/* an inverse asked for threads on a pool thread cannot start a job of
+	 * its own: it solves on the thread it runs on */
+	std::string S_pfx = testmat::tempPrefix();
+	xChildResult X = runChild([&] {
+		childSetup(S_pfx, 4);
+		xNested X_job;
+		X_job.n = 50;
+		X_job.A = testmat::make(testmat::SPD, 50, 950);
+		WORKER()->run(thrNestedInverse, distOnce, &X_job, NULL, 4);
+		double** I = invSymMat(X_job.A, 50, 0);
+		for (int t = 0; t < 4; t++)
+			for (uint32_t i = 0; i < 50; i++) for (uint32_t j = 0; j < 50; j++)
+				if (X_job.Ra_res[t][i][j] != I[i][j]) _exit(3);
+		WORKER()->clear();
+	});
+	EXPECT_EQ(X.N_status, 0) << X.S_err;
+}
