@@ -335,6 +335,7 @@ TEST(MatOp, SparseAndVectorProducts)
 	EXPECT_EXIT(multMP(M, 5, 3, val, 2, 4, ends, cols), ::testing::ExitedWithCode(1),
 		"is not match with row size of second sparase matrix \\[2\\]");
 	deallocMatrix(MP, 5, ALIGNED);
+	deallocMatrix(M, 5, ALIGNED);
 	for (uint32_t r : Na_sizes)
 		for (uint32_t c : Na_sizes) {
 			double** A = randM(r, c, g);
