@@ -13,6 +13,13 @@
 #include "global/worker.h"
 #include "global/common.h"
 #include "global/io.h"
+#include "utils/chol.h"
+#include "utils/inverse.h"
+#include "utils/matprod.h"
+#include "utils/memmgr.h"
+#include "utils/reshape.h"
+
+#include <cmath>
 
 #include <cerrno>
 #include <cstdlib>
@@ -506,6 +513,33 @@ int forAllSample_ana(int N_mode, int N_thread, void* Vp_thrData,
 	default:
 		__halt("forAllSample_ana", "Unsupported distFunc command [%d]", N_mode);
 	}
+}
+
+int thrGetCondVar(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)N_idx;
+	xCondVarShare* Xp = (xCondVarShare*)Vp_shared;
+	uint32_t N_pos = *(uint32_t*)Vp_data;
+	uint32_t N_c = (uint32_t)(*Xp->Xp_samples)[N_pos]->N_idx;
+	double* Ra_res = (double*)Vp_res;
+	uint32_t N_m = Xp->N_sz;
+	if (N_m == 1) {
+		Ra_res[N_c] = Xp->Ra_cov[N_c][N_c];
+		return 0;
+	}
+	double** Ra_A = sseSubremMatrix(Xp->Ra_cov, N_m, N_c);
+	/* On a pool thread: the inverse must not start a job of its own */
+	double** Ra_Ainv = invSymMat(Ra_A, N_m - 1, 0);
+	deallocMatrix(Ra_A, N_m - 1, (void*)1);
+	if (!Ra_Ainv) {
+		Ra_res[N_c] = KORVAN_NAN;
+		return 0;
+	}
+	double* Ra_s = sseRowMatrix(Xp->Ra_cov, N_m, N_c, N_c);
+	Ra_res[N_c] = Xp->Ra_cov[N_c][N_c] - sseVpSpV(Ra_s, Ra_Ainv, N_m - 1);
+	free(Ra_s);
+	deallocMatrix(Ra_Ainv, N_m - 1, (void*)1);
+	return 0;
 }
 
 } // namespace PRAXEL

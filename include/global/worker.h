@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <pthread.h>
 #include <semaphore.h>
+#include <vector>
 
 namespace PRAXEL {
 
@@ -49,6 +50,8 @@ typedef enum _xDistCmd {
 } _xDistCmd;
 
 class cWorker;
+class cIO;
+struct xSample;
 
 /* One pool thread's record */
 struct xThread {
@@ -140,6 +143,21 @@ int forAllSample_ana(int N_mode, int N_thread, void* Vp_thrData,
 /* The pool's termination pass: one slot per thread, once per pool start */
 int dist_terminate(int N_mode, int N_thread, void* Vp_thrData,
 	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue);
+/* Shared data of thrGetCondVar */
+struct xCondVarShare {
+	cIO*					Cp_IO;
+	std::vector<xSample*>*	Xp_samples;	/* the samples handed out */
+	double**				Ra_cov;		/* symmetric m x m, full storage, rows
+										 * and columns by data index */
+	uint32_t				N_sz;		/* m */
+};
+/* Conditional variance of one sample given all others, for a job driven by
+ * forAllSample_anaXthr: the slot holds the sample's position in the list;
+ * with c its data index, writes S[c][c] - s' A^-1 s (A: S without row and
+ * column c, s: row c of S without element c) at position c of the double
+ * array given as the extra data; NaN when A is singular and cannot be
+ * inverted */
+int thrGetCondVar(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
 /* Thread function of the termination pass: returns -9 */
 int do_terminate(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
 

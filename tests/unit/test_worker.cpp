@@ -6,6 +6,7 @@
 #include "global/io.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
@@ -614,4 +615,106 @@ TEST(WorkerPoolDeath, TooManySlotsIsFatal)
 		WORKER()->run(thrSlow, [](int N_mode, int N_thread, void*, uint32_t, void*,
 			uint32_t*) { return N_mode == DISTCMD_FILL ? N_thread + 1 : 0; }, NULL, NULL, 4);
 	}, ::testing::ExitedWithCode(1), "SYSERR: Distributor filled \\[2\\] slots for \\[1\\] threads");
+}
+
+/*
+ * Conditional variances on the pool: S[c][c] - s' A^-1 s equals
+ * 1 / (S^-1)[c][c] (Schur complement), computed here by Gauss-Jordan
+ */
+namespace {
+class cSampleIO : public cIO
+{
+public:
+	std::vector<xSample> Xa_own;
+	/* Samples listed in the given order of data indices */
+	explicit cSampleIO(const std::vector<int>& Na_idx) : Xa_own(Na_idx.size())
+	{
+		for (size_t i = 0; i < Na_idx.size(); i++) {
+			Xa_own[i].N_idx = Na_idx[i];
+			Xa_sample.push_back(&Xa_own[i]);
+		}
+		N_sample = (uint32_t)Na_idx.size();
+	}
+	const char* getFormat() { return "test.samples"; }
+};
+
+std::vector<double> inverseDiagonal(const std::vector<std::vector<double>>& Ra_s)
+{
+	size_t N = Ra_s.size();
+	std::vector<std::vector<double>> A = Ra_s, I(N, std::vector<double>(N, 0));
+	for (size_t i = 0; i < N; i++) I[i][i] = 1;
+	for (size_t c = 0; c < N; c++) {
+		size_t p = c;
+		for (size_t r = c + 1; r < N; r++) if (fabs(A[r][c]) > fabs(A[p][c])) p = r;
+		std::swap(A[c], A[p]); std::swap(I[c], I[p]);
+		double d = A[c][c];
+		for (size_t j = 0; j < N; j++) { A[c][j] /= d; I[c][j] /= d; }
+		for (size_t r = 0; r < N; r++) {
+			if (r == c) continue;
+			double f = A[r][c];
+			for (size_t j = 0; j < N; j++) { A[r][j] -= f * A[c][j]; I[r][j] -= f * I[c][j]; }
+		}
+	}
+	std::vector<double> Ra_d(N);
+	for (size_t i = 0; i < N; i++) Ra_d[i] = I[i][i];
+	return Ra_d;
+}
+
+std::vector<double> condVars(std::vector<std::vector<double>>& Ra_s, cSampleIO& C_io)
+{
+	uint32_t N = (uint32_t)Ra_s.size();
+	std::vector<double*> Ra_rows(N);
+	for (uint32_t i = 0; i < N; i++) Ra_rows[i] = Ra_s[i].data();
+	xCondVarShare X_sh = { &C_io, &C_io.getSample(), Ra_rows.data(), N };
+	std::vector<double> Ra_res(N, -12345);
+	testing::internal::CaptureStderr();
+	WORKER()->run(thrGetCondVar, forAllSample_anaXthr, &X_sh, Ra_res.data(), 4);
+	testing::internal::GetCapturedStderr();
+	return Ra_res;
+}
+} // namespace
+
+TEST_F(WorkerPool, ConditionalVariancesOfEverySample)
+{
+	const uint32_t N = 9;
+	std::vector<std::vector<double>> Ra_s(N, std::vector<double>(N));
+	uint32_t N_x = 12345;
+	std::vector<std::vector<double>> B(N, std::vector<double>(N));
+	for (auto& r : B) for (double& v : r) { N_x = N_x * 1103515245u + 12345u; v = (N_x >> 16) % 1000 / 500.0 - 1; }
+	for (uint32_t i = 0; i < N; i++)
+		for (uint32_t j = 0; j < N; j++) {
+			double R = i == j ? 1.0 : 0.0;
+			for (uint32_t k = 0; k < N; k++) R += B[i][k] * B[j][k];
+			Ra_s[i][j] = R;
+		}
+	std::vector<double> Ra_d = inverseDiagonal(Ra_s);
+	/* List order differs from data order: results go by data index */
+	cSampleIO C_io({ 4, 0, 8, 2, 6, 1, 3, 7, 5 });
+	std::vector<double> Ra_first;
+	for (int N_want : { 1, 2, 8 }) {
+		SCOPED_TRACE(N_want);
+		WORKER()->init(N_want);
+		std::vector<double> Ra_got = condVars(Ra_s, C_io);
+		for (uint32_t c = 0; c < N; c++)
+			EXPECT_NEAR(Ra_got[c], 1.0 / Ra_d[c], 1e-10 * (1.0 / Ra_d[c])) << c;
+		if (Ra_first.empty()) Ra_first = Ra_got;
+		EXPECT_EQ(memcmp(Ra_first.data(), Ra_got.data(), N * sizeof(double)), 0);
+		WORKER()->clear();
+	}
+}
+
+TEST_F(WorkerPool, ConditionalVarianceEdgeCases)
+{
+	WORKER()->init(2);
+	/* One sample: its own variance */
+	std::vector<std::vector<double>> Ra_one = { { 2.5 } };
+	cSampleIO C_one({ 0 });
+	EXPECT_EQ(condVars(Ra_one, C_one)[0], 2.5);
+	/* Without sample 0 the rest is singular: no value; the others are 0 */
+	std::vector<std::vector<double>> Ra_s = { { 2, 1, 1 }, { 1, 1, 1 }, { 1, 1, 1 } };
+	cSampleIO C_io({ 0, 1, 2 });
+	std::vector<double> Ra_got = condVars(Ra_s, C_io);
+	EXPECT_TRUE(std::isnan(Ra_got[0]));
+	EXPECT_NEAR(Ra_got[1], 0.0, 1e-12);
+	EXPECT_NEAR(Ra_got[2], 0.0, 1e-12);
 }
