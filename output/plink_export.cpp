@@ -223,14 +223,19 @@ void cIO::exportBED(char B_variantMajor)
 		char S_mid[96];
 		snprintf(S_mid, sizeof(S_mid), " %g %d ", X_v.R_gDist, (int)X_v.N_pos);
 		S_line += S_mid;
+		/* Counted allele (allele 2) first; an absent allele is "0".  A
+		 * variant whose only allele is the counted one (a frequency flip
+		 * of a one-allele variant) keeps it in the fifth column */
 		if (B_indel) {
 			bool B_1 = !X_v.S_indel1.empty(), B_2 = !X_v.S_indel2.empty();
 			if (B_1 && B_2) S_line += X_v.S_indel2 + " " + X_v.S_indel1;
 			else if (B_1) S_line += "0 " + X_v.S_indel1;
+			else if (B_2) S_line += X_v.S_indel2 + " 0";
 			else S_line += "0 0";
 		} else {
 			if (X_v.al1 && X_v.al2) { S_line += X_v.al2; S_line += ' '; S_line += X_v.al1; }
 			else if (X_v.al1) { S_line += "0 "; S_line += X_v.al1; }
+			else if (X_v.al2) { S_line += X_v.al2; S_line += " 0"; }
 			else S_line += "0 0";
 		}
 		S_line += '\n';
