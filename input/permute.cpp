@@ -183,7 +183,7 @@ void cPermuter::_checkBuf(uint32_t N_phenoRow, uint32_t N_phenoLen,
 	if (N_phenoRow < N_pheno)
 		__halt_format("cPermuter::fetch", SYST_INVL_DIM_MSG, "Permuted phenotype buffer",
 			(int)N_pheno, (int)N_phenoRow);
-	if (N_cov && (M_cov.row() < N_cov || M_cov.col() != N_sample))
+	if (N_cov && _permutesCov() && (M_cov.row() < N_cov || M_cov.col() != N_sample))
 		__halt_format("cPermuter::fetch", SYST_INVL_DIM_MSG, "Permuted covariate buffer",
 			(int)N_cov, (int)M_cov.row());
 }

@@ -46,6 +46,8 @@ protected:
 
 	cPermuter(uint32_t N_sample, uint32_t N_pheno, double** Ra_pheno,
 		uint32_t N_cov, double** Ra_cov);
+	/* Whether get() writes the covariate rows */
+	virtual bool	_permutesCov() const { return true; }
 	/* Halts unless the buffers of a request hold the expected sizes */
 	void			_checkBuf(uint32_t N_phenoRow, uint32_t N_phenoLen,
 						const cStdMatrix& M_cov);
@@ -144,6 +146,7 @@ public:
 class cFilePermuter : public cLinePermuter
 {
 	std::vector<uint32_t>	Na_col;	/* file column of each kept sample */
+	bool	_permutesCov() const { return false; }
 public:
 	cFilePermuter(cIO* Cp_IO, double** Ra_cov, uint32_t N_cov, const char* S_path,
 		const char* Ba_excluded);
