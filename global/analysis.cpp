@@ -22,6 +22,8 @@ int korvan_analysis(cIO* Cp_IO)
 		__notice(1, "korvan_analysis", "No dataset were found, stop analyses\n");
 		return 1;
 	}
+	/* After the principal components, which may add covariates */
+	if (OPT_ENABLED(makecov)) Cp_IO->exportCovariates();
 	return 0;
 }
 

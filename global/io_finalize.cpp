@@ -41,12 +41,6 @@ void qzAnnot(cIO* Cp_IO)
 	refuseOptions("qzAnnot", { "annogene" });
 }
 
-void loadSampVar(cIO* Cp_IO)
-{
-	(void)Cp_IO;
-	refuseOptions("loadSampVar", { "sampvar" });
-}
-
 void cIO::_md()
 {
 	refuseOptions("_md", { "filmendelfam", "incmendelfam", "filmendelsamp", "incmendelsamp",

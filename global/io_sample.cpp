@@ -258,10 +258,8 @@ void cIO::_registMissingFounder()
 			X_it = Xm_sampleReg.erase(X_it);
 		}
 	}
-	/* The family-structure summary (--famsummary) belongs to the writers of
-	 * a later stage */
-	if (OPT_ENABLED(famsummary))
-		__halt_format("_registMissingFounder", NULL_FEATURE, "--famsummary");
+	/* The family-structure summary shows the pedigree as read */
+	if (OPT_ENABLED(famsummary)) exportFamily();
 }
 
 void cIO::_buildTwin()

@@ -74,6 +74,10 @@ enum {
 const int KORVAN_NRANGECHR = 41;
 
 struct TRex;
+class cStrFile;
+class cSymMatrix;
+class cAnalysis;
+struct xSampVarScan;
 
 /* One sample */
 struct xSample {
@@ -276,6 +280,13 @@ protected:
 	/* Notices already given, shared with the finalisation steps */
 	uint32_t	N_noticeCnt[2];
 
+	/* ---- Phenotype and covariate loader (input/sampvar.cpp) ---- */
+	friend class cSampVarLoader;
+	friend cStrFile** _loadSampVar_check(cIO* Cp_IO, xSampVarScan& X_scan);
+	/* Population-group names, in group-id order */
+	std::vector<std::string>	Sa_popGroups;
+	/* ---- end of the loader's block ---- */
+
 	/* New genotype matrix of N_row rows of N_col variants (not cleared),
 	 * replacing and releasing the current one */
 	void		_allocGenoMatrix(uint32_t N_row, uint32_t N_col);
@@ -386,7 +397,70 @@ public:
 	char		isMafDone() const { return B_mafDone; }
 	void*		getPPPptr() { return Cp_ppp; }
 	void		setPPPptr(void* Vp) { Cp_ppp = Vp; }
+
+	/* ---- Sample matrices and lists (output/sampexport.cpp) ---- */
+	/* "covar.mat" (--makecov), "pheno.mat" (--makepheno), "structure.fam"
+	 * (--famsummary), "variant.lst", "sample.lst", "founder.lst" */
+	void		exportCovariates();
+	void		exportPhenotypes();
+	void		exportFamily();
+	void		exportListVariant();
+	void		exportListSample();
+	void		exportListFounder();
+
+	/* ---- Accessors for analyses (global/io_access.cpp) ---- */
+	/* Results marked "new" belong to the caller: byte arrays delete[],
+	 * aligned vectors free(), matrices deallocMatrix(.., (void*)1) */
+	/* GxE rows (rows of Ra_cov) when built, else Ra_cov */
+	double**	getGxEcovariates();
+	/* 0 without --gxe; else the GxE row count, or N_covar without rows */
+	uint32_t	sizeGxEcovar();
+	/* New (1 + covariates + N_extra) x N_expect matrix: intercept and
+	 * covariates of every sample whose flag differs from N_skip */
+	double**	getFiltNullDesignMat(const char* Ba_flags, char N_skip, uint32_t N_expect,
+					uint32_t N_extra);
+	/* The standardised genotypes (one float row per sample), built on the
+	 * first call without B_noBuild from the founder allele-frequency
+	 * analysis; owned by the dataset */
+	float**		getData(char B_noBuild = 0);
+	/* New m x m matrix (full rows) of the inverted family blocks of Ra_cor
+	 * (lower triangle read) over the samples whose flag differs from N_skip */
+	double**	getFamInv(const char* Ba_flags, double** Ra_cor, char N_skip);
+	/* New byte array: 1 where the first phenotype is not missing; the count
+	 * and a new aligned vector of those values through the pointers */
+	char*		getAvailPheno(uint32_t* Np_cnt, double** Rp_vals);
+	/* New vector of the first phenotype of the N_cnt selected samples (flag
+	 * 0 with B_selZero, else non-zero); *Rp_X gets the new (1 + covariates)
+	 * x N_cnt design with intercept, *Np_row its row count */
+	double*		subsetPheCovItct(const char* Ba_flags, char B_selZero, uint32_t N_cnt,
+					double*** Rp_X, uint32_t* Np_row);
+	/* New byte array: 1 where any phenotype or covariate is missing; the
+	 * number of complete samples through the pointer */
+	char*		getPheCovMissing(uint32_t* Np_complete);
+	/* The imputed genotypes (variants x samples), null before imputation */
+	double**	getImputeGeno();
+	std::vector<std::string>&	getPopGroups() { return Sa_popGroups; }
+	uint32_t	sizeSampVarSample() const { return N_sampVarSample; }
+	const std::vector<uint32_t>&	getGxEidx() const { return Ia_gxeIdx; }
+	/* ---- end of the accessors' block ---- */
 };
+
+/* ---- Accessors over shared analysis results (global/io_access.cpp) ---- */
+/* The relatedness matrix (full rows over the kept samples) of the shared
+ * relatedness result: the pedigree kinship under --kinship without --cor
+ * or under --hybrid, else the empirical or loaded matrix */
+double**	getFullCorMat(cAnalysis* Cp_corr);
+/* New aligned vector, by data row, of each listed sample's variance given
+ * all others under the relatedness C (full rows, order = list length) */
+double*		getCondVar(cIO* Cp_IO, std::vector<xSample*>& Xa_samp, cSymMatrix& M_cor);
+int			thrGetCondVar(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
+/* Services of the relatedness stage the accessors call; the definitions in
+ * io_access.cpp stand in until those analyses are built */
+void		pppNormalize(void* Cp_ppp, float** Fa_out);
+double**	corrGetMatrix(cAnalysis* Cp_corr);
+double**	pddtGetKinship(cAnalysis* Cp_pddt);
+double**	imputerGetGeno(void* Cp_impute);
+/* ---- end of the accessors' block ---- */
 
 /* In-place field tokenizer: returns the field at (or after the blanks at)
  * Sp_cur and sets *Sp_next to the next field, or NULL when the line ends
