@@ -18,6 +18,7 @@
 #include "utils/memmgr.h"
 #include "utils/svd.h"
 #include "utils/util.h"
+#include "utils/vector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,7 +145,7 @@ cStrFile** _loadSampVar_check(cIO* Cp_IO, xSampVarScan& X)
 	 * weight file (the finalisation then left the weights empty) */
 	X.Sa_specName[SV_WEIGHT].clear();
 	if (OPTION()->isAssigned("sampleweight") && OPT_STRING(sampleweight) &&
-		Cp_IO->V_sampWeight.empty()) {
+		!Cp_IO->V_sampWeight.size()) {
 		cStrFile C_w(OPT_STRING(sampleweight), "Sample weighting file", 1);
 		if (C_w.isFailed()) X.Sa_specName[SV_WEIGHT] = OPT_STRING(sampleweight);
 	}
@@ -752,8 +753,12 @@ void cSampVarLoader::interpret()
 	bool B_verbose = OPT_ENABLED(verbose) != 0;
 
 	/* 7. Weights from the weight column */
-	std::vector<double>& V_w = Cp_IO->V_sampWeight;
-	if (OPTION()->isAssigned("sampleweight") && V_w.empty()) V_w.assign(N_row, KORVAN_NAN);
+	cVector& V_w = Cp_IO->V_sampWeight;
+	if (OPTION()->isAssigned("sampleweight") && !V_w.size()) {
+		double R_nan = KORVAN_NAN;
+		V_w.init(N_row, NULL, &R_nan);
+	}
+	double* Ra_w = V_w.get();
 
 	std::vector<int> Na_role(N_col);
 	for (uint32_t c = 0; c < N_col; c++) Na_role[c] = X.specialOf((int32_t)c);
@@ -816,7 +821,7 @@ void cSampVarLoader::interpret()
 						"Sample [%s::%s] have invalid sample weight [%s] defined in the column [%s], cannot be this value!",
 						S_fid, S_iid, S_v, X.Sa_cols[c].c_str());
 				}
-				V_w[r] = 1.0 / R_w;
+				Ra_w[r] = 1.0 / R_w;
 			}
 			/* Phenotype */
 			if (Na_phenoSel[c]) {

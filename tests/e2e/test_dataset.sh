@@ -141,6 +141,11 @@ run nopheno --bed "$FX/fx.bed" --nopheno --nodata --makebed --out nopheno
 mk fam5; awk '{print $1, $2, $3, $4, $5}' "$FX/fx.fam" >fam5/fx.fam
 run fam5 --bed fam5/fx.bed --nodata --out fam5
 expect_has fam5.err "No phenotype column found, the phenotype will be NA unless alternative phenotype is provided!"
-bad famsum "Program tried to fetch feature [--famsummary]" --bed "$FX/fx.bed" --famsummary
+# the family summary shows the pedigree as read, placeholder parent included
+run famsum --bed "$FX/fx.bed" --famsummary --out famsum
+expect_rc famsum 0
+printf 'Family [F2] : 2 founders\n\tFounder 1 : M2\n\tFounder 2 : GHOST (Missing)\n\tMember 1 : GHOST (Founder) (Missing)\n\tMember 2 : M2 (Founder)\n\tMember 3 : K1 (Nonfounder)\n' >famsum.f2
+sed -n '/^Family \[F2\]/,/^Family \[F3\]/p' famsum.structure.fam | sed '$d' | cmp -s - famsum.f2 ||
+	fail "famsum: family F2 of structure.fam"
 
 finish

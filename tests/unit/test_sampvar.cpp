@@ -175,8 +175,8 @@ public:
 		S.clear();
 		for (char B : Ba_filtSamp) S += B ? "1" : "0";
 		fprintf(stderr, "@@FILT %d %s\n", (int)N_filtSample, S.c_str());
-		if (!V_sampWeight.empty())
-			fprintf(stderr, "@@WEIGHT %s\n", H_row(V_sampWeight.data(), (uint32_t)V_sampWeight.size()).c_str());
+		if (V_sampWeight.size())
+			fprintf(stderr, "@@WEIGHT %s\n", H_row(V_sampWeight.get(), V_sampWeight.size()).c_str());
 		fprintf(stderr, "@@COUNT %d %d\n", (int)N_sampVarSample, (int)Sv_sampVarNames.size());
 	}
 };
