@@ -16,11 +16,8 @@
 #include "global/common.h"
 #include "global/option.h"
 #include "global/worker.h"
-#include "utils/chol.h"
-#include "utils/inverse.h"
 #include "utils/matrices/sym.h"
 #include "utils/memmgr.h"
-#include "utils/reshape.h"
 
 #include <cerrno>
 #include <cmath>
@@ -222,53 +219,6 @@ double** getFullCorMat(cAnalysis* Cp_corr)
  * Conditional variances
  */
 
-struct xCondVarJob {
-	cIO*					Cp_IO;		/* first member: read by the distributor */
-	std::vector<xSample*>*	Xa_samp;
-	double**				Ra_cor;		/* full rows */
-	uint32_t				N_sz;
-};
-
-/* Variance of sample N_pos given all others: c_cc - v' D^-1 v */
-static void condVarOne(const xCondVarJob& X_j, uint32_t N_pos, double* Ra_res)
-{
-	int32_t N_c = (*X_j.Xa_samp)[N_pos]->N_idx;
-	if (N_c < 0 || (uint32_t)N_c >= X_j.N_sz)
-		__halt("getCondVar", "SYSERR : Sample [%s] have no data row within the relatedness matrix",
-			(*X_j.Xa_samp)[N_pos]->S_IID.c_str());
-	uint32_t n = X_j.N_sz, c = (uint32_t)N_c;
-	double R_cc = X_j.Ra_cor[c][c];
-	if (n == 1) {
-		Ra_res[c] = R_cc;
-		return;
-	}
-	double* Ra_v = sseRowMatrix(X_j.Ra_cor, n, c, c);
-	double** Ra_D = sseSubremMatrix(X_j.Ra_cor, n, c);
-	double** Ra_Di = invSymMat(Ra_D, n - 1, 0);
-	if (!Ra_Di)
-		/* A singular leave-one-out matrix of order 1 or 2 gives no value */
-		Ra_res[c] = KORVAN_NAN;
-	else {
-		double R_q = 0;
-		for (uint32_t a = 0; a < n - 1; a++) {
-			double R_s = 0;
-			for (uint32_t b = 0; b < n - 1; b++) R_s += Ra_Di[a][b] * Ra_v[b];
-			R_q += Ra_v[a] * R_s;
-		}
-		Ra_res[c] = R_cc - R_q;
-		deallocMatrix(Ra_Di, n - 1, (void*)1);
-	}
-	deallocMatrix(Ra_D, n - 1, (void*)1);
-	free(Ra_v);
-}
-
-int thrGetCondVar(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
-{
-	(void)N_idx;
-	condVarOne(*(xCondVarJob*)Vp_shared, *(uint32_t*)Vp_data, (double*)Vp_res);
-	return 0;
-}
-
 double* getCondVar(cIO* Cp_IO, std::vector<xSample*>& Xa_samp, cSymMatrix& M_cor)
 {
 	uint32_t n = M_cor.row();
@@ -294,14 +244,19 @@ double* getCondVar(cIO* Cp_IO, std::vector<xSample*>& Xa_samp, cSymMatrix& M_cor
 			__halt("getCondVar", "Failed to get an inverse of sample relatedness for FID [%s]", X_f.first.c_str());
 	}
 
-	xCondVarJob X_j = { Cp_IO, &Xa_samp, Ra_C, n };
+	/* Each listed sample's data row must address the matrix */
+	for (xSample* Xp : Xa_samp)
+		if (Xp->N_idx < 0 || (uint32_t)Xp->N_idx >= n)
+			__halt("getCondVar", "SYSERR : Sample [%s] have no data row within the relatedness matrix",
+				Xp->S_IID.c_str());
+	xCondVarShare X_j = { Cp_IO, &Xa_samp, Ra_C, n };
 	/* The pool's distributor walks the dataset's samples, so it serves only
 	 * a list that is the dataset's sample vector */
 	if (OPT_NUMBER(thread) > 1 && Cp_IO && n == Cp_IO->sizeSample())
 		WORKER()->run(thrGetCondVar, forAllSample_anaXthr, &X_j, Ra_res, sizeof(uint32_t));
 	else
 		for (uint32_t i = 0; i < n; i++) {
-			condVarOne(X_j, i, Ra_res);
+			thrGetCondVar(0, &X_j, &i, Ra_res);
 			__notice(0, "getCondVar", "%d samples processed...\r", (int)(i + 1));
 		}
 	return Ra_res;

@@ -453,7 +453,6 @@ double**	getFullCorMat(cAnalysis* Cp_corr);
 /* New aligned vector, by data row, of each listed sample's variance given
  * all others under the relatedness C (full rows, order = list length) */
 double*		getCondVar(cIO* Cp_IO, std::vector<xSample*>& Xa_samp, cSymMatrix& M_cor);
-int			thrGetCondVar(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
 /* Services of the relatedness stage the accessors call; the definitions in
  * io_access.cpp stand in until those analyses are built */
 void		pppNormalize(void* Cp_ppp, float** Fa_out);
