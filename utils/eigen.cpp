@@ -35,98 +35,40 @@ namespace PRAXEL {
 static const double R_EPS = 2.220446049250313e-16;	/* 2^-52 */
 
 /* ------------------------------------------------------------------ */
-/* Four-lane kernels of the reduction and the accumulation.  They are
- * written once on a four-double vector type and compiled twice, for the
- * baseline instruction set (two SSE2 pairs per vector) and for AVX2, the
- * choice made at run time.  Both compilations do the same operations on the
- * same lanes in the same order and neither fuses multiply-adds, so they give
- * the same bits.  Rows may start at any offset (unaligned loads). */
-
-/* the kernels are always inlined, so the vector type never crosses a call */
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef double xV4 __attribute__((vector_size(32)));
-#define KORVAN_KI static inline __attribute__((always_inline))
-
-KORVAN_KI xV4 ld4(const double* Ra_p) { xV4 X; memcpy(&X, Ra_p, sizeof(X)); return X; }
-KORVAN_KI void st4(double* Ra_p, const xV4& X) { memcpy(Ra_p, &X, sizeof(X)); }
-KORVAN_KI xV4 bc4(double R_a) { xV4 X = { R_a, R_a, R_a, R_a }; return X; }
-KORVAN_KI double hsum4(const xV4& X) { return (X[0] + X[1]) + (X[2] + X[3]); }
-
-/* sum a[k] b[k] */
-KORVAN_KI double kDot(const double* Ra_a, const double* Ra_b, uint32_t N_len)
-{
-	xV4 X_s0 = bc4(0.0), X_s1 = bc4(0.0);
-	uint32_t k = 0;
-	for ( ; k + 8 <= N_len; k += 8) {
-		X_s0 += ld4(Ra_a + k) * ld4(Ra_b + k);
-		X_s1 += ld4(Ra_a + k + 4) * ld4(Ra_b + k + 4);
-	}
-	if (k + 4 <= N_len) { X_s0 += ld4(Ra_a + k) * ld4(Ra_b + k); k += 4; }
-	double R_s = hsum4(X_s0 + X_s1);
-	for ( ; k < N_len; k++) R_s += Ra_a[k] * Ra_b[k];
-	return R_s;
-}
-
-/* y[k] += x[k] a */
-KORVAN_KI void kAxpy(double* Ra_y, const double* Ra_x, double R_a, uint32_t N_len)
-{
-	const xV4 X_a = bc4(R_a);
-	uint32_t k = 0;
-	for ( ; k + 4 <= N_len; k += 4) st4(Ra_y + k, ld4(Ra_y + k) + ld4(Ra_x + k) * X_a);
-	for ( ; k < N_len; k++) Ra_y[k] += Ra_x[k] * R_a;
-}
-
-/* z[k] += s v[k], returning sum z[k] w[k] over the updated z */
-KORVAN_KI double kAxpyDot(double* Ra_z, const double* Ra_v, double R_s, const double* Ra_w,
-	uint32_t N_len)
-{
-	const xV4 X_a = bc4(R_s);
-	xV4 X_d = bc4(0.0);
-	uint32_t k = 0;
-	for ( ; k + 4 <= N_len; k += 4) {
-		xV4 X_z = ld4(Ra_z + k) + ld4(Ra_v + k) * X_a;
-		st4(Ra_z + k, X_z);
-		X_d += X_z * ld4(Ra_w + k);
-	}
-	double R_d = hsum4(X_d);
-	for ( ; k < N_len; k++) {
-		double R_z = Ra_z[k] + Ra_v[k] * R_s;
-		Ra_z[k] = R_z;
-		R_d += R_z * Ra_w[k];
-	}
-	return R_d;
-}
+/* Four-lane kernels of the reduction and the accumulation, on the row
+ * primitives of utils/rowops.h: compiled for the baseline instruction set
+ * and for AVX2, the choice made at run time; both give the same bits. */
 
 /* r[k] -= vj w[k] + wj v[k] (the rank-2 update of one row) */
-KORVAN_KI void kRank2(double* Ra_r, const double* Ra_v, const double* Ra_w, double R_vj,
+KORVAN_ROWOP void kRank2(double* Ra_r, const double* Ra_v, const double* Ra_w, double R_vj,
 	double R_wj, uint32_t N_len)
 {
-	const xV4 X_vj = bc4(R_vj), X_wj = bc4(R_wj);
+	const xRowV4 X_vj = rowBc4(R_vj), X_wj = rowBc4(R_wj);
 	uint32_t k = 0;
 	for ( ; k + 4 <= N_len; k += 4)
-		st4(Ra_r + k, ld4(Ra_r + k) - (X_vj * ld4(Ra_w + k) + X_wj * ld4(Ra_v + k)));
+		rowSt4(Ra_r + k, rowLd4(Ra_r + k) - (X_vj * rowLd4(Ra_w + k) + X_wj * rowLd4(Ra_v + k)));
 	for ( ; k < N_len; k++) Ra_r[k] -= R_vj * Ra_w[k] + R_wj * Ra_v[k];
 }
 
 /* Fused step on one row (r[0] is its diagonal element): the rank-2 update
  * r -= vj w + wj v of the previous reflection, then the row's share of the
  * product p = B u of the next one: p[0] += r . u, p[k] += r[k] uj (k > 0) */
-KORVAN_KI void kFusedRow(double* Ra_r, const double* Ra_v, const double* Ra_w, double R_vj,
+KORVAN_ROWOP void kFusedRow(double* Ra_r, const double* Ra_v, const double* Ra_w, double R_vj,
 	double R_wj, const double* Ra_u, double R_uj, double* Ra_p, uint32_t N_len)
 {
 	double R_r0 = Ra_r[0] - (R_vj * Ra_w[0] + R_wj * Ra_v[0]);
 	Ra_r[0] = R_r0;
 	double R_acc = R_r0 * Ra_u[0];
-	const xV4 X_vj = bc4(R_vj), X_wj = bc4(R_wj), X_uj = bc4(R_uj);
-	xV4 X_s = bc4(0.0);
+	const xRowV4 X_vj = rowBc4(R_vj), X_wj = rowBc4(R_wj), X_uj = rowBc4(R_uj);
+	xRowV4 X_s = rowBc4(0.0);
 	uint32_t k = 1;
 	for ( ; k + 4 <= N_len; k += 4) {
-		xV4 X_a = ld4(Ra_r + k) - (X_vj * ld4(Ra_w + k) + X_wj * ld4(Ra_v + k));
-		st4(Ra_r + k, X_a);
-		X_s += X_a * ld4(Ra_u + k);
-		st4(Ra_p + k, ld4(Ra_p + k) + X_a * X_uj);
+		xRowV4 X_a = rowLd4(Ra_r + k) - (X_vj * rowLd4(Ra_w + k) + X_wj * rowLd4(Ra_v + k));
+		rowSt4(Ra_r + k, X_a);
+		X_s += X_a * rowLd4(Ra_u + k);
+		rowSt4(Ra_p + k, rowLd4(Ra_p + k) + X_a * X_uj);
 	}
-	R_acc += hsum4(X_s);
+	R_acc += rowHsum4(X_s);
 	for ( ; k < N_len; k++) {
 		double R_a = Ra_r[k] - (R_vj * Ra_w[k] + R_wj * Ra_v[k]);
 		Ra_r[k] = R_a;
@@ -136,20 +78,13 @@ KORVAN_KI void kFusedRow(double* Ra_r, const double* Ra_v, const double* Ra_w, d
 	Ra_p[0] += R_acc;
 }
 
-/* Whether the AVX2 compilations may run (decided once per process) */
-static bool useAvx2()
-{
-	static const bool B_avx2 = __builtin_cpu_supports("avx2");
-	return B_avx2;
-}
-
 /* ------------------------------------------------------------------ */
 /* Householder reduction of EIGENDECOMPOSITION (unscaled, forward).
  * A: full rows; only the upper triangle (row j, columns >= j) is read.
  * On return d, e hold the tridiagonal form (e_i couples i and i+1,
  * e_{n-1} = 0), row i of A holds reflection vector i in columns i+1..n-1
  * and Ra_beta[i] its factor (0 when step i made no reflection). */
-KORVAN_KI void hhReduceBody(double** Ra_A, uint32_t N_sz, double* Ra_d, double* Ra_e,
+KORVAN_ROWOP void hhReduceBody(double** Ra_A, uint32_t N_sz, double* Ra_d, double* Ra_e,
 	double* Ra_beta, bool B_progress)
 {
 	double* Ra_p = _sseEmptyVec(N_sz);	/* product of the current step */
@@ -166,7 +101,7 @@ KORVAN_KI void hhReduceBody(double** Ra_A, uint32_t N_sz, double* Ra_d, double* 
 		Ra_d[i] = Ra_ai[i];
 		double* Ra_x = Ra_ai + i + 1;
 		uint32_t N_len = N_sz - i - 1;
-		double R_sig = sqrt(kDot(Ra_x, Ra_x, N_len));
+		double R_sig = sqrt(rowDot(Ra_x, Ra_x, N_len));
 		double R_x0 = Ra_x[0];
 		Ra_e[i] = R_x0 > 0.0 ? -R_sig : R_sig;
 		bool B_ref = Ra_e[i] != 0.0;
@@ -190,14 +125,14 @@ KORVAN_KI void hhReduceBody(double** Ra_A, uint32_t N_sz, double* Ra_d, double* 
 			else if (Ra_vp)
 				kRank2(Ra_r, Ra_vp + j, Ra_w + j, Ra_vp[j], Ra_w[j], N_l);
 			else if (B_ref) {
-				Ra_p[j] += kDot(Ra_r, Ra_u + j, N_l);
-				kAxpy(Ra_p + j + 1, Ra_r + 1, Ra_u[j], N_l - 1);
+				Ra_p[j] += rowDot(Ra_r, Ra_u + j, N_l);
+				rowAxpy(Ra_p + j + 1, Ra_r + 1, Ra_u[j], N_l - 1);
 			}
 		}
 		if (B_ref) {
 			/* p = beta B v, K = beta v'p / 2, w = p - K v */
 			for (uint32_t k = i + 1; k < N_sz; k++) Ra_p[k] *= R_beta;
-			double R_K = 0.5 * R_beta * kDot(Ra_u + i + 1, Ra_p + i + 1, N_len);
+			double R_K = 0.5 * R_beta * rowDot(Ra_u + i + 1, Ra_p + i + 1, N_len);
 			for (uint32_t k = i + 1; k < N_sz; k++) Ra_w[k] = Ra_p[k] - R_K * Ra_u[k];
 			Ra_vp = Ra_u;
 		} else
@@ -235,7 +170,7 @@ static void hhReduce(double** Ra_A, uint32_t N_sz, double* Ra_d, double* Ra_e,
 	double* Ra_beta, bool B_progress)
 {
 	if (N_sz == 0) return;
-	if (useAvx2()) hhReduceAvx2(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta, B_progress);
+	if (rowopsAvx2()) hhReduceAvx2(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta, B_progress);
 	else hhReduceBase(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta, B_progress);
 }
 
@@ -244,7 +179,7 @@ static void hhReduce(double** Ra_A, uint32_t N_sz, double* Ra_d, double* Ra_e,
  * reflections leave it alone).  Each row keeps the dot product it needs
  * for its next reflection, formed in the same pass as the update by the
  * current one, so a block row is read and written once per reflection. */
-KORVAN_KI void hhAccumulateBody(double** Ra_A, uint32_t N_sz, const double* Ra_beta,
+KORVAN_ROWOP void hhAccumulateBody(double** Ra_A, uint32_t N_sz, const double* Ra_beta,
 	double** Ra_Z)
 {
 	const uint32_t N_B = 16;
@@ -273,12 +208,12 @@ KORVAN_KI void hhAccumulateBody(double** Ra_A, uint32_t N_sz, const double* Ra_b
 					const double* Ra_w = Ra_A[N_nxt];
 					/* z[k] += s v_i[k] (k > i), then z . v_next over k > next */
 					double R_d = R_s != 0.0 ?
-						kAxpyDot(Ra_z + i + 1, Ra_v + i + 1, R_s, Ra_w + i + 1, N_len) :
-						kDot(Ra_z + i + 1, Ra_w + i + 1, N_len);
+						rowAxpyDot(Ra_z + i + 1, Ra_v + i + 1, R_s, Ra_w + i + 1, N_len) :
+						rowDot(Ra_z + i + 1, Ra_w + i + 1, N_len);
 					uint32_t N_k0 = (uint32_t)N_nxt + 1;
-					Ra_dot[b] = R_d + kDot(Ra_z + N_k0, Ra_w + N_k0, (uint32_t)i + 1 - N_k0);
+					Ra_dot[b] = R_d + rowDot(Ra_z + N_k0, Ra_w + N_k0, (uint32_t)i + 1 - N_k0);
 				} else if (R_s != 0.0)
-					kAxpy(Ra_z + i + 1, Ra_v + i + 1, R_s, N_len);
+					rowAxpy(Ra_z + i + 1, Ra_v + i + 1, R_s, N_len);
 			}
 			i = N_nxt;
 		}
@@ -301,7 +236,7 @@ static double** hhAccumulate(double** Ra_A, uint32_t N_sz, const double* Ra_beta
 {
 	double** Ra_Z = _sseEmptyMatrix(N_sz, N_sz);
 	for (uint32_t r = 0; r < N_sz; r++) Ra_Z[r][r] = 1.0;
-	if (useAvx2()) hhAccumulateAvx2(Ra_A, N_sz, Ra_beta, Ra_Z);
+	if (rowopsAvx2()) hhAccumulateAvx2(Ra_A, N_sz, Ra_beta, Ra_Z);
 	else hhAccumulateBase(Ra_A, N_sz, Ra_beta, Ra_Z);
 	return Ra_Z;
 }

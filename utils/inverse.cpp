@@ -53,7 +53,7 @@ void exportGinvFallback(double** Ra_inv, uint32_t N_sz)
  * Returns null (and the notice) on a zero pivot; with B_nanTest, null
  * (without a notice) when a multiplier is not a number. */
 template <typename F>
-static double** luDecomp(uint32_t n, F A, bool B_nanTest)
+KORVAN_ROWOP double** luDecompBody(uint32_t n, F A, bool B_nanTest)
 {
 	if (n == 0) return _sseMatrix(0, 0);
 	double** Ra_LU = _sseEmptyMatrix(n, n);
@@ -62,30 +62,57 @@ static double** luDecomp(uint32_t n, F A, bool B_nanTest)
 		return Ra_LU;
 	}
 	double** Ra_LT = _sseEmptyMatrix(n, n);
-	for (uint32_t k = 0; k < n; k++) {
-		/* U row k: u(k, j) = a(k, j) - sum_{m<k} l(k, m) u(m, j), j >= k */
-		double* Ra_u = Ra_LU[k];
-		for (uint32_t j = k; j < n; j++) Ra_u[j] = A(k, j);
-		for (uint32_t m = 0; m < k; m++) {
-			double R_l = Ra_LT[m][k];
-			if (R_l != 0.0) rowAxpy(Ra_u + k, Ra_LU[m] + k, -R_l, n - k);
+	/* Rows are taken in blocks: the contributions of the rows before a block
+	 * are added to all its rows in one pass over those rows (each is read
+	 * once per block, not once per row), then the block is finished row by
+	 * row.  Every element still sums its terms in the order of m. */
+	const uint32_t N_B = 16;
+	for (uint32_t k0 = 0; k0 < n; k0 += N_B) {
+		uint32_t k1 = k0 + N_B < n ? k0 + N_B : n;
+		for (uint32_t k = k0; k < k1; k++) {
+			double* Ra_u = Ra_LU[k];
+			for (uint32_t j = k; j < n; j++) Ra_u[j] = A(k, j);
+			if (k + 1 < n) {
+				double* Ra_l = Ra_LT[k];
+				for (uint32_t j = k + 1; j < n; j++) Ra_l[j] = A(k, j);
+			}
 		}
-		double R_piv = Ra_u[k];
-		if (R_piv == 0.0) {
-			deallocMatrix(Ra_LU, n, (void*)1);
-			deallocMatrix(Ra_LT, n, (void*)1);
-			__notice(1, "symLUdecomp", "This matrix is singular\n");
-			return NULL;
+		for (uint32_t m = 0; m < k0; m++) {
+			const double* Ra_um = Ra_LU[m];
+			const double* Ra_lm = Ra_LT[m];
+			for (uint32_t k = k0; k < k1; k++) {
+				/* u(k, j) -= l(k, m) u(m, j), j >= k */
+				double R_l = Ra_lm[k];
+				if (R_l != 0.0) rowAxpy(Ra_LU[k] + k, Ra_um + k, -R_l, n - k);
+				/* l(j, k) -= u(m, k) l(j, m), j > k */
+				double R_umk = Ra_um[k];
+				if (R_umk != 0.0 && k + 1 < n)
+					rowAxpy(Ra_LT[k] + k + 1, Ra_lm + k + 1, -R_umk, n - k - 1);
+			}
 		}
-		if (k + 1 == n) break;
-		/* L column k: l(j, k) = (a(k, j) - sum_{m<k} u(m, k) l(j, m)) / u(k, k) */
-		double* Ra_l = Ra_LT[k];
-		for (uint32_t j = k + 1; j < n; j++) Ra_l[j] = A(k, j);
-		for (uint32_t m = 0; m < k; m++) {
-			double R_umk = Ra_LU[m][k];
-			if (R_umk != 0.0) rowAxpy(Ra_l + k + 1, Ra_LT[m] + k + 1, -R_umk, n - k - 1);
+		for (uint32_t k = k0; k < k1; k++) {
+			/* U row k: u(k, j) = a(k, j) - sum_{m<k} l(k, m) u(m, j), j >= k */
+			double* Ra_u = Ra_LU[k];
+			for (uint32_t m = k0; m < k; m++) {
+				double R_l = Ra_LT[m][k];
+				if (R_l != 0.0) rowAxpy(Ra_u + k, Ra_LU[m] + k, -R_l, n - k);
+			}
+			double R_piv = Ra_u[k];
+			if (R_piv == 0.0) {
+				deallocMatrix(Ra_LU, n, (void*)1);
+				deallocMatrix(Ra_LT, n, (void*)1);
+				__notice(1, "symLUdecomp", "This matrix is singular\n");
+				return NULL;
+			}
+			if (k + 1 == n) break;
+			/* L column k: l(j, k) = (a(k, j) - sum_{m<k} u(m, k) l(j, m)) / u(k, k) */
+			double* Ra_l = Ra_LT[k];
+			for (uint32_t m = k0; m < k; m++) {
+				double R_umk = Ra_LU[m][k];
+				if (R_umk != 0.0) rowAxpy(Ra_l + k + 1, Ra_LT[m] + k + 1, -R_umk, n - k - 1);
+			}
+			for (uint32_t j = k + 1; j < n; j++) Ra_l[j] /= R_piv;
 		}
-		for (uint32_t j = k + 1; j < n; j++) Ra_l[j] /= R_piv;
 	}
 	/* the multipliers below the diagonal */
 	bool B_nan = false;
@@ -101,6 +128,26 @@ static double** luDecomp(uint32_t n, F A, bool B_nanTest)
 		return NULL;
 	}
 	return Ra_LU;
+}
+
+/* The decomposition compiled for the baseline and for AVX2 (same bits) */
+template <typename F>
+static double** luDecompBase(uint32_t n, F A, bool B_nanTest)
+{
+	return luDecompBody(n, A, B_nanTest);
+}
+
+template <typename F>
+__attribute__((target("avx2")))
+static double** luDecompAvx2(uint32_t n, F A, bool B_nanTest)
+{
+	return luDecompBody(n, A, B_nanTest);
+}
+
+template <typename F>
+static double** luDecomp(uint32_t n, F A, bool B_nanTest)
+{
+	return rowopsAvx2() ? luDecompAvx2(n, A, B_nanTest) : luDecompBase(n, A, B_nanTest);
 }
 
 double** symLUdecomp(double** Ra_A, uint32_t N_sz)
@@ -146,6 +193,68 @@ int symLUsolve(double** Ra_LU, uint32_t N_col, double* Ra_out, uint32_t N_sz)
 	return N_ret;
 }
 
+/* Columns handled per pass over the LU storage */
+static const uint32_t N_SOLVEBLK = 8;
+
+/* symLUsolve for the columns [N_c0, N_c1) (at most N_SOLVEBLK), column c
+ * into Ra_res[c]: one pass over the rows of the LU storage serves every
+ * column of the block, each solved with exactly the arithmetic of
+ * symLUsolve */
+KORVAN_ROWOP void solveBlockBody(double** Ra_LU, uint32_t N_c0, uint32_t N_c1,
+	double** Ra_res, uint32_t n)
+{
+	const uint32_t N_nc = N_c1 - N_c0;
+	double* Ra_y[N_SOLVEBLK];
+	for (uint32_t c = 0; c < N_nc; c++) {
+		Ra_y[c] = _sseVector(n);
+		memset(Ra_y[c], 0, sizeof(double) * (N_c0 + c));
+	}
+	/* forward: y_c = L^-1 e_(c0 + c) */
+	for (uint32_t j = N_c0; j < n; j++) {
+		const double* Ra_r = Ra_LU[j];
+		for (uint32_t c = 0; c < N_nc && N_c0 + c <= j; c++) {
+			uint32_t N_i = N_c0 + c;
+			Ra_y[c][j] = (j == N_i ? 1.0 : 0.0) - rowDot(Ra_r + N_i, Ra_y[c] + N_i, j - N_i);
+		}
+	}
+	/* back: y_c = U^-1 y_c, written into the result rows */
+	for (int64_t j = (int64_t)n - 1; j >= 0; j--) {
+		const double* Ra_r = Ra_LU[j];
+		const double R_p = Ra_r[j];
+		if (R_p == 0.0) break;
+		uint32_t N_rest = n - (uint32_t)j - 1;
+		for (uint32_t c = 0; c < N_nc; c++) {
+			double R_v = (Ra_y[c][j] - rowDot(Ra_r + j + 1, Ra_y[c] + j + 1, N_rest)) / R_p;
+			Ra_y[c][j] = R_v;
+			Ra_res[N_c0 + c][j] = R_v;
+		}
+	}
+	for (uint32_t c = 0; c < N_nc; c++) free(Ra_y[c]);
+}
+
+/* Columns [N_c0, N_c1) in blocks, compiled for the baseline and for AVX2 */
+static void solveRangeBase(double** Ra_LU, uint32_t N_c0, uint32_t N_c1, double** Ra_res,
+	uint32_t n)
+{
+	for (uint32_t c = N_c0; c < N_c1; c += N_SOLVEBLK)
+		solveBlockBody(Ra_LU, c, c + N_SOLVEBLK < N_c1 ? c + N_SOLVEBLK : N_c1, Ra_res, n);
+}
+
+__attribute__((target("avx2")))
+static void solveRangeAvx2(double** Ra_LU, uint32_t N_c0, uint32_t N_c1, double** Ra_res,
+	uint32_t n)
+{
+	for (uint32_t c = N_c0; c < N_c1; c += N_SOLVEBLK)
+		solveBlockBody(Ra_LU, c, c + N_SOLVEBLK < N_c1 ? c + N_SOLVEBLK : N_c1, Ra_res, n);
+}
+
+static void solveRange(double** Ra_LU, uint32_t N_c0, uint32_t N_c1, double** Ra_res,
+	uint32_t n)
+{
+	if (rowopsAvx2()) solveRangeAvx2(Ra_LU, N_c0, N_c1, Ra_res, n);
+	else solveRangeBase(Ra_LU, N_c0, N_c1, Ra_res, n);
+}
+
 int LUdist(int N_mode, int N_thread, void* Vp_thrData, uint32_t, void* Vp_shareData,
 	uint32_t*)
 {
@@ -181,8 +290,7 @@ int LUsolve(int, void* Vp_shared, void* Vp_data, void*)
 {
 	xLUsolve* Xp = (xLUsolve*)Vp_shared;
 	const uint32_t* Na_slot = (const uint32_t*)Vp_data;
-	for (uint32_t i = Na_slot[0]; i < Na_slot[1]; i++)
-		symLUsolve(Xp->Ra_LU, i, Xp->Ra_res[i], Xp->N_sz);
+	solveRange(Xp->Ra_LU, Na_slot[0], Na_slot[1], Xp->Ra_res, Xp->N_sz);
 	return 0;
 }
 
@@ -222,7 +330,7 @@ static double** solveColumns(double** Ra_LU, uint32_t n, char B_thread)
 		xLUsolve X_job = { n, Ra_res, Ra_LU, 0 };
 		WORKER()->run(LUsolve, LUdist, &X_job, NULL, 2 * sizeof(uint32_t));
 	} else
-		for (uint32_t i = 0; i < n; i++) symLUsolve(Ra_LU, i, Ra_res[i], n);
+		solveRange(Ra_LU, 0, n, Ra_res, n);
 	return Ra_res;
 }
 

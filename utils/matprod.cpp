@@ -5,8 +5,8 @@
 // t holds row i of the first product (a sum of scaled rows of the second
 // factor, or the row scaled by a diagonal), and the result row is t times
 // the third factor (a sum of its scaled rows) or t dotted with its rows.
-// The dotted forms take four result rows at a time so that each row of the
-// third factor is read once per four rows.  Cost: the flops of the two
+// The dotted forms take sixteen result rows at a time so that each row of
+// the third factor is read once per sixteen rows.  Cost: the flops of the two
 // products; memory: one temporary row (four for the dotted forms).
 #include "utils/matprod.h"
 #include "utils/memmgr.h"
@@ -46,9 +46,10 @@ static inline void rowTimesMout(double* Ra_out, const double* Ra_t, double** Ra_
 
 /* Result rows i of (T C') for the temporary rows T (one per result row
  * being formed, N_nt of them) and C's rows j < N_rC (j <= row index when
- * B_lower): out[r][j] = t_r . C[j] */
-static void rowsDotRows(double** Ra_out, uint32_t N_i0, double** Ra_t, uint32_t N_nt,
-	double** Ra_c, uint32_t N_rC, uint32_t N_len, bool B_lower)
+ * B_lower): out[r][j] = t_r . C[j].  Each row of C is read once for all the
+ * temporaries; compiled for the baseline and for AVX2 (the same bits). */
+KORVAN_ROWOP void rowsDotRowsBody(double** Ra_out, uint32_t N_i0, double** Ra_t,
+	uint32_t N_nt, double** Ra_c, uint32_t N_rC, uint32_t N_len, bool B_lower)
 {
 	uint32_t N_jEnd = B_lower ? N_i0 + N_nt : N_rC;
 	for (uint32_t j = 0; j < N_jEnd; j++) {
@@ -60,8 +61,28 @@ static void rowsDotRows(double** Ra_out, uint32_t N_i0, double** Ra_t, uint32_t 
 	}
 }
 
+static void rowsDotRowsBase(double** Ra_out, uint32_t N_i0, double** Ra_t, uint32_t N_nt,
+	double** Ra_c, uint32_t N_rC, uint32_t N_len, bool B_lower)
+{
+	rowsDotRowsBody(Ra_out, N_i0, Ra_t, N_nt, Ra_c, N_rC, N_len, B_lower);
+}
+
+__attribute__((target("avx2")))
+static void rowsDotRowsAvx2(double** Ra_out, uint32_t N_i0, double** Ra_t, uint32_t N_nt,
+	double** Ra_c, uint32_t N_rC, uint32_t N_len, bool B_lower)
+{
+	rowsDotRowsBody(Ra_out, N_i0, Ra_t, N_nt, Ra_c, N_rC, N_len, B_lower);
+}
+
+static void rowsDotRows(double** Ra_out, uint32_t N_i0, double** Ra_t, uint32_t N_nt,
+	double** Ra_c, uint32_t N_rC, uint32_t N_len, bool B_lower)
+{
+	if (rowopsAvx2()) rowsDotRowsAvx2(Ra_out, N_i0, Ra_t, N_nt, Ra_c, N_rC, N_len, B_lower);
+	else rowsDotRowsBase(Ra_out, N_i0, Ra_t, N_nt, Ra_c, N_rC, N_len, B_lower);
+}
+
 /* Block of result rows formed together by the dotted triple products */
-static const uint32_t N_TBLK = 4;
+static const uint32_t N_TBLK = 16;
 
 double** sseMMM(double** Ra_a, uint32_t N_rA, uint32_t N_cA, double** Ra_b, uint32_t,
 	uint32_t N_cB, double** Ra_c, uint32_t, uint32_t N_cC)

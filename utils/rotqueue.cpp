@@ -3,6 +3,7 @@
 // traffic falls from two rows per rotation to one pass over the matrix per
 // flush.
 #include "utils/rotqueue.h"
+#include "utils/rowops.h"
 #include "global/common.h"
 
 #include <cstdlib>
@@ -83,9 +84,7 @@ static void applyAvx2(double** Ra_rows, const void* Vp_rot, size_t N_cnt, uint32
 void cRotQueue::flush()
 {
 	if (!N_cnt) return;
-	/* decided once per process; never changes afterwards */
-	static const bool B_avx2 = __builtin_cpu_supports("avx2");
-	if (B_avx2) applyAvx2(Ra_rows, Xa_rot, N_cnt, N_col);
+	if (rowopsAvx2()) applyAvx2(Ra_rows, Xa_rot, N_cnt, N_col);
 	else applyBase(Ra_rows, Xa_rot, N_cnt, N_col);
 	N_cnt = 0;
 }

@@ -6,12 +6,14 @@
 // one pass that sums scaled rows and one that adds them back (each column sum
 // still accumulates over the rows in the same order, so the arithmetic is
 // unchanged), and the QR sweeps' rotations are queued and applied to the
-// transposed factors row-wise (utils/rotqueue.h).  Cost: about 4 n^3 flops
+// transposed factors row-wise (utils/rotqueue.h).  The row products of the
+// right-hand reflections use the row primitives of utils/rowops.h.  Cost: about 4 n^3 flops
 // for the bidiagonalisation and the accumulations, plus 6 n flops per
 // rotation.  Memory: one n-long work row and the transposes of U and V.
 #include "utils/svd.h"
 #include "utils/memmgr.h"
 #include "utils/rotqueue.h"
+#include "utils/rowops.h"
 #include "utils/matprod.h"
 #include "global/common.h"
 
@@ -41,8 +43,9 @@ static inline double signOf(double R_a, double R_b)
 }
 
 /* Square-matrix Golub-Reinsch decomposition with the work row given.
- * a: n rows (becomes U), w: n values, v: n rows.  Returns 1 on success. */
-static int svdCore(double** a, int n, double* w, double** v, double* rv1)
+ * a: n rows (becomes U), w: n values, v: n rows.  Returns 1 on success.
+ * Compiled for the baseline and for AVX2 (the same bits). */
+KORVAN_ROWOP int svdCoreBody(double** a, int n, double* w, double** v, double* rv1)
 {
 	const int m = n;
 	int flag, i, its, j, k, l = 0, nm = 0;
@@ -104,8 +107,8 @@ static int svdCore(double** a, int n, double* w, double** v, double* rv1)
 				const double* Ra_ai = a[i];
 				for (j = l; j < m; j++) {
 					double* Ra_aj = a[j];
-					for (s = 0.0, k = l; k < n; k++) s += Ra_aj[k] * Ra_ai[k];
-					for (k = l; k < n; k++) Ra_aj[k] += s * rv1[k];
+					s = rowDot(Ra_aj + l, Ra_ai + l, (uint32_t)(n - l));
+					rowAxpy(Ra_aj + l, rv1 + l, s, (uint32_t)(n - l));
 				}
 				for (k = l; k < n; k++) a[i][k] *= scale;
 			}
@@ -265,6 +268,22 @@ static int svdCore(double** a, int n, double* w, double** v, double* rv1)
 	transposeSelf(a, n, n);
 	transposeSelf(v, n, n);
 	return N_ret;
+}
+
+static int svdCoreBase(double** a, int n, double* w, double** v, double* rv1)
+{
+	return svdCoreBody(a, n, w, v, rv1);
+}
+
+__attribute__((target("avx2")))
+static int svdCoreAvx2(double** a, int n, double* w, double** v, double* rv1)
+{
+	return svdCoreBody(a, n, w, v, rv1);
+}
+
+static int svdCore(double** a, int n, double* w, double** v, double* rv1)
+{
+	return rowopsAvx2() ? svdCoreAvx2(a, n, w, v, rv1) : svdCoreBase(a, n, w, v, rv1);
 }
 
 bool SingularValueDecomposition(double** Ra_A, int N_sz, double* Ra_w, double** Ra_V)
