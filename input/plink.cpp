@@ -505,6 +505,8 @@ struct xBedJob {
 	/* common */
 	uint8_t**			Na_data;
 	const int32_t*		Na_sRow;	/* file sample -> row, -1 excluded */
+	const char*			Ba_kState;	/* per byte group: 0 no sample kept, 1 some,
+									 * 2 all four (on consecutive rows) */
 	uint32_t			N_fileSamp;
 	bool				B_allSamp;
 	const char*			Ba_swap;	/* per column */
@@ -549,7 +551,6 @@ static void decodeVrtMajor(const xBedJob& X, uint32_t k0, uint32_t k1, std::vect
 {
 	const xBedLut& X_lut = lutPlain();
 	const xBedLut& X_sw = lutSwap();
-	size_t N_full = X.N_fileSamp / 4;
 	const size_t N_tile = 256;
 	for (size_t t0 = 0; t0 < X.N_kept; t0 += N_tile) {
 		size_t N_t = std::min(N_tile, X.N_kept - t0);
@@ -560,11 +561,14 @@ static void decodeVrtMajor(const xBedJob& X, uint32_t k0, uint32_t k1, std::vect
 		bool B_consec = Nc[N_t - 1] - N_c0 == N_t - 1;
 		for (size_t k = k0; k < k1; k++) {
 			const uint8_t* Na_in = X.Na_buf + k;
-			if (X.B_allSamp && k < N_full && !X.B_anySwap && B_consec) {
-				uint8_t* r0 = X.Na_data[4 * k] + N_c0;
-				uint8_t* r1 = X.Na_data[4 * k + 1] + N_c0;
-				uint8_t* r2 = X.Na_data[4 * k + 2] + N_c0;
-				uint8_t* r3 = X.Na_data[4 * k + 3] + N_c0;
+			char N_state = X.Ba_kState[k];
+			if (!N_state) continue;
+			if (N_state == 2 && !X.B_anySwap && B_consec) {
+				int32_t N_r = X.Na_sRow[4 * k];
+				uint8_t* r0 = X.Na_data[N_r] + N_c0;
+				uint8_t* r1 = X.Na_data[N_r + 1] + N_c0;
+				uint8_t* r2 = X.Na_data[N_r + 2] + N_c0;
+				uint8_t* r3 = X.Na_data[N_r + 3] + N_c0;
 				uint8_t N_anyMiss = 0;
 				size_t t = 0;
 				/* Sixteen variants at a time: the four codes of each input
@@ -607,7 +611,7 @@ static void decodeVrtMajor(const xBedJob& X, uint32_t k0, uint32_t k1, std::vect
 					if (!m) continue;
 					for (int i = 0; i < 4; i++)
 						if (m & (1 << i)) {
-							X.Na_sampMiss[4 * k + i]++;
+							X.Na_sampMiss[N_r + i]++;
 							Na_vm[Nc[t]]++;
 							N_tot++;
 						}
@@ -739,6 +743,17 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	X_job.N_fileVrt = V;
 	X_job.Na_vCol = Na_vCol.data();
 	X_job.B_allSamp = N_ks == S;
+	std::vector<char> Ba_kState((S + 3) / 4 + 1, 0);
+	for (uint32_t s = 0; s < S; s++) {
+		size_t k = s / 4;
+		if (Na_sRow[s] >= 0) Ba_kState[k] = 1;
+	}
+	for (size_t k = 0; 4 * k + 3 < S; k++) {
+		bool B_all = true;
+		for (int i = 0; i < 4; i++) if (Na_sRow[4 * k + i] < 0) B_all = false;
+		if (B_all) Ba_kState[k] = 2;
+	}
+	X_job.Ba_kState = Ba_kState.data();
 	X_job.B_allVrt = N_kv == V && !B_anySwap;
 	X_job.Ba_swap = Ba_swapCode.data();
 	X_job.B_anySwap = B_anySwap;
