@@ -537,6 +537,10 @@ TEST_F(SampVarTest, HeaderForms)
 	X = load({ "--sampvar", S_n1, "--nosampvarhdr" });
 	EXPECT_NE(X.S_err.find("In sample variable file [" + S_n1 + "], [V1] found"), std::string::npos) << X.S_err;
 
+	/* nofid without header: one identifier column */
+	std::string S_nn = file("nn.txt", "P1 5\nM1 5\nC1 5\nC2 5\nD1 5\nD2 5\nE1 5\nE2 6\n");
+	expectLines(load({ "--sampvar", S_nn, "--nosampvarhdr", "--sampvarflag", "nofid", "--pname", "V1" }),
+		{ "@@PHENO V1 cont 5,5,5,5,5,5,5,6" }, "nofid without header");
 	/* nofid with iid=ID: samples matched by IID alone, whatever the family */
 	std::string S_id = file("id.txt", "ID BMI\nP1 1\nM1 2\nC1 3\nC2 4\nD1 5\nD2 6\nE1 7\nE2 8\n");
 	expectLines(load({ "--sampvar", S_id, "--sampvarflag", "nofid,iid=ID", "--pname", "BMI" }),
