@@ -333,7 +333,7 @@ cSampVarLoader::~cSampVarLoader()
 
 void cSampVarLoader::noteAt(uint32_t N_r, int32_t N_c, const char* S_v) const
 {
-	__notice(1, "loadSampVar", "Value [%s] read from sample variable file [%s], line [%d], column [%s]\n",
+	__notice(1, "loadSampVar", "Value [%s] read from sample variable file [%s], data line [%d], column [%s]\n",
 		S_v ? S_v : "", pathOf(N_c), (int)lineOf(N_r, N_c), X.Sa_cols[N_c].c_str());
 }
 
@@ -717,7 +717,7 @@ void cSampVarLoader::checkSwitches()
 			if (isMissing(S_v)) continue;
 			double R_v;
 			if (!svIsNumber(S_v, &R_v))
-				__halt("loadSampVar", "Covariate [%s] needs a number, but [%s] found in sample variable file [%s] at line [%d], column [%s]",
+				__halt("loadSampVar", "Covariate [%s] needs a number, but [%s] found in sample variable file [%s] at data line [%d], column [%s]",
 					X_t.S_name.c_str(), S_v, pathOf(X_t.N_col), (int)lineOf(r, X_t.N_col),
 					X.Sa_cols[X_t.N_col].c_str());
 			Xs_vals.insert(R_v);
@@ -739,7 +739,7 @@ bool cSampVarLoader::termValue(uint32_t N_r, int32_t N_c, const xSvCovar& X_t, d
 	const char* S_v = val(N_r, N_c);
 	if (isMissing(S_v)) return false;
 	if (!svIsNumber(S_v, Rp_v))
-		__halt("loadSampVar", "Covariate [%s] needs a number, but [%s] found in sample variable file [%s] at line [%d], column [%s]",
+		__halt("loadSampVar", "Covariate [%s] needs a number, but [%s] found in sample variable file [%s] at data line [%d], column [%s]",
 			X_t.S_name.c_str(), S_v, pathOf(N_c), (int)lineOf(N_r, N_c), X.Sa_cols[N_c].c_str());
 	return true;
 }

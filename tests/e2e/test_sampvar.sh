@@ -85,7 +85,7 @@ run bad --bed "$SV/sv.bed" --sampvar "bad.txt,$SV/traits2.csv" --cname BMI --out
 expect_rc bad 1
 plain bad.err >bad.out
 expect_has bad.out "Covariate [BMI] recognized as real number, but factor-like [heavy] found for sample [F1::C2]"
-expect_has bad.out "Value [heavy] read from sample variable file [bad.txt], line [4], column [BMI]"
+expect_has bad.out "Value [heavy] read from sample variable file [bad.txt], data line [4], column [BMI]"
 # the same value as a phenotype
 run badp --bed "$SV/sv.bed" --sampvar "bad.txt,$SV/traits2.csv" --pname BMI --out badp
 expect_rc badp 1

@@ -461,11 +461,11 @@ TEST_F(SampVarTest, CovariateKinds)
 	/* a letter after a number: fatal, with where it was read */
 	X = load({ "--sampvar", S_g, "--cname", "R" });
 	expectHalt(X, "Covariate [R] recognized as real number, but factor-like [x] found for sample [F1::M1]", "letter");
-	EXPECT_NE(X.S_err.find("Value [x] read from sample variable file [" + S_g + "], line [2], column [R]"),
+	EXPECT_NE(X.S_err.find("Value [x] read from sample variable file [" + S_g + "], data line [2], column [R]"),
 		std::string::npos) << X.S_err;
 	/* a power of a text column */
 	expectHalt(load({ "--sampvar", S_g, "--cname", "R^2" }),
-		"Covariate [R^2] needs a number, but [x] found in sample variable file [" + S_g + "] at line [2], column [R]",
+		"Covariate [R^2] needs a number, but [x] found in sample variable file [" + S_g + "] at data line [2], column [R]",
 		"power of text");
 	/* a --cname column with no value at all has no type */
 	std::string S_h = file("h.txt", "FID IID E\nF1 P1 -9\nF1 M1 -9\nF1 C1 -9\nF1 C2 -9\n"
