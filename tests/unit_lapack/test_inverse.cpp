@@ -7,6 +7,7 @@
 #include "../unit/childrun.h"
 
 #include "utils/inverse.h"
+#include "utils/matrices/std.h"
 #include "utils/memmgr.h"
 #include "global/common.h"
 #include "global/option.h"
@@ -343,4 +344,25 @@ TEST(Inverse, ThreadedSolveInsideAJobStaysOnItsThread)
 		WORKER()->clear();
 	});
 	EXPECT_EQ(X.N_status, 0) << X.S_err;
+}
+
+TEST(Inverse, SingularGeneralMatrixIsReportedNotReturnedAsZero)
+{
+	/* the general kind's inverse of a singular matrix halts instead of
+	 * handing back a zero matrix as if it had succeeded */
+	xChildResult X = runChild([] {
+		cStdMatrix M(2, 2, (char)0);
+		cStdMatrix* I = M.inv();
+		(void)I;
+	});
+	EXPECT_EQ(X.N_status, 1);
+	EXPECT_NE(X.S_err.find("This matrix is singular"), std::string::npos) << X.S_err;
+	EXPECT_NE(X.S_err.find("Singular matrix cannot be inverted"), std::string::npos);
+	/* a regular one inverts */
+	cStdMatrix A(2, 2, (char)0);
+	A.get()[0][0] = 2; A.get()[0][1] = 1; A.get()[1][0] = 1; A.get()[1][1] = 1;
+	cStdMatrix* I = A.inv();
+	EXPECT_DOUBLE_EQ(I->get()[0][0], 1.0); EXPECT_DOUBLE_EQ(I->get()[0][1], -1.0);
+	EXPECT_DOUBLE_EQ(I->get()[1][0], -1.0); EXPECT_DOUBLE_EQ(I->get()[1][1], 2.0);
+	delete I;
 }
