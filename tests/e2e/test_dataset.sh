@@ -148,4 +148,22 @@ printf 'Family [F2] : 2 founders\n\tFounder 1 : M2\n\tFounder 2 : GHOST (Missing
 sed -n '/^Family \[F2\]/,/^Family \[F3\]/p' famsum.structure.fam | sed '$d' | cmp -s - famsum.f2 ||
 	fail "famsum: family F2 of structure.fam"
 
+
+# twin groups from the sample-variable file: C1 and C2 are twins; a group
+# across families, one with unequal parents and a gap in the numbering
+twins() {  # file, then IID=group pairs
+	local f=$1; shift
+	awk -v pairs="$*" 'BEGIN { n = split(pairs, a, " "); for (i = 1; i <= n; i++) { split(a[i], b, "="); g[b[1]] = b[2] }
+		print "FID IID QT TWIN" } { print $1, $2, NR, ($2 in g) ? g[$2] : 0 }' "$FX/fx.fam" >"$f"
+}
+twins tw1 C1=1 C2=1
+run tw1 --bed "$FX/fx.bed" --nodata --sampvar tw1 --out tw1
+expect_rc tw1 0
+twins tw2 C1=1 K1=1
+bad tw2 "Twin index 1 have more than two FID [F1,F2...?]" --bed "$FX/fx.bed" --nodata --sampvar tw2
+twins tw3 C1=1 P1=1
+bad tw3 "Twin index 1 have inequal parents" --bed "$FX/fx.bed" --nodata --sampvar tw3
+twins tw4 C1=1 C2=1 A1=3
+bad tw4 "Twin index 2 have any twin, twin index should strictly continuous!" --bed "$FX/fx.bed" --nodata --sampvar tw4
+
 finish
