@@ -19,6 +19,7 @@
 #include "global/option.h"
 #include "global/worker.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -200,6 +201,10 @@ int thr_multMM_arraySSE_equal(int N_idx, void* Vp_shared, void* Vp_data, void* V
 	return 0;
 }
 
+/* Rows of S T computed together, so that each row of T is read once for
+ * all of them */
+static const uint32_t N_ssGroup = 8;
+
 int thr_multSS_arraySSE_equal(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 {
 	(void)N_idx;
@@ -209,24 +214,30 @@ int thr_multSS_arraySSE_equal(int N_idx, void* Vp_shared, void* Vp_data, void* V
 	double** Ra_S = Xp_job->Ra_mat[0];
 	double** Ra_Tf = Xp_job->Ra_mat[1];	/* T in full rows */
 	uint32_t N_n = Xp_job->Na_dim[0][0];
-	double* Ra_row = _sseVector(N_n);
-	for (uint32_t i = Xp_blk->N_start; i < Xp_blk->N_end; i++, Xp_blk->N_done++) {
-		/* Full row i of S: its stored part, then column i from the later
-		 * rows */
-		memcpy(Ra_row, Ra_S[i], sizeof(double) * (i + 1));
-		for (uint32_t k = i + 1; k < N_n; k++) Ra_row[k] = Ra_S[k][i];
-		/* Row i of S T as the sum of the rows of T scaled by row i of S,
-		 * in the order of k, skipping zero off-diagonal factors: the
+	double* Ra_rows = _sseVector(N_ssGroup * sseAlignedCount(N_n));
+	for (uint32_t i0 = Xp_blk->N_start; i0 < Xp_blk->N_end; i0 += N_ssGroup) {
+		uint32_t N_g = std::min(N_ssGroup, Xp_blk->N_end - i0);
+		/* Full rows i of S: the stored part, then column i of later rows */
+		for (uint32_t g = 0; g < N_g; g++) {
+			uint32_t i = i0 + g;
+			double* Ra_row = Ra_rows + (size_t)g * sseAlignedCount(N_n);
+			memcpy(Ra_row, Ra_S[i], sizeof(double) * (i + 1));
+			for (uint32_t k = i + 1; k < N_n; k++) Ra_row[k] = Ra_S[k][i];
+		}
+		/* Row i of S T as the sum of the rows of T scaled by row i of S, in
+		 * the order of k, skipping zero off-diagonal factors: the
 		 * arithmetic of the single-thread symmetric product, so the two
 		 * agree to the last bit */
-		double* Ra_r = Xp_job->Ra_res[i];
-		for (uint32_t k = 0; k < N_n; k++) {
-			double R_s = Ra_row[k];
-			if (R_s == 0.0 && k != i) continue;
-			_rowAxpy(Ra_r, R_s, Ra_Tf[k], N_n);
-		}
+		for (uint32_t k = 0; k < N_n; k++)
+			for (uint32_t g = 0; g < N_g; g++) {
+				uint32_t i = i0 + g;
+				double R_s = Ra_rows[(size_t)g * sseAlignedCount(N_n) + k];
+				if (R_s == 0.0 && k != i) continue;
+				_rowAxpy(Xp_job->Ra_res[i], R_s, Ra_Tf[k], N_n);
+			}
+		Xp_blk->N_done += N_g;
 	}
-	free(Ra_row);
+	free(Ra_rows);
 	return 0;
 }
 
