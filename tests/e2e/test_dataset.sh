@@ -166,4 +166,23 @@ bad tw3 "Twin index 1 have inequal parents" --bed "$FX/fx.bed" --nodata --sampva
 twins tw4 C1=1 C2=1 A1=3
 bad tw4 "Twin index 2 have any twin, twin index should strictly continuous!" --bed "$FX/fx.bed" --nodata --sampvar tw4
 
+
+# a repeated IID under --dupnaming gets a numbered name; --misparent and
+# --ignoreparent
+mk dupn; sed '10s/F4 A2 /F4 A1 /' "$FX/fx.fam" >dupn/fx.fam
+run dupn --bed dupn/fx.bed --dupnaming --nodata --makebed --out dupn
+grep -q '^F4 A1_1 0 0 1 2$' dupn.fam || fail "--dupnaming: $(sed -n 10p dupn.fam)"
+mk mispar; sed 's/ 0 0 / x x /' "$FX/fx.fam" >mispar/fx.fam
+run mispar --bed mispar/fx.bed --misparent x --nodata --makebed --out mispar
+cmp -s mispar.fam "$FX/fx.fam" || fail "--misparent x"
+run ignpar --bed "$FX/fx.bed" --ignoreparent --nodata --makebed --out ignpar
+[ "$(awk '$3 != 0 || $4 != 0' ignpar.fam | wc -l)" = 0 ] || fail "--ignoreparent"
+# --updvariant definitions are read (and checked) at start
+printf '1 rs1 0.5 100\n1 rs2 x 200\n' >uvbad
+bad uvbad "Invalid genetic distance format [x] in line [2]" --bed "$FX/fx.bed" --updvariant uvbad
+printf '1 rs1 0.5\n' >uvshort
+bad uvshort "Unexpected end in line [1]" --bed "$FX/fx.bed" --updvariant uvshort
+printf 'rs1\n\nrs2\n' >vsubbad
+bad vsubbad "Line [2] of variant subset file [vsubbad] is invalid!" --bed "$FX/fx.bed" --varsubset vsubbad
+
 finish
