@@ -1,6 +1,7 @@
 // Reshaping utilities on raw row-pointer storage and the family-blocked
 // eigendecomposition, each against a plain loop over the same elements.
 #include <gtest/gtest.h>
+#include "densetest.h"
 
 #include "utils/reshape.h"
 #include "utils/memmgr.h"
@@ -13,28 +14,9 @@
 
 using namespace PRAXEL;
 
+using namespace densetest;
+
 namespace {
-
-typedef std::vector<std::vector<double>> tDense;
-
-double** toRows(const tDense& X)
-{
-	uint32_t r = (uint32_t)X.size(), c = r ? (uint32_t)X[0].size() : 0;
-	double** Ra = _sseMatrix(r, c);
-	for (uint32_t i = 0; i < r; i++)
-		for (uint32_t j = 0; j < c; j++) Ra[i][j] = X[i][j];
-	return Ra;
-}
-
-/* Lower-triangle storage of a full symmetric matrix */
-double** toSym(const tDense& X)
-{
-	uint32_t n = (uint32_t)X.size();
-	double** Ra = _sseSymMat(n);
-	for (uint32_t i = 0; i < n; i++)
-		for (uint32_t j = 0; j <= i; j++) Ra[i][j] = X[i][j];
-	return Ra;
-}
 
 void release(double** Ra, uint32_t r) { deallocMatrix(Ra, r, (void*)1); }
 
@@ -125,7 +107,7 @@ TEST(Reshape, SubsetsByRangeAndIndex)
 	release(Ra, 5);
 
 	tDense S = randSym(6, 3);
-	double** Rs = toSym(S);
+	double** Rs = symRows(S);
 	double** Rt = sseSsubset(Rs, 2, 3);
 	for (int i = 0; i < 3; i++)
 		for (int j = 0; j <= i; j++) EXPECT_EQ(Rt[i][j], S[2 + i][2 + j]);
@@ -302,7 +284,7 @@ double** doubleBlock(double** Ra_b, uint32_t N_m)
 TEST(Reshape, WalkOverGroupsWithInterleavedRows)
 {
 	tDense S = randSym(6, 9);
-	double** Rs = toSym(S);
+	double** Rs = symRows(S);
 	/* Groups {0, 2, 5} and {1, 4}; row 3 is skipped */
 	const int16_t Na_code[6] = { 7, 3, 7, -1, 3, 7 };
 	double** Rw = sseSwalk(Rs, 6, Na_code, doubleBlock);
@@ -355,7 +337,7 @@ TEST(Reshape, FamilyEigenConsecutiveFamilies)
 	/* The edge case of two consecutive 2 x 2 families */
 	std::vector<uint32_t> Na_fam = { 0, 0, 1, 1 };
 	tDense A = { { 2, 1, 0, 0 }, { 1, 2, 0, 0 }, { 0, 0, 5, 2 }, { 0, 0, 2, 5 } };
-	double** Rs = toSym(A);
+	double** Rs = symRows(A);
 	double** Ra_vec = NULL;
 	double* Ra_val = famEIGENDECOMPOSITION(Rs, 4, Na_fam.data(), &Ra_vec, 0);
 	const double Ra_exp[4] = { 1, 3, 3, 7 };
@@ -393,7 +375,7 @@ TEST(Reshape, FamilyEigenInterleavedRowsGiveTrueEigenvectors)
 	for (auto& X : Xa_case) {
 		uint32_t n = (uint32_t)X.fam.size();
 		tDense A = familyMatrix(X.fam, 17 + n);
-		double** Rs = toSym(A);
+		double** Rs = symRows(A);
 		for (char B_trans = 0; B_trans <= 1; B_trans++) {
 			double** Ra_vec = NULL;
 			double* Ra_val = famEIGENDECOMPOSITION(Rs, n, X.fam.data(), &Ra_vec, B_trans);
