@@ -47,15 +47,7 @@ void cIO::_md()
 		"filmendelvar", "incmendelvar" });
 }
 
-void cIO::_hwe()
-{
-	refuseOptions("_hwe", { "hwe", "filhwe", "inchwe" });
-}
-
-void cIO::_mistest()
-{
-	refuseOptions("_mistest", { "mistest", "filmistest", "incmistest" });
-}
+/* _hwe and _mistest: global/io_qc.cpp */
 
 void cIO::_loadVariantVar(std::vector<std::string>& Sa_names)
 {
@@ -313,131 +305,7 @@ void cIO::_reportSampList()
 	}
 }
 
-/* Step 20: phenotype preparation and reports after the resize.  The
- * recoding, summaries, lists and closing checks are here; the masking,
- * simulation, standardisation and transformation options come with the
- * phenotype stage */
-void cIO::_prepPhenotypes()
-{
-	refuseOptions("_finalize", { "napheno", "markercheck", "randbinpheno", "phenostdize", "blup",
-		"weight", "inbreed", "variant2cov", "invnorm" });
-	int N_case = OPTION()->N_phenoCase, N_ctrl = OPTION()->N_phenoCtrl;
-
-	/* 1. Single-value check */
-	bool B_single = false;
-	for (uint32_t p = 0; p < N_pheno; p++) {
-		double R_ref = KORVAN_NA_REAL;
-		bool B_one = true, B_any = false;
-		for (uint32_t i = 0; i < N_sample; i++) {
-			double R_v = Ra_pheno[p][i];
-			if (R_v == KORVAN_NA_REAL) continue;
-			if (!B_any) { R_ref = R_v; B_any = true; }
-			else if (R_v != R_ref) { B_one = false; break; }
-		}
-		if (B_any && B_one) {
-			LOGwarn("_finalize", "Phenotype [%s] consists of single value [%g], cannot continue!\n",
-				p < Xa_phenoInfo.size() ? Xa_phenoInfo[p].S_name.c_str() : "", R_ref);
-			B_single = true;
-		}
-	}
-	if (B_single) LOGwarn("_finalize", "At least one of phenotype have problem, please check it!");
-
-	/* 4. --randpheno: continuous phenotypes need the normal quantile of the
-	 * numerical routines */
-	refuseOptions("_finalize", { "randpheno" });
-
-	/* 5. Recoding of dichotomous rows to 1/0/-9 */
-	for (uint32_t p = 0; p < N_pheno; p++) {
-		if (Ba_isContPheno[p]) continue;
-		for (uint32_t i = 0; i < N_sample; i++) {
-			double& R_v = Ra_pheno[p][i];
-			if (R_v == N_case) R_v = 1;
-			else if (R_v == N_ctrl) R_v = 0;
-		}
-	}
-
-	/* 6. Sample status list */
-	if (OPT_ENABLED(verbose)) {
-		LOGoutput("_finalize", "Sample imported status is exported to [%s.stat.sample.lst]\n", OPT_STRING(out));
-		cExporter* Cp_f = cExporter::summon("stat.sample.lst");
-		Cp_f->put("IDX\tFILEIDX\tFID\tIID\tPHENO\n");
-		for (auto& X_e : Xm_sampleReg) {
-			xSample& X_s = X_e.second;
-			if (X_s.N_idx >= 0)
-				Cp_f->fmt("%d\t%d\t%s\t%s\t%g\n", X_s.N_idx, X_s.N_oriIdx, X_s.S_FIID.c_str(),
-					X_s.S_IID.c_str(), N_pheno ? Ra_pheno[0][X_s.N_idx] : KORVAN_NA_REAL);
-			else
-				Cp_f->fmt("NA\t%d\t%s\t%s\tNA\n", X_s.N_oriIdx, X_s.S_FIID.c_str(), X_s.S_IID.c_str());
-		}
-		delete Cp_f;
-	}
-
-	/* 7. Phenotype summary */
-	std::vector<char> Ba_misPh(N_sample, 0), Ba_misSex(N_sample, 0);
-	for (uint32_t p = 0; p < N_pheno; p++) {
-		const char* S_name = p < Xa_phenoInfo.size() ? Xa_phenoInfo[p].S_name.c_str() : "";
-		int N_ca = 0, N_co = 0, N_mi = 0;
-		for (uint32_t i = 0; i < N_sample; i++) {
-			double R_v = Ra_pheno[p][i];
-			if (Xa_sample[i]->N_sex == -9) Ba_misSex[i] = 1;
-			if (R_v == KORVAN_NA_REAL) { N_mi++; Ba_misPh[i] = 1; continue; }
-			if (Ba_isContPheno[p]) continue;
-			if (R_v == 1) N_ca++;
-			else if (R_v == 0) N_co++;
-			else __halt("_finalize", "Invalid phenotype value [%g] found", R_v);
-		}
-		if (Ba_isContPheno[p]) {
-			if (N_mi) __notice(1, "_finalize", "Continuous phenotype [%s] have [%d] missings\n", S_name, N_mi);
-		} else
-			__notice(1, "_finalize", "Binary phenotype [%s] have [%d] cases, [%d] controls, and [%d] missings\n",
-				S_name, N_ca, N_co, N_mi);
-	}
-
-	/* 9-10. Lists of missing phenotypes and missing sex */
-	for (int N_which = 0; N_which < 2; N_which++) {
-		std::vector<char>& Ba_m = N_which ? Ba_misSex : Ba_misPh;
-		int N_cnt = 0;
-		for (char c : Ba_m) N_cnt += c ? 1 : 0;
-		if (!N_cnt) continue;
-		const char* S_suf = N_which ? "miss.sex.lst" : "miss.pheno.lst";
-		cExporter* Cp_f = cExporter::summon(S_suf);
-		Cp_f->put("FID\tIID\n");
-		for (uint32_t i = 0; i < N_sample; i++)
-			if (Ba_m[i]) Cp_f->fmt("%s\t%s\n", Xa_sample[i]->S_FIID.c_str(), Xa_sample[i]->S_IID.c_str());
-		delete Cp_f;
-		__notice(1, "_finalize", N_which ? "Found that [%d] samples having sex missing\n" :
-			"Found that [%d] samples having at least one missing phenotype\n", N_cnt);
-		LOGoutput("_finalize", "List of them exported to [%s.%s]\n", OPT_STRING(out), S_suf);
-	}
-
-	/* 14. */
-	uint64_t N_ind = 0;
-	for (auto& X_f : Xm_family) N_ind += X_f.second.N_size;
-	__notice(1, "_finalize", "%d family read\n", (int)Xm_family.size());
-	__notice(1, "_finalize", "%d[?] individuals read\n", (int)N_ind);
-
-	/* 16. */
-	if (N_sample && N_variant) {
-		long long N_tot = (long long)N_sample * N_variant;
-		__notice(1, "_finalize", "Total genotyping rate : %.2f%% [%lld/%lld]\n",
-			100.0 * (1.0 - (double)N_missGeno / (double)N_tot), N_tot - (long long)N_missGeno, N_tot);
-	} else
-		__notice(1, "_finalize", "No genotype detected\n");
-
-	/* 17. */
-	Sh_vrtSubset.clear();
-
-	/* 18. */
-	if (V_sampWeight.size() && V_sampWeight.size() != N_sample)
-		__halt("_finalize", "Sample weight #[%d] is not match with final sample size[%d]",
-			(int)V_sampWeight.size(), (int)N_sample);
-
-	/* 19. */
-	if (!N_missGeno) {
-		__notice(1, "_finalize", "This dataset have full genotypes, so analysis speed will be boosted!\n");
-		B_fullGeno = 1;
-	}
-}
+/* Step 20, the phenotype preparation: global/io_phenoprep.cpp */
 
 void cIO::_finalize()
 {

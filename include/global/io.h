@@ -483,6 +483,18 @@ bool		isSafeNameComponent(const char* S_name);
 /* Genotype row length of N_variant variants (rounded up to 16 bytes) */
 inline size_t genoRowSize(uint32_t N_vrt) { return ((size_t)N_vrt + 15) & ~(size_t)15; }
 
+/* ---- Quality-control steps (global/io_qc.cpp) ---- */
+/* Exact Hardy-Weinberg p-value of the heterozygote and homozygote counts */
+double		variantHWE(int32_t N_het, int32_t N_hom1, int32_t N_hom2);
+/* Missingness-by-trait p-values of variant N_vIdx, one per phenotype */
+void		_mistest_sub(uint32_t N_samp, xVariant& X_v, uint32_t N_vIdx, uint8_t** Na_geno,
+	uint32_t N_phe, double** Ra_phe, double* Ra_res);
+/* Inbreeding coefficient F of the sample at data row N_idx; observed and
+ * expected homozygous counts and the genotypes used through the pointers */
+double		_inbreed(uint32_t N_idx, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_t** Na_geno,
+	double* Rp_obs, double* Rp_exp, double* Rp_cnt);
+/* ---- end of the quality-control block ---- */
+
 /* Gene annotation of the variants (a later stage) */
 void		qzAnnot(cIO* Cp_IO);
 /* Phenotypes and covariates of the --sampvar files (a later stage) */

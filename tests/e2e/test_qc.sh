@@ -1,0 +1,88 @@
+# Quality-control steps of the finalisation: Hardy-Weinberg tables against
+# PLINK 1.9 --hardy (tests/data/qc/oracle_plink.sh), the HWE and
+# missingness filters, and the inbreeding table against PLINK's --het
+# counts.
+. "$(dirname "$0")/lib.sh"
+FX=$DATA/plink
+QC=$DATA/qc
+
+# hwe_vs <ours> <plink rows>: every autosomal variant has the same genotype
+# counts (either allele order) and the exact p-value to PLINK's 4 digits
+hwe_vs() {
+	awk -F'\t' 'NR==FNR { g[$2]=$3; p[$2]=$4; next }
+		FNR>1 && ($2 in g) { n++
+			split($5, a, "/"); split(g[$2], b, "/")
+			if (!((a[1]==b[1] && a[3]==b[3]) || (a[1]==b[3] && a[3]==b[1])) || a[2]!=b[2]) { print "geno", $2, $5, g[$2]; bad++ }
+			d = $9 - p[$2]; if (d < 0) d = -d
+			if (d > 5e-4 * p[$2] + 1e-300) { print "p", $2, $9, p[$2]; bad++ } }
+		END { if (bad || n == 0) { print n, bad; exit 1 } }' "$2" "$1" || fail "$1 differs from $2"
+}
+
+run ha --bed "$FX/rnd.bed" --hwe all --out ha
+expect_rc ha 0
+expect_has ha.err "Computed HWEs from all samples are exported to [ha.all.hwe]"
+expect_has ha.all.hwe $'CHR\tVARIANT\tPOS\tALT\tGENO\tO(HET)\tE(HET)\tSTAT_HWE\tP_EXACTHWE\tP_ASYMHWE\tNIND'
+hwe_vs ha.all.hwe "$QC/plink_rnd.hwe"
+[ "$(wc -l <ha.all.hwe)" = 301 ] || fail "all.hwe rows"
+
+run hf --bed "$FX/fx.bed" --hwe --out hf
+expect_has hf.err "Computed HWEs from only founder samples are exported to [hf.founders.hwe]"
+hwe_vs hf.founders.hwe "$QC/plink_fx_founders.hwe"
+
+run hbad --bed "$FX/fx.bed" --hwe some --out hbad
+expect_rc hbad 1
+expect_has hbad.err "[some]"
+expect_nofile hbad.all.hwe
+expect_nofile hbad.founders.hwe
+
+# --filhwe alone: the founder table after the warning, then the filter on
+# the exact p-values
+run fh --bed "$FX/rnd.bed" --filhwe "[0,0.05]" --makebed --out fh
+expect_rc fh 0
+expect_has fh.err "--hwe is not defined, assumed to be 'founder'"
+expect_file fh.founders.hwe
+n_low=$(awk -F'\t' 'NR>1 && $9<=0.05' fh.founders.hwe | wc -l)
+[ "$n_low" -gt 0 ] || fail "no variant with p <= 0.05 in the fixture"
+[ "$(wc -l <fh.bim)" = $((300 - n_low)) ] || fail "--filhwe kept $(wc -l <fh.bim), expected $((300 - n_low))"
+awk -F'\t' 'NR>1 && $9<=0.05 {print $2}' fh.founders.hwe >fh.low
+awk 'NR==FNR {low[$1]=1; next} ($2 in low) {exit 1}' fh.low fh.bim || fail "--filhwe kept a low p-value"
+run ih --bed "$FX/rnd.bed" --inchwe "[0,0.05]" --makebed --out ih
+[ "$(wc -l <ih.bim)" = "$n_low" ] || fail "--inchwe kept $(wc -l <ih.bim), expected $n_low"
+
+# Edge cases of the table: a monomorphic founder variant (asymptotic 1,
+# exact 1) and its all-sample row (asymptotic NA)
+grep -P '\t0/0/9\t' hf.founders.hwe | head -1 >hf.mono || true
+if [ -s hf.mono ]; then
+	awk -F'\t' '$9!=1 || $10!=1 {exit 1}' hf.mono || fail "monomorphic founder row: $(cat hf.mono)"
+fi
+run hm --bed "$FX/fx.bed" --hwe all --out hm
+awk -F'\t' 'NR>1 { split($5, a, "/"); if ((a[1]==0 && a[2]==0) || (a[2]==0 && a[3]==0)) { if ($10!="NA" || $9!=1) bad=1; n++ } }
+	END { exit bad }' hm.all.hwe || fail "monomorphic all-sample rows"
+
+# --mistest: the p-value of each variant is Fisher's test of missingness by
+# case status; the filter marks those in range
+run mt --bed "$FX/rnd.bed" --mistest --out mt
+expect_rc mt 0
+expect_has mt.err "Result of variant-level missingness test by dichotomous trait is exported to [mt.mistest.res]"
+expect_has mt.mistest.res $'CHR\tVARIANT\tPOS\tALT\tPHENOTYPE'
+[ "$(wc -l <mt.mistest.res)" = 301 ] || fail "mistest rows"
+n_mt=$(awk -F'\t' 'NR>1 && $5<=0.5' mt.mistest.res | wc -l)
+run fmt --bed "$FX/rnd.bed" --filmistest "[0,0.5]" --makebed --out fmt
+[ "$(wc -l <fmt.bim)" = $((300 - n_mt)) ] || fail "--filmistest kept $(wc -l <fmt.bim), expected $((300 - n_mt))"
+run imt --bed "$FX/rnd.bed" --incmistest "[0,0.5]" --makebed --out imt
+[ "$(wc -l <imt.bim)" = "$n_mt" ] || fail "--incmistest kept $(wc -l <imt.bim), expected $n_mt"
+run mtpr --bed "$FX/rnd.bed" --mistest --pvalrange "[0,0.5]" --out mtpr
+[ "$(wc -l <mtpr.mistest.res)" = $((n_mt + 1)) ] || fail "--pvalrange rows"
+
+# --inbreed: the observed homozygotes and the genotypes used agree with
+# PLINK's --het; F follows from them and the expected count
+run ib --bed "$FX/rnd.bed" --inbreed --out ib
+expect_rc ib 0
+expect_has ib.err "Sample-wise inbreeding coefficient F is exported to [ib.inbreed.coef.res]"
+expect_has ib.inbreed.coef.res $'FID\tIID\tOBSHOM\tEXPHOM\tMAC\tF'
+awk -F'\t' 'NR==FNR { if (FNR>1) { o[$2]=$3; n[$2]=$5 }; next }
+	FNR>1 { m++; if (o[$2]!=$3 || n[$2]!=$5) bad++
+		f = ($3 - $4) / ($5 - $4); d = f - $6; if (d < 0) d = -d; if (d > 1e-4) bad++ }
+	END { exit (bad || m != 37) }' "$QC/plink_het.het" ib.inbreed.coef.res || fail "inbreed differs from --het counts"
+
+finish

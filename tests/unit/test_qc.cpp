@@ -1,0 +1,64 @@
+// Quality-control routines: the exact Hardy-Weinberg test against full
+// enumeration in rational arithmetic (tests/data/qc/make_hwe_exact.py), its
+// refusal of negative counts, and the inbreeding coefficient on a
+// hand-computed case.
+#include <gtest/gtest.h>
+#include "childrun.h"
+#include "global/io.h"
+#include "global/option.h"
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace PRAXEL;
+
+TEST(QcHwe, ExactAgainstEnumeration)
+{
+	std::ifstream H_f(std::string(KORVAN_TEST_DATA) + "/qc/hwe_exact.txt");
+	ASSERT_TRUE(H_f.good());
+	int N_het, N_h1, N_h2, N_cnt = 0;
+	double R_want;
+	while (H_f >> N_het >> N_h1 >> N_h2 >> R_want) {
+		double R_got = variantHWE(N_het, N_h1, N_h2);
+		EXPECT_NEAR(R_got, R_want, R_want * 1e-10) << N_het << "/" << N_h1 << "/" << N_h2;
+		/* the two homozygote classes play the same part */
+		EXPECT_EQ(R_got, variantHWE(N_het, N_h2, N_h1));
+		N_cnt++;
+	}
+	EXPECT_GT(N_cnt, 10);
+}
+
+TEST(QcHwe, NegativeCountIsFatal)
+{
+	xChildResult X = runChild([] { variantHWE(1, -1, 3); });
+	EXPECT_NE(X.N_status, 0);
+	EXPECT_NE(X.S_err.find("SYSERR: negative count in HWE test (1/-1/3)"), std::string::npos) << X.S_err;
+}
+
+TEST(QcInbreed, HandComputed)
+{
+	/* v0 chr1 p=.25 n=4: E 1-2(.25)(.75)(4/3) = .5, genotype 0 (homozygous)
+	 * v1 chr1 p=.5 n=3: E 1-2(.25)(3/2) = .25, genotype 1
+	 * v2 X, v3 one genotyped sample (no small-sample estimate), v4 missing
+	 * genotype, v5 no allele: all left out.  O=1 E=.75 N=2, F=.25/1.25 */
+	std::vector<xVariant> Xa_v(6);
+	int Na_chr[6] = { 1, 1, 23, 2, 3, 3 };
+	for (int j = 0; j < 6; j++) Xa_v[j].N_chr = Na_chr[j];
+	_xMaf Xa_m[6] = {};
+	double Ra_p[6] = { .25, .5, .3, .5, .2, 0 };
+	uint32_t Na_al[6] = { 8, 6, 8, 2, 8, 0 };
+	for (int j = 0; j < 6; j++) { Xa_m[j].R_maf = Ra_p[j]; Xa_m[j].N_allele = Na_al[j]; }
+	uint8_t Na_r0[16] = { 0, 1, 2, 2, KORVAN_MISGENO, 0 };
+	uint8_t Na_r1[16] = { KORVAN_MISGENO, KORVAN_MISGENO, 2, 2, KORVAN_MISGENO, 0 };
+	uint8_t* Na_g[2] = { Na_r0, Na_r1 };
+	xChildResult X = runChild([&] {
+		double O = -1, E = -1, N = -1;
+		double F = _inbreed(0, Xa_v, Xa_m, Na_g, &O, &E, &N);
+		if (O != 1 || std::fabs(E - 0.75) > 1e-12 || N != 2 || std::fabs(F - 0.2) > 1e-12) _exit(3);
+		F = _inbreed(1, Xa_v, Xa_m, Na_g, &O, &E, &N);
+		if (!std::isnan(F) || O != 0 || E != 0 || N != 0) _exit(4);
+	});
+	EXPECT_EQ(X.N_status, 0) << X.S_err;
+}
