@@ -4,7 +4,6 @@
 #   plink_rnd.hwe          --hardy --nonfounders on ../plink/rnd (ALL rows:
 #                          CHR SNP GENO P)
 #   plink_fx_founders.hwe  --hardy on ../plink/fx, founders only, autosomes
-#   plink_mendel.mendel/.imendel/.fmendel/.lmendel  --mendel on mendel.*
 #   plink_het.het          --het small-sample on ../plink/rnd
 set -euo pipefail
 cd "$(dirname "$0")"
