@@ -22,8 +22,14 @@ int korvan_analysis(cIO* Cp_IO)
 		__notice(1, "korvan_analysis", "No dataset were found, stop analyses\n");
 		return 1;
 	}
+	/* The family structure, shared by the analyses (family-structure stage) */
+	Cp_anaFamStr = newFamStr(Cp_IO);
+	Cp_anaFamStr->run();
 	/* After the principal components, which may add covariates */
 	if (OPT_ENABLED(makecov)) Cp_IO->exportCovariates();
+	/* End of the analysis phase */
+	delete Cp_anaFamStr;
+	Cp_anaFamStr = NULL;
 	return 0;
 }
 

@@ -41,11 +41,7 @@ void qzAnnot(cIO* Cp_IO)
 	refuseOptions("qzAnnot", { "annogene" });
 }
 
-void cIO::_md()
-{
-	refuseOptions("_md", { "filmendelfam", "incmendelfam", "filmendelsamp", "incmendelsamp",
-		"filmendelvar", "incmendelvar" });
-}
+/* _md: global/io_qc.cpp */
 
 /* _hwe and _mistest: global/io_qc.cpp */
 

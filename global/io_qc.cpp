@@ -76,6 +76,59 @@ static void putVariantCols(cExporter* Cp_f, const xVariant& X_v, bool B_anno, bo
 	if (B_anno) Cp_f->fmt("\t%s", X_v.S_anno.c_str());
 }
 
+void cIO::_md()
+{
+	/* 1. */
+	bool B_ff = OPTION()->isAssigned("filmendelfam"), B_if = OPTION()->isAssigned("incmendelfam");
+	bool B_fs = OPTION()->isAssigned("filmendelsamp"), B_is = OPTION()->isAssigned("incmendelsamp");
+	bool B_fv = OPTION()->isAssigned("filmendelvar"), B_iv = OPTION()->isAssigned("incmendelvar");
+	if (!OPT_ENABLED(mendel) && !B_ff && !B_if && !B_fs && !B_is && !B_fv && !B_iv) return;
+	/* 2-3. A rate of 0 over 0 (no genotype to check: founders, families
+	 * without a genotyped trio) is not a number; neither kind of filter
+	 * removes such an entry, for lack of data is no evidence of errors */
+	xMendelStat X_st;
+	runMendelCheck(this, X_st);
+	auto rate = [](int64_t N_e, int64_t N_a) { return N_a ? (double)N_e / (double)N_a : KORVAN_NAN; };
+	/* 4. */
+	if (B_ff || B_if) {
+		const xOptRange& X_r = B_ff ? OPT_RANGE(filmendelfam) : OPT_RANGE(incmendelfam);
+		for (uint32_t i = 0; i < N_sample; i++) {
+			if (Ba_filtSamp[i]) continue;
+			const std::string& S_fid = Xa_sample[i]->S_FIID;
+			auto X_a = X_st.Xm_famAvail.find(S_fid);
+			auto X_e = X_st.Xm_famError.find(S_fid);
+			double R_r = rate(X_e == X_st.Xm_famError.end() ? 0 : X_e->second,
+				X_a == X_st.Xm_famAvail.end() ? 0 : X_a->second);
+			if (std::isnan(R_r)) continue;
+			bool B_in = isInRange(X_r, R_r);
+			if (B_ff ? B_in : !B_in) { Ba_filtSamp[i] = 1; N_filtSample++; }
+		}
+	}
+	/* 5. */
+	if (B_fs || B_is) {
+		const xOptRange& X_r = B_fs ? OPT_RANGE(filmendelsamp) : OPT_RANGE(incmendelsamp);
+		for (uint32_t i = 0; i < N_sample; i++) {
+			if (Ba_filtSamp[i]) continue;
+			int32_t N_d = Xa_sample[i]->N_idx;
+			double R_r = N_d >= 0 && (size_t)N_d < X_st.Na_sampAvail.size() ?
+				rate(X_st.Na_sampError[N_d], X_st.Na_sampAvail[N_d]) : KORVAN_NAN;
+			if (std::isnan(R_r)) continue;
+			bool B_in = isInRange(X_r, R_r);
+			if (B_fs ? B_in : !B_in) { Ba_filtSamp[i] = 1; N_filtSample++; }
+		}
+	}
+	/* 6. */
+	if (B_fv || B_iv) {
+		const xOptRange& X_r = B_fv ? OPT_RANGE(filmendelvar) : OPT_RANGE(incmendelvar);
+		for (uint32_t j = 0; j < N_variant && j < X_st.Na_varAvail.size(); j++) {
+			double R_r = rate(X_st.Na_varError[j], X_st.Na_varAvail[j]);
+			if (std::isnan(R_r)) continue;
+			bool B_in = isInRange(X_r, R_r);
+			if (B_fv ? B_in : !B_in) _markVariant(j, FILT_MENDEL);
+		}
+	}
+}
+
 void cIO::_hwe()
 {
 	/* 1. */

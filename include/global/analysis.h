@@ -21,6 +21,8 @@ extern cAnalysis* Cp_anaFamStr;
 extern cAnalysis* Cp_PPP;
 extern cAnalysis* Cp_corr;
 
+/* New family structure of the dataset (analyses/famstr.cpp), not yet run */
+cAnalysis* newFamStr(cIO* Cp_IO);
 /* Runs every requested analysis on the dataset (NULL: no dataset);
  * returns 0 after the analyses of a dataset, 1 without a dataset */
 int korvan_analysis(cIO* Cp_IO);

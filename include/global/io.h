@@ -493,6 +493,20 @@ void		_mistest_sub(uint32_t N_samp, xVariant& X_v, uint32_t N_vIdx, uint8_t** Na
  * expected homozygous counts and the genotypes used through the pointers */
 double		_inbreed(uint32_t N_idx, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_t** Na_geno,
 	double* Rp_obs, double* Rp_exp, double* Rp_cnt);
+/* Mendelian error and available-genotype counts per family (the mother's
+ * FID), per sample data index and per variant position */
+struct xMendelStat {
+	std::map<std::string, int64_t>	Xm_famAvail;
+	std::vector<int32_t>			Na_sampAvail;
+	std::vector<int32_t>			Na_varAvail;
+	std::map<std::string, int64_t>	Xm_famError;
+	std::vector<int32_t>			Na_sampError;
+	std::vector<int32_t>			Na_varError;
+};
+/* Builds a family structure of its own, runs the Mendelian error check
+ * with it (writing its tables) and hands back the counts
+ * (analyses/mendel.cpp) */
+void		runMendelCheck(cIO* Cp_IO, xMendelStat& X_out);
 /* ---- end of the quality-control block ---- */
 
 /* Gene annotation of the variants (a later stage) */

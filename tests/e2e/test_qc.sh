@@ -85,4 +85,38 @@ awk -F'\t' 'NR==FNR { if (FNR>1) { o[$2]=$3; n[$2]=$5 }; next }
 		f = ($3 - $4) / ($5 - $4); d = f - $6; if (d < 0) d = -d; if (d > 1e-4) bad++ }
 	END { exit (bad || m != 37) }' "$QC/plink_het.het" ib.inbreed.coef.res || fail "inbreed differs from --het counts"
 
+# --mendel: error counts per child and per variant against PLINK 1.9's
+# --mendel on a pedigree with known errors (autosomes)
+run md --bed "$QC/mendel.bed" --mendel --verbose --out md
+expect_rc md 0
+expect_has md.err "Family-wise Mendelian error report"
+awk -F'\t' 'NR==FNR { n[$1"\t"$2]=$3; next } FNR>1 { m++; if (n[$1"\t"$2]!=$3) bad++ }
+	END { exit (bad || m != 4) }' "$QC/plink_mendel.kid" md.mendel.sample.res || fail "per-child errors differ from PLINK"
+awk -F'\t' 'NR==FNR { n[$1]=$2; next } FNR>1 { m++; if (n[$2]+0 != ($5=="NA"?0:$5)) bad++ }
+	END { exit (bad || m != 60) }' "$QC/plink_mendel.var" md.mendel.variant.res || fail "per-variant errors differ from PLINK"
+[ "$(($(wc -l <md.mendel.all.res) - 1))" = "$(awk '{s+=$3} END {print s}' "$QC/plink_mendel.kid")" ] \
+	|| fail "mendel.all.res rows"
+expect_has md.mendel.family.res $'D\tNA\tNA\tNA'
+run mdr --bed "$QC/mendel.bed" --mendel --remna --out mdr
+expect_lacks mdr.mendel.family.res $'D\tNA'
+# family C has 6 errors over 118 genotypes (0.051): removed by [0.05,1],
+# kept by [0.06,1]
+run mff --bed "$QC/mendel.bed" --filmendelfam "[0.05,1]" --makebed --out mff
+[ "$(grep -c '^C ' mff.fam)" = 0 ] && [ "$(wc -l <mff.fam)" = 10 ] || fail "--filmendelfam [0.05,1]: $(cut -d' ' -f2 mff.fam | tr '\n' ' ')"
+run mff2 --bed "$QC/mendel.bed" --filmendelfam "[0.06,1]" --makebed --out mff2
+[ "$(wc -l <mff2.fam)" = 14 ] || fail "--filmendelfam [0.06,1] removed samples"
+# samples without a checked genotype (founders) are not removed by the
+# inc form: only C4 (0.068) leaves with [0,0.05]
+run mis --bed "$QC/mendel.bed" --incmendelsamp "[0,0.05]" --makebed --out mis
+[ "$(wc -l <mis.fam)" = 13 ] && ! grep -q ' C4 ' mis.fam || fail "--incmendelsamp: $(cut -d' ' -f2 mis.fam | tr '\n' ' ')"
+run mfv --bed "$QC/mendel.bed" --filmendelvar "(0,1]" --makebed --out mfv
+n_err=$(awk '$2>0' "$QC/plink_mendel.var" | wc -l)
+[ "$(wc -l <mfv.bim)" = $((60 - n_err)) ] || fail "--filmendelvar kept $(wc -l <mfv.bim)"
+
+# Family structure: the nuclear families of the fixture with --ncsummary
+run nc --bed "$FX/fx.bed" --ncsummary --out nc
+expect_rc nc 0
+printf 'Nuclear family [GHOST,M2]\nBoth-founder\n\tChild K1\nNuclear family [P1,M1]\nBoth-founder\n\tChild C1\n\tChild C2\n' >nc.want
+cmp -s nc.want nc.structure.nucl.fam || fail "structure.nucl.fam: $(cat nc.structure.nucl.fam)"
+expect_lacks nc.err "identical"
 finish

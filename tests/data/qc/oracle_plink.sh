@@ -5,6 +5,8 @@
 #                          CHR SNP GENO P)
 #   plink_fx_founders.hwe  --hardy on ../plink/fx, founders only, autosomes
 #   plink_het.het          --het small-sample on ../plink/rnd
+#   plink_mendel.var       --mendel on mendel (make_mendel.py): SNP, errors
+#   plink_mendel.kid       the same: FID, child, errors (rows of .mendel)
 set -euo pipefail
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
@@ -16,3 +18,6 @@ plink1.9 --bfile ../plink/fx --hardy --out "$tmp/f" >/dev/null
 all_rows "$tmp/f.hwe" >plink_fx_founders.hwe
 plink1.9 --bfile ../plink/rnd --het small-sample --out "$tmp/h" >/dev/null
 tr -s ' ' '\t' <"$tmp/h.het" | sed 's/^\t//' >plink_het.het
+plink1.9 --bfile mendel --mendel --out "$tmp/m" >/dev/null
+awk 'NR>1 {print $2"\t"$3}' "$tmp/m.lmendel" >plink_mendel.var
+awk 'NR>1 {n[$1"\t"$2]++} END {for (k in n) print k"\t"n[k]}' "$tmp/m.mendel" | sort >plink_mendel.kid
