@@ -214,3 +214,29 @@ TEST(Mvnorm, SpecialFunctions)
 	int Ib[] = { 0, 1 };
 	EXPECT_NEAR(mvbvt_(&nu3, La, Ua, Ib, &r), 0.70236009982066072, 1e-10);
 }
+
+TEST(Mvnorm, PassScheduleWhenTheToleranceIsNeverMet)
+{
+	/* Draws = passes x 8 rules x (n - 1); the passes of each n follow the
+	 * prime schedule within 25000 evaluations */
+	struct { int n, N_passes; } Xa[] = { { 3, 6 }, { 4, 5 }, { 5, 5 }, { 6, 4 }, { 9, 2 }, { 10, 1 }, { 14, 1 } };
+	for (auto& c : Xa) {
+		SCOPED_TRACE(c.n);
+		int n = c.n;
+		std::vector<double> Ra_lo(n, -1.5), Ra_hi(n, 1.5), Ra_d(n, 0), Ra_cor(n * (n - 1) / 2);
+		for (size_t k = 0; k < Ra_cor.size(); k++) Ra_cor[k] = 0.3 + 0.01 * (k % 5);
+		std::vector<int> Na_inf(n, 2);
+		int NU = 0, MAXPTS = 25000, INFORM = -1;
+		double AE = 1e-14, RE = 0, ERR = 0, VAL = 0;
+		cKorvanRandom::changeSeed(77);
+		for (int i = 0; i < c.N_passes * 8 * (n - 1); i++) cKorvanRandom::genrand_int32();
+		uint32_t N_after = cKorvanRandom::genrand_int32();
+		cKorvanRandom::changeSeed(77);
+		mvtdst_(&n, &NU, Ra_lo.data(), Ra_hi.data(), Na_inf.data(), Ra_cor.data(), Ra_d.data(),
+			&MAXPTS, &AE, &RE, &ERR, &VAL, &INFORM);
+		EXPECT_EQ(INFORM, 1);
+		EXPECT_GT(ERR, 0);
+		EXPECT_GT(VAL, 0);
+		EXPECT_EQ(cKorvanRandom::genrand_int32(), N_after);
+	}
+}
