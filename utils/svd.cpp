@@ -1,15 +1,17 @@
 // Singular value decomposition (Golub-Reinsch), the symmetric pseudo-inverse
 // built on it, the one-column decomposition and transposition.
 //
-// The decomposition follows the published routine step by step; its O(n^3)
-// loops are arranged to walk rows: a reflection applied to columns is done as
-// one pass that sums scaled rows and one that adds them back (each column sum
-// still accumulates over the rows in the same order, so the arithmetic is
+// The decomposition follows the published routine step by step, for any
+// m x n matrix (the square forms are the case m = n); its O(m n^2) loops are
+// arranged to walk rows: a reflection applied to columns is done as one pass
+// that sums scaled rows and one that adds them back (each column sum still
+// accumulates over the rows in the same order, so the arithmetic is
 // unchanged), and the QR sweeps' rotations are queued and applied to the
 // transposed factors row-wise (utils/rotqueue.h).  The row products of the
-// right-hand reflections use the row primitives of utils/rowops.h.  Cost: about 4 n^3 flops
-// for the bidiagonalisation and the accumulations, plus 6 n flops per
-// rotation.  Memory: one n-long work row and the transposes of U and V.
+// right-hand reflections use the row primitives of utils/rowops.h.  Cost: about
+// 4 m n^2 flops for the bidiagonalisation and the accumulations, plus 6 (m + n)
+// flops per rotation.  Memory: one n-long work row and the transposes of U and
+// V (in place when m = n, one n x m copy of U otherwise).
 #include "utils/svd.h"
 #include "utils/memmgr.h"
 #include "utils/rotqueue.h"
@@ -42,12 +44,12 @@ static inline double signOf(double R_a, double R_b)
 	return R_b >= 0.0 ? fabs(R_a) : -fabs(R_a);
 }
 
-/* Square-matrix Golub-Reinsch decomposition with the work row given.
- * a: n rows (becomes U), w: n values, v: n rows.  Returns 1 on success.
- * Compiled for the baseline and for AVX2 (the same bits). */
-KORVAN_ROWOP int svdCoreBody(double** a, int n, double* w, double** v, double* rv1)
+/* Golub-Reinsch decomposition of an m x n matrix with the work row given.
+ * a: m rows of n (becomes U), w: n values, v: n rows of n, rv1: n values.
+ * Returns 1 on success.  Compiled for the baseline and for AVX2 (the same
+ * bits). */
+KORVAN_ROWOP int svdCoreBody(double** a, int m, int n, double* w, double** v, double* rv1)
 {
-	const int m = n;
 	int flag, i, its, j, k, l = 0, nm = 0;
 	double anorm, c, f, g, h, s, scale, x, y, z;
 	double* Ra_t = _sseVector((uint32_t)n);	/* column sums of one reflection */
@@ -180,12 +182,16 @@ KORVAN_ROWOP int svdCoreBody(double** a, int n, double* w, double** v, double* r
 
 	/* 3. Diagonalisation of the bidiagonal form.  The rotations act on
 	 * columns of U and V; they are queued on the transposes, whose rows are
-	 * those columns, and applied row-wise. */
-	transposeSelf(a, n, n);
-	transposeSelf(v, n, n);
+	 * those columns, and applied row-wise.  A square U turns in place; a
+	 * rectangular one through an n x m copy. */
+	const bool B_sq = m == n;
+	double** Ra_ut = a;
+	if (B_sq) transposeSelf(a, (uint32_t)n, (uint32_t)n);
+	else Ra_ut = transpose(a, (uint32_t)m, (uint32_t)n);
+	transposeSelf(v, (uint32_t)n, (uint32_t)n);
 	int N_ret = 1;
 	{
-		cRotQueue C_qu(a, (uint32_t)m), C_qv(v, (uint32_t)n);
+		cRotQueue C_qu(Ra_ut, (uint32_t)m), C_qv(v, (uint32_t)n);
 		for (k = n - 1; k >= 0 && N_ret; k--) {
 			for (its = 1; its <= 30; its++) {
 				flag = 1;
@@ -265,34 +271,44 @@ KORVAN_ROWOP int svdCoreBody(double** a, int n, double* w, double** v, double* r
 		}
 		/* the queues flush as they go out of scope */
 	}
-	transposeSelf(a, n, n);
-	transposeSelf(v, n, n);
+	if (B_sq) transposeSelf(a, (uint32_t)n, (uint32_t)n);
+	else {
+		for (i = 0; i < m; i++)
+			for (j = 0; j < n; j++) a[i][j] = Ra_ut[j][i];
+		deallocMatrix(Ra_ut, (uint32_t)n, (void*)1);
+	}
+	transposeSelf(v, (uint32_t)n, (uint32_t)n);
 	return N_ret;
 }
 
-static int svdCoreBase(double** a, int n, double* w, double** v, double* rv1)
+static int svdCoreBase(double** a, int m, int n, double* w, double** v, double* rv1)
 {
-	return svdCoreBody(a, n, w, v, rv1);
+	return svdCoreBody(a, m, n, w, v, rv1);
 }
 
 __attribute__((target("avx2")))
-static int svdCoreAvx2(double** a, int n, double* w, double** v, double* rv1)
+static int svdCoreAvx2(double** a, int m, int n, double* w, double** v, double* rv1)
 {
-	return svdCoreBody(a, n, w, v, rv1);
+	return svdCoreBody(a, m, n, w, v, rv1);
 }
 
-static int svdCore(double** a, int n, double* w, double** v, double* rv1)
+static int svdCore(double** a, int m, int n, double* w, double** v, double* rv1)
 {
-	return rowopsAvx2() ? svdCoreAvx2(a, n, w, v, rv1) : svdCoreBase(a, n, w, v, rv1);
+	return rowopsAvx2() ? svdCoreAvx2(a, m, n, w, v, rv1) : svdCoreBase(a, m, n, w, v, rv1);
+}
+
+bool SingularValueDecomposition(double** Ra_A, int N_m, int N_n, double* Ra_w, double** Ra_V)
+{
+	if (N_m <= 0 || N_n <= 0) return true;
+	double* Ra_rv1 = _sseVector((uint32_t)N_n);
+	int N_ret = svdCore(Ra_A, N_m, N_n, Ra_w, Ra_V, Ra_rv1);
+	free(Ra_rv1);
+	return N_ret != 0;
 }
 
 bool SingularValueDecomposition(double** Ra_A, int N_sz, double* Ra_w, double** Ra_V)
 {
-	if (N_sz <= 0) return true;
-	double* Ra_rv1 = _sseVector((uint32_t)N_sz);
-	int N_ret = svdCore(Ra_A, N_sz, Ra_w, Ra_V, Ra_rv1);
-	free(Ra_rv1);
-	return N_ret != 0;
+	return SingularValueDecomposition(Ra_A, N_sz, N_sz, Ra_w, Ra_V);
 }
 
 int SVDcmp(double** Ra_A, double* Ra_w, double** Ra_V, int N_sz)
@@ -310,7 +326,7 @@ int SVDcmp2(double** Ra_A, double* Ra_w, double** Ra_V, int N_sz)
 		__halt("SVDcmp2", "Internal problem in SVD function (no observations left?)");
 	if (N_sz > 11)
 		__halt("SVDcmp2", "SVDcmp2 supports orders up to 11, [%d] given", N_sz);
-	return svdCore(Ra_A, N_sz, Ra_w, Ra_V, Ra_rv1);
+	return svdCore(Ra_A, N_sz, N_sz, Ra_w, Ra_V, Ra_rv1);
 }
 
 /* Rounds to the nearest single-precision value: the one-column routine was

@@ -524,10 +524,9 @@ void getIdentityError(double** Ra_mat, uint32_t N_sz)
 }
 
 /*
- * Golub-Reinsch decomposition of an m x n matrix (indices from 0)
+ * Golub-Reinsch decomposition of an m x n matrix (utils/svd.h) with the
+ * results in vectors
  */
-
-static inline double _sign(double a, double b) { return b >= 0.0 ? fabs(a) : -fabs(a); }
 
 bool svdcmp(double** a, int m, int n, std::vector<double>& Ra_w,
 	std::vector<std::vector<double>>& Ra_v)
@@ -536,186 +535,11 @@ bool svdcmp(double** a, int m, int n, std::vector<double>& Ra_w,
 		__halt("svdcmp", "Internal problem in SVD function (no observations left?)");
 	Ra_w.assign(n, 0.0);
 	Ra_v.assign(n, std::vector<double>(n, 0.0));
-	std::vector<double> rv1(n > 0 ? n : 1, 0.0);
-	std::vector<double>& w = Ra_w;
-	std::vector<std::vector<double>>& v = Ra_v;
-	int i, its, j, jj, k, l = 0, nm = 0;
-	double anorm = 0.0, c, f, g = 0.0, h, s, scale = 0.0, x, y, z;
-
-	/* Householder reduction to bidiagonal form */
-	for (i = 0; i < n; i++) {
-		l = i + 1;
-		rv1[i] = scale * g;
-		g = s = scale = 0.0;
-		if (i < m) {
-			for (k = i; k < m; k++) scale += fabs(a[k][i]);
-			if (scale != 0.0) {
-				for (k = i; k < m; k++) {
-					a[k][i] /= scale;
-					s += a[k][i] * a[k][i];
-				}
-				f = a[i][i];
-				g = -_sign(sqrt(s), f);
-				h = f * g - s;
-				a[i][i] = f - g;
-				for (j = l; j < n; j++) {
-					for (s = 0.0, k = i; k < m; k++) s += a[k][i] * a[k][j];
-					f = s / h;
-					for (k = i; k < m; k++) a[k][j] += f * a[k][i];
-				}
-				for (k = i; k < m; k++) a[k][i] *= scale;
-			}
-		}
-		w[i] = scale * g;
-		g = s = scale = 0.0;
-		if (i < m && i != n - 1) {
-			for (k = l; k < n; k++) scale += fabs(a[i][k]);
-			if (scale != 0.0) {
-				for (k = l; k < n; k++) {
-					a[i][k] /= scale;
-					s += a[i][k] * a[i][k];
-				}
-				f = a[i][l];
-				g = -_sign(sqrt(s), f);
-				h = f * g - s;
-				a[i][l] = f - g;
-				for (k = l; k < n; k++) rv1[k] = a[i][k] / h;
-				for (j = l; j < m; j++) {
-					for (s = 0.0, k = l; k < n; k++) s += a[j][k] * a[i][k];
-					for (k = l; k < n; k++) a[j][k] += s * rv1[k];
-				}
-				for (k = l; k < n; k++) a[i][k] *= scale;
-			}
-		}
-		double R_t = fabs(w[i]) + fabs(rv1[i]);
-		if (R_t > anorm) anorm = R_t;
-	}
-	/* Accumulation of the right-hand transformations */
-	for (i = n - 1; i >= 0; i--) {
-		if (i < n - 1) {
-			if (g != 0.0) {
-				for (j = l; j < n; j++) v[j][i] = (a[i][j] / a[i][l]) / g;
-				for (j = l; j < n; j++) {
-					for (s = 0.0, k = l; k < n; k++) s += a[i][k] * v[k][j];
-					for (k = l; k < n; k++) v[k][j] += s * v[k][i];
-				}
-			}
-			for (j = l; j < n; j++) v[i][j] = v[j][i] = 0.0;
-		}
-		v[i][i] = 1.0;
-		g = rv1[i];
-		l = i;
-	}
-	/* Accumulation of the left-hand transformations */
-	for (i = (m < n ? m : n) - 1; i >= 0; i--) {
-		l = i + 1;
-		g = w[i];
-		for (j = l; j < n; j++) a[i][j] = 0.0;
-		if (g != 0.0) {
-			g = 1.0 / g;
-			for (j = l; j < n; j++) {
-				for (s = 0.0, k = l; k < m; k++) s += a[k][i] * a[k][j];
-				f = (s / a[i][i]) * g;
-				for (k = i; k < m; k++) a[k][j] += f * a[k][i];
-			}
-			for (j = i; j < m; j++) a[j][i] *= g;
-		} else
-			for (j = i; j < m; j++) a[j][i] = 0.0;
-		++a[i][i];
-	}
-	/* Diagonalisation of the bidiagonal form */
-	for (k = n - 1; k >= 0; k--) {
-		for (its = 1; its <= 30; its++) {
-			bool B_flag = true;
-			for (l = k; l >= 0; l--) {
-				nm = l - 1;
-				if (fabs(rv1[l]) + anorm == anorm) {
-					B_flag = false;
-					break;
-				}
-				if (fabs(w[nm]) + anorm == anorm) break;
-			}
-			if (B_flag) {
-				c = 0.0;
-				s = 1.0;
-				for (i = l; i <= k; i++) {
-					f = s * rv1[i];
-					rv1[i] = c * rv1[i];
-					if (fabs(f) + anorm == anorm) break;
-					g = w[i];
-					h = pythag(f, g);
-					w[i] = h;
-					h = 1.0 / h;
-					c = g * h;
-					s = -f * h;
-					for (j = 0; j < m; j++) {
-						y = a[j][nm];
-						z = a[j][i];
-						a[j][nm] = y * c + z * s;
-						a[j][i] = z * c - y * s;
-					}
-				}
-			}
-			z = w[k];
-			if (l == k) {
-				if (z < 0.0) {
-					w[k] = -z;
-					for (j = 0; j < n; j++) v[j][k] = -v[j][k];
-				}
-				break;
-			}
-			if (its == 30) return false;
-			x = w[l];
-			nm = k - 1;
-			y = w[nm];
-			g = rv1[nm];
-			h = rv1[k];
-			f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
-			g = pythag(f, 1.0);
-			f = ((x - z) * (x + z) + h * ((y / (f + _sign(g, f))) - h)) / x;
-			c = s = 1.0;
-			for (j = l; j <= nm; j++) {
-				i = j + 1;
-				g = rv1[i];
-				y = w[i];
-				h = s * g;
-				g = c * g;
-				z = pythag(f, h);
-				rv1[j] = z;
-				c = f / z;
-				s = h / z;
-				f = x * c + g * s;
-				g = g * c - x * s;
-				h = y * s;
-				y *= c;
-				for (jj = 0; jj < n; jj++) {
-					x = v[jj][j];
-					z = v[jj][i];
-					v[jj][j] = x * c + z * s;
-					v[jj][i] = z * c - x * s;
-				}
-				z = pythag(f, h);
-				w[j] = z;
-				if (z != 0.0) {
-					z = 1.0 / z;
-					c = f * z;
-					s = h * z;
-				}
-				f = c * g + s * y;
-				x = c * y - s * g;
-				for (jj = 0; jj < m; jj++) {
-					y = a[jj][j];
-					z = a[jj][i];
-					a[jj][j] = y * c + z * s;
-					a[jj][i] = z * c - y * s;
-				}
-			}
-			rv1[l] = 0.0;
-			rv1[k] = f;
-			w[k] = x;
-		}
-	}
-	return true;
+	if (n <= 0) return true;
+	/* V's rows are the vectors' storage, seen through row pointers */
+	std::vector<double*> Ra_vrow(n);
+	for (int j = 0; j < n; j++) Ra_vrow[j] = Ra_v[j].data();
+	return SingularValueDecomposition(a, m, n, Ra_w.data(), Ra_vrow.data());
 }
 
 } // namespace PRAXEL

@@ -1,11 +1,10 @@
-// Singular value decomposition of square matrices, the pseudo-inverse of a
-// symmetric matrix built on it, the one-column decomposition and the
-// transposition helpers.
+// Singular value decomposition, the pseudo-inverse of a symmetric matrix built
+// on it, the one-column decomposition and the transposition helpers.
 //
 // The decomposition is the Golub-Reinsch algorithm (Householder
-// bidiagonalisation, implicit-shift QR): A = U diag(w) V' for an n x n A held
-// in row-pointer storage (utils/memmgr.h).  U overwrites A, w receives the n
-// singular values (non-negative, unsorted) and V, n x n supplied by the
+// bidiagonalisation, implicit-shift QR): A = U diag(w) V' for an m x n A held
+// in row-pointer storage (utils/memmgr.h).  U (m x n) overwrites A, w receives
+// the n singular values (non-negative, unsorted) and V, n x n supplied by the
 // caller, the right singular vectors as its columns.  At most 30 iterations
 // are spent on each singular value; non-convergence is reported by the
 // return value only.  No routine keeps state between calls.
@@ -19,7 +18,10 @@ namespace PRAXEL {
 /* sqrt(a^2 + b^2) without destructive overflow or underflow */
 double	pythag(double R_a, double R_b);
 
-/* A = U diag(w) V'; true on success, false when a value did not converge */
+/* A = U diag(w) V' for an m x n A; true on success, false when a value did
+ * not converge; nothing is done (true) when m or n is below 1 */
+bool	SingularValueDecomposition(double** Ra_A, int N_m, int N_n, double* Ra_w, double** Ra_V);
+/* The same for a square A of order n */
 bool	SingularValueDecomposition(double** Ra_A, int N_sz, double* Ra_w, double** Ra_V);
 /* The same with the order last; 1 or 0; n = 0 halts */
 int		SVDcmp(double** Ra_A, double* Ra_w, double** Ra_V, int N_sz);
