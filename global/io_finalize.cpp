@@ -45,11 +45,7 @@ void qzAnnot(cIO* Cp_IO)
 
 /* _hwe and _mistest: global/io_qc.cpp */
 
-void cIO::_loadVariantVar(std::vector<std::string>& Sa_names)
-{
-	(void)Sa_names;
-	refuseOptions("_loadVariantVar", { "variantvar" });
-}
+/* _loadVariantVar: global/io_weight.cpp */
 
 /* Step 1: --updgeno */
 void cIO::_updGeno()

@@ -53,12 +53,8 @@ static std::vector<std::string> variant2covNames(const char* S_val)
 
 void cIO::_prepPhenotypes()
 {
-	static const char* Sa_later[] = { "markercheck", "est", "blup", "weight" };
-	for (const char* S : Sa_later)
-		if (OPTION()->isAssigned(S) && (strcmp(S, "est") || OPT_ENABLED(phenostdize))) {
-			std::string S_name = std::string("--") + S;
-			__halt_format("_finalize", NULL_FEATURE, S_name.c_str());
-		}
+	/* The reference positions come with the reference-data stage */
+	if (OPTION()->isAssigned("markercheck")) __halt_format("_finalize", NULL_FEATURE, "--markercheck");
 	int N_case = OPTION()->N_phenoCase, N_ctrl = OPTION()->N_phenoCtrl;
 	auto phName = [&](uint32_t p) { return p < Xa_phenoInfo.size() ? Xa_phenoInfo[p].S_name.c_str() : ""; };
 
@@ -94,7 +90,7 @@ void cIO::_prepPhenotypes()
 			}
 	}
 
-	/* 3. --markercheck is refused above */
+	/* 3. --markercheck is refused at the start */
 
 	/* 4. Simulated phenotypes */
 	bool B_recode = true;
@@ -165,10 +161,25 @@ void cIO::_prepPhenotypes()
 				phName(p), N_ca, N_co, N_mi);
 	}
 
-	/* 8. --phenostdize (the --est form is refused above).  A row with fewer
-	 * than two values or with a single value has no usable standard
-	 * deviation: it is left as it is, with a warning */
-	if (OPT_ENABLED(phenostdize))
+	/* 8. --phenostdize.  A row with fewer than two values or with a single
+	 * value has no usable standard deviation, nor has a first estimate that
+	 * is not positive: the row is left as it is, with a warning */
+	if (OPT_ENABLED(phenostdize) && OPTION()->isAssigned("est")) {
+		__notice(1, "_finalize", "--est found, --phenostdize performs standardization using this file\n");
+		double** Ra_est = _sseMatrix(N_pheno ? N_pheno : 1, 4 * N_covar + 20);
+		loadEstimates(OPT_STRING(est), Ra_est, N_pheno, N_covar + 1);
+		for (uint32_t p = 0; p < N_pheno; p++) {
+			double R_s = sqrt(Ra_est[p][0]);
+			if (!(R_s > 0)) {
+				LOGwarn("_finalize", "Phenotype [%s] has s.d. [%g] from --est, not standardized\n", phName(p), R_s);
+				continue;
+			}
+			__notice(1, "_finalize", "Phenotype [%s] standardized by s.d.[%g] from --est\n", phName(p), R_s);
+			for (uint32_t i = 0; i < N_sample; i++)
+				if (Ra_pheno[p][i] != KORVAN_NA_REAL) Ra_pheno[p][i] /= R_s;
+		}
+		deallocMatrix(Ra_est, N_pheno ? N_pheno : 1, (void*)1);
+	} else if (OPT_ENABLED(phenostdize))
 		for (uint32_t p = 0; p < N_pheno; p++) {
 			double R_sum = 0, R_ss = 0;
 			uint32_t N_n = 0;
@@ -210,7 +221,9 @@ void cIO::_prepPhenotypes()
 		LOGoutput("_finalize", "List of them exported to [%s.%s]\n", OPT_STRING(out), S_suf);
 	}
 
-	/* 11. --blup and --weight are refused above */
+	/* 11. */
+	if (OPTION()->isAssigned("blup")) _loadBlup();
+	if (OPTION()->isAssigned("weight")) _loadVariantWeight();
 
 	/* 12. Inbreeding coefficients */
 	if (OPT_ENABLED(inbreed)) {

@@ -359,6 +359,14 @@ public:
 	int			_filterVariantPosition(xVariant& X_vrt);
 	int			getDiploid(xVariant& X_vrt, char* Sp_geno, char** Sp_next);
 
+	/* ---- Weights, BLUP (global/io_weight.cpp) ---- */
+	/* Per-variant weights (owned by the dataset) or NULL, made on the first
+	 * call from --weight, --mafweight, --noweight or --betaweight */
+	double*		getWeight(cAnalysis* Cp_ppp = NULL);
+	void		_loadVariantWeight();
+	void		_loadBlup();
+	/* ---- end of the weights' block ---- */
+
 	/* Allele frequencies, computed once (on the pool) */
 	_xMaf*		getMAF();
 	friend int	mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
@@ -508,6 +516,10 @@ struct xMendelStat {
  * (analyses/mendel.cpp) */
 void		runMendelCheck(cIO* Cp_IO, xMendelStat& X_out);
 /* ---- end of the quality-control block ---- */
+
+/* Estimate file (--est) into Ra_out[phenotype][estimate]; N_fixed fixed
+ * effects give 2 N_fixed + 8 estimate lines (global/io_weight.cpp) */
+void		loadEstimates(const char* S_path, double** Ra_out, uint32_t N_pheno, uint32_t N_fixed);
 
 /* Gene annotation of the variants (a later stage) */
 void		qzAnnot(cIO* Cp_IO);

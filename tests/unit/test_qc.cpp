@@ -62,3 +62,51 @@ TEST(QcInbreed, HandComputed)
 	});
 	EXPECT_EQ(X.N_status, 0) << X.S_err;
 }
+
+namespace {
+
+/* A dataset without a reader, for the weight accessor */
+class cWeightIO : public cIO
+{
+public:
+	const char* getFormat() { return "test"; }
+};
+
+void parseWeightArgs(const std::vector<std::string>& Sv_args)
+{
+	static std::vector<std::string> Sv_keep;
+	Sv_keep = { "/opt/x/korvan", "--out", "/tmp/korvan_unit_qc" };
+	Sv_keep.insert(Sv_keep.end(), Sv_args.begin(), Sv_args.end());
+	std::vector<char*> Sa_argv;
+	for (std::string& S : Sv_keep) Sa_argv.push_back(&S[0]);
+	Sa_argv.push_back(NULL);
+	OPTION()->init((int)Sv_keep.size(), Sa_argv.data());
+}
+
+} // namespace
+
+TEST(QcWeight, OptionChecks)
+{
+	struct { std::vector<std::string> Sv_args; const char* S_msg; } Xa_case[] = {
+		{ { "--weight", "w.txt", "--mafweight" }, "Only one weight-related option can be applied! [--mafweight--weightassigned]" },
+		{ { "--noweight", "--betaweight", "1,2" }, "Only one weight-related option can be applied! [--noweight--betaweightassigned]" },
+		{ { "--betaweight", "1" }, "--betaweight should take 2 real values!" },
+		{ { "--betaweight", "1,25,3" }, "--betaweight should take 2 real values!" },
+	};
+	for (auto& X_c : Xa_case) {
+		xChildResult X = runChild([&] {
+			parseWeightArgs(X_c.Sv_args);
+			cWeightIO C_io;
+			C_io.getWeight();
+		});
+		EXPECT_NE(X.N_status, 0);
+		EXPECT_NE(X.S_err.find(X_c.S_msg), std::string::npos) << X.S_err;
+	}
+	/* --noweight alone: no weights */
+	xChildResult X = runChild([] {
+		parseWeightArgs({ "--noweight" });
+		cWeightIO C_io;
+		if (C_io.getWeight()) _exit(3);
+	});
+	EXPECT_EQ(X.N_status, 0) << X.S_err;
+}
