@@ -96,10 +96,8 @@ static double* _newRow(const char* S_func, uint32_t N_sz)
  */
 
 int forAllRow_array_equal(int N_mode, int N_thread, void* Vp_thrData,
-	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue)
+	uint32_t, void* Vp_shareData, uint32_t*)
 {
-	(void)N_szData;
-	(void)Na_waitQueue;
 	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shareData;
 	switch (N_mode) {
 	case 0:
@@ -134,10 +132,8 @@ int forAllRow_array_equal(int N_mode, int N_thread, void* Vp_thrData,
 }
 
 int forAllRow_array(int N_mode, int N_thread, void* Vp_thrData,
-	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue)
+	uint32_t, void* Vp_shareData, uint32_t*)
 {
-	(void)N_szData;
-	(void)Na_waitQueue;
 	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shareData;
 	switch (N_mode) {
 	case 0:
@@ -182,10 +178,8 @@ static inline void _rowAxpy(double* Ra_r, double R_x, const double* Ra_b, uint32
  * Thread functions
  */
 
-int thr_multMM_arraySSE_equal(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+int thr_multMM_arraySSE_equal(int, void* Vp_shared, void* Vp_data, void*)
 {
-	(void)N_idx;
-	(void)Vp_res;
 	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
 	xThrRowBlock* Xp_blk = (xThrRowBlock*)Vp_data;
 	uint32_t N_s = Xp_blk->N_start, N_n = Xp_blk->N_end - Xp_blk->N_start;
@@ -205,10 +199,8 @@ int thr_multMM_arraySSE_equal(int N_idx, void* Vp_shared, void* Vp_data, void* V
  * all of them */
 static const uint32_t N_ssGroup = 8;
 
-int thr_multSS_arraySSE_equal(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+int thr_multSS_arraySSE_equal(int, void* Vp_shared, void* Vp_data, void*)
 {
-	(void)N_idx;
-	(void)Vp_res;
 	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
 	xThrRowBlock* Xp_blk = (xThrRowBlock*)Vp_data;
 	double** Ra_S = Xp_job->Ra_mat[0];
@@ -241,10 +233,8 @@ int thr_multSS_arraySSE_equal(int N_idx, void* Vp_shared, void* Vp_data, void* V
 	return 0;
 }
 
-int thr_multMMt_arraySSE_equal(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+int thr_multMMt_arraySSE_equal(int, void* Vp_shared, void* Vp_data, void*)
 {
-	(void)N_idx;
-	(void)Vp_res;
 	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
 	xThrRowBlock* Xp_blk = (xThrRowBlock*)Vp_data;
 	double** Ra_A = Xp_job->Ra_mat[0];
@@ -266,64 +256,67 @@ int thr_multMMt_arraySSE_equal(int N_idx, void* Vp_shared, void* Vp_data, void* 
 	return 0;
 }
 
-int thr_mult2Matrix_array(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+/* A row job's operands: the row the distributor handed out, the result
+ * rows, the factors and their column counts */
+struct xRowJob {
+	uint32_t	i;
+	double**	Ra_res;
+	double**	Ra_A;
+	double**	Ra_B;
+	double**	Ra_C;
+	uint32_t	N_cA, N_cB, N_cC;
+};
+
+static inline xRowJob _rowJob(void* Vp_shared, void* Vp_data)
 {
-	(void)N_idx;
-	(void)Vp_res;
-	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
-	uint32_t i = *(uint32_t*)Vp_data;
-	double** Ra_A = Xp_job->Ra_mat[0];
-	double** Ra_B = Xp_job->Ra_mat[1];
-	uint32_t N_cA = Xp_job->Na_dim[0][1], N_cB = Xp_job->Na_dim[1][1];
-	_plainRow(Ra_A[i], N_cA, Ra_B, N_cB, Xp_job->Ra_res[i]);
+	const xThrMatJob* Xp_job = (const xThrMatJob*)Vp_shared;
+	xRowJob X;
+	X.i			= *(uint32_t*)Vp_data;
+	X.Ra_res	= Xp_job->Ra_res;
+	X.Ra_A		= Xp_job->Ra_mat[0];
+	X.Ra_B		= Xp_job->Ra_mat[1];
+	X.Ra_C		= Xp_job->Ra_mat[2];
+	X.N_cA		= Xp_job->Na_dim[0][1];
+	X.N_cB		= Xp_job->Na_dim[1][1];
+	X.N_cC		= Xp_job->Na_dim[2][1];
+	return X;
+}
+
+int thr_mult2Matrix_array(int, void* Vp_shared, void* Vp_data, void*)
+{
+	const xRowJob X = _rowJob(Vp_shared, Vp_data);
+	_plainRow(X.Ra_A[X.i], X.N_cA, X.Ra_B, X.N_cB, X.Ra_res[X.i]);
 	return 0;
 }
 
-int thr_mult2Matrix_arraySSE(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+int thr_mult2Matrix_arraySSE(int, void* Vp_shared, void* Vp_data, void*)
 {
-	(void)N_idx;
-	(void)Vp_res;
-	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
-	uint32_t i = *(uint32_t*)Vp_data;
-	uint32_t N_cA = Xp_job->Na_dim[0][1], N_cB = Xp_job->Na_dim[1][1];
-	double* Ra_r = Xp_job->Ra_res[i];
-	for (uint32_t k = 0; k < N_cA; k++)
-		_rowAxpy(Ra_r, Xp_job->Ra_mat[0][i][k], Xp_job->Ra_mat[1][k], N_cB);
+	const xRowJob X = _rowJob(Vp_shared, Vp_data);
+	double* Ra_r = X.Ra_res[X.i];
+	const double* Ra_a = X.Ra_A[X.i];
+	for (uint32_t k = 0; k < X.N_cA; k++) _rowAxpy(Ra_r, Ra_a[k], X.Ra_B[k], X.N_cB);
 	return 0;
 }
 
-int thr_mult3Matrix_array(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+int thr_mult3Matrix_array(int, void* Vp_shared, void* Vp_data, void*)
 {
-	(void)N_idx;
-	(void)Vp_res;
-	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
-	uint32_t i = *(uint32_t*)Vp_data;
-	double** Ra_A = Xp_job->Ra_mat[0];
-	double** Ra_B = Xp_job->Ra_mat[1];
-	double** Ra_C = Xp_job->Ra_mat[2];
-	uint32_t N_cA = Xp_job->Na_dim[0][1], N_cB = Xp_job->Na_dim[1][1];
-	uint32_t N_cC = Xp_job->Na_dim[2][1];
-	double* Ra_t = _newRow("thr_mult3Matrix_array", N_cB);
-	_plainRow(Ra_A[i], N_cA, Ra_B, N_cB, Ra_t);
-	_plainRow(Ra_t, N_cB, Ra_C, N_cC, Xp_job->Ra_res[i]);
+	const xRowJob X = _rowJob(Vp_shared, Vp_data);
+	double* Ra_t = _newRow("thr_mult3Matrix_array", X.N_cB);
+	_plainRow(X.Ra_A[X.i], X.N_cA, X.Ra_B, X.N_cB, Ra_t);
+	_plainRow(Ra_t, X.N_cB, X.Ra_C, X.N_cC, X.Ra_res[X.i]);
 	delete[] Ra_t;
 	return 0;
 }
 
-int thr_mult3Matrix_arraySSE_AB_C(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+int thr_mult3Matrix_arraySSE_AB_C(int, void* Vp_shared, void* Vp_data, void*)
 {
-	(void)N_idx;
-	(void)Vp_res;
-	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
-	uint32_t i = *(uint32_t*)Vp_data;
-	double** Ra_A = Xp_job->Ra_mat[0];
-	double** Ra_B = Xp_job->Ra_mat[1];
-	double** Ra_C = Xp_job->Ra_mat[2];
-	uint32_t N_cA = Xp_job->Na_dim[0][1], N_cB = Xp_job->Na_dim[1][1];
-	uint32_t N_cC = Xp_job->Na_dim[2][1];
+	const xRowJob X = _rowJob(Vp_shared, Vp_data);
+	const uint32_t N_cB = X.N_cB, N_cC = X.N_cC;
+	double** Ra_C = X.Ra_C;
+	const double* Ra_a = X.Ra_A[X.i];
 	double* Ra_t = _sseEmptyVec(N_cB);
-	for (uint32_t k = 0; k < N_cA; k++) _rowAxpy(Ra_t, Ra_A[i][k], Ra_B[k], N_cB);
-	double* Ra_r = Xp_job->Ra_res[i];
+	for (uint32_t k = 0; k < X.N_cA; k++) _rowAxpy(Ra_t, Ra_a[k], X.Ra_B[k], N_cB);
+	double* Ra_r = X.Ra_res[X.i];
 	if (N_cC == 1) {
 		double R_s = 0.0;
 		for (uint32_t j = 0; j < N_cB; j++) R_s += Ra_t[j] * Ra_C[j][0];
