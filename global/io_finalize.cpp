@@ -7,9 +7,9 @@
 // filters and names, missingness test, consistency checks, complete flags,
 // twins, the unmatched sample-list report, the resize, and the phenotype
 // preparation after it).  Until the resize nothing is removed, only marked,
-// so every step indexes the reader's layout.  The steps whose features
-// belong to later stages are present under their own names and stop the
-// run with an error naming the option that asks for them.
+// so every step indexes the reader's layout.  The quality-control steps
+// are in io_qc.cpp, the side inputs in io_weight.cpp and the phenotype
+// preparation in io_phenoprep.cpp.
 #include "global/io.h"
 #include "global/common.h"
 #include "global/option.h"
@@ -23,23 +23,7 @@
 
 namespace PRAXEL {
 
-/* Stops the run when one of the options, whose feature is not part of
- * this build, is given */
-static void refuseOptions(const char* S_func, std::initializer_list<const char*> Sa_opt)
-{
-	for (const char* S : Sa_opt)
-		if (OPTION()->isAssigned(S)) {
-			std::string S_name = std::string("--") + S;
-			__halt_format(S_func, NULL_FEATURE, S_name.c_str());
-		}
-}
-
-/* Steps whose features come with later stages */
-void qzAnnot(cIO* Cp_IO)
-{
-	(void)Cp_IO;
-	refuseOptions("qzAnnot", { "annogene" });
-}
+/* qzAnnot: analyses/annot.cpp */
 
 /* _md: global/io_qc.cpp */
 

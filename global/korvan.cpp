@@ -251,6 +251,7 @@ void qzWrapup(cTimer& t)
 		S_total, X_tm.tm_year + 1900, X_tm.tm_mon + 1, X_tm.tm_mday, X_tm.tm_hour,
 		X_tm.tm_min, X_tm.tm_sec);
 	WORKER()->clear();
+	ANNOclear();	/* the gene annotator (analyses/annot.cpp) */
 	report(REP_EXECRES, "Success");
 	logEnd();
 	OPTION()->clear();

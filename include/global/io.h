@@ -521,8 +521,10 @@ void		runMendelCheck(cIO* Cp_IO, xMendelStat& X_out);
  * effects give 2 N_fixed + 8 estimate lines (global/io_weight.cpp) */
 void		loadEstimates(const char* S_path, double** Ra_out, uint32_t N_pheno, uint32_t N_fixed);
 
-/* Gene annotation of the variants (a later stage) */
-void		qzAnnot(cIO* Cp_IO);
+/* Gene annotation of the variants (analyses/annot.cpp): the annotator,
+ * built and run on the first call; ANNOclear releases it */
+cAnalysis*	qzAnnot(cIO* Cp_IO);
+void		ANNOclear();
 /* Phenotypes and covariates of the --sampvar files (a later stage) */
 void		loadSampVar(cIO* Cp_IO);
 /* Case and control texts of the dataset writers */
