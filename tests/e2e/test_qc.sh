@@ -113,6 +113,16 @@ run mfv --bed "$QC/mendel.bed" --filmendelvar "(0,1]" --makebed --out mfv
 n_err=$(awk '$2>0' "$QC/plink_mendel.var" | wc -l)
 [ "$(wc -l <mfv.bim)" = $((60 - n_err)) ] || fail "--filmendelvar kept $(wc -l <mfv.bim)"
 
+# Sex chromosomes and mitochondrion (tests/data/qc/make_mendel_sex.py): a
+# son's X is checked against his mother only, Y against the father, MT
+# against the mother; heterozygous haploid codes are not judged
+run sx --bed "$QC/sexchr.bed" --mendel --out sx
+expect_rc sx 0
+printf '0 2\n2 2\n0 2\n2 2\n0 2\n0 1\n0 1\n1 1\n0 2\n1 2\n1 2\n' >sx.want
+awk -F'\t' 'NR>1 {print $5, $6}' sx.mendel.variant.res | cmp -s sx.want - || fail "sex-chromosome verdicts: $(cat sx.mendel.variant.res)"
+expect_has sx.mendel.sample.res $'T\tS\t5\t10\t0.5'
+expect_has sx.mendel.sample.res $'T\tD\t2\t9\t0.222222'
+
 # Family structure: the nuclear families of the fixture with --ncsummary
 run nc --bed "$FX/fx.bed" --ncsummary --out nc
 expect_rc nc 0
