@@ -129,4 +129,18 @@ expect_rc nc 0
 printf 'Nuclear family [GHOST,M2]\nBoth-founder\n\tChild K1\nNuclear family [P1,M1]\nBoth-founder\n\tChild C1\n\tChild C2\n' >nc.want
 cmp -s nc.want nc.structure.nucl.fam || fail "structure.nucl.fam: $(cat nc.structure.nucl.fam)"
 expect_lacks nc.err "identical"
+# half-siblings (F with M1 and M2), a placeholder mate (V) of a non-founder
+# (k, so no "Both-founder"), on the fixture's genotypes
+cp "$FX/fx.bed" p.bed; cp "$FX/fx.bim" p.bim; cp "$QC/ped.fam" p.fam
+run ped --bed p.bed --ncsummary --out ped
+expect_rc ped 0
+printf 'Nuclear family [F,M1]\nBoth-founder\n\tChild c1\nNuclear family [F,M2]\nBoth-founder\n\tChild c2\n' >ped.want
+printf 'Nuclear family [U,W]\nBoth-founder\n\tChild k\nNuclear family [a,b]\nBoth-founder\n\tChild c\n' >>ped.want
+printf 'Nuclear family [k,V]\n\tChild g\n' >>ped.want
+cmp -s ped.want ped.structure.nucl.fam || fail "structure.nucl.fam of ped.fam: $(cat ped.structure.nucl.fam)"
+# unrelated samples: identical structures, no nuclear family
+awk '{print "U"NR, $2, 0, 0, $5, $6}' "$FX/fx.fam" >p.fam
+run un --bed p.bed --ncsummary --out un
+expect_has un.err "This dataset have *identical* family structures"
+expect_empty un.structure.nucl.fam
 finish
