@@ -599,83 +599,14 @@ void grat1(double a, double x, double r, double* p, double* q, double eps)
 	*p = 0.5 + (0.5 - *q);
 }
 
-/* x^a y^b / Beta(a, b) */
+double brcmp1(int mu, double a, double b, double x, double y);
+
+/* x^a y^b / Beta(a, b): the scaled form with mu = 0 (esum(0, z) is exp(z)
+ * exactly) */
 double brcomp(double a, double b, double x, double y)
 {
-	const double Const = 0.398942280401433e0;
-	double a0, b0, lnx, lny, z, apb, c, u, t, h, x0, y0, lambda, e, v;
-	int n;
 	if (x == 0.0 || y == 0.0) return 0.0;
-	a0 = fmin1(a, b);
-	if (a0 < 8.0) {
-		if (x <= 0.375) {
-			lnx = log(x);
-			lny = alnrel(-x);
-		} else if (y <= 0.375) {
-			lnx = alnrel(-y);
-			lny = log(y);
-		} else {
-			lnx = log(x);
-			lny = log(y);
-		}
-		z = a * lnx + b * lny;
-		if (a0 >= 1.0) {
-			z -= betaln(a, b);
-			return exp(z);
-		}
-		/* a < 1 or b < 1 */
-		b0 = fmax1(a, b);
-		if (b0 >= 8.0) {
-			u = gamln1(a0) + algdiv(a0, b0);
-			return a0 * exp(z - u);
-		}
-		if (b0 <= 1.0) {
-			double r = exp(z);
-			if (r == 0.0) return r;
-			apb = a + b;
-			if (apb > 1.0) z = (1.0 + gam1(apb - 1.0)) / apb;
-			else z = 1.0 + gam1(apb);
-			c = (1.0 + gam1(a)) * (1.0 + gam1(b)) / z;
-			return r * (a0 * c) / (1.0 + a0 / b0);
-		}
-		/* 1 < b0 < 8 */
-		u = gamln1(a0);
-		n = (int)(b0 - 1.0);
-		if (n >= 1) {
-			c = 1.0;
-			for (int i = 1; i <= n; i++) {
-				b0 -= 1.0;
-				c *= b0 / (a0 + b0);
-			}
-			u = log(c) + u;
-		}
-		z -= u;
-		b0 -= 1.0;
-		apb = a0 + b0;
-		if (apb > 1.0) t = (1.0 + gam1(apb - 1.0)) / apb;
-		else t = 1.0 + gam1(apb);
-		return a0 * exp(z) * (1.0 + gam1(b0)) / t;
-	}
-	/* a >= 8 and b >= 8 */
-	if (a > b) {
-		h = b / a;
-		x0 = 1.0 / (1.0 + h);
-		y0 = h / (1.0 + h);
-		lambda = (a + b) * y - b;
-	} else {
-		h = a / b;
-		x0 = h / (1.0 + h);
-		y0 = 1.0 / (1.0 + h);
-		lambda = a - (a + b) * x;
-	}
-	e = -(lambda / a);
-	if (fabs(e) > 0.6) u = e - log(x / x0);
-	else u = rlog1(e);
-	e = lambda / b;
-	if (fabs(e) > 0.6) v = e - log(y / y0);
-	else v = rlog1(e);
-	z = exp(-(a * u + b * v));
-	return Const * sqrt(b * x0) * z * exp(-bcorr(a, b));
+	return brcmp1(0, a, b, x, y);
 }
 
 /* exp(mu) x^a y^b / Beta(a, b) */
