@@ -5,10 +5,13 @@
 #ifndef KORVAN_TESTS_CHILDRUN_H
 #define KORVAN_TESTS_CHILDRUN_H
 
+#include "global/option.h"
+
 #include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 struct xChildResult {
 	int			N_status;	/* exit status, or -1 when killed by a signal */
@@ -58,6 +61,22 @@ inline xChildResult runChild(const std::function<void()>& H_fn)
 	X_res.N_status = WIFEXITED(N_wait) ? WEXITSTATUS(N_wait) : -1;
 	X_res.S_err = stripColour(X_res.S_err);
 	return X_res;
+}
+
+/* Parses "korvan", the leading arguments and the given ones on the option
+ * singleton (run it in a child: the singleton parses once per process) */
+inline void parseKorvanArgs(const std::vector<std::string>& Sv_lead,
+	const std::vector<std::string>& Sv_args)
+{
+	/* The option object keeps pointers into the argument texts */
+	static std::vector<std::string> Sv_keep;
+	Sv_keep = { "/opt/x/korvan" };
+	Sv_keep.insert(Sv_keep.end(), Sv_lead.begin(), Sv_lead.end());
+	Sv_keep.insert(Sv_keep.end(), Sv_args.begin(), Sv_args.end());
+	std::vector<char*> Sa_argv;
+	for (std::string& S : Sv_keep) Sa_argv.push_back(&S[0]);
+	Sa_argv.push_back(NULL);
+	PRAXEL::OPTION()->init((int)Sv_keep.size(), Sa_argv.data());
 }
 
 #endif

@@ -19,13 +19,7 @@ namespace {
 
 void parseArgs(const std::vector<std::string>& Sv_args)
 {
-	static std::vector<std::string> Sv_keep;
-	Sv_keep = { "/opt/x/korvan", "--out", "/tmp/korvan_unit_dataset" };
-	Sv_keep.insert(Sv_keep.end(), Sv_args.begin(), Sv_args.end());
-	std::vector<char*> Sa_argv;
-	for (std::string& S : Sv_keep) Sa_argv.push_back(&S[0]);
-	Sa_argv.push_back(NULL);
-	OPTION()->init((int)Sv_keep.size(), Sa_argv.data());
+	parseKorvanArgs({ "--out", "/tmp/korvan_unit_dataset" }, Sv_args);
 }
 
 int N_miss = 0;

@@ -183,14 +183,7 @@ public:
 
 void parseArgs(const std::vector<std::string>& Sv_args)
 {
-	std::vector<std::string> Sv_all = { "/opt/x/korvan", "--quiet" };
-	Sv_all.insert(Sv_all.end(), Sv_args.begin(), Sv_args.end());
-	static std::vector<std::string> Sv_keep;
-	Sv_keep = Sv_all;
-	std::vector<char*> Sa_argv;
-	for (std::string& S : Sv_keep) Sa_argv.push_back(&S[0]);
-	Sa_argv.push_back(NULL);
-	OPTION()->init((int)Sv_keep.size(), Sa_argv.data());
+	parseKorvanArgs({ "--quiet" }, Sv_args);
 }
 
 /* Scratch folder for written files and the output prefix */
