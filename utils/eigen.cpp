@@ -24,6 +24,8 @@
 #include "utils/matwriter.h"
 #include "utils/timer.h"
 #include "global/common.h"
+#include "global/option.h"
+#include "global/worker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +35,225 @@
 namespace PRAXEL {
 
 static const double R_EPS = 2.220446049250313e-16;	/* 2^-52 */
+
+/* ------------------------------------------------------------------ */
+/* Work split over the pool.  A piece of work is cut into chunks whose
+ * bounds depend only on the problem, never on the thread count; thread t of
+ * T takes chunks t, t + T, ... in one pass.  Every chunk writes only its
+ * own part of the result and does the same arithmetic whichever thread
+ * runs it, so the results are independent of the thread count. */
+
+typedef void (*fnEvChunk)(void* Vp_ctx, uint32_t N_chunk);
+
+struct xEvJob {
+	uint32_t	N_chunk;	/* number of chunks */
+	fnEvChunk	H_body;
+	void*		Vp_ctx;
+	uint32_t	N_pass;
+};
+
+static int evJobDist(int N_mode, int N_thread, void* Vp_thrData, uint32_t, void* Vp_share,
+	uint32_t*)
+{
+	xEvJob* Xp = (xEvJob*)Vp_share;
+	switch (N_mode) {
+	case DISTCMD_START:
+		Xp->N_pass = 0;
+		return 0;
+	case DISTCMD_FILL: {
+		if (Xp->N_pass++) return 0;
+		uint32_t* Na_slot = (uint32_t*)Vp_thrData;
+		int N_k = N_thread < (int)Xp->N_chunk ? N_thread : (int)Xp->N_chunk;
+		for (int t = 0; t < N_k; t++) {
+			Na_slot[2 * t] = (uint32_t)t;
+			Na_slot[2 * t + 1] = (uint32_t)N_k;
+		}
+		return N_k;
+	}
+	case DISTCMD_END:
+	case DISTCMD_AFTER:
+		return 0;
+	default:
+		__halt("evJobDist", "Unsupported distFunc command [%d]", N_mode);
+	}
+}
+
+static int evJobThread(int, void* Vp_share, void* Vp_data, void*)
+{
+	const xEvJob* Xp = (const xEvJob*)Vp_share;
+	const uint32_t* Na_slot = (const uint32_t*)Vp_data;
+	for (uint32_t c = Na_slot[0]; c < Xp->N_chunk; c += Na_slot[1])
+		Xp->H_body(Xp->Vp_ctx, c);
+	return 0;
+}
+
+/* True when a pool job may be started here: a decomposition called from
+ * inside a running job (on a pool thread) works on its own thread */
+static bool evUsePool()
+{
+	return OPT_NUMBER(thread) > 1 && WORKER()->getThreadCount() > 1 && !WORKER()->running();
+}
+
+/* Runs H_body on chunks 0 .. N_chunk - 1, on the pool when B_pool */
+static void evParallel(bool B_pool, uint32_t N_chunk, fnEvChunk H_body, void* Vp_ctx)
+{
+	if (!N_chunk) return;
+	if (B_pool && N_chunk > 1) {
+		xEvJob X_job = { N_chunk, H_body, Vp_ctx, 0 };
+		WORKER()->run(evJobThread, evJobDist, &X_job, NULL, 2 * sizeof(uint32_t));
+	} else
+		for (uint32_t c = 0; c < N_chunk; c++) H_body(Vp_ctx, c);
+}
+
+/* ------------------------------------------------------------------ */
+/* The rotations of the QL sweeps of EIGENDECOMPOSITION on the rows of the
+ * transformation.  They are recorded and applied in order, one slice of
+ * 32 columns at a time (a slice of every row stays in the second-level
+ * cache while the queued rotations pass over it), the slices spread over
+ * the pool.  A QL sweep is a chain of rotations (i+1, i), (i, i-1), ...:
+ * the second row of one rotation is the first of the next, so that row
+ * stays in registers and each rotation loads one row slice and stores one.
+ * Each element receives the same operations in the same order whatever
+ * the slicing and the thread count; the compilations for AVX2 and AVX-512
+ * fuse multiply-adds, so machines with and without them may differ in the
+ * last bits. */
+
+struct xEvRot {
+	uint32_t	N_a, N_b;
+	double		R_c, R_s;
+};
+
+static const uint32_t N_EVSLICE = 32;
+
+typedef double xEvV8 __attribute__((vector_size(64)));
+
+KORVAN_ROWOP xEvV8 evLd8(const double* Ra_p) { xEvV8 X; memcpy(&X, Ra_p, sizeof(X)); return X; }
+KORVAN_ROWOP void evSt8(double* Ra_p, const xEvV8& X) { memcpy(Ra_p, &X, sizeof(X)); }
+
+/* Rotations [0, N_cnt) on columns [N_c0, N_c0 + N_w) of the rows */
+KORVAN_ROWOP void evRotSliceBody(double* const* Ra_rows, const xEvRot* Xa, size_t N_cnt,
+	uint32_t N_c0, uint32_t N_w)
+{
+	if (N_w < N_EVSLICE) {
+		for (size_t r = 0; r < N_cnt; r++) {
+			double* __restrict Ra_a = Ra_rows[Xa[r].N_a] + N_c0;
+			double* __restrict Ra_b = Ra_rows[Xa[r].N_b] + N_c0;
+			const double R_c = Xa[r].R_c, R_s = Xa[r].R_s;
+			for (uint32_t k = 0; k < N_w; k++) {
+				double R_x = Ra_a[k], R_y = Ra_b[k];
+				Ra_a[k] = R_c * R_x + R_s * R_y;
+				Ra_b[k] = R_c * R_y - R_s * R_x;
+			}
+		}
+		return;
+	}
+	xEvV8 Y0 = { 0 }, Y1 = Y0, Y2 = Y0, Y3 = Y0;	/* the carried row */
+	int64_t N_carry = -1;
+	for (size_t r = 0; r < N_cnt; r++) {
+		const uint32_t a = Xa[r].N_a, b = Xa[r].N_b;
+		xEvV8 X0, X1, X2, X3;
+		if ((int64_t)a == N_carry) {
+			X0 = Y0; X1 = Y1; X2 = Y2; X3 = Y3;
+		} else {
+			if (N_carry >= 0) {
+				double* Ra_w = Ra_rows[N_carry] + N_c0;
+				evSt8(Ra_w, Y0); evSt8(Ra_w + 8, Y1); evSt8(Ra_w + 16, Y2); evSt8(Ra_w + 24, Y3);
+			}
+			const double* Ra_x = Ra_rows[a] + N_c0;
+			X0 = evLd8(Ra_x); X1 = evLd8(Ra_x + 8); X2 = evLd8(Ra_x + 16); X3 = evLd8(Ra_x + 24);
+		}
+		const double* Ra_y = Ra_rows[b] + N_c0;
+		xEvV8 B0 = evLd8(Ra_y), B1 = evLd8(Ra_y + 8), B2 = evLd8(Ra_y + 16), B3 = evLd8(Ra_y + 24);
+		const double R_c = Xa[r].R_c, R_s = Xa[r].R_s;
+		double* Ra_w = Ra_rows[a] + N_c0;
+		evSt8(Ra_w, R_c * X0 + R_s * B0);
+		evSt8(Ra_w + 8, R_c * X1 + R_s * B1);
+		evSt8(Ra_w + 16, R_c * X2 + R_s * B2);
+		evSt8(Ra_w + 24, R_c * X3 + R_s * B3);
+		Y0 = R_c * B0 - R_s * X0;
+		Y1 = R_c * B1 - R_s * X1;
+		Y2 = R_c * B2 - R_s * X2;
+		Y3 = R_c * B3 - R_s * X3;
+		N_carry = b;
+	}
+	if (N_carry >= 0) {
+		double* Ra_w = Ra_rows[N_carry] + N_c0;
+		evSt8(Ra_w, Y0); evSt8(Ra_w + 8, Y1); evSt8(Ra_w + 16, Y2); evSt8(Ra_w + 24, Y3);
+	}
+}
+
+static void evRotSliceBase(double* const* Ra_rows, const xEvRot* Xa, size_t N_cnt,
+	uint32_t N_c0, uint32_t N_w)
+{
+	evRotSliceBody(Ra_rows, Xa, N_cnt, N_c0, N_w);
+}
+
+__attribute__((target("avx2,fma")))
+static void evRotSliceAvx2(double* const* Ra_rows, const xEvRot* Xa, size_t N_cnt,
+	uint32_t N_c0, uint32_t N_w)
+{
+	evRotSliceBody(Ra_rows, Xa, N_cnt, N_c0, N_w);
+}
+
+__attribute__((target("avx512f,fma")))
+static void evRotSliceAvx512(double* const* Ra_rows, const xEvRot* Xa, size_t N_cnt,
+	uint32_t N_c0, uint32_t N_w)
+{
+	evRotSliceBody(Ra_rows, Xa, N_cnt, N_c0, N_w);
+}
+
+/* 2: AVX-512, 1: AVX2 with FMA, 0: baseline; decided once per process */
+static int evIsa()
+{
+	static const int N_isa = __builtin_cpu_supports("avx512f") ? 2 :
+		__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 1 : 0;
+	return N_isa;
+}
+
+class cEvRotQueue
+{
+	double**	Ra_rows;	/* not owned; null: pushes are ignored */
+	uint32_t	N_col;
+	bool		B_pool;
+	xEvRot*		Xa_rot;
+	size_t		N_cnt, N_cap;
+
+	static void sliceJob(void* Vp_ctx, uint32_t N_slice) {
+		const cEvRotQueue* Cp = (const cEvRotQueue*)Vp_ctx;
+		uint32_t N_c0 = N_slice * N_EVSLICE;
+		uint32_t N_w = Cp->N_col - N_c0 < N_EVSLICE ? Cp->N_col - N_c0 : N_EVSLICE;
+		switch (evIsa()) {
+		case 2: evRotSliceAvx512(Cp->Ra_rows, Cp->Xa_rot, Cp->N_cnt, N_c0, N_w); break;
+		case 1: evRotSliceAvx2(Cp->Ra_rows, Cp->Xa_rot, Cp->N_cnt, N_c0, N_w); break;
+		default: evRotSliceBase(Cp->Ra_rows, Cp->Xa_rot, Cp->N_cnt, N_c0, N_w);
+		}
+	}
+public:
+	cEvRotQueue(double** Ra_r, uint32_t N_c, bool B_p)
+		: Ra_rows(Ra_r), N_col(N_c), B_pool(B_p), Xa_rot(NULL), N_cnt(0), N_cap(0) {
+		if (!Ra_rows || !N_col) { Ra_rows = NULL; return; }
+		/* the records of one flush (768 Kb) share the second-level cache
+		 * with the slice they pass over */
+		N_cap = 32768;
+		Xa_rot = (xEvRot*)malloc(sizeof(xEvRot) * N_cap);
+		if (!Xa_rot)
+			__halt_format("cEvRotQueue", FAIL_MEMALLOC_W_SYSMSG,
+				(int)(N_cap * sizeof(xEvRot)), KORVAN_SRCNAME, __LINE__, "out of memory");
+	}
+	~cEvRotQueue() { flush(); free(Xa_rot); }
+	inline void push(uint32_t N_a, uint32_t N_b, double R_c, double R_s) {
+		if (!Ra_rows) return;
+		if (N_cnt == N_cap) flush();
+		Xa_rot[N_cnt].N_a = N_a; Xa_rot[N_cnt].N_b = N_b;
+		Xa_rot[N_cnt].R_c = R_c; Xa_rot[N_cnt].R_s = R_s;
+		N_cnt++;
+	}
+	void flush() {
+		if (!N_cnt) return;
+		evParallel(B_pool, (N_col + N_EVSLICE - 1) / N_EVSLICE, sliceJob, this);
+		N_cnt = 0;
+	}
+};
 
 /* ------------------------------------------------------------------ */
 /* Four-lane kernels of the reduction and the accumulation, on the row
@@ -245,7 +466,8 @@ static double** hhAccumulate(double** Ra_A, uint32_t N_sz, const double* Ra_beta
  * i+1 (e_{n-1} must be 0).  The rotations are queued on the rows of the
  * transformation (Cp_q may hold no rows).  Returns 0, or 1 when one value
  * needed more than N_maxIter sweeps. */
-static int qlImplicit(double* d, double* e, int n, cRotQueue& C_q, int N_maxIter)
+template <class tQueue>
+static int qlImplicit(double* d, double* e, int n, tQueue& C_q, int N_maxIter)
 {
 	int m, l, iter, i;
 	double s, r, p, g, f, dd, c, b;
@@ -377,6 +599,7 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 	double*		Ra_d	= _sseVector(n);
 	double*		Ra_e	= _sseVector(n);
 	double*		Ra_beta	= _sseVector(n);
+	const bool	B_pool	= evUsePool();
 
 	hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, false);
 	double** Ra_Z = Rp_V ? hhAccumulate(Ra_A, n, Ra_beta) : NULL;
@@ -386,7 +609,7 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 	cutTridiag(Ra_d, Ra_e, N_sz);
 	int N_fail;
 	{
-		cRotQueue C_q(Ra_Z, n);
+		cEvRotQueue C_q(Ra_Z, n, B_pool);
 		N_fail = qlImplicit(Ra_d, Ra_e, N_sz, C_q, 500);
 	}
 	free(Ra_e);
