@@ -21,6 +21,7 @@
 #include "utils/rotqueue.h"
 #include "utils/rowops.h"
 #include "utils/matprod.h"
+#include "utils/matop.h"
 #include "utils/matwriter.h"
 #include "utils/timer.h"
 #include "global/common.h"
@@ -387,12 +388,223 @@ static void hhReduceAvx2(double** Ra_A, uint32_t N_sz, double* Ra_d, double* Ra_
 	hhReduceBody(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta, B_progress);
 }
 
-static void hhReduce(double** Ra_A, uint32_t N_sz, double* Ra_d, double* Ra_e,
+static void hhReduceUnblocked(double** Ra_A, uint32_t N_sz, double* Ra_d, double* Ra_e,
 	double* Ra_beta, bool B_progress)
 {
 	if (N_sz == 0) return;
 	if (rowopsAvx2()) hhReduceAvx2(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta, B_progress);
 	else hhReduceBase(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta, B_progress);
+}
+
+/* ------------------------------------------------------------------ */
+/* Blocked form of the same reduction.  The reflections of a panel of
+ * N_TRPANEL rows are made one by one from rows brought up to date with the
+ * panel's earlier reflections (A - V W' - W V'), the product with the
+ * trailing matrix of each taken from the matrix as it stood at the start
+ * of the panel and corrected by V and W; after the panel the trailing
+ * matrix receives the whole symmetric rank-2k update V W' + W V' as one
+ * matrix product per block of rows.  The products with the trailing
+ * matrix (one pass over its upper triangle per reflection) and the rank-2k
+ * update run on the pool, in chunks fixed by the sizes only; the last
+ * N_TRTAIL rows go through the unblocked form. */
+
+static const uint32_t N_TRPANEL = 32;
+static const uint32_t N_TRTAIL = 128;
+static const uint32_t N_TRCHUNK = 16;	/* most chunks of one product */
+static const uint32_t N_TRROWS = 64;	/* rows per block of the update */
+
+/* One row's share of p = B u, the row starting at its diagonal element:
+ * p[0] += r . u, p[k] += r[k] u[0] (k > 0) */
+KORVAN_ROWOP void kSymvRow(const double* Ra_r, const double* Ra_u, double* Ra_p, uint32_t N_len)
+{
+	const double R_uj = Ra_u[0];
+	const xRowV4 X_uj = rowBc4(R_uj);
+	xRowV4 X_s = rowBc4(0.0);
+	uint32_t k = 1;
+	for ( ; k + 4 <= N_len; k += 4) {
+		xRowV4 X_a = rowLd4(Ra_r + k);
+		X_s += X_a * rowLd4(Ra_u + k);
+		rowSt4(Ra_p + k, rowLd4(Ra_p + k) + X_a * X_uj);
+	}
+	double R_acc = Ra_r[0] * R_uj + rowHsum4(X_s);
+	for ( ; k < N_len; k++) {
+		R_acc += Ra_r[k] * Ra_u[k];
+		Ra_p[k] += Ra_r[k] * R_uj;
+	}
+	Ra_p[0] += R_acc;
+}
+
+KORVAN_ROWOP void symvRowsBody(double* const* Ra_A, uint32_t N_r0, uint32_t N_r1, uint32_t n,
+	const double* Ra_u, double* Ra_p)
+{
+	for (uint32_t j = N_r0; j < N_r1; j++) kSymvRow(Ra_A[j] + j, Ra_u + j, Ra_p + j, n - j);
+}
+
+static void symvRowsBase(double* const* Ra_A, uint32_t N_r0, uint32_t N_r1, uint32_t n,
+	const double* Ra_u, double* Ra_p)
+{
+	symvRowsBody(Ra_A, N_r0, N_r1, n, Ra_u, Ra_p);
+}
+
+__attribute__((target("avx2")))
+static void symvRowsAvx2(double* const* Ra_A, uint32_t N_r0, uint32_t N_r1, uint32_t n,
+	const double* Ra_u, double* Ra_p)
+{
+	symvRowsBody(Ra_A, N_r0, N_r1, n, Ra_u, Ra_p);
+}
+
+/* Shared data of the pool parts of the blocked reduction */
+struct xTrdg {
+	double**	Ra_A;
+	uint32_t	n;
+	/* product with the trailing matrix: rows [N_first, n), chunk c covers
+	 * rows [Na_bound[c], Na_bound[c + 1]) into Ra_part[c] */
+	uint32_t	N_first;
+	uint32_t	Na_bound[N_TRCHUNK + 1];
+	const double* Ra_u;
+	double**	Ra_part;
+	/* rank-2k update of rows [N_first, n): Ra_L[j - N_first] holds
+	 * (v_t[j], w_t[j]) over the panel, Ra_Ls[j - N_first] (w_t[j], v_t[j]) */
+	uint32_t	N_nb;
+	double**	Ra_L;
+	double**	Ra_Ls;
+};
+
+static void trdgSymvChunk(void* Vp, uint32_t c)
+{
+	const xTrdg* Xp = (const xTrdg*)Vp;
+	uint32_t N_r0 = Xp->Na_bound[c], N_r1 = Xp->Na_bound[c + 1];
+	double* Ra_p = Xp->Ra_part[c];
+	memset(Ra_p + N_r0, 0, sizeof(double) * (Xp->n - N_r0));
+	if (rowopsAvx2()) symvRowsAvx2(Xp->Ra_A, N_r0, N_r1, Xp->n, Xp->Ra_u, Ra_p);
+	else symvRowsBase(Xp->Ra_A, N_r0, N_r1, Xp->n, Xp->Ra_u, Ra_p);
+}
+
+/* Rows [j0, j1) of the trailing matrix, columns [j0, n): A -= L Ls',
+ * where row j of Ls holds (w_t[j], v_t[j]); the part left of the diagonal
+ * is scratch the reduction never reads */
+static void trdgUpdateChunk(void* Vp, uint32_t c)
+{
+	const xTrdg* Xp = (const xTrdg*)Vp;
+	const uint32_t n = Xp->n, N_k = 2 * Xp->N_nb;
+	uint32_t j0 = Xp->N_first + c * N_TRROWS;
+	uint32_t j1 = j0 + N_TRROWS < n ? j0 + N_TRROWS : n;
+	const uint32_t N_o = j0 - Xp->N_first;
+	double** Ra_P = sseMpMt(Xp->Ra_L + N_o, j1 - j0, N_k, Xp->Ra_Ls + N_o, n - j0, N_k);
+	for (uint32_t j = j0; j < j1; j++) {
+		double* Ra_a = Xp->Ra_A[j] + j0;
+		const double* Ra_q = Ra_P[j - j0];
+		for (uint32_t k = j - j0; k < n - j0; k++) Ra_a[k] -= Ra_q[k];
+	}
+	deallocMatrix(Ra_P, j1 - j0, (void*)1);
+}
+
+/* The reduction of EIGENDECOMPOSITION (see hhReduceBody for what it leaves
+ * in A, d, e and beta) */
+static void hhReduce(double** Ra_A, uint32_t n, double* Ra_d, double* Ra_e, double* Ra_beta,
+	bool B_progress, bool B_pool)
+{
+	if (n <= N_TRTAIL) {
+		hhReduceUnblocked(Ra_A, n, Ra_d, Ra_e, Ra_beta, B_progress);
+		return;
+	}
+	const uint32_t nb = N_TRPANEL;
+	double**	Ra_W	= _sseEmptyMatrix(nb, n);
+	double**	Ra_L	= _sseMatrix(n, 2 * nb);
+	double**	Ra_Ls	= _sseMatrix(n, 2 * nb);
+	double**	Ra_part	= _sseMatrix(N_TRCHUNK, n);
+	double*		Ra_p	= _sseVector(n);
+	xTrdg		X = {};
+	X.Ra_A = Ra_A; X.n = n; X.Ra_part = Ra_part; X.N_nb = nb; X.Ra_L = Ra_L; X.Ra_Ls = Ra_Ls;
+	cTimer C_t;
+	if (B_progress) C_t.start();
+
+	uint32_t i0 = 0;
+	for ( ; n - i0 > N_TRTAIL; i0 += nb) {
+		for (uint32_t j = 0; j < nb; j++) {
+			const uint32_t i = i0 + j;
+			double* Ra_ai = Ra_A[i];
+			/* row i up to date with the panel's earlier reflections */
+			for (uint32_t t = 0; t < j; t++) {
+				const double* Ra_v = Ra_A[i0 + t];
+				const double* Ra_w = Ra_W[t];
+				kRank2(Ra_ai + i, Ra_v + i, Ra_w + i, Ra_v[i], Ra_w[i], n - i);
+			}
+			Ra_d[i] = Ra_ai[i];
+			double* Ra_x = Ra_ai + i + 1;
+			const uint32_t N_len = n - i - 1;
+			double R_sig = sqrt(rowDot(Ra_x, Ra_x, N_len));
+			double R_x0 = Ra_x[0];
+			Ra_e[i] = R_x0 > 0.0 ? -R_sig : R_sig;
+			double* Ra_w = Ra_W[j];
+			memset(Ra_w, 0, sizeof(double) * n);
+			Ra_beta[i] = 0.0;
+			if (Ra_e[i] == 0.0) continue;
+			/* v = x - e_i u_1, beta = 2 / v'v */
+			Ra_x[0] = R_x0 - Ra_e[i];
+			const double R_beta = 1.0 / (R_sig * (R_sig + fabs(R_x0)));
+			Ra_beta[i] = R_beta;
+			const double* Ra_u = Ra_ai;		/* v, global indices (> i) */
+
+			/* p = B v over rows and columns > i, B as at the panel start */
+			X.N_first = i + 1;
+			X.Ra_u = Ra_u;
+			uint32_t N_ch = N_len / 64;
+			if (N_ch < 1) N_ch = 1;
+			if (N_ch > N_TRCHUNK) N_ch = N_TRCHUNK;
+			/* equal shares of the triangle: (n - b_c)^2 = (1 - c / C) len^2 */
+			X.Na_bound[0] = i + 1;
+			for (uint32_t c = 1; c < N_ch; c++)
+				X.Na_bound[c] = n - (uint32_t)((double)N_len * sqrt(1.0 - (double)c / N_ch));
+			X.Na_bound[N_ch] = n;
+			evParallel(B_pool, N_ch, trdgSymvChunk, &X);
+			memset(Ra_p + i + 1, 0, sizeof(double) * N_len);
+			for (uint32_t c = 0; c < N_ch; c++) {
+				const uint32_t b = X.Na_bound[c];
+				for (uint32_t k = b; k < n; k++) Ra_p[k] += Ra_part[c][k];
+			}
+			/* minus (V W' + W V') v over the panel so far */
+			for (uint32_t t = 0; t < j; t++) {
+				const double* Ra_vt = Ra_A[i0 + t];
+				const double* Ra_wt = Ra_W[t];
+				double R_a = rowDot(Ra_wt + i + 1, Ra_u + i + 1, N_len);
+				double R_b = rowDot(Ra_vt + i + 1, Ra_u + i + 1, N_len);
+				rowAxpy(Ra_p + i + 1, Ra_vt + i + 1, -R_a, N_len);
+				rowAxpy(Ra_p + i + 1, Ra_wt + i + 1, -R_b, N_len);
+			}
+			/* p = beta B v, K = beta v'p / 2, w = p - K v */
+			for (uint32_t k = i + 1; k < n; k++) Ra_p[k] *= R_beta;
+			double R_K = 0.5 * R_beta * rowDot(Ra_u + i + 1, Ra_p + i + 1, N_len);
+			for (uint32_t k = i + 1; k < n; k++) Ra_w[k] = Ra_p[k] - R_K * Ra_u[k];
+		}
+		/* trailing rows [i0 + nb, n): A -= V W' + W V' */
+		const uint32_t q = i0 + nb;
+		for (uint32_t j = q; j < n; j++)
+			for (uint32_t t = 0; t < nb; t++) {
+				Ra_L[j - q][t] = Ra_Ls[j - q][nb + t] = Ra_A[i0 + t][j];
+				Ra_L[j - q][nb + t] = Ra_Ls[j - q][t] = Ra_W[t][j];
+			}
+		X.N_first = q;
+		evParallel(B_pool, (n - q + N_TRROWS - 1) / N_TRROWS, trdgUpdateChunk, &X);
+
+		if (B_progress && C_t.get() > 1000.0) {
+			__notice(0, "trdg", "Tridiagonalization [dim %d]...%g%% over\r", (int)n,
+				100.0 * (double)(q - 1) / (double)(n - 1));
+			C_t.start();
+		}
+	}
+	/* the rest, unblocked, on the trailing rows and columns */
+	const uint32_t N_rest = n - i0;
+	double** Ra_view = new double*[N_rest];
+	for (uint32_t j = 0; j < N_rest; j++) Ra_view[j] = Ra_A[i0 + j] + i0;
+	hhReduceUnblocked(Ra_view, N_rest, Ra_d + i0, Ra_e + i0, Ra_beta + i0, false);
+	delete [] Ra_view;
+
+	deallocMatrix(Ra_W, nb, (void*)1);
+	deallocMatrix(Ra_L, n, (void*)1);
+	deallocMatrix(Ra_Ls, n, (void*)1);
+	deallocMatrix(Ra_part, N_TRCHUNK, (void*)1);
+	free(Ra_p);
 }
 
 /* Q' = H_{n-2} ... H_0 from the reflections hhReduce left in A, one block
@@ -459,6 +671,119 @@ static double** hhAccumulate(double** Ra_A, uint32_t N_sz, const double* Ra_beta
 	for (uint32_t r = 0; r < N_sz; r++) Ra_Z[r][r] = 1.0;
 	if (rowopsAvx2()) hhAccumulateAvx2(Ra_A, N_sz, Ra_beta, Ra_Z);
 	else hhAccumulateBase(Ra_A, N_sz, Ra_beta, Ra_Z);
+	return Ra_Z;
+}
+
+/* Blocked form of the accumulation: Q' = P_K ... P_0, where block b of
+ * N_TRPANEL reflections gives H_f ... H_l = I - V T V' (compact WY form, T
+ * upper triangular) and so P_b = H_l ... H_f = I - V T' V'.  Every row of
+ * Q' evolves on its own, so the rows are cut into blocks of N_TRROWS on the
+ * pool, and each block of rows takes every P_b in turn as two matrix
+ * products, M <- M - ((M V) T') V'. */
+
+struct xAccBlock {
+	uint32_t	N_f;		/* first reflection */
+	uint32_t	N_k;		/* number of reflections */
+	double**	Ra_V;		/* k rows over columns f + 1 .. n - 1 (zeros
+							 * where a reflection is 0) */
+	double**	Ra_Vt;		/* the same transposed: (n - f - 1) rows of k */
+	double**	Ra_T;		/* k x k, upper triangle */
+};
+
+struct xAccJob {
+	double**	Ra_Z;
+	uint32_t	n;
+	uint32_t	N_blk;
+	xAccBlock*	Xa_blk;
+};
+
+static void accRowsChunk(void* Vp, uint32_t c)
+{
+	const xAccJob* Xp = (const xAccJob*)Vp;
+	const uint32_t n = Xp->n;
+	const uint32_t r0 = c * N_TRROWS, r1 = r0 + N_TRROWS < n ? r0 + N_TRROWS : n;
+	const uint32_t N_r = r1 - r0;
+	double* Ra_rows[N_TRROWS];
+	for (uint32_t b = Xp->N_blk; b-- > 0; ) {
+		const xAccBlock& B = Xp->Xa_blk[b];
+		/* reflection i changes only rows r > i */
+		if (B.N_f + 1 >= r1) continue;
+		const uint32_t N_c0 = B.N_f + 1, N_m = n - N_c0, N_k = B.N_k;
+		for (uint32_t r = 0; r < N_r; r++) Ra_rows[r] = Xp->Ra_Z[r0 + r] + N_c0;
+		double** Ra_MV = sseMpMt(Ra_rows, N_r, N_m, B.Ra_V, N_k, N_m);
+		/* (M V) T', in place: column t takes s >= t */
+		for (uint32_t r = 0; r < N_r; r++) {
+			double* Ra_y = Ra_MV[r];
+			for (uint32_t t = 0; t < N_k; t++) {
+				double R_s = 0.0;
+				for (uint32_t u = t; u < N_k; u++) R_s += Ra_y[u] * B.Ra_T[t][u];
+				Ra_y[t] = R_s;
+			}
+		}
+		double** Ra_P = sseMpMt(Ra_MV, N_r, N_k, B.Ra_Vt, N_m, N_k);
+		for (uint32_t r = 0; r < N_r; r++) {
+			double* Ra_z = Ra_rows[r];
+			const double* Ra_q = Ra_P[r];
+			for (uint32_t k = 0; k < N_m; k++) Ra_z[k] -= Ra_q[k];
+		}
+		deallocMatrix(Ra_P, N_r, (void*)1);
+		deallocMatrix(Ra_MV, N_r, (void*)1);
+	}
+}
+
+/* Returns new n x n rows holding Q' */
+static double** hhAccumulateBlocked(double** Ra_A, uint32_t n, const double* Ra_beta,
+	bool B_pool)
+{
+	if (n <= N_TRTAIL) return hhAccumulate(Ra_A, n, Ra_beta);
+	const uint32_t N_refl = n - 1;	/* reflection n - 1 is never made */
+	const uint32_t N_blk = (N_refl + N_TRPANEL - 1) / N_TRPANEL;
+	xAccBlock* Xa = new xAccBlock[N_blk];
+	double* Ra_dot = _sseVector(N_TRPANEL);
+	for (uint32_t b = 0; b < N_blk; b++) {
+		xAccBlock& B = Xa[b];
+		B.N_f = b * N_TRPANEL;
+		B.N_k = N_refl - B.N_f < N_TRPANEL ? N_refl - B.N_f : N_TRPANEL;
+		const uint32_t N_c0 = B.N_f + 1, N_m = n - N_c0;
+		B.Ra_V = _sseEmptyMatrix(B.N_k, N_m);
+		B.Ra_T = _sseEmptyMatrix(B.N_k, B.N_k);
+		for (uint32_t t = 0; t < B.N_k; t++) {
+			const uint32_t i = B.N_f + t;
+			if (Ra_beta[i] == 0.0) continue;
+			/* v_i lives in row i of A, columns > i */
+			memcpy(B.Ra_V[t] + (i + 1 - N_c0), Ra_A[i] + i + 1, sizeof(double) * (n - i - 1));
+		}
+		/* T: T_jj = beta_j, T[0:j, j] = -beta_j T[0:j, 0:j] (V[0:j]' v_j) */
+		for (uint32_t j = 0; j < B.N_k; j++) {
+			const double R_b = Ra_beta[B.N_f + j];
+			B.Ra_T[j][j] = R_b;
+			if (R_b == 0.0) continue;
+			for (uint32_t t = 0; t < j; t++) Ra_dot[t] = rowDot(B.Ra_V[t], B.Ra_V[j], N_m);
+			for (uint32_t t = 0; t < j; t++) {
+				double R_s = 0.0;
+				for (uint32_t u = t; u < j; u++) R_s += B.Ra_T[t][u] * Ra_dot[u];
+				B.Ra_T[t][j] = -R_b * R_s;
+			}
+		}
+	}
+	free(Ra_dot);
+	for (uint32_t b = 0; b < N_blk; b++) {
+		xAccBlock& B = Xa[b];
+		const uint32_t N_m = n - B.N_f - 1;
+		B.Ra_Vt = _sseMatrix(N_m, B.N_k);
+		for (uint32_t t = 0; t < B.N_k; t++)
+			for (uint32_t k = 0; k < N_m; k++) B.Ra_Vt[k][t] = B.Ra_V[t][k];
+	}
+	double** Ra_Z = _sseEmptyMatrix(n, n);
+	for (uint32_t r = 0; r < n; r++) Ra_Z[r][r] = 1.0;
+	xAccJob X_job = { Ra_Z, n, N_blk, Xa };
+	evParallel(B_pool, (n + N_TRROWS - 1) / N_TRROWS, accRowsChunk, &X_job);
+	for (uint32_t b = 0; b < N_blk; b++) {
+		deallocMatrix(Xa[b].Ra_V, Xa[b].N_k, (void*)1);
+		deallocMatrix(Xa[b].Ra_Vt, n - Xa[b].N_f - 1, (void*)1);
+		deallocMatrix(Xa[b].Ra_T, Xa[b].N_k, (void*)1);
+	}
+	delete [] Xa;
 	return Ra_Z;
 }
 
@@ -601,8 +926,11 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 	double*		Ra_beta	= _sseVector(n);
 	const bool	B_pool	= evUsePool();
 
-	hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, false);
-	double** Ra_Z = Rp_V ? hhAccumulate(Ra_A, n, Ra_beta) : NULL;
+	cTimer T; T.start();
+	hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, false, B_pool);
+	fprintf(stderr,"red %g\n",T.get()); T.start();
+	double** Ra_Z = Rp_V ? hhAccumulateBlocked(Ra_A, n, Ra_beta, B_pool) : NULL;
+	fprintf(stderr,"acc %g\n",T.get()); T.start();
 	deallocMatrix(Ra_A, n, (void*)1);
 	free(Ra_beta);
 
@@ -612,6 +940,7 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		cEvRotQueue C_q(Ra_Z, n, B_pool);
 		N_fail = qlImplicit(Ra_d, Ra_e, N_sz, C_q, 500);
 	}
+	fprintf(stderr,"ql %g\n",T.get());
 	free(Ra_e);
 	if (N_fail) {
 		free(Ra_d);
@@ -895,7 +1224,7 @@ void trdg(double** Ra_A, int N_sz, double* Ra_d, double* Ra_e)
 {
 	if (N_sz <= 0) return;
 	double* Ra_beta = _sseVector((uint32_t)N_sz);
-	hhReduce(Ra_A, (uint32_t)N_sz, Ra_d, Ra_e, Ra_beta, true);
+	hhReduce(Ra_A, (uint32_t)N_sz, Ra_d, Ra_e, Ra_beta, true, evUsePool());
 	free(Ra_beta);
 }
 
@@ -934,7 +1263,7 @@ double* eigenDecomp2(double** Ra_A, int N_sz, char* Bp_failed, double*** Rp_V,
 	char		S_trdg[64], S_evcm[64] = "", S_evex[64];
 
 	C_t.start();
-	hhReduce(Ra_W, n, Ra_d, Ra_e, Ra_beta, true);
+	hhReduce(Ra_W, n, Ra_d, Ra_e, Ra_beta, true, evUsePool());
 	double R_trdg = C_t.get();
 	cTimer::format(S_trdg, R_trdg, false);
 
