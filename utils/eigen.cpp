@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace PRAXEL {
 
@@ -104,6 +105,58 @@ static void evParallel(bool B_pool, uint32_t N_chunk, fnEvChunk H_body, void* Vp
 		WORKER()->run(evJobThread, evJobDist, &X_job, NULL, 2 * sizeof(uint32_t));
 	} else
 		for (uint32_t c = 0; c < N_chunk; c++) H_body(Vp_ctx, c);
+}
+
+/* ------------------------------------------------------------------ */
+/* Work matrices of EIGENDECOMPOSITION: all rows in one block, on huge pages
+ * where the system gives them, so the passes over a slice of columns of
+ * every row (the rotations) do not miss the address-translation cache on
+ * each row.  A row takes an odd number of cache lines, so the same column
+ * of consecutive rows falls into different cache sets. */
+class cEvMat
+{
+	double*		Ra_blk;
+	double**	Ra_row;
+public:
+	cEvMat(uint32_t N_row, uint32_t N_col) : Ra_blk(NULL), Ra_row(NULL) {
+		size_t N_ld = ((size_t)N_col + 7) / 8 * 8;
+		if ((N_ld / 8) % 2 == 0) N_ld += 8;
+		size_t N_bytes = N_ld * N_row * sizeof(double);
+		const size_t N_huge = (size_t)2 << 20;
+		size_t N_align = N_bytes >= N_huge ? N_huge : 64;
+		N_bytes = (N_bytes + N_align - 1) / N_align * N_align;
+		void* Vp = NULL;
+		if (posix_memalign(&Vp, N_align, N_bytes ? N_bytes : 64) != 0 || !Vp)
+			__halt_format("cEvMat", FAIL_MEMALLOC_W_SYSMSG, (int)N_bytes, KORVAN_SRCNAME,
+				__LINE__, "out of memory");
+#ifdef MADV_HUGEPAGE
+		if (N_align == N_huge) madvise(Vp, N_bytes, MADV_HUGEPAGE);
+#endif
+		memset(Vp, 0, N_bytes);
+		Ra_blk = (double*)Vp;
+		Ra_row = new double*[N_row ? N_row : 1];
+		for (uint32_t i = 0; i < N_row; i++) Ra_row[i] = Ra_blk + N_ld * i;
+	}
+	~cEvMat() { free(Ra_blk); delete [] Ra_row; }
+	double** rows() { return Ra_row; }
+};
+
+/* New aligned n x n rows holding the rows of Z (B_trans: its transpose) */
+static double** evCopyOut(double** Ra_Z, uint32_t n, bool B_trans)
+{
+	double** Ra_V = _sseMatrix(n, n);
+	if (!B_trans) {
+		for (uint32_t i = 0; i < n; i++) memcpy(Ra_V[i], Ra_Z[i], sizeof(double) * n);
+		return Ra_V;
+	}
+	const uint32_t N_t = 32;
+	for (uint32_t i0 = 0; i0 < n; i0 += N_t)
+		for (uint32_t k0 = 0; k0 < n; k0 += N_t) {
+			uint32_t i1 = i0 + N_t < n ? i0 + N_t : n, k1 = k0 + N_t < n ? k0 + N_t : n;
+			for (uint32_t k = k0; k < k1; k++)
+				for (uint32_t i = i0; i < i1; i++) Ra_V[i][k] = Ra_Z[k][i];
+		}
+	return Ra_V;
 }
 
 /* ------------------------------------------------------------------ */
@@ -664,13 +717,19 @@ static void hhAccumulateAvx2(double** Ra_A, uint32_t N_sz, const double* Ra_beta
 	hhAccumulateBody(Ra_A, N_sz, Ra_beta, Ra_Z);
 }
 
+/* Q' into the zeroed n x n rows Z */
+static void hhAccumulateInto(double** Ra_A, uint32_t N_sz, const double* Ra_beta, double** Ra_Z)
+{
+	for (uint32_t r = 0; r < N_sz; r++) Ra_Z[r][r] = 1.0;
+	if (rowopsAvx2()) hhAccumulateAvx2(Ra_A, N_sz, Ra_beta, Ra_Z);
+	else hhAccumulateBase(Ra_A, N_sz, Ra_beta, Ra_Z);
+}
+
 /* Returns new n x n rows holding Q' */
 static double** hhAccumulate(double** Ra_A, uint32_t N_sz, const double* Ra_beta)
 {
 	double** Ra_Z = _sseEmptyMatrix(N_sz, N_sz);
-	for (uint32_t r = 0; r < N_sz; r++) Ra_Z[r][r] = 1.0;
-	if (rowopsAvx2()) hhAccumulateAvx2(Ra_A, N_sz, Ra_beta, Ra_Z);
-	else hhAccumulateBase(Ra_A, N_sz, Ra_beta, Ra_Z);
+	hhAccumulateInto(Ra_A, N_sz, Ra_beta, Ra_Z);
 	return Ra_Z;
 }
 
@@ -731,11 +790,14 @@ static void accRowsChunk(void* Vp, uint32_t c)
 	}
 }
 
-/* Returns new n x n rows holding Q' */
-static double** hhAccumulateBlocked(double** Ra_A, uint32_t n, const double* Ra_beta,
-	bool B_pool)
+/* Q' into the zeroed n x n rows Z */
+static void hhAccumulateBlocked(double** Ra_A, uint32_t n, const double* Ra_beta,
+	bool B_pool, double** Ra_Z)
 {
-	if (n <= N_TRTAIL) return hhAccumulate(Ra_A, n, Ra_beta);
+	if (n <= N_TRTAIL) {
+		hhAccumulateInto(Ra_A, n, Ra_beta, Ra_Z);
+		return;
+	}
 	const uint32_t N_refl = n - 1;	/* reflection n - 1 is never made */
 	const uint32_t N_blk = (N_refl + N_TRPANEL - 1) / N_TRPANEL;
 	xAccBlock* Xa = new xAccBlock[N_blk];
@@ -774,7 +836,6 @@ static double** hhAccumulateBlocked(double** Ra_A, uint32_t n, const double* Ra_
 		for (uint32_t t = 0; t < B.N_k; t++)
 			for (uint32_t k = 0; k < N_m; k++) B.Ra_Vt[k][t] = B.Ra_V[t][k];
 	}
-	double** Ra_Z = _sseEmptyMatrix(n, n);
 	for (uint32_t r = 0; r < n; r++) Ra_Z[r][r] = 1.0;
 	xAccJob X_job = { Ra_Z, n, N_blk, Xa };
 	evParallel(B_pool, (n + N_TRROWS - 1) / N_TRROWS, accRowsChunk, &X_job);
@@ -784,7 +845,6 @@ static double** hhAccumulateBlocked(double** Ra_A, uint32_t n, const double* Ra_
 		deallocMatrix(Xa[b].Ra_T, Xa[b].N_k, (void*)1);
 	}
 	delete [] Xa;
-	return Ra_Z;
 }
 
 /* QL with implicit shifts on a tridiagonal matrix whose e_i couples i and
@@ -899,14 +959,12 @@ static void sortEigen(double* d, uint32_t n, double** Ra_V, bool B_abs)
 
 /* Full rows whose upper triangle (row j, columns >= j) holds the symmetric
  * matrix given by its lower triangle; the reduction reads nothing else */
-static double** upperCopy(double** Ra_S, uint32_t n)
+static void upperCopy(double** Ra_S, uint32_t n, double** Ra_A)
 {
-	double** Ra_A = _sseMatrix(n, n);
 	for (uint32_t i = 0; i < n; i++) {
 		const double* Ra_si = Ra_S[i];
 		for (uint32_t j = 0; j <= i; j++) Ra_A[j][i] = Ra_si[j];
 	}
-	return Ra_A;
 }
 
 /* ------------------------------------------------------------------ */
@@ -920,19 +978,20 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		return _sseVector(0);
 	}
 	uint32_t	n		= (uint32_t)N_sz;
-	double**	Ra_A	= upperCopy(Ra_S, n);
 	double*		Ra_d	= _sseVector(n);
 	double*		Ra_e	= _sseVector(n);
-	double*		Ra_beta	= _sseVector(n);
 	const bool	B_pool	= evUsePool();
-
-	cTimer T; T.start();
-	hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, false, B_pool);
-	fprintf(stderr,"red %g\n",T.get()); T.start();
-	double** Ra_Z = Rp_V ? hhAccumulateBlocked(Ra_A, n, Ra_beta, B_pool) : NULL;
-	fprintf(stderr,"acc %g\n",T.get()); T.start();
-	deallocMatrix(Ra_A, n, (void*)1);
-	free(Ra_beta);
+	cEvMat*		Cp_Z	= Rp_V ? new cEvMat(n, n) : NULL;
+	double**	Ra_Z	= Cp_Z ? Cp_Z->rows() : NULL;
+	{
+		cEvMat		C_A(n, n);
+		double**	Ra_A	= C_A.rows();
+		double*		Ra_beta	= _sseVector(n);
+		upperCopy(Ra_S, n, Ra_A);
+		hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, false, B_pool);
+		if (Ra_Z) hhAccumulateBlocked(Ra_A, n, Ra_beta, B_pool, Ra_Z);
+		free(Ra_beta);
+	}
 
 	cutTridiag(Ra_d, Ra_e, N_sz);
 	int N_fail;
@@ -940,11 +999,10 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		cEvRotQueue C_q(Ra_Z, n, B_pool);
 		N_fail = qlImplicit(Ra_d, Ra_e, N_sz, C_q, 500);
 	}
-	fprintf(stderr,"ql %g\n",T.get());
 	free(Ra_e);
 	if (N_fail) {
 		free(Ra_d);
-		if (Ra_Z) deallocMatrix(Ra_Z, n, (void*)1);
+		delete Cp_Z;
 		if (Bp_flag) return NULL;
 		exportSymMat("eigen.failed.mat", Ra_S, n, NULL, NULL, 0);
 		__halt("EIGENDECOMPOSITION", "Eigendecomposition failed of dimension [%d] matrix", N_sz);
@@ -958,9 +1016,10 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		double R_thr = R_g * R_EPS;
 		for (uint32_t i = 0; i < n; i++) if (Ra_d[i] < R_thr) Ra_d[i] = 0.0;
 	}
-	if (Ra_Z) {
-		if (B_transposeV) transposeSelf(Ra_Z, n, n);
-		*Rp_V = Ra_Z;
+	if (Cp_Z) {
+		/* eigenvector k is row k; one per column with transposeV */
+		*Rp_V = evCopyOut(Ra_Z, n, B_transposeV != 0);
+		delete Cp_Z;
 	}
 	if (Bp_flag) *Bp_flag = 1;
 	return Ra_d;
