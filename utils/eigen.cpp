@@ -184,76 +184,155 @@ typedef double xEvV8 __attribute__((vector_size(64)));
 KORVAN_ROWOP xEvV8 evLd8(const double* Ra_p) { xEvV8 X; memcpy(&X, Ra_p, sizeof(X)); return X; }
 KORVAN_ROWOP void evSt8(double* Ra_p, const xEvV8& X) { memcpy(Ra_p, &X, sizeof(X)); }
 
-/* Rotations [0, N_cnt) on columns [N_c0, N_c0 + N_w) of the rows */
-KORVAN_ROWOP void evRotSliceBody(double* const* Ra_rows, const xEvRot* Xa, size_t N_cnt,
+/* Rotations [0, N_cnt) on columns [N_c0, N_c0 + N_w) of the rows, one at
+ * a time (the narrow last slice) */
+KORVAN_ROWOP void evRotPlain(double* const* Ra_rows, const xEvRot* Xa, size_t N_cnt,
 	uint32_t N_c0, uint32_t N_w)
 {
-	if (N_w < N_EVSLICE) {
-		for (size_t r = 0; r < N_cnt; r++) {
-			double* __restrict Ra_a = Ra_rows[Xa[r].N_a] + N_c0;
-			double* __restrict Ra_b = Ra_rows[Xa[r].N_b] + N_c0;
-			const double R_c = Xa[r].R_c, R_s = Xa[r].R_s;
-			for (uint32_t k = 0; k < N_w; k++) {
-				double R_x = Ra_a[k], R_y = Ra_b[k];
-				Ra_a[k] = R_c * R_x + R_s * R_y;
-				Ra_b[k] = R_c * R_y - R_s * R_x;
-			}
+	for (size_t r = 0; r < N_cnt; r++) {
+		double* __restrict Ra_a = Ra_rows[Xa[r].N_a] + N_c0;
+		double* __restrict Ra_b = Ra_rows[Xa[r].N_b] + N_c0;
+		const double R_c = Xa[r].R_c, R_s = Xa[r].R_s;
+		for (uint32_t k = 0; k < N_w; k++) {
+			double R_x = Ra_a[k], R_y = Ra_b[k];
+			Ra_a[k] = R_c * R_x + R_s * R_y;
+			Ra_b[k] = R_c * R_y - R_s * R_x;
 		}
+	}
+}
+
+/* A slice of one row: N_EVSLICE doubles in four vectors */
+KORVAN_ROWOP void evLd(xEvV8* X, const double* Ra_p)
+{
+	X[0] = evLd8(Ra_p); X[1] = evLd8(Ra_p + 8); X[2] = evLd8(Ra_p + 16); X[3] = evLd8(Ra_p + 24);
+}
+KORVAN_ROWOP void evSt(double* Ra_p, const xEvV8* X)
+{
+	evSt8(Ra_p, X[0]); evSt8(Ra_p + 8, X[1]); evSt8(Ra_p + 16, X[2]); evSt8(Ra_p + 24, X[3]);
+}
+KORVAN_ROWOP void evCp(xEvV8* Y, const xEvV8* X) { Y[0] = X[0]; Y[1] = X[1]; Y[2] = X[2]; Y[3] = X[3]; }
+/* x <- c x + s y, y <- c y - s x */
+KORVAN_ROWOP void evRot(xEvV8* X, xEvV8* Y, double R_c, double R_s)
+{
+	for (int q = 0; q < 4; q++) {
+		xEvV8 X_x = X[q];
+		X[q] = R_c * X_x + R_s * Y[q];
+		Y[q] = R_c * Y[q] - R_s * X_x;
+	}
+}
+
+/* One rotation (i + 1, i) of a chain whose second row stays in registers:
+ * C holds row N_cRow (or nothing when -1) */
+KORVAN_ROWOP void evChainStep(double* const* Ra_rows, uint32_t N_c0, int64_t i, const xEvRot& X_r,
+	xEvV8* C, int64_t& N_cRow)
+{
+	xEvV8 X[4], Y[4];
+	if (N_cRow == i + 1) evCp(X, C);
+	else {
+		if (N_cRow >= 0) evSt(Ra_rows[N_cRow] + N_c0, C);
+		evLd(X, Ra_rows[i + 1] + N_c0);
+	}
+	evLd(Y, Ra_rows[i] + N_c0);
+	evRot(X, Y, X_r.R_c, X_r.R_s);
+	evSt(Ra_rows[i + 1] + N_c0, X);
+	evCp(C, Y);
+	N_cRow = i;
+}
+
+/* A chain of rotations (m, m-1), (m-1, m-2), ...: a QL sweep */
+struct xEvChain {
+	size_t		N_first;	/* first record */
+	uint32_t	N_len;
+};
+
+/* Two consecutive chains A, B on one full slice, as one wavefront: B's
+ * rotation (i + 1, i) follows A's rotation (i, i - 1), the last of A's that
+ * touches its rows, and takes row i + 1 from A's registers, so every row
+ * slice is loaded and stored once for both sweeps.  Each element receives
+ * A's operations and then B's, as in sequence. */
+KORVAN_ROWOP void evPairSlice(double* const* Ra_rows, const xEvRot* XA, uint32_t N_a,
+	const xEvRot* XB, uint32_t N_b, uint32_t N_c0)
+{
+	/* rotation index i acts on rows (i + 1, i); A covers [lA, mA - 1] */
+	const int64_t mA = XA[0].N_a, lA = mA - N_a;
+	const int64_t mB = XB[0].N_a, lB = mB - N_b;
+	xEvV8 AC[4] = {}, BC[4] = {}, X[4], Y[4], Z[4];
+	int64_t N_aRow = -1, N_bRow = -1;
+	/* B above A's rows */
+	for (int64_t i = mB - 1; i >= lB && i > mA; i--)
+		evChainStep(Ra_rows, N_c0, i, XB[mB - 1 - i], BC, N_bRow);
+	for (int64_t j = mA - 1; j >= lA; j--) {
+		const xEvRot& X_ra = XA[mA - 1 - j];
+		if (N_aRow == j + 1) evCp(X, AC);
+		else evLd(X, Ra_rows[j + 1] + N_c0);
+		evLd(Y, Ra_rows[j] + N_c0);
+		evRot(X, Y, X_ra.R_c, X_ra.R_s);
+		evCp(AC, Y);
+		N_aRow = j;
+		/* X: row j + 1 done with A */
+		const int64_t i = j + 1;
+		if (i >= lB && i <= mB - 1) {
+			const xEvRot& X_rb = XB[mB - 1 - i];
+			if (N_bRow == i + 1) evCp(Z, BC);
+			else {
+				if (N_bRow >= 0) evSt(Ra_rows[N_bRow] + N_c0, BC);
+				evLd(Z, Ra_rows[i + 1] + N_c0);
+			}
+			evRot(Z, X, X_rb.R_c, X_rb.R_s);
+			evSt(Ra_rows[i + 1] + N_c0, Z);
+			evCp(BC, X);
+			N_bRow = i;
+		} else
+			evSt(Ra_rows[j + 1] + N_c0, X);
+	}
+	evSt(Ra_rows[N_aRow] + N_c0, AC);
+	/* B below A's rows */
+	for (int64_t i = lA < mB - 1 ? lA : mB - 1; i >= lB; i--)
+		evChainStep(Ra_rows, N_c0, i, XB[mB - 1 - i], BC, N_bRow);
+	if (N_bRow >= 0) evSt(Ra_rows[N_bRow] + N_c0, BC);
+}
+
+/* All queued rotations on columns [N_c0, N_c0 + N_w), chains paired */
+KORVAN_ROWOP void evRotSliceBody(double* const* Ra_rows, const xEvRot* Xa, size_t N_cnt,
+	const xEvChain* Xa_ch, size_t N_ch, uint32_t N_c0, uint32_t N_w)
+{
+	if (N_w < N_EVSLICE) {
+		evRotPlain(Ra_rows, Xa, N_cnt, N_c0, N_w);
 		return;
 	}
-	xEvV8 Y0 = { 0 }, Y1 = Y0, Y2 = Y0, Y3 = Y0;	/* the carried row */
-	int64_t N_carry = -1;
-	for (size_t r = 0; r < N_cnt; r++) {
-		const uint32_t a = Xa[r].N_a, b = Xa[r].N_b;
-		xEvV8 X0, X1, X2, X3;
-		if ((int64_t)a == N_carry) {
-			X0 = Y0; X1 = Y1; X2 = Y2; X3 = Y3;
-		} else {
-			if (N_carry >= 0) {
-				double* Ra_w = Ra_rows[N_carry] + N_c0;
-				evSt8(Ra_w, Y0); evSt8(Ra_w + 8, Y1); evSt8(Ra_w + 16, Y2); evSt8(Ra_w + 24, Y3);
-			}
-			const double* Ra_x = Ra_rows[a] + N_c0;
-			X0 = evLd8(Ra_x); X1 = evLd8(Ra_x + 8); X2 = evLd8(Ra_x + 16); X3 = evLd8(Ra_x + 24);
-		}
-		const double* Ra_y = Ra_rows[b] + N_c0;
-		xEvV8 B0 = evLd8(Ra_y), B1 = evLd8(Ra_y + 8), B2 = evLd8(Ra_y + 16), B3 = evLd8(Ra_y + 24);
-		const double R_c = Xa[r].R_c, R_s = Xa[r].R_s;
-		double* Ra_w = Ra_rows[a] + N_c0;
-		evSt8(Ra_w, R_c * X0 + R_s * B0);
-		evSt8(Ra_w + 8, R_c * X1 + R_s * B1);
-		evSt8(Ra_w + 16, R_c * X2 + R_s * B2);
-		evSt8(Ra_w + 24, R_c * X3 + R_s * B3);
-		Y0 = R_c * B0 - R_s * X0;
-		Y1 = R_c * B1 - R_s * X1;
-		Y2 = R_c * B2 - R_s * X2;
-		Y3 = R_c * B3 - R_s * X3;
-		N_carry = b;
-	}
-	if (N_carry >= 0) {
-		double* Ra_w = Ra_rows[N_carry] + N_c0;
-		evSt8(Ra_w, Y0); evSt8(Ra_w + 8, Y1); evSt8(Ra_w + 16, Y2); evSt8(Ra_w + 24, Y3);
+	size_t c = 0;
+	for ( ; c + 1 < N_ch; c += 2)
+		evPairSlice(Ra_rows, Xa + Xa_ch[c].N_first, Xa_ch[c].N_len, Xa + Xa_ch[c + 1].N_first,
+			Xa_ch[c + 1].N_len, N_c0);
+	if (c < N_ch) {
+		const xEvRot* XA = Xa + Xa_ch[c].N_first;
+		const int64_t mA = XA[0].N_a;
+		xEvV8 C[4] = {};
+		int64_t N_row = -1;
+		for (uint32_t k = 0; k < Xa_ch[c].N_len; k++)
+			evChainStep(Ra_rows, N_c0, mA - 1 - k, XA[k], C, N_row);
+		if (N_row >= 0) evSt(Ra_rows[N_row] + N_c0, C);
 	}
 }
 
 static void evRotSliceBase(double* const* Ra_rows, const xEvRot* Xa, size_t N_cnt,
-	uint32_t N_c0, uint32_t N_w)
+	const xEvChain* Xa_ch, size_t N_ch, uint32_t N_c0, uint32_t N_w)
 {
-	evRotSliceBody(Ra_rows, Xa, N_cnt, N_c0, N_w);
+	evRotSliceBody(Ra_rows, Xa, N_cnt, Xa_ch, N_ch, N_c0, N_w);
 }
 
 __attribute__((target("avx2,fma")))
 static void evRotSliceAvx2(double* const* Ra_rows, const xEvRot* Xa, size_t N_cnt,
-	uint32_t N_c0, uint32_t N_w)
+	const xEvChain* Xa_ch, size_t N_ch, uint32_t N_c0, uint32_t N_w)
 {
-	evRotSliceBody(Ra_rows, Xa, N_cnt, N_c0, N_w);
+	evRotSliceBody(Ra_rows, Xa, N_cnt, Xa_ch, N_ch, N_c0, N_w);
 }
 
 __attribute__((target("avx512f,fma")))
 static void evRotSliceAvx512(double* const* Ra_rows, const xEvRot* Xa, size_t N_cnt,
-	uint32_t N_c0, uint32_t N_w)
+	const xEvChain* Xa_ch, size_t N_ch, uint32_t N_c0, uint32_t N_w)
 {
-	evRotSliceBody(Ra_rows, Xa, N_cnt, N_c0, N_w);
+	evRotSliceBody(Ra_rows, Xa, N_cnt, Xa_ch, N_ch, N_c0, N_w);
 }
 
 /* 2: AVX-512, 1: AVX2 with FMA, 0: baseline; decided once per process */
@@ -271,30 +350,39 @@ class cEvRotQueue
 	bool		B_pool;
 	xEvRot*		Xa_rot;
 	size_t		N_cnt, N_cap;
+	xEvChain*	Xa_ch;		/* the chains of the queued rotations */
+	size_t		N_ch;
 
 	static void sliceJob(void* Vp_ctx, uint32_t N_slice) {
 		const cEvRotQueue* Cp = (const cEvRotQueue*)Vp_ctx;
 		uint32_t N_c0 = N_slice * N_EVSLICE;
 		uint32_t N_w = Cp->N_col - N_c0 < N_EVSLICE ? Cp->N_col - N_c0 : N_EVSLICE;
 		switch (evIsa()) {
-		case 2: evRotSliceAvx512(Cp->Ra_rows, Cp->Xa_rot, Cp->N_cnt, N_c0, N_w); break;
-		case 1: evRotSliceAvx2(Cp->Ra_rows, Cp->Xa_rot, Cp->N_cnt, N_c0, N_w); break;
-		default: evRotSliceBase(Cp->Ra_rows, Cp->Xa_rot, Cp->N_cnt, N_c0, N_w);
+		case 2: evRotSliceAvx512(Cp->Ra_rows, Cp->Xa_rot, Cp->N_cnt, Cp->Xa_ch, Cp->N_ch, N_c0,
+			N_w); break;
+		case 1: evRotSliceAvx2(Cp->Ra_rows, Cp->Xa_rot, Cp->N_cnt, Cp->Xa_ch, Cp->N_ch, N_c0,
+			N_w); break;
+		default: evRotSliceBase(Cp->Ra_rows, Cp->Xa_rot, Cp->N_cnt, Cp->Xa_ch, Cp->N_ch, N_c0,
+			N_w);
 		}
 	}
 public:
 	cEvRotQueue(double** Ra_r, uint32_t N_c, bool B_p)
-		: Ra_rows(Ra_r), N_col(N_c), B_pool(B_p), Xa_rot(NULL), N_cnt(0), N_cap(0) {
+		: Ra_rows(Ra_r), N_col(N_c), B_pool(B_p), Xa_rot(NULL), N_cnt(0), N_cap(0), Xa_ch(NULL),
+		N_ch(0) {
 		if (!Ra_rows || !N_col) { Ra_rows = NULL; return; }
 		/* the records of one flush (768 Kb) share the second-level cache
 		 * with the slice they pass over */
 		N_cap = 32768;
 		Xa_rot = (xEvRot*)malloc(sizeof(xEvRot) * N_cap);
-		if (!Xa_rot)
+		Xa_ch = (xEvChain*)malloc(sizeof(xEvChain) * N_cap);
+		if (!Xa_rot || !Xa_ch)
 			__halt_format("cEvRotQueue", FAIL_MEMALLOC_W_SYSMSG,
 				(int)(N_cap * sizeof(xEvRot)), KORVAN_SRCNAME, __LINE__, "out of memory");
 	}
-	~cEvRotQueue() { flush(); free(Xa_rot); }
+	~cEvRotQueue() { flush(); free(Xa_rot); free(Xa_ch); }
+	/* Only rotations of neighbouring rows, N_a = N_b + 1 (those of the QL
+	 * sweeps) */
 	inline void push(uint32_t N_a, uint32_t N_b, double R_c, double R_s) {
 		if (!Ra_rows) return;
 		if (N_cnt == N_cap) flush();
@@ -302,8 +390,15 @@ public:
 		Xa_rot[N_cnt].R_c = R_c; Xa_rot[N_cnt].R_s = R_s;
 		N_cnt++;
 	}
+	/* Rotations come as (i + 1, i); a chain continues while the first row
+	 * of a rotation is the second of the previous one */
 	void flush() {
 		if (!N_cnt) return;
+		N_ch = 0;
+		for (size_t r = 0; r < N_cnt; r++) {
+			if (r && Xa_rot[r].N_a == Xa_rot[r - 1].N_b) Xa_ch[N_ch - 1].N_len++;
+			else { Xa_ch[N_ch].N_first = r; Xa_ch[N_ch].N_len = 1; N_ch++; }
+		}
 		evParallel(B_pool, (N_col + N_EVSLICE - 1) / N_EVSLICE, sliceJob, this);
 		N_cnt = 0;
 	}
