@@ -33,13 +33,13 @@ static bool skipGenotype(char*& p, char C_sep, bool B_consec)
 {
 	p = skipSep(p);
 	if (!*p) return false;
-	if (B_consec) { p = fieldEnd(p); return true; }
+	if (B_consec) { p = skipSep(fieldEnd(p)); return true; }
 	while (*p && !isFieldSep(*p) && (!C_sep || *p != C_sep)) p++;
 	if (!*p) return false;
 	p++;
 	p = skipSep(p);
 	if (!*p) return false;
-	p = fieldEnd(p);
+	p = skipSep(fieldEnd(p));
 	return true;
 }
 
