@@ -60,7 +60,7 @@ void cPlinkIO::_loadLGEN(const char* S_path)
 	std::vector<uint16_t*> Na_pairRows(N_sample + 1);
 	for (uint32_t i = 0; i < N_sample; i++) Na_pairRows[i] = Na_pairBlock + (size_t)i * N_variant;
 	Na_pairs = Na_pairRows.data();
-	std::vector<char> Ba_seen(256, 0);
+	std::vector<char> Ba_seen(512, 0);
 
 	/* 4. Genotype lines */
 	bool B_indel = OPT_ENABLED(indel) != 0;
@@ -138,6 +138,7 @@ void cPlinkIO::_loadLGEN(const char* S_path)
 		} else {
 			if (N_l1 != 1 || N_l2 != 1) goto badLine;
 			unsigned char C1 = (unsigned char)S_a1[0], C2 = (unsigned char)S_a2[0];
+			Ba_seen[256 + C1] = Ba_seen[256 + C2] = 1;
 			if (C1 >= 'a' && C1 <= 'z') C1 -= 32;
 			if (C2 >= 'a' && C2 <= 'z') C2 -= 32;
 			Ba_seen[C1] = Ba_seen[C2] = 1;

@@ -345,6 +345,8 @@ int cPlinkIO::_loadPED_SNVmain(char* S_line, uint32_t N_line, uint32_t N_samp, c
 			if (*p && !isFieldSep(*p)) goto badAllele;
 		}
 		if (Ba_vf[N_read]) continue;
+		Ba_seen[256 + C1] = 1;
+		Ba_seen[256 + C2] = 1;
 		if (C1 >= 'a' && C1 <= 'z') C1 -= 32;
 		if (C2 >= 'a' && C2 <= 'z') C2 -= 32;
 		Ba_seen[C1] = 1;
@@ -535,7 +537,7 @@ void cPlinkIO::_loadPED(const char* S_inPath)
 
 	/* 7. Second pass: parsing */
 	startOfSamples();
-	std::vector<char> Ba_seen(256, 0);
+	std::vector<char> Ba_seen(512, 0);
 	cExporter* Cp_allMiss = NULL;
 	N_founder = 0;
 	N_missGeno = 0;

@@ -180,6 +180,8 @@ static char acgtOf(const char* Na_tbl, char C, const char* S_msg, const std::str
 
 void cPlinkIO::_loadPED_asAdditive(char* Ba_seen)
 {
+	/* Ba_seen: 256 flags of the upper-cased characters met, then 256 of
+	 * the characters as written */
 	const char* S_fn = "_loadPED_asAdditive";
 	const char* S_path = S_txtPath.c_str();
 	bool B_indel = OPT_ENABLED(indel) != 0;
@@ -218,6 +220,12 @@ void cPlinkIO::_loadPED_asAdditive(char* Ba_seen)
 		 * free: only the missing pair matters */
 		C_mis = '0';
 	} else {
+		/* Alleles are read without regard to case: a file that tells two
+		 * alleles apart by case alone would lose one of them */
+		for (int C = 'A'; C <= 'Z'; C++)
+			if (Ba_seen[256 + C] && Ba_seen[256 + C + 32])
+				__halt(S_fn, "%s file [%s] holds the allele [%c] both in upper and in lower case [%c], which cannot be told apart",
+					X_type == FT_LGEN ? "LGEN" : "PED", S_path, (char)C, (char)(C + 32));
 		for (int C = 1; C < 256; C++) {
 			if (!Ba_seen[C] || (C < 128 && strchr(S_allowed, C))) continue;
 			__halt_format(S_fn, INVL_PEDCHAR, S_path, S_coding, "non-permitted characters", (char)C);

@@ -187,6 +187,7 @@ mk long "$MAP3" 'F1 s1 0 0 1 1 AG A C C G G\n'
 mk third "$MAP3" 'F1 s1 0 0 1 1 A A C C G G\nF2 s2 0 0 2 2 A G C C G T\nF3 s3 0 0 1 1 A A C C G A\n'
 mk third1 "$MAP3" 'F1 s1 0 0 1 1 A A C C G G\nF2 s2 0 0 2 2 A G C T G G\nF3 s3 0 0 1 1 A A G C G G\n'
 mk badch "$MAP3" 'F1 s1 0 0 1 1 A A C X G G\n'
+mk casemix "$MAP3" 'F1 s1 0 0 1 1 D d C C G G\n'
 mk twomis "$MAP3" 'F1 s1 0 0 1 1 A A 0 0 N N\n'
 mk pheno "$MAP3" 'F1 s1 0 0 1 abc A A C C G G\n'
 mk pos '1 v1 0 100\n1 v2 0 12x\n1 v3 0 300\n' 'F1 s1 0 0 1 1 A A C C G G\n'
@@ -217,6 +218,7 @@ BAD=(
 	"third|--ped third.ped|1|Variant [v3] have more than two [3] alleles at variant of sample [s3]! [ G(4) T(1) A(1) ]"
 	"third1|--ped third1.ped --thread 4|1|Variant [v2] have more than two [3] alleles! [ C T G ] at sample [s3]"
 	"badch|--ped badch.ped|1|PED file [badch.ped] seems [A/C/G/T] coding, but non-permitted characters[X] found"
+	"casemix|--ped casemix.ped|1|PED file [casemix.ped] holds the allele [D] both in upper and in lower case [d], which cannot be told apart"
 	"twomis|--ped twomis.ped|1|PED file [twomis.ped] seems [A/C/G/T] coding, but multiple missing characters[at least 2 of 0/3/N] found"
 	"pheno|--ped pheno.ped|1|Phenotype [abc] for sample [F1] looks invalid"
 	"pos|--ped pos.ped|1|Variant [v2] have invalid position [12x]"
