@@ -142,6 +142,42 @@ run skipraw --ped skip.raw --nskip 1 --misgeno na --makebed --out skipraw
 expect_rc skipraw 0
 cmp -s skipraw.bed raw.bed || fail "--nskip before a RAW header"
 
+# Other layouts of the same genotypes: pairs split by --sepallele, pairs
+# in one column (--consecallele), gzip-compressed text
+printf 'F1 s1 0 0 1 1 A/A C/C 0/0\nF2 s2 0 0 2 2 A/G C/T G/G\n' >sep.ped
+printf 'F1 s1 0 0 1 1 AA CC 00\nF2 s2 0 0 2 2 AG CT GG\n' >consec.ped
+printf '1 v1 0 100 AA AG\n1 v2 0 200 CC CT\n1 v3 0 300 00 GG\n' >consec.tped
+printf 'F1 s1 0 0 1 1\nF2 s2 0 0 2 2\n' >consec.tfam
+awk '{ for (v = 1; v <= 3; v++) print $1, $2, "v" v, $(6 + v) }' sep.ped >sep.lgen
+awk '{ print $1, $2, $3, $4, $5, $6 }' sep.ped >sep.fam
+gzip -c cacgt.ped >gz.ped.gz
+LAYOUTS=(
+	"sep|--ped sep.ped --map cacgt.map --sepallele /"
+	"consec|--ped consec.ped --map cacgt.map --consecallele"
+	"consect|--tped consec.tped --consecallele"
+	"sepg|--lgen sep.lgen --map cacgt.map --sepallele /"
+	"gz|--ped gz.ped.gz --map cacgt.map"
+)
+for row in "${LAYOUTS[@]}"; do
+	name=${row%%|*}; args=${row#*|}
+	# shellcheck disable=SC2086
+	run "l_$name" $args --makebed --out "l_$name"
+	expect_rc "l_$name" 0
+	same_set o_cacgt "l_$name"
+done
+
+# --updvariant replaces the TPED's variant records line by line
+printf '3 n1 0.5 500\n3 n2 0.6 600\n3 n3 0.7 700\n' >upd.txt
+printf '3 n1 0.5 500\n3 n2 0.6 600\n' >upd2.txt
+run upd --tped consec.tped --consecallele --updvariant upd.txt --makebed --out upd
+expect_rc upd 0
+expect_has upd.err "Variant information is altered by [upd.txt]"
+[ "$(awk '{ print $1, $2, $3, $4 }' upd.bim | tr '\n' ';')" = "3 n1 0.5 500;3 n2 0.6 600;3 n3 0.7 700;" ] ||
+	fail "--updvariant records: $(tr '\n' ';' <upd.bim)"
+run updn --tped consec.tped --consecallele --updvariant upd.txt --updname --makebed --out updn
+[ "$(awk '{ print $1, $2, $4 }' updn.bim | tr '\n' ';')" = "1 n1 100;1 n2 200;1 n3 300;" ] ||
+	fail "--updname alone: $(tr '\n' ';' <updn.bim)"
+
 # RAW: a sample with all genotypes missing goes to allmiss.sample.lst
 printf 'FID IID PAT MAT SEX PHENOTYPE a_A b_C c_G\nF1 s1 0 0 1 1 0 1 2\nF2 s2 0 0 2 2 NA NA NA\nF3 s3 0 0 1 1 2 3 0\n' >am.raw
 run am --ped am.raw --misgeno NA --makebed --out am
@@ -238,6 +274,8 @@ BAD=(
 	"tnodot|--tped tnodot|1|Failed to open TFAM file since TPED [tnodot] does not have extension"
 	"tnotfam|--tped tnotfam.tped|1|Failed to open corresponding TFAM file of TPED [tnotfam.tped]"
 	"tnomap|--tped tshort.tped --nomap|1|[--nomap] option is not allowed when [input is TPED format]"
+	"tupd|--tped consec.tped --consecallele --updvariant upd2.txt|1|Alternative variant definition size[2] does not match with retrieved variant count[3]"
+	"tupdstar|--tped consec.tped --consecallele --updchr|1|Without --updvariant, nothing of --updchr/--updpos/--updgdist/--updname can be default value[*]"
 	"tmisgeno|--tped tshort.tped --misgeno NA|1|[--misgeno with multiple characters] is not allowed without [--indel] option"
 	"lunk|--lgen lunk.lgen|1|Sample [F9::zz] at line [2] exists in LGEN but not exists in FAM file"
 	"lfid|--lgen lfid.lgen|1|Sample [s1] registered at family [F1] but marked family [F9] in genotype data, at line [1]"
