@@ -510,6 +510,11 @@ void cPlinkIO::_loadPED(const char* S_inPath)
 		}
 		if (OPT_ENABLED(verbose))
 			__notice(0, NULL, "[%d/%d] samples chosen/found...\r", (int)N_sample, (int)N_lines);
+		/* Registration reads the pedigree columns only: the genotypes are
+		 * cut off so that they are not copied */
+		const char* Sp_end = S;
+		plinkSkipFields(Sp_end, N_need);
+		S[Sp_end - S] = '\0';
 		Xa_lineSamp.push_back(_loadRealTimeFamData(S, N_lines));
 		N_lines++;
 	}
