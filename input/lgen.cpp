@@ -23,12 +23,11 @@ namespace PRAXEL {
 void cPlinkIO::_loadLGEN(const char* S_path)
 {
 	const char* S_fn = "_loadLGEN";
-	/* 1. */
-	S_txtPath = S_path;
+		S_txtPath = S_path;
 	cStrFile C_lgen(S_path, "LGEN file");
 	cPlinkLines C_rd(C_lgen);
 
-	/* 2. The variants of the MAP, the samples of the FAM */
+	/* The variants of the MAP, the samples of the FAM */
 	_loadPED_countVariant(S_path, 0, NULL);
 	std::string S_fam;
 	if (OPTION()->isAssigned("fam")) S_fam = OPT_STRING(fam);
@@ -41,7 +40,7 @@ void cPlinkIO::_loadLGEN(const char* S_path)
 	__notice(1, S_fn, "%d samples detected before filtering\n", (int)N_sampOrig);
 	__notice(1, S_fn, "%d samples detected after filtering\n", (int)N_sample);
 
-	/* 3. Kept variants by name (the first of equal names), samples by IID */
+	/* Kept variants by name (the first of equal names), samples by IID */
 	std::unordered_map<std::string, uint32_t> Xm_vrt;
 	Xm_vrt.reserve(N_variant * 2 + 1);
 	for (uint32_t v = 0; v < N_variant; v++) Xm_vrt.emplace(Xa_vrt[v].S_name, v);
@@ -51,18 +50,13 @@ void cPlinkIO::_loadLGEN(const char* S_path)
 	std::vector<char> Ba_sampFlt(Ba_filtSamp), Ba_vrtFlt(Ba_filtVrt);
 	Ba_filtSamp.assign(N_sample, 0);
 	Ba_filtVrt.assign(N_variant, 0);
-	size_t N_cells = (size_t)N_sample * N_variant;
 	/* Zero cells are pairs the file does not list: missing */
-	uint16_t* Na_pairBlock = (uint16_t*)calloc(N_cells ? N_cells : 1, sizeof(uint16_t));
-	if (!Na_pairBlock)
-		__halt_format(S_fn, FAIL_MEMALLOC, (int)(N_cells * 2 > INT32_MAX ? INT32_MAX : N_cells * 2),
-			KORVAN_SRCNAME, __LINE__);
-	std::vector<uint16_t*> Na_pairRows(N_sample + 1);
-	for (uint32_t i = 0; i < N_sample; i++) Na_pairRows[i] = Na_pairBlock + (size_t)i * N_variant;
+	std::vector<uint16_t*> Na_pairRows;
+	uint16_t* Na_pairBlock = plinkAllocPairs(N_sample, N_variant, Na_pairRows, S_fn);
 	Na_pairs = Na_pairRows.data();
 	std::vector<char> Ba_seen(512, 0);
 
-	/* 4. Genotype lines */
+	/* Genotype lines */
 	bool B_indel = OPT_ENABLED(indel) != 0;
 	bool B_consec = OPT_ENABLED(consecallele) != 0;
 	bool B_anyFid = OPT_ENABLED(nofid) || OPT_ENABLED(ignorefid);
@@ -85,7 +79,7 @@ void cPlinkIO::_loadLGEN(const char* S_path)
 			plinkWhere(S_fn, "LGEN file", S_path, N_line);
 			__halt_format(S_fn, INVL_FILE_INCMPL, "LGEN file", S_path, (int)N_line);
 		}
-		/* 4.2 The sample */
+		/* The sample */
 		auto X_rng = Xm_samp.equal_range(S_iid);
 		if (X_rng.first == X_rng.second) {
 			plinkWhere(S_fn, "LGEN file", S_path, N_line);
@@ -98,11 +92,11 @@ void cPlinkIO::_loadLGEN(const char* S_path)
 			__halt(S_fn, "Sample [%s] registered at family [%s] but marked family [%s] in genotype data, at line [%d]\n",
 				S_iid.c_str(), X_rng.first->second->S_FIID.c_str(), S_fid.c_str(), (int)N_line);
 		if (Xp_s->B_isMissing || Xp_s->N_idx < 0) continue;
-		/* 4.3 The variant */
+		/* The variant */
 		auto X_v = Xm_vrt.find(S_vrt);
 		if (X_v == Xm_vrt.end()) continue;
 		uint32_t i = (uint32_t)Xp_s->N_idx, v = X_v->second;
-		/* 4.4-4.5 The alleles */
+		/* The alleles */
 		const char* S_a1 = p;
 		const char* S_a2;
 		size_t N_l1, N_l2;
@@ -158,24 +152,12 @@ void cPlinkIO::_loadLGEN(const char* S_path)
 		plinkWhere(S_fn, "LGEN file", S_path, N_line);
 		__halt(S_fn, "Variant at line [%d] is invalid", (int)N_line);
 	}
-	/* 5. */
-	C_lgen.close();
+		C_lgen.close();
 	__notice(1, S_fn, "%d samples retrieved\n", (int)N_sample);
 
-	/* 6-8. Coding, conversion, exclusions, the sample test */
-	if (B_indel) {
-		for (xVariant& X_v : Xa_vrt) {
-			bool B_snv = X_v.S_indel1.size() <= 1 && X_v.S_indel2.size() <= 1 &&
-				X_v.S_indel1 != "-" && X_v.S_indel2 != "-";
-			if ((OPT_ENABLED(snvonly) && !B_snv) || (OPT_ENABLED(indelonly) && B_snv)) X_v.B_multi = 1;
-		}
-	}
-	_loadPED_asAdditive(Ba_seen.data());
-	Na_pairs = NULL;
+	/* Coding, conversion, exclusions, the sample test */
+	_convertPairs(Ba_seen.data(), "alleleic.excl", false);
 	free(Na_pairBlock);
-	_excludeMultiAllelic("alleleic.excl", false);
-	for (uint32_t i = 0; i < N_sample; i++)
-		if (!Ba_filtSamp[i]) _sampleTest(Xa_sample[i], i, Xa_sample[i]->N_missGeno);
 	__notice(1, S_fn, "%d samples were retrieved\n", (int)N_sample);
 }
 

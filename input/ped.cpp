@@ -59,7 +59,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 	const char* S_fn = "_loadPED_countVariant";
 	uint32_t N_pedVrt = 0;
 	uint64_t N_firstLine = (uint64_t)N_txtLine0 + 1;
-	/* 1. Variant count of the first sample line or of the header */
+	/* Variant count of the first sample line or of the header */
 	if (S_line) {
 		char C_sep = B_raw ? 0 : sepAllele();
 		size_t N_col = plinkCountFields(S_line, 0, C_sep);
@@ -85,7 +85,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 		}
 	}
 
-	/* 2. RAW: the header names the variants */
+	/* RAW: the header names the variants */
 	if (B_raw) {
 		const char* p = S_line;
 		plinkSkipFields(p, plinkPedigreeColumns(true) - 1);
@@ -112,7 +112,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 		return;
 	}
 
-	/* 3. --nomap: numbered variants, all kept */
+	/* --nomap: numbered variants, all kept */
 	if (OPT_ENABLED(nomap)) {
 		if (OPTION()->isAssigned("lgen")) __halt_format(S_fn, CANT_OPT_W_OTHEROPT, "--nomap", "--lgen");
 		if (OPTION()->isAssigned("map")) __halt_format(S_fn, CANT_OPT_W_OTHEROPT, "--nomap", "--map");
@@ -134,7 +134,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 		return;
 	}
 
-	/* 4. The MAP file */
+	/* The MAP file */
 	std::string S_map;
 	if (OPTION()->isAssigned("map")) S_map = OPT_STRING(map);
 	else {
@@ -149,7 +149,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 	char* S;
 	while ((S = C_rd.next()) && *S) N_lines++;
 	C_map.rewind();
-	/* 5. --varresize over the lines */
+	/* --varresize over the lines */
 	std::vector<char> Ba_chosen = plinkVarResize(N_lines, S_fn);
 	Xa_vrt.reserve(N_lines);
 	Ba_filtVrt.reserve(N_lines);
@@ -196,8 +196,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 	}
 	N_variantOrig = N_lines;
 	N_variant = N_kept;
-	/* 6. */
-	__notice(1, S_fn, "Variant loaded [MAP format] [%d/%d] chosen\n", (int)N_kept, (int)N_lines);
+		__notice(1, S_fn, "Variant loaded [MAP format] [%d/%d] chosen\n", (int)N_kept, (int)N_lines);
 }
 
 /* ------------------------------------------------------------ sample lines */
@@ -447,7 +446,7 @@ int cPlinkIO::_loadPED_INDELmain(char* S_line, uint32_t N_line, uint32_t N_samp,
 
 void cPlinkIO::_loadPED(const char* S_inPath)
 {
-	/* 1. The file as given, else with ".ped" appended */
+	/* The file as given, else with ".ped" appended */
 	std::string S_path(S_inPath);
 	cStrFile C_ped(S_path.c_str(), "PED/RAW file", 1);
 	if (C_ped.isFailed()) {
@@ -457,14 +456,14 @@ void cPlinkIO::_loadPED(const char* S_inPath)
 	S_txtPath = S_path;
 	cPlinkLines C_rd(C_ped);
 
-	/* 2. --nskip, then the first line */
+	/* --nskip, then the first line */
 	uint32_t N_skip = OPTION()->isAssigned("nskip") && OPT_NUMBER(nskip) > 0 ? (uint32_t)OPT_NUMBER(nskip) : 0;
 	for (uint32_t k = 0; k < N_skip; k++)
 		if (!C_rd.next()) __halt_format("_loadPED_init", NULL_PEDCONTENTS, S_path.c_str());
 	char* S_first = C_rd.next();
 	if (!S_first) __halt_format("_loadPED_init", NULL_PEDCONTENTS, S_path.c_str());
 
-	/* 3. RAW or PED */
+	/* RAW or PED */
 	const char* p = skipSep(S_first);
 	const char* e = fieldEnd(p);
 	const char* S_head = (OPT_ENABLED(nofid) || OPTION()->isAssigned("sepid")) ? "IID" : "FID";
@@ -485,10 +484,9 @@ void cPlinkIO::_loadPED(const char* S_inPath)
 	}
 	N_txtLine0 = N_skip + (B_raw ? 1 : 0);
 
-	/* 4. */
-	_loadPED_countVariant(S_path.c_str(), B_raw, S_rest);
+		_loadPED_countVariant(S_path.c_str(), B_raw, S_rest);
 
-	/* 5. First pass: registration */
+	/* First pass: registration */
 	auto startOfSamples = [&]() {
 		C_ped.rewind();
 		for (uint32_t k = 0; k < N_txtLine0; k++) C_rd.next();
@@ -522,25 +520,16 @@ void cPlinkIO::_loadPED(const char* S_inPath)
 	__notice(1, "_loadPED", "Sample loaded [PED format] [%d/%d] chosen\n", (int)N_sample, (int)N_lines);
 	_registMissingFounder();
 
-	/* 6. File-order flags aside, buffers */
+	/* File-order flags aside, buffers */
 	std::vector<char> Ba_sampFlt(Ba_filtSamp), Ba_vrtFlt(Ba_filtVrt);
 	Ba_filtSamp.assign(N_sample, 0);
 	Ba_filtVrt.assign(N_variant, 0);
 	_initMemories(0);
 	std::vector<uint16_t*> Na_pairRows;
-	uint16_t* Na_pairBlock = NULL;
-	if (!B_raw) {
-		size_t N_cells = (size_t)N_sample * N_variant;
-		Na_pairBlock = (uint16_t*)malloc((N_cells ? N_cells : 1) * sizeof(uint16_t));
-		if (!Na_pairBlock)
-			__halt_format("_loadPED", FAIL_MEMALLOC, (int)(N_cells * 2 > INT32_MAX ? INT32_MAX : N_cells * 2),
-				KORVAN_SRCNAME, __LINE__);
-		Na_pairRows.resize(N_sample + 1);
-		for (uint32_t i = 0; i < N_sample; i++) Na_pairRows[i] = Na_pairBlock + (size_t)i * N_variant;
-		Na_pairs = Na_pairRows.data();
-	}
+	uint16_t* Na_pairBlock = B_raw ? NULL : plinkAllocPairs(N_sample, N_variant, Na_pairRows, "_loadPED");
+	if (!B_raw) Na_pairs = Na_pairRows.data();
 
-	/* 7. Second pass: parsing */
+	/* Second pass: parsing */
 	startOfSamples();
 	std::vector<char> Ba_seen(512, 0);
 	cExporter* Cp_allMiss = NULL;
@@ -565,23 +554,10 @@ void cPlinkIO::_loadPED(const char* S_inPath)
 	C_ped.close();
 	__notice(1, "_loadPED", "%d samples retrieved\n", (int)N_sample);
 
-	/* 8. Coding, conversion, exclusions, the sample test */
+	/* Coding, conversion, exclusions, the sample test */
 	if (!B_raw) {
-		if (B_indel) {
-			/* The texts decide the multi-allelic mark; --snvonly and
-			 * --indelonly add to it after the last genotype */
-			for (xVariant& X_v : Xa_vrt) {
-				bool B_snv = X_v.S_indel1.size() <= 1 && X_v.S_indel2.size() <= 1 &&
-					X_v.S_indel1 != "-" && X_v.S_indel2 != "-";
-				if ((OPT_ENABLED(snvonly) && !B_snv) || (OPT_ENABLED(indelonly) && B_snv)) X_v.B_multi = 1;
-			}
-		}
-		_loadPED_asAdditive(Ba_seen.data());
-		Na_pairs = NULL;
+		_convertPairs(Ba_seen.data(), "allelic.excl.lst", true);
 		free(Na_pairBlock);
-		_excludeMultiAllelic("allelic.excl.lst", true);
-		for (uint32_t i = 0; i < N_sample; i++)
-			if (!Ba_filtSamp[i]) _sampleTest(Xa_sample[i], i, Xa_sample[i]->N_missGeno);
 	}
 	if (OPT_ENABLED(nopheno) && Ra_pheno) {
 		deallocMatrix(Ra_pheno, N_pheno, (void*)1);

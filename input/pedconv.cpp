@@ -22,6 +22,8 @@
 #include "global/worker.h"
 #include "output/exporter.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace PRAXEL {
@@ -30,7 +32,7 @@ namespace PRAXEL {
 struct xConvFault {
 	int64_t		N_vrt;		/* variant index, -1 none */
 	uint32_t	N_samp;		/* sample row */
-	int			N_kind;		/* 1 third allele first in its pair, 2 second,
+	int			N_kind;		/* third allele first in its pair, 2 second,
 							 * 3 one allele missing */
 	unsigned char	Ca_al[3];
 	uint32_t	Na_cnt[3];
@@ -318,6 +320,37 @@ uint64_t cPlinkIO::_pairLine(uint32_t N_samp, uint32_t N_vrt)
 	for (size_t k = Na_lgenCand.size(); k >= 3; k -= 3)
 		if (Na_lgenCand[k - 3] == N_samp && Na_lgenCand[k - 2] == N_vrt) return Na_lgenCand[k - 1];
 	return 0;
+}
+
+uint16_t* plinkAllocPairs(uint32_t N_samp, uint32_t N_vrt, std::vector<uint16_t*>& Na_rows, const char* S_fn)
+{
+	size_t N_cells = (size_t)N_samp * N_vrt;
+	uint16_t* Na_block = (uint16_t*)calloc(N_cells ? N_cells : 1, sizeof(uint16_t));
+	if (!Na_block)
+		__halt_format(S_fn, FAIL_MEMALLOC, (int)(N_cells * 2 > INT32_MAX ? INT32_MAX : N_cells * 2),
+			KORVAN_SRCNAME, __LINE__);
+	Na_rows.assign(N_samp + 1, NULL);
+	for (uint32_t i = 0; i < N_samp; i++) Na_rows[i] = Na_block + (size_t)i * N_vrt;
+	return Na_block;
+}
+
+void cPlinkIO::_convertPairs(char* Ba_seen, const char* S_exclFile, bool B_ped)
+{
+	if (OPT_ENABLED(indel)) {
+		/* The texts decide the multi-allelic mark; --snvonly and
+		 * --indelonly add to it after the last genotype */
+		for (xVariant& X_v : Xa_vrt) {
+			bool B_snv = X_v.S_indel1.size() <= 1 && X_v.S_indel2.size() <= 1 &&
+				X_v.S_indel1 != "-" && X_v.S_indel2 != "-";
+			if ((OPT_ENABLED(snvonly) && !B_snv) || (OPT_ENABLED(indelonly) && B_snv)) X_v.B_multi = 1;
+		}
+	}
+	_loadPED_asAdditive(Ba_seen);
+	Na_pairs = NULL;
+	_excludeMultiAllelic(S_exclFile, B_ped);
+	/* The genotyping-rate test on the counts of the conversion */
+	for (uint32_t i = 0; i < N_sample; i++)
+		if (!Ba_filtSamp[i]) _sampleTest(Xa_sample[i], i, Xa_sample[i]->N_missGeno);
 }
 
 void cPlinkIO::_excludeMultiAllelic(const char* S_file, bool B_ped)

@@ -59,6 +59,8 @@ class cPlinkIO : public cIO
 		char* Ba_seen, void* Vp_allMiss);
 	void		_loadPED_asAdditive(char* Ba_seen);
 	void		_excludeMultiAllelic(const char* S_file, bool B_ped);
+	/* Coding, conversion, multi-allelic exclusion and sample test */
+	void		_convertPairs(char* Ba_seen, const char* S_exclFile, bool B_ped);
 	void		_loadLGEN(const char* S_path);
 	void		_loadTPED(const char* S_path);
 	friend int	calcMAFv2(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);

@@ -89,6 +89,11 @@ struct xVariant;
 uint16_t plinkIndelPair(xVariant& X_v, const char* S_a1, size_t N_l1, const char* S_a2, size_t N_l2,
 	char* Ba_seen, uint64_t N_line, const char* S_kind, const char* S_path);
 
+/* Zeroed allele-pair store of N_samp rows of N_vrt cells: the block
+ * (freed by the caller) and its row pointers */
+uint16_t* plinkAllocPairs(uint32_t N_samp, uint32_t N_vrt, std::vector<uint16_t*>& Na_rows,
+	const char* S_fn);
+
 /* Copies of a text for a message, cut to a readable length */
 std::string plinkShow(const char* p, size_t N_len);
 

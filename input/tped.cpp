@@ -46,8 +46,7 @@ static bool skipGenotype(char*& p, char C_sep, bool B_consec)
 void cPlinkIO::_loadTPED(const char* S_path)
 {
 	const char* S_fn = "_loadTPED";
-	/* 1. */
-	bool B_indel = OPT_ENABLED(indel) != 0;
+		bool B_indel = OPT_ENABLED(indel) != 0;
 	if (!B_indel && OPTION()->isAssigned("misgeno") && OPT_STRING(misgeno) && strlen(OPT_STRING(misgeno)) > 1)
 		__halt_format(S_fn, CANT_DO_WO_SOMEOPT, "--misgeno with multiple characters", "--indel");
 	if (OPT_ENABLED(nomap)) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--nomap", "input is TPED format");
@@ -55,7 +54,7 @@ void cPlinkIO::_loadTPED(const char* S_path)
 	cStrFile C_tped(S_path, "TPED dataset");
 	cPlinkLines C_rd(C_tped);
 
-	/* 2. The TFAM */
+	/* The TFAM */
 	std::string S_tfam;
 	if (OPTION()->isAssigned("fam")) {
 		S_tfam = OPT_STRING(fam);
@@ -74,7 +73,7 @@ void cPlinkIO::_loadTPED(const char* S_path)
 		__notice(1, S_fn, "Corresponding TFAM file [%s] found\n", S_tfam.c_str());
 	}
 
-	/* 3-4. Variant pass */
+	/* Variant pass */
 	uint32_t N_skip = OPTION()->isAssigned("nskip") && OPT_NUMBER(nskip) > 0 ? (uint32_t)OPT_NUMBER(nskip) : 0;
 	N_txtLine0 = N_skip;
 	auto skipLead = [&]() {
@@ -139,7 +138,7 @@ void cPlinkIO::_loadTPED(const char* S_path)
 	N_variant = (uint32_t)Xa_vrt.size();
 	__notice(1, S_fn, "Variant loaded [TPED format] [%d/%d] chosen\n", (int)N_variant, (int)N_lines);
 
-	/* 5. --updvariant */
+	/* --updvariant */
 	const char* Sa_upd[4] = { "updchr", "updgdist", "updpos", "updname" };
 	if (OPTION()->isAssigned("updvariant") && Cp_vrtDef) {
 		if (Cp_vrtDef->size() != N_lines)
@@ -163,17 +162,16 @@ void cPlinkIO::_loadTPED(const char* S_path)
 				__halt(S_fn, "Without --updvariant, nothing of --updchr/--updpos/--updgdist/--updname can be default value[*]");
 	}
 
-	/* 6-7. The samples: the TFAM has the layout of a FAM */
+	/* The samples: the TFAM has the layout of a FAM */
 	_loadBED_FAM(S_tfam.c_str());
 	__notice(1, S_fn, "%d samples detected before filtering\n", (int)N_sampOrig);
 	__notice(1, S_fn, "%d samples detected after filtering\n", (int)N_sample);
 
-	/* 8. */
-	std::vector<char> Ba_sampFlt(Ba_filtSamp), Ba_vrtFlt(Ba_filtVrt);
+		std::vector<char> Ba_sampFlt(Ba_filtSamp), Ba_vrtFlt(Ba_filtVrt);
 	Ba_filtSamp.assign(N_sample, 0);
 	Ba_filtVrt.assign(N_variant, 0);
 
-	/* 10-11. Genotype pass */
+	/* Genotype pass */
 	C_tped.rewind();
 	skipLead();
 	const uint32_t S_cnt = (uint32_t)Ba_sampFlt.size();
