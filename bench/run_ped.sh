@@ -16,14 +16,9 @@ REPS=${2:-3}
 NSAMP=${3:-2000}
 NVRT=${4:-50000}
 
-command -v plink1.9 >/dev/null || {
-	SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-	$SUDO apt-get install -y plink1.9 >/dev/null
-}
-[ -x build/korvan ] || bash scripts/build.sh >/dev/null
-
 WORK=${BENCH_DIR:-build/bench_ped}
-mkdir -p "$WORK"
+. bench/lib.sh
+bench_prepare
 if [ ! -f "$WORK/sim.ped" ] || [ "$(cat "$WORK/sim.size" 2>/dev/null)" != "$NSAMP $NVRT" ]; then
 	echo "$NVRT null 0.05 0.5 1 1" >"$WORK/sim.txt"
 	plink1.9 --simulate "$WORK/sim.txt" acgt --simulate-ncases $((NSAMP / 2)) \
@@ -31,17 +26,6 @@ if [ ! -f "$WORK/sim.ped" ] || [ "$(cat "$WORK/sim.size" 2>/dev/null)" != "$NSAM
 	plink1.9 --bfile "$WORK/simb" --recode --out "$WORK/sim" >/dev/null
 	echo "$NSAMP $NVRT" >"$WORK/sim.size"
 fi
-
-# best <cmd...>: best wall time (s) and the peak memory (KiB) of that run
-best() {
-	local bt="" bm=""
-	for _ in $(seq "$REPS"); do
-		/usr/bin/time -f "%e %M" -o "$WORK/time.txt" "$@" >/dev/null 2>&1
-		read -r t m <"$WORK/time.txt"
-		if [ -z "$bt" ] || awk -v a="$t" -v b="$bt" 'BEGIN { exit !(a < b) }'; then bt=$t; bm=$m; fi
-	done
-	echo "$bt $bm"
-}
 
 read -r PT PM < <(best plink1.9 --file "$WORK/sim" --make-bed --threads "$THREADS" --out "$WORK/plink")
 read -r KT KM < <(best ./build/korvan --ped "$WORK/sim.ped" --makebed --thread "$THREADS" --out "$WORK/korvan")
