@@ -166,6 +166,19 @@ for row in "${LAYOUTS[@]}"; do
 	same_set o_cacgt "l_$name"
 done
 
+# --1234 turns the numbers into letters after the coding is decided, in
+# PED and TPED alike
+printf '1 v1 0 100\n1 v2 0 200\n' >n.map
+printf 'F1 s1 0 0 1 1 1 1 1 2\nF2 s2 0 0 2 2 1 2 2 2\n' >n.ped
+printf '1 v1 0 100 1 1 1 2\n1 v2 0 200 1 2 2 2\n' >n.tped
+printf 'F1 s1 0 0 1 1\nF2 s2 0 0 2 2\n' >n.tfam
+run n1234 --ped n.ped --1234 --makebed --out n1234
+expect_rc n1234 0
+expect_bim n1234 "1 v1 0 100 C A"
+expect_bim n1234 "1 v2 0 200 A C"
+run t1234 --tped n.tped --1234 --makebed --out t1234
+same_set n1234 t1234
+
 # --updvariant replaces the TPED's variant records line by line
 printf '3 n1 0.5 500\n3 n2 0.6 600\n3 n3 0.7 700\n' >upd.txt
 printf '3 n1 0.5 500\n3 n2 0.6 600\n' >upd2.txt
