@@ -99,7 +99,8 @@ void refuseInput(const char* S_path, const char* S_func)
 	struct stat X_out, X_opt;
 	if (stat(S_path, &X_out)) return;
 	for (const xOption* Xp : OPTION()->getAssigned()) {
-		if (Xp->N_type != OT_STRING || !Xp->S_value || !Xp->S_value[0]) continue;
+		if (!Xp->B_assigned || Xp->N_type != OT_STRING || !Xp->S_value || !Xp->S_value[0])
+			continue;
 		if (stat(Xp->S_value, &X_opt) || X_opt.st_dev != X_out.st_dev ||
 			X_opt.st_ino != X_out.st_ino) continue;
 		__halt(S_func, "Export file [%s] is the file [%s] given to %s and cannot be "
