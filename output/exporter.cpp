@@ -31,8 +31,15 @@ static const char* outPrefix()
 	return S_out ? S_out : "res";
 }
 
-void cExporter::_makeName(const char* S_name, char* S_out, const char* S_func)
+void cExporter::_makeName(const char* S_name, char* S_out, const char* S_func, char B_path)
 {
+	if (B_path) {
+		if (strlen(S_name) > KORVAN_EXPORT_NAMELEN)
+			__halt(S_func, "Export file name [%s] is longer than [%d] characters", S_name,
+				(int)KORVAN_EXPORT_NAMELEN);
+		strcpy(S_out, S_name);
+		return;
+	}
 	const char* S_pfx = outPrefix();
 	size_t N_len = strlen(S_pfx) + 1 + strlen(S_name);
 	if (N_len > KORVAN_EXPORT_NAMELEN)
@@ -218,6 +225,17 @@ cExporter* cExporter::summon(const char* S_name, char B_append, int X_type)
 	}
 }
 
+cExporter* cExporter::summonPath(const char* S_path, char B_append, int X_type)
+{
+	switch (X_type) {
+	case EXPORT_TEXT:	return new cPlainExporter(S_path, B_append, 0, 1);
+	case EXPORT_BINARY:	return new cPlainExporter(S_path, B_append, 1, 1);
+	case EXPORT_GZIP:	return new cGzipExporter(S_path, B_append, 1);
+	default:
+		__halt("summonPath", "SYSERR: Unsupported export type [%d]\n", X_type);
+	}
+}
+
 void cExporter::sampleWise(cIO* Cp_IO, const double* Ra_val)
 {
 	std::vector<xSample*>& Xa_samp = Cp_IO->getSample();
@@ -260,10 +278,10 @@ static const char* formatV(char* S_stack, size_t N_stack, char** Sp_heap,
 /*
  * Plain files
  */
-cPlainExporter::cPlainExporter(const char* S_name, char B_append, char B_binary)
+cPlainExporter::cPlainExporter(const char* S_name, char B_append, char B_binary, char B_path)
 {
 	(void)B_binary;	/* text and binary modes are the same stream here */
-	_makeName(S_name, S_fn, "cPlainExporter");
+	_makeName(S_name, S_fn, "cPlainExporter", B_path);
 	_start(S_fn, B_append, "cPlainExporter");
 }
 
@@ -349,9 +367,9 @@ uint32_t cPlainExporter::write(const void* Vp_data, uint32_t N_len)
 /*
  * gzip files
  */
-cGzipExporter::cGzipExporter(const char* S_name, char B_append)
+cGzipExporter::cGzipExporter(const char* S_name, char B_append, char B_path)
 {
-	_makeName(S_name, S_fn, "cGzipExporter");
+	_makeName(S_name, S_fn, "cGzipExporter", B_path);
 	_start(S_fn, B_append, "cGzipExporter");
 }
 

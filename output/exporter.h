@@ -54,8 +54,9 @@ protected:
 	 * temporary one is empty when the file is written in place */
 	char	S_final[KORVAN_EXPORT_NAMELEN + 1];
 	char	S_tmp[KORVAN_EXPORT_NAMELEN + 64];
-	/* Makes the file name from the output prefix, a dot and S_name */
-	void	_makeName(const char* S_name, char* S_out, const char* S_func);
+	/* Makes the file name from the output prefix, a dot and S_name; with
+	 * B_path, S_name is the whole file name */
+	void	_makeName(const char* S_name, char* S_out, const char* S_func, char B_path = 0);
 	/* Starts the file S_path: checks it against the inputs, creates its
 	 * temporary file (with the old content when appending) and returns a
 	 * descriptor open for writing; halts under S_func on failure */
@@ -98,6 +99,9 @@ public:
 	 * B_append is set; the caller owns it */
 	static cExporter*	summon(const char* S_name, char B_append = 0,
 		int X_type = EXPORT_DEFAULT);
+	/* The same for a file named by its whole path (no output prefix) */
+	static cExporter*	summonPath(const char* S_path, char B_append = 0,
+		int X_type = EXPORT_TEXT);
 };
 
 /* Plain file, text or binary */
@@ -108,7 +112,8 @@ class cPlainExporter : public cExporter
 	void	_start(const char* S_path, char B_append, const char* S_func);
 	void	_closeStream();
 public:
-	cPlainExporter(const char* S_name, char B_append, char B_binary);
+	/* B_path: S_name is the whole path, not a name under the prefix */
+	cPlainExporter(const char* S_name, char B_append, char B_binary, char B_path = 0);
 	~cPlainExporter();
 	void		open(const char* S_name);
 	void		fmt(const char* S_fmt, ...) KORVAN_PRINTF(2, 3);
@@ -125,7 +130,7 @@ class cGzipExporter : public cExporter
 	void	_start(const char* S_path, char B_append, const char* S_func);
 	void	_closeStream();
 public:
-	cGzipExporter(const char* S_name, char B_append);
+	cGzipExporter(const char* S_name, char B_append, char B_path = 0);
 	~cGzipExporter();
 	void		open(const char* S_name);
 	void		fmt(const char* S_fmt, ...) KORVAN_PRINTF(2, 3);

@@ -204,6 +204,8 @@ TEST_F(FileSafety, InputIsNeverOverwritten)
 				"be overwritten, choose another --out");
 	}
 	OPT_STRING(out) = &S_prefix[0];
+	EXPECT_EXIT(cExporter::summonPath((S_dir + "/./res.link").c_str()), ::testing::ExitedWithCode(1),
+		"is the input file \\[.*res.in.txt\\] of this run");
 	EXPECT_EQ(readFile(S_in), "input\n");
 	/* A file named by a text option counts too, before it is read */
 	std::string S_later = path("later.txt");
