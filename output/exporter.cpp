@@ -121,30 +121,24 @@ bool copyInto(const char* S_from, int N_fd)
 	int N_in = ::open(S_from, O_RDONLY | O_CLOEXEC);
 	if (N_in < 0) return false;
 	std::vector<char> Sa_buf(N_szSinkBuf);
-	for (;;) {
+	bool B_ok = true;
+	while (B_ok) {
 		ssize_t N_r = ::read(N_in, Sa_buf.data(), Sa_buf.size());
 		if (N_r == 0) break;
 		if (N_r < 0) {
-			if (errno == EINTR) continue;
-			int N_err = errno;
-			::close(N_in);
-			errno = N_err;
-			return false;
+			B_ok = errno == EINTR;
+			continue;
 		}
-		for (ssize_t N_off = 0; N_off < N_r;) {
+		for (ssize_t N_off = 0; B_ok && N_off < N_r;) {
 			ssize_t N_w = ::write(N_fd, Sa_buf.data() + N_off, (size_t)(N_r - N_off));
-			if (N_w < 0) {
-				if (errno == EINTR) continue;
-				int N_err = errno;
-				::close(N_in);
-				errno = N_err;
-				return false;
-			}
-			N_off += N_w;
+			if (N_w >= 0) N_off += N_w;
+			else B_ok = errno == EINTR;
 		}
 	}
+	int N_err = errno;
 	::close(N_in);
-	return true;
+	errno = N_err;
+	return B_ok;
 }
 
 } // namespace
