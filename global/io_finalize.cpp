@@ -327,7 +327,8 @@ void cIO::_finalize()
 		} else
 			LOGwarn("_finalize", "No variant found in the dataset\n");
 		_resizeData();
-	}
+	} else if (!N_variant)
+		LOGwarn("_finalize", "No variant found in the dataset\n");
 	/* A selection that leaves nothing stops here, before any analysis or
 	 * export: an empty result written with success would hide the mistake.
 	 * A dataset read without any variant only gets the warning above */

@@ -39,8 +39,12 @@ nosample|1|No sample left to analysis in dataset|--bed d --remsamp d.fam --makeb
 famsplit_up|1|Family identifier [../up] cannot be used in a file name by --famsplit (it must not be empty nor hold '/', '\', '..' or control characters)|--bed up --makebed --famsplit --out fs1
 famsplit_dots|1|Family identifier [a..b] cannot be used in a file name by --famsplit (it must not be empty nor hold '/', '\', '..' or control characters)|--bed dd --makebed --famsplit --out fs2
 copy|0||--bed d --makebed --out copy
+novariant_input|0||--bed z --makebed --out zv
 EOF
 )
+# z: a fileset that holds no variant at all (not a selection): converted,
+# with a warning
+: >z.bim; printf '\154\033\001' >z.bed; cp d.fam z.fam
 awk '{ print $2 }' d.bim >all.lst
 awk '{ print $2 }' d.bim | head -n 3 >d.variant.lst
 while IFS='|' read -r name rc msg args; do
@@ -63,6 +67,8 @@ done
 [ -z "$(find . -name '*.tmp.*')" ] || fail "temporary files left: $(find . -name '*.tmp.*')"
 expect_nofile up.fam.bed
 expect_file copy.bed
+expect_has novariant_input.err "No variant found in the dataset"
+expect_file zv.bed
 
 # --- Failed and killed writes ------------------------------------------------
 # big: 400 samples x 3000 variants, a .bed of 300 kB; the run may write files
