@@ -38,7 +38,7 @@ class cPPPAnalysisV2 : public cAnalysis
 	double*				Ra_pppSqrt;		/* genotype standard deviation (aligned) */
 
 	void	_doCalcPPP();
-	void	_calcPPPcontribution(uint32_t N_v, xNucFamily& X_nf, double& R_fn, double& R_fs);
+	void	_calcPPPcontribution(uint32_t N_v, xNucFamily& X_nf, double& R_fn, double* Ra_fs);
 	void	_doImpute(xSample* Xp_s, double* Ra_row);
 public:
 	cPPPAnalysisV2(cIO* Cp_inpIO, cFamStrAnalysis* Cp_inpFamStr, char B_flag);

@@ -131,6 +131,9 @@ static inline double symAt(double** Ra_s, uint32_t a, uint32_t b)
 void variantBlup(cIO* Cp_IO)
 {
 	uint32_t N_s = Cp_IO->sizeSample(), N_v = Cp_IO->sizeVariant();
+	/* The frequency records first: computing them may flip the genotype
+	 * codes read below */
+	_xMaf* Xa_m = Cp_IO->getMAF();
 	uint32_t m = 0;
 	char* Ba_mis = Cp_IO->getPheCovMissing(&m);
 	std::vector<uint32_t> Na_rows;
@@ -241,7 +244,6 @@ void variantBlup(cIO* Cp_IO)
 	LOGoutput("korvan_analysis", "Variant-level BLUP is exported to [%s.variant.blup]\n", OPT_STRING(out));
 	writeVariantKeyHeader(Cp_out);
 	Cp_out->put("\tBLUP\n");
-	_xMaf* Xa_m = Cp_IO->getMAF();
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	double R_sqM = sqrt((double)N_v);
 	for (uint32_t j = 0; j < N_v; j++) {

@@ -137,6 +137,9 @@ static std::vector<int8_t> chrClasses(std::vector<xVariant>& Xa_v)
 void getFreqByCorr(cIO* Cp_IO, cAnalysis* Cp_cor)
 {
 	uint32_t N_s = Cp_IO->sizeSample(), N_v = Cp_IO->sizeVariant();
+	/* The frequency records first: computing them may flip the genotype
+	 * codes read below */
+	_xMaf* Xa_m = Cp_IO->getMAF();
 	/* Row sums r and total T of the inverse relatedness W */
 	std::vector<double> Ra_r(N_s, 1.0);
 	double R_T = (double)N_s;
@@ -165,7 +168,6 @@ void getFreqByCorr(cIO* Cp_IO, cAnalysis* Cp_cor)
 	 * sample-major genotypes are read contiguously */
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
-	_xMaf* Xa_m = Cp_IO->getMAF();
 	std::vector<double> Ra_acc(N_v, 0.0);
 	double** Ra_imp = Cp_IO->getImputeGeno();
 	float** Fa_dos = OPTION()->isAssigned("dosage") ? Cp_IO->getDosage() : NULL;
