@@ -314,6 +314,11 @@ class cSampVarLoader
 	void			finishCovariates();
 	void			buildGxE();
 	void			readIds(std::vector<char*>& Sa_fld, const char** Sp_fid, const char** Sp_iid);
+	/* IID alone -> sample, for files without a FID column (NULL for an IID
+	 * that several samples with data share) */
+	std::map<std::string, xSample*>	Xm_byIID;
+	bool			B_byIIDmade = false;
+	xSample*		lookup(const char* S_fid, const char* S_iid, const char* S_path);
 public:
 	explicit cSampVarLoader(cIO* Cp_inp) : Cp_IO(Cp_inp), Cp_files(NULL), N_col(0), N_row(0),
 		S_misPheno("-9"), Ra_cov(NULL), N_cov(0), Ra_phe(NULL), Ba_cont(NULL) {}
@@ -545,6 +550,35 @@ void cSampVarLoader::readIds(std::vector<char*>& Sa_fld, const char** Sp_fid, co
 	}
 }
 
+/* The sample of a line: by FID and IID, or by the IID alone when the file
+ * has no FID column; an IID that samples with data in several families
+ * share cannot be matched without the FID */
+xSample* cSampVarLoader::lookup(const char* S_fid, const char* S_iid, const char* S_path)
+{
+	if (!X.B_nofid) return Cp_IO->findSample(S_fid, S_iid);
+	if (!B_byIIDmade) {
+		B_byIIDmade = true;
+		for (auto& X_e : Cp_IO->Xm_sampleReg) {
+			xSample* Xp = &X_e.second;
+			bool B_data = !Xp->B_isMissing && Xp->N_idx >= 0;
+			auto X_it = Xm_byIID.find(Xp->S_IID);
+			if (X_it == Xm_byIID.end()) Xm_byIID.emplace(Xp->S_IID, Xp);
+			else if (B_data) {
+				xSample* Xp_o = X_it->second;
+				/* A second sample with data: the IID is ambiguous */
+				X_it->second = Xp_o && (Xp_o->B_isMissing || Xp_o->N_idx < 0) ? Xp : NULL;
+			}
+		}
+	}
+	auto X_it = Xm_byIID.find(S_iid);
+	if (X_it == Xm_byIID.end()) return NULL;
+	if (!X_it->second)
+		__halt("loadSampVar",
+			"Sample [%s] in [%s] names samples of several families, the file needs its FID column (flag 'nofid' given)",
+			S_iid, S_path);
+	return X_it->second;
+}
+
 /* First pass: every line is matched to a sample of the dataset */
 void cSampVarLoader::passMatch()
 {
@@ -565,17 +599,14 @@ void cSampVarLoader::passMatch()
 				__halt_format("loadSampVar", INVL_FILE_INCMPL, "Sample variable file", S_path, (int)N_line);
 			const char *S_fid, *S_iid;
 			readIds(Sa_fld, &S_fid, &S_iid);
-			auto X_it = Cp_IO->Xm_sampleReg.find(S_iid);
-			if (X_it == Cp_IO->Xm_sampleReg.end()) {
+			xSample* Xp_found = lookup(S_fid, S_iid, S_path);
+			if (!Xp_found) {
 				if (N_notice++ < 9)
 					__notice(1, "loadSampVar", "Sample [%s::%s] in [%s] is not exists in the dataset\n", S_fid,
 						S_iid, S_path);
 				continue;
 			}
-			xSample& X_s = X_it->second;
-			if (!X.B_nofid && X_s.S_FIID != S_fid)
-				__halt("loadSampVar", "Sample [%s::%s] registered [%s] family in data", S_fid, S_iid,
-					X_s.S_FIID.c_str());
+			xSample& X_s = *Xp_found;
 			if (X_s.B_isMissing || X_s.N_idx < 0 || (uint32_t)X_s.N_idx >= N_row) continue;
 			if (Ba_inFile[X_s.N_idx])
 				__halt("loadSampVar", "Sample [%s::%s] in [%s] is duplicated!", X_s.S_FIID.c_str(),
@@ -634,15 +665,15 @@ void cSampVarLoader::passValues()
 				__halt_format("loadSampVar", INVL_FILE_INCMPL, "Sample variable file", S_path, (int)N_line);
 			const char *S_fid, *S_iid;
 			readIds(Sa_fld, &S_fid, &S_iid);
-			auto X_it = Cp_IO->Xm_sampleReg.find(S_iid);
-			if (X_it == Cp_IO->Xm_sampleReg.end()) {
+			xSample* Xp_found = lookup(S_fid, S_iid, S_path);
+			if (!Xp_found) {
 				if (N_notice++ < 9) {
 					if (X.B_nofid) __notice(1, "loadSampVar", "IID [%s] not exists in the dataset\n", S_iid);
 					else __notice(1, "loadSampVar", "[%s::%s] not exists in the dataset\n", S_fid, S_iid);
 				}
 				continue;
 			}
-			xSample& X_s = X_it->second;
+			xSample& X_s = *Xp_found;
 			if (X_s.B_isMissing || X_s.N_idx < 0 || (uint32_t)X_s.N_idx >= N_row) continue;
 			uint32_t N_r = (uint32_t)X_s.N_idx;
 			if (Sa_fld.size() < N_id + N_var)

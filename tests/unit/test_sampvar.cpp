@@ -107,7 +107,7 @@ public:
 			{ "F2", "D1", "2" }, { "F2", "D2", "1" }, { "F3", "E1", "-9" }, { "F3", "E2", "1" },
 		};
 		for (auto& X : Sa) {
-			xSample& X_s = Xm_sampleReg[X[1]];
+			xSample& X_s = Xm_sampleReg[sampleKey(X[0], X[1])];
 			X_s.S_FIID = X[0];
 			X_s.S_IID = X[1];
 			X_s.N_sex = (int8_t)atoi(X[2]);
@@ -125,8 +125,8 @@ public:
 	/* Leaves a sample without a data row (as a reader's left-out sample) */
 	void dropData(const char* S_iid)
 	{
-		xSample& X_s = Xm_sampleReg[S_iid];
-		X_s.B_isMissing = 1;
+		for (xSample* Xp : Xa_sample)
+			if (Xp->S_IID == S_iid) Xp->B_isMissing = 1;
 	}
 
 	void dump()
@@ -591,7 +591,8 @@ TEST_F(SampVarTest, DataLines)
 	S_p = H("l3.txt", "F1\n");
 	expectHalt(load({ "--sampvar", S_p }), "have incomplete data in line [1]", "lone FID");
 	S_p = H("l4.txt", "F9 P1 1 2\n");
-	expectHalt(load({ "--sampvar", S_p }), "Sample [F9::P1] registered [F1] family in data", "wrong family");
+	/* P1 of family F9 is another sample than P1 of F1, which then lacks */
+	expectHalt(load({ "--sampvar", S_p }), "[1] samples are lacked in sample variable file", "wrong family");
 	S_p = file("l5.txt", std::string(S_head) + "F1 P1 1 2\n" + S_body + "F1 P1 1 2\n");
 	expectHalt(load({ "--sampvar", S_p }), "Sample [F1::P1] in [" + S_p + "] is duplicated!", "duplicated");
 	/* trailing blanks, an empty trailing comma field, CR LF */
