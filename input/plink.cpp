@@ -250,14 +250,14 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 		/* Chromosome: a text the species does not know stays unplaced (-1),
 		 * one that can name no chromosome at all is refused */
 		const char* S_chr = Sa_f[N_col++];
+		const char* S_why = NULL;
+		if (!isChrText(S_chr, &S_why)) {
+			__notice(1, "_loadBED_BIM", "Chromosome [%s] %s\n", S_chr, S_why);
+			__halt_format("_loadBED_BIM", INVL_FILE_INVALID_DESC, "BIM file", S_path, "chromosome", S_chr,
+				(int)N_lines);
+		}
 		X_v.N_chr = getChr(S_chr);
 		if (X_v.N_chr == -1) {
-			const char* S_why = NULL;
-			if (!isChrText(S_chr, &S_why)) {
-				__notice(1, "_loadBED_BIM", "Chromosome [%s] %s\n", S_chr, S_why);
-				__halt_format("_loadBED_BIM", INVL_FILE_INVALID_DESC, "BIM file", S_path, "chromosome", S_chr,
-					(int)N_lines);
-			}
 			if (!N_unplaced++) {
 				S_unplaced = S_chr;
 				N_unplacedLine = N_lines;

@@ -289,6 +289,13 @@ class cSampVarLoader
 
 	const char*		val(uint32_t N_r, int32_t N_c) const { return Sa_val[(size_t)N_r * N_col + N_c]; }
 	bool			isMissing(const char* S_v) const { return !S_v || !strcmp(S_v, S_misPheno); }
+	/* A covariate is missing also where it reads "NA" or the number of the
+	 * missing code: neither may become a factor level (nor decide the
+	 * covariate's type) */
+	bool			isCovMissing(const char* S_v) const {
+		double R_v;
+		return isMissing(S_v) || !strcmp(S_v, "NA") || (svIsNumber(S_v, &R_v) && R_v == KORVAN_NA_REAL);
+	}
 	const char*		pathOf(int32_t N_c) const { return X.Sa_files[X.Na_colFile[N_c]].c_str(); }
 	uint32_t		lineOf(uint32_t N_r, int32_t N_c) const { return Na_line[X.Na_colFile[N_c]][N_r]; }
 	/* Logs where a value that is about to stop the run was read */
@@ -745,7 +752,7 @@ void cSampVarLoader::checkSwitches()
 		std::set<double> Xs_vals;
 		for (uint32_t r = 0; r < N_row; r++) {
 			const char* S_v = val(r, X_t.N_col);
-			if (isMissing(S_v)) continue;
+			if (isCovMissing(S_v)) continue;
 			double R_v;
 			if (!svIsNumber(S_v, &R_v))
 				__halt("loadSampVar", "Covariate [%s] needs a number, but [%s] found in sample variable file [%s] at data line [%d], column [%s]",
@@ -768,7 +775,7 @@ void cSampVarLoader::checkSwitches()
 bool cSampVarLoader::termValue(uint32_t N_r, int32_t N_c, const xSvCovar& X_t, double* Rp_v) const
 {
 	const char* S_v = val(N_r, N_c);
-	if (isMissing(S_v)) return false;
+	if (isCovMissing(S_v)) return false;
 	if (!svIsNumber(S_v, Rp_v))
 		__halt("loadSampVar", "Covariate [%s] needs a number, but [%s] found in sample variable file [%s] at data line [%d], column [%s]",
 			X_t.S_name.c_str(), S_v, pathOf(N_c), (int)lineOf(N_r, N_c), X.Sa_cols[N_c].c_str());
@@ -876,7 +883,7 @@ void cSampVarLoader::interpret()
 			if (Na_covSel[c]) {
 				xSvCovar& X_c = X.Xa_cov[Na_covSel[c] - 1];
 				double* Ra_row = Ra_cov[X_c.N_row];
-				if (isMissing(S_v)) {
+				if (isCovMissing(S_v)) {
 					Ra_row[r] = KORVAN_NA_REAL;
 					continue;
 				}
@@ -884,10 +891,6 @@ void cSampVarLoader::interpret()
 				bool B_num = svIsNumber(S_v, &R_v);
 				if (X_c.N_type == SVCOV_UNKNOWN) {
 					X_c.N_type = B_num ? SVCOV_REAL : SVCOV_FACTOR;
-					if (X_c.N_type == SVCOV_FACTOR && !strcmp(S_v, "NA"))
-						LOGwarn("loadSampVar",
-							"Value [NA] found for covariate [%s] in [%s], it will considered as `FACTOR` but is it true?\n",
-							X_c.S_name.c_str(), X_c.S_path.c_str());
 					if (B_verbose)
 						__verbose(1, "loadSampVar", "Covariate [%s] recognized as [%s]\n", X_c.S_name.c_str(),
 							X_c.N_type == SVCOV_REAL ? "REAL NUMBER" : "FACTOR");

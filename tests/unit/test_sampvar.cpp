@@ -442,15 +442,17 @@ TEST_F(SampVarTest, CovariateKinds)
 		  "@@COV COL=b factor 1,0,0,0,-9,0,1,0" }, "factor");
 	expectLines(load({ "--sampvar", S_f, "--cname", "COL", "--baseline", "COL=c" }),
 		{ "@@COVNAMES COL=3.5,COL=a,COL=b" }, "baseline c");
+	/* "NA" is a missing value, not a level (nor the baseline) */
 	xChildResult X = load({ "--sampvar", S_f, "--cname", "L" });
-	expectLines(X, { "@@COVNAMES L=x,L=y" }, "NA level");
+	expectLines(X, { "@@COVNAMES L=y", "@@COV L=y factor 0,-9,0,1,0,1,0,0" }, "NA missing");
 	std::string S_g = file("d.txt",
 		"FID IID L R\n"
 		"F1 P1 NA 1\nF1 M1 NA x\nF1 C1 x 1\nF1 C2 x 1\nF2 D1 x 1\nF2 D2 x 1\nF3 E1 x 1\nF3 E2 x 1\n");
+	/* a first value "NA" does not decide the type: the next one does */
 	X = load({ "--sampvar", S_g, "--cname", "L" });
 	ASSERT_EQ(X.N_status, 0) << X.S_err;
-	EXPECT_NE(X.S_err.find("Value [NA] found for covariate [L] in [" + S_g +
-		"], it will considered as `FACTOR` but is it true?"), std::string::npos) << X.S_err;
+	EXPECT_NE(X.S_err.find("Covariate [L] have type [FACTOR] with 1 levels (Baseline x)"), std::string::npos)
+		<< X.S_err;
 	/* a letter after a number: fatal, with where it was read */
 	X = load({ "--sampvar", S_g, "--cname", "R" });
 	expectHalt(X, "Covariate [R] recognized as real number, but factor-like [x] found for sample [F1::M1]", "letter");
