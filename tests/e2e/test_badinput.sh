@@ -44,6 +44,7 @@ col7|$T --bim $D/col7.bim|1|Indel variant found at [2] line, but cannot proceed 
 blankend|$T --bim $D/blankend.bim|0|Variant loaded [BIM format] [4/4] chosen
 blankmid|$T --bim $D/blankmid.bim|1|BED size is larger than expected, possibly error? [2 variants*3 samples]
 dupfam|$T --fam $D/dupfam.fam|1|Sample [T1:s1] have duplicated record in line [3]
+dupnaming|$T --fam $D/dupfam.fam --dupnaming --nodata --makebed|0|Sample loaded [FAM format] [3/3] chosen
 perfam|--bed $D/perfam.bed|0|Sample loaded [FAM format] [8/8] chosen
 EOF
 # what the refusals and warnings also say
@@ -54,6 +55,8 @@ plain chrchar.err >chrchar.txt
 expect_has chrchar.txt "Chromosome [2,3] holds a character no sequence name may hold"
 plain blankmid.err >blankmid.txt
 expect_has blankmid.txt "BIM file [$D/blankmid.bim] ends at its empty line [3], the [2] lines after it are not read"
+# under --dupnaming the repeated sample takes the next free name of its family
+grep -q '^T1 s1_1 0 0 1 -9$' dupnaming.fam || fail "--dupnaming: $(tr '\n' ',' <dupnaming.fam)"
 # a contig stays unplaced (code -1, as the writer writes it) and keeps its
 # genotypes
 run contigbed $T --bim $D/contig.bim --nodata --makebed --out contigbed
@@ -99,6 +102,11 @@ run pfsel --bed "$D/perfam.bed" --nodata --selsamp 3 --makebed --out pfsel
 run pford --bed "$D/perfam.bed" --nodata --sampleorder "$D/perfam.order" --makebed --out pford
 cut -d' ' -f1,2 pford.fam >pford.ids
 cmp -s pford.ids "$D/perfam.order" || fail "--sampleorder: $(tr '\n' ',' <pford.ids)"
+# sample weights by FID and IID: the file gives 1 of family A, not of B
+printf 'A 1 2\nA 2 1\nA 3 1\nB 2 1\nB 3 1\nC 1 1\nC 2 1\n' >pfw.txt
+run pfw --bed "$D/perfam.bed" --sampleweight pfw.txt --out pfw
+expect_rc pfw 1
+[ "$(halt_msg pfw.err)" = "Sample [B::1] does not have sample weight!" ] || fail "weights: $(halt_msg pfw.err)"
 # a sample-variable file keyed by FID and IID
 run pfsv --bed "$D/perfam.bed" --sampvar "$D/perfam.traits" --pname Q --makepheno --out pfsv
 printf 'FID\tIID\tQ\nA\t1\t1.5\nA\t2\t2.5\nA\t3\t0.25\nB\t1\t-1\nB\t2\t3\nB\t3\t0.5\nC\t1\t2\nC\t2\t-9\n' >pfsv.expect

@@ -440,6 +440,9 @@ TEST_F(SampVarTest, CovariateKinds)
 	expectLines(load({ "--sampvar", S_f, "--cname", "COL" }),
 		{ "@@COVNAMES COL=a,COL=b,COL=c", "@@COV COL=a factor 0,1,0,0,-9,1,0,0",
 		  "@@COV COL=b factor 1,0,0,0,-9,0,1,0" }, "factor");
+	/* the number -9 stays missing when the missing text is another one */
+	expectLines(load({ "--sampvar", S_f, "--cname", "COL", "--mispheno", "NA" }),
+		{ "@@COVNAMES COL=a,COL=b,COL=c", "@@COV COL=a factor 0,1,0,0,-9,1,0,0" }, "-9 under --mispheno NA");
 	expectLines(load({ "--sampvar", S_f, "--cname", "COL", "--baseline", "COL=c" }),
 		{ "@@COVNAMES COL=3.5,COL=a,COL=b" }, "baseline c");
 	/* "NA" is a missing value, not a level (nor the baseline) */
