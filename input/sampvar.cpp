@@ -127,12 +127,12 @@ static std::vector<std::string> commaList(const char* S_text)
 cStrFile** _loadSampVar_check(cIO* Cp_IO, xSampVarScan& X)
 {
 	const char* S_func = "_loadSampVar_check";
-	/* 1. Files */
+	/* Files */
 	X.Sa_files = commaList(OPTION()->isAssigned("sampvar") ? OPT_STRING(sampvar) : NULL);
 	if (X.Sa_files.empty())
 		__halt(S_func, "SYSERR : There is no file to load for sample variable!");
 
-	/* 2. Names of the special columns */
+	/* Names of the special columns */
 	if (OPTION()->isAssigned("fst") && OPTION()->isAssigned("popuniq"))
 		__halt_format(S_func, CANT_EXCL_OPT, "--fst", "--popuniq");
 	X.Sa_specName[SV_PROBAND] = optText("probandcol", OPT_STRING(probandcol), "PROBAND");
@@ -150,7 +150,7 @@ cStrFile** _loadSampVar_check(cIO* Cp_IO, xSampVarScan& X)
 		if (C_w.isFailed()) X.Sa_specName[SV_WEIGHT] = OPT_STRING(sampleweight);
 	}
 
-	/* 3. Selection items, the special table and the flags */
+	/* Selection items, the special table and the flags */
 	X.B_pname = OPTION()->isAssigned("pname");
 	X.Sa_pname = commaList(X.B_pname ? OPT_STRING(pname) : NULL);
 	X.Xa_cov.clear();
@@ -180,7 +180,7 @@ cStrFile** _loadSampVar_check(cIO* Cp_IO, xSampVarScan& X)
 	if (Xm_flag.count("iid")) X.S_iidName = Xm_flag["iid"];
 	X.B_header = !OPT_ENABLED(nosampvarhdr);
 
-	/* 4. Every file's first line */
+	/* Every file's first line */
 	uint32_t N_file = (uint32_t)X.Sa_files.size();
 	cStrFile** Cp_f = new cStrFile*[N_file];
 	X.Na_varCnt.assign(N_file, 0);
@@ -246,7 +246,7 @@ cStrFile** _loadSampVar_check(cIO* Cp_IO, xSampVarScan& X)
 		__notice(1, S_func, "Sample variable file [%s] loaded\n", S_path);
 	}
 
-	/* 5. Special columns */
+	/* Special columns */
 	for (int k = 0; k < SV_NSPECIAL; k++) {
 		if (X.Sa_specName[k].empty()) continue;
 		auto X_it = X.Xm_cols.find(X.Sa_specName[k]);
@@ -402,7 +402,7 @@ std::vector<int32_t> cSampVarLoader::rangeCols(const std::string& S_it, size_t N
 	return Na_out;
 }
 
-/* Selection step 1 */
+/* Phenotype selection (--pname) */
 void cSampVarLoader::selectPheno()
 {
 	Na_phenoSel.assign(N_col, 0);
@@ -437,7 +437,7 @@ void cSampVarLoader::selectPheno()
 	}
 }
 
-/* Selection step 2: expands the list into its descriptors and gives them
+/* Covariate selection (--cname, --fname): expands the list into its descriptors and gives them
  * their rows */
 void cSampVarLoader::selectCovar()
 {
@@ -715,7 +715,7 @@ static void conditionNames(const _xOperation* Xp_op, std::vector<std::string>& S
 	}
 }
 
-/* Interpretation step 5: --filsample (B_filtTrue) or --incsample.  A
+/* --filsample (B_filtTrue) or --incsample.  A
  * sample without a line for a column sees the missing-value text there. */
 void cSampVarLoader::applyCondition(const _xOperation& X_cond, const char* S_opt, bool B_filtTrue)
 {
@@ -744,7 +744,7 @@ void cSampVarLoader::applyCondition(const _xOperation& X_cond, const char* S_opt
 	}
 }
 
-/* Interpretation step 6: the "!" terms need a two-valued 0/1 column */
+/* The "!" terms need a two-valued 0/1 column */
 void cSampVarLoader::checkSwitches()
 {
 	for (xSvCovar& X_t : X.Xa_cov) {
@@ -782,7 +782,8 @@ bool cSampVarLoader::termValue(uint32_t N_r, int32_t N_c, const xSvCovar& X_t, d
 	return true;
 }
 
-/* Interpretation steps 7 to 10 */
+/* Every sample's values: special columns, phenotypes, covariates and
+ * derived terms */
 void cSampVarLoader::interpret()
 {
 	int N_case = OPTION()->N_phenoCase, N_ctrl = OPTION()->N_phenoCtrl;
@@ -790,7 +791,7 @@ void cSampVarLoader::interpret()
 	bool B_filCase = OPT_ENABLED(filcase) != 0, B_filCtrl = OPT_ENABLED(filcontrol) != 0;
 	bool B_verbose = OPT_ENABLED(verbose) != 0;
 
-	/* 7. Weights from the weight column */
+	/* Weights from the weight column */
 	cVector& V_w = Cp_IO->V_sampWeight;
 	if (OPTION()->isAssigned("sampleweight") && !V_w.size()) {
 		double R_nan = KORVAN_NAN;
@@ -804,7 +805,7 @@ void cSampVarLoader::interpret()
 	for (size_t g = 0; g < Cp_IO->Sa_popGroups.size(); g++) Xm_group[Cp_IO->Sa_popGroups[g]] = (int32_t)g;
 	uint32_t N_maxTwin = 0;
 
-	/* 8. */
+	/* Row by row, column by column */
 	for (uint32_t r = 0; r < N_row; r++) {
 		if (!hasData(r)) continue;
 		xSample* Xp_s = rowSample(r);
@@ -935,14 +936,14 @@ void cSampVarLoader::interpret()
 				Ra_row[r] = pow(R_x, X_t.R_exp);
 		}
 	}
-	/* 10. */
+	/* The largest twin group; the texts are no longer needed */
 	Cp_IO->N_twin = N_maxTwin;
 	for (char* S : Sa_keep) free(S);
 	Sa_keep.clear();
 	std::vector<const char*>().swap(Sa_val);
 }
 
-/* Interpretation steps 12 and 13: types, the sex covariate, factor coding */
+/* Covariate types, the sex covariate, factor coding */
 void cSampVarLoader::finishCovariates()
 {
 	bool B_factor = false;
@@ -1034,7 +1035,7 @@ void cSampVarLoader::finishCovariates()
 	}
 }
 
-/* Interpretation step 14: the covariate rows of gene-environment terms */
+/* The covariate rows of gene-environment terms */
 void cSampVarLoader::buildGxE()
 {
 	std::vector<uint32_t> Na_rows;
