@@ -1,8 +1,8 @@
 // Sample registration: one pedigree line at a time into the sample
-// registry (keyed by FID and IID together, see sampleKey()), the pedigree links (parents, children, mates)
-// and the family map; then the parents that were named but never had a
-// line of their own are settled, and, during finalisation, twin groups are
-// linked.
+// registry (keyed by FID and IID together, see sampleKey()), the pedigree
+// links (parents, children, mates) and the family map; then the parents
+// that were named but never had a line of their own are settled, and,
+// during finalisation, twin groups are linked.
 //
 // Inconsistent pedigrees are fatal: a single missing parent (unless
 // --singleparent), a sample (FID and IID) given twice (unless --dupnaming),
