@@ -1,9 +1,11 @@
 // Reader of the PLINK binary fileset (.bed/.bim/.fam).
 //
 // Guarantees: every malformed line of the .bim or .fam ends the run with an
-// error naming the file and the line; a .bed whose magic, mode or size does
-// not agree with the .bim and .fam ends it with an error naming the file,
-// the expected and the found size.  Excluded samples and variants never
+// error naming the file and the line (a .bim ends at its first empty line;
+// a chromosome the species does not know stays unplaced, with one warning
+// for all such variants); a .bed whose magic, mode or size does not agree
+// with the .bim and .fam ends it with an error naming the file, the
+// expected and the found size.  Excluded samples and variants never
 // enter memory.  Cost: one pass over each text file (two over the .fam),
 // and one streaming pass over the .bed in blocks of up to 32 MiB; the
 // decode is a table lookup per byte, transposed in tiles of 64 variants in
