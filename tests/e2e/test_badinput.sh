@@ -89,6 +89,16 @@ expect_rc pff 0
 perfreq pff.founders.maf "$D/perfam_founders.frq.counts" 7
 run pfa --bed "$D/perfam.bed" --freq all --out pfa
 perfreq pfa.all.maf "$D/perfam_all.frq.counts" 6
+# Mendelian errors: each child is checked against its own family's parents
+# 1 and 2, as PLINK does (families without a trio have none: NA)
+run pfme --bed "$D/perfam.bed" --mendel --out pfme
+expect_rc pfme 0
+awk -F'\t' 'NR == FNR { if (FNR > 1) n[$1] += $5; next }
+	FNR == 1 { next }
+	{ want = ($1 in n) ? n[$1] : "NA"; if ($2 != want) { print $1 ": " $2 ", PLINK " want; bad++ } }
+	END { exit bad ? 1 : 0 }' "$D/perfam.fmendel" pfme.mendel.family.res || fail "family-wise Mendelian errors"
+[ "$(awk -F'\t' 'NR > 1 && $5 > 0 { print $2 }' pfme.mendel.variant.res)" = "$(awk -F'\t' 'NR > 1 { print $4 }' "$D/perfam.mendel")" ] \
+	|| fail "variants with Mendelian errors differ from PLINK's"
 # the fileset round-trips unchanged
 run pfrt --bed "$D/perfam.bed" --nodata --makebed --out pfrt
 for e in bed bim fam; do cmp -s "pfrt.$e" "$D/perfam.$e" || fail "per-family round trip changes .$e"; done
