@@ -59,16 +59,6 @@ void otherExt(const char* S_path, const char* S_ext, char* S_out, size_t N_outSz
 	strcpy(S_out + N_keep + 1, S_ext);
 }
 
-bool isSafeNameComponent(const char* S_name)
-{
-	if (!S_name || !S_name[0]) return false;
-	if (strchr(S_name, '/') || strchr(S_name, '\\')) return false;
-	if (strstr(S_name, "..")) return false;
-	for (const char* p = S_name; *p; p++)
-		if ((unsigned char)*p < 0x20) return false;
-	return true;
-}
-
 void releaseRegexList(std::vector<TRex*>& Xa_list)
 {
 	for (TRex* Xp : Xa_list) trex_free(Xp);

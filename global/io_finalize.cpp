@@ -316,6 +316,9 @@ void cIO::_finalize()
 		"sortiid", "sortpos", "sampleorder", "variantorder" };
 	bool B_resize = N_filtSample || N_filtVariant;
 	for (const char* S : Sa_trig) if (OPTION()->isAssigned(S)) B_resize = true;
+	/* Variants the input held before any selection (the reader's own
+	 * choices, such as --chr, included when it records them) */
+	uint32_t N_vrtRead = N_variant > N_variantOrig ? N_variant : N_variantOrig;
 	if (B_resize) {
 		if (N_variant) {
 			long long N_tot = (long long)N_sample * N_variant;
@@ -325,6 +328,13 @@ void cIO::_finalize()
 			LOGwarn("_finalize", "No variant found in the dataset\n");
 		_resizeData();
 	}
+	/* A selection that leaves nothing stops here, before any analysis or
+	 * export: an empty result written with success would hide the mistake.
+	 * A dataset read without any variant only gets the warning above */
+	if (!N_sample) __halt_format("_finalize", NULL_SAMPLE);
+	if (!N_variant && N_vrtRead)
+		__halt("_finalize", "No variant left to analysis in dataset (all [%u] variants were "
+			"removed by the selections and filters)", N_vrtRead);
 	/* 20 */
 	_prepPhenotypes();
 }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "global/option.h"
+#include "utils/filesafe.h"
 #include "utils/util.h"
 #include "utils/vector.h"
 
@@ -498,8 +499,6 @@ int			loadSampleList(const char* S_val, const char* S_desc, strSet& Sh_set);
 int			loadFamilyList(const char* S_val, const char* S_desc, strSet& Sh_set);
 void		loadRegexList(const char* S_val, const char* S_desc,
 	std::vector<TRex*>& Xa_list);
-/* A text that is safe as one component of an output file name */
-bool		isSafeNameComponent(const char* S_name);
 
 /* Genotype row length of N_variant variants (rounded up to 16 bytes) */
 inline size_t genoRowSize(uint32_t N_vrt) { return ((size_t)N_vrt + 15) & ~(size_t)15; }
