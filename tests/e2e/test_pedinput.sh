@@ -220,10 +220,10 @@ printf 'F1 s1 0 0 1 1\nF2 s2 0 0 2 2\n' >ls.fam
 printf '1 v1 0 100\n1 v2 0 200\n' >ls.map
 printf 'F1 s1 v1 A A\nF2 s2 v1 A G\nF1 s1 v2 C C\n' >ls.lgen
 mk lsped '1 v1 0 100\n1 v2 0 200\n' 'F1 s1 0 0 1 1 A A C C\nF2 s2 0 0 2 2 A G 0 0\n'
-run ls --lgen ls.lgen --makebed --out ls
+run ls --lgen ls.lgen --makebed --out lso
 expect_rc ls 0
-run lsped --ped lsped.ped --makebed --out lsped
-same_set ls lsped
+run lsped --ped lsped.ped --makebed --out lspedo
+same_set lso lspedo
 expect_has ls.err "Total genotyping rate : 75.00% [3/4]"
 
 # --- Malformed input ----------------------------------------------------------------
