@@ -215,6 +215,25 @@ expect_has indelg.err "[1] variants will be excluded because they have more than
 [ "$(cat indelg.alleleic.excl)" = v2 ] || fail "alleleic.excl: $(cat indelg.alleleic.excl)"
 cmp -s indel.bed indelg.bed || fail "--indel PED and LGEN differ"
 
+# Families that number their members alike: a sample is its FID and IID
+printf '1 v1 0 100\n1 v2 0 200\n' >pf.map
+printf 'A 1 0 0 1 1 A A C C\nA 2 0 0 2 2 A G C T\nA 3 1 2 1 2 G G C C\nB 1 0 0 1 1 A A C T\nB 2 0 0 2 1 A A C C\nB 3 1 2 2 2 A G T T\n' >pf.ped
+awk '{ print $1, $2, $3, $4, $5, $6 }' pf.ped >pfl.fam
+cp pf.map pfl.map
+awk '{ for (v = 1; v <= 2; v++) print $1, $2, "v" v, $(5 + 2 * v), $(6 + 2 * v) }' pf.ped >pfl.lgen
+awk 'NR == FNR { for (i = 7; i <= NF; i++) g[FNR, i] = $i; n = FNR; next }
+	{ printf "%s", $0; for (s = 1; s <= n; s++) printf " %s %s", g[s, 5 + 2 * FNR], g[s, 6 + 2 * FNR]; print "" }' pf.ped pf.map >pft.tped
+cp pfl.fam pft.tfam
+for f in pf pfl pft; do
+	case $f in pf) a="--ped pf.ped" ;; pfl) a="--lgen pfl.lgen" ;; pft) a="--tped pft.tped" ;; esac
+	# shellcheck disable=SC2086
+	run "$f" $a --makebed --out "o_$f"
+	expect_rc "$f" 0
+done
+[ "$(wc -l <o_pf.fam)" = 6 ] || fail "per-family IDs: $(wc -l <o_pf.fam) samples"
+same_set o_pf o_pfl
+same_set o_pf o_pft
+
 # An LGEN pair that is not listed is a missing genotype
 printf 'F1 s1 0 0 1 1\nF2 s2 0 0 2 2\n' >ls.fam
 printf '1 v1 0 100\n1 v2 0 200\n' >ls.map
