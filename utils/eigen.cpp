@@ -560,6 +560,7 @@ static const uint32_t N_TRPANEL = 32;
 static const uint32_t N_TRTAIL = 128;
 static const uint32_t N_TRCHUNK = 16;	/* most chunks of one product */
 static const uint32_t N_TRROWS = 64;	/* rows per block of the update */
+static const uint32_t N_TRPOOL = 640;	/* shortest product run on the pool */
 
 /* One row's share of p = B u, the row starting at its diagonal element:
  * p[0] += r . u, p[k] += r[k] u[0] (k > 0) */
@@ -705,7 +706,9 @@ static void hhReduce(double** Ra_A, uint32_t n, double* Ra_d, double* Ra_e, doub
 			for (uint32_t c = 1; c < N_ch; c++)
 				X.Na_bound[c] = n - (uint32_t)((double)N_len * sqrt(1.0 - (double)c / N_ch));
 			X.Na_bound[N_ch] = n;
-			evParallel(B_pool, N_ch, trdgSymvChunk, &X);
+			/* a short product is not worth a pool job; the chunks, and so
+			 * the bits, are the same either way */
+			evParallel(B_pool && N_len >= N_TRPOOL, N_ch, trdgSymvChunk, &X);
 			memset(Ra_p + i + 1, 0, sizeof(double) * N_len);
 			for (uint32_t c = 0; c < N_ch; c++) {
 				const uint32_t b = X.Na_bound[c];
