@@ -2,19 +2,30 @@
 // the pseudo-inverse and square roots built on it, and the other solvers
 // (the published tred2/tqli pair, Jacobi, power and Lanczos iteration).
 //
-// EIGENDECOMPOSITION works in three row-wise passes:
+// EIGENDECOMPOSITION works in three passes on work matrices held in one
+// block each:
 //  - Householder reduction of the upper triangle, row by row from the first
-//    row, without scaling.  The rank-2 update of one step and the
-//    matrix-vector product of the next are fused into one pass over the
-//    trailing rows, so each row is read and written once per step.  The
-//    reflection vectors are kept in the rows they came from.
-//  - Accumulation of Q' = H_{n-2} ... H_0 one block of rows at a time, so a
-//    block of Q' stays in cache while every reflection passes over it once.
+//    row, without scaling, blocked: panels of 32 reflections, each made from
+//    its row brought up to date with the panel's earlier ones, then one
+//    symmetric rank-2k update of the trailing matrix as matrix products
+//    (utils/matop.h).  The products with the trailing matrix and the update
+//    run on the worker pool.  The last 128 rows (and matrices up to that
+//    order) use the unblocked form, where the rank-2 update of one step and
+//    the product of the next are fused into one pass over the trailing rows.
+//    The reflection vectors are kept in the rows they came from.
+//  - Accumulation of Q' = H_{n-2} ... H_0, blocked: each panel of
+//    reflections in compact WY form, applied to blocks of rows of Q' as two
+//    matrix products, the blocks of rows spread over the pool.
 //  - QL with implicit shifts on the tridiagonal form; the rotations act on
-//    rows of Q' (eigenvector k becomes row k) and are queued and applied in
-//    column slices (utils/rotqueue.h).
-// Nothing here keeps state between calls; the routines run on worker
-// threads on distinct data.
+//    rows of Q' (eigenvector k becomes row k), queued and applied in column
+//    slices spread over the pool, two consecutive sweeps at a time.
+// Every piece of pool work is cut into chunks fixed by the sizes alone, so
+// the results do not depend on the thread count; a call made inside a
+// running pool job does all its work on its own thread.  Cost: 4/3 n^3
+// flops for the reduction (half of it in products), 4/3 n^3 for the
+// accumulation (in products) and about 6 n^3 for the rotations.  Nothing
+// here keeps state between calls; the routines run on worker threads on
+// distinct data.
 #include "utils/eigen.h"
 #include "utils/svd.h"
 #include "utils/memmgr.h"
