@@ -9,9 +9,9 @@
 // "eigen.failed.mat" and halts, unless a flag pointer is given, in which
 // case it returns null.  Cost: 4/3 n^3 flops for the reduction, 4/3 n^3 for
 // the accumulation and about 6 n^3 for the rotations of the QL sweeps; the
-// reduction is blocked, the accumulation and the rotations run on the
-// worker pool when --thread asks for more than one thread and the call is
-// not made from inside a running pool job.  The results are the same bits
+// reduction is blocked, and it, the accumulation and the rotations run on
+// the worker pool when --thread asks for more than one thread and the call
+// is not made from inside a running pool job.  The results are the same bits
 // for every thread count on one machine; machines with and without fused
 // multiply-add may differ in the last bits.  No routine here keeps state
 // between calls.
