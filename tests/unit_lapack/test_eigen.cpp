@@ -55,6 +55,9 @@ const xCase Xa_cases[] = {
 	{ testmat::PSD_LOWRANK, 40, 7 },	{ testmat::PSD_LOWRANK, 150, 8 },
 	{ testmat::SPD, 33, 9 },		{ testmat::CLUSTERED, 30, 10 },
 	{ testmat::GRADED, 25, 11 },	{ testmat::RANDOM, 97, 12 },
+	/* past the unblocked order, not a multiple of a panel */
+	{ testmat::RANDOM, 600, 13 },	{ testmat::CLUSTERED, 257, 14 },
+	{ testmat::PSD_LOWRANK, 300, 15 },
 };
 
 } // namespace
@@ -451,43 +454,4 @@ TEST(Eigen, ThirtyIterationQLDumpsAndHalts)
 	EXPECT_NEAR(a[0], 2 - std::sqrt(2.0), 1e-14);
 	EXPECT_NEAR(a[1], 2.0, 1e-14);
 	EXPECT_NEAR(a[2], 2 + std::sqrt(2.0), 1e-14);
-}
-
-TEST(Eigen, BlockedPathMatchesLapack)
-{
-	/* orders past the unblocked size and not a multiple of a panel: the
-	 * values and the isolated vectors (up to sign) agree with dsyev */
-	struct { testmat::Kind X_kind; uint32_t n; } Xa[] = {
-		{ testmat::RANDOM, 600 }, { testmat::CLUSTERED, 257 }, { testmat::PSD_LOWRANK, 300 },
-	};
-	for (auto& C : Xa) {
-		const uint32_t n = C.n;
-		SCOPED_TRACE("kind " + std::to_string(C.X_kind) + " n " + std::to_string(n));
-		double** A = testmat::make(C.X_kind, n, 900 + n);
-		double** S = testmat::lower(A, n);
-		std::vector<double> w;
-		std::vector<std::vector<double>> vec;
-		oracle::symEigen(A, (int)n, w, vec);
-		std::vector<double> exp = expectedValues(w);
-		const double g = maxAbs(w), tol = 64.0 * n * EPS * std::max(g, 1e-300);
-		double** V = NULL;
-		double* e = EIGENDECOMPOSITION(S, (int)n, &V, 0, 0);
-		for (uint32_t k = 0; k < n; k++) ASSERT_NEAR(e[k], exp[k], tol) << "value " << k;
-		uint32_t N_checked = 0;
-		for (uint32_t k = 0; k < n; k++) {
-			uint32_t kl = n - 1 - k;
-			double gap = KORVAN_INF;
-			if (kl > 0) gap = std::min(gap, w[kl] - w[kl - 1]);
-			if (kl + 1 < n) gap = std::min(gap, w[kl + 1] - w[kl]);
-			if (gap < 1e-6 * std::max(g, 1e-300)) continue;
-			double d = 0;
-			for (uint32_t i = 0; i < n; i++) d += V[k][i] * vec[kl][i];
-			EXPECT_NEAR(std::fabs(d), 1.0, 1e-8) << "vector " << k;
-			N_checked++;
-		}
-		/* the clustered kind has only repeated values */
-		if (C.X_kind != testmat::CLUSTERED) { EXPECT_GE(N_checked, n / 2); }
-		free(e);
-		testmat::release(V, n); testmat::release(A, n); testmat::release(S, n);
-	}
 }
