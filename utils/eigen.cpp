@@ -573,31 +573,60 @@ static const uint32_t N_TRCHUNK = 16;	/* most chunks of one product */
 static const uint32_t N_TRROWS = 64;	/* rows per block of the update */
 static const uint32_t N_TRPOOL = 640;	/* shortest product run on the pool */
 
-/* One row's share of p = B u, the row starting at its diagonal element:
- * p[0] += r . u, p[k] += r[k] u[0] (k > 0) */
-KORVAN_ROWOP void kSymvRow(const double* Ra_r, const double* Ra_u, double* Ra_p, uint32_t N_len)
+/* Rows [r0, r1) of the trailing matrix (row j from its diagonal element on)
+ * times u into p: p[j] += r_j . u, p[k] += r_j[k] u[j] (k > j).  Two rows at
+ * a time share the loads of u and p; two sums per row keep the additions
+ * from waiting on each other. */
+KORVAN_ROWOP double evHsum8(const xEvV8& X)
 {
-	const double R_uj = Ra_u[0];
-	const xRowV4 X_uj = rowBc4(R_uj);
-	xRowV4 X_s = rowBc4(0.0);
-	uint32_t k = 1;
-	for ( ; k + 4 <= N_len; k += 4) {
-		xRowV4 X_a = rowLd4(Ra_r + k);
-		X_s += X_a * rowLd4(Ra_u + k);
-		rowSt4(Ra_p + k, rowLd4(Ra_p + k) + X_a * X_uj);
-	}
-	double R_acc = Ra_r[0] * R_uj + rowHsum4(X_s);
-	for ( ; k < N_len; k++) {
-		R_acc += Ra_r[k] * Ra_u[k];
-		Ra_p[k] += Ra_r[k] * R_uj;
-	}
-	Ra_p[0] += R_acc;
+	return ((X[0] + X[4]) + (X[2] + X[6])) + ((X[1] + X[5]) + (X[3] + X[7]));
 }
 
 KORVAN_ROWOP void symvRowsBody(double* const* Ra_A, uint32_t N_r0, uint32_t N_r1, uint32_t n,
 	const double* Ra_u, double* Ra_p)
 {
-	for (uint32_t j = N_r0; j < N_r1; j++) kSymvRow(Ra_A[j] + j, Ra_u + j, Ra_p + j, n - j);
+	uint32_t j = N_r0;
+	for ( ; j + 1 < N_r1; j += 2) {
+		const double* Ra_a = Ra_A[j];
+		const double* Ra_b = Ra_A[j + 1];
+		const double R_ua = Ra_u[j], R_ub = Ra_u[j + 1];
+		/* the 2 x 2 corner */
+		double R_sa = Ra_a[j] * R_ua + Ra_a[j + 1] * R_ub;
+		double R_sb = Ra_b[j + 1] * R_ub;
+		double R_pb = Ra_a[j + 1] * R_ua;
+		const xEvV8 X_ua = { R_ua, R_ua, R_ua, R_ua, R_ua, R_ua, R_ua, R_ua };
+		const xEvV8 X_ub = { R_ub, R_ub, R_ub, R_ub, R_ub, R_ub, R_ub, R_ub };
+		xEvV8 X_sa0 = { 0 }, X_sa1 = X_sa0, X_sb0 = X_sa0, X_sb1 = X_sa0;
+		uint32_t k = j + 2;
+		for ( ; k + 16 <= n; k += 16) {
+			xEvV8 X_u0 = evLd8(Ra_u + k), X_u1 = evLd8(Ra_u + k + 8);
+			xEvV8 X_a0 = evLd8(Ra_a + k), X_a1 = evLd8(Ra_a + k + 8);
+			xEvV8 X_b0 = evLd8(Ra_b + k), X_b1 = evLd8(Ra_b + k + 8);
+			X_sa0 += X_a0 * X_u0; X_sa1 += X_a1 * X_u1;
+			X_sb0 += X_b0 * X_u0; X_sb1 += X_b1 * X_u1;
+			evSt8(Ra_p + k, evLd8(Ra_p + k) + (X_a0 * X_ua + X_b0 * X_ub));
+			evSt8(Ra_p + k + 8, evLd8(Ra_p + k + 8) + (X_a1 * X_ua + X_b1 * X_ub));
+		}
+		R_sa += evHsum8(X_sa0 + X_sa1);
+		R_sb += evHsum8(X_sb0 + X_sb1);
+		for ( ; k < n; k++) {
+			R_sa += Ra_a[k] * Ra_u[k];
+			R_sb += Ra_b[k] * Ra_u[k];
+			Ra_p[k] += Ra_a[k] * R_ua + Ra_b[k] * R_ub;
+		}
+		Ra_p[j] += R_sa;
+		Ra_p[j + 1] += R_sb + R_pb;
+	}
+	if (j < N_r1) {
+		const double* Ra_a = Ra_A[j];
+		const double R_ua = Ra_u[j];
+		double R_sa = Ra_a[j] * R_ua;
+		for (uint32_t k = j + 1; k < n; k++) {
+			R_sa += Ra_a[k] * Ra_u[k];
+			Ra_p[k] += Ra_a[k] * R_ua;
+		}
+		Ra_p[j] += R_sa;
+	}
 }
 
 static void symvRowsBase(double* const* Ra_A, uint32_t N_r0, uint32_t N_r1, uint32_t n,
@@ -606,8 +635,15 @@ static void symvRowsBase(double* const* Ra_A, uint32_t N_r0, uint32_t N_r1, uint
 	symvRowsBody(Ra_A, N_r0, N_r1, n, Ra_u, Ra_p);
 }
 
-__attribute__((target("avx2")))
+__attribute__((target("avx2,fma")))
 static void symvRowsAvx2(double* const* Ra_A, uint32_t N_r0, uint32_t N_r1, uint32_t n,
+	const double* Ra_u, double* Ra_p)
+{
+	symvRowsBody(Ra_A, N_r0, N_r1, n, Ra_u, Ra_p);
+}
+
+__attribute__((target("avx512f,fma")))
+static void symvRowsAvx512(double* const* Ra_A, uint32_t N_r0, uint32_t N_r1, uint32_t n,
 	const double* Ra_u, double* Ra_p)
 {
 	symvRowsBody(Ra_A, N_r0, N_r1, n, Ra_u, Ra_p);
@@ -636,8 +672,11 @@ static void trdgSymvChunk(void* Vp, uint32_t c)
 	uint32_t N_r0 = Xp->Na_bound[c], N_r1 = Xp->Na_bound[c + 1];
 	double* Ra_p = Xp->Ra_part[c];
 	memset(Ra_p + N_r0, 0, sizeof(double) * (Xp->n - N_r0));
-	if (rowopsAvx2()) symvRowsAvx2(Xp->Ra_A, N_r0, N_r1, Xp->n, Xp->Ra_u, Ra_p);
-	else symvRowsBase(Xp->Ra_A, N_r0, N_r1, Xp->n, Xp->Ra_u, Ra_p);
+	switch (evIsa()) {
+	case 2: symvRowsAvx512(Xp->Ra_A, N_r0, N_r1, Xp->n, Xp->Ra_u, Ra_p); break;
+	case 1: symvRowsAvx2(Xp->Ra_A, N_r0, N_r1, Xp->n, Xp->Ra_u, Ra_p); break;
+	default: symvRowsBase(Xp->Ra_A, N_r0, N_r1, Xp->n, Xp->Ra_u, Ra_p);
+	}
 }
 
 /* Rows [j0, j1) of the trailing matrix, columns [j0, n): A -= L Ls',
