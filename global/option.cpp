@@ -105,8 +105,84 @@ void cOption::clear()
 	}
 	for (char* S : Sv_retired) free(S);
 	Sv_retired.clear();
+	for (_xOperation* Xp : Xv_retiredExpr) remOperation(Xp);
+	Xv_retiredExpr.clear();
 	if (S_cmdLine) free(S_cmdLine);
 	S_cmdLine = NULL;
+}
+
+/* Keeps a replaced tree (its root is held by value) until clear() */
+void cOption::_retireExpr(const _xOperation& X_expr)
+{
+	if (!X_expr.Xp_left && !X_expr.Xp_right) return;
+	_xOperation* Xp_old = (_xOperation*)malloc(sizeof(_xOperation));
+	if (!Xp_old)
+		__halt_format("__procValue", FAIL_MEMALLOC_W_SYSMSG, (int)sizeof(_xOperation),
+			KORVAN_SRCNAME, __LINE__, strerror(errno));
+	*Xp_old = X_expr;
+	Xv_retiredExpr.push_back(Xp_old);
+}
+
+/* The typed members and derived settings: every data member from
+ * N_phenoCase to the end of the object, all plain values */
+static char* memberBegin(cOption* Cp) { return (char*)&Cp->N_phenoCase; }
+static size_t memberSize(cOption* Cp)
+{
+	return (size_t)((char*)Cp + sizeof(cOption) - memberBegin(Cp));
+}
+
+cOption::xState cOption::save() const
+{
+	cOption* Cp = const_cast<cOption*>(this);
+	xState X_s;
+	X_s.Xv_table.assign(Xa_defOption, Xa_defOption + KORVAN_NOPTION);
+	X_s.Xv_assigned	= Xv_assigned;
+	X_s.Ba_members.assign(memberBegin(Cp), memberBegin(Cp) + memberSize(Cp));
+	X_s.N_opt		= N_opt;
+	X_s.S_cmdLine	= S_cmdLine;
+	return X_s;
+}
+
+void cOption::restore(const xState& X_s)
+{
+	for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
+		xOption& X_now = Xa_defOption[i];
+		const xOption& X_old = X_s.Xv_table[i];
+		if (X_now.N_type == OT_STRING && X_now.S_value != X_old.S_value) {
+			/* the saved text is back in the table: no longer retired; the
+			 * text assigned since is retired */
+			for (size_t k = 0; k < Sv_retired.size(); k++)
+				if (Sv_retired[k] == X_old.S_value) {
+					Sv_retired.erase(Sv_retired.begin() + (long)k);
+					break;
+				}
+			if (X_now.S_value) Sv_retired.push_back(X_now.S_value);
+		} else if (X_now.N_type == OT_EXPR &&
+			(X_now.X_expr.Xp_left != X_old.X_expr.Xp_left ||
+			 X_now.X_expr.Xp_right != X_old.X_expr.Xp_right)) {
+			for (size_t k = 0; k < Xv_retiredExpr.size(); k++)
+				if (Xv_retiredExpr[k]->Xp_left == X_old.X_expr.Xp_left &&
+					Xv_retiredExpr[k]->Xp_right == X_old.X_expr.Xp_right) {
+					free(Xv_retiredExpr[k]);	/* the root copy only */
+					Xv_retiredExpr.erase(Xv_retiredExpr.begin() + (long)k);
+					break;
+				}
+			_retireExpr(X_now.X_expr);
+		}
+		X_now = X_old;
+	}
+	Xv_assigned = X_s.Xv_assigned;
+	memcpy(memberBegin(this), X_s.Ba_members.data(), memberSize(this));
+	N_opt = X_s.N_opt;
+	if (S_cmdLine != X_s.S_cmdLine) {
+		for (size_t k = 0; k < Sv_retired.size(); k++)
+			if (Sv_retired[k] == X_s.S_cmdLine) {
+				Sv_retired.erase(Sv_retired.begin() + (long)k);
+				break;
+			}
+		if (S_cmdLine) Sv_retired.push_back(S_cmdLine);
+		S_cmdLine = X_s.S_cmdLine;
+	}
 }
 
 /*
@@ -420,14 +496,9 @@ char cOption::__procValue(uint32_t N_idx, const char* S_val, char B_force)
 		} break;
 	case OT_EXPR: {
 		_xOperation* Xp_tree = parse(S_val);
-		/* a value given again (force) replaces the earlier tree */
-		if (X_opt.X_expr.Xp_left || X_opt.X_expr.Xp_right) {
-			_xOperation* Xp_old = (_xOperation*)malloc(sizeof(_xOperation));
-			if (Xp_old) {
-				*Xp_old = X_opt.X_expr;
-				remOperation(Xp_old);
-			}
-		}
+		/* a value given again (force) replaces the earlier tree, which the
+		 * typed member may still hold: keep it */
+		_retireExpr(X_opt.X_expr);
 		X_opt.X_expr = *Xp_tree;
 		free(Xp_tree);	/* the root node is held by value */
 		} break;
@@ -764,7 +835,7 @@ int cOption::init(int N_argc, char** Sa_argv)
 		if (i > 1) S_cmd += ' ';
 		S_cmd += Sa_argv[i];
 	}
-	if (S_cmdLine) free(S_cmdLine);
+	if (S_cmdLine) Sv_retired.push_back(S_cmdLine);
 	S_cmdLine = strdup(N_argc > 1 ? S_cmd.c_str() : "<NO ARGUMENT>");
 	if (!S_cmdLine)
 		__halt_format("init", FAIL_MEMALLOC_W_SYSMSG, (int)S_cmd.size() + 1,

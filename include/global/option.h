@@ -117,10 +117,13 @@ class cOption
 	std::vector<xOption*>	Xv_assigned;	/* in the order first assigned */
 	std::vector<char*>		Sv_retired;		/* replaced texts, kept until clear():
 											 * a text member may still hold one */
+	std::vector<_xOperation*> Xv_retiredExpr;	/* replaced trees (a heap copy
+											 * of the root), kept until clear() */
 	uint32_t				N_opt;
 	char*					S_cmdLine;
 
 	void		_checkOptionIntegrity();
+	void		_retireExpr(const _xOperation& X_expr);
 	void		_loadConf();
 	void		_runAs(const char* S_path);
 	void		_readTokens(char** Sa_tok, size_t N_tok, const char*& S_prev,
@@ -152,6 +155,21 @@ public:
 	uint32_t	size() const { return N_opt; }
 	/* Entries assigned so far, in the order first assigned */
 	const std::vector<xOption*>& getAssigned() const { return Xv_assigned; }
+
+	/* A copy of the whole option state: the table, the list of assigned
+	 * entries, the typed members, the derived settings and the command line.
+	 * restore() puts a saved state back; the texts and trees assigned since
+	 * are kept (not freed) until clear(), as a member may still point to
+	 * them.  The test harness saves before and restores after every test */
+	struct xState {
+		std::vector<xOption>	Xv_table;
+		std::vector<xOption*>	Xv_assigned;
+		std::vector<char>		Ba_members;
+		uint32_t				N_opt;
+		char*					S_cmdLine;
+	};
+	xState		save() const;
+	void		restore(const xState& X_state);
 
 	/* Recognises a token as an option name: 0 for a boolean (now set), the
 	 * index plus 1 for an option that now waits for its value */
