@@ -295,11 +295,22 @@ double getReal(const char* S_val)
 	return KORVAN_NAN;
 }
 
+/* A range whose low end lies above its high end holds no value: fatal */
+static void checkRangeOrder(double R_lo, double R_hi, const char* S_val,
+	const xOption* X_opt)
+{
+	if (R_lo > R_hi)
+		__halt("procRange", "Invalid range [%s] of option [%s], its low end is above "
+			"its high end", S_val, X_opt->S_longName);
+}
+
 /* Reads one bound of a range; fatal when it is no bound */
 static double rangeBound(const std::string& S_bound, const char* S_val,
 	const xOption* X_opt)
 {
-	double R_v = getReal(S_bound.c_str());
+	/* an empty bound (">=", "~", "[,]") is no bound, not 0 */
+	double R_v = S_bound.find_first_not_of(" \t") == std::string::npos ?
+		KORVAN_NAN : getReal(S_bound.c_str());
 	if (std::isnan(R_v))
 		__halt("procRange", "Invalid range value [%s] of option [%s]", S_val,
 			X_opt->S_longName);
@@ -324,6 +335,7 @@ char cOption::procRange(xOption* X_opt, const char* S_val)
 		std::string S_hi(Sp_comma + 1, S_val + N_len - 1);
 		double R_lo = rangeBound(S_lo, S_val, X_opt);
 		double R_hi = rangeBound(S_hi, S_val, X_opt);
+		checkRangeOrder(R_lo, R_hi, S_val, X_opt);
 		X_r.B_includeL	= S_val[0] == '[';
 		X_r.B_includeH	= S_val[N_len - 1] == ']';
 		X_r.R_s			= R_lo;
@@ -350,6 +362,7 @@ char cOption::procRange(xOption* X_opt, const char* S_val)
 	if (Sp_tilde) {
 		double R_lo = rangeBound(std::string(S_val, Sp_tilde), S_val, X_opt);
 		double R_hi = rangeBound(std::string(Sp_tilde + 1), S_val, X_opt);
+		checkRangeOrder(R_lo, R_hi, S_val, X_opt);
 		X_r.B_includeL = X_r.B_includeH = 1;
 		X_r.R_s = R_lo;
 		X_r.R_e = R_hi;
@@ -629,7 +642,7 @@ static bool nextLine(cStrFile& C_file, std::string& S_line)
 	}
 }
 
-void cOption::_runAs(const char* S_path)
+void cOption::_runAs(const char* S_path, const char* S_kind)
 {
 	cStrFile C_file(S_path, "Option", 1);
 	if (C_file.isFailed())
@@ -640,7 +653,22 @@ void cOption::_runAs(const char* S_path)
 	std::vector<char*> Sv_tok;
 	/* every line is kept to the end: a token names the one before it */
 	std::vector<std::string*> Sv_keep;
-	auto H_readLine = [&](const std::string& S_line) {
+	char S_where[1024];
+	auto H_where = [&](size_t N_line) {
+		snprintf(S_where, sizeof(S_where), "%s [%s] line [%d]", S_kind, S_path,
+			(int)N_line);
+		haltContext(S_where);
+	};
+	auto H_readLine = [&](const std::string& S_line, size_t N_line) {
+		H_where(N_line);
+		/* options and values are text: a control character means the file
+		 * is no options file (binary data, a wrong path) */
+		for (unsigned char C : S_line)
+			if (C < 0x20 && C != '\t' && C != '\r' && C != '\n') {
+				haltContext(NULL);
+				__halt("_runAs", "Line [%d] of %s [%s] holds the control character "
+					"[0x%02x]: not a text file of options", (int)N_line, S_kind, S_path, (int)C);
+			}
 		std::string* Sp_line = new std::string(S_line);
 		Sv_keep.push_back(Sp_line);
 		splitTokens(&(*Sp_line)[0], Sv_tok);
@@ -657,11 +685,14 @@ void cOption::_runAs(const char* S_path)
 	while (N_seen < 2 && nextLine(C_file, Sv_seen[N_seen])) N_seen++;
 	Sv_seen.resize(N_seen);
 	bool B_log = false;
+	size_t N_line = 0;
 	if (N_seen == 2 && Sv_seen[1].size() > strlen(KORVAN_NAME) &&
 		!Sv_seen[1].compare(1, strlen(KORVAN_NAME), KORVAN_NAME)) {
 		__notice(1, "_isKorvanLog", "KORVAN log file given, options will be inherited\n");
 		std::string S_line;
+		N_line = 2;
 		while (nextLine(C_file, S_line)) {
+			N_line++;
 			size_t N_at = S_line.find("as : ");
 			if (N_at == std::string::npos) {
 				Sv_seen.push_back(S_line);
@@ -673,17 +704,27 @@ void cOption::_runAs(const char* S_path)
 			__notice(1, "_isKorvanLog", "Following options will inherited : %s\n",
 				S_rec.c_str());
 			/* a run without arguments recorded "<NO ARGUMENT>" */
-			if (S_rec != "<NO ARGUMENT>") H_readLine(S_rec);
+			if (S_rec != "<NO ARGUMENT>") H_readLine(S_rec, N_line);
 			B_log = true;
 			break;
 		}
 	}
 	if (!B_log) {
-		for (const std::string& S : Sv_seen) H_readLine(S);
+		N_line = 0;
+		for (const std::string& S : Sv_seen) H_readLine(S, ++N_line);
 		std::string S_line;
-		while (nextLine(C_file, S_line)) H_readLine(S_line);
+		while (nextLine(C_file, S_line)) H_readLine(S_line, ++N_line);
 	}
-	/* an option still waiting for its value at the end is not assigned */
+	/* an option still waiting for its value at the end takes its default,
+	 * as at the end of the command line; without one the run stops */
+	if (N_pending && N_pending != N_SKIPVALUE) {
+		H_where(N_line);
+		xOption& X_opt = Xa_defOption[N_pending - 1];
+		if (!X_opt.S_defVal[0])
+			__halt_format("_runAs", NULL_OPTVALUE, S_prev);
+		__procValue(N_pending - 1, X_opt.S_defVal, 0);
+	}
+	haltContext(NULL);
 	for (std::string* Sp : Sv_keep) delete Sp;
 }
 
@@ -697,7 +738,7 @@ void cOption::_loadConf()
 		cStrFile C_try(S_conf.c_str(), "Configuration file", 1);
 		if (C_try.isFailed()) S_conf.clear();
 	}
-	if (!S_conf.empty()) _runAs(S_conf.c_str());
+	if (!S_conf.empty()) _runAs(S_conf.c_str(), "configuration file");
 	uint32_t N_data = findExact("data");
 	if (!Xa_defOption[N_data].B_assigned) {
 		__procValue(N_data, S_exePath, 1);
@@ -863,7 +904,7 @@ int cOption::init(int N_argc, char** Sa_argv)
 	uint32_t N_runas = findExact("runas");
 	S_runas = Xa_defOption[N_runas].S_value;
 	if (Xa_defOption[N_runas].B_assigned)
-		_runAs(S_runas);
+		_runAs(S_runas, "options file");
 
 	/* 7. Defaults applied at start */
 	for (uint32_t i = 0; i < N_opt; i++) {
