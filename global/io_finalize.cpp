@@ -286,31 +286,26 @@ void cIO::_reportSampList()
 void cIO::_finalize()
 {
 	bool B_sampvarPname = OPTION()->isAssigned("sampvar") && OPTION()->isAssigned("pname");
-	/* 1-3 */
 	if (OPTION()->isAssigned("updgeno")) _updGeno();
 	if (OPTION()->isAssigned("updallele")) _updAllele();
 	if (OPTION()->isAssigned("nageno") && strcmp(getFormat(), "sim.fam")) _naGeno();
 	/* 4 */
 	if (OPTION()->isAssigned("annogene")) qzAnnot(this);
-	/* 5-7 */
 	_md();
 	_freq();
 	_hwe();
 	/* 8 */
 	if (OPT_ENABLED(filgenic) || OPT_ENABLED(filintergenic)) _filGeneRegion();
-	/* 9-11 */
 	if (OPTION()->isAssigned("sampleweight")) _loadSampleWeight();
 	if (OPTION()->isAssigned("sampvar")) loadSampVar(this);
 	if (OPTION()->isAssigned("variantvar")) {
 		std::vector<std::string> Sa_names;
 		_loadVariantVar(Sa_names);
 	}
-	/* 12-13 */
 	if (!B_sampvarPname) {
 		if (OPT_ENABLED(filcase) || OPT_ENABLED(filcontrol) || OPT_ENABLED(filmispheno)) _filPhenotype();
 		_namePhenotypes();
 	}
-	/* 14-18 */
 	_mistest();
 	_checkConsistency();
 	_setComplete();

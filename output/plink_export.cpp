@@ -104,7 +104,6 @@ static inline uint8_t genoOf(uint8_t** Na_data, float** Fa_dos, uint32_t i, uint
 
 void cIO::exportBED(char B_variantMajor)
 {
-	/* 1-3 */
 	if (OPTION()->isAssigned("outmisgeno")) LOGwarn("exportBED", "BED conversion does not affected by --outmisgeno\n");
 	if (OPTION()->isAssigned("expression")) {
 		LOGwarn("exportBED", "Expression data cannot be exported with BED format\n");
@@ -115,7 +114,7 @@ void cIO::exportBED(char B_variantMajor)
 	if (!Na_data && !B_dosage && N_sample && N_variant)
 		__halt("exportBED", "SYSERR: No genotype to export");
 
-	/* 4. Output sets */
+	/* Output sets */
 	bool B_split = OPT_ENABLED(split) != 0, B_famsplit = OPT_ENABLED(famsplit) != 0;
 	if (!B_variantMajor && (B_split || B_famsplit)) {
 		__notice(1, "exportBED", "Sample-wise BED export does not support --split and --famsplit, will be ignored\n");
@@ -176,10 +175,8 @@ void cIO::exportBED(char B_variantMajor)
 		}
 	}
 
-	/* 5. */
 	if (Xa_vrt.size() != N_variant) __halt("exportBED", "SYSERR : Variant info array size != # variants");
 
-	/* 6. */
 	std::string S_case, S_ctrl;
 	getOutCaCt(S_case, S_ctrl);
 	bool B_noFid = false;
@@ -195,7 +192,7 @@ void cIO::exportBED(char B_variantMajor)
 		}
 	}
 
-	/* 7. .fam */
+	/* .fam */
 	for (uint32_t i = 0; i < N_sample; i++) {
 		xSample* Xp_s = Xa_sample[i];
 		std::string S_ph = phenoText(this, Xp_s, S_case, S_ctrl);
@@ -211,7 +208,7 @@ void cIO::exportBED(char B_variantMajor)
 		else putFam(Xa_set[0].Cp_fam);
 	}
 
-	/* 8. .bim */
+	/* .bim */
 	bool B_indel = OPT_ENABLED(indel) != 0;
 	for (uint32_t j = 0; j < N_variant; j++) {
 		const xVariant& X_v = Xa_vrt[j];
@@ -244,12 +241,12 @@ void cIO::exportBED(char B_variantMajor)
 		else Xa_set[0].Cp_bim->put(S_line.c_str());
 	}
 
-	/* 9. Header */
+	/* Header */
 	const uint8_t Na_hdr[3] = { 0x6C, 0x1B, (uint8_t)(B_variantMajor ? 1 : 0) };
 	for (xBedSet& X_s : Xa_set) X_s.Cp_bed->write(Na_hdr, 3);
 
 	if (B_variantMajor) {
-		/* 10. One block per variant, from tiles of 64 variants */
+		/* One block per variant, from tiles of 64 variants */
 		if (B_famsplit) {
 			std::vector<uint8_t> Na_blk;
 			for (uint32_t j = 0; j < N_variant; j++)
@@ -284,7 +281,7 @@ void cIO::exportBED(char B_variantMajor)
 			}
 		}
 	} else {
-		/* 11. One block per sample */
+		/* One block per sample */
 		size_t b = ((size_t)N_variant + 3) / 4;
 		std::vector<uint8_t> Na_blk(b ? b : 1);
 		for (uint32_t i = 0; i < N_sample; i++) {
@@ -295,7 +292,6 @@ void cIO::exportBED(char B_variantMajor)
 		}
 	}
 
-	/* 12. */
 	for (xBedSet& X_s : Xa_set) {
 		delete X_s.Cp_bed;
 		delete X_s.Cp_bim;
