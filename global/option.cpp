@@ -64,6 +64,29 @@ static bool readWholeReal(const char* S_val, double& R_out)
 	return !S_val[0] || logicHasMantissa(S_val, Sp_end);
 }
 
+/* A byte count for messages: "512 bytes", "3.2 MB", "22.4 GB" (1024-based) */
+static std::string memoryText(unsigned long long N_bytes)
+{
+	static const char* Sa_unit[] = { "bytes", "KB", "MB", "GB", "TB", "PB", "EB" };
+	double R_v = (double)N_bytes;
+	int N_u = 0;
+	while (R_v >= 1024.0 && N_u < 6) { R_v /= 1024.0; N_u++; }
+	char S_buf[64];
+	if (N_u == 0) snprintf(S_buf, sizeof(S_buf), "%llu bytes", N_bytes);
+	else snprintf(S_buf, sizeof(S_buf), "%.1f %s", R_v, Sa_unit[N_u]);
+	return S_buf;
+}
+
+void checkOptionMemory(const char* S_func, const char* S_opt, const char* S_val,
+	unsigned long long N_bytes, const char* S_what)
+{
+	unsigned long long N_phys = physicalMemory();
+	if (!N_phys || N_bytes <= N_phys) return;
+	__halt(S_func, "Option [%s %s] needs [%s] of memory for %s, more than this machine "
+		"has [%s]", S_opt, S_val, memoryText(N_bytes).c_str(), S_what,
+		memoryText(N_phys).c_str());
+}
+
 /*
  * Construction and clean-up
  */

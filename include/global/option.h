@@ -633,6 +633,12 @@ public:
 
 cOption* OPTION();
 
+/* Stops the run, naming both amounts, when the memory an option value asks
+ * for (N_bytes, for S_what) exceeds the machine's physical memory; S_opt is
+ * the option as given ("--randpheno"), S_val its value */
+void checkOptionMemory(const char* S_func, const char* S_opt, const char* S_val,
+	unsigned long long N_bytes, const char* S_what);
+
 /* One bound of a range ("0.5", "2k", "3M"); NaN when it is no bound */
 double getReal(const char* S_val);
 
