@@ -113,10 +113,12 @@ void cIO::_initMemories(char B_skipGeno)
 		__halt_format("_initMemories", FAIL_MEMALLOC_W_SYSMSG, (int)N_pheno,
 			KORVAN_SRCNAME, __LINE__, strerror(errno));
 
-	/* Row 0 missing */
-	if (N_pheno)
+	/* Every row missing: the loaders fill row 0, the further rows made for
+	 * --randpheno are filled after the resize, and a step before that (the
+	 * missingness test) must not read them uninitialised */
+	for (uint32_t p = 0; p < N_pheno; p++)
 		for (uint32_t i = 0; i < N_sample; i++)
-			Ra_pheno[0][i] = KORVAN_NA_REAL;
+			Ra_pheno[p][i] = KORVAN_NA_REAL;
 }
 
 static void freeFloatRows(float**& Fa_rows, uint32_t N_row)
