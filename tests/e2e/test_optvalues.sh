@@ -43,7 +43,8 @@ check bigfil 1 "Invalid value [1[4294967296,4294967297]] for --filrange" \
 	--bed "$FX/fx" --filrange '1[4294967296,4294967297]'
 check bigfile 1 "Invalid format for range list file [ranges.big] at line [1]" \
 	--bed "$FX/fx" --incrange ranges.big
-check okrange 0 "" --bed "$FX/fx" --incrange '1[0,4294967295]' --filmaf '[0,0.5]'
+check okrange 0 "" --bed "$FX/fx" --incrange '1[0,1000],2[0,4294967295]' --filmaf '[0,0.5]'
+expect_has okrange.err "2 ranges retrived to select"
 check okfile 0 "" --bed "$FX/fx" --incrange ranges.ok
 
 # Values that ask for more memory than the machine has are refused with the

@@ -26,8 +26,20 @@ void use(const void* Vp) { if (Vp) fprintf(stderr, "allocated %p\n", Vp); }
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVAN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVAN_ASAN 1
+#endif
+#endif
+
 TEST(OutOfMemoryDeath, FailedNewStopsThroughTheErrorTable)
 {
+#ifdef KORVAN_ASAN
+	GTEST_SKIP() << "AddressSanitizer replaces operator new and reports an oversize "
+		"request itself, without the new-handler";
+#endif
 	struct { const char* S_name; std::function<void()> H_alloc; } Xa_case[] = {
 		{ "new[]", [] { char* Sp = new char[N_HUGE]; use(Sp); } },
 		{ "vector", [] { std::vector<char> V; V.reserve(N_HUGE); use(V.data()); } },

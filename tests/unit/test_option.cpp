@@ -751,3 +751,43 @@ TEST(OptionRunAs, OptionsFilesAndLogs)
 		S_notlog, S_blank2, S_banner })
 		unlink(S.c_str());
 }
+
+/* The harness restores the option state after every test; a restore that
+ * left a value, a member or the assigned list behind would let one test's
+ * options reach the next */
+TEST(OptionState, RestoreUndoesEveryKindOfAssignment)
+{
+	/* a full parse first (in a child: the test binary itself never parses) */
+	xChildResult X_r = runChild([]() {
+		N_miss = 0;
+		parseArgs({ "--out", "a", "--filvariant", "QUAL > 3", "--filmaf", "[0.1,0.2]" });
+		cOption* O = OPTION();
+		cOption::xState X_s = O->save();
+		size_t N_list = O->getAssigned().size();
+		const char* S_out = OPT_STRING(out);
+		const _xOperation E_fv = OPT_EXPR(filvariant);
+		struct { const char* S_name; const char* S_val; } Xa_set[] = {
+			{ "out", "b" }, { "filvariant", "DP < 5" }, { "filmaf", "[0.3,0.4]" },
+			{ "thread", "3" }, { "mistest", "1" }, { "selsamp", "x,y" },
+			{ "incvariant", "GQ > 1" },
+		};
+		for (int N_round = 0; N_round < 2; N_round++) {
+			for (auto& X : Xa_set) O->assign(X.S_name, X.S_val, 1);
+			OPT_STRING(out) = (char*)"member";
+			OPT_NUMBER(thread) = 9;
+			O->N_phenoCase = 7;
+			O->restore(X_s);
+			CHK(O->getAssigned().size() == N_list);
+			CHK(OPT_STRING(out) == S_out && streq(Xa_defOption[O->findOption("out")].S_value, "a"));
+			CHK(OPT_NUMBER(thread) == 1 && O->N_phenoCase == 2);
+			CHK(OPT_EXPR(filvariant).Xp_left == E_fv.Xp_left);
+			CHK(rangeIs(Xa_defOption[O->findOption("filmaf")].X_range, 1, 0.1, 0.2, 1));
+			CHK(!O->isAssigned("mistest") && !O->isAssigned("selsamp"));
+			CHK(!O->isAssigned("incvariant"));
+		}
+		/* every text is freed once */
+		O->clear();
+		_exit(N_miss ? 3 : 0);
+	});
+	EXPECT_EQ(X_r.N_status, 0) << X_r.S_err;
+}
