@@ -104,6 +104,11 @@ int __log(LOGTYPE L_route, const char* S_fmt, ...) KORVAN_PRINTF(2, 3);
  * error raised meanwhile adds it to its message.  NULL or "" clears it */
 void haltContext(const char* S_where);
 
+/* One routine the fatal path runs just before the process ends, after the
+ * error block is written (the output sinks remove their unfinished files
+ * with it); it must not print nor halt.  NULL clears it */
+void	setHaltHook(void (*Fp_hook)(void));
+
 /* Run report */
 void report(_xRepType X_ent, const char* S_value);
 void report(_xRepType X_ent, uint32_t N_value);
