@@ -27,7 +27,7 @@ check() {
 }
 
 printf '1 0 4294967396\n' >ranges.big
-printf '1 0 100\n' >ranges.ok
+printf '1 0 100000\n' >ranges.ok
 
 # Ranges: an end left out, swapped ends, positions beyond 32 bits
 check ge 1 "Invalid range value [>=] of option [--filmaf]" --bed "$FX/fx" --filmaf '>='
@@ -43,7 +43,7 @@ check bigfil 1 "Invalid value [1[4294967296,4294967297]] for --filrange" \
 	--bed "$FX/fx" --filrange '1[4294967296,4294967297]'
 check bigfile 1 "Invalid format for range list file [ranges.big] at line [1]" \
 	--bed "$FX/fx" --incrange ranges.big
-check okrange 0 "" --bed "$FX/fx" --incrange '1[0,1000],2[0,4294967295]' --filmaf '[0,0.5]'
+check okrange 0 "" --bed "$FX/fx" --incrange '1[0,1000],2[0,4294967295]' --filmaf '[0,0.01]'
 expect_has okrange.err "2 ranges retrived to select"
 check okfile 0 "" --bed "$FX/fx" --incrange ranges.ok
 
