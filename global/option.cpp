@@ -154,6 +154,18 @@ static size_t memberSize(cOption* Cp)
 	return (size_t)((char*)Cp + sizeof(cOption) - memberBegin(Cp));
 }
 
+/* A saved text goes back into use (no longer retired); the text it
+ * replaces is retired */
+void cOption::_swapRetired(char* S_back, char* S_out)
+{
+	for (size_t k = 0; k < Sv_retired.size(); k++)
+		if (Sv_retired[k] == S_back) {
+			Sv_retired.erase(Sv_retired.begin() + (long)k);
+			break;
+		}
+	if (S_out) Sv_retired.push_back(S_out);
+}
+
 cOption::xState cOption::save() const
 {
 	cOption* Cp = const_cast<cOption*>(this);
@@ -174,12 +186,7 @@ void cOption::restore(const xState& X_s)
 		if (X_now.N_type == OT_STRING && X_now.S_value != X_old.S_value) {
 			/* the saved text is back in the table: no longer retired; the
 			 * text assigned since is retired */
-			for (size_t k = 0; k < Sv_retired.size(); k++)
-				if (Sv_retired[k] == X_old.S_value) {
-					Sv_retired.erase(Sv_retired.begin() + (long)k);
-					break;
-				}
-			if (X_now.S_value) Sv_retired.push_back(X_now.S_value);
+			_swapRetired(X_old.S_value, X_now.S_value);
 		} else if (X_now.N_type == OT_EXPR &&
 			(X_now.X_expr.Xp_left != X_old.X_expr.Xp_left ||
 			 X_now.X_expr.Xp_right != X_old.X_expr.Xp_right)) {
@@ -198,12 +205,7 @@ void cOption::restore(const xState& X_s)
 	memcpy(memberBegin(this), X_s.Ba_members.data(), memberSize(this));
 	N_opt = X_s.N_opt;
 	if (S_cmdLine != X_s.S_cmdLine) {
-		for (size_t k = 0; k < Sv_retired.size(); k++)
-			if (Sv_retired[k] == X_s.S_cmdLine) {
-				Sv_retired.erase(Sv_retired.begin() + (long)k);
-				break;
-			}
-		if (S_cmdLine) Sv_retired.push_back(S_cmdLine);
+		_swapRetired(X_s.S_cmdLine, S_cmdLine);
 		S_cmdLine = X_s.S_cmdLine;
 	}
 }

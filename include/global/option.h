@@ -124,6 +124,7 @@ class cOption
 
 	void		_checkOptionIntegrity();
 	void		_retireExpr(const _xOperation& X_expr);
+	void		_swapRetired(char* S_back, char* S_out);
 	void		_loadConf();
 	void		_runAs(const char* S_path, const char* S_kind);
 	void		_readTokens(char** Sa_tok, size_t N_tok, const char*& S_prev,
