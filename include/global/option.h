@@ -180,7 +180,9 @@ public:
 	/* Parses a range text into X_opt's range: 1 single value, 2 two ends */
 	char		procRange(xOption* X_opt, const char* S_val);
 
-	/* Derived settings */
+	/* Derived settings.  From here to the end of the class every member is
+	 * a plain value (no class with its own copy or destructor): save() and
+	 * restore() copy them as bytes */
 	int			N_phenoCase;	/* case code of dichotomous phenotypes */
 	int			N_phenoCtrl;	/* control code */
 	int			N_sexMale;		/* character meaning male in a sex column */
