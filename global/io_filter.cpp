@@ -59,16 +59,6 @@ void otherExt(const char* S_path, const char* S_ext, char* S_out, size_t N_outSz
 	strcpy(S_out + N_keep + 1, S_ext);
 }
 
-bool isSafeNameComponent(const char* S_name)
-{
-	if (!S_name || !S_name[0]) return false;
-	if (strchr(S_name, '/') || strchr(S_name, '\\')) return false;
-	if (strstr(S_name, "..")) return false;
-	for (const char* p = S_name; *p; p++)
-		if ((unsigned char)*p < 0x20) return false;
-	return true;
-}
-
 void releaseRegexList(std::vector<TRex*>& Xa_list)
 {
 	for (TRex* Xp : Xa_list) trex_free(Xp);
@@ -422,6 +412,7 @@ void cIO::_loadSampleList(char B_select)
 	if (OPT_ENABLED(regex))
 		loadRegexList(S_val, S_desc, Xa_sampRegex);
 	else {
+		Sh_sampListIIDHit.clear();
 		int B_inline = loadSampleList(S_val, S_desc, Sh_sampList);
 		__notice(1, "_loadSampleList", "[%d] samples were scanned for %s\n",
 			(int)Sh_sampList.size() - B_inline, B_select ? "selection" : "removal");
@@ -652,7 +643,10 @@ int cIO::isSampleFiltered(const char* S_FID, const char* S_IID, char B_quiet)
 	std::string S_key = std::string(S_FID) + "," + S_IID;
 	bool B_inline = Sh_sampList.count("__LIST__") != 0;
 	bool B_byKey = Sh_sampList.count(S_key) != 0;
-	bool B_byIID = !B_byKey && B_inline && Sh_sampList.count(S_IID) != 0;
+	/* An inline list names IIDs alone: such an entry matches the samples
+	 * of every family that has this IID */
+	bool B_byIID = !B_byKey && B_inline &&
+		(Sh_sampList.count(S_IID) != 0 || Sh_sampListIIDHit.count(S_IID) != 0);
 	if (Sh_famList.count(S_FID)) {
 		if (!B_quiet) __notice(1, "isSampleFiltered", "Family [%s] member [%s] %s\n", S_FID, S_IID, S_word);
 		return N_hit;
@@ -662,7 +656,8 @@ int cIO::isSampleFiltered(const char* S_FID, const char* S_IID, char B_quiet)
 			if (B_byIID) __notice(1, "isSampleFiltered", "Sample [%s] %s\n", S_IID, S_word);
 			else __notice(1, "isSampleFiltered", "Sample [%s] from family [%s] %s\n", S_IID, S_FID, S_word);
 		}
-		Sh_sampList.erase(B_byKey ? S_key : std::string(S_IID));
+		if (B_byKey) Sh_sampList.erase(S_key);
+		else if (Sh_sampList.erase(S_IID)) Sh_sampListIIDHit.insert(S_IID);
 		return N_hit;
 	}
 	return 1 - N_hit;

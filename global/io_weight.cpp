@@ -209,11 +209,9 @@ void cIO::_loadBlup()
 		char* q = p;
 		while (*q == ' ' || *q == '\t') q++;
 		if (!*q || *q == '\r' || *q == '\n') __halt("_loadBlup", "%d th line have no phenotype data", N_l);
-		auto X_it = Xm_sampleReg.find(S_i);
-		if (X_it == Xm_sampleReg.end()) __halt("_loadBlup", "%s::%s is not exist in the data", S_f, S_i);
-		xSample& X_s = X_it->second;
-		if (X_s.S_FIID != S_f)
-			__halt("_loadBlup", "Sample [%s::%s] registered [%s] family in data", S_f, S_i, X_s.S_FIID.c_str());
+		xSample* Xp_found = findSample(S_f, S_i);
+		if (!Xp_found) __halt("_loadBlup", "%s::%s is not exist in the data", S_f, S_i);
+		xSample& X_s = *Xp_found;
 		if (X_s.N_idx < 0 || (uint32_t)X_s.N_idx >= N_sample) continue;
 		for (uint32_t k = 0; k < N_pair; k++) {
 			char* S_u = nextTok(&p);

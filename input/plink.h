@@ -23,8 +23,8 @@ class cStrFile;
 class cPlinkIO : public cIO
 {
 	_xFileType	X_type;
-	/* Registered IID of every .fam line, in file order */
-	std::vector<std::string>	Sa_famIID;
+	/* Registry key of every .fam line, in file order */
+	std::vector<std::string>	Sa_famKey;
 	/* Kept variants whose only allele is in the fifth .bim column: their
 	 * two-bit codes count the other way round */
 	std::vector<char>			Ba_swapCode;

@@ -10,12 +10,14 @@
 // File names built from data (a family identifier under --famsplit) must
 // stay inside the output prefix's folder: an identifier that is empty,
 // holds '/' or '\', "..", or a control character is refused with an error
-// naming it.
+// naming it (assertSafeNameComponent, utils/filesafe.h).  The files of a
+// fileset are all closed and checked before any takes its final name.
 #include "global/io.h"
 #include "global/common.h"
 #include "global/option.h"
 #include "output/exporter.h"
 #include "utils/chrom.h"
+#include "utils/filesafe.h"
 #include "utils/util.h"
 
 #include <cstdlib>
@@ -148,9 +150,7 @@ void cIO::exportBED(char B_variantMajor)
 		/* Refuse identifiers that would leave the output folder before any
 		 * file is made */
 		for (auto& X_f : Xm_family)
-			if (!isSafeNameComponent(X_f.first.c_str()))
-				__halt("exportBED", "Family identifier [%s] cannot be used in a file name by --famsplit "
-					"(it must not be empty nor hold '/', '\\', '..' or control characters)", X_f.first.c_str());
+			assertSafeNameComponent("exportBED", "Family identifier", X_f.first.c_str(), "--famsplit");
 	} else {
 		LOGoutput("exportBED", "Final dataset is exported with [%s.bed] [%s.fam] [%s.bim]\n", S_out, S_out, S_out);
 		Xa_set.push_back(openSet("", 2));
@@ -164,10 +164,8 @@ void cIO::exportBED(char B_variantMajor)
 		for (uint32_t i = 0; i < N_sample; i++) {
 			auto X_it = Xm_famSet.find(Xa_sample[i]->S_FIID);
 			if (X_it == Xm_famSet.end()) {
-				if (!isSafeNameComponent(Xa_sample[i]->S_FIID.c_str()))
-					__halt("exportBED", "Family identifier [%s] cannot be used in a file name by --famsplit "
-						"(it must not be empty nor hold '/', '\\', '..' or control characters)",
-						Xa_sample[i]->S_FIID.c_str());
+				assertSafeNameComponent("exportBED", "Family identifier", Xa_sample[i]->S_FIID.c_str(),
+					"--famsplit");
 				X_it = Xm_famSet.emplace(Xa_sample[i]->S_FIID, Xa_set.size()).first;
 				Xa_set.push_back(openSet("fam." + Xa_sample[i]->S_FIID, 0));
 			}
@@ -292,6 +290,13 @@ void cIO::exportBED(char B_variantMajor)
 		}
 	}
 
+	/* Every file of every set must be complete before any of them takes its
+	 * final name: a failed write then leaves no set half in place */
+	for (xBedSet& X_s : Xa_set) {
+		X_s.Cp_bed->close();
+		X_s.Cp_bim->close();
+		X_s.Cp_fam->close();
+	}
 	for (xBedSet& X_s : Xa_set) {
 		delete X_s.Cp_bed;
 		delete X_s.Cp_bim;
