@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Per-sample heterozygosity: korvan --het against plink1.9 --het
+# small-sample (the same expected-homozygosity factor), same thread count,
+# on a seeded simulated fileset made with plink1.9 --simulate.  korvan's
+# time includes loading the fileset into its genotype matrix; the load
+# alone (a run without --het) is printed too, so that the table's own cost
+# is the difference.
+#
+# Usage: bash bench/run_het.sh [threads=4] [reps=3] [samples=4000] [variants=50000]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+THREADS=${1:-4}
+REPS=${2:-3}
+NSAMP=${3:-4000}
+NVRT=${4:-50000}
+
+command -v plink1.9 >/dev/null || {
+	SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+	$SUDO apt-get install -y plink1.9 >/dev/null
+}
+[ -x build/korvan ] || bash scripts/build.sh >/dev/null
+
+WORK=${BENCH_DIR:-build/bench_het}
+mkdir -p "$WORK"
+if [ ! -f "$WORK/sim.bed" ] || [ "$(cat "$WORK/sim.size" 2>/dev/null)" != "$NSAMP $NVRT" ]; then
+	echo "$NVRT null 0.05 0.5 1 1" >"$WORK/sim.txt"
+	plink1.9 --simulate "$WORK/sim.txt" --simulate-ncases $((NSAMP / 2)) \
+		--simulate-ncontrols $((NSAMP - NSAMP / 2)) --seed 1 --make-bed --out "$WORK/sim" >/dev/null
+	echo "$NSAMP $NVRT" >"$WORK/sim.size"
+fi
+
+# best <cmd...>: best wall time (s) over REPS runs
+best() {
+	local bt=""
+	for _ in $(seq "$REPS"); do
+		/usr/bin/time -f "%e" -o "$WORK/time.txt" "$@" >/dev/null 2>&1
+		local t
+		t=$(cat "$WORK/time.txt")
+		if [ -z "$bt" ] || awk -v a="$t" -v b="$bt" 'BEGIN { exit !(a < b) }'; then bt=$t; fi
+	done
+	echo "$bt"
+}
+
+PT=$(best plink1.9 --bfile "$WORK/sim" --het small-sample --threads "$THREADS" --out "$WORK/plink")
+KT=$(best ./build/korvan --bed "$WORK/sim.bed" --het --thread "$THREADS" --out "$WORK/korvan")
+KL=$(best ./build/korvan --bed "$WORK/sim.bed" --thread "$THREADS" --out "$WORK/load")
+echo "fileset: $NSAMP samples x $NVRT variants, $THREADS threads, best of $REPS runs ($(plink1.9 --version | head -1))"
+printf "plink1.9 --het small-sample : %6.2f s\n" "$PT"
+printf "korvan --het                : %6.2f s (loading alone %.2f s)\n" "$KT" "$KL"
+awk -v k="$KT" -v p="$PT" 'BEGIN { printf "time ratio korvan/plink : %.2f\n", k / p }'
