@@ -14,14 +14,9 @@ REPS=${2:-3}
 NSAMP=${3:-4000}
 NVRT=${4:-50000}
 
-command -v plink1.9 >/dev/null || {
-	SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-	$SUDO apt-get install -y plink1.9 >/dev/null
-}
-[ -x build/korvan ] || bash scripts/build.sh >/dev/null
-
 WORK=${BENCH_DIR:-build/bench_het}
-mkdir -p "$WORK"
+. bench/lib.sh
+bench_prepare
 if [ ! -f "$WORK/sim.bed" ] || [ "$(cat "$WORK/sim.size" 2>/dev/null)" != "$NSAMP $NVRT" ]; then
 	echo "$NVRT null 0.05 0.5 1 1" >"$WORK/sim.txt"
 	plink1.9 --simulate "$WORK/sim.txt" --simulate-ncases $((NSAMP / 2)) \
@@ -29,21 +24,9 @@ if [ ! -f "$WORK/sim.bed" ] || [ "$(cat "$WORK/sim.size" 2>/dev/null)" != "$NSAM
 	echo "$NSAMP $NVRT" >"$WORK/sim.size"
 fi
 
-# best <cmd...>: best wall time (s) over REPS runs
-best() {
-	local bt=""
-	for _ in $(seq "$REPS"); do
-		/usr/bin/time -f "%e" -o "$WORK/time.txt" "$@" >/dev/null 2>&1
-		local t
-		t=$(cat "$WORK/time.txt")
-		if [ -z "$bt" ] || awk -v a="$t" -v b="$bt" 'BEGIN { exit !(a < b) }'; then bt=$t; fi
-	done
-	echo "$bt"
-}
-
-PT=$(best plink1.9 --bfile "$WORK/sim" --het small-sample --threads "$THREADS" --out "$WORK/plink")
-KT=$(best ./build/korvan --bed "$WORK/sim.bed" --het --thread "$THREADS" --out "$WORK/korvan")
-KL=$(best ./build/korvan --bed "$WORK/sim.bed" --thread "$THREADS" --out "$WORK/load")
+read -r PT _ < <(best plink1.9 --bfile "$WORK/sim" --het small-sample --threads "$THREADS" --out "$WORK/plink")
+read -r KT _ < <(best ./build/korvan --bed "$WORK/sim.bed" --het --thread "$THREADS" --out "$WORK/korvan")
+read -r KL _ < <(best ./build/korvan --bed "$WORK/sim.bed" --thread "$THREADS" --out "$WORK/load")
 echo "fileset: $NSAMP samples x $NVRT variants, $THREADS threads, best of $REPS runs ($(plink1.9 --version | head -1))"
 printf "plink1.9 --het small-sample : %6.2f s\n" "$PT"
 printf "korvan --het                : %6.2f s (loading alone %.2f s)\n" "$KT" "$KL"
