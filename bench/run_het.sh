@@ -17,12 +17,7 @@ NVRT=${4:-50000}
 WORK=${BENCH_DIR:-build/bench_het}
 . bench/lib.sh
 bench_prepare
-if [ ! -f "$WORK/sim.bed" ] || [ "$(cat "$WORK/sim.size" 2>/dev/null)" != "$NSAMP $NVRT" ]; then
-	echo "$NVRT null 0.05 0.5 1 1" >"$WORK/sim.txt"
-	plink1.9 --simulate "$WORK/sim.txt" --simulate-ncases $((NSAMP / 2)) \
-		--simulate-ncontrols $((NSAMP - NSAMP / 2)) --seed 1 --make-bed --out "$WORK/sim" >/dev/null
-	echo "$NSAMP $NVRT" >"$WORK/sim.size"
-fi
+bench_simulate "$NSAMP" "$NVRT"
 
 read -r PT _ < <(best plink1.9 --bfile "$WORK/sim" --het small-sample --threads "$THREADS" --out "$WORK/plink")
 read -r KT _ < <(best ./build/korvan --bed "$WORK/sim.bed" --het --thread "$THREADS" --out "$WORK/korvan")
