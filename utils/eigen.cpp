@@ -938,9 +938,10 @@ static void accRowsChunk(void* Vp, uint32_t c)
 	}
 }
 
-/* Q' into the zeroed n x n rows Z */
+/* Q' into the zeroed n x n rows Z; A (held by *Cp_A) is released as soon
+ * as the reflections are copied out */
 static void hhAccumulateBlocked(double** Ra_A, uint32_t n, const double* Ra_beta,
-	bool B_pool, double** Ra_Z)
+	bool B_pool, double** Ra_Z, cEvMat*& Cp_A)
 {
 	if (n <= N_TRTAIL) {
 		hhAccumulateInto(Ra_A, n, Ra_beta, Ra_Z);
@@ -984,6 +985,8 @@ static void hhAccumulateBlocked(double** Ra_A, uint32_t n, const double* Ra_beta
 		for (uint32_t t = 0; t < B.N_k; t++)
 			for (uint32_t k = 0; k < N_m; k++) B.Ra_Vt[k][t] = B.Ra_V[t][k];
 	}
+	delete Cp_A;
+	Cp_A = NULL;
 	for (uint32_t r = 0; r < n; r++) Ra_Z[r][r] = 1.0;
 	xAccJob X_job = { Ra_Z, n, N_blk, Xa };
 	evParallel(B_pool, (n + N_TRROWS - 1) / N_TRROWS, accRowsChunk, &X_job);
@@ -1132,12 +1135,13 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 	cEvMat*		Cp_Z	= Rp_V ? new cEvMat(n, n) : NULL;
 	double**	Ra_Z	= Cp_Z ? Cp_Z->rows() : NULL;
 	{
-		cEvMat		C_A(n, n);
-		double**	Ra_A	= C_A.rows();
+		cEvMat*		Cp_A	= new cEvMat(n, n);
+		double**	Ra_A	= Cp_A->rows();
 		double*		Ra_beta	= _sseVector(n);
 		upperCopy(Ra_S, n, Ra_A);
 		hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, false, B_pool);
-		if (Ra_Z) hhAccumulateBlocked(Ra_A, n, Ra_beta, B_pool, Ra_Z);
+		if (Ra_Z) hhAccumulateBlocked(Ra_A, n, Ra_beta, B_pool, Ra_Z, Cp_A);
+		delete Cp_A;
 		free(Ra_beta);
 	}
 
