@@ -938,14 +938,15 @@ static void accRowsChunk(void* Vp, uint32_t c)
 	}
 }
 
-/* Q' into the zeroed n x n rows Z; A (held by *Cp_A) is released as soon
- * as the reflections are copied out */
-static void hhAccumulateBlocked(double** Ra_A, uint32_t n, const double* Ra_beta,
-	bool B_pool, double** Ra_Z, cEvMat*& Cp_A)
+/* New n x n work matrix holding Q'; A (held by Cp_A) is released as soon
+ * as the reflections are copied out, before Q' is allocated */
+static cEvMat* hhAccumulateBlocked(double** Ra_A, uint32_t n, const double* Ra_beta,
+	bool B_pool, cEvMat*& Cp_A)
 {
 	if (n <= N_TRTAIL) {
-		hhAccumulateInto(Ra_A, n, Ra_beta, Ra_Z);
-		return;
+		cEvMat* Cp_Z = new cEvMat(n, n);
+		hhAccumulateInto(Ra_A, n, Ra_beta, Cp_Z->rows());
+		return Cp_Z;
 	}
 	const uint32_t N_refl = n - 1;	/* reflection n - 1 is never made */
 	const uint32_t N_blk = (N_refl + N_TRPANEL - 1) / N_TRPANEL;
@@ -987,6 +988,8 @@ static void hhAccumulateBlocked(double** Ra_A, uint32_t n, const double* Ra_beta
 	}
 	delete Cp_A;
 	Cp_A = NULL;
+	cEvMat* Cp_Z = new cEvMat(n, n);
+	double** Ra_Z = Cp_Z->rows();
 	for (uint32_t r = 0; r < n; r++) Ra_Z[r][r] = 1.0;
 	xAccJob X_job = { Ra_Z, n, N_blk, Xa };
 	evParallel(B_pool, (n + N_TRROWS - 1) / N_TRROWS, accRowsChunk, &X_job);
@@ -996,6 +999,7 @@ static void hhAccumulateBlocked(double** Ra_A, uint32_t n, const double* Ra_beta
 		deallocMatrix(Xa[b].Ra_T, Xa[b].N_k, (void*)1);
 	}
 	delete [] Xa;
+	return Cp_Z;
 }
 
 /* QL with implicit shifts on a tridiagonal matrix whose e_i couples i and
@@ -1132,18 +1136,18 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 	double*		Ra_d	= _sseVector(n);
 	double*		Ra_e	= _sseVector(n);
 	const bool	B_pool	= evUsePool();
-	cEvMat*		Cp_Z	= Rp_V ? new cEvMat(n, n) : NULL;
-	double**	Ra_Z	= Cp_Z ? Cp_Z->rows() : NULL;
+	cEvMat*		Cp_Z	= NULL;
 	{
 		cEvMat*		Cp_A	= new cEvMat(n, n);
 		double**	Ra_A	= Cp_A->rows();
 		double*		Ra_beta	= _sseVector(n);
 		upperCopy(Ra_S, n, Ra_A);
 		hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, false, B_pool);
-		if (Ra_Z) hhAccumulateBlocked(Ra_A, n, Ra_beta, B_pool, Ra_Z, Cp_A);
+		if (Rp_V) Cp_Z = hhAccumulateBlocked(Ra_A, n, Ra_beta, B_pool, Cp_A);
 		delete Cp_A;
 		free(Ra_beta);
 	}
+	double** Ra_Z = Cp_Z ? Cp_Z->rows() : NULL;
 
 	cutTridiag(Ra_d, Ra_e, N_sz);
 	int N_fail;
