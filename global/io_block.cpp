@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <emmintrin.h>
@@ -184,6 +186,23 @@ void countCodes(const uint8_t* Na_g, size_t N, uint32_t* Na_cnt)
 void countCodesMasked(const uint8_t* Na_g, const uint8_t* Na_mask, size_t N, uint32_t* Na_cnt)
 {
 	countCodesT<true>(Na_g, Na_mask, N, Na_cnt);
+}
+
+void appendf(std::string& S_out, const char* S_fmt, ...)
+{
+	char S_buf[512];
+	va_list H_args;
+	va_start(H_args, S_fmt);
+	int N = vsnprintf(S_buf, sizeof(S_buf), S_fmt, H_args);
+	va_end(H_args);
+	if (N < 0) return;
+	if ((size_t)N < sizeof(S_buf)) { S_out.append(S_buf, (size_t)N); return; }
+	size_t N_at = S_out.size();
+	S_out.resize(N_at + (size_t)N + 1);
+	va_start(H_args, S_fmt);
+	vsnprintf(&S_out[N_at], (size_t)N + 1, S_fmt, H_args);
+	va_end(H_args);
+	S_out.resize(N_at + (size_t)N);
 }
 
 /*

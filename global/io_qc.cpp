@@ -7,12 +7,15 @@
 // the resize; an entry keeps the reason of the first filter that marked it.
 #include "global/io.h"
 #include "global/common.h"
+#include "global/io_block.h"
 #include "global/option.h"
+#include "global/worker.h"
 #include "output/exporter.h"
 #include "utils/chrom.h"
 #include "utils/exacttest.h"
 #include "utils/pvalue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -31,49 +34,54 @@ double variantHWE(int32_t N_het, int32_t N_hom1, int32_t N_hom2)
 	int64_t N_n = N_h + N_r + N_c;
 	if (!N_n) return 1.0;
 	int64_t N_m = 2 * N_r + N_h;
-	std::vector<double> Ra_p((size_t)N_m + 1, 0.0);
+	/* Probabilities of the heterozygote counts of N_m's parity, relative to
+	 * the one at N_mid (near the mode), by the recurrence outward in both
+	 * directions.  A sweep stops at the first term that is exactly 0: every
+	 * term beyond it is 0 as well and adds nothing to any sum below, so the
+	 * result is the one of the whole distribution, bit for bit.  The two
+	 * sweeps are independent chains and run interleaved; their sums are
+	 * taken afterwards in the order of a down sweep then an up sweep */
+	thread_local std::vector<double> Ra_buf;
+	if (Ra_buf.size() < (size_t)N_m + 1) Ra_buf.resize((size_t)N_m + 1);
+	double* Ra_p = Ra_buf.data();
 	int64_t N_mid = N_m * (2 * N_n - N_m) / (2 * N_n);
 	if ((N_mid & 1) != (N_m & 1)) N_mid++;
-
-	int64_t N_cr = (N_m - N_mid) / 2;
-	int64_t N_cc = N_n - N_mid - N_cr;
 	Ra_p[N_mid] = 1.0;
+	int64_t N_lo = N_mid, N_hi = N_mid;
+	int64_t N_dr = (N_m - N_mid) / 2, N_dc = N_n - N_mid - N_dr;	/* down sweep */
+	int64_t N_ur = N_dr, N_uc = N_dc;								/* up sweep */
+	bool B_down = N_lo > 1, B_up = N_hi <= N_m - 2;
+	while (B_down || B_up) {
+		if (B_down) {
+			int64_t k = N_lo;
+			double R_t = Ra_p[k] * (double)k * (double)(k - 1) /
+				(4.0 * (double)(N_dr + 1) * (double)(N_dc + 1));
+			Ra_p[k - 2] = R_t;
+			N_lo = k - 2;
+			N_dr++;
+			N_dc++;
+			B_down = N_lo > 1 && R_t != 0.0;
+		}
+		if (B_up) {
+			int64_t k = N_hi;
+			double R_t = Ra_p[k] * 4.0 * (double)N_ur * (double)N_uc /
+				((double)(k + 2) * (double)(k + 1));
+			Ra_p[k + 2] = R_t;
+			N_hi = k + 2;
+			N_ur--;
+			N_uc--;
+			B_up = N_hi <= N_m - 2 && R_t != 0.0;
+		}
+	}
 	double R_sum = 1.0;
-	for (int64_t k = N_mid; k > 1; k -= 2) {
-		Ra_p[k - 2] = Ra_p[k] * (double)k * (double)(k - 1) /
-			(4.0 * (double)(N_cr + 1) * (double)(N_cc + 1));
-		R_sum += Ra_p[k - 2];
-		N_cr++;
-		N_cc++;
-	}
-	N_cr = (N_m - N_mid) / 2;
-	N_cc = N_n - N_mid - N_cr;
-	for (int64_t k = N_mid; k <= N_m - 2; k += 2) {
-		Ra_p[k + 2] = Ra_p[k] * 4.0 * (double)N_cr * (double)N_cc /
-			((double)(k + 2) * (double)(k + 1));
-		R_sum += Ra_p[k + 2];
-		N_cr--;
-		N_cc--;
-	}
-	for (double& R : Ra_p) R /= R_sum;
-	double R_obs = Ra_p[N_h];
+	for (int64_t k = N_mid - 2; k >= N_lo; k -= 2) R_sum += Ra_p[k];
+	for (int64_t k = N_mid + 2; k <= N_hi; k += 2) R_sum += Ra_p[k];
+	for (int64_t k = N_lo; k <= N_hi; k += 2) Ra_p[k] /= R_sum;
+	/* The observed count outside the computed range has probability 0 */
+	double R_obs = N_h >= N_lo && N_h <= N_hi ? Ra_p[N_h] : 0.0;
 	double R_pv = 0;
-	for (double R : Ra_p) if (R <= R_obs) R_pv += R;
+	for (int64_t k = N_lo; k <= N_hi; k += 2) if (Ra_p[k] <= R_obs) R_pv += Ra_p[k];
 	return R_pv > 1.0 ? 1.0 : R_pv;
-}
-
-/* The leading variant columns of the quality-control tables (no line end) */
-static void putVariantCols(cExporter* Cp_f, const xVariant& X_v, bool B_anno, bool B_indel)
-{
-	const char* S_chr = getChrName2(X_v.N_chr);
-	if (B_indel) {
-		const char* S_alt = X_v.S_indel2.empty() ? "<NA>" : X_v.S_indel2.c_str();
-		Cp_f->fmt("%s\t%s\t%d\t%s", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, S_alt);
-	} else if (X_v.al2)
-		Cp_f->fmt("%s\t%s\t%d\t%c", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, X_v.al2);
-	else
-		Cp_f->fmt("%s\t%s\t%d\t<NA>", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos);
-	if (B_anno) Cp_f->fmt("\t%s", X_v.S_anno.c_str());
 }
 
 void cIO::_md()
@@ -129,6 +137,76 @@ void cIO::_md()
 	}
 }
 
+/* The leading variant columns of the quality-control tables, as text */
+static void appendVariantCols(std::string& S, const xVariant& X_v, bool B_anno, bool B_indel)
+{
+	const char* S_chr = getChrName2(X_v.N_chr);
+	if (B_indel) {
+		const char* S_alt = X_v.S_indel2.empty() ? "<NA>" : X_v.S_indel2.c_str();
+		appendf(S, "%s\t%s\t%d\t%s", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, S_alt);
+	} else if (X_v.al2)
+		appendf(S, "%s\t%s\t%d\t%c", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, X_v.al2);
+	else
+		appendf(S, "%s\t%s\t%d\t<NA>", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos);
+	if (B_anno) appendf(S, "\t%s", X_v.S_anno.c_str());
+}
+
+/* The same, written to a table */
+static void putVariantCols(cExporter* Cp_f, const xVariant& X_v, bool B_anno, bool B_indel)
+{
+	std::string S;
+	appendVariantCols(S, X_v, B_anno, B_indel);
+	Cp_f->put(S.c_str());
+}
+
+struct xHweJob {
+	cIO*						Cp_IO;
+	bool						B_all, B_anno, B_indel;
+	std::vector<uint8_t>		Na_mask;	/* 0xFF: the sample is counted */
+	std::vector<std::string>	Sa_rows;	/* per thread */
+};
+
+/* Genotype counts of the counted samples from variant blocks, the exact
+ * and asymptotic tests and the table rows of the variants [N_s, N_e) */
+static void hweRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xHweJob& X = *(xHweJob*)Vp;
+	cIO* Cp_IO = X.Cp_IO;
+	std::vector<xVariant>& Xa_vrt = Cp_IO->getVariant();
+	uint32_t N_samp = Cp_IO->sizeSample();
+	std::string& S_out = X.Sa_rows[N_thr];
+	cVariantBlock C_b(Cp_IO, KORVAN_VBLOCK);
+	for (uint32_t v0 = N_s; v0 < N_e; v0 += C_b.capacity()) {
+		if (Cp_IO->getGenotype()) C_b.load(v0, std::min(C_b.capacity(), N_e - v0));
+		for (uint32_t j = v0; j < std::min(N_e, v0 + C_b.capacity()); j++) {
+			uint32_t Na_c[4] = { 0, 0, 0, 0 };
+			if (Cp_IO->getGenotype()) {
+				if (X.B_all) countCodes(C_b.codes(j - v0), N_samp, Na_c);
+				else countCodesMasked(C_b.codes(j - v0), X.Na_mask.data(), N_samp, Na_c);
+			}
+			xVariant& X_v = Xa_vrt[j];
+			int32_t c0 = (int32_t)Na_c[0], c1 = (int32_t)Na_c[1], c2 = (int32_t)Na_c[2];
+			int32_t n = c0 + c1 + c2;
+			double R_p = (double)(c1 + 2 * c2) / (2.0 * n), R_q = 1.0 - R_p;
+			double E0 = n * R_q * R_q, E1 = 2.0 * n * R_p * R_q, E2 = n * R_p * R_p;
+			double R_stat = (c0 - E0) * (c0 - E0) / E0 + (c1 - E1) * (c1 - E1) / E1 +
+				(c2 - E2) * (c2 - E2) / E2;
+			double R_asym;
+			if (X.B_all) R_asym = std::isnan(R_stat) ? KORVAN_NAN : PVchisq(R_stat, 1);
+			else R_asym = E2 == 0 ? 1.0 : PVchisq(R_stat, 1);
+			double R_exact = variantHWE(c1, c0, c2);
+			X_v.R_hweP = R_exact;
+			appendVariantCols(S_out, X_v, X.B_anno, X.B_indel);
+			appendf(S_out, "\t%d/%d/%d\t%g\t%g\t%g", c2, c1, c0, (double)c1 / n, 2.0 * R_p * R_q, R_stat);
+			if (std::isnan(R_exact)) S_out += "\tNA";
+			else appendf(S_out, "\t%g", R_exact);
+			if (std::isnan(R_asym)) S_out += "\tNA";
+			else appendf(S_out, "\t%g", R_asym);
+			appendf(S_out, "\t%d\n", n);
+		}
+	}
+}
+
 void cIO::_hwe()
 {
 	/* 1. */
@@ -156,43 +234,19 @@ void cIO::_hwe()
 	Cp_f->put(B_anno ? "CHR\tVARIANT\tPOS\tALT\tANNOT" : "CHR\tVARIANT\tPOS\tALT");
 	Cp_f->put("\tGENO\tO(HET)\tE(HET)\tSTAT_HWE\tP_EXACTHWE\tP_ASYMHWE\tNIND\n");
 
-	/* 4.1 Genotype counts of the counted samples, one row pass */
-	std::vector<uint32_t> Na_cnt((size_t)N_variant * 3, 0);
-	for (uint32_t i = 0; Na_data && i < N_sample; i++) {
-		if (!B_all && !Ba_isFounder[i]) continue;
-		const uint8_t* Na_r = Na_data[i];
-		uint32_t* Np_c = Na_cnt.data();
-		for (uint32_t j = 0; j < N_variant; j++) {
-			uint8_t g = Na_r[j];
-			if (g <= 2) Np_c[(size_t)j * 3 + g]++;
-		}
-	}
-	for (uint32_t j = 0; j < N_variant; j++) {
-		xVariant& X_v = Xa_vrt[j];
-		int32_t c0 = (int32_t)Na_cnt[(size_t)j * 3], c1 = (int32_t)Na_cnt[(size_t)j * 3 + 1],
-			c2 = (int32_t)Na_cnt[(size_t)j * 3 + 2];
-		int32_t n = c0 + c1 + c2;
-		double R_p = (double)(c1 + 2 * c2) / (2.0 * n), R_q = 1.0 - R_p;
-		/* 4.2 */
-		double E0 = n * R_q * R_q, E1 = 2.0 * n * R_p * R_q, E2 = n * R_p * R_p;
-		double R_stat = (c0 - E0) * (c0 - E0) / E0 + (c1 - E1) * (c1 - E1) / E1 +
-			(c2 - E2) * (c2 - E2) / E2;
-		/* 4.3 */
-		double R_asym;
-		if (B_all) R_asym = std::isnan(R_stat) ? KORVAN_NAN : PVchisq(R_stat, 1);
-		else R_asym = E2 == 0 ? 1.0 : PVchisq(R_stat, 1);
-		/* 4.4 */
-		double R_exact = variantHWE(c1, c0, c2);
-		X_v.R_hweP = R_exact;
-		/* 4.5 */
-		putVariantCols(Cp_f, X_v, B_anno, B_indel);
-		Cp_f->fmt("\t%d/%d/%d\t%g\t%g\t%g", c2, c1, c0, (double)c1 / n, 2.0 * R_p * R_q, R_stat);
-		if (std::isnan(R_exact)) Cp_f->put("\tNA");
-		else Cp_f->fmt("\t%g", R_exact);
-		if (std::isnan(R_asym)) Cp_f->put("\tNA");
-		else Cp_f->fmt("\t%g", R_asym);
-		Cp_f->fmt("\t%d\n", n);
-	}
+	/* 4. Counts, tests and rows on the pool, by variant blocks; the rows
+	 * are written in variant order */
+	xHweJob X_job;
+	X_job.Cp_IO = this;
+	X_job.B_all = B_all;
+	X_job.B_anno = B_anno;
+	X_job.B_indel = B_indel;
+	X_job.Na_mask.assign(N_sample, 0xFF);
+	if (!B_all) for (uint32_t i = 0; i < N_sample; i++) X_job.Na_mask[i] = Ba_isFounder[i] ? 0xFF : 0;
+	int N_thr = WORKER()->getThreadCount() > 1 ? WORKER()->getThreadCount() : 1;
+	X_job.Sa_rows.assign(N_thr, std::string());
+	runRanges(N_variant, hweRange, &X_job);
+	for (const std::string& S : X_job.Sa_rows) if (!S.empty()) Cp_f->put(S.c_str());
 	/* 5. */
 	delete Cp_f;
 	/* 6. */

@@ -578,6 +578,10 @@ static void decodeVrt16(const xBedJob& X, size_t k, size_t t0, size_t N_t, bool 
 		for (int i = 0; i < 4; i++) Na_r[4 * q + i] = X.Na_data[N_r + i] + c0;
 	}
 	const __m128i X_0 = _mm_setzero_si128(), X_3 = _mm_set1_epi8(3);
+	/* A whole line of each row is made here first and then streamed out
+	 * line by line: sixteen rows written piecewise at once would need more
+	 * write-combining buffers than a core has */
+	alignas(64) uint8_t Na_tile[16][64];
 	size_t t = 0;
 	for (; t + 16 <= N_t; t += 16) {
 		const uint32_t* Nq = Np + t0 + t;
@@ -613,7 +617,7 @@ static void decodeVrt16(const xBedJob& X, size_t k, size_t t0, size_t N_t, bool 
 				__m128i y = _mm_and_si128(_mm_srli_epi16(V[q], 2 * i), X_3);
 				__m128i X_g = fieldCodes(y, X_sw, B_sw, &Xa_miss[4 * q + i]);
 				X_anyMiss = _mm_or_si128(X_anyMiss, Xa_miss[4 * q + i]);
-				if (B_stream) _mm_stream_si128((__m128i*)(Na_r[4 * q + i] + t), X_g);
+				if (B_stream) _mm_store_si128((__m128i*)(Na_tile[4 * q + i] + t), X_g);
 				else _mm_storeu_si128((__m128i*)(Na_r[4 * q + i] + t), X_g);
 			}
 		if (!_mm_movemask_epi8(X_anyMiss)) continue;
@@ -632,6 +636,15 @@ static void decodeVrt16(const xBedJob& X, size_t k, size_t t0, size_t N_t, bool 
 		_mm_store_si128((__m128i*)Na_vc, X_vc);
 		for (int j = 0; j < 16; j++) Na_vm[X.Na_col[t0 + t + j]] += Na_vc[j];
 	}
+	if (B_stream)
+		for (int r = 0; r < 16; r++) {
+			const __m128i* Xp_s = (const __m128i*)Na_tile[r];
+			__m128i* Xp_d = (__m128i*)Na_r[r];
+			_mm_stream_si128(Xp_d, _mm_load_si128(Xp_s));
+			_mm_stream_si128(Xp_d + 1, _mm_load_si128(Xp_s + 1));
+			_mm_stream_si128(Xp_d + 2, _mm_load_si128(Xp_s + 2));
+			_mm_stream_si128(Xp_d + 3, _mm_load_si128(Xp_s + 3));
+		}
 	/* Columns left over: one sample group at a time through the table */
 	for (; t < N_t; t++) {
 		uint32_t N_c = X.Na_col[t0 + t];

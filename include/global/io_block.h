@@ -64,6 +64,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace PRAXEL {
 
@@ -133,6 +134,12 @@ typedef void (*fnRange)(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data);
  * order, as forAllVariant_equal does) and runs H_fn on each; on the main
  * thread alone when the pool is not started or N is small */
 void		runRanges(uint32_t N, fnRange H_fn, void* Vp_data);
+
+/* Appends printf-formatted text to S_out: the rows of a table formatted by
+ * the pool threads, each into its own text, are written by the main
+ * thread in thread order, so the file is the same for any thread count */
+void		appendf(std::string& S_out, const char* S_fmt, ...)
+	__attribute__((format(printf, 2, 3)));
 
 } // namespace PRAXEL
 
