@@ -342,32 +342,106 @@ void cIO::_mistest()
 
 /* A variant at which one sample alone has a genotype gives no estimate of
  * the expected homozygosity (the small-sample factor n/(n-1) is infinite),
- * so such a variant is left out of O, E and N like a missing genotype */
-double _inbreed(uint32_t N_idx, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_t** Na_geno,
-	double* Rp_obs, double* Rp_exp, double* Rp_cnt)
+ * so such a variant is left out of O, E and N like a missing genotype.
+ * Each variant's expected-homozygosity term is computed once; a variant
+ * left out has the term 0 and the mask byte 0 */
+static void inbreedTerms(std::vector<xVariant>& Xa_v, _xMaf* Xa_m, std::vector<double>& Ra_t,
+	std::vector<uint8_t>& Na_use)
 {
-	double O = 0, E = 0, N = 0;
 	int32_t N_auto = getChrLayout().N_auto;
 	bool B_x = OPT_ENABLED(x) != 0;
-	const uint8_t* Na_r = Na_geno ? Na_geno[N_idx] : NULL;
-	for (size_t j = 0; Na_r && Xa_m && j < Xa_v.size(); j++) {
+	Ra_t.assign(Xa_v.size() + 16, 0.0);
+	Na_use.assign(Xa_v.size() + 16, 0);
+	for (size_t j = 0; Xa_m && j < Xa_v.size(); j++) {
 		int32_t N_chr = Xa_v[j].N_chr;
 		bool B_use = B_x ? N_chr > N_auto : (N_chr >= 1 && N_chr <= N_auto);
 		if (!B_use || !Xa_m[j].N_allele) continue;
-		uint8_t g = Na_r[j];
-		if (g == KORVAN_MISGENO) continue;
 		double n = Xa_m[j].N_allele / 2;
 		if (n < 2) continue;
 		double p = Xa_m[j].R_maf;
-		N += 1;
-		if (g == 0 || g == 2) O += 1;
-		E += 1.0 - 2.0 * p * (1.0 - p) * n / (n - 1.0);
+		Ra_t[j] = 1.0 - 2.0 * p * (1.0 - p) * n / (n - 1.0);
+		Na_use[j] = 0xFF;
 	}
-	*Rp_obs = O;
-	*Rp_exp = E;
-	*Rp_cnt = N;
+}
+
+/* O and N of a row from vector code counts over the used variants; E is
+ * the sum of the terms of its non-missing used genotypes in variant order
+ * (adding the 0 of a missing or unused one changes no bit of a positive
+ * sum), four rows at a time as four independent chains */
+static void inbreedRows(uint8_t* const* Na_r, int N_rows, const double* Ra_t, const uint8_t* Na_use,
+	size_t N_v, double* Ra_O, double* Ra_E, double* Ra_N)
+{
+	double E[4] = { 0, 0, 0, 0 };
+	for (int q = 0; q < N_rows; q++) {
+		uint32_t Na_c[4] = { 0, 0, 0, 0 };
+		countCodesMasked(Na_r[q], Na_use, N_v, Na_c);
+		Ra_O[q] = (double)Na_c[0] + (double)Na_c[2];
+		Ra_N[q] = (double)Na_c[0] + Na_c[1] + Na_c[2];
+	}
+	const uint8_t* r0 = Na_r[0];
+	const uint8_t* r1 = Na_r[N_rows > 1 ? 1 : 0];
+	const uint8_t* r2 = Na_r[N_rows > 2 ? 2 : 0];
+	const uint8_t* r3 = Na_r[N_rows > 3 ? 3 : 0];
+	for (size_t j = 0; j < N_v; j++) {
+		double t = Ra_t[j];
+		E[0] += r0[j] == KORVAN_MISGENO ? 0.0 : t;
+		E[1] += r1[j] == KORVAN_MISGENO ? 0.0 : t;
+		E[2] += r2[j] == KORVAN_MISGENO ? 0.0 : t;
+		E[3] += r3[j] == KORVAN_MISGENO ? 0.0 : t;
+	}
+	for (int q = 0; q < N_rows; q++) Ra_E[q] = E[q];
+}
+
+static double inbreedF(double O, double E, double N)
+{
 	if (N - E == 0) return KORVAN_NAN;
 	return (O - E) / (N - E);
+}
+
+double _inbreed(uint32_t N_idx, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_t** Na_geno,
+	double* Rp_obs, double* Rp_exp, double* Rp_cnt)
+{
+	*Rp_obs = *Rp_exp = *Rp_cnt = 0;
+	if (Na_geno && Xa_m) {
+		std::vector<double> Ra_t;
+		std::vector<uint8_t> Na_use;
+		inbreedTerms(Xa_v, Xa_m, Ra_t, Na_use);
+		inbreedRows(&Na_geno[N_idx], 1, Ra_t.data(), Na_use.data(), Xa_v.size(), Rp_obs, Rp_exp, Rp_cnt);
+	}
+	return inbreedF(*Rp_obs, *Rp_exp, *Rp_cnt);
+}
+
+struct xInbreedJob {
+	uint8_t**		Na_geno;
+	const double*	Ra_t;
+	const uint8_t*	Na_use;
+	size_t			N_v;
+	double			*Ra_O, *Ra_E, *Ra_N, *Ra_F;
+};
+
+static void inbreedRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xInbreedJob& X = *(xInbreedJob*)Vp;
+	for (uint32_t i = N_s; i < N_e; i += 4) {
+		int N_rows = (int)std::min<uint32_t>(4, N_e - i);
+		inbreedRows(X.Na_geno + i, N_rows, X.Ra_t, X.Na_use, X.N_v, X.Ra_O + i, X.Ra_E + i, X.Ra_N + i);
+		for (int q = 0; q < N_rows; q++) X.Ra_F[i + q] = inbreedF(X.Ra_O[i + q], X.Ra_E[i + q], X.Ra_N[i + q]);
+	}
+}
+
+void _inbreedAll(uint32_t N_samp, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_t** Na_geno,
+	double* Ra_obs, double* Ra_exp, double* Ra_cnt, double* Ra_F)
+{
+	for (uint32_t i = 0; i < N_samp; i++) {
+		Ra_obs[i] = Ra_exp[i] = Ra_cnt[i] = 0;
+		Ra_F[i] = KORVAN_NAN;
+	}
+	if (!Na_geno || !Xa_m) return;
+	std::vector<double> Ra_t;
+	std::vector<uint8_t> Na_use;
+	inbreedTerms(Xa_v, Xa_m, Ra_t, Na_use);
+	xInbreedJob X = { Na_geno, Ra_t.data(), Na_use.data(), Xa_v.size(), Ra_obs, Ra_exp, Ra_cnt, Ra_F };
+	runRanges(N_samp, inbreedRange, &X);
 }
 
 } // namespace PRAXEL

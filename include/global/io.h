@@ -502,6 +502,10 @@ void		_mistest_sub(uint32_t N_samp, xVariant& X_v, uint32_t N_vIdx, uint8_t** Na
  * expected homozygous counts and the genotypes used through the pointers */
 double		_inbreed(uint32_t N_idx, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_t** Na_geno,
 	double* Rp_obs, double* Rp_exp, double* Rp_cnt);
+/* The same for the N_samp samples of the matrix at once, on the pool (each
+ * variant's term computed once): O, E, N and F (NaN when N = E) by data row */
+void		_inbreedAll(uint32_t N_samp, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_t** Na_geno,
+	double* Ra_obs, double* Ra_exp, double* Ra_cnt, double* Ra_F);
 /* Mendelian error and available-genotype counts per family (the mother's
  * FID), per sample data index and per variant position */
 struct xMendelStat {
