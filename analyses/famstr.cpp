@@ -66,7 +66,6 @@ void cFamStrAnalysis::run()
 	std::map<std::string, xFamily>& Xm_fam = Cp_IO->getFamilyData();
 	std::vector<xSample*>& Xa_samp = Cp_IO->getSample();
 	uint32_t N_samp = Cp_IO->sizeSample();
-	/* 1. */
 	B_identical = 1;
 	free(Na_famIdx);
 	size_t N_sz = sizeof(int) * (N_samp ? N_samp : 1);
@@ -74,7 +73,6 @@ void cFamStrAnalysis::run()
 	if (!Na_famIdx)
 		__halt_format("run", FAIL_MEMALLOC_W_SYSMSG, (int)N_sz, KORVAN_SRCNAME, __LINE__, strerror(errno));
 	for (uint32_t i = 0; i < N_samp; i++) Na_famIdx[i] = -1;
-	/* 2. */
 	bool B_ref = false;
 	size_t N_refSize = 0;
 	long N_refSum = 0;
@@ -116,9 +114,7 @@ void cFamStrAnalysis::run()
 		}
 		N_k++;
 	}
-	/* 3. */
 	if (B_identical) __notice(1, "run", "This dataset have *identical* family structures\n");
-	/* 4. */
 	std::vector<xSample*> Xa_cur;
 	for (auto& X_e : Xm_fam) {
 		xFamily& X_f = X_e.second;
@@ -129,7 +125,6 @@ void cFamStrAnalysis::run()
 			Xp_s->N_visit = 1;
 		}
 	}
-	/* 5. */
 	while (!Xa_cur.empty()) {
 		std::vector<xSample*> Xa_next;
 		std::unordered_set<std::string> Xs_next;
@@ -147,9 +142,7 @@ void cFamStrAnalysis::run()
 		}
 		Xa_cur.swap(Xa_next);
 	}
-	/* 6. */
 	for (auto& X_e : Xm_fam) walkFamily(X_e.second, false);
-	/* 7. */
 	if (OPT_ENABLED(ncsummary)) {
 		cExporter* Cp_f = cExporter::summon("structure.nucl.fam");
 		for (auto& X_e : Xm_nucFam) {

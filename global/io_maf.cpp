@@ -343,7 +343,7 @@ void cIO::_freq()
 	bool B_freq = OPTION()->isAssigned("freq");
 	if (!B_freq && !B_anyFilt) return;
 
-	/* 1-2. Mode and tables */
+	/* Mode and tables */
 	std::string S_mode = B_freq && OPT_STRING(freq) ? OPT_STRING(freq) : "";
 	if (S_mode.empty()) S_mode = "all";
 	bool B_all = S_mode == "all";
@@ -364,12 +364,9 @@ void cIO::_freq()
 	}
 	bool B_anno = OPTION()->isAssigned("annogene");
 	bool B_indel = OPT_ENABLED(indel) != 0;
-	/* 3. */
 	Cp_tab->put(B_anno ? "CHR\tVARIANT\tANNOT\tMAJOR\tMINOR\tMAF\tMAC\tFMAC\tNIND\n" :
 		"CHR\tVARIANT\tMAJOR\tMINOR\tMAF\tMAC\tFMAC\tNIND\n");
-	/* 4. */
 	_xMaf* Xa_m = getMAF();
-	/* 5. */
 	if (!B_all) {
 		uint32_t N_cnt = 0;
 		for (uint32_t i = 0; i < N_sample; i++) if (Ba_isFounder[i]) N_cnt++;
@@ -377,7 +374,7 @@ void cIO::_freq()
 			__halt("_freq", "SYSERR: # of founders from founder indicator[%d] unmatch! Expected [%d]",
 				(int)N_cnt, (int)N_founder);
 	}
-	/* 6-7. Rows of both tables, formatted on the pool and written in order */
+	/* Rows of both tables, formatted on the pool and written in order */
 	xFreqRows X_rows;
 	X_rows.Cp_IO = this;
 	X_rows.Xa_m = Xa_m;
@@ -396,7 +393,7 @@ void cIO::_freq()
 	delete Cp_tab;
 	if (!Xa_m) return;
 
-	/* 8. Minor-allele frequency */
+	/* Minor-allele frequency */
 	if (S_mode != "blue") {
 		if (OPTION()->isAssigned("filmaf")) {
 			for (uint32_t j = 0; j < N_variant; j++)
@@ -406,7 +403,7 @@ void cIO::_freq()
 				if (!isInRange(OPT_RANGE(incmaf), Xa_m[j].R_maf)) _markVariant(j, FILT_MAF);
 		}
 	}
-	/* 9. Minor-allele count */
+	/* Minor-allele count */
 	if (OPTION()->isAssigned("filmac")) {
 		for (uint32_t j = 0; j < N_variant; j++)
 			if (isInRange(OPT_RANGE(filmac), (double)Xa_m[j].N_mac)) _markVariant(j, FILT_MAC);
@@ -414,7 +411,7 @@ void cIO::_freq()
 		for (uint32_t j = 0; j < N_variant; j++)
 			if (!isInRange(OPT_RANGE(incmac), (double)Xa_m[j].N_mac)) _markVariant(j, FILT_MAC);
 	}
-	/* 10. Genotyping rate */
+	/* Genotyping rate */
 	if (N_sample && (OPTION()->isAssigned("filgvar") || OPTION()->isAssigned("incgvar"))) {
 		bool B_fil = OPTION()->isAssigned("filgvar");
 		for (uint32_t j = 0; j < N_variant; j++) {
@@ -423,7 +420,6 @@ void cIO::_freq()
 			if (B_in == B_fil) _markVariant(j, FILT_GENORATE);
 		}
 	}
-	/* 11. */
 	if (N_filtVariant)
 		__notice(1, "_freq", "[%d/%d] variants will be removed from dataset\n", (int)N_filtVariant,
 			(int)N_variant);

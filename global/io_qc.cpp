@@ -86,18 +86,16 @@ double variantHWE(int32_t N_het, int32_t N_hom1, int32_t N_hom2)
 
 void cIO::_md()
 {
-	/* 1. */
 	bool B_ff = OPTION()->isAssigned("filmendelfam"), B_if = OPTION()->isAssigned("incmendelfam");
 	bool B_fs = OPTION()->isAssigned("filmendelsamp"), B_is = OPTION()->isAssigned("incmendelsamp");
 	bool B_fv = OPTION()->isAssigned("filmendelvar"), B_iv = OPTION()->isAssigned("incmendelvar");
 	if (!OPT_ENABLED(mendel) && !B_ff && !B_if && !B_fs && !B_is && !B_fv && !B_iv) return;
-	/* 2-3. A rate of 0 over 0 (no genotype to check: founders, families
+	/* A rate of 0 over 0 (no genotype to check: founders, families
 	 * without a genotyped trio) is not a number; neither kind of filter
 	 * removes such an entry, for lack of data is no evidence of errors */
 	xMendelStat X_st;
 	runMendelCheck(this, X_st);
 	auto rate = [](int64_t N_e, int64_t N_a) { return N_a ? (double)N_e / (double)N_a : KORVAN_NAN; };
-	/* 4. */
 	if (B_ff || B_if) {
 		const xOptRange& X_r = B_ff ? OPT_RANGE(filmendelfam) : OPT_RANGE(incmendelfam);
 		for (uint32_t i = 0; i < N_sample; i++) {
@@ -112,7 +110,6 @@ void cIO::_md()
 			if (B_ff ? B_in : !B_in) { Ba_filtSamp[i] = 1; N_filtSample++; }
 		}
 	}
-	/* 5. */
 	if (B_fs || B_is) {
 		const xOptRange& X_r = B_fs ? OPT_RANGE(filmendelsamp) : OPT_RANGE(incmendelsamp);
 		for (uint32_t i = 0; i < N_sample; i++) {
@@ -125,7 +122,6 @@ void cIO::_md()
 			if (B_fs ? B_in : !B_in) { Ba_filtSamp[i] = 1; N_filtSample++; }
 		}
 	}
-	/* 6. */
 	if (B_fv || B_iv) {
 		const xOptRange& X_r = B_fv ? OPT_RANGE(filmendelvar) : OPT_RANGE(incmendelvar);
 		for (uint32_t j = 0; j < N_variant && j < X_st.Na_varAvail.size(); j++) {
@@ -209,7 +205,6 @@ static void hweRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 
 void cIO::_hwe()
 {
-	/* 1. */
 	bool B_hwe = OPTION()->isAssigned("hwe");
 	if (!B_hwe && !OPTION()->isAssigned("filhwe") && !OPTION()->isAssigned("inchwe")) return;
 	std::string S_mode = B_hwe && OPT_STRING(hwe) ? OPT_STRING(hwe) : "";
@@ -217,7 +212,6 @@ void cIO::_hwe()
 		LOGwarn("_hwe", "--hwe is not defined, assumed to be 'founder'\n");
 		S_mode = "founder";
 	}
-	/* 2. */
 	bool B_all;
 	if (S_mode == "all") B_all = true;
 	else if (S_mode == "founder") B_all = false;
@@ -230,11 +224,10 @@ void cIO::_hwe()
 			OPT_STRING(out));
 	bool B_anno = OPTION()->isAssigned("annogene");
 	bool B_indel = OPT_ENABLED(indel) != 0;
-	/* 3. */
 	Cp_f->put(B_anno ? "CHR\tVARIANT\tPOS\tALT\tANNOT" : "CHR\tVARIANT\tPOS\tALT");
 	Cp_f->put("\tGENO\tO(HET)\tE(HET)\tSTAT_HWE\tP_EXACTHWE\tP_ASYMHWE\tNIND\n");
 
-	/* 4. Counts, tests and rows on the pool, by variant blocks; the rows
+	/* Counts, tests and rows on the pool, by variant blocks; the rows
 	 * are written in variant order */
 	xHweJob X_job;
 	X_job.Cp_IO = this;
@@ -247,9 +240,7 @@ void cIO::_hwe()
 	X_job.Sa_rows.assign(N_thr, std::string());
 	runRanges(N_variant, hweRange, &X_job);
 	for (const std::string& S : X_job.Sa_rows) if (!S.empty()) Cp_f->put(S.c_str());
-	/* 5. */
 	delete Cp_f;
-	/* 6. */
 	if (OPTION()->isAssigned("filhwe")) {
 		for (uint32_t j = 0; j < N_variant; j++)
 			if (isInRange(OPT_RANGE(filhwe), Xa_vrt[j].R_hweP)) _markVariant(j, FILT_HWE);
@@ -279,10 +270,8 @@ void _mistest_sub(uint32_t N_samp, xVariant& X_v, uint32_t N_vIdx, uint8_t** Na_
 
 void cIO::_mistest()
 {
-	/* 1. */
 	bool B_fil = OPTION()->isAssigned("filmistest"), B_inc = OPTION()->isAssigned("incmistest");
 	if (!OPTION()->isAssigned("mistest") && !B_fil && !B_inc) return;
-	/* 2. */
 	if (!N_pheno) {
 		LOGwarn("_mistest", "--mistest is not performed because there is no phenotype\n");
 		return;
@@ -293,7 +282,6 @@ void cIO::_mistest()
 				(int)p + 1, p < Xa_phenoInfo.size() ? Xa_phenoInfo[p].S_name.c_str() : "");
 			return;
 		}
-	/* 3. */
 	cExporter* Cp_f = cExporter::summon("mistest.res");
 	LOGoutput("_mistest", "Result of variant-level missingness test by dichotomous trait is exported to "
 		"[%s.mistest.res]\n", OPT_STRING(out));
@@ -308,9 +296,7 @@ void cIO::_mistest()
 	std::vector<double> Ra_pv(N_pheno);
 	for (uint32_t j = 0; Na_data && j < N_variant; j++) {
 		xVariant& X_v = Xa_vrt[j];
-		/* 4. */
 		_mistest_sub(N_sample, X_v, j, Na_data, N_pheno, Ra_pheno, Ra_pv.data());
-		/* 5-6. */
 		bool B_row;
 		if (N_pheno == 1) {
 			if (std::isnan(Ra_pv[0])) B_row = !B_remna;
@@ -329,14 +315,12 @@ void cIO::_mistest()
 			}
 			Cp_f->put("\n");
 		}
-		/* 7. */
 		if (B_fil || B_inc) {
 			const xOptRange& X_r = B_fil ? OPT_RANGE(filmistest) : OPT_RANGE(incmistest);
 			bool B_in = N_pheno == 1 ? isInRange(X_r, Ra_pv[0]) : isInRangeOR(X_r, Ra_pv.data(), N_pheno);
 			if (B_fil ? B_in : !B_in) _markVariant(j, FILT_MISTEST);
 		}
 	}
-	/* 8. */
 	delete Cp_f;
 }
 

@@ -49,10 +49,10 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 	for (;;) {
 		char* Sp_next = S_line;
 		std::string S_fid, S_iid;
-		/* 2. Family */
+		/* Family */
 		if (!OPT_ENABLED(nofid) && !B_optSepid)
 			S_fid = cutField(Sp_next, &Sp_next);
-		/* 3. Individual */
+		/* Individual */
 		char* S_f = cutField(Sp_next, &Sp_next);
 		if (B_optSepid) {
 			const char* S_sep = OPT_STRING(sepid);
@@ -62,17 +62,16 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 			S_iid = Sp + strlen(S_sep);
 		} else
 			S_iid = S_f;
-		/* 4. New name of a repeated IID */
+		/* New name of a repeated IID */
 		if (!S_rename.empty()) S_iid = S_rename;
-		/* 5. */
 		if (OPT_ENABLED(nofid) || OPT_ENABLED(ignorefid)) S_fid = S_iid;
 
-		/* 6. Sample filter */
+		/* Sample filter */
 		bool B_filt = false;
 		if (N_sampListMode)
 			B_filt = isSampleFiltered(S_fid.c_str(), S_iid.c_str(), N_linesLeftOut > 5) != 0;
 
-		/* 7. Parents */
+		/* Parents */
 		std::string S_pat(S_misPar), S_mat(S_misPar);
 		if (!OPT_ENABLED(noparent)) {
 			S_pat = cutField(Sp_next, &Sp_next);
@@ -80,7 +79,7 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 		}
 		if (OPT_ENABLED(ignoreparent)) S_pat = S_mat = S_misPar;
 
-		/* 8. Sex */
+		/* Sex */
 		int8_t N_sex = -9;
 		const char* S_sexText = "";
 		if (!OPT_ENABLED(nosex)) {
@@ -100,7 +99,7 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 		if (N_sex == 1 && OPT_ENABLED(filmale)) B_filt = true;
 		if (N_sex == 2 && OPT_ENABLED(filfemale)) B_filt = true;
 
-		/* 9. One missing parent */
+		/* One missing parent */
 		bool B_pm = S_pat == S_misPar, B_mm = S_mat == S_misPar;
 		bool B_founder = B_pm && B_mm;
 		if (B_pm != B_mm) {
@@ -111,10 +110,9 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 			snprintf(S_tmp, sizeof(S_tmp), "KORVANTEMP_%u", ++N_tempParent);
 			(B_pm ? S_pat : S_mat) = S_tmp;
 		}
-		/* 10. */
 		if (!B_founder && OPT_ENABLED(filnf)) B_filt = true;
 
-		/* 11. Parent records, placeholders when not yet registered */
+		/* Parent records, placeholders when not yet registered */
 		xSample* Xp_pat = NULL;
 		xSample* Xp_mat = NULL;
 		if (!B_founder) {
@@ -128,7 +126,7 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 			Xp_mat = &X_m->second;
 		}
 
-		/* 12. The sample's own record */
+		/* The sample's own record */
 		auto X_s = Xm_sampleReg.find(S_iid);
 		xSample* Xp_s = NULL;
 		if (X_s == Xm_sampleReg.end()) {
@@ -144,7 +142,7 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 			Xp_s->B_isComplete = 0;
 			Xp_s->N_grpPop = -1;
 		} else {
-			/* 15. Duplicate */
+			/* Duplicate */
 			if (!OPT_ENABLED(dupnaming))
 				__halt("_loadRealTimeFamData", "Sample [%s:%s] have duplicated record in line [%d]",
 					S_fid.c_str(), S_iid.c_str(), (int)N_idx + 1);
@@ -166,7 +164,6 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 		Xp_s->Xp_mat = Xp_mat;
 		Xp_s->N_sex = N_sex;
 
-		/* 13. */
 		if (B_filt) {
 			Ba_filtSamp.push_back(1);
 			N_linesLeftOut++;
@@ -176,7 +173,7 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 		}
 		Xp_s->N_visit = 0;
 
-		/* 14. Links and family */
+		/* Links and family */
 		if (!B_founder) {
 			if (Xp_pat->N_sex != 1 || Xp_pat->S_FIID != S_fid)
 				__halt("_loadRealTimeFamData",

@@ -180,7 +180,7 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 	uint32_t N_lines = 0, N_kept = 0;
 	std::vector<char> Ba_chosen;
 
-	/* 1. --varresize: a random subset of the lines */
+	/* --varresize: a random subset of the lines */
 	if (OPTION()->isAssigned("varresize") && OPT_REAL(varresize) > 0) {
 		while (readLine(C_rd, S_line) && !S_line.empty()) N_lines++;
 		C_bim.rewind();
@@ -229,16 +229,16 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 		xVariant X_v;
 		bool B_excl = false;
 
-		/* 2.1 Chromosome */
+		/* Chromosome */
 		X_v.N_chr = getChr(Sa_f[N_col++]);
 		if (OPT_ENABLED(autoonly) && (X_v.N_chr == -1 || X_v.N_chr > N_autoCnt)) B_excl = true;
 		if (OPT_ENABLED(sexonly) && (X_v.N_chr == -1 || X_v.N_chr <= N_autoCnt)) B_excl = true;
-		/* 2.2 Name */
+		/* Name */
 		X_v.S_name = Sa_f[N_col++];
 		if (!Ba_chosen.empty() && !Ba_chosen[N_lines - 1]) B_excl = true;
-		/* 2.3 Genetic distance */
+		/* Genetic distance */
 		if (!B_noGdist) X_v.R_gDist = strtod(Sa_f[N_col++], NULL);
-		/* 2.4 Position */
+		/* Position */
 		if (!B_noPos) {
 			const char* S_pos = Sa_f[N_col++];
 			bool B_ok = *S_pos != '\0';
@@ -251,10 +251,10 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 			}
 			X_v.N_pos = (uint32_t)N_p;
 		}
-		/* 2.5 Selections */
+		/* Selections */
 		if (!B_excl && _filterVariantPosition(X_v)) B_excl = true;
 
-		/* 2.6-2.8 Alleles: the fifth column, and the rest of the line as the
+		/* Alleles: the fifth column, and the rest of the line as the
 		 * sixth */
 		char B_swap = 0;
 		if (N_f == N_col + 1)
@@ -305,7 +305,6 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 			else { X_v.al1 = '1'; X_v.al2 = '2'; }
 		}
 
-		/* 2.9 */
 		if (B_excl) {
 			Ba_filtVrt.push_back(1);
 			continue;
@@ -330,7 +329,7 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 	size_t N_need = (OPT_ENABLED(nofid) || OPTION()->isAssigned("sepid") ? 1 : 2) +
 		(OPT_ENABLED(noparent) ? 0 : 2) + (OPT_ENABLED(nosex) ? 0 : 1);
 
-	/* 1. First pass: registration */
+	/* First pass: registration */
 	uint32_t N_lines = 0;
 	while ((S_ln = C_rd.next())) {
 		N_lines++;
@@ -343,12 +342,11 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 		N_sampOrig++;
 	}
 
-	/* 2. */
 	C_fam.rewind();
 	_registMissingFounder();
 	_initMemories(0);
 
-	/* 3. Second pass: data order, founders, phenotype */
+	/* Second pass: data order, founders, phenotype */
 	int N_case = OPTION()->N_phenoCase, N_ctrl = OPTION()->N_phenoCtrl;
 	const char* S_misPheno = OPT_STRING(mispheno) ? OPT_STRING(mispheno) : "-9";
 	bool B_warned = false;
@@ -371,12 +369,11 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 			Xp_s->N_idx = -1;
 			continue;
 		}
-		/* 3.4 */
 		if (!Xp_s->Xp_pat && !Xp_s->Xp_mat) { Ba_isFounder[N_j] = 1; N_founder++; }
 		else Ba_isFounder[N_j] = 0;
 		Xp_s->N_idx = (int32_t)N_j;
 		Xa_sample.push_back(Xp_s);
-		/* 3.5 Phenotype */
+		/* Phenotype */
 		double& R_p = Ra_pheno[0][N_j];
 		if (OPT_ENABLED(nopheno)) R_p = KORVAN_NA_REAL;
 		else if (!Sp_next) {
@@ -403,7 +400,6 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 		N_j++;
 		if (N_j % 100 == 0) __notice(0, NULL, "%d samples retrieved\r", (int)N_j);
 	}
-	/* 4. */
 	if (N_zero) {
 		LOGwarn("_loadBED_FAM", "This file could be coded 0/1 but not assumed that. Please check it!\n");
 		__notice(1, "_loadBED_FAM", "        ( 0 found %d times )\n", (int)N_zero);
@@ -951,7 +947,7 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 
 void cPlinkIO::_loadBED(const char* S_inPath)
 {
-	/* 1. Open the .bed as given, else with ".bed" appended */
+	/* Open the .bed as given, else with ".bed" appended */
 	std::string S_path(S_inPath);
 	cStrFile C_bed(S_path.c_str(), "Binary PED file", 1, 1);
 	if (C_bed.isFailed()) {
@@ -984,17 +980,16 @@ void cPlinkIO::_loadBED(const char* S_inPath)
 		S_fam = S_buf.data();
 	}
 
-	/* 2. */
 	_loadBED_BIM(S_bim.c_str());
 	_loadBED_FAM(S_fam.c_str());
 
-	/* 3. File-order flags aside, kept-order flags anew */
+	/* File-order flags aside, kept-order flags anew */
 	std::vector<char> Ba_sampFlt(Ba_filtSamp), Ba_vrtFlt(Ba_filtVrt);
 	uint32_t S = (uint32_t)Ba_sampFlt.size(), V = (uint32_t)Ba_vrtFlt.size();
 	Ba_filtSamp.assign(N_sample, 0);
 	Ba_filtVrt.assign(N_variant, 0);
 
-	/* 4. Header */
+	/* Header */
 	uint8_t Na_hdr[3];
 	if (C_bed.read((void*)Na_hdr, 1) != 1)
 		__halt_format("_loadBED_header", INVL_BEDSIGNATURE);
@@ -1015,11 +1010,10 @@ void cPlinkIO::_loadBED(const char* S_inPath)
 		"BED file v1.00, individual-major mode\n");
 	std::vector<uint32_t> Na_missCnt(B_vrtMajor ? N_sample + 1 : 1, 0);
 
-	/* 5. */
 	uint64_t N_skip = loadBED_single(C_bed, S_path.c_str(), B_vrtMajor, Na_missCnt.data(),
 		Ba_sampFlt, Ba_vrtFlt, V, S);
 
-	/* 6. Nothing may follow the last block */
+	/* Nothing may follow the last block */
 	uint8_t N_extra;
 	if (C_bed.read((void*)&N_extra, 1) == 1) {
 		size_t b = B_vrtMajor ? ((size_t)S + 3) / 4 : ((size_t)V + 3) / 4;
@@ -1030,7 +1024,6 @@ void cPlinkIO::_loadBED(const char* S_inPath)
 	C_bed.close();
 	__notice(1, "_loadBED", "Genotype loaded [BED format] [%u filtered]\n", (unsigned)N_skip);
 
-	/* 7. */
 	if (B_vrtMajor) {
 		for (uint32_t i = 0; i < N_sample; i++)
 			_sampleTest(Xa_sample[i], i, Na_missCnt[i]);

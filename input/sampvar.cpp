@@ -127,12 +127,12 @@ static std::vector<std::string> commaList(const char* S_text)
 cStrFile** _loadSampVar_check(cIO* Cp_IO, xSampVarScan& X)
 {
 	const char* S_func = "_loadSampVar_check";
-	/* 1. Files */
+	/* Files */
 	X.Sa_files = commaList(OPTION()->isAssigned("sampvar") ? OPT_STRING(sampvar) : NULL);
 	if (X.Sa_files.empty())
 		__halt(S_func, "SYSERR : There is no file to load for sample variable!");
 
-	/* 2. Names of the special columns */
+	/* Names of the special columns */
 	if (OPTION()->isAssigned("fst") && OPTION()->isAssigned("popuniq"))
 		__halt_format(S_func, CANT_EXCL_OPT, "--fst", "--popuniq");
 	X.Sa_specName[SV_PROBAND] = optText("probandcol", OPT_STRING(probandcol), "PROBAND");
@@ -150,7 +150,7 @@ cStrFile** _loadSampVar_check(cIO* Cp_IO, xSampVarScan& X)
 		if (C_w.isFailed()) X.Sa_specName[SV_WEIGHT] = OPT_STRING(sampleweight);
 	}
 
-	/* 3. Selection items, the special table and the flags */
+	/* Selection items, the special table and the flags */
 	X.B_pname = OPTION()->isAssigned("pname");
 	X.Sa_pname = commaList(X.B_pname ? OPT_STRING(pname) : NULL);
 	X.Xa_cov.clear();
@@ -180,7 +180,7 @@ cStrFile** _loadSampVar_check(cIO* Cp_IO, xSampVarScan& X)
 	if (Xm_flag.count("iid")) X.S_iidName = Xm_flag["iid"];
 	X.B_header = !OPT_ENABLED(nosampvarhdr);
 
-	/* 4. Every file's first line */
+	/* Every file's first line */
 	uint32_t N_file = (uint32_t)X.Sa_files.size();
 	cStrFile** Cp_f = new cStrFile*[N_file];
 	X.Na_varCnt.assign(N_file, 0);
@@ -246,7 +246,7 @@ cStrFile** _loadSampVar_check(cIO* Cp_IO, xSampVarScan& X)
 		__notice(1, S_func, "Sample variable file [%s] loaded\n", S_path);
 	}
 
-	/* 5. Special columns */
+	/* Special columns */
 	for (int k = 0; k < SV_NSPECIAL; k++) {
 		if (X.Sa_specName[k].empty()) continue;
 		auto X_it = X.Xm_cols.find(X.Sa_specName[k]);
@@ -752,7 +752,7 @@ void cSampVarLoader::interpret()
 	bool B_filCase = OPT_ENABLED(filcase) != 0, B_filCtrl = OPT_ENABLED(filcontrol) != 0;
 	bool B_verbose = OPT_ENABLED(verbose) != 0;
 
-	/* 7. Weights from the weight column */
+	/* Weights from the weight column */
 	cVector& V_w = Cp_IO->V_sampWeight;
 	if (OPTION()->isAssigned("sampleweight") && !V_w.size()) {
 		double R_nan = KORVAN_NAN;
@@ -766,7 +766,6 @@ void cSampVarLoader::interpret()
 	for (size_t g = 0; g < Cp_IO->Sa_popGroups.size(); g++) Xm_group[Cp_IO->Sa_popGroups[g]] = (int32_t)g;
 	uint32_t N_maxTwin = 0;
 
-	/* 8. */
 	for (uint32_t r = 0; r < N_row; r++) {
 		if (!hasData(r)) continue;
 		xSample* Xp_s = rowSample(r);
@@ -901,7 +900,6 @@ void cSampVarLoader::interpret()
 				Ra_row[r] = pow(R_x, X_t.R_exp);
 		}
 	}
-	/* 10. */
 	Cp_IO->N_twin = N_maxTwin;
 	for (char* S : Sa_keep) free(S);
 	Sa_keep.clear();

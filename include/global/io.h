@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "global/option.h"
+#include "utils/filesafe.h"
 #include "utils/util.h"
 #include "utils/vector.h"
 
@@ -448,6 +449,8 @@ public:
 	char*		getPheCovMissing(uint32_t* Np_complete);
 	/* The imputed genotypes (variants x samples), null before imputation */
 	double**	getImputeGeno();
+	/* Fills in the missing genotypes (--impute) with the relatedness result */
+	void		impute(cAnalysis* Cp_corr);
 	std::vector<std::string>&	getPopGroups() { return Sa_popGroups; }
 	uint32_t	sizeSampVarSample() const { return N_sampVarSample; }
 	const std::vector<uint32_t>&	getGxEidx() const { return Ia_gxeIdx; }
@@ -462,8 +465,9 @@ double**	getFullCorMat(cAnalysis* Cp_corr);
 /* New aligned vector, by data row, of each listed sample's variance given
  * all others under the relatedness C (full rows, order = list length) */
 double*		getCondVar(cIO* Cp_IO, std::vector<xSample*>& Xa_samp, cSymMatrix& M_cor);
-/* Services of the relatedness stage the accessors call; the definitions in
- * io_access.cpp stand in until those analyses are built */
+/* Services of the relatedness stage the accessors call, defined beside the
+ * analyses (analyses/ppp.cpp, corr.cpp, pddt.cpp) and the imputation
+ * (io_access.cpp) */
 void		pppNormalize(void* Cp_ppp, float** Fa_out);
 double**	corrGetMatrix(cAnalysis* Cp_corr);
 double**	pddtGetKinship(cAnalysis* Cp_pddt);
@@ -486,8 +490,6 @@ int			loadSampleList(const char* S_val, const char* S_desc, strSet& Sh_set);
 int			loadFamilyList(const char* S_val, const char* S_desc, strSet& Sh_set);
 void		loadRegexList(const char* S_val, const char* S_desc,
 	std::vector<TRex*>& Xa_list);
-/* A text that is safe as one component of an output file name */
-bool		isSafeNameComponent(const char* S_name);
 
 /* Genotype row length of N_variant variants (rounded up to 64 bytes) */
 inline size_t genoRowSize(uint32_t N_vrt) { return ((size_t)N_vrt + 63) & ~(size_t)63; }
