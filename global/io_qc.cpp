@@ -268,6 +268,60 @@ void _mistest_sub(uint32_t N_samp, xVariant& X_v, uint32_t N_vIdx, uint8_t** Na_
 	}
 }
 
+/* Missingness by trait from variant blocks: per phenotype, the missing
+ * genotypes among the cases and among the controls counted with masks
+ * (the non-missing ones are the rest of each group), then Fisher's test of
+ * the two-by-two table, the same cells as _mistest_sub's */
+struct xMistestJob {
+	cIO*					Cp_IO;
+	uint32_t				N_phe;
+	std::vector<uint8_t>	Na_case, Na_ctrl;	/* per phenotype, N_samp each */
+	std::vector<int>		Na_nCase, Na_nCtrl;
+	double*					Ra_out;				/* N_variant x N_phe */
+};
+
+static void mistestRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xMistestJob& X = *(xMistestJob*)Vp;
+	uint32_t N_samp = X.Cp_IO->sizeSample();
+	cVariantBlock C_b(X.Cp_IO, KORVAN_VBLOCK);
+	for (uint32_t v0 = N_s; v0 < N_e; v0 += C_b.capacity()) {
+		C_b.load(v0, std::min(C_b.capacity(), N_e - v0));
+		for (uint32_t k = 0; k < C_b.size(); k++)
+			for (uint32_t p = 0; p < X.N_phe; p++) {
+				uint32_t Na_a[4] = { 0, 0, 0, 0 }, Na_b[4] = { 0, 0, 0, 0 };
+				countCodesMasked(C_b.codes(k), &X.Na_case[(size_t)p * N_samp], N_samp, Na_a);
+				countCodesMasked(C_b.codes(k), &X.Na_ctrl[(size_t)p * N_samp], N_samp, Na_b);
+				int a = (int)Na_a[3], b = (int)Na_b[3];
+				X.Ra_out[(size_t)(v0 + k) * X.N_phe + p] =
+					fisher(a, b, X.Na_nCase[p] - a, X.Na_nCtrl[p] - b);
+			}
+	}
+}
+
+static void mistestAll(cIO* Cp_IO, double** Ra_phe, uint32_t N_phe, std::vector<double>& Ra_out)
+{
+	uint32_t N_samp = Cp_IO->sizeSample();
+	double R_case = OPTION()->N_phenoCase;
+	xMistestJob X;
+	X.Cp_IO = Cp_IO;
+	X.N_phe = N_phe;
+	X.Na_case.assign((size_t)N_phe * N_samp + 16, 0);
+	X.Na_ctrl.assign((size_t)N_phe * N_samp + 16, 0);
+	X.Na_nCase.assign(N_phe, 0);
+	X.Na_nCtrl.assign(N_phe, 0);
+	for (uint32_t p = 0; p < N_phe; p++)
+		for (uint32_t i = 0; i < N_samp; i++) {
+			double R_y = Ra_phe[p][i];
+			if (R_y == KORVAN_NA_REAL) continue;
+			if (R_y == R_case) { X.Na_case[(size_t)p * N_samp + i] = 0xFF; X.Na_nCase[p]++; }
+			else { X.Na_ctrl[(size_t)p * N_samp + i] = 0xFF; X.Na_nCtrl[p]++; }
+		}
+	Ra_out.assign((size_t)Cp_IO->sizeVariant() * N_phe + 1, 0.0);
+	X.Ra_out = Ra_out.data();
+	runRanges(Cp_IO->sizeVariant(), mistestRange, &X);
+}
+
 void cIO::_mistest()
 {
 	bool B_fil = OPTION()->isAssigned("filmistest"), B_inc = OPTION()->isAssigned("incmistest");
@@ -294,9 +348,13 @@ void cIO::_mistest()
 		Cp_f->fmt("\t%s", p < Xa_phenoInfo.size() ? Xa_phenoInfo[p].S_name.c_str() : "");
 	Cp_f->put("\n");
 	std::vector<double> Ra_pv(N_pheno);
+	/* The p-values of every variant and phenotype, on the pool */
+	std::vector<double> Ra_all;
+	if (Na_data) mistestAll(this, Ra_pheno, N_pheno, Ra_all);
 	for (uint32_t j = 0; Na_data && j < N_variant; j++) {
 		xVariant& X_v = Xa_vrt[j];
-		_mistest_sub(N_sample, X_v, j, Na_data, N_pheno, Ra_pheno, Ra_pv.data());
+		std::copy(Ra_all.begin() + (size_t)j * N_pheno, Ra_all.begin() + (size_t)(j + 1) * N_pheno,
+			Ra_pv.begin());
 		bool B_row;
 		if (N_pheno == 1) {
 			if (std::isnan(Ra_pv[0])) B_row = !B_remna;
