@@ -87,26 +87,31 @@ void cVariantBlock::load(uint32_t N_v0, uint32_t N_b)
 	N_cnt = N_b;
 	size_t N_rowSz = genoRowSize(N_vrt);
 	uint32_t N_s16 = N_samp & ~15u;
-	for (uint32_t j0 = 0; j0 < N_b; j0 += 16) {
-		uint32_t N_w = std::min<uint32_t>(16, N_b - j0);
-		size_t N_col = (size_t)N_v0 + j0;
-		/* A 16-byte load stays inside the row's padded length */
-		bool B_vec = N_col + 16 <= N_rowSz;
-		uint8_t* Na_out = Na_tile + N_stride * j0;
-		uint32_t i0 = 0;
-		if (B_vec)
-			for (; i0 < N_s16; i0 += 16) {
+	/* Sixteen samples at a time, each of their rows read over the whole
+	 * block at once (consecutive lines, which the prefetcher follows) */
+	for (uint32_t i0 = 0; i0 < N_s16; i0 += 16) {
+		for (uint32_t j0 = 0; j0 < N_b; j0 += 16) {
+			uint32_t N_w = std::min<uint32_t>(16, N_b - j0);
+			size_t N_col = (size_t)N_v0 + j0;
+			uint8_t* Na_out = Na_tile + N_stride * j0 + i0;
+			/* A 16-byte load stays inside the row's padded length */
+			if (N_col + 16 <= N_rowSz) {
 				__m128i a[16];
 				for (int r = 0; r < 16; r++)
 					a[r] = _mm_loadu_si128((const __m128i*)(Na_rows[i0 + r] + N_col));
 				transpose16(a);
 				for (uint32_t c = 0; c < N_w; c++)
-					_mm_store_si128((__m128i*)(Na_out + N_stride * c + i0), a[c]);
-			}
-		for (uint32_t i = i0; i < N_samp; i++) {
-			const uint8_t* Na_r = Na_rows[i] + N_col;
-			for (uint32_t c = 0; c < N_w; c++) Na_out[N_stride * c + i] = Na_r[c];
+					_mm_store_si128((__m128i*)(Na_out + N_stride * c), a[c]);
+			} else
+				for (uint32_t r = 0; r < 16; r++) {
+					const uint8_t* Na_r = Na_rows[i0 + r] + N_col;
+					for (uint32_t c = 0; c < N_w; c++) Na_out[N_stride * c + r] = Na_r[c];
+				}
 		}
+	}
+	for (uint32_t i = N_s16; i < N_samp; i++) {
+		const uint8_t* Na_r = Na_rows[i] + N_v0;
+		for (uint32_t c = 0; c < N_b; c++) Na_tile[N_stride * c + i] = Na_r[c];
 	}
 }
 

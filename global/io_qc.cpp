@@ -36,11 +36,17 @@ double variantHWE(int32_t N_het, int32_t N_hom1, int32_t N_hom2)
 	int64_t N_m = 2 * N_r + N_h;
 	/* Probabilities of the heterozygote counts of N_m's parity, relative to
 	 * the one at N_mid (near the mode), by the recurrence outward in both
-	 * directions.  A sweep stops at the first term that is exactly 0: every
-	 * term beyond it is 0 as well and adds nothing to any sum below, so the
-	 * result is the one of the whole distribution, bit for bit.  The two
-	 * sweeps are independent chains and run interleaved; their sums are
-	 * taken afterwards in the order of a down sweep then an up sweep */
+	 * directions; the two sweeps are independent chains and run
+	 * interleaved, their sums are taken afterwards in the order of a down
+	 * sweep then an up sweep.  The p-value sums the normalised terms in
+	 * increasing count order, so the low tail comes first and every term of
+	 * it counts: the down sweep runs until a term is exactly 0 (all beyond
+	 * are 0 too and add nothing).  The high tail comes last: once its terms
+	 * fall below 2^-56 of the observed one (and of the mode's), each is
+	 * less than half a unit in the last place of the sum it would join,
+	 * which already holds the observed term, and of the normaliser (at
+	 * least 1), so it changes neither; the up sweep stops there.  The result
+	 * is the one of the whole distribution, bit for bit */
 	thread_local std::vector<double> Ra_buf;
 	if (Ra_buf.size() < (size_t)N_m + 1) Ra_buf.resize((size_t)N_m + 1);
 	double* Ra_p = Ra_buf.data();
@@ -50,7 +56,12 @@ double variantHWE(int32_t N_het, int32_t N_hom1, int32_t N_hom2)
 	int64_t N_lo = N_mid, N_hi = N_mid;
 	int64_t N_dr = (N_m - N_mid) / 2, N_dc = N_n - N_mid - N_dr;	/* down sweep */
 	int64_t N_ur = N_dr, N_uc = N_dc;								/* up sweep */
+	const double R_tiny = 1.0 / 72057594037927936.0;				/* 2^-56 */
 	bool B_down = N_lo > 1, B_up = N_hi <= N_m - 2;
+	/* The up sweep's stop: below R_upStop once past the mode and the
+	 * observed count; R_upStop is 2^-56 of min(1, observed term), known
+	 * once the observed count is reached (0 until then: no stop) */
+	double R_upStop = N_h == N_mid ? R_tiny : 0.0;
 	while (B_down || B_up) {
 		if (B_down) {
 			int64_t k = N_lo;
@@ -61,6 +72,7 @@ double variantHWE(int32_t N_het, int32_t N_hom1, int32_t N_hom2)
 			N_dr++;
 			N_dc++;
 			B_down = N_lo > 1 && R_t != 0.0;
+			if (N_lo == N_h) R_upStop = (R_t < 1.0 ? R_t : 1.0) * R_tiny;
 		}
 		if (B_up) {
 			int64_t k = N_hi;
@@ -70,7 +82,9 @@ double variantHWE(int32_t N_het, int32_t N_hom1, int32_t N_hom2)
 			N_hi = k + 2;
 			N_ur--;
 			N_uc--;
-			B_up = N_hi <= N_m - 2 && R_t != 0.0;
+			if (N_hi == N_h) R_upStop = (R_t < 1.0 ? R_t : 1.0) * R_tiny;
+			B_up = N_hi <= N_m - 2 && R_t != 0.0 &&
+				!(N_hi > N_h && R_t < Ra_p[k] && R_t < R_upStop);
 		}
 	}
 	double R_sum = 1.0;

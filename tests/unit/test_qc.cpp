@@ -73,6 +73,14 @@ TEST(QcHwe, StoppedSweepsGiveTheWholeDistributionsValue)
 	for (int32_t h = 0; h <= 60; h += 7)
 		for (int32_t a = 0; a <= 60; a += 5)
 			for (int32_t b = 0; b <= 60; b += 11) Xa.push_back({ h, a, b });
+	/* Random tables, observed counts anywhere from the low to the high tail */
+	uint32_t N_seed = 12345;
+	auto rnd = [&](uint32_t N) { N_seed = N_seed * 1103515245u + 12345u; return (N_seed >> 8) % N; };
+	for (int r = 0; r < 400; r++) {
+		int32_t N_n = 1 + (int32_t)rnd(r < 200 ? 300 : 20000);
+		int32_t N_a = (int32_t)rnd((uint32_t)N_n + 1), N_h = (int32_t)rnd((uint32_t)(N_n - N_a) + 1);
+		Xa.push_back({ N_h, N_a, N_n - N_a - N_h });
+	}
 	for (auto& X : Xa) {
 		double R_want = hweWhole(X[0], X[1], X[2]), R_got = variantHWE(X[0], X[1], X[2]);
 		EXPECT_EQ(memcmp(&R_want, &R_got, sizeof(double)), 0)
