@@ -511,34 +511,11 @@ struct xBedJob {
 	uint32_t*			Na_sampMiss;	/* per row */
 	std::vector<std::vector<uint32_t>>*	Xa_vMiss;	/* per thread, per column */
 	uint64_t*			Na_missTot;		/* per thread */
-	int					N_given;
 	uint32_t			N_units;		/* byte groups or blocks to share */
 };
 
 static const xBedLut& lutPlain() { static const xBedLut X(false); return X; }
 static const xBedLut& lutSwap() { static const xBedLut X(true); return X; }
-
-static int distBed(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
-	void* Vp_shareData, uint32_t* Na_waitQueue)
-{
-	(void)Na_waitQueue;
-	xBedJob* Xp = (xBedJob*)Vp_shareData;
-	switch (N_mode) {
-	case DISTCMD_START: Xp->N_given = 0; return 0;
-	case DISTCMD_AFTER: case DISTCMD_END: return 0;
-	case DISTCMD_FILL: break;
-	default: __halt_format("distBed", SYST_INVL_DISTFUNC_CMD, N_mode);
-	}
-	if (Xp->N_given) return 0;
-	Xp->N_given = 1;
-	for (int i = 0; i < N_thread; i++) {
-		uint32_t* Np = (uint32_t*)((char*)Vp_thrData + (size_t)i * N_szData);
-		Np[0] = (uint32_t)((uint64_t)Xp->N_units * i / N_thread);
-		Np[1] = (uint32_t)((uint64_t)Xp->N_units * (i + 1) / N_thread);
-		Np[2] = 0;
-	}
-	return N_thread;
-}
 
 /* Codes of one 2-bit field of sixteen input bytes: y holds the field (0-3)
  * in the low bits of each byte.  00 -> 2, 10 -> 1, 11 -> 0, 01 -> missing
@@ -784,16 +761,15 @@ static void decodeSampMajor(const xBedJob& X, uint32_t b0, uint32_t b1, std::vec
 	_mm_sfence();
 }
 
-static int thrBedDecode(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+/* The decode of one thread's byte groups (variant-major) or blocks
+ * (sample-major) of the chunk, with its own missing counters */
+static void decodeRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
-	(void)Vp_res;
-	xBedJob* Xp = (xBedJob*)Vp_shared;
-	uint32_t* Np = (uint32_t*)Vp_data;
-	std::vector<uint32_t>& Na_vm = (*Xp->Xa_vMiss)[N_idx];
-	uint64_t& N_tot = Xp->Na_missTot[N_idx];
-	if (Xp->B_vrtMajor) decodeVrtMajor(*Xp, Np[0], Np[1], Na_vm, N_tot);
-	else decodeSampMajor(*Xp, Np[0], Np[1], Na_vm, N_tot);
-	return 0;
+	xBedJob* Xp = (xBedJob*)Vp;
+	std::vector<uint32_t>& Na_vm = (*Xp->Xa_vMiss)[N_thr];
+	uint64_t& N_tot = Xp->Na_missTot[N_thr];
+	if (Xp->B_vrtMajor) decodeVrtMajor(*Xp, N_s, N_e, Na_vm, N_tot);
+	else decodeSampMajor(*Xp, N_s, N_e, Na_vm, N_tot);
 }
 
 /* First touch of the genotype matrix: each thread maps the pages of its
@@ -924,7 +900,7 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 			X_job.N_blocks = N_cb;
 			X_job.N_units = N_cb;
 		}
-		WORKER()->run(thrBedDecode, distBed, &X_job, NULL, 3 * sizeof(uint32_t));
+		runRanges(X_job.N_units, decodeRange, &X_job);
 		if (B_vrtMajor)
 			__notice(0, NULL, "%d/%d variants retrieved (%u filtered)\r", (int)(N_b0 + N_cb), (int)V,
 				(unsigned)N_skipped);
