@@ -87,9 +87,12 @@ double variantHWE(int32_t N_het, int32_t N_hom1, int32_t N_hom2)
 				!(N_hi > N_h && R_t < Ra_p[k] && R_t < R_upStop);
 		}
 	}
+	/* The normaliser is at least 1: a term below 2^-54 (and every one
+	 * beyond it, the terms falling past the mode) leaves it unchanged */
 	double R_sum = 1.0;
-	for (int64_t k = N_mid - 2; k >= N_lo; k -= 2) R_sum += Ra_p[k];
-	for (int64_t k = N_mid + 2; k <= N_hi; k += 2) R_sum += Ra_p[k];
+	const double R_absorbed = 4.0 * R_tiny;
+	for (int64_t k = N_mid - 2; k >= N_lo && Ra_p[k] >= R_absorbed; k -= 2) R_sum += Ra_p[k];
+	for (int64_t k = N_mid + 2; k <= N_hi && Ra_p[k] >= R_absorbed; k += 2) R_sum += Ra_p[k];
 	for (int64_t k = N_lo; k <= N_hi; k += 2) Ra_p[k] /= R_sum;
 	/* The observed count outside the computed range has probability 0 */
 	double R_obs = N_h >= N_lo && N_h <= N_hi ? Ra_p[N_h] : 0.0;
