@@ -2,7 +2,7 @@
 # Loading a binary PLINK fileset and writing its allele-frequency table:
 # korvan --bed ... --freq against plink1.9 and plink2 --bfile ... --freq,
 # same thread count, on a seeded simulated fileset of 10,000 samples x
-# 100,000 variants made with plink1.9 --simulate (bench/sim_fileset.sh).
+# 100,000 variants made with plink1.9 --simulate (bench/lib.sh).
 #
 # Prints, per thread count, each tool's best wall time and peak memory over
 # REPS runs, the time ratios (goals: at most 2 against plink1.9, at most 1
@@ -20,7 +20,11 @@ THREADS=${1:-"1 4 8"}
 REPS=${2:-3}
 NSAMP=${3:-10000}
 NVRT=${4:-100000}
-. bench/sim_fileset.sh
+WORK=${BENCH_DIR:-build/bench_bed}
+. bench/lib.sh
+bench_prepare
+bench_prepare_plink2
+bench_simulate "$NSAMP" "$NVRT"
 
 MATRIX_KB=$(( NSAMP * NVRT / 1024 ))
 echo "fileset: $NSAMP samples x $NVRT variants, best of $REPS runs"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The per-variant and per-sample quality-control tables against their PLINK
 # counterparts, same thread count, on the seeded simulated fileset of
-# bench/sim_fileset.sh (10,000 samples x 100,000 variants by default; all
+# bench/lib.sh (10,000 samples x 100,000 variants by default; all
 # founders, so korvan's founder and all-sample tables count the same
 # samples):
 #   korvan --hwe all    vs  --hardy
@@ -19,7 +19,11 @@ THREADS=${1:-4}
 REPS=${2:-3}
 NSAMP=${3:-10000}
 NVRT=${4:-100000}
-. bench/sim_fileset.sh
+WORK=${BENCH_DIR:-build/bench_bed}
+. bench/lib.sh
+bench_prepare
+bench_prepare_plink2
+bench_simulate "$NSAMP" "$NVRT"
 
 echo "fileset: $NSAMP samples x $NVRT variants, best of $REPS runs"
 peer_versions

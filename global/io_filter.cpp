@@ -412,6 +412,7 @@ void cIO::_loadSampleList(char B_select)
 	if (OPT_ENABLED(regex))
 		loadRegexList(S_val, S_desc, Xa_sampRegex);
 	else {
+		Sh_sampListIIDHit.clear();
 		int B_inline = loadSampleList(S_val, S_desc, Sh_sampList);
 		__notice(1, "_loadSampleList", "[%d] samples were scanned for %s\n",
 			(int)Sh_sampList.size() - B_inline, B_select ? "selection" : "removal");
@@ -511,6 +512,41 @@ void loadRegexList(const char* S_val, const char* S_desc, std::vector<TRex*>& Xa
 	}
 }
 
+/* Reads a base-pair position (decimal digits, at most 2^32-1) at the start
+ * of the text; returns the character after it, or NULL when the text holds
+ * no digit there or the number does not fit 32 bits */
+static const char* readPosition(const char* Sp, uint32_t& N_out)
+{
+	uint64_t N_v = 0;
+	while (*Sp == ' ') Sp++;
+	const char* Sp_d = Sp;
+	for (; *Sp >= '0' && *Sp <= '9'; Sp++) {
+		N_v = N_v * 10 + (uint64_t)(*Sp - '0');
+		if (N_v > UINT32_MAX) return NULL;
+	}
+	if (Sp == Sp_d) return NULL;
+	N_out = (uint32_t)N_v;
+	return Sp;
+}
+
+/* One "chr[start,end]" of an inline range list; returns the number of items
+ * read (chromosome, start, end) and the characters used when all three were */
+static int readInlineRange(const char* p, char* S_chr, uint32_t& N_s, uint32_t& N_e,
+	int& N_used)
+{
+	const char* Sp_open = strchr(p, '[');
+	size_t N_chr = Sp_open ? (size_t)(Sp_open - p) : 0;
+	if (!Sp_open || !N_chr || N_chr > 255) return 0;
+	memcpy(S_chr, p, N_chr);
+	S_chr[N_chr] = '\0';
+	const char* Sp = readPosition(Sp_open + 1, N_s);
+	if (!Sp) return 1;
+	if (*Sp != ',' || !(Sp = readPosition(Sp + 1, N_e))) return 2;
+	if (*Sp != ']') return 2;
+	N_used = (int)(Sp + 1 - p);
+	return 3;
+}
+
 /* Range lists of --filrange (removal) and --incrange (selection) */
 static int loadRangeList(const char* S_val, const char* S_desc, bool B_sel,
 	std::vector<std::vector<_xRange>>& Xa_ranges)
@@ -524,9 +560,10 @@ static int loadRangeList(const char* S_val, const char* S_desc, bool B_sel,
 		size_t N_len = strlen(S_val);
 		while (*p) {
 			char S_chr[256];
-			int N_s = 0, N_e = 0, N_used = 0;
-			int N_got = sscanf(p, "%255[^[][%d,%d]%n", S_chr, &N_s, &N_e, &N_used);
-			if (N_got != 3 || N_used == 0 || N_s < 0 || N_e < 0 || N_s > N_e) {
+			uint32_t N_s = 0, N_e = 0;
+			int N_used = 0;
+			int N_got = readInlineRange(p, S_chr, N_s, N_e, N_used);
+			if (N_got != 3 || N_s > N_e) {
 				if (B_sel)
 					__halt("_loadRangeSelectionList",
 						"Invalid value [%s] for --incrange, stopped from [%s], # elements [%d]",
@@ -564,11 +601,10 @@ static int loadRangeList(const char* S_val, const char* S_desc, bool B_sel,
 			if (Sa_w[N_w][0]) N_w++;
 			p = Sp_n;
 		}
-		char* Sp_e1 = NULL;
-		char* Sp_e2 = NULL;
-		long N_s = N_w == 3 ? strtol(Sa_w[1], &Sp_e1, 10) : 0;
-		long N_e = N_w == 3 ? strtol(Sa_w[2], &Sp_e2, 10) : 0;
-		if (N_w != 3 || *Sp_e1 || *Sp_e2 || N_s < 0 || N_e < 0 || N_s > N_e)
+		uint32_t N_s = 0, N_e = 0;
+		const char* Sp_e1 = N_w == 3 ? readPosition(Sa_w[1], N_s) : NULL;
+		const char* Sp_e2 = N_w == 3 ? readPosition(Sa_w[2], N_e) : NULL;
+		if (N_w != 3 || !Sp_e1 || *Sp_e1 || !Sp_e2 || *Sp_e2 || N_s > N_e)
 			__halt_format(B_sel ? "_loadRangeSelectionList" : "_loadRangeRemovalList",
 				INVL_RANGELIST_FORMAT, S_val, N_line);
 		int N_code = getChr(Sa_w[0]);
@@ -642,7 +678,10 @@ int cIO::isSampleFiltered(const char* S_FID, const char* S_IID, char B_quiet)
 	std::string S_key = std::string(S_FID) + "," + S_IID;
 	bool B_inline = Sh_sampList.count("__LIST__") != 0;
 	bool B_byKey = Sh_sampList.count(S_key) != 0;
-	bool B_byIID = !B_byKey && B_inline && Sh_sampList.count(S_IID) != 0;
+	/* An inline list names IIDs alone: such an entry matches the samples
+	 * of every family that has this IID */
+	bool B_byIID = !B_byKey && B_inline &&
+		(Sh_sampList.count(S_IID) != 0 || Sh_sampListIIDHit.count(S_IID) != 0);
 	if (Sh_famList.count(S_FID)) {
 		if (!B_quiet) __notice(1, "isSampleFiltered", "Family [%s] member [%s] %s\n", S_FID, S_IID, S_word);
 		return N_hit;
@@ -652,7 +691,8 @@ int cIO::isSampleFiltered(const char* S_FID, const char* S_IID, char B_quiet)
 			if (B_byIID) __notice(1, "isSampleFiltered", "Sample [%s] %s\n", S_IID, S_word);
 			else __notice(1, "isSampleFiltered", "Sample [%s] from family [%s] %s\n", S_IID, S_FID, S_word);
 		}
-		Sh_sampList.erase(B_byKey ? S_key : std::string(S_IID));
+		if (B_byKey) Sh_sampList.erase(S_key);
+		else if (Sh_sampList.erase(S_IID)) Sh_sampListIIDHit.insert(S_IID);
 		return N_hit;
 	}
 	return 1 - N_hit;

@@ -174,13 +174,13 @@ void cIO::_loadSampleWeight()
 		char* S_iid = cutField(p, &p);
 		if (!p) __halt("_finalize", "Sample weighting file [%s] line [%d] has too few columns", S_path, N_line);
 		char* S_w = cutField(p, &p);
-		auto X_it = Xm_sampleReg.find(S_iid);
-		if (X_it == Xm_sampleReg.end()) continue;
+		xSample* Xp_s = findSample(S_fid, S_iid);
+		if (!Xp_s) continue;
 		char* Sp_e = NULL;
 		double R_w = qz_str2dbl(S_w, &Sp_e);
 		if (*Sp_e) __halt("_finalize", "Invalid weight value [%s] in line [%d]", S_w, N_line);
 		if (R_w == 0) __halt("_finalize", "Sample weight of [%s::%s] cannot be zero", S_fid, S_iid);
-		if (X_it->second.N_idx >= 0) Ra_w[X_it->second.N_idx] = 1.0 / R_w;
+		if (Xp_s->N_idx >= 0) Ra_w[Xp_s->N_idx] = 1.0 / R_w;
 	}
 	for (uint32_t i = 0; i < N_sample; i++)
 		if (Ra_w[i] == KORVAN_NA_REAL)

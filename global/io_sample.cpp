@@ -1,12 +1,13 @@
 // Sample registration: one pedigree line at a time into the sample
-// registry (keyed by IID), the pedigree links (parents, children, mates)
-// and the family map; then the parents that were named but never had a
-// line of their own are settled, and, during finalisation, twin groups are
-// linked.
+// registry (keyed by FID and IID together, see sampleKey()), the pedigree
+// links (parents, children, mates) and the family map; then the parents
+// that were named but never had a line of their own are settled, and,
+// during finalisation, twin groups are linked.
 //
 // Inconsistent pedigrees are fatal: a single missing parent (unless
-// --singleparent), a duplicated IID (unless --dupnaming), a parent whose
-// sex or family disagrees with what the child's line requires.
+// --singleparent), a sample (FID and IID) given twice (unless --dupnaming),
+// a parent whose sex disagrees with what the child's line requires.  A
+// parent is looked up in the child's family.
 #include "global/io.h"
 #include "global/common.h"
 #include "global/option.h"
@@ -62,7 +63,7 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 			S_iid = Sp + strlen(S_sep);
 		} else
 			S_iid = S_f;
-		/* New name of a repeated IID */
+		/* New name of a repeated sample */
 		if (!S_rename.empty()) S_iid = S_rename;
 		if (OPT_ENABLED(nofid) || OPT_ENABLED(ignorefid)) S_fid = S_iid;
 
@@ -112,25 +113,31 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 		}
 		if (!B_founder && OPT_ENABLED(filnf)) B_filt = true;
 
-		/* Parent records, placeholders when not yet registered */
+		/* Parent records in the child's family, placeholders when not yet
+		 * registered; under --nofid and --ignorefid every FID is its IID,
+		 * so a parent is looked up under its own */
 		xSample* Xp_pat = NULL;
 		xSample* Xp_mat = NULL;
 		if (!B_founder) {
-			auto X_p = Xm_sampleReg.find(S_pat);
+			bool B_ownFid = OPT_ENABLED(nofid) || OPT_ENABLED(ignorefid);
+			std::string S_key = sampleKey(B_ownFid ? S_pat : S_fid, S_pat);
+			auto X_p = Xm_sampleReg.find(S_key);
 			if (X_p == Xm_sampleReg.end())
-				X_p = Xm_sampleReg.emplace(S_pat, xSample(S_fid, S_pat, 1)).first;
+				X_p = Xm_sampleReg.emplace(S_key, xSample(S_fid, S_pat, 1)).first;
 			Xp_pat = &X_p->second;
-			auto X_m = Xm_sampleReg.find(S_mat);
+			S_key = sampleKey(B_ownFid ? S_mat : S_fid, S_mat);
+			auto X_m = Xm_sampleReg.find(S_key);
 			if (X_m == Xm_sampleReg.end())
-				X_m = Xm_sampleReg.emplace(S_mat, xSample(S_fid, S_mat, 2)).first;
+				X_m = Xm_sampleReg.emplace(S_key, xSample(S_fid, S_mat, 2)).first;
 			Xp_mat = &X_m->second;
 		}
 
 		/* The sample's own record */
-		auto X_s = Xm_sampleReg.find(S_iid);
+		std::string S_key = sampleKey(S_fid, S_iid);
+		auto X_s = Xm_sampleReg.find(S_key);
 		xSample* Xp_s = NULL;
 		if (X_s == Xm_sampleReg.end()) {
-			X_s = Xm_sampleReg.emplace(S_iid, xSample(S_fid, S_iid, N_sex)).first;
+			X_s = Xm_sampleReg.emplace(S_key, xSample(S_fid, S_iid, N_sex)).first;
 			Xp_s = &X_s->second;
 		} else if (!X_s->second.B_isAssigned) {
 			Xp_s = &X_s->second;
@@ -142,13 +149,13 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 			Xp_s->B_isComplete = 0;
 			Xp_s->N_grpPop = -1;
 		} else {
-			/* Duplicate */
+			/* The same FID and IID again */
 			if (!OPT_ENABLED(dupnaming))
 				__halt("_loadRealTimeFamData", "Sample [%s:%s] have duplicated record in line [%d]",
 					S_fid.c_str(), S_iid.c_str(), (int)N_idx + 1);
 			for (uint32_t n = 1;; n++) {
 				std::string S_try = S_iid + "_" + std::to_string(n);
-				auto X_t = Xm_sampleReg.find(S_try);
+				auto X_t = Xm_sampleReg.find(sampleKey(S_fid, S_try));
 				if (X_t == Xm_sampleReg.end() || !X_t->second.B_isAssigned) {
 					S_rename = S_try;
 					break;
@@ -188,10 +195,10 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 			Xp_pat->Xp_childs.push_back(Xp_s);
 			Xp_mat->Xp_childs.push_back(Xp_s);
 			bool B_has = false;
-			for (xSample* Xp : Xp_pat->Xp_mates) if (Xp->S_IID == Xp_mat->S_IID) B_has = true;
+			for (xSample* Xp : Xp_pat->Xp_mates) if (Xp == Xp_mat) B_has = true;
 			if (!B_has) Xp_pat->Xp_mates.push_back(Xp_mat);
 			B_has = false;
-			for (xSample* Xp : Xp_mat->Xp_mates) if (Xp->S_IID == Xp_pat->S_IID) B_has = true;
+			for (xSample* Xp : Xp_mat->Xp_mates) if (Xp == Xp_pat) B_has = true;
 			if (!B_has) Xp_mat->Xp_mates.push_back(Xp_pat);
 			auto X_f = Xm_family.find(S_fid);
 			if (X_f == Xm_family.end()) {
@@ -204,6 +211,13 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 			addFounder(Xm_family, S_fid, Xp_s, true);
 		return Xp_s;
 	}
+}
+
+xSample* cIO::findSample(const char* S_FID, const char* S_IID)
+{
+	const char* S_fid = OPT_ENABLED(nofid) || OPT_ENABLED(ignorefid) ? S_IID : S_FID;
+	auto X_it = Xm_sampleReg.find(sampleKey(S_fid, S_IID));
+	return X_it == Xm_sampleReg.end() ? NULL : &X_it->second;
 }
 
 void cIO::_registMissingFounder()

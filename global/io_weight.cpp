@@ -63,8 +63,11 @@ double* cIO::getWeight(cAnalysis* Cp_ppp)
 	/* The genotype standard deviations come with the founder
 	 * allele-frequency analysis */
 	if (B_maf) {
-		(void)Cp_ppp;
-		__halt_format("getWeight", NULL_FEATURE, "--mafweight");
+		if (!Cp_ppp) __halt("getWeight", "SYSERR: PPP analysis required priorly!");
+		const double* Ra_sd = pppGetSD(Cp_ppp);
+		Ra_vrtWeight = allocWeights(N_variant);
+		for (uint32_t j = 0; j < N_variant; j++) Ra_vrtWeight[j] = 1.0 / Ra_sd[j];
+		return Ra_vrtWeight;
 	}
 	if (B_no) return NULL;
 	if (!B_beta) OPTION()->assign("betaweight");
@@ -206,11 +209,9 @@ void cIO::_loadBlup()
 		char* q = p;
 		while (*q == ' ' || *q == '\t') q++;
 		if (!*q || *q == '\r' || *q == '\n') __halt("_loadBlup", "%d th line have no phenotype data", N_l);
-		auto X_it = Xm_sampleReg.find(S_i);
-		if (X_it == Xm_sampleReg.end()) __halt("_loadBlup", "%s::%s is not exist in the data", S_f, S_i);
-		xSample& X_s = X_it->second;
-		if (X_s.S_FIID != S_f)
-			__halt("_loadBlup", "Sample [%s::%s] registered [%s] family in data", S_f, S_i, X_s.S_FIID.c_str());
+		xSample* Xp_found = findSample(S_f, S_i);
+		if (!Xp_found) __halt("_loadBlup", "%s::%s is not exist in the data", S_f, S_i);
+		xSample& X_s = *Xp_found;
 		if (X_s.N_idx < 0 || (uint32_t)X_s.N_idx >= N_sample) continue;
 		for (uint32_t k = 0; k < N_pair; k++) {
 			char* S_u = nextTok(&p);

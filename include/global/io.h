@@ -112,6 +112,14 @@ struct xSample {
 		: xSample() { S_FIID = S_fid; S_IID = S_iid; N_sex = N_s; }
 };
 
+/* Key of a sample in the sample registry: a sample is its FID and IID
+ * together (families may number their members alike); a tab cannot occur
+ * in either identifier, so the keys sort by FID, then IID */
+inline std::string sampleKey(const std::string& S_fid, const std::string& S_iid)
+{
+	return S_fid + '\t' + S_iid;
+}
+
 typedef void (*fnVisit)(xSample* Xp_s, void* Vp_data);
 
 /* One family, keyed by FID in Xm_family */
@@ -236,7 +244,7 @@ protected:
 	char		B_dry;
 
 	/* Samples, families, variants */
-	std::map<std::string, xSample>	Xm_sampleReg;
+	std::map<std::string, xSample>	Xm_sampleReg;	/* by sampleKey() */
 	std::vector<xSample*>			Xa_sample;
 	std::map<std::string, xFamily>	Xm_family;
 	std::vector<xVariant>			Xa_vrt;
@@ -258,6 +266,8 @@ protected:
 	strSet		Sh_vrtSubset;
 	strSet		Sh_vrtList;
 	strSet		Sh_sampList;
+	strSet		Sh_sampListIIDHit;	/* inline IIDs matched already: an IID may
+									 * name a sample of several families */
 	strSet		Sh_sampNA;
 	strSet		Sh_famList;
 	std::vector<TRex*>	Xa_vrtRegex;
@@ -358,6 +368,9 @@ public:
 
 	/* Selection decisions used by the readers */
 	int			isSampleFiltered(const char* S_FID, const char* S_IID, char B_quiet);
+	/* The registered sample of an FID and IID read from a file, or NULL;
+	 * under --nofid and --ignorefid the FID is the IID, whatever is given */
+	xSample*	findSample(const char* S_FID, const char* S_IID);
 	int			_filterVariantPosition(xVariant& X_vrt);
 	int			getDiploid(xVariant& X_vrt, char* Sp_geno, char** Sp_next);
 
@@ -469,6 +482,8 @@ double*		getCondVar(cIO* Cp_IO, std::vector<xSample*>& Xa_samp, cSymMatrix& M_co
  * analyses (analyses/ppp.cpp, corr.cpp, pddt.cpp) and the imputation
  * (io_access.cpp) */
 void		pppNormalize(void* Cp_ppp, float** Fa_out);
+/* The founder allele-frequency result's genotype standard deviations */
+const double* pppGetSD(void* Cp_ppp);
 double**	corrGetMatrix(cAnalysis* Cp_corr);
 double**	pddtGetKinship(cAnalysis* Cp_pddt);
 double**	imputerGetGeno(void* Cp_impute);
