@@ -267,6 +267,15 @@ void cIO::_hwe()
 	}
 }
 
+/* Fisher's test of missing (case a, control b) against present (case c,
+ * control d) genotypes; without a case or without a control there is
+ * nothing to compare: no p-value (not 1) */
+static double mistestP(int a, int b, int c, int d)
+{
+	bool B_bothGroups = a + c > 0 && b + d > 0;
+	return B_bothGroups ? fisher(a, b, c, d) : KORVAN_NAN;
+}
+
 void _mistest_sub(uint32_t N_samp, xVariant& X_v, uint32_t N_vIdx, uint8_t** Na_geno,
 	uint32_t N_phe, double** Ra_phe, double* Ra_res)
 {
@@ -281,10 +290,7 @@ void _mistest_sub(uint32_t N_samp, xVariant& X_v, uint32_t N_vIdx, uint8_t** Na_
 			bool B_case = R_y == R_case;
 			Na_c[(B_mis ? 0 : 2) + (B_case ? 0 : 1)]++;
 		}
-		/* without a case or without a control there is nothing to compare:
-		 * no p-value (not 1) */
-		bool B_bothGroups = Na_c[0] + Na_c[2] > 0 && Na_c[1] + Na_c[3] > 0;
-		Ra_res[p] = B_bothGroups ? fisher(Na_c[0], Na_c[1], Na_c[2], Na_c[3]) : KORVAN_NAN;
+		Ra_res[p] = mistestP(Na_c[0], Na_c[1], Na_c[2], Na_c[3]);
 	}
 }
 
@@ -314,7 +320,7 @@ static void mistestRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 				countCodesMasked(C_b.codes(k), &X.Na_ctrl[(size_t)p * N_samp], N_samp, Na_b);
 				int a = (int)Na_a[3], b = (int)Na_b[3];
 				X.Ra_out[(size_t)(v0 + k) * X.N_phe + p] =
-					fisher(a, b, X.Na_nCase[p] - a, X.Na_nCtrl[p] - b);
+					mistestP(a, b, X.Na_nCase[p] - a, X.Na_nCtrl[p] - b);
 			}
 	}
 }
