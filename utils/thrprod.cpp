@@ -9,6 +9,7 @@
 // depend on the thread count: each row is computed by the same arithmetic
 // as the single-thread kernel.
 #include "utils/thrprod.h"
+#include "utils/gemm.h"
 #include "utils/memmgr.h"
 #include "utils/matop.h"
 #include "utils/vecop.h"
@@ -195,41 +196,17 @@ int thr_multMM_arraySSE_equal(int, void* Vp_shared, void* Vp_data, void*)
 	return 0;
 }
 
-/* Rows of S T computed together, so that each row of T is read once for
- * all of them */
-static const uint32_t N_ssGroup = 8;
-
 int thr_multSS_arraySSE_equal(int, void* Vp_shared, void* Vp_data, void*)
 {
 	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
 	xThrRowBlock* Xp_blk = (xThrRowBlock*)Vp_data;
-	double** Ra_S = Xp_job->Ra_mat[0];
-	double** Ra_Tf = Xp_job->Ra_mat[1];	/* T in full rows */
 	uint32_t N_n = Xp_job->Na_dim[0][0];
-	double* Ra_rows = _sseVector(N_ssGroup * sseAlignedCount(N_n));
-	for (uint32_t i0 = Xp_blk->N_start; i0 < Xp_blk->N_end; i0 += N_ssGroup) {
-		uint32_t N_g = std::min(N_ssGroup, Xp_blk->N_end - i0);
-		/* Full rows i of S: the stored part, then column i of later rows */
-		for (uint32_t g = 0; g < N_g; g++) {
-			uint32_t i = i0 + g;
-			double* Ra_row = Ra_rows + (size_t)g * sseAlignedCount(N_n);
-			memcpy(Ra_row, Ra_S[i], sizeof(double) * (i + 1));
-			for (uint32_t k = i + 1; k < N_n; k++) Ra_row[k] = Ra_S[k][i];
-		}
-		/* Row i of S T as the sum of the rows of T scaled by row i of S, in
-		 * the order of k, skipping zero off-diagonal factors: the
-		 * arithmetic of the single-thread symmetric product, so the two
-		 * agree to the last bit */
-		for (uint32_t k = 0; k < N_n; k++)
-			for (uint32_t g = 0; g < N_g; g++) {
-				uint32_t i = i0 + g;
-				double R_s = Ra_rows[(size_t)g * sseAlignedCount(N_n) + k];
-				if (R_s == 0.0 && k != i) continue;
-				_rowAxpy(Xp_job->Ra_res[i], R_s, Ra_Tf[k], N_n);
-			}
-		Xp_blk->N_done += N_g;
-	}
-	free(Ra_rows);
+	/* The block's rows of S T on the dense engine, which reads both
+	 * triangles directly: the arithmetic of sseSpS, row for row */
+	xGemmArg X = { Xp_job->Ra_mat[0], 's', Xp_job->Ra_mat[1], 's', N_n, N_n, N_n,
+		Xp_job->Ra_res, false };
+	gemmRows(X, Xp_blk->N_start, Xp_blk->N_end);
+	Xp_blk->N_done = Xp_blk->N_end - Xp_blk->N_start;
 	return 0;
 }
 
@@ -240,19 +217,16 @@ int thr_multMMt_arraySSE_equal(int, void* Vp_shared, void* Vp_data, void*)
 	double** Ra_A = Xp_job->Ra_mat[0];
 	double** Ra_B = Xp_job->Ra_mat[1];
 	double** Ra_R = Xp_job->Ra_res;
-	uint32_t N_c = Xp_job->Na_dim[0][1];
 	bool B_self = Ra_A == Ra_B;
-	uint32_t N_rB = Xp_job->Na_dim[1][0];
-	for (uint32_t i = Xp_blk->N_start; i < Xp_blk->N_end; i++, Xp_blk->N_done++) {
-		if (B_self) {
-			/* Only j <= i; (j, i) of a row owned by another thread is
-			 * written by the owner of row i alone */
-			for (uint32_t j = 0; j <= i; j++)
-				Ra_R[i][j] = Ra_R[j][i] = sseVV(Ra_A[i], N_c, Ra_A[j], KORVAN_NAN);
-		} else
-			for (uint32_t j = 0; j < N_rB; j++)
-				Ra_R[i][j] = sseVV(Ra_A[i], N_c, Ra_B[j], KORVAN_NAN);
-	}
+	/* A A': the block's rows up to the diagonal, then mirrored; (j, i) of a
+	 * row owned by another thread is written by the owner of row i alone */
+	xGemmArg X = { Ra_A, 'n', Ra_B, 't', Xp_job->Na_dim[0][0], Xp_job->Na_dim[1][0],
+		Xp_job->Na_dim[0][1], Ra_R, B_self };
+	gemmRows(X, Xp_blk->N_start, Xp_blk->N_end);
+	if (B_self)
+		for (uint32_t i = Xp_blk->N_start; i < Xp_blk->N_end; i++)
+			for (uint32_t j = 0; j < i; j++) Ra_R[j][i] = Ra_R[i][j];
+	Xp_blk->N_done = Xp_blk->N_end - Xp_blk->N_start;
 	return 0;
 }
 
@@ -357,13 +331,10 @@ double** sseThrRowSS(double** Ra_S, uint32_t N_n, double** Ra_T, uint32_t N_m)
 	if (N_n != N_m)
 		__halt_format("sseThrRowSS", SYST_INVL_DIM, (int)N_n, (int)N_m);
 	double** Ra_res = _sseEmptyMatrix(N_n, N_n);
-	/* T in full rows once, shared read-only by the threads */
-	double** Ra_Tf = sseSym2Mat(Ra_T, N_m);
 	xThrMatJob X_job;
-	_setJob(X_job, Ra_res, Ra_S, N_n, N_n, Ra_Tf, N_m, N_m);
+	_setJob(X_job, Ra_res, Ra_S, N_n, N_n, Ra_T, N_m, N_m);
 	WORKER()->run(thr_multSS_arraySSE_equal, forAllRow_array_equal, &X_job,
 		NULL, sizeof(xThrRowBlock));
-	deallocMatrix(Ra_Tf, N_m, (void*)1);
 	return Ra_res;
 }
 
