@@ -194,14 +194,23 @@ struct xGemmShape {
 
 const uint32_t GE_MRMAX = 16, GE_NRMAX = 32;
 
-const xGemmShape& shapeOf(eGemmKind X_kind)
+/* The shape of a kind for a result of N_rows x N_cols: narrow results take
+ * a kernel of half the width or a few rows, so that a matrix-vector sized
+ * product does not compute mostly padding (the sums are the same) */
+const xGemmShape& shapeOf(eGemmKind X_kind, uint32_t N_rows, uint32_t N_cols)
 {
-	static const xGemmShape Xa_shape[3] = {
-		{ 4, 6, 256, 64, 1536, kernBase<4, 3> },
-		{ 6, 8, 256, 96, 2048, kernAvx2<6, 2> },
-		{ 14, 16, 256, 126, 2048, kernAvx512<14, 2> },
+	static const xGemmShape Xa_shape[3][4] = {
+		{ { 4, 6, 256, 64, 1536, kernBase<4, 3> }, { 4, 2, 256, 64, 1536, kernBase<4, 1> },
+		  { 2, 6, 256, 64, 1536, kernBase<2, 3> }, { 2, 2, 256, 64, 1536, kernBase<2, 1> } },
+		{ { 6, 8, 256, 96, 2048, kernAvx2<6, 2> }, { 6, 4, 256, 96, 2048, kernAvx2<6, 1> },
+		  { 2, 8, 256, 96, 2048, kernAvx2<2, 2> }, { 2, 4, 256, 96, 2048, kernAvx2<2, 1> } },
+		{ { 14, 16, 256, 126, 2048, kernAvx512<14, 2> },
+		  { 14, 8, 256, 126, 2048, kernAvx512<14, 1> },
+		  { 4, 16, 256, 128, 2048, kernAvx512<4, 2> }, { 4, 8, 256, 128, 2048, kernAvx512<4, 1> } },
 	};
-	return Xa_shape[X_kind];
+	const xGemmShape* Xa = Xa_shape[X_kind];
+	bool B_fewCols = N_cols <= Xa[1].NR, B_fewRows = N_rows <= Xa[2].MR;
+	return Xa[(B_fewCols ? 1 : 0) + (B_fewRows ? 2 : 0)];
 }
 
 /* 64-byte aligned scratch of N_sz doubles inside a block from _sseVector */
@@ -340,9 +349,9 @@ void gemmRows(const xGemmArg& X, uint32_t N_i0, uint32_t N_i1)
 {
 	N_i1 = std::min(N_i1, X.N_m);
 	if (N_i0 >= N_i1 || !X.N_n || !X.N_k) return;
-	const xGemmShape& K = shapeOf(gemmKind());
 	/* Lower mode: no row of the range reaches columns from N_i1 on */
 	uint32_t N_nEnd = X.B_lower ? std::min(X.N_n, N_i1) : X.N_n;
+	const xGemmShape& K = shapeOf(gemmKind(), N_i1 - N_i0, N_nEnd);
 	uint32_t N_kc = std::min(K.KC, X.N_k);
 	uint32_t N_mcMax = std::min(K.MC, (N_i1 - N_i0 + K.MR - 1) / K.MR * K.MR);
 	uint32_t N_ncMax = std::min(K.NC, (N_nEnd + K.NR - 1) / K.NR * K.NR);

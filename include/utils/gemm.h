@@ -14,7 +14,8 @@
 //  - GEMM_BASE: SSE2, 4 x 6, a multiplication then an addition per term
 //    (the plain loop "c += a * b" bit for bit);
 //  - GEMM_AVX2: AVX2 with fused multiply-add, 6 x 8;
-//  - GEMM_AVX512: AVX-512F with fused multiply-add, 14 x 16.
+//  - GEMM_AVX512: AVX-512F with fused multiply-add, 14 x 16;
+// results with few rows or columns take a kernel with fewer of them.
 // The two fused kinds give the same bits (c = fma(a, b, c) in the same
 // order); they differ from the base kind in the last bits.
 #ifndef KORVAN_UTILS_GEMM_H
