@@ -379,6 +379,75 @@ void gemmRows(const xGemmArg& X, uint32_t N_i0, uint32_t N_i1)
 	}
 }
 
+/* The shape of a product whose packed B is shared by every row range */
+static const xGemmShape& sharedShape(const xGemmArg& X)
+{
+	return shapeOf(gemmKind(), X.N_m, X.N_n);
+}
+
+uint32_t gemmPanelsB(const xGemmArg& X)
+{
+	const xGemmShape& K = sharedShape(X);
+	return (X.N_n + K.NR - 1) / K.NR;
+}
+
+size_t gemmPackedSizeB(const xGemmArg& X)
+{
+	return (size_t)gemmPanelsB(X) * sharedShape(X).NR * X.N_k;
+}
+
+double* gemmPackedAlloc(const xGemmArg& X)
+{
+	size_t N_bytes = std::max<size_t>(64, gemmPackedSizeB(X) * sizeof(double));
+	void* Vp_ret = NULL;
+	if (posix_memalign(&Vp_ret, 64, N_bytes) != 0 || !Vp_ret)
+		__halt_format("gemmPackedAlloc", FAIL_MEMALLOC,
+			N_bytes > (size_t)INT32_MAX ? INT32_MAX : (int)N_bytes, KORVAN_SRCNAME, __LINE__);
+	return (double*)Vp_ret;
+}
+
+void gemmPackB(const xGemmArg& X, uint32_t N_q0, uint32_t N_q1, double* Ra_packed)
+{
+	const xGemmShape& K = sharedShape(X);
+	size_t N_npad = (size_t)gemmPanelsB(X) * K.NR;
+	uint32_t N_j0 = N_q0 * K.NR, N_j1 = std::min(X.N_n, N_q1 * K.NR);
+	if (N_j0 >= N_j1) return;
+	/* Inner block p0 starts at p0 Npad; its panel q at q NR kc */
+	for (uint32_t p0 = 0; p0 < X.N_k; p0 += K.KC) {
+		uint32_t kc = std::min(K.KC, X.N_k - p0);
+		packB(X, K.NR, p0, kc, N_j0, N_j1 - N_j0, Ra_packed + p0 * N_npad + (size_t)N_j0 * kc);
+	}
+}
+
+void gemmRowsPacked(const xGemmArg& X, uint32_t N_i0, uint32_t N_i1, const double* Ra_packed)
+{
+	N_i1 = std::min(N_i1, X.N_m);
+	if (N_i0 >= N_i1 || !X.N_n || !X.N_k) return;
+	const xGemmShape& K = sharedShape(X);
+	size_t N_npad = (size_t)gemmPanelsB(X) * K.NR;
+	uint32_t N_kc = std::min(K.KC, X.N_k);
+	uint32_t N_mcMax = std::min(K.MC, (N_i1 - N_i0 + K.MR - 1) / K.MR * K.MR);
+	xPackBuf X_pa((size_t)N_mcMax * N_kc);
+	for (uint32_t p0 = 0; p0 < X.N_k; p0 += K.KC) {
+		uint32_t kc = std::min(K.KC, X.N_k - p0);
+		const double* Ra_pb = Ra_packed + p0 * N_npad;
+		for (uint32_t i0 = N_i0; i0 < N_i1; i0 += K.MC) {
+			uint32_t mc = std::min(K.MC, N_i1 - i0);
+			/* Lower mode: no row of the block reaches columns from i0 + mc on */
+			uint32_t N_nEnd = X.B_lower ? std::min(X.N_n, i0 + mc) : X.N_n;
+			packA(X, K.MR, i0, mc, p0, kc, X_pa.Ra_p);
+			for (uint32_t jr = 0; jr < N_nEnd; jr += K.NR) {
+				const double* Ra_b = Ra_pb + (size_t)jr * kc;
+				for (uint32_t ir = 0; ir < mc; ir += K.MR) {
+					prefetchTile(X, K, i0 + ir + K.MR, i0 + mc, jr, X.N_n);
+					gemmTile(X, K, i0 + ir, i0 + mc, jr, X.N_n, kc,
+						X_pa.Ra_p + (size_t)ir * kc, Ra_b);
+				}
+			}
+		}
+	}
+}
+
 namespace {
 
 /* Row means of an r x c product (row sum / c) as a new aligned array */

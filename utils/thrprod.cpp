@@ -3,7 +3,10 @@
 // Every threaded product fills a job record (xThrMatJob) with the result
 // rows and the operands and hands it to the worker pool.  The block
 // distributor gives each thread one contiguous range of result rows; the
-// row distributor hands out one row per thread and pass.  A thread writes
+// row distributor hands out one row per thread and pass.  The sse* row-split
+// products run on the dense engine (utils/gemm.h) in two passes: the
+// threads first pack the second operand once, each a range of its column
+// panels, then each computes its block of rows from that shared packing.  A thread writes
 // only the rows it was given (the A A' case also writes the mirrored
 // elements of its rows), so no locks are taken and the result does not
 // depend on the thread count: each row is computed by the same arithmetic
@@ -179,15 +182,17 @@ static inline void _rowAxpy(double* Ra_r, double R_x, const double* Ra_b, uint32
  * Thread functions
  */
 
+/* The thread functions on a plain job record (xThrMatJob): each computes
+ * its block of rows on the dense engine with its own packing */
+
 int thr_multMM_arraySSE_equal(int, void* Vp_shared, void* Vp_data, void*)
 {
 	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
 	xThrRowBlock* Xp_blk = (xThrRowBlock*)Vp_data;
 	uint32_t N_s = Xp_blk->N_start, N_n = Xp_blk->N_end - Xp_blk->N_start;
 	if (!N_n) return 0;
-	/* The block's rows through the single-thread kernel on a row view of A,
-	 * so that every row is computed exactly as sseMpM computes it; the
-	 * block's rows become the result's rows without a copy */
+	/* The block's rows through sseMpM on a row view of A; they become the
+	 * result's rows without a copy */
 	double** Ra_blk = sseMpM(Xp_job->Ra_mat[0] + N_s, N_n, Xp_job->Na_dim[0][1],
 		Xp_job->Ra_mat[1], Xp_job->Na_dim[1][0], Xp_job->Na_dim[1][1], NULL);
 	for (uint32_t i = 0; i < N_n; i++, Xp_blk->N_done++)
@@ -201,9 +206,8 @@ int thr_multSS_arraySSE_equal(int, void* Vp_shared, void* Vp_data, void*)
 	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
 	xThrRowBlock* Xp_blk = (xThrRowBlock*)Vp_data;
 	uint32_t N_n = Xp_job->Na_dim[0][0];
-	/* The block's rows of S T on the dense engine, which reads both
-	 * triangles directly: the arithmetic of sseSpS, row for row */
-	xGemmArg X = { Xp_job->Ra_mat[0], 's', Xp_job->Ra_mat[1], 's', N_n, N_n, N_n,
+	/* S as its lower triangle, T in full rows */
+	xGemmArg X = { Xp_job->Ra_mat[0], 's', Xp_job->Ra_mat[1], 'n', N_n, N_n, N_n,
 		Xp_job->Ra_res, false };
 	gemmRows(X, Xp_blk->N_start, Xp_blk->N_end);
 	Xp_blk->N_done = Xp_blk->N_end - Xp_blk->N_start;
@@ -214,20 +218,79 @@ int thr_multMMt_arraySSE_equal(int, void* Vp_shared, void* Vp_data, void*)
 {
 	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
 	xThrRowBlock* Xp_blk = (xThrRowBlock*)Vp_data;
-	double** Ra_A = Xp_job->Ra_mat[0];
-	double** Ra_B = Xp_job->Ra_mat[1];
 	double** Ra_R = Xp_job->Ra_res;
-	bool B_self = Ra_A == Ra_B;
+	bool B_self = Xp_job->Ra_mat[0] == Xp_job->Ra_mat[1];
 	/* A A': the block's rows up to the diagonal, then mirrored; (j, i) of a
 	 * row owned by another thread is written by the owner of row i alone */
-	xGemmArg X = { Ra_A, 'n', Ra_B, 't', Xp_job->Na_dim[0][0], Xp_job->Na_dim[1][0],
-		Xp_job->Na_dim[0][1], Ra_R, B_self };
+	xGemmArg X = { Xp_job->Ra_mat[0], 'n', Xp_job->Ra_mat[1], 't', Xp_job->Na_dim[0][0],
+		Xp_job->Na_dim[1][0], Xp_job->Na_dim[0][1], Ra_R, B_self };
 	gemmRows(X, Xp_blk->N_start, Xp_blk->N_end);
 	if (B_self)
 		for (uint32_t i = Xp_blk->N_start; i < Xp_blk->N_end; i++)
 			for (uint32_t j = 0; j < i; j++) Ra_R[j][i] = Ra_R[i][j];
 	Xp_blk->N_done = Xp_blk->N_end - Xp_blk->N_start;
 	return 0;
+}
+
+/* A row-split product on the dense engine: the job record (read by the
+ * block distributor through its first member), the operands, and op(B)
+ * packed once for all threads */
+struct xThrGemmJob {
+	xThrMatJob	X_mat;		/* Na_dim[0][0]: the count the distributor splits */
+	xGemmArg	X;
+	double*		Ra_packed;
+	bool		B_ownRows;	/* each thread allocates its result rows */
+	bool		B_mirror;	/* A A': the lower part is mirrored */
+};
+
+/* First pass: each thread packs a range of the column panels of op(B) */
+static int thr_gemmPack(int, void* Vp_shared, void* Vp_data, void*)
+{
+	xThrGemmJob* Xp_job = (xThrGemmJob*)Vp_shared;
+	xThrRowBlock* Xp_blk = (xThrRowBlock*)Vp_data;
+	gemmPackB(Xp_job->X, Xp_blk->N_start, Xp_blk->N_end, Xp_job->Ra_packed);
+	Xp_blk->N_done = Xp_blk->N_end - Xp_blk->N_start;
+	return 0;
+}
+
+/* Second pass: each thread computes its block of result rows, allocating
+ * them itself where asked (their pages are then first touched by the
+ * thread that fills them) */
+static int thr_gemmRows(int, void* Vp_shared, void* Vp_data, void*)
+{
+	xThrGemmJob* Xp_job = (xThrGemmJob*)Vp_shared;
+	xThrRowBlock* Xp_blk = (xThrRowBlock*)Vp_data;
+	const xGemmArg& X = Xp_job->X;
+	double** Ra_R = X.Ra_c;
+	if (Xp_job->B_ownRows)
+		for (uint32_t i = Xp_blk->N_start; i < Xp_blk->N_end; i++)
+			Ra_R[i] = _sseEmptyVec(X.N_n);
+	gemmRowsPacked(X, Xp_blk->N_start, Xp_blk->N_end, Xp_job->Ra_packed);
+	/* (j, i) of a row owned by another thread is written by the owner of
+	 * row i alone */
+	if (Xp_job->B_mirror)
+		for (uint32_t i = Xp_blk->N_start; i < Xp_blk->N_end; i++)
+			for (uint32_t j = 0; j < i; j++) Ra_R[j][i] = Ra_R[i][j];
+	Xp_blk->N_done = Xp_blk->N_end - Xp_blk->N_start;
+	return 0;
+}
+
+/* Runs X (result rows X.Ra_c) on the pool: op(B) packed by all threads,
+ * then the result rows split into one block per thread */
+static void _runGemm(const xGemmArg& X, bool B_ownRows, bool B_mirror)
+{
+	xThrGemmJob X_job;
+	memset(&X_job.X_mat, 0, sizeof(X_job.X_mat));
+	X_job.X = X;
+	X_job.B_ownRows = B_ownRows;
+	X_job.B_mirror = B_mirror;
+	X_job.Ra_packed = gemmPackedAlloc(X);
+	X_job.X_mat.Na_dim[0][0] = gemmPanelsB(X);
+	if (X.N_k)
+		WORKER()->run(thr_gemmPack, forAllRow_array_equal, &X_job, NULL, sizeof(xThrRowBlock));
+	X_job.X_mat.Na_dim[0][0] = X.N_m;
+	WORKER()->run(thr_gemmRows, forAllRow_array_equal, &X_job, NULL, sizeof(xThrRowBlock));
+	free(X_job.Ra_packed);
 }
 
 /* A row job's operands: the row the distributor handed out, the result
@@ -314,13 +377,11 @@ double** sseThrRowMM(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
 		return sseMpM(Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB, NULL);
 	if (N_cA != N_rB)
 		__halt_format("sseThrRowMM", SYST_INVL_DIM, (int)N_cA, (int)N_rB);
-	/* The threads hand over their rows; the array starts cleared so that
-	 * an empty product is well formed */
+	/* The threads allocate their rows; the array starts cleared so that an
+	 * empty product is well formed */
 	double** Ra_res = new double*[N_rA ? N_rA : 1]();
-	xThrMatJob X_job;
-	_setJob(X_job, Ra_res, Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB);
-	WORKER()->run(thr_multMM_arraySSE_equal, forAllRow_array_equal, &X_job,
-		NULL, sizeof(xThrRowBlock));
+	xGemmArg X = { Ra_A, 'n', Ra_B, 'n', N_rA, N_cB, N_cA, Ra_res, false };
+	_runGemm(X, true, false);
 	return Ra_res;
 }
 
@@ -330,11 +391,10 @@ double** sseThrRowSS(double** Ra_S, uint32_t N_n, double** Ra_T, uint32_t N_m)
 		return sseSpS(Ra_S, N_n, Ra_T, N_m);
 	if (N_n != N_m)
 		__halt_format("sseThrRowSS", SYST_INVL_DIM, (int)N_n, (int)N_m);
-	double** Ra_res = _sseEmptyMatrix(N_n, N_n);
-	xThrMatJob X_job;
-	_setJob(X_job, Ra_res, Ra_S, N_n, N_n, Ra_T, N_m, N_m);
-	WORKER()->run(thr_multSS_arraySSE_equal, forAllRow_array_equal, &X_job,
-		NULL, sizeof(xThrRowBlock));
+	double** Ra_res = new double*[N_n ? N_n : 1]();
+	/* Both triangles are read directly while packing */
+	xGemmArg X = { Ra_S, 's', Ra_T, 's', N_n, N_n, N_n, Ra_res, false };
+	_runGemm(X, true, false);
 	return Ra_res;
 }
 
@@ -343,16 +403,15 @@ double** sseThrRowMMt(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
 {
 	if (Ra_B && N_cA != N_cB)
 		__halt_format("sseThrRowMMt", SYST_INVL_DIM, (int)N_cA, (int)N_cB);
+	bool B_self = !Ra_B || Ra_B == Ra_A;
 	if (!Ra_B) {
 		Ra_B = Ra_A;
 		N_rB = N_rA;
-		N_cB = N_cA;
 	}
-	double** Ra_res = _sseEmptyMatrix(N_rA, N_rB);
-	xThrMatJob X_job;
-	_setJob(X_job, Ra_res, Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB);
-	WORKER()->run(thr_multMMt_arraySSE_equal, forAllRow_array_equal, &X_job,
-		NULL, sizeof(xThrRowBlock));
+	/* A A' mirrors into rows of other threads: the rows exist beforehand */
+	double** Ra_res = B_self ? _sseEmptyMatrix(N_rA, N_rB) : new double*[N_rA ? N_rA : 1]();
+	xGemmArg X = { Ra_A, 'n', Ra_B, 't', N_rA, N_rB, N_cA, Ra_res, B_self };
+	_runGemm(X, !B_self, B_self);
 	return Ra_res;
 }
 

@@ -21,6 +21,7 @@
 #ifndef KORVAN_UTILS_GEMM_H
 #define KORVAN_UTILS_GEMM_H
 
+#include <cstddef>
 #include <cstdint>
 
 namespace PRAXEL {
@@ -56,6 +57,18 @@ struct xGemmArg {
 void		gemmRows(const xGemmArg& X, uint32_t N_i0, uint32_t N_i1);
 /* All rows */
 inline void	gemmRun(const xGemmArg& X) { gemmRows(X, 0, X.N_m); }
+/* Row-split products share one packing of op(B) between the threads: it
+ * takes gemmPackedSizeB(X) doubles (64-byte aligned) and is made of
+ * gemmPanelsB(X) column panels; gemmPackB packs the panels [N_q0, N_q1)
+ * (threads may pack disjoint ranges at once), then gemmRowsPacked computes
+ * result rows [N_i0, N_i1) from it.  The sums are those of gemmRows. */
+uint32_t	gemmPanelsB(const xGemmArg& X);
+size_t		gemmPackedSizeB(const xGemmArg& X);
+/* A block for the shared packing (release with free()) */
+double*		gemmPackedAlloc(const xGemmArg& X);
+void		gemmPackB(const xGemmArg& X, uint32_t N_q0, uint32_t N_q1, double* Ra_packed);
+void		gemmRowsPacked(const xGemmArg& X, uint32_t N_i0, uint32_t N_i1,
+				const double* Ra_packed);
 
 } // namespace PRAXEL
 

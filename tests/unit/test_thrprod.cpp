@@ -192,6 +192,59 @@ TEST_F(ThrProd, TransposedProductSameForEveryThreadCount)
 	deallocMatrix(B, 11, (void*)1);
 }
 
+TEST_F(ThrProd, BlockThreadFunctionsOnAPlainJobRecord)
+{
+	/* The thread functions run by a caller's own job record with the block
+	 * distributor: A B (rows handed over), S T (T in full rows) and A A' */
+	const uint32_t r = 37, n = 29;
+	double** A = randRows(r, n, 21);
+	double** B = randRows(n, n, 22);
+	double** S = randSym(n, 23);
+	double** T = randSym(n, 24);
+	double** Tf = sseSym2Mat(T, n);
+	double** RefMM = sseMpM(A, r, n, B, n, n);
+	double** RefSS = sseSpS(S, n, T, n);
+	double** RefMMt = sseMpMt(A, r, n);
+	for (int N_thr : { 3, 8 }) {
+		useThreads(N_thr);
+		xThrMatJob X_job;
+		memset(&X_job, 0, sizeof(X_job));
+		X_job.N_mat = 2;
+		X_job.Ra_res = new double*[r]();
+		X_job.Ra_mat[0] = A; X_job.Ra_mat[1] = B;
+		X_job.Na_dim[0][0] = r; X_job.Na_dim[0][1] = n;
+		X_job.Na_dim[1][0] = n; X_job.Na_dim[1][1] = n;
+		WORKER()->run(thr_multMM_arraySSE_equal, forAllRow_array_equal, &X_job, NULL,
+			sizeof(xThrRowBlock));
+		expectSame(X_job.Ra_res, RefMM, r, n);
+		deallocMatrix(X_job.Ra_res, r, (void*)1);
+
+		X_job.Ra_res = _sseEmptyMatrix(n, n);
+		X_job.Ra_mat[0] = S; X_job.Ra_mat[1] = Tf;
+		X_job.Na_dim[0][0] = n;
+		WORKER()->run(thr_multSS_arraySSE_equal, forAllRow_array_equal, &X_job, NULL,
+			sizeof(xThrRowBlock));
+		expectSame(X_job.Ra_res, RefSS, n, n);
+		deallocMatrix(X_job.Ra_res, n, (void*)1);
+
+		X_job.Ra_res = _sseEmptyMatrix(r, r);
+		X_job.Ra_mat[0] = A; X_job.Ra_mat[1] = A;
+		X_job.Na_dim[0][0] = r; X_job.Na_dim[1][0] = r;
+		WORKER()->run(thr_multMMt_arraySSE_equal, forAllRow_array_equal, &X_job, NULL,
+			sizeof(xThrRowBlock));
+		expectSame(X_job.Ra_res, RefMMt, r, r);
+		deallocMatrix(X_job.Ra_res, r, (void*)1);
+	}
+	deallocMatrix(RefMM, r, (void*)1);
+	deallocMatrix(RefSS, n, (void*)1);
+	deallocMatrix(RefMMt, r, (void*)1);
+	deallocMatrix(Tf, n, (void*)1);
+	deallocMatrix(A, r, (void*)1);
+	deallocMatrix(B, n, (void*)1);
+	deallocMatrix(S, n, (void*)1);
+	deallocMatrix(T, n, (void*)1);
+}
+
 TEST_F(ThrProd, PlainAndThreeFactorProductsAgainstPlainLoops)
 {
 	const uint32_t rA = 13, cA = 7, cB = 9, cC = 5;
