@@ -93,97 +93,57 @@ namespace {
 typedef void (*tGemmKernel)(uint32_t kc, const double* Ra_pa, const double* Ra_pb,
 	double* const* Ra_crow);
 
-/* SSE2, MR rows x 2 NV columns: a product, then a sum */
-template <uint32_t MR, uint32_t NV>
-void kernBase(uint32_t kc, const double* __restrict Ra_pa, const double* __restrict Ra_pb,
-	double* const* Ra_crow)
-{
-	__m128d X_c[MR][NV];
-#pragma GCC unroll 16
-	for (uint32_t r = 0; r < MR; r++)
-#pragma GCC unroll 8
-		for (uint32_t v = 0; v < NV; v++) X_c[r][v] = _mm_loadu_pd(Ra_crow[r] + 2 * v);
-	for (uint32_t p = 0; p < kc; p++) {
-		__m128d X_b[NV];
-#pragma GCC unroll 8
-		for (uint32_t v = 0; v < NV; v++) X_b[v] = _mm_load_pd(Ra_pb + 2 * v);
-#pragma GCC unroll 16
-		for (uint32_t r = 0; r < MR; r++) {
-			const __m128d X_a = _mm_set1_pd(Ra_pa[r]);
-#pragma GCC unroll 8
-			for (uint32_t v = 0; v < NV; v++)
-				X_c[r][v] = _mm_add_pd(X_c[r][v], _mm_mul_pd(X_a, X_b[v]));
-		}
-		Ra_pa += MR;
-		Ra_pb += 2 * NV;
-	}
-#pragma GCC unroll 16
-	for (uint32_t r = 0; r < MR; r++)
-#pragma GCC unroll 8
-		for (uint32_t v = 0; v < NV; v++) _mm_storeu_pd(Ra_crow[r] + 2 * v, X_c[r][v]);
+/* The register kernel of one instruction set, MR rows x W NV columns (W
+ * doubles per vector): the tile in NV vectors per row, and per inner index
+ * NV vectors of B and one broadcast value of A per row.  MADD(a, b, c) is
+ * c + a b: fused or a product then a sum. */
+#define KORVAN_GEMM_KERNEL(NAME, TARGET, VEC, W, LOADU, LOAD, BCAST, MADD, STOREU)	\
+template <uint32_t MR, uint32_t NV>												\
+TARGET void NAME(uint32_t kc, const double* __restrict Ra_pa,						\
+	const double* __restrict Ra_pb, double* const* Ra_crow)							\
+{																					\
+	VEC X_c[MR][NV];																\
+	_Pragma("GCC unroll 16")														\
+	for (uint32_t r = 0; r < MR; r++)												\
+		_Pragma("GCC unroll 8")														\
+		for (uint32_t v = 0; v < NV; v++) X_c[r][v] = LOADU(Ra_crow[r] + W * v);	\
+	for (uint32_t p = 0; p < kc; p++) {												\
+		VEC X_b[NV];																\
+		_Pragma("GCC unroll 8")														\
+		for (uint32_t v = 0; v < NV; v++) X_b[v] = LOAD(Ra_pb + W * v);			\
+		_Pragma("GCC unroll 16")													\
+		for (uint32_t r = 0; r < MR; r++) {											\
+			const VEC X_a = BCAST(Ra_pa + r);										\
+			_Pragma("GCC unroll 8")													\
+			for (uint32_t v = 0; v < NV; v++) X_c[r][v] = MADD(X_a, X_b[v], X_c[r][v]);	\
+		}																			\
+		Ra_pa += MR;																\
+		Ra_pb += W * NV;															\
+	}																				\
+	_Pragma("GCC unroll 16")														\
+	for (uint32_t r = 0; r < MR; r++)												\
+		_Pragma("GCC unroll 8")														\
+		for (uint32_t v = 0; v < NV; v++) STOREU(Ra_crow[r] + W * v, X_c[r][v]);	\
 }
 
-/* AVX2 with fused multiply-add, MR rows x 4 NV columns */
-template <uint32_t MR, uint32_t NV>
-__attribute__((target("avx2,fma")))
-void kernAvx2(uint32_t kc, const double* __restrict Ra_pa, const double* __restrict Ra_pb,
-	double* const* Ra_crow)
+inline __m128d baseBcast(const double* Rp) { return _mm_set1_pd(*Rp); }
+inline __m128d baseMadd(__m128d a, __m128d b, __m128d c) { return _mm_add_pd(c, _mm_mul_pd(a, b)); }
+__attribute__((target("avx512f"))) inline __m512d avx512Bcast(const double* Rp)
 {
-	__m256d X_c[MR][NV];
-#pragma GCC unroll 16
-	for (uint32_t r = 0; r < MR; r++)
-#pragma GCC unroll 8
-		for (uint32_t v = 0; v < NV; v++) X_c[r][v] = _mm256_loadu_pd(Ra_crow[r] + 4 * v);
-	for (uint32_t p = 0; p < kc; p++) {
-		__m256d X_b[NV];
-#pragma GCC unroll 8
-		for (uint32_t v = 0; v < NV; v++) X_b[v] = _mm256_load_pd(Ra_pb + 4 * v);
-#pragma GCC unroll 16
-		for (uint32_t r = 0; r < MR; r++) {
-			const __m256d X_a = _mm256_broadcast_sd(Ra_pa + r);
-#pragma GCC unroll 8
-			for (uint32_t v = 0; v < NV; v++)
-				X_c[r][v] = _mm256_fmadd_pd(X_a, X_b[v], X_c[r][v]);
-		}
-		Ra_pa += MR;
-		Ra_pb += 4 * NV;
-	}
-#pragma GCC unroll 16
-	for (uint32_t r = 0; r < MR; r++)
-#pragma GCC unroll 8
-		for (uint32_t v = 0; v < NV; v++) _mm256_storeu_pd(Ra_crow[r] + 4 * v, X_c[r][v]);
+	return _mm512_set1_pd(*Rp);
 }
 
-/* AVX-512F with fused multiply-add, MR rows x 8 NV columns */
-template <uint32_t MR, uint32_t NV>
-__attribute__((target("avx512f")))
-void kernAvx512(uint32_t kc, const double* __restrict Ra_pa, const double* __restrict Ra_pb,
-	double* const* Ra_crow)
-{
-	__m512d X_c[MR][NV];
-#pragma GCC unroll 16
-	for (uint32_t r = 0; r < MR; r++)
-#pragma GCC unroll 8
-		for (uint32_t v = 0; v < NV; v++) X_c[r][v] = _mm512_loadu_pd(Ra_crow[r] + 8 * v);
-	for (uint32_t p = 0; p < kc; p++) {
-		__m512d X_b[NV];
-#pragma GCC unroll 8
-		for (uint32_t v = 0; v < NV; v++) X_b[v] = _mm512_load_pd(Ra_pb + 8 * v);
-#pragma GCC unroll 16
-		for (uint32_t r = 0; r < MR; r++) {
-			const __m512d X_a = _mm512_set1_pd(Ra_pa[r]);
-#pragma GCC unroll 8
-			for (uint32_t v = 0; v < NV; v++)
-				X_c[r][v] = _mm512_fmadd_pd(X_a, X_b[v], X_c[r][v]);
-		}
-		Ra_pa += MR;
-		Ra_pb += 8 * NV;
-	}
-#pragma GCC unroll 16
-	for (uint32_t r = 0; r < MR; r++)
-#pragma GCC unroll 8
-		for (uint32_t v = 0; v < NV; v++) _mm512_storeu_pd(Ra_crow[r] + 8 * v, X_c[r][v]);
-}
+/* SSE2: a product, then a sum */
+KORVAN_GEMM_KERNEL(kernBase, , __m128d, 2, _mm_loadu_pd, _mm_load_pd, baseBcast, baseMadd,
+	_mm_storeu_pd)
+/* AVX2 with fused multiply-add */
+KORVAN_GEMM_KERNEL(kernAvx2, __attribute__((target("avx2,fma"))), __m256d, 4, _mm256_loadu_pd,
+	_mm256_load_pd, _mm256_broadcast_sd, _mm256_fmadd_pd, _mm256_storeu_pd)
+/* AVX-512F with fused multiply-add */
+KORVAN_GEMM_KERNEL(kernAvx512, __attribute__((target("avx512f"))), __m512d, 8,
+	_mm512_loadu_pd, _mm512_load_pd, avx512Bcast, _mm512_fmadd_pd, _mm512_storeu_pd)
+
+#undef KORVAN_GEMM_KERNEL
 
 /* Tile and block sizes of a kind: KC x NR doubles of B fit the first-level
  * cache, MC x KC of A the second */
@@ -230,72 +190,57 @@ inline double symAt(double** Ra_s, uint32_t i, uint32_t j)
 	return j <= i ? Ra_s[i][j] : Ra_s[j][i];
 }
 
-/* Packs rows [i0, i0 + mc) x inner [p0, p0 + kc) of op(A) into MR-row
- * panels: panel q, inner p, row r at (q kc + p) MR + r; missing rows are 0 */
-void packA(const xGemmArg& X, uint32_t MR, uint32_t i0, uint32_t mc, uint32_t p0,
+/* Packs rows [i0, i0 + mc) x inner [p0, p0 + kc) of a matrix M seen
+ * through C_op (element (i, p) is M[i][p] for 'n', M[p][i] for 't', the
+ * symmetric (i, p) for 's') into W-row panels: panel q, inner p, row r at
+ * (q kc + p) W + r; missing rows are 0 */
+void packPanels(double** Ra_m, char C_op, uint32_t W, uint32_t i0, uint32_t mc, uint32_t p0,
 	uint32_t kc, double* Ra_pack)
 {
-	for (uint32_t q = 0; q < mc; q += MR) {
+	for (uint32_t q = 0; q < mc; q += W) {
 		double* Ra_dst = Ra_pack + (size_t)q * kc;
-		uint32_t N_rows = std::min(MR, mc - q);
-		if (X.C_opA == 't') {
+		uint32_t N_rows = std::min(W, mc - q);
+		if (C_op == 't') {
+			/* One contiguous run of M per inner index */
 			for (uint32_t p = 0; p < kc; p++) {
-				const double* Ra_src = X.Ra_a[p0 + p] + i0 + q;
-				double* d = Ra_dst + (size_t)p * MR;
+				const double* Ra_src = Ra_m[p0 + p] + i0 + q;
+				double* d = Ra_dst + (size_t)p * W;
+				if (N_rows == W) { memcpy(d, Ra_src, sizeof(double) * W); continue; }
 				uint32_t r = 0;
 				for (; r < N_rows; r++) d[r] = Ra_src[r];
-				for (; r < MR; r++) d[r] = 0.0;
+				for (; r < W; r++) d[r] = 0.0;
 			}
 			continue;
 		}
-		for (uint32_t r = 0; r < MR; r++) {
+		for (uint32_t r = 0; r < W; r++) {
 			double* d = Ra_dst + r;
 			uint32_t i = i0 + q + r;
 			if (r >= N_rows)
-				for (uint32_t p = 0; p < kc; p++) d[(size_t)p * MR] = 0.0;
-			else if (X.C_opA == 's')
-				for (uint32_t p = 0; p < kc; p++) d[(size_t)p * MR] = symAt(X.Ra_a, i, p0 + p);
+				for (uint32_t p = 0; p < kc; p++) d[(size_t)p * W] = 0.0;
+			else if (C_op == 's')
+				for (uint32_t p = 0; p < kc; p++) d[(size_t)p * W] = symAt(Ra_m, i, p0 + p);
 			else {
-				const double* Ra_src = X.Ra_a[i] + p0;
-				for (uint32_t p = 0; p < kc; p++) d[(size_t)p * MR] = Ra_src[p];
+				const double* Ra_src = Ra_m[i] + p0;
+				for (uint32_t p = 0; p < kc; p++) d[(size_t)p * W] = Ra_src[p];
 			}
 		}
 	}
 }
 
-/* Packs inner [p0, p0 + kc) x columns [j0, j0 + nc) of op(B) into NR-column
- * panels: panel q, inner p, column c at (q kc + p) NR + c; missing columns
- * are 0 */
-void packB(const xGemmArg& X, uint32_t NR, uint32_t p0, uint32_t kc, uint32_t j0,
+/* Rows [i0, i0 + mc) x inner [p0, p0 + kc) of op(A) in MR-row panels */
+inline void packA(const xGemmArg& X, uint32_t MR, uint32_t i0, uint32_t mc, uint32_t p0,
+	uint32_t kc, double* Ra_pack)
+{
+	packPanels(X.Ra_a, X.C_opA, MR, i0, mc, p0, kc, Ra_pack);
+}
+
+/* Inner [p0, p0 + kc) x columns [j0, j0 + nc) of op(B) in NR-column panels:
+ * the columns of op(B) are the rows of its transpose */
+inline void packB(const xGemmArg& X, uint32_t NR, uint32_t p0, uint32_t kc, uint32_t j0,
 	uint32_t nc, double* Ra_pack)
 {
-	for (uint32_t q = 0; q < nc; q += NR) {
-		double* Ra_dst = Ra_pack + (size_t)q * kc;
-		uint32_t N_cols = std::min(NR, nc - q);
-		if (X.C_opB == 't') {
-			for (uint32_t c = 0; c < NR; c++) {
-				double* d = Ra_dst + c;
-				if (c < N_cols) {
-					const double* Ra_src = X.Ra_b[j0 + q + c] + p0;
-					for (uint32_t p = 0; p < kc; p++) d[(size_t)p * NR] = Ra_src[p];
-				} else
-					for (uint32_t p = 0; p < kc; p++) d[(size_t)p * NR] = 0.0;
-			}
-			continue;
-		}
-		for (uint32_t p = 0; p < kc; p++) {
-			double* d = Ra_dst + (size_t)p * NR;
-			uint32_t c = 0;
-			if (X.C_opB == 's')
-				for (; c < N_cols; c++) d[c] = symAt(X.Ra_b, p0 + p, j0 + q + c);
-			else {
-				const double* Ra_src = X.Ra_b[p0 + p] + j0 + q;
-				if (N_cols == NR) { memcpy(d, Ra_src, sizeof(double) * NR); continue; }
-				for (; c < N_cols; c++) d[c] = Ra_src[c];
-			}
-			for (; c < NR; c++) d[c] = 0.0;
-		}
-	}
+	char C_opT = X.C_opB == 'n' ? 't' : X.C_opB == 't' ? 'n' : 's';
+	packPanels(X.Ra_b, C_opT, NR, j0, nc, p0, kc, Ra_pack);
 }
 
 /* One MR x NR tile at (i, j) of the result, rows below N_iEnd, columns below
