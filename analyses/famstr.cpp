@@ -50,14 +50,18 @@ cFamStrAnalysis::~cFamStrAnalysis()
 
 void cFamStrAnalysis::_buildNucFam(xSample& X_pat, xSample& X_mat)
 {
-	std::string S_key = X_pat.S_IID + "," + X_mat.S_IID;
+	/* "father,mother" names the couple within its family; the family after
+	 * a tab keeps couples of families that number their members alike
+	 * apart, and sorts after the names (a tab sorts before any character an
+	 * identifier holds) */
+	std::string S_key = X_pat.S_IID + "," + X_mat.S_IID + '\t' + X_pat.S_FIID;
 	if (Xm_nucFam.count(S_key)) return;
 	xNucFamily X_nf;
 	X_nf.Xp_pat = &X_pat;
 	X_nf.Xp_mat = &X_mat;
 	for (xSample* Xp_c : X_pat.Xp_childs)
 		for (xSample* Xp_m : X_mat.Xp_childs)
-			if (Xp_m->S_IID == Xp_c->S_IID) { X_nf.Xp_childs.push_back(Xp_c); break; }
+			if (Xp_m == Xp_c) { X_nf.Xp_childs.push_back(Xp_c); break; }
 	Xm_nucFam.emplace(S_key, X_nf);
 }
 
@@ -66,7 +70,6 @@ void cFamStrAnalysis::run()
 	std::map<std::string, xFamily>& Xm_fam = Cp_IO->getFamilyData();
 	std::vector<xSample*>& Xa_samp = Cp_IO->getSample();
 	uint32_t N_samp = Cp_IO->sizeSample();
-	/* 1. */
 	B_identical = 1;
 	free(Na_famIdx);
 	size_t N_sz = sizeof(int) * (N_samp ? N_samp : 1);
@@ -74,7 +77,6 @@ void cFamStrAnalysis::run()
 	if (!Na_famIdx)
 		__halt_format("run", FAIL_MEMALLOC_W_SYSMSG, (int)N_sz, KORVAN_SRCNAME, __LINE__, strerror(errno));
 	for (uint32_t i = 0; i < N_samp; i++) Na_famIdx[i] = -1;
-	/* 2. */
 	bool B_ref = false;
 	size_t N_refSize = 0;
 	long N_refSum = 0;
@@ -116,45 +118,40 @@ void cFamStrAnalysis::run()
 		}
 		N_k++;
 	}
-	/* 3. */
 	if (B_identical) __notice(1, "run", "This dataset have *identical* family structures\n");
-	/* 4. */
 	std::vector<xSample*> Xa_cur;
 	for (auto& X_e : Xm_fam) {
 		xFamily& X_f = X_e.second;
 		walkFamily(X_f, false);
 		for (xSample* Xp_s : X_f.Xp_founders) {
-			if (Xp_s->B_isMissing != 0) Xm_misFounder.emplace(Xp_s->S_IID, Xp_s);
+			if (Xp_s->B_isMissing != 0) Xm_misFounder.emplace(sampleKey(Xp_s->S_FIID, Xp_s->S_IID), Xp_s);
 			Xa_cur.push_back(Xp_s);
 			Xp_s->N_visit = 1;
 		}
 	}
-	/* 5. */
 	while (!Xa_cur.empty()) {
 		std::vector<xSample*> Xa_next;
-		std::unordered_set<std::string> Xs_next;
+		std::unordered_set<const xSample*> Xs_next;
 		for (xSample* Xp_s : Xa_cur) {
 			for (xSample* Xp_m : Xp_s->Xp_mates) {
 				if (Xp_s->N_sex == 1) _buildNucFam(*Xp_s, *Xp_m);
 				else _buildNucFam(*Xp_m, *Xp_s);
 			}
 			for (xSample* Xp_c : Xp_s->Xp_childs)
-				if (Xp_c->N_visit == 0 && !Xs_next.count(Xp_c->S_IID)) {
+				if (Xp_c->N_visit == 0 && !Xs_next.count(Xp_c)) {
 					Xp_c->N_visit = 1;
-					Xs_next.insert(Xp_c->S_IID);
+					Xs_next.insert(Xp_c);
 					Xa_next.push_back(Xp_c);
 				}
 		}
 		Xa_cur.swap(Xa_next);
 	}
-	/* 6. */
 	for (auto& X_e : Xm_fam) walkFamily(X_e.second, false);
-	/* 7. */
 	if (OPT_ENABLED(ncsummary)) {
 		cExporter* Cp_f = cExporter::summon("structure.nucl.fam");
 		for (auto& X_e : Xm_nucFam) {
 			xNucFamily& X_nf = X_e.second;
-			Cp_f->fmt("Nuclear family [%s]\n", X_e.first.c_str());
+			Cp_f->fmt("Nuclear family [%s]\n", X_e.first.substr(0, X_e.first.find('\t')).c_str());
 			if (!X_nf.Xp_pat->Xp_pat && !X_nf.Xp_pat->Xp_mat && !X_nf.Xp_mat->Xp_pat && !X_nf.Xp_mat->Xp_mat)
 				Cp_f->put("Both-founder\n");
 			for (xSample* Xp_c : X_nf.Xp_childs) Cp_f->fmt("\tChild %s\n", Xp_c->S_IID.c_str());

@@ -24,8 +24,8 @@ typedef std::map<std::string, xSample*>		mSamp;
 
 class cFamStrAnalysis : public cAnalysis
 {
-	mNucFam		Xm_nucFam;		/* key "father IID,mother IID" */
-	mSamp		Xm_misFounder;	/* founders without data, by IID */
+	mNucFam		Xm_nucFam;		/* key "father IID,mother IID", a tab, FID */
+	mSamp		Xm_misFounder;	/* founders without data, by sampleKey() */
 	int*		Na_famIdx;		/* family number by data index */
 	char		B_identical;
 	void		_buildNucFam(xSample& X_pat, xSample& X_mat);

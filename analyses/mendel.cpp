@@ -143,19 +143,16 @@ void cMendelAnalysis::_mendel(uint8_t** Na_geno, const std::string& S_key, xNucF
 
 void cMendelAnalysis::run()
 {
-	/* 1. */
 	cTableExporter* Cp_all = NULL;
 	if (OPT_ENABLED(verbose))
 		Cp_all = new cTableExporter("mendel.all.res", "ssssssssss", "Entire Mendelian error report", 0, 10,
 			"FID", "PATID", "MATID", "IID", "PAT_A1", "PAT_A2", "MAT_A1", "MAT_A2", "A1", "A2");
-	/* 2. */
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 	X_stat.Na_varAvail.resize(Xa_v.size(), 0);
 	X_stat.Na_varError.resize(Xa_v.size(), 0);
 	X_stat.Na_sampAvail.resize(Xa_s.size(), 0);
 	X_stat.Na_sampError.resize(Xa_s.size(), 0);
-	/* 3. */
 	uint8_t** Na_geno = Cp_IO->getGenotype();
 	for (auto& X_e : Cp_famStr->getNucFamData()) {
 		xNucFamily& X_nf = X_e.second;
@@ -163,7 +160,6 @@ void cMendelAnalysis::run()
 			continue;
 		_mendel(Na_geno, X_nf.Xp_mat->S_FIID, X_nf, X_stat, Cp_all, Xa_v);
 	}
-	/* 4. */
 	bool B_remna = OPT_ENABLED(remna) != 0;
 	cTableExporter* Cp_fam = new cTableExporter("mendel.family.res", "szzr", "Family-wise Mendelian error report",
 		0, 4, "FID", "ERROR", "AVAIL", "PROP");

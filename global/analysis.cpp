@@ -1,8 +1,58 @@
-// The analysis dispatcher: decides which analyses run, in a fixed order.
+// The analysis dispatcher: decides which analyses a run performs and in
+// which fixed order.
+//
+// korvan_analysis builds the run-wide helpers (variant map, gene-set
+// manager, family structure), then walks its steps; each step runs when its
+// options select it, constructs its analysis with the dataset and the
+// shared results it needs, calls run() once, reports the time it took and
+// destroys it.  The PPP and relatedness results are asked for by the first
+// step that needs them (getPPP, getCorrelation), in the order each step
+// fixes, so their build notices come out in that order.  Analyses that come
+// with later work are stand-ins under their real names (analyses/*.h) that
+// stop the run naming the option of the step being served (currentRequest).
+// Main thread only.
 #include "global/analysis.h"
 #include "global/common.h"
 #include "global/io.h"
 #include "global/option.h"
+#include "global/variantmap.h"
+#include "utils/matwriter.h"
+#include "utils/timer.h"
+#include "utils/util.h"
+
+#include "analyses/famstr.h"
+#include "analyses/corr.h"
+#include "analyses/design.h"
+#include "analyses/fqls.h"
+#include "analyses/fst.h"
+#include "analyses/gemma.h"
+#include "analyses/grm.h"
+#include "analyses/gstest.h"
+#include "analyses/ld.h"
+#include "analyses/ldprune.h"
+#include "analyses/lod.h"
+#include "analyses/marker.h"
+#include "analyses/mdr.h"
+#include "analyses/mfqls.h"
+#include "analyses/pca.h"
+#include "analyses/pddt.h"
+#include "analyses/powercalc.h"
+#include "analyses/ppp.h"
+#include "analyses/qls.h"
+#include "analyses/qtest.h"
+#include "analyses/quintar.h"
+#include "analyses/raretdt.h"
+#include "analyses/regr.h"
+#include "analyses/score.h"
+#include "analyses/setmgr.h"
+#include "analyses/tdt.h"
+#include "analyses/tridge.h"
+#include "analyses/window.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
 
 namespace PRAXEL {
 
@@ -10,26 +60,442 @@ cAnalysis* Cp_anaFamStr	= NULL;
 cAnalysis* Cp_PPP		= NULL;
 cAnalysis* Cp_corr		= NULL;
 
+/*
+ * Requests
+ */
+
+static const char* S_curRequest = NULL;
+
+const char* currentRequest() { return S_curRequest; }
+void setCurrentRequest(const char* S_opt) { S_curRequest = S_opt; }
+
+bool isRequested(const char* S_opt)
+{
+	uint32_t N_idx = OPTION()->findOption(S_opt, 1);
+	if (N_idx == 0xffffffff) return false;
+	const xOption& X_o = Xa_defOption[N_idx];
+	if (!X_o.B_assigned) return false;
+	return X_o.N_type != OT_ONOFF || X_o.N_value == 1;
+}
+
+void haltUnavailable(const char* S_func, std::initializer_list<const char*> Sa_opts)
+{
+	static char S_name[64];
+	const char* S_opt = NULL;
+	for (const char* S : Sa_opts)
+		if (isRequested(S)) { S_opt = S; break; }
+	if (!S_opt && Sa_opts.size()) S_opt = *Sa_opts.begin();
+	if (S_curRequest) snprintf(S_name, sizeof(S_name), "%s", S_curRequest);
+	else snprintf(S_name, sizeof(S_name), "--%s", S_opt ? S_opt : "?");
+	__halt_format(S_func, NULL_FEATURE, S_name);
+}
+
+/* The first requested option of a step ("--x"), or NULL when none is; it
+ * becomes the current request */
+static const char* selectStep(std::initializer_list<const char*> Sa_opts)
+{
+	static char S_buf[64];
+	for (const char* S : Sa_opts)
+		if (isRequested(S)) {
+			snprintf(S_buf, sizeof(S_buf), "--%s", S);
+			S_curRequest = S_buf;
+			return S_buf;
+		}
+	return NULL;
+}
+
+/* Step pattern: run the analysis, give its notice with the stopwatch's
+ * readable time, destroy it */
+static void runStep(cTimer& C_t, cAnalysis* Cp_ana, const char* S_notice)
+{
+	Cp_ana->run();
+	if (S_notice) __notice(1, "korvan_analysis", S_notice, C_t.getReadable());
+	delete Cp_ana;
+}
+
+static bool isFirstPhenoCont(cIO* Cp_IO)
+{
+	char* Ba = Cp_IO->getIsContPheno();
+	return Cp_IO->sizePheno() && Ba && Ba[0];
+}
+
+/* A new null model: the relatedness, the family structure and REML unless
+ * --ml; its constructor fits the model */
+static cTestScoreAnalysis* newNullModel(cIO* Cp_IO, cAnalysis* Cp_cor)
+{
+	return new cTestScoreAnalysis(Cp_IO, Cp_cor, (cFamStrAnalysis*)Cp_anaFamStr, OPT_ENABLED(ml) ? 0 : 1);
+}
+
+static void checkPrevalenceCont(cIO* Cp_IO)
+{
+	if (OPTION()->isAssigned("prevalence") && isFirstPhenoCont(Cp_IO))
+		__halt_format("korvan_analysis", CANT_OPT_W_SOMESTATE, "--prevalence", "continuous phenotype");
+}
+
+/*
+ * Gene sets
+ */
+
+static cSetManagerAnalysis* buildGeneSets(cIO* Cp_IO, cVariantMap* Cp_vrtMap, cTimer& C_t)
+{
+	static const char* Sa_pairs[][2] = {
+		{ "setconsec", "set" }, { "setconsec", "setrandom" }, { "set", "setrandom" },
+		{ "setconsec", "genesize" }, { "setrandom", "genesize" },
+	};
+	for (auto& Sa_p : Sa_pairs)
+		if (OPTION()->isAssigned(Sa_p[0]) && OPTION()->isAssigned(Sa_p[1])) {
+			std::string S_a = std::string("--") + Sa_p[0], S_b = std::string("--") + Sa_p[1];
+			__halt_format("korvan_analysis", CANT_EXCL_OPT, S_a.c_str(), S_b.c_str());
+		}
+
+	cSetManagerAnalysis* Cp_gs = NULL;
+	if (OPTION()->isAssigned("setconsec") || OPTION()->isAssigned("setrandom")) {
+		selectStep({ "setconsec", "setrandom" });
+		Cp_gs = new cSetManagerAnalysis(Cp_IO, Cp_vrtMap);
+	} else if (OPTION()->isAssigned("set") || OPTION()->isAssigned("geneset")) {
+		selectStep({ "set", "geneset" });
+		Cp_gs = new cSetManagerAnalysis(Cp_IO);
+	}
+	if (Cp_gs) Cp_gs->run();
+
+	/* Per-gene filesets need the gene definitions, which this version does
+	 * not read */
+	if (OPT_ENABLED(genesplit)) {
+		setCurrentRequest("--genesplit");
+		haltUnavailable("korvan_analysis", { "genesplit" });
+	}
+	if (!Cp_gs) {
+		setCurrentRequest(NULL);
+		return NULL;
+	}
+
+	mGeneDef& Xm_def = Cp_gs->getGeneDef();
+	bool B_size = OPTION()->isAssigned("genesize");
+	const xOptRange& X_sz = OPT_RANGE(genesize);
+	for (auto X_it = Xm_def.begin(); B_size && X_it != Xm_def.end(); ) {
+		int N_cnt = (int)X_it->second.size();
+		if (isInRange(X_sz, (double)N_cnt)) { ++X_it; continue; }
+		__notice(1, "korvan_analysis", "Gene set `%s`(%d SNPs) excluded\n", X_it->first.c_str(), N_cnt);
+		X_it = Xm_def.erase(X_it);
+	}
+	/* A bound equal to 0 (or open) counts as absent */
+	double R_lo = B_size ? X_sz.R_s : 0, R_hi = B_size ? X_sz.R_e : 0;
+	bool B_lo = R_lo != 0 && std::isfinite(R_lo), B_hi = R_hi != 0 && std::isfinite(R_hi);
+	int N_left = (int)Xm_def.size();
+	if (B_lo && B_hi)
+		__notice(1, "korvan_analysis", "[%s] %d gene set loaded (Permitted range %g~%g)\n", C_t.getReadable(), N_left,
+			R_lo, R_hi);
+	else if (B_lo)
+		__notice(1, "korvan_analysis", "[%s] %d gene set loaded (Permitted range %g~)\n", C_t.getReadable(), N_left,
+			R_lo);
+	else if (B_hi)
+		__notice(1, "korvan_analysis", "[%s] %d gene set loaded (Permitted range ~%g)\n", C_t.getReadable(), N_left,
+			R_hi);
+	else
+		__notice(1, "korvan_analysis", "[%s] %d gene set loaded\n", C_t.getReadable(), N_left);
+	if (!N_left && !OPTION()->isAssigned("expression"))
+		__halt_format("korvan_analysis", NULL_GENEDEF);
+	if (OPT_ENABLED(genesummary) || OPT_ENABLED(gmapsummary)) Cp_gs->summary();
+	if (OPT_ENABLED(makeset)) Cp_gs->exportSet();
+	setCurrentRequest(NULL);
+	return Cp_gs;
+}
+
+/*
+ * Without a dataset
+ */
+
+static int analysisWithoutData()
+{
+	cTimer C_t;
+	C_t.start();
+	/* A correlation loaded for the power calculations belongs to this call */
+	cAnalysis* Cp_loaded = NULL;
+	if (OPTION()->isAssigned("cor")) {
+		setCurrentRequest("--cor");
+		Cp_loaded = new cCorrAnalysis(NULL, OPT_STRING(cor));
+		__notice(1, "korvan_analysis", "[%s] Pre-calculated correlation loaded\n", C_t.getReadable());
+	}
+	if (selectStep({ "powercalc" })) {
+		C_t.start();
+		runStep(C_t, new cPowerCalcAnalysis(NULL, Cp_loaded), "[%s] Sample size estimation performed\n");
+	}
+	if (selectStep({ "powercalc2" })) {
+		C_t.start();
+		runStep(C_t, new cPowerCalcAnalysisV2(NULL, Cp_loaded), "[%s] Sample size estimation performed\n");
+	}
+	setCurrentRequest(NULL);
+	delete Cp_loaded;
+	__notice(1, "korvan_analysis", "No dataset were found, stop analyses\n");
+	return 1;
+}
+
+/*
+ * External scripts
+ */
+
+static void runExtensions()
+{
+	uint32_t N_ext = 0;
+	char** Sa_ext = loadStringValues(OPT_STRING(ext), &N_ext);
+	__notice(1, "korvan_analysis", "[%d] external scripts found, try to execute...\n", (int)N_ext);
+	for (uint32_t i = 0; i < N_ext; i++) {
+		const char* Sp_open = strchr(Sa_ext[i], '[');
+		if (Sp_open && !strchr(Sp_open, ']'))
+			__halt("korvan_analysis", "Option delimiter '[' assigned, but not closed with ']'");
+		doKORVANext(Sa_ext[i]);
+	}
+	for (uint32_t i = 0; i < N_ext; i++) free(Sa_ext[i]);
+	delete[] Sa_ext;
+}
+
+/*
+ * The dispatcher
+ */
+
 int korvan_analysis(cIO* Cp_IO)
 {
-	if (!Cp_IO) {
-		/* Without a dataset only the power calculations could run; none is
-		 * available in this build, so the requests are reported */
-		if (OPTION()->isAssigned("powercalc") && OPT_ENABLED(powercalc))
-			__halt_format("korvan_analysis", SYST_NULL_IMPLEMENT, "--powercalc");
-		if (OPTION()->isAssigned("powercalc2") && OPT_ENABLED(powercalc2))
-			__halt_format("korvan_analysis", SYST_NULL_IMPLEMENT, "--powercalc2");
-		__notice(1, "korvan_analysis", "No dataset were found, stop analyses\n");
-		return 1;
-	}
-	/* The family structure, shared by the analyses (family-structure stage) */
+	if (!Cp_IO) return analysisWithoutData();
+
+	cTimer C_t;
+	cVariantMap* Cp_vrtMap = new cVariantMap(Cp_IO);
+	C_t.start();
+	cSetManagerAnalysis* Cp_gs = buildGeneSets(Cp_IO, Cp_vrtMap, C_t);
+
+	/* The family structure, always */
 	Cp_anaFamStr = newFamStr(Cp_IO);
 	Cp_anaFamStr->run();
-	/* After the principal components, which may add covariates */
-	if (OPT_ENABLED(makecov)) Cp_IO->exportCovariates();
-	/* End of the analysis phase */
+	cFamStrAnalysis* Cp_fs = (cFamStrAnalysis*)Cp_anaFamStr;
+
+	if (selectStep({ "impute" })) {
+		getPPP(Cp_IO);
+		cAnalysis* Cp_cor = getCorrelation(Cp_IO);
+		Cp_IO->impute(Cp_cor);
+		if (OPT_ENABLED(makeimpute)) {
+			LOGoutput("korvan_analysis", "Imputed dataset is exported to [%s.imputed.dosage]", OPT_STRING(out));
+			exportMatrix("imputed.dosage", Cp_IO->getImputeGeno(), Cp_IO->sizeVariant(), Cp_IO->sizeSample());
+		}
+	}
+	setCurrentRequest(NULL);
+	__notice(1, "korvan_analysis", "%d founders found\n", (int)Cp_IO->sizeFounder());
+
+	cTestScoreAnalysis* Cp_null = NULL;
+	cFemmaAnalysis* Cp_femma = NULL;
+	bool B_grm = false;
+
+	if (selectStep({ "prunevif", "prunepw" })) {
+		C_t.start();
+		runStep(C_t, new cLdPruneAnalysis(Cp_IO), "[%s] LD pruning analysis performed\n");
+	}
+	if (selectStep({ "het", "hethom" })) heterozygosity(Cp_IO);
+	if (selectStep({ "density", "tstv" })) {
+		C_t.start();
+		runStep(C_t, new cWindowAnalysis(Cp_IO), "[%s] Window-based analysis performed\n");
+	}
+	if (selectStep({ "mdr", "gmdr", "fuzzymdr" })) {
+		C_t.start();
+		runStep(C_t, new cMdrAnalysis(Cp_IO, Cp_gs), "[%s] MDR analysis performed\n");
+	}
+	if (OPT_ENABLED(ldcontrast)) __halt("korvan_analysis", "This function is under development!");
+	if (selectStep({ "boost", "quickepi" })) {
+		C_t.start();
+		runStep(C_t, new cBoostAnalysis(Cp_IO), OPT_ENABLED(boost) ? "[%s] BOOST analysis performed\n"
+			: "[%s] Quick epistasis analysis performed\n");
+	}
+	if (selectStep({ "ld" })) {
+		C_t.start();
+		runStep(C_t, new cLdAnalysis(Cp_IO, Cp_vrtMap), "[%s] LD analysis performed\n");
+	}
+	if (selectStep({ "lod" })) {
+		C_t.start();
+		runStep(C_t, new cLodAnalysis(Cp_IO, Cp_fs, Cp_gs), "[%s] LoD analysis performed\n");
+	}
+	if (selectStep({ "tridge" })) {
+		C_t.start();
+		runStep(C_t, new cTridgeAnalysis(Cp_IO), "[%s] Truncated ridge analysis performed\n");
+	}
+	if (selectStep({ "fst" })) {
+		C_t.start();
+		runStep(C_t, new cFstAnalysis(Cp_IO, Cp_gs), "[%s] Fst analysis performed\n");
+	}
+	if (selectStep({ "tdt" })) {
+		C_t.start();
+		runStep(C_t, new cTDTanalysis(Cp_IO, Cp_fs), "[%s] TDT analysis performed\n");
+	}
+	if (selectStep({ "sdt" })) {
+		C_t.start();
+		runStep(C_t, new cSDTanalysis(Cp_IO, Cp_fs), "[%s] Sibship disequilibrium test performed\n");
+	}
+	if (selectStep({ "famuniq", "monotone", "singleton", "doubleton", "fisher", "trend", "variantsummary",
+		"popuniq" })) {
+		C_t.start();
+		runStep(C_t, new cVariantAnalysis(Cp_IO, Cp_fs), "[%s] Variant-target analysis performed\n");
+	}
+	if (selectStep({ "grm" })) {
+		/* The comparison takes the pedigree kinship; then only the variant
+		 * weights run */
+		OPTION()->assertOption("kinship");
+		C_t.start();
+		cAnalysis* Cp_cor = getCorrelation(Cp_IO);
+		cPDDTAnalysis* Cp_pddt = dynamic_cast<cPDDTAnalysis*>(Cp_cor);
+		/* With --cor the relatedness is the loaded matrix, not the kinship
+		 * the comparison is made against */
+		if (!Cp_pddt) __halt_format("korvan_analysis", CANT_EXCL_OPT, "--grm", "--cor");
+		runStep(C_t, new cGRMAnalysis(Cp_IO, Cp_pddt), "[%s] GRM comparison complete\n");
+		B_grm = true;
+	}
+	if (!B_grm) {
+		if (Cp_IO->sizeVariant() && selectStep({ "pca", "mds" })) {
+			C_t.start();
+			cPPPAnalysisV2* Cp_ppp = (cPPPAnalysisV2*)getPPP(Cp_IO);
+			runStep(C_t, new cPcaAnalysisV2(Cp_IO, Cp_ppp, Cp_fs),
+				"[%s] Principal Component-related analysis performed\n");
+		}
+		if (selectStep({ "variantblup" })) variantBlup(Cp_IO);
+		setCurrentRequest(NULL);
+		if (OPT_ENABLED(makecov)) Cp_IO->exportCovariates();
+		if (selectStep({ "regression" })) {
+			C_t.start();
+			runStep(C_t, new cRegrAnalysis(Cp_IO, Cp_gs), "[%s] Regression analysis performed\n");
+		}
+		if (OPTION()->isAssigned("freq") && OPT_STRING(freq) && !strcasecmp(OPT_STRING(freq), "blue")) {
+			setCurrentRequest("--freq");
+			C_t.start();
+			/* Under --indep every sample weighs 1: no relatedness is needed */
+			getFreqByCorr(Cp_IO, OPT_ENABLED(indep) ? NULL : getCorrelation(Cp_IO));
+			__notice(1, "korvan_analysis", "[%s] MAF calculation by correlation\n", C_t.getReadable());
+		}
+		if (selectStep({ "powercalc" })) {
+			C_t.start();
+			runStep(C_t, new cPowerCalcAnalysis(Cp_IO, getCorrelation(Cp_IO)),
+				"[%s] Sample size estimation performed\n");
+		}
+		if (selectStep({ "powercalc2" })) {
+			C_t.start();
+			runStep(C_t, new cPowerCalcAnalysisV2(Cp_IO, getCorrelation(Cp_IO)),
+				"[%s] Sample size estimation performed\n");
+		}
+		if (selectStep({ "sxa" })) {
+			C_t.start();
+			runStep(C_t, new cStudyAnalysis(Cp_IO, getCorrelation(Cp_IO)),
+				"[%s] Sample selection procedure performed\n");
+		}
+		if (selectStep({ "qls" })) {
+			C_t.start();
+			cAnalysis* Cp_cor = getCorrelation(Cp_IO);
+			cPPPAnalysisV2* Cp_ppp = (cPPPAnalysisV2*)getPPP(Cp_IO);
+			runStep(C_t, new cQlsAnalysis(Cp_IO, Cp_ppp, Cp_cor), "[%s] QLS test performed\n");
+		}
+		if (selectStep({ "mfqls" })) {
+			getPPP(Cp_IO);
+			C_t.start();
+			runStep(C_t, new cMFqlsAnalysis(Cp_IO, getCorrelation(Cp_IO), Cp_gs, Cp_vrtMap),
+				"[%s] MQLS test performed\n");
+		} else if (selectStep({ "fqls", "mqls", "fastfqls", "fastmqls" })) {
+			C_t.start();
+			if (OPT_ENABLED(fqls)) OPTION()->assertOption("heri");
+			if (OPT_ENABLED(fqls) && !isFirstPhenoCont(Cp_IO)) OPTION()->assertOption("prevalence");
+			checkPrevalenceCont(Cp_IO);
+			cAnalysis* Cp_cor = getCorrelation(Cp_IO);
+			cPPPAnalysisV2* Cp_ppp = (cPPPAnalysisV2*)getPPP(Cp_IO);
+			cEmAiAnalysisV2* Cp_fit = NULL;
+			if (!OPTION()->isAssigned("prevalence")) {
+				if (!OPTION()->isAssigned("blup"))
+					__notice(1, "korvan_analysis", "--prevalence is not given, BLUP will be calculated in order to "
+						"substitute prevalence information\n");
+				delete Cp_null;
+				Cp_null = newNullModel(Cp_IO, Cp_cor);
+				Cp_fit = Cp_null->getFit();
+			}
+			C_t.start();
+			runStep(C_t, new cFamQlsAnalysis(Cp_IO, Cp_ppp, Cp_fs, Cp_cor, Cp_fit),
+				OPT_ENABLED(fqls) || OPT_ENABLED(fastfqls) ? "[%s] Family QLS test performed\n"
+				: "[%s] MQLS test performed\n");
+		}
+		if (selectStep({ "gemma" })) {
+			C_t.start();
+			Cp_femma = new cFemmaAnalysis(Cp_IO, getCorrelation(Cp_IO));
+			Cp_femma->run();
+			__notice(1, "korvan_analysis", "[%s] FEMMA performed\n", C_t.getReadable());
+		}
+		if (selectStep({ "qtest" })) {
+			C_t.start();
+			runStep(C_t, new cQtestAnalysis(Cp_IO, (cPPPAnalysisV2*)getPPP(Cp_IO), Cp_gs, NULL),
+				"[%s] Q-test performed\n");
+		}
+		if (selectStep({ "quintar", "proopt", "gesca" })) {
+			C_t.start();
+			runStep(C_t, new cQuintarAnalysis(Cp_IO, Cp_gs, (cPPPAnalysisV2*)getPPP(Cp_IO)),
+				"[%s] QUINTAR performed\n");
+		}
+		if (selectStep({ "rvtdt", "fbskat" })) {
+			C_t.start();
+			runStep(C_t, new cRvtdtAnalysis(Cp_IO, Cp_gs, Cp_fs, false, false, 0.05), "[%s] rvTDT performed\n");
+		}
+		if (selectStep({ "scoretest", "heritability", "makeblup" })) {
+			C_t.start();
+			cAnalysis* Cp_cor = getCorrelation(Cp_IO);
+			delete Cp_null;
+			Cp_null = newNullModel(Cp_IO, Cp_cor);
+			Cp_null->run();
+			if (OPT_ENABLED(scoretest))
+				__notice(1, "korvan_analysis", "[%s] Score test performed\n", C_t.getReadable());
+			if (OPT_ENABLED(heritability) || OPT_ENABLED(makeblup))
+				__notice(1, "korvan_analysis", "[%s] Heritability-related analyses performed\n", C_t.getReadable());
+		}
+		if (selectStep({ "genetest", "skato" })) {
+			OPTION()->assertOptionAnd("set", "setconsec");
+			C_t.start();
+			checkPrevalenceCont(Cp_IO);
+			cAnalysis* Cp_cor = getCorrelation(Cp_IO);
+			cEmAiAnalysisV2* Cp_fit = NULL;
+			bool B_noFit = OPTION()->isAssigned("prevalence") || OPTION()->isAssigned("longitudinal") ||
+				OPT_ENABLED(logistic);
+			if (!B_noFit) {
+				if (!Cp_null) {
+					if (!OPTION()->isAssigned("blup"))
+						__notice(1, "korvan_analysis", "--prevalence is not given, BLUP will be calculated in order "
+							"to substitute prevalence information\n");
+					Cp_null = newNullModel(Cp_IO, Cp_cor);
+				}
+				Cp_fit = Cp_null->getFit();
+			}
+			if (OPT_ENABLED(skato) && isFirstPhenoCont(Cp_IO) && Cp_IO->sizePheno() == 1) {
+				if (!Cp_null) {
+					__notice(1, "korvan_analysis", "--scoretest disabled, null model will be evaluated in order to "
+						"perform gene-level test for continuous trait\n");
+					Cp_null = newNullModel(Cp_IO, Cp_cor);
+				}
+				Cp_fit = Cp_null->getFit();
+			}
+			cPPPAnalysisV2* Cp_ppp = (cPPPAnalysisV2*)getPPP(Cp_IO);
+			runStep(C_t, new cGSTestAnalysis(Cp_IO, Cp_ppp, Cp_cor, Cp_gs, Cp_fit),
+				"[%s] Gene-level test performed\n");
+		}
+		if (OPT_ENABLED(corpair) || OPTION()->isAssigned("makecor")) {
+			setCurrentRequest(OPTION()->isAssigned("makecor") ? "--makecor" : "--corpair");
+			getPPP(Cp_IO);
+			getCorrelation(Cp_IO);
+		}
+		if (selectStep({ "ext" })) runExtensions();
+		setCurrentRequest(NULL);
+	}
+	delete Cp_null;
+	Cp_null = NULL;
+	delete Cp_femma;
+	Cp_femma = NULL;
+	if (selectStep({ "makeweight" })) _exportWeight(Cp_IO, getPPP(Cp_IO));
+	setCurrentRequest(NULL);
+
+	/* End: the family structure, the gene sets, the variant map and the PPP
+	 * result; the relatedness stays for qzUninit */
 	delete Cp_anaFamStr;
 	Cp_anaFamStr = NULL;
+	delete Cp_gs;
+	delete Cp_vrtMap;
+	delete Cp_PPP;
+	Cp_PPP = NULL;
+	Cp_IO->setPPPptr(NULL);
 	return 0;
 }
 

@@ -54,6 +54,20 @@ static bool			B_noLog		= false;
 
 static std::recursive_mutex	M_msg;
 static std::atomic<bool>	B_halting(false);
+/* Path of the log file, and whether a failed write was already reported */
+static char*		S_logPath	= NULL;
+static bool			B_logFailed	= false;
+
+/* A log that cannot be written does not stop the run, but says so once on
+ * standard error: the run's results may still be fine, its record is not */
+static void logFailure(const char* S_what)
+{
+	if (B_logFailed) return;
+	B_logFailed = true;
+	fprintf(stderr, "Failed to %s log file [%s] (%s), the log of this run is incomplete\n",
+		S_what, S_logPath ? S_logPath : "", strerror(errno));
+	fflush(stderr);
+}
 
 bool isQuiet() { return B_noLog; }
 const char* logBuffer() { return X_logState == LOGSTATE_BUFFER ? S_buf : NULL; }
@@ -76,8 +90,11 @@ static void logWriteV(const char* S_fmt, va_list H_args)
 		int N_w = vsnprintf(Sp_buf, N_left, S_fmt, H_args);
 		if (N_w < 0) return;
 		Sp_buf += ((size_t)N_w < N_left) ? (size_t)N_w : N_left - 1;
-	} else if (X_logState == LOGSTATE_FILE && H_logFile)
-		vfprintf(H_logFile, S_fmt, H_args);
+	} else if (X_logState == LOGSTATE_FILE && H_logFile) {
+		if (vfprintf(H_logFile, S_fmt, H_args) < 0 && H_logFile != stdout &&
+			H_logFile != stderr)
+			logFailure("write");
+	}
 }
 
 static void logWrite(const char* S_fmt, ...) KORVAN_PRINTF(1, 2);
@@ -137,6 +154,9 @@ int logSet(LOGTYPE L_route, const char* S_path)
 	}
 	H_logFile	= H_new;
 	X_logState	= LOGSTATE_FILE;
+	free(S_logPath);
+	S_logPath	= strdup(S_path);
+	B_logFailed	= false;
 	__output("OUTPUT", 36, 1, "logSet", "Execution log is exported to [%s.log]\n",
 		OPT_STRING(out) ? OPT_STRING(out) : "res");
 	return 1;
@@ -159,9 +179,13 @@ void logEnd()
 	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
 	reportEnd();
 	if (X_logState == LOGSTATE_FILE && H_logFile && H_logFile != stdout &&
-		H_logFile != stderr)
-		fclose(H_logFile);
+		H_logFile != stderr) {
+		bool B_bad = ferror(H_logFile) != 0;
+		if (fclose(H_logFile) || B_bad) logFailure("write");
+	}
 	H_logFile	= NULL;
+	free(S_logPath);
+	S_logPath	= NULL;
 	freeBuffer();
 	/* Start-up buffer state without a buffer: later text is dropped */
 	X_logState	= LOGSTATE_BUFFER;
@@ -270,6 +294,12 @@ int __log(LOGTYPE L_route, const char* S_fmt, ...)
  * Fatal errors
  */
 static std::recursive_mutex M_halt;
+static void (*Fp_haltHook)(void) = NULL;
+
+void setHaltHook(void (*Fp_hook)(void))
+{
+	Fp_haltHook = Fp_hook;
+}
 
 static void reportForce(_xRepType X_ent, const char* S_value);
 
@@ -319,6 +349,7 @@ void __halt_main(const char* S_errName, const char* S_func, const char* S_fmt,
 	}
 	reportForce(REP_TOTEXECTIME, S_elapsed);
 	reportForce(REP_EXECRES, "Failed");
+	if (Fp_haltHook) Fp_haltHook();
 	logEnd();
 	fflush(NULL);
 	/* Other threads may still run: leave without static destructors */

@@ -81,29 +81,29 @@ cIO::cIO()
 
 void cIO::_initMemories(char B_skipGeno)
 {
-	/* 1. Genotype rows, not cleared: the reader writes every cell */
+	/* Genotype rows, not cleared: the reader writes every cell */
 	if (!B_skipGeno && N_sample) _allocGenoMatrix(N_sample, N_variant);
 
-	/* 2. Founder flags */
+	/* Founder flags */
 	if (Ba_isFounder) free(Ba_isFounder);
 	Ba_isFounder = (char*)calloc(N_sample ? N_sample : 1, 1);
 	if (!Ba_isFounder)
 		__halt_format("_initMemories", FAIL_MEMALLOC_W_SYSMSG, (int)N_sample,
 			KORVAN_SRCNAME, __LINE__, strerror(errno));
 
-	/* 3. Phenotype matrix */
+	/* Phenotype matrix */
 	if (Ra_pheno) deallocMatrix(Ra_pheno, N_pheno, (void*)1);
 	N_pheno = OPTION()->isAssigned("randpheno") ? (uint32_t)OPT_NUMBER(randpheno) : 1;
 	Ra_pheno = _sseMatrix(N_pheno, N_sample);
 
-	/* 4. Phenotype kinds: dichotomous until a loader says otherwise */
+	/* Phenotype kinds: dichotomous until a loader says otherwise */
 	if (Ba_isContPheno) free(Ba_isContPheno);
 	Ba_isContPheno = (char*)calloc(N_pheno ? N_pheno : 1, 1);
 	if (!Ba_isContPheno)
 		__halt_format("_initMemories", FAIL_MEMALLOC_W_SYSMSG, (int)N_pheno,
 			KORVAN_SRCNAME, __LINE__, strerror(errno));
 
-	/* 5. Row 0 missing */
+	/* Row 0 missing */
 	if (N_pheno)
 		for (uint32_t i = 0; i < N_sample; i++)
 			Ra_pheno[0][i] = KORVAN_NA_REAL;

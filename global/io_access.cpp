@@ -263,33 +263,20 @@ double* getCondVar(cIO* Cp_IO, std::vector<xSample*>& Xa_samp, cSymMatrix& M_cor
 }
 
 /*
- * Services of the relatedness stage.  These definitions stand in until the
- * founder allele-frequency, relatedness, pedigree-kinship and imputation
- * analyses are built; each stops the run naming what was asked.
+ * Imputation of missing genotypes.  These definitions stand in until the
+ * imputation is built; each stops the run naming what was asked.
  */
 
-void pppNormalize(void* Cp_ppp, float** Fa_out)
-{
-	(void)Cp_ppp; (void)Fa_out;
-	__halt_format("getData", NULL_FEATURE, "standardised genotypes (founder allele frequencies)");
-}
-
-double** corrGetMatrix(cAnalysis* Cp_corr)
+void cIO::impute(cAnalysis* Cp_corr)
 {
 	(void)Cp_corr;
-	__halt_format("getFullCorMat", NULL_FEATURE, "empirical relatedness matrix");
-}
-
-double** pddtGetKinship(cAnalysis* Cp_pddt)
-{
-	(void)Cp_pddt;
-	__halt_format("getFullCorMat", NULL_FEATURE, "pedigree kinship matrix");
+	haltUnavailable("impute", { "impute" });
 }
 
 double** imputerGetGeno(void* Cp_impute)
 {
 	(void)Cp_impute;
-	__halt_format("getImputeGeno", NULL_FEATURE, "imputed genotypes");
+	haltUnavailable("getImputeGeno", { "impute" });
 }
 
 } // namespace PRAXEL

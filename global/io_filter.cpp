@@ -59,16 +59,6 @@ void otherExt(const char* S_path, const char* S_ext, char* S_out, size_t N_outSz
 	strcpy(S_out + N_keep + 1, S_ext);
 }
 
-bool isSafeNameComponent(const char* S_name)
-{
-	if (!S_name || !S_name[0]) return false;
-	if (strchr(S_name, '/') || strchr(S_name, '\\')) return false;
-	if (strstr(S_name, "..")) return false;
-	for (const char* p = S_name; *p; p++)
-		if ((unsigned char)*p < 0x20) return false;
-	return true;
-}
-
 void releaseRegexList(std::vector<TRex*>& Xa_list)
 {
 	for (TRex* Xp : Xa_list) trex_free(Xp);
@@ -80,7 +70,7 @@ int cIO::_filterVariantPosition(xVariant& X_vrt)
 {
 	int N_chr = X_vrt.N_chr;
 
-	/* 1. Range list */
+	/* Range list */
 	if (N_rangeMode) {
 		bool B_in = false;
 		if (N_chr >= 0 && N_chr < (int)Xa_rangeByChr.size())
@@ -95,13 +85,13 @@ int cIO::_filterVariantPosition(xVariant& X_vrt)
 			(int)N_rangeMode);
 	}
 
-	/* 2. Genetic distance */
+	/* Genetic distance */
 	if (B_optIncGdist && !isInRange(OPT_RANGE(incgdist), X_vrt.R_gDist))
 		return 1;
 	if (B_optFilGdist && isInRange(OPT_RANGE(filgdist), X_vrt.R_gDist))
 		return 1;
 
-	/* 3. Variant list */
+	/* Variant list */
 	if (N_vrtListMode) {
 		bool B_listed = false;
 		if (OPT_ENABLED(regex)) {
@@ -113,7 +103,7 @@ int cIO::_filterVariantPosition(xVariant& X_vrt)
 		if (N_vrtListMode == 2 && !B_listed) return 1;
 	}
 
-	/* 4. Chromosome */
+	/* Chromosome */
 	if (N_chr >= 1) {
 		if (N_chr > (int)Ba_chrSel.size() || !Ba_chrSel[N_chr - 1]) return 1;
 	} else if (N_chr == 0 && B_optChr)
@@ -124,7 +114,7 @@ int cIO::_filterVariantPosition(xVariant& X_vrt)
 		if (getChrAuto(N_chr) != -1) return 1;
 	}
 
-	/* 5. Mark the chromosome as present; the last slot is for unplaced
+	/* Mark the chromosome as present; the last slot is for unplaced
 	 * variants */
 	if (N_chr >= 1 && N_chr <= (int)Ba_chrSel.size()) Ba_chrSeen[N_chr - 1] = 1;
 	else Ba_chrSeen[Ba_chrSeen.size() - 1] = 1;
@@ -271,7 +261,6 @@ static char* nextLine(cStrFile& C_f, char* S_buf, uint32_t N_sz)
 
 void cIO::_initFilterings()
 {
-	/* 1. */
 	N_sampListMode = N_vrtListMode = N_rangeMode = 0;
 	B_optIncGdist = OPTION()->isAssigned("incgdist");
 	B_optFilGdist = OPTION()->isAssigned("filgdist");
@@ -281,10 +270,10 @@ void cIO::_initFilterings()
 	int N_codes = nChrCodes();
 	Ba_chrSeen.assign(N_codes + 1, 0);
 
-	/* 2. Chromosomes */
+	/* Chromosomes */
 	selectChromosomes(Ba_chrSel);
 
-	/* 3. --varsubset */
+	/* --varsubset */
 	if (OPTION()->isAssigned("varsubset")) {
 		cStrFile C_f(OPT_STRING(varsubset), "Variants subset file");
 		char S_buf[1024];
@@ -302,7 +291,7 @@ void cIO::_initFilterings()
 		}
 	}
 
-	/* 4. --flip */
+	/* --flip */
 	std::string S_acgt;
 	bool B_acgt = OPTION()->isAssigned("acgt");
 	if (B_acgt) S_acgt = OPT_STRING(acgt);
@@ -317,7 +306,7 @@ void cIO::_initFilterings()
 			S_f[0], S_f[1], S_f[2], S_f[3]);
 	}
 
-	/* 5. Allele letters */
+	/* Allele letters */
 	if (Na_acgt) { free(Na_acgt); Na_acgt = NULL; }
 	if (B_acgt) {
 		if (S_acgt.size() != 4)
@@ -345,38 +334,38 @@ void cIO::_initFilterings()
 		Na_acgt['1'] = 'A'; Na_acgt['2'] = 'C'; Na_acgt['3'] = 'G'; Na_acgt['4'] = 'T';
 	}
 
-	/* 6. --updvariant */
+	/* --updvariant */
 	if (OPTION()->isAssigned("updvariant")) {
 		if (Cp_vrtDef) delete Cp_vrtDef;
 		Cp_vrtDef = _loadVariantDef(OPT_STRING(updvariant));
 		B_vrtUpdated = 1;
 	}
 
-	/* 7. Variant lists */
+	/* Variant lists */
 	bool B_rem = OPTION()->isAssigned("remvariant"), B_sel = OPTION()->isAssigned("selvariant");
 	if (B_rem && B_sel)
 		__halt_format("_initFilterings", CANT_EXCL_OPT, "--remvariant", "--selvariant");
 	if (B_rem) _loadVariantRemovalList();
 	else if (B_sel) _loadVariantSelectionList();
 
-	/* 8. Range lists */
+	/* Range lists */
 	bool B_fr = OPTION()->isAssigned("filrange"), B_ir = OPTION()->isAssigned("incrange");
 	if (B_fr && B_ir)
 		__halt_format("_initFilterings", CANT_EXCL_OPT, "--filrange", "--incrange");
 	if (B_fr) _loadRangeRemovalList();
 	else if (B_ir) _loadRangeSelectionList();
 
-	/* 9. Sample lists */
+	/* Sample lists */
 	bool B_rs = OPTION()->isAssigned("remsamp"), B_ss = OPTION()->isAssigned("selsamp");
 	if (B_rs && B_ss)
 		__halt_format("_initFilterings", CANT_EXCL_OPT, "--remsamp", "--selsamp");
 	if (B_rs) _loadSampleList(0);
 	else if (B_ss) _loadSampleList(1);
 
-	/* 10. --nasamp */
+	/* --nasamp */
 	if (OPTION()->isAssigned("nasamp")) _loadSampleNAList();
 
-	/* 11. Family lists */
+	/* Family lists */
 	bool B_rf = OPTION()->isAssigned("remfam"), B_sf = OPTION()->isAssigned("selfam");
 	if (B_rf && B_ss) __halt_format("_initFilterings", CANT_EXCL_OPT, "--remfam", "--indsel");
 	if (B_sf && B_rs) __halt_format("_initFilterings", CANT_EXCL_OPT, "--selfam", "--remsamp");
@@ -423,6 +412,7 @@ void cIO::_loadSampleList(char B_select)
 	if (OPT_ENABLED(regex))
 		loadRegexList(S_val, S_desc, Xa_sampRegex);
 	else {
+		Sh_sampListIIDHit.clear();
 		int B_inline = loadSampleList(S_val, S_desc, Sh_sampList);
 		__notice(1, "_loadSampleList", "[%d] samples were scanned for %s\n",
 			(int)Sh_sampList.size() - B_inline, B_select ? "selection" : "removal");
@@ -653,7 +643,10 @@ int cIO::isSampleFiltered(const char* S_FID, const char* S_IID, char B_quiet)
 	std::string S_key = std::string(S_FID) + "," + S_IID;
 	bool B_inline = Sh_sampList.count("__LIST__") != 0;
 	bool B_byKey = Sh_sampList.count(S_key) != 0;
-	bool B_byIID = !B_byKey && B_inline && Sh_sampList.count(S_IID) != 0;
+	/* An inline list names IIDs alone: such an entry matches the samples
+	 * of every family that has this IID */
+	bool B_byIID = !B_byKey && B_inline &&
+		(Sh_sampList.count(S_IID) != 0 || Sh_sampListIIDHit.count(S_IID) != 0);
 	if (Sh_famList.count(S_FID)) {
 		if (!B_quiet) __notice(1, "isSampleFiltered", "Family [%s] member [%s] %s\n", S_FID, S_IID, S_word);
 		return N_hit;
@@ -663,7 +656,8 @@ int cIO::isSampleFiltered(const char* S_FID, const char* S_IID, char B_quiet)
 			if (B_byIID) __notice(1, "isSampleFiltered", "Sample [%s] %s\n", S_IID, S_word);
 			else __notice(1, "isSampleFiltered", "Sample [%s] from family [%s] %s\n", S_IID, S_FID, S_word);
 		}
-		Sh_sampList.erase(B_byKey ? S_key : std::string(S_IID));
+		if (B_byKey) Sh_sampList.erase(S_key);
+		else if (Sh_sampList.erase(S_IID)) Sh_sampListIIDHit.insert(S_IID);
 		return N_hit;
 	}
 	return 1 - N_hit;

@@ -174,13 +174,13 @@ void cIO::_loadSampleWeight()
 		char* S_iid = cutField(p, &p);
 		if (!p) __halt("_finalize", "Sample weighting file [%s] line [%d] has too few columns", S_path, N_line);
 		char* S_w = cutField(p, &p);
-		auto X_it = Xm_sampleReg.find(S_iid);
-		if (X_it == Xm_sampleReg.end()) continue;
+		xSample* Xp_s = findSample(S_fid, S_iid);
+		if (!Xp_s) continue;
 		char* Sp_e = NULL;
 		double R_w = qz_str2dbl(S_w, &Sp_e);
 		if (*Sp_e) __halt("_finalize", "Invalid weight value [%s] in line [%d]", S_w, N_line);
 		if (R_w == 0) __halt("_finalize", "Sample weight of [%s::%s] cannot be zero", S_fid, S_iid);
-		if (X_it->second.N_idx >= 0) Ra_w[X_it->second.N_idx] = 1.0 / R_w;
+		if (Xp_s->N_idx >= 0) Ra_w[Xp_s->N_idx] = 1.0 / R_w;
 	}
 	for (uint32_t i = 0; i < N_sample; i++)
 		if (Ra_w[i] == KORVAN_NA_REAL)
@@ -286,31 +286,26 @@ void cIO::_reportSampList()
 void cIO::_finalize()
 {
 	bool B_sampvarPname = OPTION()->isAssigned("sampvar") && OPTION()->isAssigned("pname");
-	/* 1-3 */
 	if (OPTION()->isAssigned("updgeno")) _updGeno();
 	if (OPTION()->isAssigned("updallele")) _updAllele();
 	if (OPTION()->isAssigned("nageno") && strcmp(getFormat(), "sim.fam")) _naGeno();
 	/* 4 */
 	if (OPTION()->isAssigned("annogene")) qzAnnot(this);
-	/* 5-7 */
 	_md();
 	_freq();
 	_hwe();
 	/* 8 */
 	if (OPT_ENABLED(filgenic) || OPT_ENABLED(filintergenic)) _filGeneRegion();
-	/* 9-11 */
 	if (OPTION()->isAssigned("sampleweight")) _loadSampleWeight();
 	if (OPTION()->isAssigned("sampvar")) loadSampVar(this);
 	if (OPTION()->isAssigned("variantvar")) {
 		std::vector<std::string> Sa_names;
 		_loadVariantVar(Sa_names);
 	}
-	/* 12-13 */
 	if (!B_sampvarPname) {
 		if (OPT_ENABLED(filcase) || OPT_ENABLED(filcontrol) || OPT_ENABLED(filmispheno)) _filPhenotype();
 		_namePhenotypes();
 	}
-	/* 14-18 */
 	_mistest();
 	_checkConsistency();
 	_setComplete();
@@ -321,6 +316,9 @@ void cIO::_finalize()
 		"sortiid", "sortpos", "sampleorder", "variantorder" };
 	bool B_resize = N_filtSample || N_filtVariant;
 	for (const char* S : Sa_trig) if (OPTION()->isAssigned(S)) B_resize = true;
+	/* Variants the input held before any selection (the reader's own
+	 * choices, such as --chr, included when it records them) */
+	uint32_t N_vrtRead = N_variant > N_variantOrig ? N_variant : N_variantOrig;
 	if (B_resize) {
 		if (N_variant) {
 			long long N_tot = (long long)N_sample * N_variant;
@@ -329,7 +327,15 @@ void cIO::_finalize()
 		} else
 			LOGwarn("_finalize", "No variant found in the dataset\n");
 		_resizeData();
-	}
+	} else if (!N_variant)
+		LOGwarn("_finalize", "No variant found in the dataset\n");
+	/* A selection that leaves nothing stops here, before any analysis or
+	 * export: an empty result written with success would hide the mistake.
+	 * A dataset read without any variant only gets the warning above */
+	if (!N_sample) __halt_format("_finalize", NULL_SAMPLE);
+	if (!N_variant && N_vrtRead)
+		__halt("_finalize", "No variant left to analysis in dataset (all [%u] variants were "
+			"removed by the selections and filters)", N_vrtRead);
 	/* 20 */
 	_prepPhenotypes();
 }

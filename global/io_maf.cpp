@@ -286,7 +286,7 @@ void cIO::_freq()
 	bool B_freq = OPTION()->isAssigned("freq");
 	if (!B_freq && !B_anyFilt) return;
 
-	/* 1-2. Mode and tables */
+	/* Mode and tables */
 	std::string S_mode = B_freq && OPT_STRING(freq) ? OPT_STRING(freq) : "";
 	if (S_mode.empty()) S_mode = "all";
 	bool B_all = S_mode == "all";
@@ -307,12 +307,9 @@ void cIO::_freq()
 	}
 	bool B_anno = OPTION()->isAssigned("annogene");
 	bool B_indel = OPT_ENABLED(indel) != 0;
-	/* 3. */
 	Cp_tab->put(B_anno ? "CHR\tVARIANT\tANNOT\tMAJOR\tMINOR\tMAF\tMAC\tFMAC\tNIND\n" :
 		"CHR\tVARIANT\tMAJOR\tMINOR\tMAF\tMAC\tFMAC\tNIND\n");
-	/* 4. */
 	_xMaf* Xa_m = getMAF();
-	/* 5. */
 	if (!B_all) {
 		uint32_t N_cnt = 0;
 		for (uint32_t i = 0; i < N_sample; i++) if (Ba_isFounder[i]) N_cnt++;
@@ -320,7 +317,7 @@ void cIO::_freq()
 			__halt("_freq", "SYSERR: # of founders from founder indicator[%d] unmatch! Expected [%d]",
 				(int)N_cnt, (int)N_founder);
 	}
-	/* 6. Rows */
+	/* Rows */
 	for (uint32_t j = 0; Xa_m && j < N_variant; j++) {
 		xVariant& X_v = Xa_vrt[j];
 		_xMaf& X_m = Xa_m[j];
@@ -346,7 +343,7 @@ void cIO::_freq()
 				(int)X_m.N_fmac, (int)(X_m.N_allele / 2));
 		if (B_all) X_m.R_maf = X_m.R_allMaf;
 	}
-	/* 7. Per-sample genotype counts */
+	/* Per-sample genotype counts */
 	if (B_all) {
 		for (uint32_t i = 0; i < N_sample; i++) {
 			uint32_t Na_c[256] = { 0 };
@@ -363,7 +360,7 @@ void cIO::_freq()
 	delete Cp_tab;
 	if (!Xa_m) return;
 
-	/* 8. Minor-allele frequency */
+	/* Minor-allele frequency */
 	if (S_mode != "blue") {
 		if (OPTION()->isAssigned("filmaf")) {
 			for (uint32_t j = 0; j < N_variant; j++)
@@ -373,7 +370,7 @@ void cIO::_freq()
 				if (!isInRange(OPT_RANGE(incmaf), Xa_m[j].R_maf)) _markVariant(j, FILT_MAF);
 		}
 	}
-	/* 9. Minor-allele count */
+	/* Minor-allele count */
 	if (OPTION()->isAssigned("filmac")) {
 		for (uint32_t j = 0; j < N_variant; j++)
 			if (isInRange(OPT_RANGE(filmac), (double)Xa_m[j].N_mac)) _markVariant(j, FILT_MAC);
@@ -381,7 +378,7 @@ void cIO::_freq()
 		for (uint32_t j = 0; j < N_variant; j++)
 			if (!isInRange(OPT_RANGE(incmac), (double)Xa_m[j].N_mac)) _markVariant(j, FILT_MAC);
 	}
-	/* 10. Genotyping rate */
+	/* Genotyping rate */
 	if (N_sample && (OPTION()->isAssigned("filgvar") || OPTION()->isAssigned("incgvar"))) {
 		bool B_fil = OPTION()->isAssigned("filgvar");
 		for (uint32_t j = 0; j < N_variant; j++) {
@@ -390,7 +387,6 @@ void cIO::_freq()
 			if (B_in == B_fil) _markVariant(j, FILT_GENORATE);
 		}
 	}
-	/* 11. */
 	if (N_filtVariant)
 		__notice(1, "_freq", "[%d/%d] variants will be removed from dataset\n", (int)N_filtVariant,
 			(int)N_variant);

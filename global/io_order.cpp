@@ -47,17 +47,17 @@ int32_t* cIO::_setSampOrder()
 		while (C_f.gets(S_buf, sizeof(S_buf))) {
 			N_line++;
 			char* Sp_n = NULL;
-			cutField(S_buf, &Sp_n);
+			char* S_fid = cutField(S_buf, &Sp_n);
 			if (!Sp_n)
 				__halt("_setSampOrder", "Sample order file [%s] line [%d] has no IID column", S_path,
 					(int)N_line);
 			char* S_iid = cutField(Sp_n, &Sp_n);
-			auto X_it = Xm_sampleReg.find(S_iid);
-			if (X_it == Xm_sampleReg.end() || X_it->second.N_idx < 0) continue;
-			int32_t N_di = X_it->second.N_idx;
+			xSample* Xp_s = findSample(S_fid, S_iid);
+			if (!Xp_s || Xp_s->N_idx < 0) continue;
+			int32_t N_di = Xp_s->N_idx;
 			if (Ba_placed[N_di])
-				__halt("_setSampOrder", "Sample [%s] is listed twice in sample order file [%s], line [%d]",
-					S_iid, S_path, (int)N_line);
+				__halt("_setSampOrder", "Sample [%s:%s] is listed twice in sample order file [%s], line [%d]",
+					Xp_s->S_FIID.c_str(), S_iid, S_path, (int)N_line);
 			if (N_line > N)
 				__halt("_setSampOrder", "Sample order file [%s] places more samples than the dataset holds [%d]",
 					S_path, (int)N);

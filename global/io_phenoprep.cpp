@@ -58,7 +58,7 @@ void cIO::_prepPhenotypes()
 	int N_case = OPTION()->N_phenoCase, N_ctrl = OPTION()->N_phenoCtrl;
 	auto phName = [&](uint32_t p) { return p < Xa_phenoInfo.size() ? Xa_phenoInfo[p].S_name.c_str() : ""; };
 
-	/* 1. Single-value check */
+	/* Single-value check */
 	bool B_single = false;
 	for (uint32_t p = 0; p < N_pheno; p++) {
 		double R_ref = KORVAN_NA_REAL;
@@ -77,7 +77,7 @@ void cIO::_prepPhenotypes()
 	}
 	if (B_single) LOGwarn("_finalize", "At least one of phenotype have problem, please check it!");
 
-	/* 2. --napheno */
+	/* --napheno */
 	if (OPTION()->isAssigned("napheno")) {
 		double R_v = OPT_REAL(napheno);
 		long long N_n = R_v < 1 ? (long long)((double)N_sample * N_pheno * R_v) : (long long)R_v;
@@ -90,9 +90,9 @@ void cIO::_prepPhenotypes()
 			}
 	}
 
-	/* 3. --markercheck is refused at the start */
+	/* --markercheck is refused at the start */
 
-	/* 4. Simulated phenotypes */
+	/* Simulated phenotypes */
 	bool B_recode = true;
 	if (OPT_ENABLED(randbinpheno)) {
 		__notice(1, "_finalize", "Generate random binary phenotype...\n");
@@ -115,7 +115,7 @@ void cIO::_prepPhenotypes()
 		}
 	}
 
-	/* 5. Recoding of dichotomous rows to 1/0/-9 */
+	/* Recoding of dichotomous rows to 1/0/-9 */
 	for (uint32_t p = 0; B_recode && p < N_pheno; p++) {
 		if (Ba_isContPheno[p]) continue;
 		for (uint32_t i = 0; i < N_sample; i++) {
@@ -125,7 +125,7 @@ void cIO::_prepPhenotypes()
 		}
 	}
 
-	/* 6. Sample status list */
+	/* Sample status list */
 	if (OPT_ENABLED(verbose)) {
 		LOGoutput("_finalize", "Sample imported status is exported to [%s.stat.sample.lst]\n", OPT_STRING(out));
 		cExporter* Cp_f = cExporter::summon("stat.sample.lst");
@@ -141,7 +141,7 @@ void cIO::_prepPhenotypes()
 		delete Cp_f;
 	}
 
-	/* 7. Phenotype summary */
+	/* Phenotype summary */
 	std::vector<char> Ba_misPh(N_sample, 0), Ba_misSex(N_sample, 0);
 	for (uint32_t p = 0; p < N_pheno; p++) {
 		int N_ca = 0, N_co = 0, N_mi = 0;
@@ -161,7 +161,7 @@ void cIO::_prepPhenotypes()
 				phName(p), N_ca, N_co, N_mi);
 	}
 
-	/* 8. --phenostdize.  A row with fewer than two values or with a single
+	/* --phenostdize.  A row with fewer than two values or with a single
 	 * value has no usable standard deviation, nor has a first estimate that
 	 * is not positive: the row is left as it is, with a warning */
 	if (OPT_ENABLED(phenostdize) && OPTION()->isAssigned("est")) {
@@ -204,7 +204,7 @@ void cIO::_prepPhenotypes()
 				if (Ra_pheno[p][i] != KORVAN_NA_REAL) Ra_pheno[p][i] /= R_s;
 		}
 
-	/* 9-10. Lists of missing phenotypes and missing sex */
+	/* Lists of missing phenotypes and missing sex */
 	for (int N_which = 0; N_which < 2; N_which++) {
 		std::vector<char>& Ba_m = N_which ? Ba_misSex : Ba_misPh;
 		int N_cnt = 0;
@@ -221,11 +221,10 @@ void cIO::_prepPhenotypes()
 		LOGoutput("_finalize", "List of them exported to [%s.%s]\n", OPT_STRING(out), S_suf);
 	}
 
-	/* 11. */
 	if (OPTION()->isAssigned("blup")) _loadBlup();
 	if (OPTION()->isAssigned("weight")) _loadVariantWeight();
 
-	/* 12. Inbreeding coefficients */
+	/* Inbreeding coefficients */
 	if (OPT_ENABLED(inbreed)) {
 		cExporter* Cp_f = cExporter::summon("inbreed.coef.res");
 		LOGoutput("_finalize", "Sample-wise inbreeding coefficient F is exported to [%s.inbreed.coef.res]\n",
@@ -244,7 +243,7 @@ void cIO::_prepPhenotypes()
 		delete Cp_f;
 	}
 
-	/* 13. Variants as covariates */
+	/* Variants as covariates */
 	if (OPTION()->isAssigned("variant2cov")) {
 		std::vector<std::string> Sa_names = variant2covNames(OPT_STRING(variant2cov));
 		int32_t N_codes = getChrLayout().N_chr;
@@ -291,13 +290,12 @@ void cIO::_prepPhenotypes()
 				(int)Xa_covInfo.size(), (int)N_covar);
 	}
 
-	/* 14. */
 	uint64_t N_ind = 0;
 	for (auto& X_f : Xm_family) N_ind += X_f.second.N_size;
 	__notice(1, "_finalize", "%d family read\n", (int)Xm_family.size());
 	__notice(1, "_finalize", "%d[?] individuals read\n", (int)N_ind);
 
-	/* 15. Rank-based inverse normal transformation; ties take consecutive
+	/* Rank-based inverse normal transformation; ties take consecutive
 	 * ranks in data order */
 	if (OPT_ENABLED(invnorm)) {
 		for (uint32_t p = 0; p < N_pheno; p++)
@@ -320,7 +318,6 @@ void cIO::_prepPhenotypes()
 		}
 	}
 
-	/* 16. */
 	if (N_sample && N_variant) {
 		long long N_tot = (long long)N_sample * N_variant;
 		__notice(1, "_finalize", "Total genotyping rate : %.2f%% [%lld/%lld]\n",
@@ -328,15 +325,12 @@ void cIO::_prepPhenotypes()
 	} else
 		__notice(1, "_finalize", "No genotype detected\n");
 
-	/* 17. */
 	Sh_vrtSubset.clear();
 
-	/* 18. */
 	if (V_sampWeight.size() && V_sampWeight.size() != N_sample)
 		__halt("_finalize", "Sample weight #[%d] is not match with final sample size[%d]",
 			(int)V_sampWeight.size(), (int)N_sample);
 
-	/* 19. */
 	if (!N_missGeno) {
 		__notice(1, "_finalize", "This dataset have full genotypes, so analysis speed will be boosted!\n");
 		B_fullGeno = 1;

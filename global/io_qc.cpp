@@ -78,18 +78,16 @@ static void putVariantCols(cExporter* Cp_f, const xVariant& X_v, bool B_anno, bo
 
 void cIO::_md()
 {
-	/* 1. */
 	bool B_ff = OPTION()->isAssigned("filmendelfam"), B_if = OPTION()->isAssigned("incmendelfam");
 	bool B_fs = OPTION()->isAssigned("filmendelsamp"), B_is = OPTION()->isAssigned("incmendelsamp");
 	bool B_fv = OPTION()->isAssigned("filmendelvar"), B_iv = OPTION()->isAssigned("incmendelvar");
 	if (!OPT_ENABLED(mendel) && !B_ff && !B_if && !B_fs && !B_is && !B_fv && !B_iv) return;
-	/* 2-3. A rate of 0 over 0 (no genotype to check: founders, families
+	/* A rate of 0 over 0 (no genotype to check: founders, families
 	 * without a genotyped trio) is not a number; neither kind of filter
 	 * removes such an entry, for lack of data is no evidence of errors */
 	xMendelStat X_st;
 	runMendelCheck(this, X_st);
 	auto rate = [](int64_t N_e, int64_t N_a) { return N_a ? (double)N_e / (double)N_a : KORVAN_NAN; };
-	/* 4. */
 	if (B_ff || B_if) {
 		const xOptRange& X_r = B_ff ? OPT_RANGE(filmendelfam) : OPT_RANGE(incmendelfam);
 		for (uint32_t i = 0; i < N_sample; i++) {
@@ -104,7 +102,6 @@ void cIO::_md()
 			if (B_ff ? B_in : !B_in) { Ba_filtSamp[i] = 1; N_filtSample++; }
 		}
 	}
-	/* 5. */
 	if (B_fs || B_is) {
 		const xOptRange& X_r = B_fs ? OPT_RANGE(filmendelsamp) : OPT_RANGE(incmendelsamp);
 		for (uint32_t i = 0; i < N_sample; i++) {
@@ -117,7 +114,6 @@ void cIO::_md()
 			if (B_fs ? B_in : !B_in) { Ba_filtSamp[i] = 1; N_filtSample++; }
 		}
 	}
-	/* 6. */
 	if (B_fv || B_iv) {
 		const xOptRange& X_r = B_fv ? OPT_RANGE(filmendelvar) : OPT_RANGE(incmendelvar);
 		for (uint32_t j = 0; j < N_variant && j < X_st.Na_varAvail.size(); j++) {
@@ -131,7 +127,6 @@ void cIO::_md()
 
 void cIO::_hwe()
 {
-	/* 1. */
 	bool B_hwe = OPTION()->isAssigned("hwe");
 	if (!B_hwe && !OPTION()->isAssigned("filhwe") && !OPTION()->isAssigned("inchwe")) return;
 	std::string S_mode = B_hwe && OPT_STRING(hwe) ? OPT_STRING(hwe) : "";
@@ -139,7 +134,6 @@ void cIO::_hwe()
 		LOGwarn("_hwe", "--hwe is not defined, assumed to be 'founder'\n");
 		S_mode = "founder";
 	}
-	/* 2. */
 	bool B_all;
 	if (S_mode == "all") B_all = true;
 	else if (S_mode == "founder") B_all = false;
@@ -152,11 +146,10 @@ void cIO::_hwe()
 			OPT_STRING(out));
 	bool B_anno = OPTION()->isAssigned("annogene");
 	bool B_indel = OPT_ENABLED(indel) != 0;
-	/* 3. */
 	Cp_f->put(B_anno ? "CHR\tVARIANT\tPOS\tALT\tANNOT" : "CHR\tVARIANT\tPOS\tALT");
 	Cp_f->put("\tGENO\tO(HET)\tE(HET)\tSTAT_HWE\tP_EXACTHWE\tP_ASYMHWE\tNIND\n");
 
-	/* 4.1 Genotype counts of the counted samples, one row pass */
+	/* Genotype counts of the counted samples, one row pass */
 	std::vector<uint32_t> Na_cnt((size_t)N_variant * 3, 0);
 	for (uint32_t i = 0; Na_data && i < N_sample; i++) {
 		if (!B_all && !Ba_isFounder[i]) continue;
@@ -173,18 +166,14 @@ void cIO::_hwe()
 			c2 = (int32_t)Na_cnt[(size_t)j * 3 + 2];
 		int32_t n = c0 + c1 + c2;
 		double R_p = (double)(c1 + 2 * c2) / (2.0 * n), R_q = 1.0 - R_p;
-		/* 4.2 */
 		double E0 = n * R_q * R_q, E1 = 2.0 * n * R_p * R_q, E2 = n * R_p * R_p;
 		double R_stat = (c0 - E0) * (c0 - E0) / E0 + (c1 - E1) * (c1 - E1) / E1 +
 			(c2 - E2) * (c2 - E2) / E2;
-		/* 4.3 */
 		double R_asym;
 		if (B_all) R_asym = std::isnan(R_stat) ? KORVAN_NAN : PVchisq(R_stat, 1);
 		else R_asym = E2 == 0 ? 1.0 : PVchisq(R_stat, 1);
-		/* 4.4 */
 		double R_exact = variantHWE(c1, c0, c2);
 		X_v.R_hweP = R_exact;
-		/* 4.5 */
 		putVariantCols(Cp_f, X_v, B_anno, B_indel);
 		Cp_f->fmt("\t%d/%d/%d\t%g\t%g\t%g", c2, c1, c0, (double)c1 / n, 2.0 * R_p * R_q, R_stat);
 		if (std::isnan(R_exact)) Cp_f->put("\tNA");
@@ -193,9 +182,7 @@ void cIO::_hwe()
 		else Cp_f->fmt("\t%g", R_asym);
 		Cp_f->fmt("\t%d\n", n);
 	}
-	/* 5. */
 	delete Cp_f;
-	/* 6. */
 	if (OPTION()->isAssigned("filhwe")) {
 		for (uint32_t j = 0; j < N_variant; j++)
 			if (isInRange(OPT_RANGE(filhwe), Xa_vrt[j].R_hweP)) _markVariant(j, FILT_HWE);
@@ -225,10 +212,8 @@ void _mistest_sub(uint32_t N_samp, xVariant& X_v, uint32_t N_vIdx, uint8_t** Na_
 
 void cIO::_mistest()
 {
-	/* 1. */
 	bool B_fil = OPTION()->isAssigned("filmistest"), B_inc = OPTION()->isAssigned("incmistest");
 	if (!OPTION()->isAssigned("mistest") && !B_fil && !B_inc) return;
-	/* 2. */
 	if (!N_pheno) {
 		LOGwarn("_mistest", "--mistest is not performed because there is no phenotype\n");
 		return;
@@ -239,7 +224,6 @@ void cIO::_mistest()
 				(int)p + 1, p < Xa_phenoInfo.size() ? Xa_phenoInfo[p].S_name.c_str() : "");
 			return;
 		}
-	/* 3. */
 	cExporter* Cp_f = cExporter::summon("mistest.res");
 	LOGoutput("_mistest", "Result of variant-level missingness test by dichotomous trait is exported to "
 		"[%s.mistest.res]\n", OPT_STRING(out));
@@ -254,9 +238,7 @@ void cIO::_mistest()
 	std::vector<double> Ra_pv(N_pheno);
 	for (uint32_t j = 0; Na_data && j < N_variant; j++) {
 		xVariant& X_v = Xa_vrt[j];
-		/* 4. */
 		_mistest_sub(N_sample, X_v, j, Na_data, N_pheno, Ra_pheno, Ra_pv.data());
-		/* 5-6. */
 		bool B_row;
 		if (N_pheno == 1) {
 			if (std::isnan(Ra_pv[0])) B_row = !B_remna;
@@ -275,14 +257,12 @@ void cIO::_mistest()
 			}
 			Cp_f->put("\n");
 		}
-		/* 7. */
 		if (B_fil || B_inc) {
 			const xOptRange& X_r = B_fil ? OPT_RANGE(filmistest) : OPT_RANGE(incmistest);
 			bool B_in = N_pheno == 1 ? isInRange(X_r, Ra_pv[0]) : isInRangeOR(X_r, Ra_pv.data(), N_pheno);
 			if (B_fil ? B_in : !B_in) _markVariant(j, FILT_MISTEST);
 		}
 	}
-	/* 8. */
 	delete Cp_f;
 }
 

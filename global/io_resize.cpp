@@ -78,7 +78,7 @@ static uint32_t windowFilter(std::vector<xVariant>& Xa_vrt, std::vector<char>& B
 
 void cIO::_resizeData()
 {
-	/* 1. Order option conflicts */
+	/* Order option conflicts */
 	static const char* Sa_pairs[][2] = {
 		{ "sortiid", "sortsample" }, { "sortpos", "sortvariant" }, { "sortiid", "sampleorder" },
 		{ "sortsample", "sampleorder" }, { "sortpos", "variantorder" },
@@ -90,13 +90,13 @@ void cIO::_resizeData()
 			__halt_format("_resizeData", CANT_EXCL_OPT, S_a.c_str(), S_b.c_str());
 		}
 
-	/* 2. Window filter */
+	/* Window filter */
 	if (OPTION()->isAssigned("window")) {
 		uint32_t N_w = windowFilter(Xa_vrt, Ba_filtVrt, OPT_NUMBER(window), N_filtVariant);
 		if (N_w) LOGnote("_resizeData", "[%d] variants were filtered by --window\n", (int)N_w);
 	}
 
-	/* 3. Removed-variant report */
+	/* Removed-variant report */
 	if (OPT_ENABLED(filtreport)) {
 		bool B_anno = OPTION()->isAssigned("annogene");
 		bool B_indel = OPT_ENABLED(indel) != 0;
@@ -124,7 +124,7 @@ void cIO::_resizeData()
 		delete Cp_f;
 	}
 
-	/* 4. Random sample reduction */
+	/* Random sample reduction */
 	if (OPTION()->isAssigned("sampresize")) {
 		double R_v = OPT_REAL(sampresize);
 		uint32_t N_n = R_v >= 1 ? (uint32_t)R_v : (uint32_t)llround(N_sample * R_v);
@@ -142,13 +142,11 @@ void cIO::_resizeData()
 				(int)N_n, (int)N_m);
 	}
 
-	/* 5. */
 	__notice(1, "_resizeData", "Post-filtering step, %d variants and %d samples should be removed from analysis\n",
 		(int)N_filtVariant, (int)N_filtSample);
 	uint32_t kS = N_sample - N_filtSample;
 	uint32_t kV = N_variant - N_filtVariant;
 
-	/* 6. */
 	cTimer C_t;
 	C_t.start();
 	B_mafDone = 0;
@@ -156,7 +154,7 @@ void cIO::_resizeData()
 	int32_t* Na_sOrd = _setSampOrder();
 	int32_t* Na_vOrd = _setVrtOrder();
 
-	/* 7. Random nullification */
+	/* Random nullification */
 	if (OPTION()->isAssigned("randnasamp")) {
 		if (OPTION()->isAssigned("nasamp"))
 			__halt_format("_resizeData", CANT_EXCL_OPT, "--nasamp", "--randnasamp");
@@ -185,7 +183,7 @@ void cIO::_resizeData()
 	}
 	bool B_identity = !Na_vOrd && Na_cols.size() == N_variant;
 
-	/* 8. Genotype rebuild.  Each kept row is rebuilt in its own place in the
+	/* Genotype rebuild.  Each kept row is rebuilt in its own place in the
 	 * genotype block (the kept columns never lie to the right of where they
 	 * are written), so no second matrix is ever held; a variant order
 	 * gathers through one scratch row */
@@ -271,7 +269,7 @@ void cIO::_resizeData()
 		if (!Ba_filtSamp[s]) Na_oldIdx.push_back(s);
 	}
 
-	/* 9. Phenotypes */
+	/* Phenotypes */
 	C_t.start();
 	if (Ra_pheno) {
 		double** Ra_new = _sseMatrix(N_pheno, kS);
@@ -290,7 +288,7 @@ void cIO::_resizeData()
 	}
 	__notice(1, "_resizeData", "Phenotype reconstructed, %s taken\n", C_t.getReadable());
 
-	/* 10. Founders */
+	/* Founders */
 	C_t.start();
 	char* Ba_newF = (char*)calloc(kS ? kS : 1, 1);
 	N_founder = 0;
@@ -303,7 +301,7 @@ void cIO::_resizeData()
 	__notice(1, "_resizeData", "Founder information reconstructed, %s taken\n", C_t.getReadable());
 	__notice(1, "_resizeData", "Final number of founders is %d\n", (int)N_founder);
 
-	/* 11. Covariates (the GxE rows follow them) */
+	/* Covariates (the GxE rows follow them) */
 	if (N_covar && Ra_cov) {
 		C_t.start();
 		double** Ra_new = _sseMatrix(N_covar, kS);
@@ -316,7 +314,7 @@ void cIO::_resizeData()
 		__notice(1, "_resizeData", "Covariate reconstructed, %s taken\n", C_t.getReadable());
 	}
 
-	/* 12. Variants */
+	/* Variants */
 	C_t.start();
 	std::vector<xVariant> Xa_newV;
 	Xa_newV.reserve(kV);

@@ -1,12 +1,13 @@
 // Sample registration: one pedigree line at a time into the sample
-// registry (keyed by IID), the pedigree links (parents, children, mates)
-// and the family map; then the parents that were named but never had a
-// line of their own are settled, and, during finalisation, twin groups are
-// linked.
+// registry (keyed by FID and IID together, see sampleKey()), the pedigree
+// links (parents, children, mates) and the family map; then the parents
+// that were named but never had a line of their own are settled, and,
+// during finalisation, twin groups are linked.
 //
 // Inconsistent pedigrees are fatal: a single missing parent (unless
-// --singleparent), a duplicated IID (unless --dupnaming), a parent whose
-// sex or family disagrees with what the child's line requires.
+// --singleparent), a sample (FID and IID) given twice (unless --dupnaming),
+// a parent whose sex disagrees with what the child's line requires.  A
+// parent is looked up in the child's family.
 #include "global/io.h"
 #include "global/common.h"
 #include "global/option.h"
@@ -49,10 +50,10 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 	for (;;) {
 		char* Sp_next = S_line;
 		std::string S_fid, S_iid;
-		/* 2. Family */
+		/* Family */
 		if (!OPT_ENABLED(nofid) && !B_optSepid)
 			S_fid = cutField(Sp_next, &Sp_next);
-		/* 3. Individual */
+		/* Individual */
 		char* S_f = cutField(Sp_next, &Sp_next);
 		if (B_optSepid) {
 			const char* S_sep = OPT_STRING(sepid);
@@ -62,17 +63,16 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 			S_iid = Sp + strlen(S_sep);
 		} else
 			S_iid = S_f;
-		/* 4. New name of a repeated IID */
+		/* New name of a repeated sample */
 		if (!S_rename.empty()) S_iid = S_rename;
-		/* 5. */
 		if (OPT_ENABLED(nofid) || OPT_ENABLED(ignorefid)) S_fid = S_iid;
 
-		/* 6. Sample filter */
+		/* Sample filter */
 		bool B_filt = false;
 		if (N_sampListMode)
 			B_filt = isSampleFiltered(S_fid.c_str(), S_iid.c_str(), N_linesLeftOut > 5) != 0;
 
-		/* 7. Parents */
+		/* Parents */
 		std::string S_pat(S_misPar), S_mat(S_misPar);
 		if (!OPT_ENABLED(noparent)) {
 			S_pat = cutField(Sp_next, &Sp_next);
@@ -80,7 +80,7 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 		}
 		if (OPT_ENABLED(ignoreparent)) S_pat = S_mat = S_misPar;
 
-		/* 8. Sex */
+		/* Sex */
 		int8_t N_sex = -9;
 		const char* S_sexText = "";
 		if (!OPT_ENABLED(nosex)) {
@@ -100,7 +100,7 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 		if (N_sex == 1 && OPT_ENABLED(filmale)) B_filt = true;
 		if (N_sex == 2 && OPT_ENABLED(filfemale)) B_filt = true;
 
-		/* 9. One missing parent */
+		/* One missing parent */
 		bool B_pm = S_pat == S_misPar, B_mm = S_mat == S_misPar;
 		bool B_founder = B_pm && B_mm;
 		if (B_pm != B_mm) {
@@ -111,28 +111,33 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 			snprintf(S_tmp, sizeof(S_tmp), "KORVANTEMP_%u", ++N_tempParent);
 			(B_pm ? S_pat : S_mat) = S_tmp;
 		}
-		/* 10. */
 		if (!B_founder && OPT_ENABLED(filnf)) B_filt = true;
 
-		/* 11. Parent records, placeholders when not yet registered */
+		/* Parent records in the child's family, placeholders when not yet
+		 * registered; under --nofid and --ignorefid every FID is its IID,
+		 * so a parent is looked up under its own */
 		xSample* Xp_pat = NULL;
 		xSample* Xp_mat = NULL;
 		if (!B_founder) {
-			auto X_p = Xm_sampleReg.find(S_pat);
+			bool B_ownFid = OPT_ENABLED(nofid) || OPT_ENABLED(ignorefid);
+			std::string S_key = sampleKey(B_ownFid ? S_pat : S_fid, S_pat);
+			auto X_p = Xm_sampleReg.find(S_key);
 			if (X_p == Xm_sampleReg.end())
-				X_p = Xm_sampleReg.emplace(S_pat, xSample(S_fid, S_pat, 1)).first;
+				X_p = Xm_sampleReg.emplace(S_key, xSample(S_fid, S_pat, 1)).first;
 			Xp_pat = &X_p->second;
-			auto X_m = Xm_sampleReg.find(S_mat);
+			S_key = sampleKey(B_ownFid ? S_mat : S_fid, S_mat);
+			auto X_m = Xm_sampleReg.find(S_key);
 			if (X_m == Xm_sampleReg.end())
-				X_m = Xm_sampleReg.emplace(S_mat, xSample(S_fid, S_mat, 2)).first;
+				X_m = Xm_sampleReg.emplace(S_key, xSample(S_fid, S_mat, 2)).first;
 			Xp_mat = &X_m->second;
 		}
 
-		/* 12. The sample's own record */
-		auto X_s = Xm_sampleReg.find(S_iid);
+		/* The sample's own record */
+		std::string S_key = sampleKey(S_fid, S_iid);
+		auto X_s = Xm_sampleReg.find(S_key);
 		xSample* Xp_s = NULL;
 		if (X_s == Xm_sampleReg.end()) {
-			X_s = Xm_sampleReg.emplace(S_iid, xSample(S_fid, S_iid, N_sex)).first;
+			X_s = Xm_sampleReg.emplace(S_key, xSample(S_fid, S_iid, N_sex)).first;
 			Xp_s = &X_s->second;
 		} else if (!X_s->second.B_isAssigned) {
 			Xp_s = &X_s->second;
@@ -144,13 +149,13 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 			Xp_s->B_isComplete = 0;
 			Xp_s->N_grpPop = -1;
 		} else {
-			/* 15. Duplicate */
+			/* The same FID and IID again */
 			if (!OPT_ENABLED(dupnaming))
 				__halt("_loadRealTimeFamData", "Sample [%s:%s] have duplicated record in line [%d]",
 					S_fid.c_str(), S_iid.c_str(), (int)N_idx + 1);
 			for (uint32_t n = 1;; n++) {
 				std::string S_try = S_iid + "_" + std::to_string(n);
-				auto X_t = Xm_sampleReg.find(S_try);
+				auto X_t = Xm_sampleReg.find(sampleKey(S_fid, S_try));
 				if (X_t == Xm_sampleReg.end() || !X_t->second.B_isAssigned) {
 					S_rename = S_try;
 					break;
@@ -166,7 +171,6 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 		Xp_s->Xp_mat = Xp_mat;
 		Xp_s->N_sex = N_sex;
 
-		/* 13. */
 		if (B_filt) {
 			Ba_filtSamp.push_back(1);
 			N_linesLeftOut++;
@@ -176,7 +180,7 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 		}
 		Xp_s->N_visit = 0;
 
-		/* 14. Links and family */
+		/* Links and family */
 		if (!B_founder) {
 			if (Xp_pat->N_sex != 1 || Xp_pat->S_FIID != S_fid)
 				__halt("_loadRealTimeFamData",
@@ -191,10 +195,10 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 			Xp_pat->Xp_childs.push_back(Xp_s);
 			Xp_mat->Xp_childs.push_back(Xp_s);
 			bool B_has = false;
-			for (xSample* Xp : Xp_pat->Xp_mates) if (Xp->S_IID == Xp_mat->S_IID) B_has = true;
+			for (xSample* Xp : Xp_pat->Xp_mates) if (Xp == Xp_mat) B_has = true;
 			if (!B_has) Xp_pat->Xp_mates.push_back(Xp_mat);
 			B_has = false;
-			for (xSample* Xp : Xp_mat->Xp_mates) if (Xp->S_IID == Xp_pat->S_IID) B_has = true;
+			for (xSample* Xp : Xp_mat->Xp_mates) if (Xp == Xp_pat) B_has = true;
 			if (!B_has) Xp_mat->Xp_mates.push_back(Xp_pat);
 			auto X_f = Xm_family.find(S_fid);
 			if (X_f == Xm_family.end()) {
@@ -207,6 +211,13 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 			addFounder(Xm_family, S_fid, Xp_s, true);
 		return Xp_s;
 	}
+}
+
+xSample* cIO::findSample(const char* S_FID, const char* S_IID)
+{
+	const char* S_fid = OPT_ENABLED(nofid) || OPT_ENABLED(ignorefid) ? S_IID : S_FID;
+	auto X_it = Xm_sampleReg.find(sampleKey(S_fid, S_IID));
+	return X_it == Xm_sampleReg.end() ? NULL : &X_it->second;
 }
 
 void cIO::_registMissingFounder()

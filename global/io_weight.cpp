@@ -43,12 +43,10 @@ static double* allocWeights(uint32_t N_sz)
 
 double* cIO::getWeight(cAnalysis* Cp_ppp)
 {
-	/* 1. */
 	if (OPTION()->isAssigned("expression")) {
 		if (Ra_vrtWeight) { free(Ra_vrtWeight); Ra_vrtWeight = NULL; }
 		return NULL;
 	}
-	/* 2. */
 	bool B_no = OPTION()->isAssigned("noweight") && OPT_ENABLED(noweight);
 	bool B_maf = OPTION()->isAssigned("mafweight") && OPT_ENABLED(mafweight);
 	bool B_beta = OPTION()->isAssigned("betaweight");
@@ -57,22 +55,18 @@ double* cIO::getWeight(cAnalysis* Cp_ppp)
 		__halt("getWeight", "Only one weight-related option can be applied! [%s%s%s%sassigned]",
 			B_no ? "--noweight" : "", B_maf ? "--mafweight" : "", B_beta ? "--betaweight" : "",
 			B_file ? "--weight" : "");
-	/* 3. */
 	if (Ra_vrtWeight) return Ra_vrtWeight;
-	/* 4. */
 	if (B_file) {
 		_loadVariantWeight();
 		return Ra_vrtWeight;
 	}
-	/* 5. The genotype standard deviations come with the founder
+	/* The genotype standard deviations come with the founder
 	 * allele-frequency analysis */
 	if (B_maf) {
 		(void)Cp_ppp;
 		__halt_format("getWeight", NULL_FEATURE, "--mafweight");
 	}
-	/* 6. */
 	if (B_no) return NULL;
-	/* 7. */
 	if (!B_beta) OPTION()->assign("betaweight");
 	const char* S_val = OPT_STRING(betaweight);
 	if (!S_val || !S_val[0]) S_val = OPTION()->getDefVal("betaweight");
@@ -93,16 +87,13 @@ double* cIO::getWeight(cAnalysis* Cp_ppp)
 
 void cIO::_loadVariantWeight()
 {
-	/* 1. */
 	if (!OPTION()->isAssigned("weight")) return;
 	const char* S_path = OPT_STRING(weight);
 	cStrFile C_f(S_path, "Variant-wise weight file");
 	if (Ra_vrtWeight) free(Ra_vrtWeight);
 	Ra_vrtWeight = allocWeights(N_variant);
-	/* 2. */
 	std::unordered_map<std::string, uint32_t> Xm_idx;
 	for (uint32_t j = 0; j < N_variant; j++) Xm_idx.emplace(Xa_vrt[j].S_name, j);
-	/* 3. */
 	char S_buf[2048];
 	int N_line = 0, N_match = 0;
 	/* A variant named twice counts once (the last weight wins), so that a
@@ -123,9 +114,7 @@ void cIO::_loadVariantWeight()
 		Ra_vrtWeight[X_it->second] = R_w;
 		if (!Ba_got[X_it->second]) { Ba_got[X_it->second] = 1; N_match++; }
 	}
-	/* 4. */
 	LOGnote("_loadVariantWeight", "%d lines retrieved from weight definiton file\n", N_line);
-	/* 5. */
 	if ((uint32_t)N_match != N_variant)
 		__halt("_loadVariantWeight", "# of matched weights in the file[%d] is not match with the number of "
 			"variants in current dataset[%d]", N_match, (int)N_variant);
@@ -133,7 +122,6 @@ void cIO::_loadVariantWeight()
 
 void cIO::_loadVariantVar(std::vector<std::string>& Sa_names)
 {
-	/* 1. */
 	if (!OPTION()->isAssigned("variantvar")) return;
 	uint32_t N_files = 0;
 	char** Sa_paths = loadStringValues(OPT_STRING(variantvar), &N_files);
@@ -141,7 +129,6 @@ void cIO::_loadVariantVar(std::vector<std::string>& Sa_names)
 	std::vector<char> Ba_found(Sa_names.size(), 0);
 	std::unordered_map<std::string, uint32_t> Xm_idx;
 	for (uint32_t j = 0; j < N_variant; j++) Xm_idx.emplace(Xa_vrt[j].S_name, j);
-	/* 2. */
 	std::vector<char> S_hdr(65536);
 	for (uint32_t f = 0; f < N_files; f++) {
 		cStrFile C_f(Sa_paths[f], "Variant variable file");
@@ -155,11 +142,10 @@ void cIO::_loadVariantVar(std::vector<std::string>& Sa_names)
 			for (size_t k = 0; k < Sa_names.size(); k++) if (Sa_names[k] == S_t) Ba_found[k] = 1;
 		}
 	}
-	/* 3. */
 	for (size_t k = 0; k < Sa_names.size(); k++)
 		if (!Ba_found[k]) __halt("_loadVariantVar", "Required variant variable [%s] is not found!",
 			Sa_names[k].c_str());
-	/* 4. The finalisation asks for no variable, so the lines are only
+	/* The finalisation asks for no variable, so the lines are only
 	 * looked up */
 	std::vector<char> S_line(1048576);
 	for (uint32_t f = 0; f < N_files; f++) {
@@ -180,7 +166,6 @@ void cIO::_loadBlup()
 	const char* S_path = OPT_STRING(blup);
 	cStrFile C_f(S_path, "Phenotype BLUP file");
 	char S_buf[4096];
-	/* 1. */
 	if (!C_f.gets(S_buf, sizeof(S_buf))) __halt("_loadBlup", "Can't read blup file header!");
 	char* p = S_buf;
 	char* S_fid = nextTok(&p);
@@ -191,13 +176,12 @@ void cIO::_loadBlup()
 	if (Sa_fld.empty()) __halt("_loadBlup", "Given blup file have no field");
 	if (strcmp(S_fid, "FID") || strcmp(S_iid, "IID"))
 		__halt("_loadBlup", "First two columns of BLUP file should be 'FID' and 'IID'");
-	/* 2. */
 	if (Sa_fld.size() % 2) __halt("_loadBlup", "# of BLUP fields[%d] cannot be odd", (int)Sa_fld.size());
 	uint32_t N_pair = (uint32_t)Sa_fld.size() / 2;
 	LOGnote("_loadBlup", "%d fields were found in blup file\n", (int)N_pair);
 	if (N_pair != N_pheno)
 		__halt("_loadBlup", "# of fields[%d] does not match with # of phenotypes[%d]", (int)N_pair, (int)N_pheno);
-	/* 3. Phenotype of every pair */
+	/* Phenotype of every pair */
 	std::vector<int> Na_bind(N_pair, -1);
 	for (uint32_t ph = 0; ph < N_pheno; ph++) {
 		std::string S_want = "BLUP_" + (ph < Xa_phenoInfo.size() ? Xa_phenoInfo[ph].S_name : std::string());
@@ -208,13 +192,11 @@ void cIO::_loadBlup()
 		if (Na_bind[k] < 0)
 			__halt("_loadBlup", "BLUP column [%s] failed to matching, is there proper phenotype?",
 				Sa_fld[2 * k].c_str());
-	/* 4. */
 	int N_lines = 0;
 	while (C_f.gets(S_buf, sizeof(S_buf))) N_lines++;
 	LOGnote("_loadBlup", "%d samples were found at BLUP file\n", N_lines);
 	C_f.rewind();
 	if (!C_f.gets(S_buf, sizeof(S_buf))) __halt("_loadBlup", "Can't read phenotype header!");
-	/* 5. */
 	std::vector<char> Ba_has(N_sample, 0);
 	for (int N_l = 1; C_f.gets(S_buf, sizeof(S_buf)); N_l++) {
 		p = S_buf;
@@ -224,11 +206,9 @@ void cIO::_loadBlup()
 		char* q = p;
 		while (*q == ' ' || *q == '\t') q++;
 		if (!*q || *q == '\r' || *q == '\n') __halt("_loadBlup", "%d th line have no phenotype data", N_l);
-		auto X_it = Xm_sampleReg.find(S_i);
-		if (X_it == Xm_sampleReg.end()) __halt("_loadBlup", "%s::%s is not exist in the data", S_f, S_i);
-		xSample& X_s = X_it->second;
-		if (X_s.S_FIID != S_f)
-			__halt("_loadBlup", "Sample [%s::%s] registered [%s] family in data", S_f, S_i, X_s.S_FIID.c_str());
+		xSample* Xp_found = findSample(S_f, S_i);
+		if (!Xp_found) __halt("_loadBlup", "%s::%s is not exist in the data", S_f, S_i);
+		xSample& X_s = *Xp_found;
 		if (X_s.N_idx < 0 || (uint32_t)X_s.N_idx >= N_sample) continue;
 		for (uint32_t k = 0; k < N_pair; k++) {
 			char* S_u = nextTok(&p);
@@ -242,7 +222,6 @@ void cIO::_loadBlup()
 		}
 		Ba_has[X_s.N_idx] = 1;
 	}
-	/* 6. */
 	int N_excl = 0;
 	for (uint32_t i = 0; i < N_sample; i++) {
 		if (Ba_has[i]) continue;
@@ -257,7 +236,6 @@ void cIO::_loadBlup()
 	if (N_excl)
 		LOGnote("_loadBlup", "[%d] samples were additionally excluded excluded from subsequent analyses because "
 			"those samples does not have BLUP\n", N_excl);
-	/* 7. */
 	LOGnote("_loadBlup", "BLUP for [%d] phenotypes with [%d] samples retrieved\n", (int)N_pheno, N_lines);
 	for (_xPheno& X_p : Xa_phenoInfo) X_p.S_name += "-BLUP";
 	B_blupLoaded = 1;
@@ -265,11 +243,9 @@ void cIO::_loadBlup()
 
 void loadEstimates(const char* S_path, double** Ra_out, uint32_t N_pheno, uint32_t N_fixed)
 {
-	/* 1. */
 	uint32_t N_exp = 2 * N_fixed + 8;
 	cStrFile C_f(S_path);
 	char S_buf[4096];
-	/* 2. */
 	auto columns = [&](char* p, bool B_store, uint32_t N_row) {
 		uint32_t N_col = 0;
 		for (char* S_t = nextTok(&p); S_t; S_t = nextTok(&p)) {
@@ -284,9 +260,7 @@ void loadEstimates(const char* S_path, double** Ra_out, uint32_t N_pheno, uint32
 	char* S_first = p ? nextTok(&p) : NULL;
 	if (!S_first || strcmp(S_first, "ESTNAME")) __halt("loadEstimates", "Invalid poly.est, must start with 'ESTNAME'!");
 	columns(p, false, 0);
-	/* 3. */
 	C_f.gets(S_buf, sizeof(S_buf));
-	/* 4. */
 	uint32_t N_i = 0;
 	while (C_f.gets(S_buf, sizeof(S_buf))) {
 		p = S_buf;
@@ -298,7 +272,6 @@ void loadEstimates(const char* S_path, double** Ra_out, uint32_t N_pheno, uint32
 		columns(p, true, N_i);
 		N_i++;
 	}
-	/* 5. */
 	if (N_i < N_exp)
 		__halt("loadEstimates", "Too less number of estimates were retrieved [%d expected, %d retrieved]",
 			(int)N_exp, (int)N_i);

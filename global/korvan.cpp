@@ -100,13 +100,13 @@ static void checkExclusive(const char* S_a, const char* S_b, bool B_both)
 
 void qzInit(int N_argc, char* Sa_argv[])
 {
-	/* 1. Quiet scan */
+	/* Quiet scan */
 	bool B_quiet = false;
 	for (int i = 0; i < N_argc; i++)
 		if (!strcasecmp(Sa_argv[i], "--quiet")) B_quiet = true;
 	logSet(B_quiet ? L_NONE : L_LOG, "");
 
-	/* 2. Banner */
+	/* Banner */
 	const char* S_hyp = "-------------------------------------------------------------";
 	__notice(1, NULL, "%s\n", S_hyp);
 	__notice(1, NULL, " %s - %s\n", KORVAN_NAME,
@@ -114,13 +114,13 @@ void qzInit(int N_argc, char* Sa_argv[])
 	__notice(1, NULL, " Version %s\n", KORVAN_VERSION);
 	__notice(1, NULL, "%s\n", S_hyp);
 
-	/* 3. Options */
+	/* Options */
 	OPTION()->init(N_argc, Sa_argv);
 
-	/* 4. Reference-data store */
+	/* Reference-data store */
 	D()->init(OPT_STRING(data));
 
-	/* 5-8. Compiled and system features */
+	/* Compiled and system features */
 	__notice(1, "qzInit", "Compiled features :");
 	__notice(1, NULL, " zlib(ver. %s)", "1.2.11");
 	__notice(1, NULL, " SSE");
@@ -134,11 +134,11 @@ void qzInit(int N_argc, char* Sa_argv[])
 	}
 	__notice(1, NULL, "\n");
 
-	/* 9. Folder of the executable */
+	/* Folder of the executable */
 	if (!S_exePath[0] && !getItselfPath(S_exePath))
 		__halt("qzInit", "SYSERR: Failed to get the path of KORVAN");
 
-	/* 10. Seed */
+	/* Seed */
 	if (!OPTION()->isAssigned("seed")) {
 		char S_seed[32];
 		snprintf(S_seed, sizeof(S_seed), "%d", (int)(uint32_t)time(NULL));
@@ -152,14 +152,14 @@ void qzInit(int N_argc, char* Sa_argv[])
 	report(REP_RANDSEED, N_seed);
 	LOGnote("qzInit", "Random seed set to %u\n", N_seed);
 
-	/* 11. Log file */
+	/* Log file */
 	char S_logPath[4096];
 	if (snprintf(S_logPath, sizeof(S_logPath), "%s.log", OPT_STRING(out)) >=
 		(int)sizeof(S_logPath))
 		__halt("qzInit", "Output prefix [%s] is too long", OPT_STRING(out));
 	logSet(L_LOG, S_logPath);
 
-	/* 12. --version / --citation */
+	/* --version / --citation */
 	if (OPT_ENABLED(version) || OPT_ENABLED(citation)) {
 		__notice(1, NULL, "\n");
 		if (OPT_ENABLED(version))
@@ -170,7 +170,7 @@ void qzInit(int N_argc, char* Sa_argv[])
 		exit(0);
 	}
 
-	/* 13. Start date */
+	/* Start date */
 	report(REP_DATESTART);
 	time_t N_now = time(NULL);
 	struct tm X_tm;
@@ -179,7 +179,7 @@ void qzInit(int N_argc, char* Sa_argv[])
 		X_tm.tm_year + 1900, X_tm.tm_mon + 1, X_tm.tm_mday, X_tm.tm_hour,
 		X_tm.tm_min, X_tm.tm_sec);
 
-	/* 14. Worker pool */
+	/* Worker pool */
 	int N_started = WORKER()->init(OPT_NUMBER(thread));
 	if (N_started != OPT_NUMBER(thread)) {
 		char S_n[32];
@@ -188,7 +188,7 @@ void qzInit(int N_argc, char* Sa_argv[])
 		OPT_NUMBER(thread) = N_started;
 	}
 
-	/* 15. Separators */
+	/* Separators */
 	if (OPTION()->isAssigned("sep") && strlen(OPT_STRING(sep)) != 1)
 		__halt("qzInit", "--sep must be single character!");
 	if (OPTION()->isAssigned("sepallele")) {
@@ -198,7 +198,7 @@ void qzInit(int N_argc, char* Sa_argv[])
 			__halt_format("qzInit", CANT_EXCL_OPT, "--sepallele", "--consecallele");
 	}
 
-	/* 16. Mutually exclusive pairs */
+	/* Mutually exclusive pairs */
 	static const char* Sa_pairs[][2] = {
 		{ "filmaf", "incmaf" }, { "filmac", "incmac" }, { "filgind", "incgind" },
 		{ "filhwe", "inchwe" }, { "filgdist", "incgdist" },
@@ -220,7 +220,7 @@ void qzInit(int N_argc, char* Sa_argv[])
 	checkExclusive("--phasedonly", "--unphasedonly",
 		OPT_ENABLED(phasedonly) && OPT_ENABLED(unphasedonly));
 
-	/* 17. Self-tests */
+	/* Self-tests */
 	if (test())
 		__halt("qzInit", "Planned exit");
 }

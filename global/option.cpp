@@ -292,7 +292,7 @@ char cOption::procRange(xOption* X_opt, const char* S_val)
 /* Reads an integer option's text as __procValue describes */
 static int32_t readInteger(const xOption& X_opt, const char* S_val)
 {
-	/* 1. a decimal integer */
+	/* a decimal integer */
 	errno = 0;
 	char* Sp_end = NULL;
 	long long N_v = strtoll(S_val, &Sp_end, 10);
@@ -302,12 +302,12 @@ static int32_t readInteger(const xOption& X_opt, const char* S_val)
 			__halt_format("__procValue", SYST_INVL_NUMBEROPTVAL, S_val, X_opt.S_longName);
 		return (int32_t)N_v;
 	}
-	/* 2. real-number text equal to an integer (1e3, 2.0) */
+	/* real-number text equal to an integer (1e3, 2.0) */
 	double R_v = 0.0;
 	if (readWholeReal(S_val, R_v) && R_v == std::floor(R_v) &&
 		R_v >= (double)INT32_MIN && R_v <= (double)INT32_MAX)
 		return (int32_t)R_v;
-	/* 3. [-]digits followed by exactly one of K, M, G */
+	/* [-]digits followed by exactly one of K, M, G */
 	const char* Sp = S_val;
 	if (*Sp == '-') Sp++;
 	const char* Sp_dig = Sp;
@@ -738,11 +738,11 @@ void cOption::_deriveSettings()
 
 int cOption::init(int N_argc, char** Sa_argv)
 {
-	/* 1. The table */
+	/* The table */
 	N_opt = KORVAN_NOPTION;
 	_checkOptionIntegrity();
 
-	/* 2. Machine, folder and command line */
+	/* Machine, folder and command line */
 	char S_machine[256] = { 0 };
 	getMachineName(S_machine);
 	__notice(1, "init", "Working machine : %s\n", S_machine);
@@ -758,7 +758,7 @@ int cOption::init(int N_argc, char** Sa_argv)
 		__notice(1, NULL, " %s", Sa_argv[i]);
 	__notice(1, NULL, "\n\n");
 
-	/* 3. A copy of the command line */
+	/* A copy of the command line */
 	std::string S_cmd;
 	for (int i = 1; i < N_argc; i++) {
 		if (i > 1) S_cmd += ' ';
@@ -770,7 +770,7 @@ int cOption::init(int N_argc, char** Sa_argv)
 		__halt_format("init", FAIL_MEMALLOC_W_SYSMSG, (int)S_cmd.size() + 1,
 			KORVAN_SRCNAME, __LINE__, strerror(errno));
 
-	/* 4. Command-line tokens (copied: trailing CR/LF are removed) */
+	/* Command-line tokens (copied: trailing CR/LF are removed) */
 	std::vector<std::string> Sv_args;
 	for (int i = 1; i < N_argc; i++) Sv_args.push_back(Sa_argv[i]);
 	std::vector<char*> Sv_tok;
@@ -785,16 +785,16 @@ int cOption::init(int N_argc, char** Sa_argv)
 		__procValue(N_pending - 1, X_opt.S_defVal, 0);
 	}
 
-	/* 5. Configuration file */
+	/* Configuration file */
 	_loadConf();
 
-	/* 6. --runas */
+	/* --runas */
 	uint32_t N_runas = findExact("runas");
 	S_runas = Xa_defOption[N_runas].S_value;
 	if (Xa_defOption[N_runas].B_assigned)
 		_runAs(S_runas);
 
-	/* 7. Defaults applied at start */
+	/* Defaults applied at start */
 	for (uint32_t i = 0; i < N_opt; i++) {
 		xOption& X_opt = Xa_defOption[i];
 		if (X_opt.B_assigned || !X_opt.B_applyDef || !X_opt.S_defVal[0]) continue;
@@ -803,17 +803,17 @@ int cOption::init(int N_argc, char** Sa_argv)
 		__procValue(i, X_opt.S_defVal, 0);
 	}
 
-	/* 8. The question wizard */
+	/* The question wizard */
 	uint32_t N_inter = findExact("interactive");
 	B_interactive = Xa_defOption[N_inter].N_value;
 	if (B_interactive)
 		LOGwarn("init", "Interactive wizard is not available in this build, "
 			"--interactive is ignored\n");
 
-	/* 9. Typed members */
+	/* Typed members */
 	_setMembers();
 
-	/* 10-13. Derived settings */
+	/* Derived settings */
 	_deriveSettings();
 	return 0;
 }

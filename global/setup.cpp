@@ -52,11 +52,10 @@ static void refuseExport(const char* S_opt)
 
 cIO* qzInitDataImpl()
 {
-	/* 1. */
 	cTimer C_t;
 	C_t.start();
 
-	/* 2. Input kind by the first input option given */
+	/* Input kind by the first input option given */
 	static const struct { const char* S_opt; _xFileType X_type; } Xa_input[] = {
 		{ "sim", FT_SIMFAM }, { "ped", FT_PED }, { "lgen", FT_LGEN }, { "bed", FT_BED },
 		{ "tped", FT_TPED }, { "vcf", FT_VCF }, { "bcf", FT_BCF }, { "dosage", FT_DOSAGE },
@@ -74,14 +73,14 @@ cIO* qzInitDataImpl()
 	cIO* Cp_IO = NULL;
 	for (auto& X_in : Xa_input) {
 		if (!OPTION()->isAssigned(X_in.S_opt)) continue;
-		if (X_in.X_type == FT_SIMFAM || X_in.X_type == FT_META || X_in.X_type == FT_PED ||
-			X_in.X_type == FT_LGEN || X_in.X_type == FT_TPED || X_in.X_type == FT_VCF ||
+		if (X_in.X_type == FT_SIMFAM || X_in.X_type == FT_META || X_in.X_type == FT_VCF ||
 			X_in.X_type == FT_DOSAGE || X_in.X_type == FT_EXPR) {
 			/* Readers of these inputs come with their own stage */
 			std::string S_name = std::string("--") + X_in.S_opt;
 			__halt_format("qzInitData", NULL_FEATURE, S_name.c_str());
 		}
-		const char* S_path = X_in.X_type == FT_BED ? OPT_STRING(bed) : OPT_STRING(bcf);
+		const char* S_path = X_in.X_type == FT_BED ? OPT_STRING(bed) : X_in.X_type == FT_PED ? OPT_STRING(ped) :
+			X_in.X_type == FT_LGEN ? OPT_STRING(lgen) : X_in.X_type == FT_TPED ? OPT_STRING(tped) : OPT_STRING(bcf);
 		Cp_IO = cIO::summon(X_in.X_type, S_path, 0);
 		break;
 	}
@@ -91,20 +90,15 @@ cIO* qzInitDataImpl()
 		return NULL;
 	}
 
-	/* 4. */
 	if ((OPTION()->isAssigned("incqual") || OPTION()->isAssigned("filqual")) &&
 		strcmp(Cp_IO->getFormat(), "io.vcf") && strcmp(Cp_IO->getFormat(), "io.bcf"))
 		__notice(1, "qzInitData", "--incqual/--filqual is VCF only option, it will be ignored\n");
-	/* 5. */
 	if (!strcmp(Cp_IO->getFormat(), "io.meta")) return Cp_IO;
 
-	/* 7. */
 	Cp_IO->_finalize();
 
-	/* 8. */
 	if (OPT_ENABLED(miss)) writeMissTables(Cp_IO);
 
-	/* 9. */
 	static const char* Sa_makes[] = { "makeped", "makebed", "makeraw", "makerec", "makedom", "maketped",
 		"makelgen", "makemerlin", "makevcf", "makebcf" };
 	bool B_make = false;
@@ -114,7 +108,6 @@ cIO* qzInitDataImpl()
 		OPT_STRING(outmispheno) = (char*)"-9";
 	}
 
-	/* 10. */
 	if (OPT_ENABLED(split) && OPT_ENABLED(genesplit))
 		__halt_format("qzInitData", CANT_EXCL_OPT, "--split", "--genesplit");
 	if (OPT_ENABLED(split) && OPT_ENABLED(famsplit))
@@ -122,21 +115,19 @@ cIO* qzInitDataImpl()
 	if (OPT_ENABLED(famsplit) && OPT_ENABLED(genesplit))
 		__halt_format("qzInitData", CANT_EXCL_OPT, "--famsplit", "--genesplit");
 
-	/* 11. Exports in their fixed order */
+	/* Exports in their fixed order */
 	if (OPT_ENABLED(makebed)) Cp_IO->exportBED(OPT_ENABLED(sampmajor) ? 0 : 1);
 	if (OPT_ENABLED(listvariant)) Cp_IO->exportListVariant();
 	if (OPT_ENABLED(listsample)) Cp_IO->exportListSample();
 	if (OPT_ENABLED(listfounder)) Cp_IO->exportListFounder();
 	if (OPT_ENABLED(makepheno)) Cp_IO->exportPhenotypes();
 
-	/* 12-14 */
 	__notice(1, "qzInitData", "[%s] Data file loaded [%d sample(s)/%d variant(s)]\n", C_t.getReadable(),
 		(int)Cp_IO->sizeSample(), (int)Cp_IO->sizeVariant());
 	if (Cp_IO->sizeMissGeno())
 		LOGnote("qzInitData", "[%d] genotypes are missing\n", (int)Cp_IO->sizeMissGeno());
 	if (!Cp_IO->sizeSample()) __halt_format("qzInitData", NULL_SAMPLE);
 
-	/* 15-16 */
 	if (OPTION()->isAssigned("annogene")) qzAnnot(Cp_IO);
 	return Cp_IO;
 }

@@ -30,12 +30,12 @@ void cVariantMap::init()
 		return (N_chr < 0 || (uint32_t)N_chr >= N_slot) ? 0u : (uint32_t)N_chr;
 	};
 
-	/* 1. Counting */
+	/* Counting */
 	Na_cnt = new uint32_t[N_slot]();
 	std::vector<uint32_t> Na_need(N_slot, 0);
 	for (const xVariant& X_v : Xa_vrt) Na_need[slotOf(X_v.N_chr)]++;
 
-	/* 2. Arrays */
+	/* Arrays */
 	Xa_vrtMap = new xVariant**[N_slot];
 	Na_idxMap = new uint32_t*[N_slot];
 	for (uint32_t k = 0; k < N_slot; k++) {
@@ -47,7 +47,7 @@ void cVariantMap::init()
 				strerror(errno));
 	}
 
-	/* 3. Filling by binary insertion */
+	/* Filling by binary insertion */
 	for (uint32_t j = 0; j < (uint32_t)Xa_vrt.size(); j++) {
 		xVariant* Xp_v = &Xa_vrt[j];
 		uint32_t N_s = slotOf(Xp_v->N_chr);
@@ -69,7 +69,7 @@ void cVariantMap::init()
 		Na_cnt[N_s] = m + 1;
 	}
 
-	/* 4. Dump under --verbose */
+	/* Dump under --verbose */
 	if (OPT_ENABLED(verbose)) {
 		LOGoutput("cVariantMap", "Mapping status is exported to [%s.variant.map.res]\n", OPT_STRING(out));
 		cExporter* Cp_f = cExporter::summon("variant.map.res");
@@ -86,7 +86,6 @@ void cVariantMap::init()
 		}
 		delete Cp_f;
 	}
-	/* 5. */
 	__verbose(1, "cVariantMap", "Variant categorization took [%s]\n", C_t.getReadable());
 }
 

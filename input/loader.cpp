@@ -2,6 +2,7 @@
 #include "input/loader.h"
 #include "input/stream.h"
 #include "global/common.h"
+#include "output/exporter.h"
 #include "utils/chrom.h"
 #include "utils/memmgr.h"
 #include "utils/util.h"
@@ -144,18 +145,18 @@ void compareMatrix(double** Ra_mat, uint32_t N_row, uint32_t N_col, const char* 
 void compareMatrix(double** Ra_a, uint32_t N_row, uint32_t N_col, double** Ra_b,
 	const char* S_path)
 {
-	FILE* H = fopen(S_path, "w");
-	if (!H) __halt_format("compareMatrix", FAIL_OPEN_FILE, S_path);
+	/* Through an output sink: complete or absent, never over an input */
+	cExporter* Cp_out = cExporter::summonPath(S_path);
 	double R_sum = 0.0;
 	for (uint32_t i = 0; i < N_row; i++) {
 		for (uint32_t j = 0; j < N_col; j++) {
 			double R_d = Ra_a[i][j] - Ra_b[i][j];
 			R_sum += R_d;
-			if (R_d != 0.0) fprintf(H, "%g(%d,%d)\t", R_d, (int)i, (int)j);
+			if (R_d != 0.0) Cp_out->fmt("%g(%d,%d)\t", R_d, (int)i, (int)j);
 		}
-		fprintf(H, "\n");
+		Cp_out->put("\n");
 	}
-	fclose(H);
+	delete Cp_out;
 	printf("Error sum : %g\n", R_sum);
 	printf("Error mean : %g\n", R_sum / ((double)N_row * (double)N_col));
 }

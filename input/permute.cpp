@@ -135,6 +135,16 @@ static std::vector<uint32_t> _columnTable(cStrFile& C_file, char* S_buf,
 	});
 	std::vector<uint32_t> Na_col(Xa_samp.size());
 	uint32_t N_miss = 0;
+	/* The header names IIDs alone: samples of several families that share
+	 * an IID would all read one column */
+	std::map<std::string, size_t> Xm_seen;
+	for (size_t i = 0; i < Xa_samp.size(); i++) {
+		auto X_in = Xm_seen.emplace(Xa_samp[i]->S_IID, i);
+		if (!X_in.second)
+			__halt(S_func, "Samples [%s::%s] and [%s::%s] share their IID, the permutation values file cannot tell them apart",
+				Xa_samp[X_in.first->second]->S_FIID.c_str(), Xa_samp[i]->S_IID.c_str(),
+				Xa_samp[i]->S_FIID.c_str(), Xa_samp[i]->S_IID.c_str());
+	}
 	for (size_t i = 0; i < Xa_samp.size(); i++) {
 		auto X_it = Xm_col.find(Xa_samp[i]->S_IID);
 		if (X_it == Xm_col.end()) {

@@ -1,9 +1,11 @@
 // Reader of the PLINK binary fileset (.bed/.bim/.fam).
 //
 // Guarantees: every malformed line of the .bim or .fam ends the run with an
-// error naming the file and the line; a .bed whose magic, mode or size does
-// not agree with the .bim and .fam ends it with an error naming the file,
-// the expected and the found size.  Excluded samples and variants never
+// error naming the file and the line (a .bim ends at its first empty line;
+// a chromosome the species does not know stays unplaced, with one warning
+// for all such variants); a .bed whose magic, mode or size does not agree
+// with the .bim and .fam ends it with an error naming the file, the
+// expected and the found size.  Excluded samples and variants never
 // enter memory.  Cost: one pass over each text file (two over the .fam),
 // and one streaming pass over the .bed in blocks of up to 32 MiB; the
 // decode is a table lookup per byte, transposed in tiles of 64 variants in
@@ -18,6 +20,7 @@
 #include "utils/util.h"
 
 #include <cctype>
+#include <cmath>
 #include <emmintrin.h>
 #include <cerrno>
 #include <climits>
@@ -45,12 +48,6 @@ void cPlinkIO::init(const char* S_path)
 		__halt("init", "SYSERR: Unexpected filetype in PLINK I/O");
 	}
 }
-
-/* The text readers of the other PLINK formats come with their own stage;
- * until then their input options end here */
-void cPlinkIO::_loadPED(const char*)  { __halt_format("init", NULL_FEATURE, "--ped"); }
-void cPlinkIO::_loadLGEN(const char*) { __halt_format("init", NULL_FEATURE, "--lgen"); }
-void cPlinkIO::_loadTPED(const char*) { __halt_format("init", NULL_FEATURE, "--tped"); }
 
 /* Whole lines of any length from a stream, in one buffer reused for every
  * line; the line end (CR, LF) is cut off */
@@ -179,7 +176,7 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 	uint32_t N_lines = 0, N_kept = 0;
 	std::vector<char> Ba_chosen;
 
-	/* 1. --varresize: a random subset of the lines */
+	/* --varresize: a random subset of the lines (to the first empty one) */
 	if (OPTION()->isAssigned("varresize") && OPT_REAL(varresize) > 0) {
 		while (readLine(C_rd, S_line) && !S_line.empty()) N_lines++;
 		C_bim.rewind();
@@ -216,8 +213,26 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 	bool B_noPos = OPTION()->isAssigned("nopos");
 	std::vector<char*> Sa_f;
 	size_t N_need = 2 + (B_noGdist ? 0 : 1) + (B_noPos ? 0 : 1);
+	/* Whether the file has allele columns, decided by its first line: a
+	 * line without them in a file that has them (or the other way round)
+	 * is a cut or damaged line, not a variant named "1"/"2" */
+	int B_alleles = -1;
+	/* Variants whose chromosome text names no chromosome of the species */
+	uint32_t N_unplaced = 0, N_unplacedLine = 0;
+	std::string S_unplaced;
 	char* S_ln;
-	while ((S_ln = C_rd.next())) {
+	size_t N_len = 0;
+	while ((S_ln = C_rd.next(&N_len))) {
+		/* The file ends at its first empty line (or one that begins with
+		 * CR); should variants follow it, the .bed size check says so */
+		if (!N_len || S_ln[0] == '\r') {
+			uint32_t N_after = 0;
+			while ((S_ln = C_rd.next(&N_len))) if (N_len && !isBlank(S_ln)) N_after++;
+			if (N_after)
+				LOGwarn("_loadBED_BIM", "BIM file [%s] ends at its empty line [%d], the [%d] lines after it are not read\n",
+					S_path, (int)N_lines + 1, (int)N_after);
+			break;
+		}
 		N_lines++;
 		if (isBlank(S_ln)) haltLine("_loadBED_BIM", "BIM file", S_path, "empty line", (int)N_lines);
 		/* The sixth field is the rest of the line, whole */
@@ -228,16 +243,37 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 		xVariant X_v;
 		bool B_excl = false;
 
-		/* 2.1 Chromosome */
-		X_v.N_chr = getChr(Sa_f[N_col++]);
+		/* Chromosome: a text the species does not know stays unplaced (-1),
+		 * one that can name no chromosome at all is refused */
+		const char* S_chr = Sa_f[N_col++];
+		const char* S_why = NULL;
+		if (!isChrText(S_chr, &S_why)) {
+			__notice(1, "_loadBED_BIM", "Chromosome [%s] %s\n", S_chr, S_why);
+			__halt_format("_loadBED_BIM", INVL_FILE_INVALID_DESC, "BIM file", S_path, "chromosome", S_chr,
+				(int)N_lines);
+		}
+		X_v.N_chr = getChr(S_chr);
+		if (X_v.N_chr == -1) {
+			if (!N_unplaced++) {
+				S_unplaced = S_chr;
+				N_unplacedLine = N_lines;
+			}
+		}
 		if (OPT_ENABLED(autoonly) && (X_v.N_chr == -1 || X_v.N_chr > N_autoCnt)) B_excl = true;
 		if (OPT_ENABLED(sexonly) && (X_v.N_chr == -1 || X_v.N_chr <= N_autoCnt)) B_excl = true;
-		/* 2.2 Name */
+		/* Name */
 		X_v.S_name = Sa_f[N_col++];
 		if (!Ba_chosen.empty() && !Ba_chosen[N_lines - 1]) B_excl = true;
-		/* 2.3 Genetic distance */
-		if (!B_noGdist) X_v.R_gDist = strtod(Sa_f[N_col++], NULL);
-		/* 2.4 Position */
+		/* Genetic distance: a real number, nothing else */
+		if (!B_noGdist) {
+			const char* S_gd = Sa_f[N_col++];
+			char* Sp_end = NULL;
+			X_v.R_gDist = strtod(S_gd, &Sp_end);
+			if (Sp_end == S_gd || *Sp_end || !std::isfinite(X_v.R_gDist))
+				__halt_format("_loadBED_BIM", INVL_FILE_INVALID_DESC, "BIM file", S_path, "genetic distance",
+					S_gd, (int)N_lines);
+		}
+		/* Position: decimal digits, at most 2^31-1 */
 		if (!B_noPos) {
 			const char* S_pos = Sa_f[N_col++];
 			bool B_ok = *S_pos != '\0';
@@ -250,16 +286,21 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 			}
 			X_v.N_pos = (uint32_t)N_p;
 		}
-		/* 2.5 Selections */
+		/* Range, distance, name-list and chromosome selections */
 		if (!B_excl && _filterVariantPosition(X_v)) B_excl = true;
 
-		/* 2.6-2.8 Alleles: the fifth column, and the rest of the line as the
-		 * sixth */
+		/* Alleles: the fifth column, and the rest of the line as the sixth */
 		char B_swap = 0;
 		if (N_f == N_col + 1)
 			haltLine("_loadBED_BIM", "BIM file", S_path, "only one allele column", (int)N_lines);
+		bool B_has = N_f >= N_col + 2;
+		if (B_alleles < 0) B_alleles = B_has;
+		else if (B_has != (B_alleles == 1))
+			haltLine("_loadBED_BIM", "BIM file", S_path,
+				B_has ? "allele columns, which line 1 does not have" : "no allele columns, which line 1 has",
+				(int)N_lines);
 		bool B_trans = Na_acgt && (Sh_vrtSubset.empty() || Sh_vrtSubset.count(X_v.S_name));
-		if (N_f >= N_col + 2) {
+		if (B_has) {
 			const char* S_a5 = Sa_f[N_col];
 			/* Sixth column and whatever follows it on the line */
 			const char* S_a6 = Sa_f[N_col + 1];
@@ -282,6 +323,10 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 							"2nd allele [code %d] in variant [%s] is not in --acgt", X_v.S_name.c_str());
 				}
 			} else {
+				/* An allele text never holds a blank: a seventh column is
+				 * not part of the second allele */
+				if (strpbrk(S_a6, " \t"))
+					haltLine("_loadBED_BIM", "BIM file", S_path, "more than six columns", (int)N_lines);
 				/* The counted (second) allele is the fifth column, as for
 				 * letters, so that the genotype codes stay consistent */
 				X_v.S_indel1 = S_a6;
@@ -304,7 +349,7 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 			else { X_v.al1 = '1'; X_v.al2 = '2'; }
 		}
 
-		/* 2.9 */
+		/* An excluded variant leaves only its flag */
 		if (B_excl) {
 			Ba_filtVrt.push_back(1);
 			continue;
@@ -314,6 +359,12 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 		Ba_swapCode.push_back(B_swap);
 		Xa_vrt.push_back(std::move(X_v));
 	}
+	if (B_alleles == 0)
+		LOGwarn("_loadBED_BIM", "BIM file [%s] has no allele columns, the alleles are named [1] and [2]\n", S_path);
+	if (N_unplaced)
+		LOGwarn("_loadBED_BIM",
+			"[%d] variants have a chromosome this species does not know (first [%s] in line [%d]), they are kept as unplaced\n",
+			(int)N_unplaced, S_unplaced.c_str(), (int)N_unplacedLine);
 	N_variantOrig = N_lines;
 	N_variant = N_kept;
 	__notice(1, "_loadBED_BIM", "Variant loaded [BIM format] [%d/%d] chosen\n", (int)N_kept, (int)N_lines);
@@ -329,7 +380,7 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 	size_t N_need = (OPT_ENABLED(nofid) || OPTION()->isAssigned("sepid") ? 1 : 2) +
 		(OPT_ENABLED(noparent) ? 0 : 2) + (OPT_ENABLED(nosex) ? 0 : 1);
 
-	/* 1. First pass: registration */
+	/* First pass: registration */
 	uint32_t N_lines = 0;
 	while ((S_ln = C_rd.next())) {
 		N_lines++;
@@ -338,16 +389,16 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 		if (countFields(S_ln) < N_need)
 			haltLine("_loadBED_FAM", "FAM file", S_path, "too few columns", (int)N_lines);
 		xSample* Xp_s = _loadRealTimeFamData(S_ln, N_sampOrig);
-		Sa_famIID.push_back(Xp_s->S_IID);
+		Sa_famKey.push_back(sampleKey(Xp_s->S_FIID, Xp_s->S_IID));
 		N_sampOrig++;
 	}
 
-	/* 2. */
+	/* Parents settled, buffers made */
 	C_fam.rewind();
 	_registMissingFounder();
 	_initMemories(0);
 
-	/* 3. Second pass: data order, founders, phenotype */
+	/* Second pass: data order, founders, phenotype */
 	int N_case = OPTION()->N_phenoCase, N_ctrl = OPTION()->N_phenoCtrl;
 	const char* S_misPheno = OPT_STRING(mispheno) ? OPT_STRING(mispheno) : "-9";
 	bool B_warned = false;
@@ -363,19 +414,19 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 			cutField(Sp_next, &Sp_next);
 		}
 		if (!OPT_ENABLED(nosex) && Sp_next) cutField(Sp_next, &Sp_next);
-		auto X_it = Xm_sampleReg.find(Sa_famIID[N_l]);
+		auto X_it = Xm_sampleReg.find(Sa_famKey[N_l]);
 		if (X_it == Xm_sampleReg.end()) continue;	/* erased by --filmf */
 		xSample* Xp_s = &X_it->second;
 		if (Xp_s->B_isMissing) {
 			Xp_s->N_idx = -1;
 			continue;
 		}
-		/* 3.4 */
+		/* A kept sample: its row, founder flag */
 		if (!Xp_s->Xp_pat && !Xp_s->Xp_mat) { Ba_isFounder[N_j] = 1; N_founder++; }
 		else Ba_isFounder[N_j] = 0;
 		Xp_s->N_idx = (int32_t)N_j;
 		Xa_sample.push_back(Xp_s);
-		/* 3.5 Phenotype */
+		/* Phenotype */
 		double& R_p = Ra_pheno[0][N_j];
 		if (OPT_ENABLED(nopheno)) R_p = KORVAN_NA_REAL;
 		else if (!Sp_next) {
@@ -402,7 +453,6 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 		N_j++;
 		if (N_j % 100 == 0) __notice(0, NULL, "%d samples retrieved\r", (int)N_j);
 	}
-	/* 4. */
 	if (N_zero) {
 		LOGwarn("_loadBED_FAM", "This file could be coded 0/1 but not assumed that. Please check it!\n");
 		__notice(1, "_loadBED_FAM", "        ( 0 found %d times )\n", (int)N_zero);
@@ -826,7 +876,7 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 
 void cPlinkIO::_loadBED(const char* S_inPath)
 {
-	/* 1. Open the .bed as given, else with ".bed" appended */
+	/* The .bed as given, else with ".bed" appended */
 	std::string S_path(S_inPath);
 	cStrFile C_bed(S_path.c_str(), "Binary PED file", 1, 1);
 	if (C_bed.isFailed()) {
@@ -859,17 +909,16 @@ void cPlinkIO::_loadBED(const char* S_inPath)
 		S_fam = S_buf.data();
 	}
 
-	/* 2. */
 	_loadBED_BIM(S_bim.c_str());
 	_loadBED_FAM(S_fam.c_str());
 
-	/* 3. File-order flags aside, kept-order flags anew */
+	/* File-order flags aside, kept-order flags anew */
 	std::vector<char> Ba_sampFlt(Ba_filtSamp), Ba_vrtFlt(Ba_filtVrt);
 	uint32_t S = (uint32_t)Ba_sampFlt.size(), V = (uint32_t)Ba_vrtFlt.size();
 	Ba_filtSamp.assign(N_sample, 0);
 	Ba_filtVrt.assign(N_variant, 0);
 
-	/* 4. Header */
+	/* Header */
 	uint8_t Na_hdr[3];
 	if (C_bed.read((void*)Na_hdr, 1) != 1)
 		__halt_format("_loadBED_header", INVL_BEDSIGNATURE);
@@ -885,16 +934,23 @@ void cPlinkIO::_loadBED(const char* S_inPath)
 		__halt_format("_loadBED_header", INVL_BEDVERSION);
 	}
 	if (C_bed.read((void*)(Na_hdr + 2), 1) != 1) __halt_format("_loadBED_header", FAIL_READ_BEDSIG);
+	/* Only the two modes exist: any other value is a file of another kind
+	 * or version, whose genotypes would be read as garbage */
+	if (Na_hdr[2] > 1) {
+		__notice(1, "_loadBED_header",
+			"BED file [%s] byte 2 is [0x%02X], expected [0x01] (variant-major) or [0x00] (sample-major)\n",
+			S_path.c_str(), Na_hdr[2]);
+		__halt_format("_loadBED_header", INVL_BEDVERSION);
+	}
 	char B_vrtMajor = Na_hdr[2] & 1;
 	__notice(1, "_loadBED_header", B_vrtMajor ? "BED file v1.00, variant-major mode\n" :
 		"BED file v1.00, individual-major mode\n");
 	std::vector<uint32_t> Na_missCnt(B_vrtMajor ? N_sample + 1 : 1, 0);
 
-	/* 5. */
 	uint64_t N_skip = loadBED_single(C_bed, S_path.c_str(), B_vrtMajor, Na_missCnt.data(),
 		Ba_sampFlt, Ba_vrtFlt, V, S);
 
-	/* 6. Nothing may follow the last block */
+	/* Nothing may follow the last block */
 	uint8_t N_extra;
 	if (C_bed.read((void*)&N_extra, 1) == 1) {
 		size_t b = B_vrtMajor ? ((size_t)S + 3) / 4 : ((size_t)V + 3) / 4;
@@ -905,7 +961,7 @@ void cPlinkIO::_loadBED(const char* S_inPath)
 	C_bed.close();
 	__notice(1, "_loadBED", "Genotype loaded [BED format] [%u filtered]\n", (unsigned)N_skip);
 
-	/* 7. */
+	/* Variant-major: the genotyping-rate test once every count is known */
 	if (B_vrtMajor) {
 		for (uint32_t i = 0; i < N_sample; i++)
 			_sampleTest(Xa_sample[i], i, Na_missCnt[i]);

@@ -127,12 +127,12 @@ static std::vector<std::string> commaList(const char* S_text)
 cStrFile** _loadSampVar_check(cIO* Cp_IO, xSampVarScan& X)
 {
 	const char* S_func = "_loadSampVar_check";
-	/* 1. Files */
+	/* Files */
 	X.Sa_files = commaList(OPTION()->isAssigned("sampvar") ? OPT_STRING(sampvar) : NULL);
 	if (X.Sa_files.empty())
 		__halt(S_func, "SYSERR : There is no file to load for sample variable!");
 
-	/* 2. Names of the special columns */
+	/* Names of the special columns */
 	if (OPTION()->isAssigned("fst") && OPTION()->isAssigned("popuniq"))
 		__halt_format(S_func, CANT_EXCL_OPT, "--fst", "--popuniq");
 	X.Sa_specName[SV_PROBAND] = optText("probandcol", OPT_STRING(probandcol), "PROBAND");
@@ -150,7 +150,7 @@ cStrFile** _loadSampVar_check(cIO* Cp_IO, xSampVarScan& X)
 		if (C_w.isFailed()) X.Sa_specName[SV_WEIGHT] = OPT_STRING(sampleweight);
 	}
 
-	/* 3. Selection items, the special table and the flags */
+	/* Selection items, the special table and the flags */
 	X.B_pname = OPTION()->isAssigned("pname");
 	X.Sa_pname = commaList(X.B_pname ? OPT_STRING(pname) : NULL);
 	X.Xa_cov.clear();
@@ -180,7 +180,7 @@ cStrFile** _loadSampVar_check(cIO* Cp_IO, xSampVarScan& X)
 	if (Xm_flag.count("iid")) X.S_iidName = Xm_flag["iid"];
 	X.B_header = !OPT_ENABLED(nosampvarhdr);
 
-	/* 4. Every file's first line */
+	/* Every file's first line */
 	uint32_t N_file = (uint32_t)X.Sa_files.size();
 	cStrFile** Cp_f = new cStrFile*[N_file];
 	X.Na_varCnt.assign(N_file, 0);
@@ -246,7 +246,7 @@ cStrFile** _loadSampVar_check(cIO* Cp_IO, xSampVarScan& X)
 		__notice(1, S_func, "Sample variable file [%s] loaded\n", S_path);
 	}
 
-	/* 5. Special columns */
+	/* Special columns */
 	for (int k = 0; k < SV_NSPECIAL; k++) {
 		if (X.Sa_specName[k].empty()) continue;
 		auto X_it = X.Xm_cols.find(X.Sa_specName[k]);
@@ -289,6 +289,13 @@ class cSampVarLoader
 
 	const char*		val(uint32_t N_r, int32_t N_c) const { return Sa_val[(size_t)N_r * N_col + N_c]; }
 	bool			isMissing(const char* S_v) const { return !S_v || !strcmp(S_v, S_misPheno); }
+	/* A covariate is missing also where it reads "NA" or the number of the
+	 * missing code: neither may become a factor level (nor decide the
+	 * covariate's type) */
+	bool			isCovMissing(const char* S_v) const {
+		double R_v;
+		return isMissing(S_v) || !strcmp(S_v, "NA") || (svIsNumber(S_v, &R_v) && R_v == KORVAN_NA_REAL);
+	}
 	const char*		pathOf(int32_t N_c) const { return X.Sa_files[X.Na_colFile[N_c]].c_str(); }
 	uint32_t		lineOf(uint32_t N_r, int32_t N_c) const { return Na_line[X.Na_colFile[N_c]][N_r]; }
 	/* Logs where a value that is about to stop the run was read */
@@ -314,6 +321,11 @@ class cSampVarLoader
 	void			finishCovariates();
 	void			buildGxE();
 	void			readIds(std::vector<char*>& Sa_fld, const char** Sp_fid, const char** Sp_iid);
+	/* IID alone -> sample, for files without a FID column (NULL for an IID
+	 * that several samples with data share) */
+	std::map<std::string, xSample*>	Xm_byIID;
+	bool			B_byIIDmade = false;
+	xSample*		lookup(const char* S_fid, const char* S_iid, const char* S_path);
 public:
 	explicit cSampVarLoader(cIO* Cp_inp) : Cp_IO(Cp_inp), Cp_files(NULL), N_col(0), N_row(0),
 		S_misPheno("-9"), Ra_cov(NULL), N_cov(0), Ra_phe(NULL), Ba_cont(NULL) {}
@@ -390,7 +402,7 @@ std::vector<int32_t> cSampVarLoader::rangeCols(const std::string& S_it, size_t N
 	return Na_out;
 }
 
-/* Selection step 1 */
+/* Phenotype selection (--pname) */
 void cSampVarLoader::selectPheno()
 {
 	Na_phenoSel.assign(N_col, 0);
@@ -425,7 +437,7 @@ void cSampVarLoader::selectPheno()
 	}
 }
 
-/* Selection step 2: expands the list into its descriptors and gives them
+/* Covariate selection (--cname, --fname): expands the list into its descriptors and gives them
  * their rows */
 void cSampVarLoader::selectCovar()
 {
@@ -545,6 +557,35 @@ void cSampVarLoader::readIds(std::vector<char*>& Sa_fld, const char** Sp_fid, co
 	}
 }
 
+/* The sample of a line: by FID and IID, or by the IID alone when the file
+ * has no FID column; an IID that samples with data in several families
+ * share cannot be matched without the FID */
+xSample* cSampVarLoader::lookup(const char* S_fid, const char* S_iid, const char* S_path)
+{
+	if (!X.B_nofid) return Cp_IO->findSample(S_fid, S_iid);
+	if (!B_byIIDmade) {
+		B_byIIDmade = true;
+		for (auto& X_e : Cp_IO->Xm_sampleReg) {
+			xSample* Xp = &X_e.second;
+			bool B_data = !Xp->B_isMissing && Xp->N_idx >= 0;
+			auto X_it = Xm_byIID.find(Xp->S_IID);
+			if (X_it == Xm_byIID.end()) Xm_byIID.emplace(Xp->S_IID, Xp);
+			else if (B_data) {
+				xSample* Xp_o = X_it->second;
+				/* A second sample with data: the IID is ambiguous */
+				X_it->second = Xp_o && (Xp_o->B_isMissing || Xp_o->N_idx < 0) ? Xp : NULL;
+			}
+		}
+	}
+	auto X_it = Xm_byIID.find(S_iid);
+	if (X_it == Xm_byIID.end()) return NULL;
+	if (!X_it->second)
+		__halt("loadSampVar",
+			"Sample [%s] in [%s] names samples of several families, the file needs its FID column (flag 'nofid' given)",
+			S_iid, S_path);
+	return X_it->second;
+}
+
 /* First pass: every line is matched to a sample of the dataset */
 void cSampVarLoader::passMatch()
 {
@@ -565,17 +606,14 @@ void cSampVarLoader::passMatch()
 				__halt_format("loadSampVar", INVL_FILE_INCMPL, "Sample variable file", S_path, (int)N_line);
 			const char *S_fid, *S_iid;
 			readIds(Sa_fld, &S_fid, &S_iid);
-			auto X_it = Cp_IO->Xm_sampleReg.find(S_iid);
-			if (X_it == Cp_IO->Xm_sampleReg.end()) {
+			xSample* Xp_found = lookup(S_fid, S_iid, S_path);
+			if (!Xp_found) {
 				if (N_notice++ < 9)
 					__notice(1, "loadSampVar", "Sample [%s::%s] in [%s] is not exists in the dataset\n", S_fid,
 						S_iid, S_path);
 				continue;
 			}
-			xSample& X_s = X_it->second;
-			if (!X.B_nofid && X_s.S_FIID != S_fid)
-				__halt("loadSampVar", "Sample [%s::%s] registered [%s] family in data", S_fid, S_iid,
-					X_s.S_FIID.c_str());
+			xSample& X_s = *Xp_found;
 			if (X_s.B_isMissing || X_s.N_idx < 0 || (uint32_t)X_s.N_idx >= N_row) continue;
 			if (Ba_inFile[X_s.N_idx])
 				__halt("loadSampVar", "Sample [%s::%s] in [%s] is duplicated!", X_s.S_FIID.c_str(),
@@ -634,15 +672,15 @@ void cSampVarLoader::passValues()
 				__halt_format("loadSampVar", INVL_FILE_INCMPL, "Sample variable file", S_path, (int)N_line);
 			const char *S_fid, *S_iid;
 			readIds(Sa_fld, &S_fid, &S_iid);
-			auto X_it = Cp_IO->Xm_sampleReg.find(S_iid);
-			if (X_it == Cp_IO->Xm_sampleReg.end()) {
+			xSample* Xp_found = lookup(S_fid, S_iid, S_path);
+			if (!Xp_found) {
 				if (N_notice++ < 9) {
 					if (X.B_nofid) __notice(1, "loadSampVar", "IID [%s] not exists in the dataset\n", S_iid);
 					else __notice(1, "loadSampVar", "[%s::%s] not exists in the dataset\n", S_fid, S_iid);
 				}
 				continue;
 			}
-			xSample& X_s = X_it->second;
+			xSample& X_s = *Xp_found;
 			if (X_s.B_isMissing || X_s.N_idx < 0 || (uint32_t)X_s.N_idx >= N_row) continue;
 			uint32_t N_r = (uint32_t)X_s.N_idx;
 			if (Sa_fld.size() < N_id + N_var)
@@ -677,7 +715,7 @@ static void conditionNames(const _xOperation* Xp_op, std::vector<std::string>& S
 	}
 }
 
-/* Interpretation step 5: --filsample (B_filtTrue) or --incsample.  A
+/* --filsample (B_filtTrue) or --incsample.  A
  * sample without a line for a column sees the missing-value text there. */
 void cSampVarLoader::applyCondition(const _xOperation& X_cond, const char* S_opt, bool B_filtTrue)
 {
@@ -706,7 +744,7 @@ void cSampVarLoader::applyCondition(const _xOperation& X_cond, const char* S_opt
 	}
 }
 
-/* Interpretation step 6: the "!" terms need a two-valued 0/1 column */
+/* The "!" terms need a two-valued 0/1 column */
 void cSampVarLoader::checkSwitches()
 {
 	for (xSvCovar& X_t : X.Xa_cov) {
@@ -714,7 +752,7 @@ void cSampVarLoader::checkSwitches()
 		std::set<double> Xs_vals;
 		for (uint32_t r = 0; r < N_row; r++) {
 			const char* S_v = val(r, X_t.N_col);
-			if (isMissing(S_v)) continue;
+			if (isCovMissing(S_v)) continue;
 			double R_v;
 			if (!svIsNumber(S_v, &R_v))
 				__halt("loadSampVar", "Covariate [%s] needs a number, but [%s] found in sample variable file [%s] at data line [%d], column [%s]",
@@ -737,14 +775,15 @@ void cSampVarLoader::checkSwitches()
 bool cSampVarLoader::termValue(uint32_t N_r, int32_t N_c, const xSvCovar& X_t, double* Rp_v) const
 {
 	const char* S_v = val(N_r, N_c);
-	if (isMissing(S_v)) return false;
+	if (isCovMissing(S_v)) return false;
 	if (!svIsNumber(S_v, Rp_v))
 		__halt("loadSampVar", "Covariate [%s] needs a number, but [%s] found in sample variable file [%s] at data line [%d], column [%s]",
 			X_t.S_name.c_str(), S_v, pathOf(N_c), (int)lineOf(N_r, N_c), X.Sa_cols[N_c].c_str());
 	return true;
 }
 
-/* Interpretation steps 7 to 10 */
+/* Every sample's values: special columns, phenotypes, covariates and
+ * derived terms */
 void cSampVarLoader::interpret()
 {
 	int N_case = OPTION()->N_phenoCase, N_ctrl = OPTION()->N_phenoCtrl;
@@ -752,7 +791,7 @@ void cSampVarLoader::interpret()
 	bool B_filCase = OPT_ENABLED(filcase) != 0, B_filCtrl = OPT_ENABLED(filcontrol) != 0;
 	bool B_verbose = OPT_ENABLED(verbose) != 0;
 
-	/* 7. Weights from the weight column */
+	/* Weights from the weight column */
 	cVector& V_w = Cp_IO->V_sampWeight;
 	if (OPTION()->isAssigned("sampleweight") && !V_w.size()) {
 		double R_nan = KORVAN_NAN;
@@ -766,7 +805,7 @@ void cSampVarLoader::interpret()
 	for (size_t g = 0; g < Cp_IO->Sa_popGroups.size(); g++) Xm_group[Cp_IO->Sa_popGroups[g]] = (int32_t)g;
 	uint32_t N_maxTwin = 0;
 
-	/* 8. */
+	/* Row by row, column by column */
 	for (uint32_t r = 0; r < N_row; r++) {
 		if (!hasData(r)) continue;
 		xSample* Xp_s = rowSample(r);
@@ -845,7 +884,7 @@ void cSampVarLoader::interpret()
 			if (Na_covSel[c]) {
 				xSvCovar& X_c = X.Xa_cov[Na_covSel[c] - 1];
 				double* Ra_row = Ra_cov[X_c.N_row];
-				if (isMissing(S_v)) {
+				if (isCovMissing(S_v)) {
 					Ra_row[r] = KORVAN_NA_REAL;
 					continue;
 				}
@@ -853,10 +892,6 @@ void cSampVarLoader::interpret()
 				bool B_num = svIsNumber(S_v, &R_v);
 				if (X_c.N_type == SVCOV_UNKNOWN) {
 					X_c.N_type = B_num ? SVCOV_REAL : SVCOV_FACTOR;
-					if (X_c.N_type == SVCOV_FACTOR && !strcmp(S_v, "NA"))
-						LOGwarn("loadSampVar",
-							"Value [NA] found for covariate [%s] in [%s], it will considered as `FACTOR` but is it true?\n",
-							X_c.S_name.c_str(), X_c.S_path.c_str());
 					if (B_verbose)
 						__verbose(1, "loadSampVar", "Covariate [%s] recognized as [%s]\n", X_c.S_name.c_str(),
 							X_c.N_type == SVCOV_REAL ? "REAL NUMBER" : "FACTOR");
@@ -901,14 +936,14 @@ void cSampVarLoader::interpret()
 				Ra_row[r] = pow(R_x, X_t.R_exp);
 		}
 	}
-	/* 10. */
+	/* The largest twin group; the texts are no longer needed */
 	Cp_IO->N_twin = N_maxTwin;
 	for (char* S : Sa_keep) free(S);
 	Sa_keep.clear();
 	std::vector<const char*>().swap(Sa_val);
 }
 
-/* Interpretation steps 12 and 13: types, the sex covariate, factor coding */
+/* Covariate types, the sex covariate, factor coding */
 void cSampVarLoader::finishCovariates()
 {
 	bool B_factor = false;
@@ -1000,7 +1035,7 @@ void cSampVarLoader::finishCovariates()
 	}
 }
 
-/* Interpretation step 14: the covariate rows of gene-environment terms */
+/* The covariate rows of gene-environment terms */
 void cSampVarLoader::buildGxE()
 {
 	std::vector<uint32_t> Na_rows;

@@ -63,7 +63,7 @@ struct xSvCovar {
 	int32_t			N_row;		/* covariate row; -1 until assigned */
 	bool			B_baseline;	/* a --baseline level is given */
 	std::string		S_baseline;
-	double			R_exp;		/* 1.0 none; else the power */
+	double			R_exp;		/* none; else the power */
 	int32_t			N_partner;	/* -1 none; second column of a product;
 								 * -2 the "!" switch */
 	std::string		S_path;		/* file holding the column */

@@ -10,6 +10,7 @@
 #include "input/stream.h"
 #include "global/common.h"
 #include "global/option.h"
+#include "utils/filesafe.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -249,6 +250,8 @@ int cStrFile::open(const char* S_inPath, const char* S_inDesc, char B_noHalt,
 				::close(N_fd);
 				N_fd = -1;
 			}
+			/* Outputs must never replace what the run reads */
+			if (N_fd >= 0) noteInputFile(S_path, X_st.st_dev, X_st.st_ino);
 		}
 		B_ok = N_fd >= 0;
 	}

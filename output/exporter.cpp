@@ -1,15 +1,24 @@
 // Output sinks: plain (text or binary) and gzip files under the output
 // prefix.  Plain files write through a 256 KiB stdio buffer, gzip files
 // through zlib's own buffer (enlarged to 256 KiB); neither copies its data
-// once more.  Every failed write or close halts, naming the file.
+// once more.  Every failed write or close halts, naming the file.  Opening,
+// committing (the rename into place) and abandoning a file happen here
+// only, for every kind: see output/exporter.h.
 #include "output/exporter.h"
 #include "global/option.h"
 #include "global/io.h"
+#include "utils/filesafe.h"
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace PRAXEL {
 
@@ -22,8 +31,15 @@ static const char* outPrefix()
 	return S_out ? S_out : "res";
 }
 
-void cExporter::_makeName(const char* S_name, char* S_out, const char* S_func)
+void cExporter::_makeName(const char* S_name, char* S_out, const char* S_func, char B_path)
 {
+	if (B_path) {
+		if (strlen(S_name) > KORVAN_EXPORT_NAMELEN)
+			__halt(S_func, "Export file name [%s] is longer than [%d] characters", S_name,
+				(int)KORVAN_EXPORT_NAMELEN);
+		strcpy(S_out, S_name);
+		return;
+	}
 	const char* S_pfx = outPrefix();
 	size_t N_len = strlen(S_pfx) + 1 + strlen(S_name);
 	if (N_len > KORVAN_EXPORT_NAMELEN)
@@ -34,6 +50,153 @@ void cExporter::_makeName(const char* S_name, char* S_out, const char* S_func)
 	S_out[N_pfx] = '.';
 	memcpy(S_out + N_pfx + 1, S_name, N_len - N_pfx - 1);
 	S_out[N_len] = '\0';
+}
+
+/*
+ * Temporary files: every unfinished one of this process is listed, so that
+ * the fatal path can remove them
+ */
+namespace {
+
+struct xPending {
+	std::string	S_path;
+	pid_t		N_pid;	/* a forked child must not remove its parent's files */
+};
+
+std::mutex				M_pending;
+std::vector<xPending>	Xa_pending;
+unsigned				N_tmpSeq = 0;
+
+/* The halt hook: removes this process's unfinished temporary files */
+void removeUnfinished()
+{
+	std::lock_guard<std::mutex> X_lock(M_pending);
+	pid_t N_me = getpid();
+	for (const xPending& X : Xa_pending)
+		if (X.N_pid == N_me) unlink(X.S_path.c_str());
+	Xa_pending.clear();
+}
+
+void addPending(const char* S_tmp)
+{
+	static std::once_flag X_once;
+	std::call_once(X_once, [] { setHaltHook(removeUnfinished); });
+	std::lock_guard<std::mutex> X_lock(M_pending);
+	Xa_pending.push_back({ S_tmp, getpid() });
+}
+
+void dropPending(const char* S_tmp)
+{
+	std::lock_guard<std::mutex> X_lock(M_pending);
+	for (size_t i = Xa_pending.size(); i-- > 0;)
+		if (Xa_pending[i].S_path == S_tmp) {
+			Xa_pending.erase(Xa_pending.begin() + (long)i);
+			break;
+		}
+}
+
+/* Halts when S_path is the same file as one the run reads, or as one named
+ * by a text option (a file the run may read later) */
+void refuseInput(const char* S_path, const char* S_func)
+{
+	std::string S_in = findInputFile(S_path);
+	if (!S_in.empty())
+		__halt(S_func, "Export file [%s] is the input file [%s] of this run and cannot be "
+			"overwritten, choose another --out", S_path, S_in.c_str());
+	struct stat X_out, X_opt;
+	if (stat(S_path, &X_out)) return;
+	for (const xOption* Xp : OPTION()->getAssigned()) {
+		if (!Xp->B_assigned || Xp->N_type != OT_STRING || !Xp->S_value || !Xp->S_value[0])
+			continue;
+		if (stat(Xp->S_value, &X_opt) || X_opt.st_dev != X_out.st_dev ||
+			X_opt.st_ino != X_out.st_ino) continue;
+		__halt(S_func, "Export file [%s] is the file [%s] given to %s and cannot be "
+			"overwritten, choose another --out", S_path, Xp->S_value, Xp->S_longName);
+	}
+}
+
+/* Copies the file S_from to the descriptor; false with errno on failure */
+bool copyInto(const char* S_from, int N_fd)
+{
+	int N_in = ::open(S_from, O_RDONLY | O_CLOEXEC);
+	if (N_in < 0) return false;
+	std::vector<char> Sa_buf(N_szSinkBuf);
+	bool B_ok = true;
+	while (B_ok) {
+		ssize_t N_r = ::read(N_in, Sa_buf.data(), Sa_buf.size());
+		if (N_r == 0) break;
+		if (N_r < 0) {
+			B_ok = errno == EINTR;
+			continue;
+		}
+		for (ssize_t N_off = 0; B_ok && N_off < N_r;) {
+			ssize_t N_w = ::write(N_fd, Sa_buf.data() + N_off, (size_t)(N_r - N_off));
+			if (N_w >= 0) N_off += N_w;
+			else B_ok = errno == EINTR;
+		}
+	}
+	int N_err = errno;
+	::close(N_in);
+	errno = N_err;
+	return B_ok;
+}
+
+} // namespace
+
+int cExporter::_begin(const char* S_path, char B_append, const char* S_func)
+{
+	refuseInput(S_path, S_func);
+	snprintf(S_final, sizeof(S_final), "%s", S_path);
+	S_tmp[0] = '\0';
+
+	struct stat X_st;
+	bool B_exists = !stat(S_path, &X_st);
+	if (B_exists && !S_ISREG(X_st.st_mode)) {
+		/* A device or a FIFO: nothing to rename over, written in place */
+		int N_fd = ::open(S_path, O_WRONLY | O_CREAT | O_CLOEXEC | (B_append ? O_APPEND : O_TRUNC), 0666);
+		if (N_fd < 0)
+			__halt(S_func, "Failed to open export file [%s] (%s)", S_path, strerror(errno));
+		return N_fd;
+	}
+	/* A file the user may not write stays as it is */
+	if (B_exists && access(S_path, W_OK))
+		__halt(S_func, "Failed to open export file [%s] (%s)", S_path, strerror(errno));
+
+	int N_fd = -1;
+	for (int N_try = 0; N_fd < 0; N_try++) {
+		unsigned N_seq;
+		{
+			std::lock_guard<std::mutex> X_lock(M_pending);
+			N_seq = N_tmpSeq++;
+		}
+		snprintf(S_tmp, sizeof(S_tmp), "%s.tmp.%d.%u", S_path, (int)getpid(), N_seq);
+		/* Exclusive creation: never through a link, never over a file */
+		N_fd = ::open(S_tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+		if (N_fd < 0 && (errno != EEXIST || N_try >= 100)) {
+			int N_err = errno;
+			S_tmp[0] = '\0';
+			__halt(S_func, "Failed to open export file [%s] (%s)", S_path, strerror(N_err));
+		}
+	}
+	addPending(S_tmp);
+	if (B_exists) {
+		/* The new file keeps the permissions of the one it replaces */
+		if (fchmod(N_fd, X_st.st_mode & 07777)) { /* the umask's mode stays */ }
+		if (B_append && !copyInto(S_path, N_fd))
+			__halt(S_func, "Failed to copy export file [%s] to append to it (%s)", S_path,
+				strerror(errno));
+	}
+	return N_fd;
+}
+
+void cExporter::_commit()
+{
+	if (!S_tmp[0]) return;
+	if (rename(S_tmp, S_final))
+		__halt("cExporter", "Failed to put export file [%s] in place (%s)", S_final,
+			strerror(errno));
+	dropPending(S_tmp);
+	S_tmp[0] = '\0';
 }
 
 cExporter* cExporter::summon(const char* S_name, char B_append, int X_type)
@@ -53,6 +216,17 @@ cExporter* cExporter::summon(const char* S_name, char B_append, int X_type)
 		return new cPlainExporter(S_name, B_append, 0);
 	default:
 		__halt("summon", "SYSERR: Unsupported export type [%d]\n", X_type);
+	}
+}
+
+cExporter* cExporter::summonPath(const char* S_path, char B_append, int X_type)
+{
+	switch (X_type) {
+	case EXPORT_TEXT:	return new cPlainExporter(S_path, B_append, 0, 1);
+	case EXPORT_BINARY:	return new cPlainExporter(S_path, B_append, 1, 1);
+	case EXPORT_GZIP:	return new cGzipExporter(S_path, B_append, 1);
+	default:
+		__halt("summonPath", "SYSERR: Unsupported export type [%d]\n", X_type);
 	}
 }
 
@@ -98,25 +272,40 @@ static const char* formatV(char* S_stack, size_t N_stack, char** Sp_heap,
 /*
  * Plain files
  */
-cPlainExporter::cPlainExporter(const char* S_name, char B_append, char B_binary)
+cPlainExporter::cPlainExporter(const char* S_name, char B_append, char B_binary, char B_path)
 {
-	_makeName(S_name, S_fn, "cPlainExporter");
-	const char* S_mode = B_binary ? (B_append ? "ab+" : "wb+") : (B_append ? "a+" : "w+");
-	H_fp = fopen(S_fn, S_mode);
-	if (!H_fp)
-		__halt("cPlainExporter", "Failed to open export file [%s]", S_fn);
+	(void)B_binary;	/* text and binary modes are the same stream here */
+	_makeName(S_name, S_fn, "cPlainExporter", B_path);
+	_start(S_fn, B_append, "cPlainExporter");
+}
+
+void cPlainExporter::_start(const char* S_path, char B_append, const char* S_func)
+{
+	int N_fd = _begin(S_path, B_append, S_func);
+	H_fp = fdopen(N_fd, "w");
+	if (!H_fp) {
+		int N_err = errno;
+		::close(N_fd);
+		__halt(S_func, "Failed to open export file [%s] (%s)", S_path, strerror(N_err));
+	}
 	setvbuf(H_fp, NULL, _IOFBF, N_szSinkBuf);
 }
 
-cPlainExporter::~cPlainExporter()
+void cPlainExporter::_closeStream()
 {
 	if (!H_fp) return;
 	bool B_bad = ferror(H_fp) != 0;
 	if (fclose(H_fp)) B_bad = true;
 	H_fp = NULL;
 	if (B_bad)
-		__halt("cPlainExporter", "Failed to write export file [%s] (%s)", S_fn,
+		__halt("cPlainExporter", "Failed to write export file [%s] (%s)", S_final,
 			strerror(errno));
+}
+
+cPlainExporter::~cPlainExporter()
+{
+	_closeStream();
+	_commit();
 }
 
 void cPlainExporter::_check(const char* S_func)
@@ -128,11 +317,9 @@ void cPlainExporter::open(const char* S_name)
 {
 	char S_path[KORVAN_EXPORT_NAMELEN + 1];
 	_makeName(S_name, S_path, "open");
-	if (H_fp) fclose(H_fp);
-	H_fp = fopen(S_path, "w+");
-	if (!H_fp)
-		__halt("open", "Can't open export file [%s]", S_path);
-	setvbuf(H_fp, NULL, _IONBF, 0);
+	_closeStream();
+	_commit();
+	_start(S_path, 0, "open");
 }
 
 void cPlainExporter::fmt(const char* S_fmt, ...)
@@ -143,14 +330,14 @@ void cPlainExporter::fmt(const char* S_fmt, ...)
 	int N_ret = vfprintf(H_fp, S_fmt, H_args);
 	va_end(H_args);
 	if (N_ret < 0)
-		__halt("fmt", "Failed to write export file [%s] (%s)", S_fn, strerror(errno));
+		__halt("fmt", "Failed to write export file [%s] (%s)", S_final, strerror(errno));
 }
 
 void cPlainExporter::put(const char* S_text)
 {
 	_check("put");
 	if (fputs(S_text, H_fp) == EOF)
-		__halt("put", "Failed to write export file [%s] (%s)", S_fn, strerror(errno));
+		__halt("put", "Failed to write export file [%s] (%s)", S_final, strerror(errno));
 }
 
 void cPlainExporter::put(const char* S_text, uint32_t N_rep)
@@ -159,7 +346,7 @@ void cPlainExporter::put(const char* S_text, uint32_t N_rep)
 	size_t N_len = strlen(S_text);
 	for (uint32_t i = 0; i < N_rep; i++)
 		if (fwrite(S_text, 1, N_len, H_fp) != N_len)
-			__halt("put", "Failed to write export file [%s] (%s)", S_fn, strerror(errno));
+			__halt("put", "Failed to write export file [%s] (%s)", S_final, strerror(errno));
 }
 
 uint32_t cPlainExporter::write(const void* Vp_data, uint32_t N_len)
@@ -167,32 +354,47 @@ uint32_t cPlainExporter::write(const void* Vp_data, uint32_t N_len)
 	_check("write");
 	size_t N_w = fwrite(Vp_data, 1, N_len, H_fp);
 	if (N_w != N_len)
-		__halt("write", "Failed to write export file [%s] (%s)", S_fn, strerror(errno));
+		__halt("write", "Failed to write export file [%s] (%s)", S_final, strerror(errno));
 	return (uint32_t)N_w;
 }
 
 /*
  * gzip files
  */
-cGzipExporter::cGzipExporter(const char* S_name, char B_append)
+cGzipExporter::cGzipExporter(const char* S_name, char B_append, char B_path)
 {
-	_makeName(S_name, S_fn, "cGzipExporter");
-	/* zlib refuses "+" modes; a gzip stream is written only */
-	H_gz = gzopen(S_fn, B_append ? "ab" : "wb");
-	if (!H_gz)
-		__halt("cGzipExporter", "Failed to open export file [%s]", S_fn);
+	_makeName(S_name, S_fn, "cGzipExporter", B_path);
+	_start(S_fn, B_append, "cGzipExporter");
+}
+
+void cGzipExporter::_start(const char* S_path, char B_append, const char* S_func)
+{
+	int N_fd = _begin(S_path, B_append, S_func);
+	/* zlib refuses "+" modes; a gzip stream is written only.  Appending
+	 * starts a new member after the copied content */
+	H_gz = gzdopen(N_fd, B_append ? "ab" : "wb");
+	if (!H_gz) {
+		::close(N_fd);
+		__halt(S_func, "Failed to open export file [%s]", S_path);
+	}
 	gzbuffer(H_gz, (unsigned)N_szSinkBuf);
 }
 
-cGzipExporter::~cGzipExporter()
+void cGzipExporter::_closeStream()
 {
 	if (!H_gz) return;
 	int N_ret = gzclose(H_gz);
 	H_gz = NULL;
 	if (N_ret != Z_OK)
-		__halt("cGzipExporter", "Failed to write export file [%s] (%s)", S_fn,
+		__halt("cGzipExporter", "Failed to write export file [%s] (%s)", S_final,
 			strerror(errno));
-	__verbose(0, "cGzipExporter", "[%s] closed\n", S_fn);
+	__verbose(0, "cGzipExporter", "[%s] closed\n", S_final);
+}
+
+cGzipExporter::~cGzipExporter()
+{
+	_closeStream();
+	_commit();
 }
 
 void cGzipExporter::_write(const void* Vp_data, size_t N_len)
@@ -202,7 +404,7 @@ void cGzipExporter::_write(const void* Vp_data, size_t N_len)
 	if (gzwrite(H_gz, Vp_data, (unsigned)N_len) != (int)N_len) {
 		int N_err = 0;
 		const char* S_err = gzerror(H_gz, &N_err);
-		__halt("write", "Failed to write export file [%s] (%s)", S_fn,
+		__halt("write", "Failed to write export file [%s] (%s)", S_final,
 			N_err == Z_ERRNO ? strerror(errno) : S_err);
 	}
 }
@@ -211,10 +413,9 @@ void cGzipExporter::open(const char* S_name)
 {
 	char S_path[KORVAN_EXPORT_NAMELEN + 1];
 	_makeName(S_name, S_path, "open");
-	if (H_gz) gzclose(H_gz);
-	H_gz = gzopen(S_path, "wb");
-	if (!H_gz)
-		__halt("open", "Can't open export file [%s]", S_path);
+	_closeStream();
+	_commit();
+	_start(S_path, 0, "open");
 }
 
 void cGzipExporter::fmt(const char* S_fmt, ...)

@@ -5,7 +5,22 @@
 // the gzip kind: the name alone decides the file name.  Writes are buffered
 // and appended in call order; a failed write or close is a fatal error, so
 // a result file is never silently short.  A sink takes no lock: one thread
-// writes to it at a time.  Deleting a sink closes its file.
+// writes to it at a time.
+//
+// Data safety, for every sink:
+//  - a path that names one of the run's input files (same device and inode,
+//    through any link or spelling) is refused before anything is opened;
+//  - the data go to a temporary file beside the final one ("<name>.tmp.<pid>
+//    .<n>", created exclusively) that is renamed over the final name only
+//    when the sink is closed without error (deleting the sink, or open() of
+//    the next file).  A killed run therefore leaves at most a temporary
+//    file, never a half-written file under a final name;
+//  - a fatal error removes every unfinished temporary file of the process
+//    (the fatal path calls the sinks' hook); nothing is renamed then;
+//  - an appending sink copies the existing file into its temporary file and
+//    appends there, so the old content survives a failed or killed run;
+//  - a path that exists and is no regular file (a device, a FIFO, or a link
+//    to one) is written in place: there is nothing to rename over.
 #ifndef KORVAN_OUTPUT_EXPORTER_H
 #define KORVAN_OUTPUT_EXPORTER_H
 
@@ -35,14 +50,36 @@ class cExporter
 {
 protected:
 	char	S_fn[KORVAN_EXPORT_NAMELEN + 1];
-	/* Makes the file name from the output prefix, a dot and S_name */
-	void	_makeName(const char* S_name, char* S_out, const char* S_func);
+	/* Final path and temporary path of the file being written; the
+	 * temporary one is empty when the file is written in place */
+	char	S_final[KORVAN_EXPORT_NAMELEN + 1];
+	char	S_tmp[KORVAN_EXPORT_NAMELEN + 64];
+	/* Makes the file name from the output prefix, a dot and S_name; with
+	 * B_path, S_name is the whole file name */
+	void	_makeName(const char* S_name, char* S_out, const char* S_func, char B_path = 0);
+	/* Starts the file S_path: checks it against the inputs, creates its
+	 * temporary file (with the old content when appending) and returns a
+	 * descriptor open for writing; halts under S_func on failure */
+	int		_begin(const char* S_path, char B_append, const char* S_func);
+	/* Puts the finished file under its final name */
+	void	_commit();
+	/* Closes the stream, halting on any write error; does nothing when
+	 * closed already */
+	virtual void		_closeStream() = 0;
 public:
-	cExporter() { S_fn[0] = '\0'; }
+	cExporter() { S_fn[0] = S_final[0] = S_tmp[0] = '\0'; }
+	/* Derived sinks close and commit in their own destructors */
 	virtual ~cExporter() {}
-	/* Closes the file and opens prefix.S_name for writing instead; the
-	 * recorded file name stays */
+	/* Finishes the current file (it gets its final name) and opens
+	 * prefix.S_name for writing instead, never appending; the recorded file
+	 * name stays */
 	virtual void		open(const char* S_name) = 0;
+	/* Closes the file and checks that every byte reached it (halting
+	 * otherwise) without giving it its final name yet: a writer of several
+	 * files that belong together closes them all first, then deletes the
+	 * sinks, so that a failure leaves none of them in place.  Writing after
+	 * close() is an error */
+	void				close() { _closeStream(); }
 	/* printf-style formatted text */
 	virtual void		fmt(const char* S_fmt, ...) KORVAN_PRINTF(2, 3) = 0;
 	/* The text unchanged, no newline added */
@@ -62,6 +99,9 @@ public:
 	 * B_append is set; the caller owns it */
 	static cExporter*	summon(const char* S_name, char B_append = 0,
 		int X_type = EXPORT_DEFAULT);
+	/* The same for a file named by its whole path (no output prefix) */
+	static cExporter*	summonPath(const char* S_path, char B_append = 0,
+		int X_type = EXPORT_TEXT);
 };
 
 /* Plain file, text or binary */
@@ -69,8 +109,11 @@ class cPlainExporter : public cExporter
 {
 	FILE*	H_fp;
 	void	_check(const char* S_func);
+	void	_start(const char* S_path, char B_append, const char* S_func);
+	void	_closeStream();
 public:
-	cPlainExporter(const char* S_name, char B_append, char B_binary);
+	/* B_path: S_name is the whole path, not a name under the prefix */
+	cPlainExporter(const char* S_name, char B_append, char B_binary, char B_path = 0);
 	~cPlainExporter();
 	void		open(const char* S_name);
 	void		fmt(const char* S_fmt, ...) KORVAN_PRINTF(2, 3);
@@ -84,8 +127,10 @@ class cGzipExporter : public cExporter
 {
 	gzFile	H_gz;
 	void	_write(const void* Vp_data, size_t N_len);
+	void	_start(const char* S_path, char B_append, const char* S_func);
+	void	_closeStream();
 public:
-	cGzipExporter(const char* S_name, char B_append);
+	cGzipExporter(const char* S_name, char B_append, char B_path = 0);
 	~cGzipExporter();
 	void		open(const char* S_name);
 	void		fmt(const char* S_fmt, ...) KORVAN_PRINTF(2, 3);

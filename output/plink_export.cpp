@@ -10,12 +10,14 @@
 // File names built from data (a family identifier under --famsplit) must
 // stay inside the output prefix's folder: an identifier that is empty,
 // holds '/' or '\', "..", or a control character is refused with an error
-// naming it.
+// naming it (assertSafeNameComponent, utils/filesafe.h).  The files of a
+// fileset are all closed and checked before any takes its final name.
 #include "global/io.h"
 #include "global/common.h"
 #include "global/option.h"
 #include "output/exporter.h"
 #include "utils/chrom.h"
+#include "utils/filesafe.h"
 #include "utils/util.h"
 
 #include <cstdlib>
@@ -104,7 +106,6 @@ static inline uint8_t genoOf(uint8_t** Na_data, float** Fa_dos, uint32_t i, uint
 
 void cIO::exportBED(char B_variantMajor)
 {
-	/* 1-3 */
 	if (OPTION()->isAssigned("outmisgeno")) LOGwarn("exportBED", "BED conversion does not affected by --outmisgeno\n");
 	if (OPTION()->isAssigned("expression")) {
 		LOGwarn("exportBED", "Expression data cannot be exported with BED format\n");
@@ -115,7 +116,7 @@ void cIO::exportBED(char B_variantMajor)
 	if (!Na_data && !B_dosage && N_sample && N_variant)
 		__halt("exportBED", "SYSERR: No genotype to export");
 
-	/* 4. Output sets */
+	/* Output sets */
 	bool B_split = OPT_ENABLED(split) != 0, B_famsplit = OPT_ENABLED(famsplit) != 0;
 	if (!B_variantMajor && (B_split || B_famsplit)) {
 		__notice(1, "exportBED", "Sample-wise BED export does not support --split and --famsplit, will be ignored\n");
@@ -149,9 +150,7 @@ void cIO::exportBED(char B_variantMajor)
 		/* Refuse identifiers that would leave the output folder before any
 		 * file is made */
 		for (auto& X_f : Xm_family)
-			if (!isSafeNameComponent(X_f.first.c_str()))
-				__halt("exportBED", "Family identifier [%s] cannot be used in a file name by --famsplit "
-					"(it must not be empty nor hold '/', '\\', '..' or control characters)", X_f.first.c_str());
+			assertSafeNameComponent("exportBED", "Family identifier", X_f.first.c_str(), "--famsplit");
 	} else {
 		LOGoutput("exportBED", "Final dataset is exported with [%s.bed] [%s.fam] [%s.bim]\n", S_out, S_out, S_out);
 		Xa_set.push_back(openSet("", 2));
@@ -165,10 +164,8 @@ void cIO::exportBED(char B_variantMajor)
 		for (uint32_t i = 0; i < N_sample; i++) {
 			auto X_it = Xm_famSet.find(Xa_sample[i]->S_FIID);
 			if (X_it == Xm_famSet.end()) {
-				if (!isSafeNameComponent(Xa_sample[i]->S_FIID.c_str()))
-					__halt("exportBED", "Family identifier [%s] cannot be used in a file name by --famsplit "
-						"(it must not be empty nor hold '/', '\\', '..' or control characters)",
-						Xa_sample[i]->S_FIID.c_str());
+				assertSafeNameComponent("exportBED", "Family identifier", Xa_sample[i]->S_FIID.c_str(),
+					"--famsplit");
 				X_it = Xm_famSet.emplace(Xa_sample[i]->S_FIID, Xa_set.size()).first;
 				Xa_set.push_back(openSet("fam." + Xa_sample[i]->S_FIID, 0));
 			}
@@ -176,10 +173,8 @@ void cIO::exportBED(char B_variantMajor)
 		}
 	}
 
-	/* 5. */
 	if (Xa_vrt.size() != N_variant) __halt("exportBED", "SYSERR : Variant info array size != # variants");
 
-	/* 6. */
 	std::string S_case, S_ctrl;
 	getOutCaCt(S_case, S_ctrl);
 	bool B_noFid = false;
@@ -195,7 +190,7 @@ void cIO::exportBED(char B_variantMajor)
 		}
 	}
 
-	/* 7. .fam */
+	/* .fam */
 	for (uint32_t i = 0; i < N_sample; i++) {
 		xSample* Xp_s = Xa_sample[i];
 		std::string S_ph = phenoText(this, Xp_s, S_case, S_ctrl);
@@ -211,7 +206,7 @@ void cIO::exportBED(char B_variantMajor)
 		else putFam(Xa_set[0].Cp_fam);
 	}
 
-	/* 8. .bim */
+	/* .bim */
 	bool B_indel = OPT_ENABLED(indel) != 0;
 	for (uint32_t j = 0; j < N_variant; j++) {
 		const xVariant& X_v = Xa_vrt[j];
@@ -244,12 +239,12 @@ void cIO::exportBED(char B_variantMajor)
 		else Xa_set[0].Cp_bim->put(S_line.c_str());
 	}
 
-	/* 9. Header */
+	/* Header */
 	const uint8_t Na_hdr[3] = { 0x6C, 0x1B, (uint8_t)(B_variantMajor ? 1 : 0) };
 	for (xBedSet& X_s : Xa_set) X_s.Cp_bed->write(Na_hdr, 3);
 
 	if (B_variantMajor) {
-		/* 10. One block per variant, from tiles of 64 variants */
+		/* One block per variant, from tiles of 64 variants */
 		if (B_famsplit) {
 			std::vector<uint8_t> Na_blk;
 			for (uint32_t j = 0; j < N_variant; j++)
@@ -284,7 +279,7 @@ void cIO::exportBED(char B_variantMajor)
 			}
 		}
 	} else {
-		/* 11. One block per sample */
+		/* One block per sample */
 		size_t b = ((size_t)N_variant + 3) / 4;
 		std::vector<uint8_t> Na_blk(b ? b : 1);
 		for (uint32_t i = 0; i < N_sample; i++) {
@@ -295,7 +290,13 @@ void cIO::exportBED(char B_variantMajor)
 		}
 	}
 
-	/* 12. */
+	/* Every file of every set must be complete before any of them takes its
+	 * final name: a failed write then leaves no set half in place */
+	for (xBedSet& X_s : Xa_set) {
+		X_s.Cp_bed->close();
+		X_s.Cp_bim->close();
+		X_s.Cp_fam->close();
+	}
 	for (xBedSet& X_s : Xa_set) {
 		delete X_s.Cp_bed;
 		delete X_s.Cp_bim;

@@ -14,7 +14,9 @@
 // missing values as null), XML texts are entity-escaped, element names are
 // reduced to XML name characters, and bytes that are not UTF-8 or are not
 // allowed in XML are replaced by U+FFFD.  The tabular form writes texts as
-// they are.  A table takes no lock: one thread writes it at a time.
+// they are.  A table takes no lock: one thread writes it at a time.  The
+// file takes its name only when the table is destroyed complete (the sink
+// writes under a temporary name, output/exporter.h).
 #ifndef KORVAN_OUTPUT_TABLEEXPORT_H
 #define KORVAN_OUTPUT_TABLEEXPORT_H
 

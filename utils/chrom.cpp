@@ -65,6 +65,14 @@ bool setChrLayout(const char* S_species)
 	return chrLayoutOf(S_species, X_layout);
 }
 
+/* Drops a leading "chr", "Chr" or "CHR" */
+static const char* skipChrPrefix(const char* S_chr)
+{
+	if (!strncmp(S_chr, "chr", 3) || !strncmp(S_chr, "Chr", 3) || !strncmp(S_chr, "CHR", 3))
+		return S_chr + 3;
+	return S_chr;
+}
+
 /* Code of a chromosome letter in the layout, or -1 */
 static int letterCode(const xChrLayout& X_l, char C_letter)
 {
@@ -76,8 +84,7 @@ static int letterCode(const xChrLayout& X_l, char C_letter)
 int getChr(const char* S_chr)
 {
 	const xChrLayout& X_l = getChrLayout();
-	if (!strncmp(S_chr, "chr", 3) || !strncmp(S_chr, "Chr", 3) || !strncmp(S_chr, "CHR", 3))
-		S_chr += 3;
+	S_chr = skipChrPrefix(S_chr);
 	long N_val = strtol(S_chr, NULL, 10);
 	if (N_val < 0) return -1;
 	if (N_val > 0) return N_val <= X_l.N_chr ? (int)N_val : -1;
@@ -94,6 +101,33 @@ int getChr(const char* S_chr)
 	default: break;
 	}
 	return letterCode(X_l, C_letter);
+}
+
+bool isChrText(const char* S_chr, const char** Sp_why)
+{
+	static const char* S_badChar = "holds a character no sequence name may hold";
+	if (Sp_why) *Sp_why = S_badChar;
+	if (!S_chr || !*S_chr) return false;
+	/* The characters a reference-sequence name may hold (those of the SAM
+	 * and VCF formats): printable, none of the brackets, quotes, comma or
+	 * backslash, not beginning with '*' or '=' */
+	if (S_chr[0] == '*' || S_chr[0] == '=') return false;
+	for (const char* p = S_chr; *p; p++) {
+		unsigned char C = (unsigned char)*p;
+		if (C <= 0x20 || C >= 0x7F || strchr("\\,\"'`()[]{}<>", C)) return false;
+	}
+	/* A whole number is a chromosome number: one beyond the layout names no
+	 * chromosome of the species (0 is the unplaced code) */
+	const char* S = skipChrPrefix(S_chr);
+	const char* p = S;
+	while (*p >= '0' && *p <= '9') p++;
+	if (p != S && !*p) {
+		if (Sp_why) *Sp_why = "is a number beyond the chromosome codes of the species (see --species)";
+		if (p - S > 9) return false;
+		long N_val = strtol(S, NULL, 10);
+		return N_val == 0 || N_val <= getChrLayout().N_chr;
+	}
+	return true;
 }
 
 static const char* numberName(int N_code)

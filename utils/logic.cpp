@@ -143,7 +143,7 @@ void remOperation(_xOperation* Xp_op, bool B_bound)
 void str2op(const char* S_val, _xOperand* Xp_op)
 {
 	Xp_op->Xp_bound = NULL;
-	/* 1. the whole text is a number (the empty text reads as 0) */
+	/* the whole text is a number (the empty text reads as 0) */
 	char* Sp_end = NULL;
 	double R_v = qz_str2dbl(S_val, &Sp_end);
 	if (!*Sp_end && (!S_val[0] || logicHasMantissa(S_val, Sp_end))) {
@@ -151,7 +151,7 @@ void str2op(const char* S_val, _xOperand* Xp_op)
 		Xp_op->R_val	= R_v;
 		return;
 	}
-	/* 2. a whole number followed by K, M or G */
+	/* a whole number followed by K, M or G */
 	const char* Sp = S_val;
 	if (*Sp == '-') Sp++;
 	const char* Sp_dig = Sp;
@@ -169,13 +169,13 @@ void str2op(const char* S_val, _xOperand* Xp_op)
 			return;
 		}
 	}
-	/* 3. logical constants */
+	/* logical constants */
 	if (!strcasecmp(S_val, "true") || !strcasecmp(S_val, "false")) {
 		Xp_op->N_type	= OPD_LOGICAL;
 		Xp_op->B_val	= !strcasecmp(S_val, "true");
 		return;
 	}
-	/* 4. text */
+	/* text */
 	Xp_op->N_type	= OPD_STRING;
 	Xp_op->S_val	= dupText(S_val);
 }

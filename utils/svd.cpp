@@ -54,7 +54,7 @@ KORVAN_ROWOP int svdCoreBody(double** a, int m, int n, double* w, double** v, do
 	double anorm, c, f, g, h, s, scale, x, y, z;
 	double* Ra_t = _sseVector((uint32_t)n);	/* column sums of one reflection */
 
-	/* 1. Householder reduction to bidiagonal form */
+	/* Householder reduction to bidiagonal form */
 	g = scale = anorm = 0.0;
 	for (i = 0; i < n; i++) {
 		l = i + 1;
@@ -119,7 +119,7 @@ KORVAN_ROWOP int svdCoreBody(double** a, int m, int n, double* w, double** v, do
 		if (R_cand > anorm) anorm = R_cand;
 	}
 
-	/* 2a. Accumulation of the right-hand transformations */
+	/* Accumulation of the right-hand transformations */
 	for (i = n - 1; i >= 0; i--) {
 		if (i < n - 1) {
 			if (g != 0.0) {
@@ -148,7 +148,7 @@ KORVAN_ROWOP int svdCoreBody(double** a, int m, int n, double* w, double** v, do
 		l = i;
 	}
 
-	/* 2b. Accumulation of the left-hand transformations */
+	/* Accumulation of the left-hand transformations */
 	for (i = (m < n ? m : n) - 1; i >= 0; i--) {
 		l = i + 1;
 		g = w[i];
@@ -180,7 +180,7 @@ KORVAN_ROWOP int svdCoreBody(double** a, int m, int n, double* w, double** v, do
 	}
 	free(Ra_t);
 
-	/* 3. Diagonalisation of the bidiagonal form.  The rotations act on
+	/* Diagonalisation of the bidiagonal form.  The rotations act on
 	 * columns of U and V; they are queued on the transposes, whose rows are
 	 * those columns, and applied row-wise.  A square U turns in place; a
 	 * rectangular one through an n x m copy. */

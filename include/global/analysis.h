@@ -1,6 +1,22 @@
 // The analysis base class, the dispatcher and the shared analysis results.
+//
+// korvan_analysis runs on the main thread, once per run: it builds the
+// variant map, the gene-set definitions (when asked) and the family
+// structure, then walks its fixed list of analysis steps.  The three shared
+// results below are built at most once, on first request, and handed to
+// every analysis that asks; the family structure and the founder
+// allele-frequency (PPP) result are released at the dispatcher's end, the
+// relatedness result by qzUninit.
+//
+// Analyses that come with later work are reached through stand-ins under
+// their real class names, one source per analysis in analyses/ (the source
+// the analysis itself will live in).  A stand-in stops the run with
+// "Program tried to fetch feature [--x]" naming the option that asked for
+// it; the analysis replaces its stand-in file and header wholesale.
 #ifndef KORVAN_GLOBAL_ANALYSIS_H
 #define KORVAN_GLOBAL_ANALYSIS_H
+
+#include <initializer_list>
 
 namespace PRAXEL {
 
@@ -26,6 +42,43 @@ cAnalysis* newFamStr(cIO* Cp_IO);
 /* Runs every requested analysis on the dataset (NULL: no dataset);
  * returns 0 after the analyses of a dataset, 1 without a dataset */
 int korvan_analysis(cIO* Cp_IO);
+
+/* The founder allele-frequency result, built and run on the first call
+ * (fatal without the family structure) and attached to the dataset */
+cAnalysis* getPPP(cIO* Cp_IO);
+/* The relatedness result, built on the first call: loaded from --cor, the
+ * pedigree kinship under --kinship or --hybrid, else the empirical matrix */
+cAnalysis* getCorrelation(cIO* Cp_IO);
+/* "estimated.maf": allele frequencies weighted by the inverse relatedness */
+void getFreqByCorr(cIO* Cp_IO, cAnalysis* Cp_corr);
+/* "weight.lst": the variant weights of the dataset, or 1/sd of the PPP */
+void _exportWeight(cIO* Cp_IO, cAnalysis* Cp_ppp);
+
+/* The option of the dispatcher step that runs now ("--qls"), or NULL
+ * outside a step; a shared result that is not available yet names it */
+const char* currentRequest();
+void setCurrentRequest(const char* S_opt);
+/* True when the option was given and, for a boolean one, set */
+bool isRequested(const char* S_opt);
+/* Stops the run with the not-available error (NULL_FEATURE) naming the
+ * first of the options that is requested ("--x"), or the first one when
+ * none is */
+[[noreturn]] void haltUnavailable(const char* S_func, std::initializer_list<const char*> Sa_opts);
+
+/* The dispatcher's own computations (global/analysis_calc.cpp) */
+/* "het.res" (--het) and "hethom.res" (--hethom) */
+void heterozygosity(cIO* Cp_IO);
+/* "variant.blup" (--variantblup) */
+void variantBlup(cIO* Cp_IO);
+/* Loads one shared object named by --ext */
+void doKORVANext(const char* S_path);
+
+/* Variant key columns in text form: the header ("CHR\tVARIANT\tPOS\tALT",
+ * "\tANNOT" under --annogene) and one variant's cells, no line end */
+class cExporter;
+struct xVariant;
+void writeVariantKeyHeader(cExporter* Cp_out);
+void writeVariantKey(cExporter* Cp_out, const xVariant& X_v);
 
 } // namespace PRAXEL
 

@@ -101,6 +101,11 @@ int __log(LOGTYPE L_route, const char* S_fmt, ...) KORVAN_PRINTF(2, 3);
 [[noreturn]] void __halt_main(const char* S_errName, const char* S_func,
 	const char* S_fmt, va_list H_args);
 
+/* One routine the fatal path runs just before the process ends, after the
+ * error block is written (the output sinks remove their unfinished files
+ * with it); it must not print nor halt.  NULL clears it */
+void	setHaltHook(void (*Fp_hook)(void));
+
 /* Run report */
 void report(_xRepType X_ent, const char* S_value);
 void report(_xRepType X_ent, uint32_t N_value);

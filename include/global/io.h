@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "global/option.h"
+#include "utils/filesafe.h"
 #include "utils/util.h"
 #include "utils/vector.h"
 
@@ -109,6 +110,14 @@ struct xSample {
 	xSample(const std::string& S_fid, const std::string& S_iid, int8_t N_s)
 		: xSample() { S_FIID = S_fid; S_IID = S_iid; N_sex = N_s; }
 };
+
+/* Key of a sample in the sample registry: a sample is its FID and IID
+ * together (families may number their members alike); a tab cannot occur
+ * in either identifier, so the keys sort by FID, then IID */
+inline std::string sampleKey(const std::string& S_fid, const std::string& S_iid)
+{
+	return S_fid + '\t' + S_iid;
+}
 
 typedef void (*fnVisit)(xSample* Xp_s, void* Vp_data);
 
@@ -234,7 +243,7 @@ protected:
 	char		B_dry;
 
 	/* Samples, families, variants */
-	std::map<std::string, xSample>	Xm_sampleReg;
+	std::map<std::string, xSample>	Xm_sampleReg;	/* by sampleKey() */
 	std::vector<xSample*>			Xa_sample;
 	std::map<std::string, xFamily>	Xm_family;
 	std::vector<xVariant>			Xa_vrt;
@@ -256,6 +265,8 @@ protected:
 	strSet		Sh_vrtSubset;
 	strSet		Sh_vrtList;
 	strSet		Sh_sampList;
+	strSet		Sh_sampListIIDHit;	/* inline IIDs matched already: an IID may
+									 * name a sample of several families */
 	strSet		Sh_sampNA;
 	strSet		Sh_famList;
 	std::vector<TRex*>	Xa_vrtRegex;
@@ -356,6 +367,9 @@ public:
 
 	/* Selection decisions used by the readers */
 	int			isSampleFiltered(const char* S_FID, const char* S_IID, char B_quiet);
+	/* The registered sample of an FID and IID read from a file, or NULL;
+	 * under --nofid and --ignorefid the FID is the IID, whatever is given */
+	xSample*	findSample(const char* S_FID, const char* S_IID);
 	int			_filterVariantPosition(xVariant& X_vrt);
 	int			getDiploid(xVariant& X_vrt, char* Sp_geno, char** Sp_next);
 
@@ -447,6 +461,8 @@ public:
 	char*		getPheCovMissing(uint32_t* Np_complete);
 	/* The imputed genotypes (variants x samples), null before imputation */
 	double**	getImputeGeno();
+	/* Fills in the missing genotypes (--impute) with the relatedness result */
+	void		impute(cAnalysis* Cp_corr);
 	std::vector<std::string>&	getPopGroups() { return Sa_popGroups; }
 	uint32_t	sizeSampVarSample() const { return N_sampVarSample; }
 	const std::vector<uint32_t>&	getGxEidx() const { return Ia_gxeIdx; }
@@ -461,8 +477,9 @@ double**	getFullCorMat(cAnalysis* Cp_corr);
 /* New aligned vector, by data row, of each listed sample's variance given
  * all others under the relatedness C (full rows, order = list length) */
 double*		getCondVar(cIO* Cp_IO, std::vector<xSample*>& Xa_samp, cSymMatrix& M_cor);
-/* Services of the relatedness stage the accessors call; the definitions in
- * io_access.cpp stand in until those analyses are built */
+/* Services of the relatedness stage the accessors call, defined beside the
+ * analyses (analyses/ppp.cpp, corr.cpp, pddt.cpp) and the imputation
+ * (io_access.cpp) */
 void		pppNormalize(void* Cp_ppp, float** Fa_out);
 double**	corrGetMatrix(cAnalysis* Cp_corr);
 double**	pddtGetKinship(cAnalysis* Cp_pddt);
@@ -485,8 +502,6 @@ int			loadSampleList(const char* S_val, const char* S_desc, strSet& Sh_set);
 int			loadFamilyList(const char* S_val, const char* S_desc, strSet& Sh_set);
 void		loadRegexList(const char* S_val, const char* S_desc,
 	std::vector<TRex*>& Xa_list);
-/* A text that is safe as one component of an output file name */
-bool		isSafeNameComponent(const char* S_name);
 
 /* Genotype row length of N_variant variants (rounded up to 16 bytes) */
 inline size_t genoRowSize(uint32_t N_vrt) { return ((size_t)N_vrt + 15) & ~(size_t)15; }

@@ -8,7 +8,9 @@
 // names open their rows ("%s\t" in the general writers, "%s " in the
 // symmetric and identity writers).  The general writers print the OUTPUT
 // notice "Export matrix [prefix.name] [r * c]".  Rows are written straight
-// from the storage, one at a time.
+// from the storage, one at a time.  The sink writes under a temporary name
+// and renames the file when the writer returns (output/exporter.h), so a
+// file of this name is always complete.
 #ifndef KORVAN_UTILS_MATWRITER_H
 #define KORVAN_UTILS_MATWRITER_H
 

@@ -4,7 +4,8 @@
 // --gz; never appending) for the file named by the output prefix, a dot and
 // the name given, announces the file with an OUTPUT message (also logged),
 // writes the values on one line (the list of strings one per line) and
-// closes the sink.
+// closes the sink, which only then puts the file under its name
+// (output/exporter.h).
 #ifndef KORVAN_UTILS_VECWRITER_H
 #define KORVAN_UTILS_VECWRITER_H
 

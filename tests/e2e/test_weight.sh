@@ -55,7 +55,8 @@ run bx --bed "$FX/fx.bed" --sampvar q.txt --pname Q --blup bx.txt --out bx
 expect_has bx.err "BLUP column [BLUP_X] failed to matching, is there proper phenotype?"
 printf 'FID IID BLUP_Q PRED_Q\nF9 P1 1 1\n' >bf.txt
 run bf --bed "$FX/fx.bed" --sampvar q.txt --pname Q --blup bf.txt --out bf
-expect_has bf.err "Sample [F9::P1] registered [F1] family in data"
+# P1 of family F9 is no sample of the dataset (P1 of F1 is another one)
+expect_has bf.err "F9::P1 is not exist in the data"
 
 # --est with --phenostdize: the first estimate is the variance (f = 1)
 printf 'ESTNAME Q\nESTMETHOD REML\nsig2 4\nsig2g 1\nlogL 0\nVs 0\nVg 0\nh2 0\nVh 0\nVt 0\nbeta_0 1\nVar(beta_0) 0\n' >e.est

@@ -81,6 +81,33 @@ TEST(ChromosomeCoding, HumanFollowsPlinkNumbering)
 	for (auto& x : Xn) EXPECT_STREQ(getChrName2(x.code), x.name) << x.code;
 }
 
+/* Texts a .bim may hold as its chromosome: contig names and the unplaced
+ * code pass, numbers beyond the species and characters no sequence name
+ * holds do not */
+TEST(ChromosomeCoding, TextThatCanNameAChromosome)
+{
+	ASSERT_TRUE(setChrLayout("human"));
+	struct { const char* text; bool ok; } Xa[] = {
+		{ "1", true }, { "26", true }, { "chr26", true }, { "0", true }, { "chr0", true },
+		{ "X", true }, { "chrUn_gl000220", true }, { "GL000220.1", true }, { "HLA-A*01:01", true },
+		{ "-1", true }, { "1a", true }, { "x", true }, { "chr", true },
+		{ "27", false }, { "chr27", false }, { "99999999999", false }, { "", false },
+		{ "2,3", false }, { "a b", false }, { "*1", false }, { "=1", false }, { "1\x7f", false },
+		{ "\xc3\xa9", false }, { "(1)", false }, { "\"1\"", false }, { "a\\b", false },
+	};
+	for (auto& x : Xa) EXPECT_EQ(isChrText(x.text), x.ok) << "'" << x.text << "'";
+	const char* S_why = NULL;
+	EXPECT_FALSE(isChrText("27", &S_why));
+	EXPECT_NE(std::string(S_why).find("beyond the chromosome codes"), std::string::npos);
+	EXPECT_FALSE(isChrText("2,3", &S_why));
+	EXPECT_NE(std::string(S_why).find("no sequence name may hold"), std::string::npos);
+	/* a larger layout knows 27 */
+	ASSERT_TRUE(setChrLayout("dog"));
+	EXPECT_TRUE(isChrText("27"));
+	EXPECT_FALSE(isChrText("42"));
+	setChrLayout("human");
+}
+
 TEST(ChromosomeCoding, UnknownSpeciesMapsNothing)
 {
 	EXPECT_FALSE(setChrLayout("unicorn"));

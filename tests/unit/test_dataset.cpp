@@ -196,12 +196,20 @@ TEST(Dataset, AlleleDecoding)
 
 TEST(Dataset, SampleLists)
 {
-	/* inline IIDs match every family; each entry matches once */
+	/* inline IIDs match every family: families may number their members
+	 * alike, so an IID alone names the sample in each of them */
 	inChild({ "--remsamp", "I1,I2" }, [] {
 		cTestIO C;
 		CHK(C.isSampleFiltered("F1", "I1", 1) == 1);
-		CHK(C.isSampleFiltered("F2", "I1", 1) == 0);
+		CHK(C.isSampleFiltered("F2", "I1", 1) == 1);
 		CHK(C.isSampleFiltered("F2", "I3", 1) == 0);
+	});
+	/* a file entry names one FID and IID */
+	inChild({ "--remsamp", KORVAN_TEST_DATA "/bad/remsamp.lst" }, [] {
+		cTestIO C;
+		CHK(C.isSampleFiltered("F1", "1", 1) == 1);
+		CHK(C.isSampleFiltered("F2", "1", 1) == 0);
+		CHK(C.isSampleFiltered("F2", "2", 1) == 1);
 	});
 	inChild({ "--selfam", "F1" }, [] {
 		cTestIO C;

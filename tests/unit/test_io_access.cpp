@@ -48,7 +48,7 @@ public:
 		const char* Sa[][2] = { { "F1", "a" }, { "F2", "d" }, { "F1", "b" }, { "F3", "f" }, { "F2", "e" },
 			{ "F1", "c" } };
 		for (auto& X : Sa) {
-			xSample& X_s = Xm_sampleReg[X[1]];
+			xSample& X_s = Xm_sampleReg[sampleKey(X[0], X[1])];
 			X_s.S_FIID = X[0];
 			X_s.S_IID = X[1];
 			X_s.B_isMissing = 0;

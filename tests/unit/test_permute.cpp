@@ -31,9 +31,11 @@ public:
 	explicit cSampleIO(const std::vector<std::string>& Sa_iid)
 	{
 		Xa_own.resize(Sa_iid.size());
+		/* "FID/IID", or an IID alone in family "F" + IID */
 		for (size_t i = 0; i < Sa_iid.size(); i++) {
-			Xa_own[i].S_IID = Sa_iid[i];
-			Xa_own[i].S_FIID = "F" + Sa_iid[i];
+			size_t N_sl = Sa_iid[i].find('/');
+			Xa_own[i].S_IID = N_sl == std::string::npos ? Sa_iid[i] : Sa_iid[i].substr(N_sl + 1);
+			Xa_own[i].S_FIID = N_sl == std::string::npos ? "F" + Sa_iid[i] : Sa_iid[i].substr(0, N_sl);
 			Xa_own[i].N_idx = (int32_t)i;
 		}
 		for (auto& X : Xa_own) Xa_sample.push_back(&X);
@@ -289,6 +291,12 @@ TEST_F(Permute, ValuesFileErrors)
 		EXPECT_EXIT(cPermuter::summon(&C_io, NULL, 1, 3, NULL, 0, NULL),
 			::testing::ExitedWithCode(1), X.msg) << X.text;
 	}
+	/* Families that number their members alike: the header cannot tell
+	 * their samples apart */
+	cSampleIO C_fam({ "A/1", "A/2", "B/1" });
+	useValues("1 2\n1 2\n");
+	EXPECT_EXIT(cPermuter::summon(&C_fam, NULL, 1, 3, NULL, 0, NULL), ::testing::ExitedWithCode(1),
+		"Samples \\[A::1\\] and \\[B::1\\] share their IID, the permutation values file cannot tell them apart");
 	/* A short line met by a permuter built without summon's check is
 	 * reported there, with its line in the file */
 	useValues("s1 s2 s3\n1 2\n");

@@ -107,7 +107,7 @@ public:
 			{ "F2", "D1", "2" }, { "F2", "D2", "1" }, { "F3", "E1", "-9" }, { "F3", "E2", "1" },
 		};
 		for (auto& X : Sa) {
-			xSample& X_s = Xm_sampleReg[X[1]];
+			xSample& X_s = Xm_sampleReg[sampleKey(X[0], X[1])];
 			X_s.S_FIID = X[0];
 			X_s.S_IID = X[1];
 			X_s.N_sex = (int8_t)atoi(X[2]);
@@ -125,8 +125,8 @@ public:
 	/* Leaves a sample without a data row (as a reader's left-out sample) */
 	void dropData(const char* S_iid)
 	{
-		xSample& X_s = Xm_sampleReg[S_iid];
-		X_s.B_isMissing = 1;
+		for (xSample* Xp : Xa_sample)
+			if (Xp->S_IID == S_iid) Xp->B_isMissing = 1;
 	}
 
 	void dump()
@@ -440,17 +440,22 @@ TEST_F(SampVarTest, CovariateKinds)
 	expectLines(load({ "--sampvar", S_f, "--cname", "COL" }),
 		{ "@@COVNAMES COL=a,COL=b,COL=c", "@@COV COL=a factor 0,1,0,0,-9,1,0,0",
 		  "@@COV COL=b factor 1,0,0,0,-9,0,1,0" }, "factor");
+	/* the number -9 stays missing when the missing text is another one */
+	expectLines(load({ "--sampvar", S_f, "--cname", "COL", "--mispheno", "NA" }),
+		{ "@@COVNAMES COL=a,COL=b,COL=c", "@@COV COL=a factor 0,1,0,0,-9,1,0,0" }, "-9 under --mispheno NA");
 	expectLines(load({ "--sampvar", S_f, "--cname", "COL", "--baseline", "COL=c" }),
 		{ "@@COVNAMES COL=3.5,COL=a,COL=b" }, "baseline c");
+	/* "NA" is a missing value, not a level (nor the baseline) */
 	xChildResult X = load({ "--sampvar", S_f, "--cname", "L" });
-	expectLines(X, { "@@COVNAMES L=x,L=y" }, "NA level");
+	expectLines(X, { "@@COVNAMES L=y", "@@COV L=y factor 0,-9,0,1,0,1,0,0" }, "NA missing");
 	std::string S_g = file("d.txt",
 		"FID IID L R\n"
 		"F1 P1 NA 1\nF1 M1 NA x\nF1 C1 x 1\nF1 C2 x 1\nF2 D1 x 1\nF2 D2 x 1\nF3 E1 x 1\nF3 E2 x 1\n");
+	/* a first value "NA" does not decide the type: the next one does */
 	X = load({ "--sampvar", S_g, "--cname", "L" });
 	ASSERT_EQ(X.N_status, 0) << X.S_err;
-	EXPECT_NE(X.S_err.find("Value [NA] found for covariate [L] in [" + S_g +
-		"], it will considered as `FACTOR` but is it true?"), std::string::npos) << X.S_err;
+	EXPECT_NE(X.S_err.find("Covariate [L] have type [FACTOR] with 1 levels (Baseline x)"), std::string::npos)
+		<< X.S_err;
 	/* a letter after a number: fatal, with where it was read */
 	X = load({ "--sampvar", S_g, "--cname", "R" });
 	expectHalt(X, "Covariate [R] recognized as real number, but factor-like [x] found for sample [F1::M1]", "letter");
@@ -591,7 +596,8 @@ TEST_F(SampVarTest, DataLines)
 	S_p = H("l3.txt", "F1\n");
 	expectHalt(load({ "--sampvar", S_p }), "have incomplete data in line [1]", "lone FID");
 	S_p = H("l4.txt", "F9 P1 1 2\n");
-	expectHalt(load({ "--sampvar", S_p }), "Sample [F9::P1] registered [F1] family in data", "wrong family");
+	/* P1 of family F9 is another sample than P1 of F1, which then lacks */
+	expectHalt(load({ "--sampvar", S_p }), "[1] samples are lacked in sample variable file", "wrong family");
 	S_p = file("l5.txt", std::string(S_head) + "F1 P1 1 2\n" + S_body + "F1 P1 1 2\n");
 	expectHalt(load({ "--sampvar", S_p }), "Sample [F1::P1] in [" + S_p + "] is duplicated!", "duplicated");
 	/* trailing blanks, an empty trailing comma field, CR LF */

@@ -1,0 +1,36 @@
+// Multifactor dimensionality reduction (--mdr, --gmdr, --fuzzymdr) and the
+// BOOST and quick epistasis screens (--boost, --quickepi).
+//
+// Not available in this version: the classes keep their names and
+// constructors so that the dispatcher reaches them, and run() stops with
+// the not-available error naming the option that asked.  The analysis
+// replaces this header and analyses/mdr.cpp.
+#ifndef KORVAN_ANALYSES_MDR_H
+#define KORVAN_ANALYSES_MDR_H
+
+#include "global/analysis.h"
+
+namespace PRAXEL {
+
+class cSetManagerAnalysis;
+
+class cMdrAnalysis : public cAnalysis
+{
+	cSetManagerAnalysis*	Cp_anaGS;
+public:
+	cMdrAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS);
+	~cMdrAnalysis() {}
+	void	run();
+};
+
+class cBoostAnalysis : public cAnalysis
+{
+public:
+	cBoostAnalysis(cIO* Cp_inpIO);
+	~cBoostAnalysis() {}
+	void	run();
+};
+
+} // namespace PRAXEL
+
+#endif

@@ -1,0 +1,259 @@
+// Computations the dispatcher does itself: the per-sample heterozygosity
+// tables ("het.res", "hethom.res") and the variant-level BLUP
+// ("variant.blup").
+//
+// Heterozygosity: per sample, over the autosomal variants whose genotype it
+// has, the observed homozygotes O, heterozygotes H, the count N and the
+// expected homozygotes E = sum of 1 - 2p(1-p) k/(k-1), p the all-sample
+// frequency and k the variant's number of non-missing alleles (the
+// small-sample correction PLINK 1.9 applies with --het small-sample).  One
+// sample per pool slot, each sum in variant order: the tables do not depend
+// on the thread count.
+//
+// Variant-level BLUP: with K the relatedness of the samples that have every
+// phenotype and covariate, W = (K + rho I)^-1, beta the GLS fit of the
+// first phenotype on the intercept and covariates, and v = W (y - X'beta),
+// each variant gets ((g - 2p) . v) / sqrt(2p(1-p)) / sqrt(M).  Missing
+// genotypes of complete samples are left out of the dot product.
+#include "global/analysis.h"
+#include "global/common.h"
+#include "global/io.h"
+#include "global/option.h"
+#include "global/worker.h"
+#include "output/exporter.h"
+#include "utils/matrices/sym.h"
+
+#include <cmath>
+#include <vector>
+
+namespace PRAXEL {
+
+/*
+ * Heterozygosity
+ */
+
+struct xHetShare {
+	cIO*			Cp_IO;		/* first: the pool's sample distributor reads it */
+	const double*	Ra_term;	/* per variant: 2p(1-p)k/(k-1), NaN when not used */
+	double*			Ra_res;		/* per sample: N, H, E */
+};
+
+static int thr_het(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)N_idx; (void)Vp_res;
+	xHetShare* Xp = (xHetShare*)Vp_shared;
+	uint32_t i = *(uint32_t*)Vp_data;
+	const uint8_t* Na_row = Xp->Cp_IO->getGenotype()[i];
+	uint32_t N_v = Xp->Cp_IO->sizeVariant();
+	double N = 0, H = 0, E = 0;
+	for (uint32_t j = 0; j < N_v; j++) {
+		double R_t = Xp->Ra_term[j];
+		uint8_t g = Na_row[j];
+		if (std::isnan(R_t) || g == KORVAN_MISGENO) continue;
+		N += 1;
+		H += g == 1;
+		E += 1.0 - R_t;
+	}
+	double* Rp = Xp->Ra_res + (size_t)i * 3;
+	Rp[0] = N;
+	Rp[1] = H;
+	Rp[2] = E;
+	return 0;
+}
+
+void heterozygosity(cIO* Cp_IO)
+{
+	bool B_hh = OPT_ENABLED(hethom) != 0, B_het = OPT_ENABLED(het) != 0;
+	cExporter* Cp_hh = NULL;
+	cExporter* Cp_het = NULL;
+	if (B_hh) {
+		Cp_hh = cExporter::summon("hethom.res", 0, EXPORT_TEXT);
+		LOGoutput("korvan_analysis", "Sample-site het/hom ratios is exported to [%s.hethom.res]\n", OPT_STRING(out));
+		Cp_hh->put("FID\tIID\tNOBS\tNHET\tHETHOM\n");
+	}
+	if (B_het) {
+		Cp_het = cExporter::summon("het.res", 0, EXPORT_TEXT);
+		LOGoutput("korvan_analysis", "Sample heterozygosity is exported to [%s.het.res]\n", OPT_STRING(out));
+		Cp_het->put("FID\tIID\tO(HOM)\tE(HOM)\tN(NM)\tF\n");
+	}
+
+	uint32_t N_s = Cp_IO->sizeSample(), N_v = Cp_IO->sizeVariant();
+	_xMaf* Xa_m = Cp_IO->getMAF();
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	int N_auto = OPTION()->N_maxAutoChr;
+	std::vector<double> Ra_term(N_v, KORVAN_NAN);
+	for (uint32_t j = 0; Xa_m && j < N_v; j++) {
+		int32_t N_chr = Xa_v[j].N_chr;
+		double k = Xa_m[j].N_allele;
+		if (N_chr < 1 || N_chr > N_auto || k <= 1) continue;
+		double p = Xa_m[j].R_allMaf;
+		Ra_term[j] = 2.0 * p * (1.0 - p) * k / (k - 1.0);
+	}
+	std::vector<double> Ra_res((size_t)N_s * 3, 0.0);
+	xHetShare X_sh = { Cp_IO, Ra_term.data(), Ra_res.data() };
+	if (OPT_NUMBER(thread) > 1 && N_s)
+		WORKER()->run(thr_het, forAllSample_anaXthr, &X_sh, NULL, sizeof(uint32_t));
+	else
+		for (uint32_t i = 0; i < N_s; i++) thr_het(0, &X_sh, &i, NULL);
+
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	for (uint32_t i = 0; i < N_s; i++) {
+		const double* Rp = &Ra_res[(size_t)i * 3];
+		int N = (int)Rp[0], H = (int)Rp[1];
+		double E = Rp[2];
+		const char* S_fid = Xa_s[i]->S_FIID.c_str();
+		const char* S_iid = Xa_s[i]->S_IID.c_str();
+		/* A ratio or coefficient without a finite value is written NA */
+		if (Cp_hh) {
+			if (N == H) Cp_hh->fmt("%s\t%s\t%d\t%d\tNA\n", S_fid, S_iid, N, H);
+			else Cp_hh->fmt("%s\t%s\t%d\t%d\t%g\n", S_fid, S_iid, N, H, (double)H / (N - H));
+		}
+		if (Cp_het) {
+			int O = N - H;
+			if (N - E == 0) Cp_het->fmt("%s\t%s\t%d\t%g\t%d\tNA\n", S_fid, S_iid, O, E, N);
+			else Cp_het->fmt("%s\t%s\t%d\t%g\t%d\t%g\n", S_fid, S_iid, O, E, N, (O - E) / (N - E));
+		}
+	}
+	delete Cp_hh;
+	delete Cp_het;
+}
+
+/*
+ * Variant-level BLUP
+ */
+
+/* Entry (a, b) of a symmetric matrix in lower-triangle rows */
+static inline double symAt(double** Ra_s, uint32_t a, uint32_t b)
+{
+	return a >= b ? Ra_s[a][b] : Ra_s[b][a];
+}
+
+void variantBlup(cIO* Cp_IO)
+{
+	uint32_t N_s = Cp_IO->sizeSample(), N_v = Cp_IO->sizeVariant();
+	/* The frequency records first: computing them may flip the genotype
+	 * codes read below */
+	_xMaf* Xa_m = Cp_IO->getMAF();
+	uint32_t m = 0;
+	char* Ba_mis = Cp_IO->getPheCovMissing(&m);
+	std::vector<uint32_t> Na_rows;
+	for (uint32_t i = 0; i < N_s; i++)
+		if (!Ba_mis[i]) Na_rows.push_back(i);
+	delete[] Ba_mis;
+	double R_rho = OPT_REAL(variantblup);
+
+	/* W = (K + rho I)^-1 over the complete samples.  Under --indep K is the
+	 * unit matrix, so W is (1 + rho)^-1 I and no relatedness is needed */
+	cSymMatrix* Mp_w = NULL;
+	double R_wIdt = 0;
+	if (OPT_ENABLED(indep)) {
+		if (1.0 + R_rho == 0) __halt("variantBlup", "--variantblup [%g] makes K + rho I singular under --indep", R_rho);
+		R_wIdt = 1.0 / (1.0 + R_rho);
+	} else {
+		double** Ra_full = getFullCorMat(getCorrelation(Cp_IO));
+		cSymMatrix M_k(m);
+		double** Ra_k = M_k.get();
+		for (uint32_t a = 0; a < m; a++)
+			for (uint32_t b = 0; b <= a; b++) Ra_k[a][b] = Ra_full[Na_rows[a]][Na_rows[b]];
+		M_k.addDiag(R_rho);
+		Mp_w = M_k.inv();
+		if (!Mp_w->row() && m) {
+			delete Mp_w;
+			__halt("variantBlup", "Failed to get an inverse of sample relatedness");
+		}
+	}
+	double** Ra_w = Mp_w ? Mp_w->get() : NULL;
+	/* out = W x */
+	auto mulW = [&](const double* Ra_x, double* Ra_out) {
+		for (uint32_t a = 0; a < m; a++) {
+			if (!Ra_w) { Ra_out[a] = R_wIdt * Ra_x[a]; continue; }
+			double s = 0;
+			for (uint32_t b = 0; b < m; b++) s += symAt(Ra_w, a, b) * Ra_x[b];
+			Ra_out[a] = s;
+		}
+	};
+
+	uint32_t N_c = Cp_IO->sizeCovar();
+	LOGnote("korvan_analysis", "Compute variant-level BLUP with rho [%g] and [%d] covariates\n", R_rho, (int)N_c);
+	uint32_t q = N_c + 1;
+	/* Design X (q x m): intercept and covariates; y the first phenotype */
+	std::vector<std::vector<double>> Ra_X(q, std::vector<double>(m, 1.0));
+	double** Ra_cov = Cp_IO->getCovariates();
+	for (uint32_t k = 0; k < N_c; k++)
+		for (uint32_t a = 0; a < m; a++) Ra_X[k + 1][a] = Ra_cov[k][Na_rows[a]];
+	std::vector<double> Ra_y(m), Ra_tmp(m);
+	double** Ra_phe = Cp_IO->getPhenotypes();
+	for (uint32_t a = 0; a < m; a++) Ra_y[a] = Ra_phe[0][Na_rows[a]];
+
+	/* beta = (X W X')^-1 X W y */
+	std::vector<std::vector<double>> Ra_WXt(q, std::vector<double>(m));
+	for (uint32_t k = 0; k < q; k++) mulW(Ra_X[k].data(), Ra_WXt[k].data());
+	cSymMatrix M_xwx(q);
+	double** Ra_xwx = M_xwx.get();
+	for (uint32_t k = 0; k < q; k++)
+		for (uint32_t l = 0; l <= k; l++) {
+			double s = 0;
+			for (uint32_t a = 0; a < m; a++) s += Ra_X[k][a] * Ra_WXt[l][a];
+			Ra_xwx[k][l] = s;
+		}
+	cSymMatrix* Mp_xi = M_xwx.inv();
+	if (!Mp_xi->row()) {
+		delete Mp_xi;
+		delete Mp_w;
+		__halt("variantBlup", "Failed to get an inverse of the covariate cross-products");
+	}
+	double** Ra_xi = Mp_xi->get();
+	std::vector<double> Ra_xwy(q), Ra_b(q);
+	for (uint32_t k = 0; k < q; k++) {
+		double s = 0;
+		for (uint32_t a = 0; a < m; a++) s += Ra_WXt[k][a] * Ra_y[a];
+		Ra_xwy[k] = s;
+	}
+	for (uint32_t k = 0; k < q; k++) {
+		double s = 0;
+		for (uint32_t l = 0; l < q; l++) s += symAt(Ra_xi, k, l) * Ra_xwy[l];
+		Ra_b[k] = s;
+	}
+	delete Mp_xi;
+	/* v = W (y - X' beta) */
+	for (uint32_t a = 0; a < m; a++) {
+		double s = Ra_y[a];
+		for (uint32_t k = 0; k < q; k++) s -= Ra_X[k][a] * Ra_b[k];
+		Ra_tmp[a] = s;
+	}
+	std::vector<double> Ra_vv(m);
+	mulW(Ra_tmp.data(), Ra_vv.data());
+	delete Mp_w;
+
+	/* g . v and the sum of v over the observed genotypes of every variant,
+	 * one contiguous pass per sample row */
+	std::vector<double> Ra_gv(N_v, 0.0), Ra_vs(N_v, 0.0);
+	uint8_t** Na_g = Cp_IO->getGenotype();
+	for (uint32_t a = 0; a < m; a++) {
+		const uint8_t* Na_row = Na_g[Na_rows[a]];
+		double R_v = Ra_vv[a];
+		for (uint32_t j = 0; j < N_v; j++) {
+			uint8_t g = Na_row[j];
+			if (g == KORVAN_MISGENO) continue;
+			Ra_gv[j] += g * R_v;
+			Ra_vs[j] += R_v;
+		}
+	}
+
+	cExporter* Cp_out = cExporter::summon("variant.blup", 0, EXPORT_TEXT);
+	LOGoutput("korvan_analysis", "Variant-level BLUP is exported to [%s.variant.blup]\n", OPT_STRING(out));
+	writeVariantKeyHeader(Cp_out);
+	Cp_out->put("\tBLUP\n");
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	double R_sqM = sqrt((double)N_v);
+	for (uint32_t j = 0; j < N_v; j++) {
+		writeVariantKey(Cp_out, Xa_v[j]);
+		double p = Xa_m[j].R_allMaf, s = sqrt(2.0 * p * (1.0 - p));
+		/* A monomorphic variant has no standardised genotype */
+		if (s == 0) Cp_out->put("\tNA\n");
+		else Cp_out->fmt("\t%g\n", (Ra_gv[j] - 2.0 * p * Ra_vs[j]) / s / R_sqM);
+	}
+	delete Cp_out;
+}
+
+} // namespace PRAXEL

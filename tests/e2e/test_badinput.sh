@@ -1,0 +1,145 @@
+# Malformed input files are refused with a message naming what is wrong,
+# sound ones that look unusual are read (tests/data/bad/make_fixture.py
+# makes the fixtures); then a fileset whose families number their members
+# alike, against PLINK 1.9 (tests/data/bad/oracle_plink.sh), and missing
+# values in a factor covariate.
+. "$(dirname "$0")/lib.sh"
+D=$DATA/bad
+T="--bed $D/tiny.bed"
+
+# The first line of the message of a halted run (after the error-code block)
+halt_msg() {
+	plain "$1" | awk '/\*\*\* HALTED/ { h = 1; next }
+		h && /^-+$/ { next }
+		h && /^ ERROR CODE/ { next }
+		h { print; exit }'
+}
+
+# name | arguments | exit status | first line of the message (status 1) or a
+# line the run must print (status 0)
+while IFS='|' read -r name args rc msg; do
+	[ -z "$name" ] && continue
+	# shellcheck disable=SC2086
+	run "$name" $args --out "$name"
+	expect_rc "$name" "$rc"
+	if [ "$rc" = 0 ]; then
+		plain "$name.err" | grep -qF -- "$msg" || fail "$name: no line [$msg]"
+	else
+		got=$(halt_msg "$name.err")
+		[ "$got" = "$msg" ] || fail "$name: message [$got], expected [$msg]"
+	fi
+done <<EOF
+mode2|--bed $D/mode2.bed --bim $D/tiny.bim --fam $D/tiny.fam|1|Unsupported or invalid BED file
+gdist|$T --bim $D/gdist.bim|1|[BIM file] file [$D/gdist.bim] have invalid genetic distance [abc] in line [2]
+chrnum|$T --bim $D/chrnum.bim|1|[BIM file] file [$D/chrnum.bim] have invalid chromosome [27] in line [3]
+chrnumdog|$T --bim $D/chrnum.bim --species dog|0|Variant loaded [BIM format] [4/4] chosen
+chrchar|$T --bim $D/chrchar.bim|1|[BIM file] file [$D/chrchar.bim] have invalid chromosome [2,3] in line [3]
+contig|$T --bim $D/contig.bim|0|[1] variants have a chromosome this species does not know (first [chrUn_gl000220] in line [4]), they are kept as unplaced
+unplaced|$T --bim $D/unplaced.bim|0|[1] variants have a chromosome this species does not know (first [0] in line [4]), they are kept as unplaced
+noallele|$T --bim $D/noallele.bim|1|[BIM file] file [$D/noallele.bim] have invalid data [no allele columns, which line 1 has] in line [3]
+allnoallele|$T --bim $D/allnoallele.bim|0|BIM file [$D/allnoallele.bim] has no allele columns, the alleles are named [1] and [2]
+allno1234|$T --bim $D/allnoallele.bim --1234|1|[BIM file] file [$D/allnoallele.bim] have invalid data [no allele columns] in line [1]
+col7indel|$T --bim $D/col7.bim --indel|1|[BIM file] file [$D/col7.bim] have invalid data [more than six columns] in line [2]
+col7|$T --bim $D/col7.bim|1|Indel variant found at [2] line, but cannot proceed without --indel
+blankend|$T --bim $D/blankend.bim|0|Variant loaded [BIM format] [4/4] chosen
+blankmid|$T --bim $D/blankmid.bim|1|BED size is larger than expected, possibly error? [2 variants*3 samples]
+dupfam|$T --fam $D/dupfam.fam|1|Sample [T1:s1] have duplicated record in line [3]
+dupnaming|$T --fam $D/dupfam.fam --dupnaming --nodata --makebed|0|Sample loaded [FAM format] [3/3] chosen
+perfam|--bed $D/perfam.bed|0|Sample loaded [FAM format] [8/8] chosen
+EOF
+# what the refusals and warnings also say
+expect_has mode2.err "BED file [$D/mode2.bed] byte 2 is [0x02], expected [0x01] (variant-major) or [0x00] (sample-major)"
+plain chrnum.err >chrnum.txt
+expect_has chrnum.txt "Chromosome [27] is a number beyond the chromosome codes of the species (see --species)"
+plain chrchar.err >chrchar.txt
+expect_has chrchar.txt "Chromosome [2,3] holds a character no sequence name may hold"
+plain blankmid.err >blankmid.txt
+expect_has blankmid.txt "BIM file [$D/blankmid.bim] ends at its empty line [3], the [2] lines after it are not read"
+# under --dupnaming the repeated sample takes the next free name of its family
+grep -q '^T1 s1_1 0 0 1 -9$' dupnaming.fam || fail "--dupnaming: $(tr '\n' ',' <dupnaming.fam)"
+# a contig stays unplaced (code -1, as the writer writes it) and keeps its
+# genotypes
+run contigbed $T --bim $D/contig.bim --nodata --makebed --out contigbed
+grep -q '^-1 t4 1.25 400 T C$' contigbed.bim || fail "contig variant written as $(grep t4 contigbed.bim)"
+cmp -s contigbed.bed "$D/tiny.bed" || fail "contig fileset: .bed changed"
+# a trailing empty line changes nothing
+run blankbed $T --bim $D/blankend.bim --nodata --makebed --out blankbed
+cmp -s blankbed.bim "$D/tiny.bim" || fail "trailing empty line: .bim differs"
+
+# --- Families that number their members alike ---------------------------------
+# founders (1 and 2 of each family) and every sample, against PLINK's counts
+# perfreq <our table> <PLINK .frq.counts> <column of our count: 6 MAC, 7 FMAC>
+perfreq() {
+	awk -F'\t' -v col="$3" '
+		NR == FNR { if (FNR > 1) { a1[$2] = $3; a2[$2] = $4; c1[$2] = $5; c2[$2] = $6 } next }
+		FNR == 1 { next }
+		{
+			n++
+			if (!($2 in a1)) { print "no PLINK row for " $2; bad++; next }
+			if ($4 == a1[$2]) c = c1[$2]; else if ($4 == a2[$2]) c = c2[$2];
+			else if ($6 == 0) c = 0;
+			else { print $2 ": minor allele " $4 " is neither " a1[$2] " nor " a2[$2]; bad++; next }
+			if ($col != c) { print $2 ": count " $col ", PLINK " c; bad++ }
+		}
+		END { if (n != 30) { print "compared " n " variants, expected 30"; bad++ } exit bad ? 1 : 0 }
+	' "$2" "$1" || fail "$1 disagrees with $2"
+}
+run pff --bed "$D/perfam.bed" --freq --out pff
+expect_rc pff 0
+perfreq pff.founders.maf "$D/perfam_founders.frq.counts" 7
+run pfa --bed "$D/perfam.bed" --freq all --out pfa
+perfreq pfa.all.maf "$D/perfam_all.frq.counts" 6
+# Mendelian errors: each child is checked against its own family's parents
+# 1 and 2, as PLINK does (families without a trio have none: NA)
+run pfme --bed "$D/perfam.bed" --mendel --out pfme
+expect_rc pfme 0
+awk -F'\t' 'NR == FNR { if (FNR > 1) n[$1] += $5; next }
+	FNR == 1 { next }
+	{ want = ($1 in n) ? n[$1] : "NA"; if ($2 != want) { print $1 ": " $2 ", PLINK " want; bad++ } }
+	END { exit bad ? 1 : 0 }' "$D/perfam.fmendel" pfme.mendel.family.res || fail "family-wise Mendelian errors"
+[ "$(awk -F'\t' 'NR > 1 && $5 > 0 { print $2 }' pfme.mendel.variant.res)" = "$(awk -F'\t' 'NR > 1 { print $4 }' "$D/perfam.mendel")" ] \
+	|| fail "variants with Mendelian errors differ from PLINK's"
+# the fileset round-trips unchanged
+run pfrt --bed "$D/perfam.bed" --nodata --makebed --out pfrt
+for e in bed bim fam; do cmp -s "pfrt.$e" "$D/perfam.$e" || fail "per-family round trip changes .$e"; done
+# a removal list names one FID and IID: only B 1 goes, as in PLINK
+run pfrm --bed "$D/perfam.bed" --nodata --remsamp "$D/perfam.rm" --makebed --out pfrm
+cmp -s pfrm.fam "$D/perfam_rm.fam" || fail "--remsamp of B 1: $(tr '\n' ',' <pfrm.fam)"
+# an inline IID names the sample of every family that has it
+run pfsel --bed "$D/perfam.bed" --nodata --selsamp 3 --makebed --out pfsel
+[ "$(cut -d' ' -f1,2 pfsel.fam | tr '\n' ,)" = "A 3,B 3," ] || fail "--selsamp 3: $(tr '\n' ',' <pfsel.fam)"
+# an order file of FID and IID
+run pford --bed "$D/perfam.bed" --nodata --sampleorder "$D/perfam.order" --makebed --out pford
+cut -d' ' -f1,2 pford.fam >pford.ids
+cmp -s pford.ids "$D/perfam.order" || fail "--sampleorder: $(tr '\n' ',' <pford.ids)"
+# sample weights by FID and IID: the file gives 1 of family A, not of B
+printf 'A 1 2\nA 2 1\nA 3 1\nB 2 1\nB 3 1\nC 1 1\nC 2 1\n' >pfw.txt
+run pfw --bed "$D/perfam.bed" --sampleweight pfw.txt --out pfw
+expect_rc pfw 1
+[ "$(halt_msg pfw.err)" = "Sample [B::1] does not have sample weight!" ] || fail "weights: $(halt_msg pfw.err)"
+# a sample-variable file keyed by FID and IID
+run pfsv --bed "$D/perfam.bed" --sampvar "$D/perfam.traits" --pname Q --makepheno --out pfsv
+printf 'FID\tIID\tQ\nA\t1\t1.5\nA\t2\t2.5\nA\t3\t0.25\nB\t1\t-1\nB\t2\t3\nB\t3\t0.5\nC\t1\t2\nC\t2\t-9\n' >pfsv.expect
+cmp -s pfsv.pheno.mat pfsv.expect || fail "per-family phenotypes: $(cat pfsv.pheno.mat)"
+# a file without FID column cannot tell the families' samples apart
+cut -d' ' -f2- "$D/perfam.traits" >nofid.traits
+run pfnofid --bed "$D/perfam.bed" --sampvar nofid.traits --sampvarflag nofid --pname Q --out pfnofid
+expect_rc pfnofid 1
+[ "$(halt_msg pfnofid.err)" = "Sample [1] in [nofid.traits] names samples of several families, the file needs its FID column (flag 'nofid' given)" ] \
+	|| fail "nofid sample-variable file: $(halt_msg pfnofid.err)"
+
+# --- Missing values of a factor covariate ----------------------------------------
+# SITE holds "NA" (A 2) and "-9" (B 1): both are missing, with the default
+# missing text and with --mispheno NA; the levels are east (baseline),
+# north and south
+printf 'FID\tIID\tSITE=north\tSITE=south\nA\t1\t1\t0\nA\t2\t-9\t-9\nA\t3\t0\t1\nB\t1\t-9\t-9\nB\t2\t1\t0\nB\t3\t0\t0\nC\t1\t0\t1\nC\t2\t0\t0\n' >site.expect
+for mis in "" "--mispheno NA"; do
+	# shellcheck disable=SC2086
+	run site --bed "$D/perfam.bed" --sampvar "$D/perfam.traits" --cname SITE --makecov $mis --out site
+	expect_rc site 0
+	cmp -s site.covar.mat site.expect || fail "SITE with [$mis]: $(cat site.covar.mat)"
+	plain site.err | grep -qF "Covariate [SITE] have type [FACTOR] with 3 levels (Baseline east)" \
+		|| fail "SITE with [$mis]: levels"
+done
+
+finish
