@@ -288,6 +288,24 @@ inline void prefetchTile(const xGemmArg& X, const xGemmShape& K, uint32_t i, uin
 	}
 }
 
+/* The tiles of result rows [i0, i0 + mc) and columns [j0, j1) for one
+ * inner block of kc: A packed from row i0, B's panels from column j0 (the
+ * panel of column j at (j - j0) kc); tiles stop at column N_jEnd.  Each B
+ * panel (first-level cache) meets the A block's panels (second level) one
+ * after the other, down a column of tiles. */
+void blockRun(const xGemmArg& X, const xGemmShape& K, uint32_t i0, uint32_t mc, uint32_t j0,
+	uint32_t j1, uint32_t N_jEnd, uint32_t kc, const double* Ra_pa, const double* Ra_pb)
+{
+	for (uint32_t jr = j0; jr < j1; jr += K.NR) {
+		const double* Ra_b = Ra_pb + (size_t)(jr - j0) * kc;
+		for (uint32_t ir = 0; ir < mc; ir += K.MR) {
+			/* The next tile's rows of C, while this one runs */
+			prefetchTile(X, K, i0 + ir + K.MR, i0 + mc, jr, N_jEnd);
+			gemmTile(X, K, i0 + ir, i0 + mc, jr, N_jEnd, kc, Ra_pa + (size_t)ir * kc, Ra_b);
+		}
+	}
+}
+
 } // namespace
 
 void gemmRows(const xGemmArg& X, uint32_t N_i0, uint32_t N_i1)
@@ -310,15 +328,7 @@ void gemmRows(const xGemmArg& X, uint32_t N_i0, uint32_t N_i1)
 				uint32_t mc = std::min(K.MC, N_i1 - i0);
 				if (X.B_lower && j0 > i0 + mc - 1) continue;
 				packA(X, K.MR, i0, mc, p0, kc, X_pa.Ra_p);
-				for (uint32_t jr = 0; jr < nc; jr += K.NR) {
-					const double* Ra_b = X_pb.Ra_p + (size_t)jr * kc;
-					for (uint32_t ir = 0; ir < mc; ir += K.MR) {
-						/* The next tile's rows of C, while this one runs */
-						prefetchTile(X, K, i0 + ir + K.MR, i0 + mc, j0 + jr, j0 + nc);
-						gemmTile(X, K, i0 + ir, i0 + mc, j0 + jr, j0 + nc, kc,
-							X_pa.Ra_p + (size_t)ir * kc, Ra_b);
-					}
-				}
+				blockRun(X, K, i0, mc, j0, j0 + nc, j0 + nc, kc, X_pa.Ra_p, X_pb.Ra_p);
 			}
 		}
 	}
@@ -381,14 +391,7 @@ void gemmRowsPacked(const xGemmArg& X, uint32_t N_i0, uint32_t N_i1, const doubl
 			/* Lower mode: no row of the block reaches columns from i0 + mc on */
 			uint32_t N_nEnd = X.B_lower ? std::min(X.N_n, i0 + mc) : X.N_n;
 			packA(X, K.MR, i0, mc, p0, kc, X_pa.Ra_p);
-			for (uint32_t jr = 0; jr < N_nEnd; jr += K.NR) {
-				const double* Ra_b = Ra_pb + (size_t)jr * kc;
-				for (uint32_t ir = 0; ir < mc; ir += K.MR) {
-					prefetchTile(X, K, i0 + ir + K.MR, i0 + mc, jr, X.N_n);
-					gemmTile(X, K, i0 + ir, i0 + mc, jr, X.N_n, kc,
-						X_pa.Ra_p + (size_t)ir * kc, Ra_b);
-				}
-			}
+			blockRun(X, K, i0, mc, 0, N_nEnd, X.N_n, kc, X_pa.Ra_p, Ra_pb);
 		}
 	}
 }
