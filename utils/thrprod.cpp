@@ -99,8 +99,11 @@ static double* _newRow(const char* S_func, uint32_t N_sz)
  * Distributors
  */
 
-int forAllRow_array_equal(int N_mode, int N_thread, void* Vp_thrData,
-	uint32_t, void* Vp_shareData, uint32_t*)
+/* Block distribution of Na_dim[0][0] rows: contiguous blocks of equal row
+ * counts, or (B_tri) of equal areas of the lower triangle, for products
+ * that compute only j <= i */
+static int _blockDist(const char* S_func, bool B_tri, int N_mode, int N_thread,
+	void* Vp_thrData, void* Vp_shareData)
 {
 	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shareData;
 	switch (N_mode) {
@@ -115,14 +118,17 @@ int forAllRow_array_equal(int N_mode, int N_thread, void* Vp_thrData,
 		uint32_t N_m = N_row < N_t ? N_row : N_t;
 		if (N_m == 0) return 0;
 		xThrRowBlock* Xa_slot = (xThrRowBlock*)Vp_thrData;
-		double R_step = (double)N_row / (double)N_m;
-		double R_s = 0.0;
+		/* Block t ends where the share (t + 1) / m of the rows, or of the
+		 * triangle's area (rows to the power 2), is reached */
+		uint32_t N_s = 0;
 		for (uint32_t t = 0; t < N_m; t++) {
-			Xa_slot[t].N_start = (uint32_t)(R_s + 0.5);
-			R_s += R_step;
-			uint32_t N_e = (uint32_t)(R_s + 0.5);
-			Xa_slot[t].N_end = N_e < N_row ? N_e : N_row;
+			double R_f = (double)(t + 1) / (double)N_m;
+			double R_e = (double)N_row * (B_tri ? sqrt(R_f) : R_f);
+			uint32_t N_e = t + 1 == N_m ? N_row : (uint32_t)(R_e + 0.5);
+			Xa_slot[t].N_start = N_s;
+			Xa_slot[t].N_end = N_e < N_s ? N_s : N_e < N_row ? N_e : N_row;
 			Xa_slot[t].N_done = 0;
+			N_s = Xa_slot[t].N_end;
 		}
 		N_proc = N_m;
 		return (int)N_m;
@@ -130,9 +136,24 @@ int forAllRow_array_equal(int N_mode, int N_thread, void* Vp_thrData,
 	case 5:
 		break;
 	default:
-		__halt_format("forAllRow_array_equal", SYST_INVL_DISTFUNC_CMD, N_mode);
+		__halt_format(S_func, SYST_INVL_DISTFUNC_CMD, N_mode);
 	}
 	return 0;
+}
+
+int forAllRow_array_equal(int N_mode, int N_thread, void* Vp_thrData,
+	uint32_t, void* Vp_shareData, uint32_t*)
+{
+	return _blockDist("forAllRow_array_equal", false, N_mode, N_thread, Vp_thrData,
+		Vp_shareData);
+}
+
+/* Blocks of equal areas of the lower triangle */
+static int forAllRow_array_lower(int N_mode, int N_thread, void* Vp_thrData,
+	uint32_t, void* Vp_shareData, uint32_t*)
+{
+	return _blockDist("forAllRow_array_lower", true, N_mode, N_thread, Vp_thrData,
+		Vp_shareData);
 }
 
 int forAllRow_array(int N_mode, int N_thread, void* Vp_thrData,
@@ -289,7 +310,8 @@ static void _runGemm(const xGemmArg& X, bool B_ownRows, bool B_mirror)
 	if (X.N_k)
 		WORKER()->run(thr_gemmPack, forAllRow_array_equal, &X_job, NULL, sizeof(xThrRowBlock));
 	X_job.X_mat.Na_dim[0][0] = X.N_m;
-	WORKER()->run(thr_gemmRows, forAllRow_array_equal, &X_job, NULL, sizeof(xThrRowBlock));
+	WORKER()->run(thr_gemmRows, X.B_lower ? forAllRow_array_lower : forAllRow_array_equal,
+		&X_job, NULL, sizeof(xThrRowBlock));
 	free(X_job.Ra_packed);
 }
 
