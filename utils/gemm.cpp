@@ -5,9 +5,10 @@
 // cache-blocked engine (utils/gemm.h): a KC x NC block of B packed into
 // NR-column panels, an MC x KC block of A packed into MR-row panels, and an
 // MR x NR register kernel (SSE2, AVX2 + FMA or AVX-512 + FMA, chosen at run
-// time) updating one tile of the result.  The loops follow the usual
-// order: the packed B micro-panel (KC x NR) stays in the first-level cache
-// while the kernel walks the packed A block, which stays in the second.
+// time) updating one tile of the result.  Within a block, each packed A
+// panel (MR x KC, first-level cache) meets the B panels of a group of NB
+// columns (second-level cache) one after the other, so the tiles of a row
+// of tiles are visited left to right and their rows of C stream in order.
 // Each kernel loads its tile, adds the block's terms in inner-index order
 // and stores it back, so every element is one running sum over the inner
 // index: the same for any blocking, any tile and any split of the rows.
@@ -145,28 +146,35 @@ KORVAN_GEMM_KERNEL(kernAvx512, __attribute__((target("avx512f"))), __m512d, 8,
 
 #undef KORVAN_GEMM_KERNEL
 
-/* Tile and block sizes of a kind: KC x NR doubles of B fit the first-level
- * cache, MC x KC of A the second */
+/* Tile and block sizes of a kind: an MR x KC panel of A stays in the
+ * first-level cache while it meets the NB / NR panels of a KC x NB group of
+ * B, which stays in the second; MC x KC of A is packed at a time (third
+ * level); without a shared packing, B is packed NC columns at a time */
 struct xGemmShape {
-	uint32_t	MR, NR, KC, MC, NC;
+	uint32_t	MR, NR, KC, MC, NC, NB;
 	tGemmKernel	fn;
 };
 
 const uint32_t GE_MRMAX = 16, GE_NRMAX = 32;
 
 /* The shape of a kind for a result of N_rows x N_cols: narrow results take
- * a kernel of half the width or a few rows, so that a matrix-vector sized
- * product does not compute mostly padding (the sums are the same) */
+ * a kernel of fewer columns or rows, so that a matrix-vector sized product
+ * does not compute mostly padding (the sums are the same) */
 const xGemmShape& shapeOf(eGemmKind X_kind, uint32_t N_rows, uint32_t N_cols)
 {
 	static const xGemmShape Xa_shape[3][4] = {
-		{ { 4, 6, 256, 64, 1536, kernBase<4, 3> }, { 4, 2, 256, 64, 1536, kernBase<4, 1> },
-		  { 2, 6, 256, 64, 1536, kernBase<2, 3> }, { 2, 2, 256, 64, 1536, kernBase<2, 1> } },
-		{ { 6, 8, 256, 96, 2048, kernAvx2<6, 2> }, { 6, 4, 256, 96, 2048, kernAvx2<6, 1> },
-		  { 2, 8, 256, 96, 2048, kernAvx2<2, 2> }, { 2, 4, 256, 96, 2048, kernAvx2<2, 1> } },
-		{ { 14, 16, 256, 126, 2048, kernAvx512<14, 2> },
-		  { 14, 8, 256, 126, 2048, kernAvx512<14, 1> },
-		  { 4, 16, 256, 128, 2048, kernAvx512<4, 2> }, { 4, 8, 256, 128, 2048, kernAvx512<4, 1> } },
+		{ { 4, 6, 256, 256, 1536, 96, kernBase<4, 3> },
+		  { 4, 2, 256, 256, 1536, 96, kernBase<4, 1> },
+		  { 2, 6, 256, 256, 1536, 96, kernBase<2, 3> },
+		  { 2, 2, 256, 256, 1536, 96, kernBase<2, 1> } },
+		{ { 6, 8, 256, 504, 2048, 96, kernAvx2<6, 2> },
+		  { 6, 4, 256, 504, 2048, 96, kernAvx2<6, 1> },
+		  { 2, 8, 256, 504, 2048, 96, kernAvx2<2, 2> },
+		  { 2, 4, 256, 504, 2048, 96, kernAvx2<2, 1> } },
+		{ { 8, 24, 256, 504, 2064, 240, kernAvx512<8, 3> },
+		  { 8, 8, 256, 504, 2064, 240, kernAvx512<8, 1> },
+		  { 4, 24, 256, 504, 2064, 240, kernAvx512<4, 3> },
+		  { 4, 8, 256, 504, 2064, 240, kernAvx512<4, 1> } },
 	};
 	const xGemmShape* Xa = Xa_shape[X_kind];
 	bool B_fewCols = N_cols <= Xa[1].NR, B_fewRows = N_rows <= Xa[2].MR;
@@ -290,18 +298,25 @@ inline void prefetchTile(const xGemmArg& X, const xGemmShape& K, uint32_t i, uin
 
 /* The tiles of result rows [i0, i0 + mc) and columns [j0, j1) for one
  * inner block of kc: A packed from row i0, B's panels from column j0 (the
- * panel of column j at (j - j0) kc); tiles stop at column N_jEnd.  Each B
- * panel (first-level cache) meets the A block's panels (second level) one
- * after the other, down a column of tiles. */
+ * panel of column j at (j - j0) kc); tiles stop at column N_jEnd.  The
+ * columns go NB at a time: each panel of A meets the group's panels of B
+ * one after the other, so a row of tiles is visited left to right. */
 void blockRun(const xGemmArg& X, const xGemmShape& K, uint32_t i0, uint32_t mc, uint32_t j0,
 	uint32_t j1, uint32_t N_jEnd, uint32_t kc, const double* Ra_pa, const double* Ra_pb)
 {
-	for (uint32_t jr = j0; jr < j1; jr += K.NR) {
-		const double* Ra_b = Ra_pb + (size_t)(jr - j0) * kc;
+	for (uint32_t jg = j0; jg < j1; jg += K.NB) {
+		uint32_t N_jgEnd = std::min(j1, jg + K.NB);
 		for (uint32_t ir = 0; ir < mc; ir += K.MR) {
-			/* The next tile's rows of C, while this one runs */
-			prefetchTile(X, K, i0 + ir + K.MR, i0 + mc, jr, N_jEnd);
-			gemmTile(X, K, i0 + ir, i0 + mc, jr, N_jEnd, kc, Ra_pa + (size_t)ir * kc, Ra_b);
+			uint32_t i = i0 + ir;
+			const double* Ra_a = Ra_pa + (size_t)ir * kc;
+			for (uint32_t jr = jg; jr < N_jgEnd; jr += K.NR) {
+				/* Lower mode: the rest of the row of tiles is above the diagonal */
+				if (X.B_lower && jr > i + K.MR - 1) break;
+				/* The next tile's part of C, while this one runs */
+				if (jr + K.NR < N_jgEnd) prefetchTile(X, K, i, i0 + mc, jr + K.NR, N_jEnd);
+				gemmTile(X, K, i, i0 + mc, jr, N_jEnd, kc, Ra_a,
+					Ra_pb + (size_t)(jr - j0) * kc);
+			}
 		}
 	}
 }

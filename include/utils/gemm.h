@@ -3,7 +3,8 @@
 //
 // C += op(A) op(B) is computed with cache blocking: a KC x NC block of B is
 // packed into NR-column panels, an MC x KC block of A into MR-row panels,
-// and an MR x NR register kernel updates one tile of C per call.  Each
+// and an MR x NR register kernel updates one tile of C per call; each A
+// panel meets the B panels of a group of NB columns in turn.  Each
 // kernel starts from the values already in C and adds the products of the
 // block in increasing inner index, so every element of C is one running
 // sum over k = 0, 1, ..., K-1 whatever the blocking, the tile sizes or the
@@ -14,7 +15,7 @@
 //  - GEMM_BASE: SSE2, 4 x 6, a multiplication then an addition per term
 //    (the plain loop "c += a * b" bit for bit);
 //  - GEMM_AVX2: AVX2 with fused multiply-add, 6 x 8;
-//  - GEMM_AVX512: AVX-512F with fused multiply-add, 14 x 16;
+//  - GEMM_AVX512: AVX-512F with fused multiply-add, 8 x 24;
 // results with few rows or columns take a kernel with fewer of them.
 // The two fused kinds give the same bits (c = fma(a, b, c) in the same
 // order); they differ from the base kind in the last bits.

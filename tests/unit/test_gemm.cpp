@@ -98,12 +98,13 @@ protected:
 };
 
 /* (m, k, n): the sizes 1, 7, 33 and 1000, shapes across the tile (4 x 6,
- * 6 x 8, 14 x 16) and block (256 inner, 64 to 128 rows) sizes, and results
- * of two rows or two columns (the narrow kernels of every kind) */
+ * 6 x 8, 8 x 24) and block (256 inner, 256 or 504 rows, 96 or 240 and 1536
+ * to 2064 columns) sizes, and results of two rows or two columns (the
+ * narrow kernels of every kind) */
 struct { uint32_t m, k, n; } Xa_shape[] = {
 	{ 1, 1, 1 }, { 7, 7, 7 }, { 33, 33, 33 }, { 1, 1000, 1 }, { 1000, 7, 33 },
 	{ 33, 1000, 7 }, { 7, 33, 1000 }, { 15, 257, 17 }, { 131, 520, 45 }, { 127, 3, 129 },
-	{ 37, 300, 2 }, { 2, 300, 37 },
+	{ 510, 259, 9 }, { 9, 259, 250 }, { 5, 3, 2100 }, { 37, 300, 2 }, { 2, 300, 37 },
 };
 
 } // namespace
