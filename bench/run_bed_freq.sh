@@ -23,12 +23,7 @@ NVRT=${4:-100000}
 WORK=${BENCH_DIR:-build/bench_bed}
 . bench/lib.sh
 bench_prepare
-if [ ! -f "$WORK/sim.bed" ] || [ "$(cat "$WORK/sim.size" 2>/dev/null)" != "$NSAMP $NVRT" ]; then
-	echo "$NVRT null 0.05 0.5 1 1" >"$WORK/sim.txt"
-	plink1.9 --simulate "$WORK/sim.txt" --simulate-ncases $((NSAMP / 2)) \
-		--simulate-ncontrols $((NSAMP - NSAMP / 2)) --seed 1 --make-bed --out "$WORK/sim" >/dev/null
-	echo "$NSAMP $NVRT" >"$WORK/sim.size"
-fi
+bench_simulate "$NSAMP" "$NVRT"
 
 read -r PT PM < <(best plink1.9 --bfile "$WORK/sim" --freq --threads "$THREADS" --out "$WORK/plink")
 read -r KT KM < <(best ./build/korvan --bed "$WORK/sim.bed" --freq --thread "$THREADS" --out "$WORK/korvan")
