@@ -13,15 +13,9 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${1:-$ROOT/build-bench}"
-bash "$ROOT/scripts/deps.sh"
-need=()
-for p in libopenblas-dev liblapack3 libblas3 libbenchmark-dev; do
-	dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-	SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-	$SUDO apt-get update && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${need[@]}" </dev/null
-fi
+# the build dependencies (the netlib reference LAPACK and BLAS among them),
+# Google Benchmark and OpenBLAS
+source "$ROOT/bench/blas_env.sh"
 ARCH="$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)"
 LIB="/usr/lib/$ARCH"
 OPENBLAS=""
