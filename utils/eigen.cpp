@@ -382,9 +382,12 @@ public:
 		: Ra_rows(Ra_r), N_col(N_c), B_pool(B_p), Xa_rot(NULL), N_cnt(0), N_cap(0), Xa_ch(NULL),
 		N_ch(0) {
 		if (!Ra_rows || !N_col) { Ra_rows = NULL; return; }
-		/* the records of one flush (768 Kb) share the second-level cache
-		 * with the slice they pass over */
-		N_cap = 32768;
+		/* every flush streams the whole matrix through the caches once and
+		 * the records once per slice: about 128 rotations per row balance
+		 * the two (measured at n = 2000) */
+		N_cap = (size_t)128 * N_col;
+		if (N_cap < 32768) N_cap = 32768;
+		if (N_cap > ((size_t)1 << 19)) N_cap = (size_t)1 << 19;
 		Xa_rot = (xEvRot*)malloc(sizeof(xEvRot) * N_cap);
 		Xa_ch = (xEvChain*)malloc(sizeof(xEvChain) * N_cap);
 		if (!Xa_rot || !Xa_ch)
