@@ -37,12 +37,13 @@ void cCorrAnalysis::_export()
 	 * to drop it would end the request in silent success */
 	if (!OPTION()->isAssigned("makecor") && !OPT_ENABLED(corpair)) return;
 	const char* S_fn = "cCorrAnalysis::_export";
-	if (OPT_ENABLED(corpair) && (OPT_ENABLED(corgrm) || OPT_ENABLED(corepacts)))
+	std::string S_form = OPT_STRING(makecor) ? OPT_STRING(makecor) : "default";
+	if (OPT_ENABLED(corpair) && (OPT_ENABLED(corgrm) || OPT_ENABLED(corepacts) || S_form == "gcta" ||
+		S_form == "epacts"))
 		__halt_format(S_fn, CANT_EXCL_OPT, "--corpair", "--corgrm/--corepacts");
 	const char* S_suf = OPT_ENABLED(ibs) ? "ibs.cor" : OPT_ENABLED(medcor) ? "empi.med.cor" :
 		OPT_ENABLED(ktau) ? "ktau.cor" : OPT_ENABLED(empktau) ? "empi.ktau.cor" :
 		OPT_ENABLED(corpearson) ? "pearson.cor" : "empi.cor";
-	std::string S_form = OPT_STRING(makecor) ? OPT_STRING(makecor) : "default";
 	uint32_t N_usable = Cp_IO->sizeVariant() - (Cp_anaPPP ? Cp_anaPPP->getExcludedCount() : 0);
 
 	if (OPT_ENABLED(corpair) || S_form == "pair") {
