@@ -172,6 +172,46 @@ head -1 kp.theo.cor | grep -q "^SAMP1	SAMP2	KINSHIP2$" || fail "paired kinship h
 [ "$(wc -l <kp.theo.cor)" = $((1 + 31 * 32 / 2)) ] || fail "paired kinship: $(wc -l <kp.theo.cor) lines"
 grep -q "^T2	T1	1$" kp.theo.cor || fail "co-twins are not 1"
 
+# --hybrid: pairs of different families take the mean product of their
+# standardised genotypes
+run kh $KIN --hybrid --out kh
+expect_rc kh 0
+byname kh.hybrid.cor "$FX/ped.kin.ref" 1e-12
+byname kh.hybrid.cor "$FX/ped.hybrid.ref" 1e-6
+
+# ---- --x2 on the empirical matrix: family pairs scaled by their
+# X-chromosome coefficient, pairs of different families 0 ----
+run xe --bed "$FX/ped.bed" --makecor --out xe
+run xe2 --bed "$FX/ped.bed" --x2 --makecor --out xe2
+expect_rc xe2 0
+# coefficient per pair: a male's own 2, a female's 1; father and son 0,
+# mother and son 2, father and daughter 2 (the daughter the later sample)
+cat >xe.want <<'EOF2'
+G1 G1 2
+G2 G2 1
+H1 A 0
+H1 SA2 2
+C1 A 2
+G1 X1 0
+EOF2
+awk 'NR == FNR { if (FNR == 1) for (j = 1; j <= NF; j++) nm[j] = $j; else for (j = 1; j <= NF; j++) a[nm[FNR - 1], nm[j]] = $j; next }
+	FILENAME == ARGV[2] { if (FNR == 1) for (j = 1; j <= NF; j++) nm2[j] = $j; else for (j = 1; j <= NF; j++) b[nm2[FNR - 1], nm2[j]] = $j; next }
+	{ d = b[$1, $2] - $3 * a[$1, $2]; if (d < 0) d = -d; if (d > 1e-9) { bad++; print $1, $2, a[$1, $2], b[$1, $2] } }
+	END { exit bad > 0 }' xe.empi.cor xe2.empi.cor xe.want || fail "--x2 scaling of the empirical matrix"
+
+# ---- --founderonly: the founders' matrix, then the run stops ----
+run fo --bed "$FX/ped.bed" --founderonly --makecor --out fo
+expect_rc fo 1
+[ "$(head -1 fo.empi.cor)" = "$(awk '$3 == 0 { printf "%s\t", $2 }' "$FX/ped.fam")" ] || fail "--founderonly header"
+[ "$(wc -l <fo.empi.cor)" = 15 ] || fail "--founderonly rows"
+
+# ---- no usable variant: the identity, --indep for the rest of the run ----
+run nu --bed "$FX/miss.bed" --cormaf "[0.99,1]" --makecor --out nu
+expect_rc nu 0
+expect_has nu.err "There is no variant to available to calculate empirical correlation"
+expect_has nu.err "No variants available for correlation computation"
+[ "$(sed -n 2p nu.empi.cor | cut -c1-8)" = "1 0 0 0 " ] || fail "identity matrix form"
+
 # ---- GRM check: genomic values on the scale of 2 x kinship ----
 # every same-family pair at its pedigree value, except three of C1 (the
 # later sample of each pair) and one of H1 far below it

@@ -25,6 +25,9 @@ ped.bed/.bim/.fam      pedigrees: half sibs, first cousins, a grandparent,
 ped.twin               the twin groups of ped.fam (sample-variable file)
 ped.kin.ref            2 x kinship of every pair of one family, by the
                        recursive definition; "IID1 IID2 value" lines
+ped.hybrid.ref         pairs of different families under --hybrid: the mean
+                       over all variants of the products of standardised
+                       genotypes (founder frequencies of ped.*)
 ped.xkin.ref           the same for X-linked allele-count covariances (in
                        units of pq): n_a n_b phi_X, n the copies a sex
                        carries, phi_X by the X-linked recursion
@@ -238,3 +241,12 @@ with open(os.path.join(HERE, "ped.kin.ref"), "w") as f, open(os.path.join(HERE, 
             f.write("%s %s %.12g\n" % (ra[1], rb[1], 2 * kin(ra[1], rb[1])))
             na, nb = (1 if ra[4] == "1" else 2), (1 if rb[4] == "1" else 2)
             fx.write("%s %s %.12g\n" % (ra[1], rb[1], na * nb * kinx(ra[1], rb[1])))
+
+fnd = np.array([r[2] == "0" for r in PED])
+pp = ((GP[fnd].sum(0) + 0.5) / (2 * fnd.sum() + 1))
+ZP = ((GP - 2 * pp) / np.sqrt(2 * pp * (1 - pp))).astype(np.float32).astype(float)
+with open(os.path.join(HERE, "ped.hybrid.ref"), "w") as f:
+    for i, ra in enumerate(PED):
+        for j, rb in enumerate(PED[:i]):
+            if ra[0] != rb[0]:
+                f.write("%s %s %.12g\n" % (ra[1], rb[1], (ZP[i] * ZP[j]).mean()))
