@@ -755,7 +755,7 @@ void cCorrAnalysis::_compute()
 	if (OPT_ENABLED(cordiag1))
 		for (uint32_t i = 0; i < N_sz; i++)
 			if (Ra_corr[i][i] < 1.0) Ra_corr[i][i] = 1.0;
-	if (OPT_ENABLED(x2)) _x2adjust(true);
+	if (OPT_ENABLED(x2)) _x2adjust();
 }
 
 /*
@@ -786,7 +786,7 @@ static void getX2coeff(mPDDTgraph& Xm_g, std::vector<double>& Ra_terms, xSample*
 	}
 }
 
-void cCorrAnalysis::_x2adjust(bool B_founder)
+void cCorrAnalysis::_x2adjust()
 {
 	double** Ra_c = getCorr();
 	/* Matrix row of each data row (-1 not a row) */
@@ -820,7 +820,6 @@ void cCorrAnalysis::_x2adjust(bool B_founder)
 				if (!Ba_mark[b]) Ra_c[a][b] = 0.0;
 		}
 	}
-	(void)B_founder;
 }
 
 /*

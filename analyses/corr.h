@@ -57,10 +57,11 @@ class cCorrAnalysis : public cAnalysis
 	void		_defaultGRM(bool B_bn);
 	void		_rowsJob(int N_kind);
 	void		_tauTwoStage();
-	void		_x2adjust(bool B_founder);
+	void		_x2adjust();
 	void		_export();
 	void		_exportAlt();
 	/* Loading */
+	void		_readGRMids(const std::string& S_id, std::vector<int32_t>& Na_row);
 	void		_loadGRM(const char* S_path);
 	void		_loadGRMtext(const char* S_path);
 	void		_loadKin(const char* S_path);

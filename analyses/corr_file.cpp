@@ -223,18 +223,17 @@ cCorrAnalysis::cCorrAnalysis(cIO* Cp_inpIO, const char* S_path)
 	if (OPT_ENABLED(cordiag1))
 		for (uint32_t i = 0; i < N_sz; i++)
 			if (Ra_corr[i][i] < 1.0) Ra_corr[i][i] = 1.0;
-	if (OPT_ENABLED(x2) && Cp_IO) _x2adjust(false);
+	if (OPT_ENABLED(x2) && Cp_IO) _x2adjust();
 	if (OPTION()->isAssigned("makecor")) _exportAlt();
 }
 
-/* GCTA binary: S_path.id and S_path.bin */
-void cCorrAnalysis::_loadGRM(const char* S_path)
+/* The identifier file of the GCTA forms: the matrix row of each of its
+ * lines (-1 for a sample not in the dataset); every dataset sample must
+ * have a line.  Without a dataset its lines are the rows */
+void cCorrAnalysis::_readGRMids(const std::string& S_id, std::vector<int32_t>& Na_row)
 {
 	const char* S_fn = "cCorrAnalysis";
-	LOGnote(S_fn, "Given sample relationship matrix is GRM format\n");
-	std::string S_id = std::string(S_path) + ".id", S_bin = std::string(S_path) + ".bin";
 	cStrFile C_id(S_id.c_str(), "GRM id file");
-	std::vector<int32_t> Na_row;
 	std::vector<char> Ba_seen(N_sz, 0);
 	char* S_buf = NULL;
 	uint32_t N_bsz = 0;
@@ -265,6 +264,16 @@ void cCorrAnalysis::_loadGRM(const char* S_path)
 				Xa_rows[r]->S_IID.c_str());
 	__notice(1, S_fn, "[%d] samples are available in GRM file\n", (int)Na_row.size());
 	_alloc(N_sz, false);
+}
+
+/* GCTA binary: S_path.id and S_path.bin */
+void cCorrAnalysis::_loadGRM(const char* S_path)
+{
+	const char* S_fn = "cCorrAnalysis";
+	LOGnote(S_fn, "Given sample relationship matrix is GRM format\n");
+	std::vector<int32_t> Na_row;
+	_readGRMids(std::string(S_path) + ".id", Na_row);
+	std::string S_bin = std::string(S_path) + ".bin";
 	cStrFile C_b(S_bin.c_str(), "GRM file", 0, 1);
 	std::vector<float> Fa_v(Na_row.size() + 1);
 	for (size_t i = 0; i < Na_row.size(); i++) {
@@ -287,40 +296,13 @@ void cCorrAnalysis::_loadGRMtext(const char* S_path)
 	const char* S_fn = "cCorrAnalysis";
 	LOGnote(S_fn, "Given sample relationship matrix is GRM format\n");
 	std::string S_id = std::string(S_path);
-	S_id = S_id.substr(0, S_id.size() - 3) + ".id";
-	cStrFile C_id(S_id.c_str(), "GRM id file");
 	std::vector<int32_t> Na_row;
-	std::vector<char> Ba_seen(N_sz, 0);
+	_readGRMids(S_id.substr(0, S_id.size() - 3) + ".id", Na_row);
+	cStrFile C_g(S_path, "GRM file");
 	char* S_buf = NULL;
 	uint32_t N_bsz = 0;
 	std::vector<char*> Sa_f;
 	uint32_t N_line = 0;
-	while (C_id.gets(&S_buf, &N_bsz)) {
-		N_line++;
-		splitFields(S_buf, Sa_f);
-		if (Sa_f.size() < 2)
-			__halt(S_fn, "Line [%d] in sample relatedness matrix file [%s] is invalid", (int)N_line, S_id.c_str());
-		int32_t r = -1;
-		if (Cp_IO) {
-			xSample* Xp = Cp_IO->findSample(Sa_f[0], Sa_f[1]);
-			if (Xp && Xp->N_idx >= 0 && (uint32_t)Xp->N_idx < N_sz && !Xp->B_isMissing) r = Xp->N_idx;
-			if (r >= 0) Ba_seen[r] = 1;
-		} else {
-			r = (int32_t)Sa_names.size();
-			Sa_names.push_back(Sa_f[1]);
-		}
-		Na_row.push_back(r);
-	}
-	C_id.close();
-	if (!Cp_IO) N_sz = (uint32_t)Sa_names.size();
-	for (uint32_t r = 0; Cp_IO && r < N_sz; r++)
-		if (!Ba_seen[r])
-			__halt(S_fn, "Sample [%s::%s] not exists in the altcor file", Xa_rows[r]->S_FIID.c_str(),
-				Xa_rows[r]->S_IID.c_str());
-	__notice(1, S_fn, "[%d] samples are available in GRM file\n", (int)Na_row.size());
-	_alloc(N_sz, false);
-	cStrFile C_g(S_path, "GRM file");
-	N_line = 0;
 	while (C_g.gets(&S_buf, &N_bsz)) {
 		N_line++;
 		splitFields(S_buf, Sa_f);
