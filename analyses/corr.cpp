@@ -6,6 +6,7 @@
 #include "analyses/relkern.h"
 #include "global/common.h"
 #include "global/io.h"
+#include "global/io_block.h"
 #include "global/option.h"
 #include "global/worker.h"
 #include "output/exporter.h"
@@ -181,7 +182,7 @@ int poolThreads()
 }
 
 /* Runs H over row ranges of [0, n) on the pool (or on this thread) */
-void runRanges(void* Vp_ctx, void (*H)(void*, uint32_t, uint32_t), uint32_t N_n, bool B_tri)
+void splitJob(void* Vp_ctx, void (*H)(void*, uint32_t, uint32_t), uint32_t N_n, bool B_tri)
 {
 	int N_t = poolThreads();
 	if (N_t <= 1) {
@@ -315,8 +316,10 @@ struct xGramCtx {
 	std::vector<double>		Ra_dsum;	/* diagonal term sums */
 	std::vector<uint32_t>	Na_dcnt;	/* and their counts */
 	double**		Ra_tile;	/* N_blk rows of N_n (padded) doubles */
+	cVariantBlock*	Cp_blk;		/* genotype codes of the current block */
+	std::vector<uint32_t>	Na_kpos;	/* tile row -> variant of the block */
 	uint32_t		N_v0, N_vb;	/* current block: first position in
-								 * Na_vrt and length */
+								 * Na_vrt and its usable variants */
 	double**		Ra_c;
 	uint32_t**		Na_c;
 	uint32_t		N_usable;
@@ -327,56 +330,62 @@ inline int codeIdx(uint8_t g)
 	return g <= 2 ? g : 3;
 }
 
-/* Standardises the block into the tile for rows [r0, r1) */
+/* Standardises the block into the tile for rows [r0, r1): each tile row is
+ * one usable variant, read from the variant-major codes of the block */
 void gramFill(void* Vp, uint32_t r0, uint32_t r1)
 {
 	xGramCtx& X = *(xGramCtx*)Vp;
 	uint32_t N_vb = X.N_vb;
-	const uint32_t* Na_v = X.Na_vrt.data() + X.N_v0;
 	const double* Ra_tab = X.Ra_tab.data() + 4 * (size_t)X.N_v0;
 	const double* Ra_dtab = X.Ra_dtab.data() + 4 * (size_t)X.N_v0;
+	for (uint32_t r = r0; r < r1; r++) {
+		int32_t N_slot = X.Na_mslot[r];
+		if (N_slot >= 0) memset(X.Na_mask.data() + (size_t)N_slot * X.N_words, 0, sizeof(uint64_t) * X.N_words);
+	}
+	if (!X.B_dosage) {
+		for (uint32_t k = 0; k < N_vb; k++) {
+			const uint8_t* Na_g = X.Cp_blk->codes(X.Na_kpos[k]);
+			const double* Ra_t4 = Ra_tab + 4 * k;
+			const double* Ra_d4 = Ra_dtab + 4 * k;
+			double* Ra_out = X.Ra_tile[k];
+			uint64_t N_bit = (uint64_t)1 << (k & 63);
+			for (uint32_t r = r0; r < r1; r++) {
+				int c = codeIdx(Na_g[r]);
+				Ra_out[r] = Ra_t4[c];
+				if (c == 3) {
+					X.Na_miss[r]++;
+					int32_t N_slot = X.Na_mslot[r];
+					if (N_slot >= 0) X.Na_mask[(size_t)N_slot * X.N_words + (k >> 6)] |= N_bit;
+				} else if (X.B_diag) {
+					X.Ra_dsum[r] += Ra_d4[c];
+					X.Na_dcnt[r]++;
+				}
+			}
+		}
+		return;
+	}
+	const uint32_t* Na_v = X.Na_vrt.data() + X.N_v0;
 	const double* Ra_p = X.Ra_p.data() + X.N_v0;
 	const double* Ra_s = X.Ra_s.data() + X.N_v0;
 	for (uint32_t r = r0; r < r1; r++) {
 		int32_t N_slot = X.Na_mslot[r];
 		uint64_t* Na_m = N_slot >= 0 ? X.Na_mask.data() + (size_t)N_slot * X.N_words : NULL;
-		if (Na_m) memset(Na_m, 0, sizeof(uint64_t) * X.N_words);
-		double R_d = 0.0;
-		uint32_t N_d = 0, N_miss = 0;
-		if (!X.B_dosage) {
-			const uint8_t* Na_g = X.Na_geno[r];
-			for (uint32_t k = 0; k < N_vb; k++) {
-				int c = codeIdx(Na_g[Na_v[k]]);
-				X.Ra_tile[k][r] = Ra_tab[4 * k + c];
-				if (c == 3) {
-					N_miss++;
-					if (Na_m) Na_m[k >> 6] |= (uint64_t)1 << (k & 63);
-				} else if (X.B_diag) {
-					R_d += Ra_dtab[4 * k + c];
-					N_d++;
-				}
+		const float* Fa_g = X.Fa_dos[r];
+		for (uint32_t k = 0; k < N_vb; k++) {
+			float x = Fa_g[Na_v[k]];
+			if (x == -9.0f) {
+				X.Ra_tile[k][r] = 0.0;
+				X.Na_miss[r]++;
+				if (Na_m) Na_m[k >> 6] |= (uint64_t)1 << (k & 63);
+				continue;
 			}
-		} else {
-			const float* Fa_g = X.Fa_dos[r];
-			for (uint32_t k = 0; k < N_vb; k++) {
-				float x = Fa_g[Na_v[k]];
-				if (x == -9.0f) {
-					X.Ra_tile[k][r] = 0.0;
-					N_miss++;
-					if (Na_m) Na_m[k >> 6] |= (uint64_t)1 << (k & 63);
-					continue;
-				}
-				double p = Ra_p[k], R_x = x;
-				X.Ra_tile[k][r] = (R_x - 2.0 * p) * Ra_s[k];
-				if (X.B_diag) {
-					R_d += (R_x * R_x - (1.0 + 2.0 * p) * R_x + 2.0 * p * p) / (2.0 * p * (1.0 - p));
-					N_d++;
-				}
+			double p = Ra_p[k], R_x = x;
+			X.Ra_tile[k][r] = (R_x - 2.0 * p) * Ra_s[k];
+			if (X.B_diag) {
+				X.Ra_dsum[r] += (R_x * R_x - (1.0 + 2.0 * p) * R_x + 2.0 * p * p) / (2.0 * p * (1.0 - p));
+				X.Na_dcnt[r]++;
 			}
 		}
-		X.Na_miss[r] += N_miss;
-		X.Ra_dsum[r] += R_d;
-		X.Na_dcnt[r] += N_d;
 	}
 }
 
@@ -493,14 +502,30 @@ void cCorrAnalysis::_defaultGRM(bool B_bn)
 	X.Na_dcnt.assign(N_sz, 0);
 	X.Ra_c = Ra_corr;
 	X.Na_c = Na_corrN;
+	X.Cp_blk = NULL;
 
-	for (X.N_v0 = 0; X.N_v0 < X.N_usable; X.N_v0 += X.N_blk) {
-		X.N_vb = std::min(X.N_blk, X.N_usable - X.N_v0);
-		runRanges(&X, gramFill, N_sz, false);
-		runRanges(&X, gramProduct, N_sz, true);
-		__notice(0, "_getGRM", "%d/%d variants processed\r", (int)(X.N_v0 + X.N_vb), (int)X.N_usable);
+	/* Blocks of consecutive variants; their usable ones become the tile */
+	cVariantBlock* Cp_blk = NULL;
+	if (!X.B_dosage) {
+		Cp_blk = new cVariantBlock((uint8_t**)Na_rowG.data(), N_sz, N_v, X.N_blk);
+		X.Cp_blk = Cp_blk;
 	}
-	runRanges(&X, gramFinish, N_sz, true);
+	X.N_v0 = 0;
+	for (uint32_t N_b0 = 0; N_b0 < N_v && X.N_v0 < X.N_usable; N_b0 += X.N_blk) {
+		uint32_t N_b = std::min(X.N_blk, N_v - N_b0);
+		X.Na_kpos.clear();
+		for (uint32_t c = X.N_v0; c < X.N_usable && X.Na_vrt[c] < N_b0 + N_b; c++)
+			X.Na_kpos.push_back(X.Na_vrt[c] - N_b0);
+		X.N_vb = (uint32_t)X.Na_kpos.size();
+		if (!X.N_vb) continue;
+		if (Cp_blk) Cp_blk->load(N_b0, N_b);
+		splitJob(&X, gramFill, N_sz, false);
+		splitJob(&X, gramProduct, N_sz, true);
+		X.N_v0 += X.N_vb;
+		__notice(0, "_getGRM", "%d/%d variants processed\r", (int)X.N_v0, (int)X.N_usable);
+	}
+	delete Cp_blk;
+	splitJob(&X, gramFinish, N_sz, true);
 	deallocMatrix(X.Ra_tile, X.N_blk, (void*)1);
 	if (OPT_ENABLED(verbose)) {
 		/* Pair counts of the lower triangle, one row per line */

@@ -46,6 +46,10 @@ median --medcor empi.med.cor miss.median.ref 1e-6
 bn --baldingnichols empi.cor miss.bn.ref 1e-9
 ktau --ktau ktau.cor miss.ktau.ref 1e-9
 EOF
+# several blocks of variants with excluded ones between the usable
+run e_wide --bed "$FX/wide.bed" --cormaf "(0.3,1]" --makecor --thread 2 --out e_wide
+expect_rc e_wide 0
+sqref e_wide.empi.cor "$FX/wide.grm30.ref" 1e-9
 # Kendall's tau of the standardised values: the two-stage path of data
 # without missing genotypes
 run e_empktau --bed "$FX/grm.bed" --empktau --makecor --out e_empktau

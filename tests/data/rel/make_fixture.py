@@ -19,6 +19,11 @@ miss.<est>.ref         the other estimators on miss.* by their definitions, over
                        by the pairs' counts), ktau (Kendall's tau-b of the
                        codes, first 12 samples); grm.empktau.ref: tau-b of
                        the standardised values of grm.* (first 12 samples)
+wide.bed/.bim/.fam     48 samples x 9,000 variants (frequencies 0.02-0.5, 3%
+                       missing): several variant blocks with variants
+                       excluded between usable ones
+wide.grm30.ref         its default relatedness under --cormaf "(0.3,1]", by
+                       the definition (minor-allele codes and frequencies)
 ped.bed/.bim/.fam      pedigrees: half sibs, first cousins, a grandparent,
                        twins and the children of two co-twins, founder
                        co-twins, and an inbred loop (a full-sib mating)
@@ -149,6 +154,24 @@ for i in range(12):
     for j in range(i + 1):
         TE[i, j] = taub(Zc[i], Zc[j])
 write_tri("grm.empktau.ref", TE, 12)
+
+# ---- several blocks of variants, exclusions between them ----
+MW = 9000
+GW = rng.binomial(2, rng.uniform(0.02, 0.5, MW), size=(N, MW))
+GW[rng.random((N, MW)) < 0.03] = -1
+bimw = [("%d" % (1 + j // 3000), "w%d" % (j + 1), "0", str(10 * (j + 1)), "A", "G") for j in range(MW)]
+write_bed(os.path.join(HERE, "wide"), GW, fam, bimw)
+okw = GW >= 0
+qw = np.where(okw, GW, 0).sum(0) / (2 * okw.sum(0))
+GWf = np.where(okw & (qw > 0.5), 2 - GW, GW)
+pw = ppp(GWf)
+use = pw > 0.3
+Gu, pu, oku = GWf[:, use], pw[use], okw[:, use]
+Zw = np.where(oku, (Gu - 2 * pu) / np.sqrt(2 * pu * (1 - pu)), 0.0)
+AW = Zw @ Zw.T / (oku.astype(float) @ oku.T.astype(float))
+dw = np.where(oku, (Gu ** 2 - (1 + 2 * pu) * Gu + 2 * pu ** 2) / (2 * pu * (1 - pu)), 0.0)
+AW[np.diag_indices(N)] = 1 + dw.sum(1) / oku.sum(1)
+write_tri("wide.grm30.ref", AW, N)
 
 # ---- pedigrees ----
 # FID, IID, father, mother, sex
