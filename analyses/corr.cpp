@@ -10,13 +10,10 @@
 #include "global/option.h"
 #include "global/worker.h"
 #include "output/exporter.h"
+#include "utils/gemm.h"
 #include "utils/memmgr.h"
 #include "utils/timer.h"
 
-#if __has_include("utils/gemm.h")
-#include "utils/gemm.h"
-#define KORVAN_REL_GEMM 1
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -243,12 +240,12 @@ inline uint32_t andCount(const uint64_t* Na_a, const uint64_t* Na_b, uint32_t N_
 	return B_hw ? andCountHw(Na_a, Na_b, N_w) : andCountSw(Na_a, Na_b, N_w);
 }
 
-/* C(i, j <= i) += sum_k T[k][i] T[k][j] for the rows [i0, i1): each
- * element one running sum in k order, whatever the rows a thread takes */
+/* C(i, j <= i) += sum_k T[k][i] T[k][j] for the rows [i0, i1) on the
+ * packed-panel engine: each element one running sum in k order, whatever
+ * the rows a thread takes */
 void gramRows(double** Ra_t, uint32_t N_k, uint32_t N_n, double** Ra_c, uint32_t i0, uint32_t i1)
 {
 	if (!N_k || i0 >= i1) return;
-#ifdef KORVAN_REL_GEMM
 	xGemmArg X;
 	X.Ra_a = Ra_t;
 	X.C_opA = 't';
@@ -260,34 +257,6 @@ void gramRows(double** Ra_t, uint32_t N_k, uint32_t N_n, double** Ra_c, uint32_t
 	X.Ra_c = Ra_c;
 	X.B_lower = true;
 	gemmRows(X, i0, i1);
-#else
-	(void)N_n;
-	/* Four result rows share each pass over a tile row */
-	uint32_t i = i0;
-	for (; i + 4 <= i1; i += 4) {
-		double* c0 = Ra_c[i]; double* c1 = Ra_c[i + 1];
-		double* c2 = Ra_c[i + 2]; double* c3 = Ra_c[i + 3];
-		for (uint32_t k = 0; k < N_k; k++) {
-			const double* t = Ra_t[k];
-			double a0 = t[i], a1 = t[i + 1], a2 = t[i + 2], a3 = t[i + 3];
-			for (uint32_t j = 0; j <= i; j++) {
-				double v = t[j];
-				c0[j] += a0 * v; c1[j] += a1 * v; c2[j] += a2 * v; c3[j] += a3 * v;
-			}
-			c1[i + 1] += a1 * t[i + 1];
-			c2[i + 1] += a2 * t[i + 1]; c2[i + 2] += a2 * t[i + 2];
-			c3[i + 1] += a3 * t[i + 1]; c3[i + 2] += a3 * t[i + 2]; c3[i + 3] += a3 * t[i + 3];
-		}
-	}
-	for (; i < i1; i++) {
-		double* c = Ra_c[i];
-		for (uint32_t k = 0; k < N_k; k++) {
-			const double* t = Ra_t[k];
-			double a = t[i];
-			for (uint32_t j = 0; j <= i; j++) c[j] += a * t[j];
-		}
-	}
-#endif
 }
 
 /*
