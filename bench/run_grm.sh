@@ -34,7 +34,7 @@ read -r KT KM < <(best ./build/korvan --bed "$WORK/sim.bed" --makecor gcta --cor
 	--out "$WORK/korvan")
 
 echo "fileset: $NSAMP samples x $NVRT variants, $THREADS threads, best of $REPS runs"
-echo "peer: $(plink2 --version | head -1); korvan products: $(./build/korvan --version 2>&1 | grep -o 'Compiled features : .*' || true)"
+echo "peer: $(plink2 --version | head -1)"
 printf "plink2 --make-grm-bin : %7.2f s  %9d KiB\n" "$PT" "$PM"
 printf "korvan --makecor gcta : %7.2f s  %9d KiB\n" "$KT" "$KM"
 awk -v k="$KT" -v p="$PT" 'BEGIN { printf "time ratio korvan/plink2 : %.2f (goal <= 1)\n", k / p }'

@@ -238,6 +238,14 @@ cmp -s gz.samples.grm gc.samples.grm || fail "gzip GRM input"
 run gn $KIN --grm gc.grm.txt --out gn
 expect_rc gn 0
 [ ! -s gn.samples.grm ] || fail "conflicts without --grmalpha"
+# what plink1.9 writes: --make-grm-gz and --make-rel square agree
+run pg $KIN --grm "$FX/peer_ped.grm.gz" --grmalpha 0.01 --verbose --out pg
+run pr $KIN --grm "$FX/peer_ped.rel" --grmalpha 0.01 --verbose --out pr
+expect_rc pg 0
+expect_rc pr 0
+[ -s pg.samples.grm ] || fail "no conflict found in the plink1.9 GRM"
+cmp -s pg.samples.grm pr.samples.grm || fail "--grm: the list and square forms disagree"
+[ "$(wc -l <pg.detail.grm)" = "$(wc -l <pr.detail.grm)" ] || fail "--grm: detail.grm of the two forms"
 # the GCTA binary form
 run gb --bed "$FX/ped.bed" --makecor gcta --out gb
 run gbc $KIN --grm gb.grm --grmalpha 0.001 --out gbc
