@@ -634,7 +634,6 @@ void cCorrAnalysis::_rowsJob(int N_kind)
 	std::vector<const uint8_t*> Na_g(N_sz);
 	std::vector<const float*> Fa_r(N_sz);
 	uint8_t** Na_geno = Cp_IO->getGenotype();
-	bool B_dos = OPTION()->isAssigned("dosage") != 0;
 	bool B_float = N_kind == RJ_PEARSON_F || N_kind == RJ_TAU_F || N_kind == RJ_MEDIAN ||
 		(N_kind == RJ_TAU2 && OPT_ENABLED(empktau) && !OPT_ENABLED(ktau));
 	if (!B_float && !Na_geno) __halt("_getGRM", "SYSERR: Non-dosage data have NULL genotype!");
@@ -645,7 +644,6 @@ void cCorrAnalysis::_rowsJob(int N_kind)
 		Na_g[r] = Na_geno ? Na_geno[N_d] : NULL;
 		Fa_r[r] = Fa_src ? Fa_src[N_d] : NULL;
 	}
-	(void)B_dos;
 	X.Na_geno = Na_g.data();
 	X.Fa_rows = B_float ? Fa_r.data() : NULL;
 	if (N_kind == RJ_MEDIAN) X.Ra_buf.assign(poolThreads(), std::vector<double>(X.N_v ? X.N_v : 1));
