@@ -65,7 +65,7 @@ const xRequest Xa_requests[] = {
 	{ "trend", NULL, {}, NULL, 0 },
 	{ "variantsummary", NULL, {}, NULL, 0 },
 	{ "popuniq", "pop", {}, NULL, 0 },
-	{ "grm", "g.txt", { "--kinship" }, "--grm", 0 },
+	{ "grm", "g.txt", { "--kinship" }, "!Can't open GRM matrix input", 0 },
 	{ "pca", NULL, {}, NULL, 0 },
 	{ "mds", NULL, {}, NULL, 0 },
 	{ "variantblup", "0.5", {}, NULL, 0 },
