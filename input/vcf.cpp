@@ -214,14 +214,16 @@ static void parseRecord(xVcfBlock& X_b, xVcfRec& X_r, uint8_t* Na_row)
 			Xp_cl->assign("GQ", elemOperand(S_col, X_r.X_fmt.N_gq));
 			Xp_cl->assign("DP", elemOperand(S_col, X_r.X_fmt.N_dp));
 			_xOperand* Xp_res = understand(Xp_cl, true);
-			if (Xp_res->N_type != OPD_LOGICAL) {
+			/* A missing GQ or DP gives no verdict: the call stays */
+			if (Xp_res->N_type != OPD_LOGICAL && Xp_res->N_type != OPD_NA) {
 				remOperand(Xp_res);
 				X_r.N_res = GR_NONLOGICAL;
 				break;
 			}
-			bool B_true = Xp_res->B_val != 0;
+			bool B_true = Xp_res->N_type == OPD_LOGICAL && Xp_res->B_val != 0;
+			bool B_verdict = Xp_res->N_type == OPD_LOGICAL;
 			remOperand(Xp_res);
-			if (B_true == X_b.B_filGeno) B_miss = true;
+			if (B_verdict && B_true == X_b.B_filGeno) B_miss = true;
 		}
 		/* The GT element */
 		const char* q = S_col;
@@ -350,7 +352,10 @@ void cVcfIO::init(const char* S_inPath)
 		int64_t N_got = C_in.read(Na_sig, 5);
 		if (N_got >= 3 && !memcmp(Na_sig, "BCF", 3)) {
 			B_bcf = 1;
-			N_bcfVer = (uint8_t)((Na_sig[3] * 16) | (uint8_t)(Na_sig[4] - '0'));
+			/* The version bytes are binary (2, 2); digits are read too */
+			uint8_t N_maj = Na_sig[3] >= '0' ? (uint8_t)(Na_sig[3] - '0') : Na_sig[3];
+			uint8_t N_min = Na_sig[4] >= '0' ? (uint8_t)(Na_sig[4] - '0') : Na_sig[4];
+			N_bcfVer = (uint8_t)((N_maj << 4) | (N_min & 15));
 			LOGnote("init", "[%s] identified as BCF version %d.%d\n", S_inPath, (int)((int8_t)N_bcfVer >> 4),
 				(int)(N_bcfVer & 15));
 			__halt_format("init", SYST_NULL_IMPLEMENT, "BCF retrieval");
