@@ -66,7 +66,7 @@ cIO* qzInitDataImpl()
 	/* What comes with later stages is refused before anything is read:
 	 * merging, the other exports and the explore shell */
 	static const char* Sa_later[] = { "merge", "makeped", "makeraw", "makedom", "makerec", "makemdr",
-		"maketped", "makelgen", "makevcf", "makebcf", "makegen", "makebgen", "makebeagle", "makemerlin", "explore" };
+		"maketped", "makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "explore" };
 	bool B_input = false;
 	for (auto& X_in : Xa_input) if (OPTION()->isAssigned(X_in.S_opt)) B_input = true;
 	if (B_input) for (const char* S : Sa_later) refuseExport(S);
@@ -118,6 +118,8 @@ cIO* qzInitDataImpl()
 
 	/* Exports in their fixed order */
 	if (OPT_ENABLED(makebed)) Cp_IO->exportBED(OPT_ENABLED(sampmajor) ? 0 : 1);
+	if (OPT_ENABLED(makevcf)) Cp_IO->exportVCF(0);
+	if (OPT_ENABLED(makebcf)) Cp_IO->exportVCF(1);
 	if (OPT_ENABLED(listvariant)) Cp_IO->exportListVariant();
 	if (OPT_ENABLED(listsample)) Cp_IO->exportListSample();
 	if (OPT_ENABLED(listfounder)) Cp_IO->exportListFounder();

@@ -387,6 +387,9 @@ public:
 
 	/* Exports */
 	void		exportBED(char B_variantMajor);
+	/* VCF text (B_bcf 0) or BCF 2.2 with the companion .fam
+	 * (output/vcf_export.cpp) */
+	void		exportVCF(char B_bcf);
 
 	/* Accessors */
 	uint32_t	sizeSampleOrig() const { return N_sampOrig; }
