@@ -300,7 +300,7 @@ static int thrVcfBlock(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 
 /* ------------------------------------------------------------ loading */
 
-cVcfIO::cVcfIO(const char* S_inPath, char B_inDry) : cIO()
+cVcfIO::cVcfIO(const char* S_inPath, char B_inDry) : cFamColumnsIO()
 {
 	N_state = 0;
 	N_gtPos = -1;
@@ -313,7 +313,7 @@ cVcfIO::cVcfIO(const char* S_inPath, char B_inDry) : cIO()
 
 /* First pass over the alternative FAM: every line registered, its
  * phenotype text kept for the sample's data row */
-void cVcfIO::_loadAltFam()
+void cFamColumnsIO::_loadAltFam()
 {
 	S_famPath = OPT_STRING(fam);
 	cStrFile C_fam(S_famPath.c_str(), "Alternative FAM file");
@@ -336,9 +336,42 @@ void cVcfIO::_loadAltFam()
 		plinkTakeField(p, S_ph);
 		xSample* Xp_s = _loadRealTimeFamData(S_ln, N_lines - 1);
 		Xm_famPheno[Xp_s] = S_ph;
+		Xm_byIID[Xp_s->S_IID].push_back(Xp_s);
+		Xm_byJoin[Xp_s->S_FIID + "_" + Xp_s->S_IID].push_back(Xp_s);
 	}
 	N_sampOrig = N_lines;
-	__notice(1, "init", "Binstatus [%d], [%d] samples found from alternative FAM file\n", (int)B_bcf, (int)N_lines);
+}
+
+xSample* cFamColumnsIO::_famColumn(const char* S_id, const char* S_data)
+{
+	auto X_it = Xm_byIID.find(S_id);
+	std::vector<xSample*>* Xp_hits = X_it != Xm_byIID.end() ? &X_it->second : NULL;
+	if (!Xp_hits) {
+		auto X_j = Xm_byJoin.find(S_id);
+		if (X_j != Xm_byJoin.end()) Xp_hits = &X_j->second;
+	}
+	if (!Xp_hits) return NULL;
+	if (Xp_hits->size() > 1)
+		__halt("_famColumn",
+			"Sample [%s] of %s matches [%d] samples of the alternative FAM file [%s] (families [%s] and [%s])",
+			S_id, S_data, (int)Xp_hits->size(), S_famPath.c_str(), (*Xp_hits)[0]->S_FIID.c_str(),
+			(*Xp_hits)[1]->S_FIID.c_str());
+	return (*Xp_hits)[0];
+}
+
+void cFamColumnsIO::_leaveUnmatched(const std::map<const xSample*, uint32_t>& Xm_used)
+{
+	uint32_t N_noCol = 0;
+	for (auto& X_e : Xm_famPheno) {
+		xSample* Xp = const_cast<xSample*>(X_e.first);
+		if (Xm_used.count(Xp)) continue;
+		if (!Xp->B_isMissing) N_noCol++;
+		Xp->B_isMissing = 1;
+		Xp->N_idx = -1;
+	}
+	if (N_noCol)
+		__notice(1, "_leaveUnmatched", "[%d] samples of the alternative FAM file [%s] have no column in the data, they are left out\n",
+			(int)N_noCol, S_famPath.c_str());
 }
 
 void cVcfIO::init(const char* S_inPath)
@@ -363,8 +396,10 @@ void cVcfIO::init(const char* S_inPath)
 		C_in.rewind();
 	}
 
-	if (OPTION()->isAssigned("fam")) _loadAltFam();
-	else {
+	if (OPTION()->isAssigned("fam")) {
+		_loadAltFam();
+		__notice(1, "init", "Binstatus [%d], [%d] samples found from alternative FAM file\n", (int)B_bcf, (int)N_sampOrig);
+	} else {
 		LOGwarn("init", "Alternative FAM file is not assigned, sex and family-related option will be ignored\n");
 		if (OPT_ENABLED(filnosex)) __notice(1, NULL, "    --nosex ignored\n");
 		if (OPT_ENABLED(filmale)) __notice(1, NULL, "    --filmale ignored\n");
@@ -530,16 +565,8 @@ void cVcfIO::_procVcfLine_header(char* S_line, uint32_t N_line)
 		if (*p) *p++ = '\0';
 		if (strcasecmp(S_f, "FORMAT")) __halt("_procVcfLine_header", "Invalid VCF format, FORMAT field expected, got [%s]", S_f);
 	}
-	/* FAM samples by IID, and by FID_IID (the form PLINK writes) */
-	std::unordered_map<std::string, std::vector<xSample*>> Xm_byIID, Xm_byJoin;
-	if (B_fam)
-		for (auto& X_e : Xm_famPheno) {
-			xSample* Xp = const_cast<xSample*>(X_e.first);
-			Xm_byIID[Xp->S_IID].push_back(Xp);
-			Xm_byJoin[Xp->S_FIID + "_" + Xp->S_IID].push_back(Xp);
-		}
 	std::unordered_map<std::string, uint32_t> Xm_seen;
-	std::unordered_map<const xSample*, uint32_t> Xm_used;
+	std::map<const xSample*, uint32_t> Xm_used;
 	bool B_sel = N_sampListMode != 0;
 	uint32_t N_col = 0;
 	for (;;) {
@@ -558,23 +585,14 @@ void cVcfIO::_procVcfLine_header(char* S_line, uint32_t N_line)
 		xSample* Xp_s = NULL;
 		bool B_out = false;
 		if (B_fam) {
-			auto X_it = Xm_byIID.find(S_id);
-			std::vector<xSample*>* Xp_hits = X_it != Xm_byIID.end() ? &X_it->second : NULL;
-			if (!Xp_hits) {
-				auto X_j = Xm_byJoin.find(S_id);
-				if (X_j != Xm_byJoin.end()) Xp_hits = &X_j->second;
-			}
-			if (Xp_hits && Xp_hits->size() > 1)
-				__halt("_procVcfLine_header",
-					"Sample [%s] of VCF file [%s] matches [%d] samples of the alternative FAM file [%s] (families [%s] and [%s])",
-					S_id, S_path.c_str(), (int)Xp_hits->size(), S_famPath.c_str(), (*Xp_hits)[0]->S_FIID.c_str(),
-					(*Xp_hits)[1]->S_FIID.c_str());
-			if (!Xp_hits) {
+			std::string S_what = "VCF file [" + S_path + "]";
+			xSample* Xp_hit = _famColumn(S_id, S_what.c_str());
+			if (!Xp_hit) {
 				__notice(1, "_procVcfLine_header", "[%s] exist in data, but not exist in alternative FAM file, will ignored\n",
 					S_id);
 				B_out = true;
 			} else {
-				Xp_s = (*Xp_hits)[0];
+				Xp_s = Xp_hit;
 				auto X_u = Xm_used.emplace(Xp_s, N_col);
 				if (!X_u.second)
 					__halt("_procVcfLine_header",
@@ -621,25 +639,14 @@ void cVcfIO::_procVcfLine_header(char* S_line, uint32_t N_line)
 		if (N_col && Xm_used.empty())
 			__halt("_procVcfLine_header", "None of the [%d] samples of VCF file [%s] is in the alternative FAM file [%s]",
 				(int)N_col, S_path.c_str(), S_famPath.c_str());
-		/* FAM samples without a column have no data */
-		uint32_t N_noCol = 0;
-		for (auto& X_e : Xm_famPheno) {
-			xSample* Xp = const_cast<xSample*>(X_e.first);
-			if (Xm_used.count(Xp)) continue;
-			if (!Xp->B_isMissing) N_noCol++;
-			Xp->B_isMissing = 1;
-			Xp->N_idx = -1;
-		}
-		if (N_noCol)
-			__notice(1, "_procVcfLine_header", "[%d] samples of the alternative FAM file [%s] have no column in the VCF, they are left out\n",
-				(int)N_noCol, S_famPath.c_str());
+		_leaveUnmatched(Xm_used);
 	}
 	N_variant = 0;
 }
 
 /* With an alternative FAM: founders and the first phenotype of the kept
  * samples, matched by identifier (not by line order) */
-void cVcfIO::_placeFamSamples()
+void cFamColumnsIO::_placeFamSamples()
 {
 	_initMemories(1);
 	N_founder = 0;

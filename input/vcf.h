@@ -39,7 +39,28 @@ struct _xVCFfield {
 
 struct xVcfBlock;
 
-class cVcfIO : public cIO
+/* Readers whose samples are the columns of the data file, optionally
+ * described by an alternative FAM file (--fam) matched to the columns by
+ * identifier: the IID, or FID_IID as PLINK writes it */
+class cFamColumnsIO : public cIO
+{
+protected:
+	std::string	S_famPath;
+	/* Phenotype text of every alternative FAM sample */
+	std::map<const xSample*, std::string>	Xm_famPheno;
+	std::map<std::string, std::vector<xSample*>>	Xm_byIID, Xm_byJoin;
+	/* Registers every line of the --fam file */
+	void		_loadAltFam();
+	/* The FAM sample of a column text, NULL when none; a text that names
+	 * several samples is refused */
+	xSample*	_famColumn(const char* S_id, const char* S_data);
+	/* FAM samples given no column: no data (a notice counts them) */
+	void		_leaveUnmatched(const std::map<const xSample*, uint32_t>& Xm_used);
+	/* Founder flags and the first phenotype of the kept samples */
+	void		_placeFamSamples();
+};
+
+class cVcfIO : public cFamColumnsIO
 {
 	std::vector<std::string>		Sa_meta;	/* "##" lines without "##" */
 	std::map<std::string, uint32_t>	Xm_info;	/* INFO ID -> number */
@@ -50,17 +71,13 @@ class cVcfIO : public cIO
 	uint8_t		N_bcfVer;
 
 	std::string	S_path;			/* the input, named in messages */
-	std::string	S_famPath;		/* the alternative FAM file, or empty */
 	/* Per header sample column: the kept row, or -1 when left out */
 	std::vector<int32_t>		Na_colRow;
 	uint32_t	N_cols;			/* sample columns of the header */
 	/* Kept genotypes, one row of N_sample bytes per kept variant */
 	std::vector<uint8_t>		Na_vgeno;
-	/* Phenotype text of every alternative FAM sample */
-	std::map<const xSample*, std::string>	Xm_famPheno;
 
 	void		init(const char* S_inPath);
-	void		_loadAltFam();
 	int			procVcfLine(char* S_line, uint32_t N_line);
 	void		_procVcfLine_meta(char* S_text, uint32_t N_line);
 	void		_procVcfLine_header(char* S_line, uint32_t N_line);
@@ -69,7 +86,6 @@ class cVcfIO : public cIO
 	bool		_procRecordSite(char* S_line, uint32_t N_line, xVariant& X_v,
 		char** Sp_fmt, int8_t* Na_code);
 	void		_procBlock(xVcfBlock& X_b);
-	void		_placeFamSamples();
 	void		_finishLoad();
 	[[noreturn]] void _badLine(const char* S_what, uint32_t N_line);
 public:

@@ -108,7 +108,7 @@ printf 'F2 S2 0 0 2 1\nF1 S1 0 0 1 2\nF9 S9 0 0 1 1\n' >alt.fam
 run fam --vcf f.vcf --snvonly --fam alt.fam --makebed --out fam
 expect_rc fam 0
 expect_has fam.err "[S3] exist in data, but not exist in alternative FAM file, will ignored"
-expect_has fam.err "[1] samples of the alternative FAM file [alt.fam] have no column in the VCF, they are left out"
+expect_has fam.err "[1] samples of the alternative FAM file [alt.fam] have no column in the data, they are left out"
 [ "$(tr '\n' ',' <fam.fam)" = "F1 S1 0 0 1 2,F2 S2 0 0 2 1," ] || fail "--fam samples: $(tr '\n' ',' <fam.fam)"
 got=$(bedcalls fam | awk '$2 == 100 { printf "%s:%s ", $3, $4 }')
 [ "$got" = "S1:AA S2:AG " ] || fail "--fam genotypes of v1 went to [$got]"
