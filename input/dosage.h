@@ -19,6 +19,7 @@
 #define KORVAN_INPUT_DOSAGE_H
 
 #include "global/io.h"
+#include "input/vcf.h"
 
 #include <map>
 #include <string>
@@ -26,7 +27,7 @@
 
 namespace PRAXEL {
 
-class cDosageIO : public cIO
+class cDosageIO : public cFamColumnsIO
 {
 	int			N_layout;		/* 0 BEAGLE, 1 minimac, 4 raw, 5 plain */
 	bool		B_expr;			/* --expression */
