@@ -65,7 +65,7 @@ cIO* qzInitDataImpl()
 		__halt_format("qzInitData", NULL_FEATURE, "--simtrio");
 	/* What comes with later stages is refused before anything is read:
 	 * merging, the other exports and the explore shell */
-	static const char* Sa_later[] = { "merge", "makeped", "makeraw", "makedom", "makerec", "makemdr",
+	static const char* Sa_later[] = { "makeped", "makeraw", "makedom", "makerec", "makemdr",
 		"maketped", "makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "explore" };
 	bool B_input = false;
 	for (auto& X_in : Xa_input) if (OPTION()->isAssigned(X_in.S_opt)) B_input = true;
@@ -95,6 +95,22 @@ cIO* qzInitDataImpl()
 		strcmp(Cp_IO->getFormat(), "io.vcf") && strcmp(Cp_IO->getFormat(), "io.bcf"))
 		__notice(1, "qzInitData", "--incqual/--filqual is VCF only option, it will be ignored\n");
 	if (!strcmp(Cp_IO->getFormat(), "io.meta")) return Cp_IO;
+
+	/* Further filesets, merged before the finalisation */
+	if (OPTION()->isAssigned("merge")) {
+		if (!OPTION()->isAssigned("mergemode")) {
+			OPTION()->assign("mergemode", "1", 1);
+			OPT_NUMBER(mergemode) = 1;
+		}
+		static const char* Sa_mode[6] = { "Invalid merge mode", "Consensus call", "Overwrite missing only",
+			"Overwrite all non-missing", "Do not overwrite", "Always overwrite" };
+		int N_m = OPT_NUMBER(mergemode);
+		__notice(1, "qzInitData", "Merge start, mode is [%d] (%s)\n", N_m, N_m >= 0 && N_m <= 5 ? Sa_mode[N_m] : "Unknown merge mode");
+		cTimer C_m;
+		C_m.start();
+		mergeDatasets(Cp_IO, OPT_STRING(merge));
+		__notice(1, "qzInitData", "Merge end, took [%s]\n", C_m.getReadable());
+	}
 
 	Cp_IO->_finalize();
 

@@ -291,6 +291,9 @@ protected:
 	/* Notices already given, shared with the finalisation steps */
 	uint32_t	N_noticeCnt[2];
 
+	/* Dataset merging (input/merge.cpp) replaces the stores */
+	friend class cMergeIO;
+
 	/* ---- Phenotype and covariate loader (input/sampvar.cpp) ---- */
 	friend class cSampVarLoader;
 	friend cStrFile** _loadSampVar_check(cIO* Cp_IO, xSampVarScan& X_scan);
@@ -545,6 +548,9 @@ cAnalysis*	qzAnnot(cIO* Cp_IO);
 void		ANNOclear();
 /* Phenotypes and covariates of the --sampvar files (a later stage) */
 void		loadSampVar(cIO* Cp_IO);
+/* Merges the filesets of the --merge list into the dataset, before its
+ * finalisation (input/merge.cpp) */
+void		mergeDatasets(cIO* Cp_IO, const char* S_list);
 /* Case and control texts of the dataset writers */
 void		getOutCaCt(std::string& S_case, std::string& S_ctrl);
 
