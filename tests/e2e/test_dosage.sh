@@ -65,8 +65,14 @@ awk -F'\t' 'NR == 1 { for (i = 1; i <= NF; i++) b[i + 1] = $i } $1 == "F2:S2" { 
 [ "$(cat s2.txt)" = "0.5 1.235 " ] || fail "--fam values of S2: $(cat s2.txt)"
 expect_has fam.err "[1] samples of the alternative FAM file [alt.fam] have no column in the data, they are left out"
 
+# the finalisation's filters keep the dosage rows with their samples and
+# variants: m1 (monomorphic) and S2 go, m2 and m3 keep their own values
+printf 'marker a b S1 S2 S3\nm1 A G 0 0 0\nm2 C T 2 0.5 1.4\nm3 C T 1 1 1\n' >z.dose
+run resize --dosage z.dose --incmaf [0.1,0.5] --remsamp S2 --makebed --out resize
+[ "$(cut -d' ' -f2 resize.bim | tr '\n' ,)" = "m2,m3," ] || fail "filtered dosage variants: $(tr '\n' , <resize.bim)"
+[ "$(od -An -tx1 resize.bed | tr -d ' \n')" = 6c1b010b0a ] || fail "filtered dosage genotypes: $(od -An -tx1 resize.bed)"
+
 # malformed input
-mk() { printf "$2" >"$1"; }
 while IFS='|' read -r name body args rc msg; do
 	[ -z "$name" ] && continue
 	# shellcheck disable=SC2059
