@@ -19,9 +19,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <stdexcept>
 #include <strings.h>
 #include <unistd.h>
+#include <zlib.h>
 
 using namespace PRAXEL;
 
@@ -122,7 +124,8 @@ void qzInit(int N_argc, char* Sa_argv[])
 
 	/* Compiled and system features */
 	__notice(1, "qzInit", "Compiled features :");
-	__notice(1, NULL, " zlib(ver. %s)", "1.2.11");
+	/* The version of the library actually linked, not of the headers */
+	__notice(1, NULL, " zlib(ver. %s)", zlibVersion());
 	__notice(1, NULL, " SSE");
 	__notice(1, NULL, " precise");
 	__notice(1, NULL, " symmetry");
@@ -258,6 +261,22 @@ void qzWrapup(cTimer& t)
 	cKorvanRandom::release();
 }
 
+/* Memory exhausted in operator new (a container growing, a new[]): the run
+ * stops through the fatal-error routine with its code and message instead
+ * of aborting on an uncaught std::bad_alloc.  The size of the failed request
+ * is not known here; the message gives -1 bytes and says so */
+static void outOfMemory()
+{
+	__halt_format("operator new", FAIL_MEMALLOC_W_SYSMSG, -1, "new-handler", 0,
+		"Cannot allocate memory, the machine's memory is exhausted (size of the "
+		"request not known)");
+}
+
+void installNewHandler()
+{
+	std::set_new_handler(outOfMemory);
+}
+
 static void installHandler(void (*H_fn)(int, siginfo_t*, void*))
 {
 	struct sigaction X_act;
@@ -272,6 +291,7 @@ static void installHandler(void (*H_fn)(int, siginfo_t*, void*))
 int korvanMain(int N_argc, char* Sa_argv[])
 {
 	t.start();
+	installNewHandler();
 	installHandler(handler);
 	qzInit(N_argc, Sa_argv);
 	if (OPT_ENABLED(chrwise) && OPTION()->isAssigned("chr"))
