@@ -253,20 +253,6 @@ static std::vector<uint8_t> checkReference(std::vector<xVariant>& Xa_vrt)
 
 /* ------------------------------------------------------------ export */
 
-static std::string famPhenoText(cIO* Cp_IO, const xSample* Xp_s, const std::string& S_case,
-	const std::string& S_ctrl)
-{
-	if (!Cp_IO->sizePheno() || !Cp_IO->getPhenotypes() || Xp_s->N_idx < 0) return "-9";
-	double R_v = Cp_IO->getPhenotypes()[0][Xp_s->N_idx];
-	if (R_v == KORVAN_NA_REAL) return OPT_STRING(outmispheno) ? OPT_STRING(outmispheno) : "-9";
-	if (Cp_IO->getIsContPheno()[0]) {
-		char S_b[64];
-		snprintf(S_b, sizeof(S_b), "%g", R_v);
-		return S_b;
-	}
-	return R_v == 1 ? S_case : S_ctrl;
-}
-
 /* One output file pair: the VCF or BCF and its .fam */
 struct xVcfSink {
 	cExporter*		Cp_vcf;
@@ -335,7 +321,7 @@ void cIO::exportVCF(char B_bcf)
 	std::string S_case, S_ctrl;
 	getOutCaCt(S_case, S_ctrl);
 	for (xSample* Xp_s : Xa_sample) {
-		std::string S_ph = famPhenoText(this, Xp_s, S_case, S_ctrl);
+		std::string S_ph = phenoText(this, Xp_s, S_case, S_ctrl);
 		for (xVcfSink& X_s : Xa_sink)
 			X_s.Cp_fam->fmt("%s %s %s %s %d %s\n", Xp_s->S_FIID.c_str(), Xp_s->S_IID.c_str(),
 				Xp_s->Xp_pat ? Xp_s->Xp_pat->S_IID.c_str() : "0", Xp_s->Xp_mat ? Xp_s->Xp_mat->S_IID.c_str() : "0",

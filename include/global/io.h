@@ -560,6 +560,8 @@ void		loadSampVar(cIO* Cp_IO);
 void		mergeDatasets(cIO* Cp_IO, const char* S_list);
 /* Case and control texts of the dataset writers */
 void		getOutCaCt(std::string& S_case, std::string& S_ctrl);
+/* Phenotype text of a sample in a written .fam (output/plink_export.cpp) */
+std::string	phenoText(cIO* Cp_IO, const xSample* Xp_s, const std::string& S_case, const std::string& S_ctrl);
 
 /* Dataset set-up: builds the dataset from the first input option given, or
  * returns NULL when there is none */

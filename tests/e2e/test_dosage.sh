@@ -2,14 +2,9 @@
 # against an independent script of its definition (tests/data/vcf/
 # make_dosage_fixture.py), the r-squared filter, the layouts, the
 # alternative FAM matched by identifier, and malformed files refused.
+. "$(dirname "$0")/vcflib.sh"
 . "$(dirname "$0")/lib.sh"
 D=$DATA/vcf
-halt_msg() {
-	plain "$1" | awk '/\*\*\* HALTED/ { h = 1; next }
-		h && /^-+$/ { next }
-		h && /^ ERROR CODE/ { next }
-		h { print; exit }'
-}
 
 run dist --dosage "$D/dos_beagle.dose" --dsgdist --out dist
 expect_rc dist 0

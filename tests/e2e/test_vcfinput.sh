@@ -3,38 +3,10 @@
 # make_fixture.sh), the record and genotype filters on a small file, the
 # alternative FAM matched by identifier, and malformed files refused with
 # the file and line.
+. "$(dirname "$0")/vcflib.sh"
 . "$(dirname "$0")/lib.sh"
 D=$DATA/vcf
 
-# bedcalls <prefix>: "CHR POS IID ALLELES" per variant and sample of a
-# binary fileset, the two alleles sorted ("--" missing)
-bedcalls() {
-	od -An -v -tu1 "$1.bed" | awk -v fam="$1.fam" -v bim="$1.bim" '
-		BEGIN {
-			while ((getline l < fam) > 0) { split(l, f, /[ \t]+/); n++; iid[n] = f[2] }
-			while ((getline l < bim) > 0) { split(l, f, /[ \t]+/); m++; ch[m] = f[1]; ps[m] = f[4]; a1[m] = f[5]; a2[m] = f[6] }
-			bpv = int((n + 3) / 4)
-		}
-		{ for (i = 1; i <= NF; i++) { k++; if (k > 3) byte[k - 4] = $i } }
-		END {
-			for (v = 1; v <= m; v++) for (s = 1; s <= n; s++) {
-				b = byte[(v - 1) * bpv + int((s - 1) / 4)]
-				c = int(b / (4 ^ ((s - 1) % 4))) % 4
-				if (c == 1) g = "--"
-				else {
-					x = c == 0 ? a1[v] : a2[v]; y = c == 3 ? a2[v] : a1[v]
-					g = x < y ? x y : y x
-				}
-				print ch[v], ps[v], iid[s], g
-			}
-		}' | sort
-}
-halt_msg() {
-	plain "$1" | awk '/\*\*\* HALTED/ { h = 1; next }
-		h && /^-+$/ { next }
-		h && /^ ERROR CODE/ { next }
-		h { print; exit }'
-}
 
 # --- Against PLINK 1.9 -----------------------------------------------------
 for t in 1 4; do
@@ -111,7 +83,7 @@ expect_has fam.err "[S3] exist in data, but not exist in alternative FAM file, w
 expect_has fam.err "[1] samples of the alternative FAM file [alt.fam] have no column in the data, they are left out"
 [ "$(tr '\n' ',' <fam.fam)" = "F1 S1 0 0 1 2,F2 S2 0 0 2 1," ] || fail "--fam samples: $(tr '\n' ',' <fam.fam)"
 got=$(bedcalls fam | awk '$2 == 100 { printf "%s:%s ", $3, $4 }')
-[ "$got" = "S1:AA S2:AG " ] || fail "--fam genotypes of v1 went to [$got]"
+[ "$got" = "F1:S1:AA F2:S2:AG " ] || fail "--fam genotypes of v1 went to [$got]"
 # the FID_IID form PLINK writes
 printf 'F1 S1 0 0 1 2\nF2 S2 0 0 2 1\nF3 S3 0 0 1 1\n' >join.fam
 sed 's/\tS1\tS2\tS3$/\tF1_S1\tF2_S2\tF3_S3/' f.vcf >join.vcf

@@ -2,6 +2,7 @@
 # vcf/make_bcf_ref.sh) are those of our VCF text, the BCF is written as
 # then, the VCF reads back to the same genotypes, the meta lines follow the
 # input, and --ref swaps or lists alleles by the reference base.
+. "$(dirname "$0")/vcflib.sh"
 . "$(dirname "$0")/lib.sh"
 D=$DATA/vcf
 
