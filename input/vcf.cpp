@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <algorithm>
 #include <unordered_map>
 
 namespace PRAXEL {
@@ -378,6 +379,16 @@ void cVcfIO::init(const char* S_inPath)
 {
 	if (!S_inPath) __halt("init", "SYSERR: NULL file name given");
 	S_path = S_inPath;
+	B_filQ = OPTION()->isAssigned("filqual");
+	B_incQ = OPTION()->isAssigned("incqual");
+	B_filV = OPTION()->isAssigned("filvariant");
+	B_incV = OPTION()->isAssigned("incvariant");
+	B_filM = OPTION()->isAssigned("filmaf");
+	B_incM = OPTION()->isAssigned("incmaf");
+	B_vcfqc = OPT_ENABLED(vcfqc) != 0;
+	B_indel = OPT_ENABLED(indel) != 0;
+	B_snvOnly = OPT_ENABLED(snvonly) != 0;
+	B_indelOnly = OPT_ENABLED(indelonly) != 0;
 	cStrFile C_in(S_inPath, "VCF file");
 	/* A binary VCF is refused by its signature */
 	if (strcmp(S_inPath, ".")) {
@@ -718,12 +729,11 @@ bool cVcfIO::_procRecordSite(char* S_line, uint32_t N_line, xVariant& X_v, char*
 	if (_filterVariantPosition(X_v)) B_out = true;
 
 	/* REF and ALT */
-	bool B_indel = OPT_ENABLED(indel) != 0;
 	const char* S_ref = Sa_f[3];
 	bool B_snv = true;
 	if (strlen(S_ref) > 1) {
 		if (B_indel) { X_v.S_indel1 = S_ref; B_snv = false; }
-		else if (OPT_ENABLED(snvonly)) { B_out = true; B_snv = false; }
+		else if (B_snvOnly) { B_out = true; B_snv = false; }
 		else __halt_format("cVcfIO", CANT_GETINDEL_WO_INDEL, (int)N_line);
 	} else if (B_indel) X_v.S_indel1 = S_ref;
 	else X_v.al1 = S_ref[0];
@@ -737,7 +747,7 @@ bool cVcfIO::_procRecordSite(char* S_line, uint32_t N_line, xVariant& X_v, char*
 		for (const std::string& S : Sa_alt) if (S.size() > 1) B_long = true;
 		if (B_long || B_indel) {
 			if (B_long && !B_indel) {
-				if (OPT_ENABLED(snvonly)) { B_out = true; B_snv = false; }
+				if (B_snvOnly) { B_out = true; B_snv = false; }
 				else __halt_format("cVcfIO", CANT_GETINDEL_WO_INDEL, (int)N_line);
 			} else {
 				if (n == 1) X_v.S_indel2 = Sa_alt[0];
@@ -769,11 +779,10 @@ bool cVcfIO::_procRecordSite(char* S_line, uint32_t N_line, xVariant& X_v, char*
 			}
 		}
 	}
-	if (OPT_ENABLED(indelonly) && B_snv) B_out = true;
-	if (OPT_ENABLED(snvonly) && !B_snv) B_out = true;
+	if (B_indelOnly && B_snv) B_out = true;
+	if (B_snvOnly && !B_snv) B_out = true;
 
 	/* QUAL */
-	bool B_filQ = OPTION()->isAssigned("filqual"), B_incQ = OPTION()->isAssigned("incqual");
 	if (B_filQ || B_incQ) {
 		const char* S_q = Sa_f[5];
 		double R_q = 0;
@@ -787,11 +796,9 @@ bool cVcfIO::_procRecordSite(char* S_line, uint32_t N_line, xVariant& X_v, char*
 		else if (!isInRange(OPT_RANGE(incqual), R_q)) B_out = true;
 	}
 	/* FILTER */
-	if (OPT_ENABLED(vcfqc) && strcasecmp(Sa_f[6], "PASS")) B_out = true;
+	if (B_vcfqc && strcasecmp(Sa_f[6], "PASS")) B_out = true;
 
 	/* INFO */
-	bool B_filV = OPTION()->isAssigned("filvariant"), B_incV = OPTION()->isAssigned("incvariant");
-	bool B_filM = OPTION()->isAssigned("filmaf"), B_incM = OPTION()->isAssigned("incmaf");
 	if (B_filV || B_incV || B_filM || B_incM) {
 		/* KEY=VALUE and bare KEY items; the first of a KEY counts */
 		std::vector<std::pair<std::string, _xOperand*>> Xa_items;
@@ -926,7 +933,13 @@ void cVcfIO::_procBlock(xVcfBlock& X_b)
 				}
 			N_missGeno += N_miss;
 		}
-		Na_vgeno.insert(Na_vgeno.end(), Na_row, Na_row + X_b.N_samp);
+		if (Xa_vgeno.empty() || Xa_vgeno.back().size() + X_b.N_samp > Xa_vgeno.back().capacity()) {
+			Xa_vgeno.emplace_back();
+			Xa_vgeno.back().reserve(std::max<size_t>((size_t)1 << 24, X_b.N_samp));
+		}
+		std::vector<uint8_t>& Na_chunk = Xa_vgeno.back();
+		Na_chunk.insert(Na_chunk.end(), Na_row, Na_row + X_b.N_samp);
+		Na_vrow.push_back(Na_chunk.data() + Na_chunk.size() - X_b.N_samp);
 		Xa_vrt.push_back(std::move(X_v));
 		N_variant++;
 	}
@@ -935,22 +948,64 @@ void cVcfIO::_procBlock(xVcfBlock& X_b)
 	X_b.Sa_text.clear();
 }
 
-/* The sample-major matrix from the variant-major buffer, in tiles */
-void cVcfIO::_finishLoad()
+/* Transpose of the variant-major rows into the sample-major matrix: each
+ * thread fills its own range of sample rows, in tiles */
+struct xVcfTrans {
+	const uint8_t* const*	Na_vrow;
+	uint8_t**				Na_data;
+	uint32_t				N_samp;
+	uint32_t				N_vrt;
+	int						N_given;
+};
+
+static int distVcfTrans(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
+	void* Vp_shareData, uint32_t* Na_waitQueue)
 {
-	_allocGenoMatrix(N_sample, N_variant);
+	(void)Na_waitQueue;
+	xVcfTrans* Xp = (xVcfTrans*)Vp_shareData;
+	switch (N_mode) {
+	case DISTCMD_START: Xp->N_given = 0; return 0;
+	case DISTCMD_AFTER: case DISTCMD_END: return 0;
+	case DISTCMD_FILL: break;
+	default: __halt_format("distVcfTrans", SYST_INVL_DISTFUNC_CMD, N_mode);
+	}
+	if (Xp->N_given) return 0;
+	Xp->N_given = 1;
+	for (int i = 0; i < N_thread; i++) {
+		uint32_t* Np = (uint32_t*)((char*)Vp_thrData + (size_t)i * N_szData);
+		Np[0] = (uint32_t)((uint64_t)Xp->N_samp * i / N_thread);
+		Np[1] = (uint32_t)((uint64_t)Xp->N_samp * (i + 1) / N_thread);
+		Np[2] = 0;
+	}
+	return N_thread;
+}
+
+static int thrVcfTrans(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)N_idx; (void)Vp_res;
+	const xVcfTrans& X = *(const xVcfTrans*)Vp_shared;
+	const uint32_t* Np = (const uint32_t*)Vp_data;
 	const uint32_t T = 64;
-	for (uint32_t j0 = 0; j0 < N_variant; j0 += T) {
-		uint32_t j1 = std::min(N_variant, j0 + T);
-		for (uint32_t i0 = 0; i0 < N_sample; i0 += T) {
-			uint32_t i1 = std::min(N_sample, i0 + T);
+	for (uint32_t i0 = Np[0]; i0 < Np[1]; i0 += T) {
+		uint32_t i1 = std::min(Np[1], i0 + T);
+		for (uint32_t j0 = 0; j0 < X.N_vrt; j0 += T) {
+			uint32_t j1 = std::min(X.N_vrt, j0 + T);
 			for (uint32_t i = i0; i < i1; i++) {
-				uint8_t* Na_out = Na_data[i];
-				for (uint32_t j = j0; j < j1; j++) Na_out[j] = Na_vgeno[(size_t)j * N_sample + i];
+				uint8_t* Na_out = X.Na_data[i];
+				for (uint32_t j = j0; j < j1; j++) Na_out[j] = X.Na_vrow[j][i];
 			}
 		}
 	}
-	std::vector<uint8_t>().swap(Na_vgeno);
+	return 0;
+}
+
+void cVcfIO::_finishLoad()
+{
+	_allocGenoMatrix(N_sample, N_variant);
+	xVcfTrans X_t = { Na_vrow.data(), Na_data, N_sample, N_variant, 0 };
+	if (N_sample && N_variant) WORKER()->run(thrVcfTrans, distVcfTrans, &X_t, NULL, 3 * sizeof(uint32_t));
+	std::vector<const uint8_t*>().swap(Na_vrow);
+	std::vector<std::vector<uint8_t>>().swap(Xa_vgeno);
 	Ba_filtSamp.assign(N_sample, 0);
 	Ba_filtVrt.assign(N_variant, 0);
 	N_noticeCnt[0] = N_noticeCnt[1] = 0;

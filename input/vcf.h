@@ -71,11 +71,15 @@ class cVcfIO : public cFamColumnsIO
 	uint8_t		N_bcfVer;
 
 	std::string	S_path;			/* the input, named in messages */
+	/* Record filters asked for, taken once */
+	bool		B_filQ, B_incQ, B_filV, B_incV, B_filM, B_incM, B_vcfqc, B_indel, B_snvOnly, B_indelOnly;
 	/* Per header sample column: the kept row, or -1 when left out */
 	std::vector<int32_t>		Na_colRow;
 	uint32_t	N_cols;			/* sample columns of the header */
-	/* Kept genotypes, one row of N_sample bytes per kept variant */
-	std::vector<uint8_t>		Na_vgeno;
+	/* Kept genotypes, one row of N_sample bytes per kept variant, in
+	 * chunks that never move once written */
+	std::vector<std::vector<uint8_t>>	Xa_vgeno;
+	std::vector<const uint8_t*>			Na_vrow;	/* row of each kept variant */
 
 	void		init(const char* S_inPath);
 	int			procVcfLine(char* S_line, uint32_t N_line);
