@@ -21,12 +21,9 @@ NVRT=${4:-50000}
 WORK=${BENCH_DIR:-build/bench_vcf}
 . bench/lib.sh
 bench_prepare
-if [ ! -f "$WORK/sim.vcf.gz" ] || [ "$(cat "$WORK/sim.size" 2>/dev/null)" != "$NSAMP $NVRT" ]; then
-	echo "$NVRT null 0.05 0.5 1 1" >"$WORK/sim.txt"
-	plink1.9 --simulate "$WORK/sim.txt" acgt --simulate-ncases $((NSAMP / 2)) \
-		--simulate-ncontrols $((NSAMP - NSAMP / 2)) --seed 1 --make-bed --out "$WORK/simb" >/dev/null
-	plink1.9 --bfile "$WORK/simb" --recode vcf-iid bgz --out "$WORK/sim" >/dev/null
-	echo "$NSAMP $NVRT" >"$WORK/sim.size"
+bench_simulate "$NSAMP" "$NVRT" acgt
+if [ ! -f "$WORK/sim.vcf.gz" ] || [ "$WORK/sim.bed" -nt "$WORK/sim.vcf.gz" ]; then
+	plink1.9 --bfile "$WORK/sim" --recode vcf-iid bgz --out "$WORK/sim" >/dev/null
 fi
 
 read -r PT PM < <(best plink1.9 --vcf "$WORK/sim.vcf.gz" --make-bed --threads "$THREADS" --out "$WORK/plink")

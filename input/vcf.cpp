@@ -190,10 +190,59 @@ static _xOperand* elemOperand(const char* S_col, int32_t N_pos)
 	return str2op(S_buf);
 }
 
+/* Symbol of an allele character: digits 0 to 9, '.' 10, anything else 11 */
+struct xAlleleSym {
+	uint8_t	Na[256];
+	xAlleleSym() {
+		memset(Na, 11, sizeof(Na));
+		for (int d = 0; d < 10; d++) Na['0' + d] = (uint8_t)d;
+		Na[(unsigned char)'.'] = 10;
+	}
+};
+static const xAlleleSym X_sym;
+
+/* The common record: GT first, diploid calls, no call filter.  Returns
+ * false at anything else (a haploid or malformed call, a tri-allelic site,
+ * a short or long record), which the general parse then reads and reports */
+static bool parseFast(const xVcfBlock& X_b, const xVcfRec& X_r, uint8_t* Na_row, const char* p)
+{
+	const uint8_t N_FB = 255;
+	uint8_t Na_pair[12][12];
+	for (int i = 0; i < 12; i++)
+		for (int j = 0; j < 12; j++) {
+			int8_t a = i < 10 ? X_r.Na_code[i] : 0, b = j < 10 ? X_r.Na_code[j] : 0;
+			if (i == 11 || j == 11 || (i < 10 && a < 0) || (j < 10 && b < 0)) Na_pair[i][j] = N_FB;
+			else if (i == 10 || j == 10) Na_pair[i][j] = KORVAN_MISGENO;
+			else Na_pair[i][j] = (uint8_t)(a + b);
+		}
+	const int32_t* Na_colRow = X_b.Na_colRow;
+	for (uint32_t c = 0; c < X_b.N_cols; c++) {
+		while (*p == '\t' || *p == ' ') p++;
+		if (!*p || (p[1] != '/' && p[1] != '|')) return false;
+		uint8_t N_g = Na_pair[X_sym.Na[(unsigned char)p[0]]][X_sym.Na[(unsigned char)p[2]]];
+		if (N_g == N_FB) return false;
+		char t = p[3];
+		if (t == ':') {
+			p += 4;
+			while (*p && *p != '\t' && *p != ' ') p++;
+		} else if (!t || t == '\t' || t == ' ') p += 3;
+		else return false;
+		int32_t r = Na_colRow[c];
+		if (r >= 0) Na_row[r] = N_g;
+	}
+	while (*p == '\t' || *p == ' ') p++;
+	return !*p;
+}
+
 /* Parses the sample columns of one record into its row */
 static void parseRecord(xVcfBlock& X_b, xVcfRec& X_r, uint8_t* Na_row)
 {
 	const char* p = X_b.Sa_text.data() + X_r.N_off;
+	if (X_r.X_fmt.N_gt == 1 && !X_b.Xp_geno && !X_b.B_phasedOnly && !X_b.B_unphasedOnly &&
+		parseFast(X_b, X_r, Na_row, p)) {
+		X_r.N_res = GR_OK;
+		return;
+	}
 	int32_t N_gtPos = X_r.X_fmt.N_gt;
 	_xOperation* Xp_cl = X_b.Xp_geno ? X_b.Xp_geno->clone() : NULL;
 	X_r.N_res = GR_OK;
