@@ -15,7 +15,7 @@
 #include "input/stream.h"
 #include "global/common.h"
 #include "global/option.h"
-#include "global/worker.h"
+#include "global/io_block.h"
 #include "utils/chrom.h"
 #include "utils/logic.h"
 #include "utils/memmgr.h"
@@ -128,34 +128,10 @@ struct xVcfBlock {
 	bool					B_filGeno;
 	char					B_phasedOnly;
 	char					B_unphasedOnly;
-	int						N_given;
 };
 
 static const size_t N_BLOCKREC = 512;
 static const size_t N_BLOCKTEXT = (size_t)48 << 20;
-
-static int distVcfBlock(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
-	void* Vp_shareData, uint32_t* Na_waitQueue)
-{
-	(void)Na_waitQueue;
-	xVcfBlock* Xp = (xVcfBlock*)Vp_shareData;
-	switch (N_mode) {
-	case DISTCMD_START: Xp->N_given = 0; return 0;
-	case DISTCMD_AFTER: case DISTCMD_END: return 0;
-	case DISTCMD_FILL: break;
-	default: __halt_format("distVcfBlock", SYST_INVL_DISTFUNC_CMD, N_mode);
-	}
-	if (Xp->N_given) return 0;
-	Xp->N_given = 1;
-	size_t N = Xp->Xa_rec.size();
-	for (int i = 0; i < N_thread; i++) {
-		uint32_t* Np = (uint32_t*)((char*)Vp_thrData + (size_t)i * N_szData);
-		Np[0] = (uint32_t)(N * i / N_thread);
-		Np[1] = (uint32_t)(N * (i + 1) / N_thread);
-		Np[2] = 0;
-	}
-	return N_thread;
-}
 
 static inline bool isWS(char C) { return C == ' ' || C == '\t'; }
 static inline bool isElemEnd(char C) { return !C || C == ':' || C == ' ' || C == '\t'; }
@@ -338,14 +314,13 @@ static void parseRecord(xVcfBlock& X_b, xVcfRec& X_r, uint8_t* Na_row)
 	if (Xp_cl) remOperation(Xp_cl, true);
 }
 
-static int thrVcfBlock(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+/* The records [N_s, N_e) of a block, each into its own row */
+static void thrVcfBlock(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
 {
-	(void)N_idx; (void)Vp_res;
-	xVcfBlock* Xp = (xVcfBlock*)Vp_shared;
-	uint32_t* Np = (uint32_t*)Vp_data;
-	for (uint32_t r = Np[0]; r < Np[1]; r++)
+	(void)N_thr;
+	xVcfBlock* Xp = (xVcfBlock*)Vp_data;
+	for (uint32_t r = N_s; r < N_e; r++)
 		parseRecord(*Xp, Xp->Xa_rec[r], Xp->Na_rows.data() + (size_t)r * Xp->N_samp);
-	return 0;
 }
 
 /* ------------------------------------------------------------ loading */
@@ -932,7 +907,7 @@ void cVcfIO::_procBlock(xVcfBlock& X_b)
 	size_t N_rec = X_b.Xa_rec.size();
 	if (!N_rec) return;
 	X_b.Na_rows.assign(N_rec * X_b.N_samp, 0);
-	WORKER()->run(thrVcfBlock, distVcfBlock, &X_b, NULL, 3 * sizeof(uint32_t));
+	runRanges((uint32_t)N_rec, thrVcfBlock, &X_b);
 	for (size_t r = 0; r < N_rec; r++) {
 		xVcfRec& X_r = X_b.Xa_rec[r];
 		xVariant& X_v = X_b.Xa_pend[X_r.N_vrt];
@@ -1002,41 +977,17 @@ void cVcfIO::_procBlock(xVcfBlock& X_b)
 struct xVcfTrans {
 	const uint8_t* const*	Na_vrow;
 	uint8_t**				Na_data;
-	uint32_t				N_samp;
 	uint32_t				N_vrt;
-	int						N_given;
 };
 
-static int distVcfTrans(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
-	void* Vp_shareData, uint32_t* Na_waitQueue)
+/* The sample rows [N_s, N_e), in tiles */
+static void thrVcfTrans(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
 {
-	(void)Na_waitQueue;
-	xVcfTrans* Xp = (xVcfTrans*)Vp_shareData;
-	switch (N_mode) {
-	case DISTCMD_START: Xp->N_given = 0; return 0;
-	case DISTCMD_AFTER: case DISTCMD_END: return 0;
-	case DISTCMD_FILL: break;
-	default: __halt_format("distVcfTrans", SYST_INVL_DISTFUNC_CMD, N_mode);
-	}
-	if (Xp->N_given) return 0;
-	Xp->N_given = 1;
-	for (int i = 0; i < N_thread; i++) {
-		uint32_t* Np = (uint32_t*)((char*)Vp_thrData + (size_t)i * N_szData);
-		Np[0] = (uint32_t)((uint64_t)Xp->N_samp * i / N_thread);
-		Np[1] = (uint32_t)((uint64_t)Xp->N_samp * (i + 1) / N_thread);
-		Np[2] = 0;
-	}
-	return N_thread;
-}
-
-static int thrVcfTrans(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
-{
-	(void)N_idx; (void)Vp_res;
-	const xVcfTrans& X = *(const xVcfTrans*)Vp_shared;
-	const uint32_t* Np = (const uint32_t*)Vp_data;
+	(void)N_thr;
+	const xVcfTrans& X = *(const xVcfTrans*)Vp_data;
 	const uint32_t T = 64;
-	for (uint32_t i0 = Np[0]; i0 < Np[1]; i0 += T) {
-		uint32_t i1 = std::min(Np[1], i0 + T);
+	for (uint32_t i0 = N_s; i0 < N_e; i0 += T) {
+		uint32_t i1 = std::min(N_e, i0 + T);
 		for (uint32_t j0 = 0; j0 < X.N_vrt; j0 += T) {
 			uint32_t j1 = std::min(X.N_vrt, j0 + T);
 			for (uint32_t i = i0; i < i1; i++) {
@@ -1045,14 +996,13 @@ static int thrVcfTrans(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 			}
 		}
 	}
-	return 0;
 }
 
 void cVcfIO::_finishLoad()
 {
 	_allocGenoMatrix(N_sample, N_variant);
-	xVcfTrans X_t = { Na_vrow.data(), Na_data, N_sample, N_variant, 0 };
-	if (N_sample && N_variant) WORKER()->run(thrVcfTrans, distVcfTrans, &X_t, NULL, 3 * sizeof(uint32_t));
+	xVcfTrans X_t = { Na_vrow.data(), Na_data, N_variant };
+	if (N_sample && N_variant) runRanges(N_sample, thrVcfTrans, &X_t);
 	std::vector<const uint8_t*>().swap(Na_vrow);
 	std::vector<std::vector<uint8_t>>().swap(Xa_vgeno);
 	Ba_filtSamp.assign(N_sample, 0);
