@@ -352,6 +352,6 @@ expect_rc ghost 0
 bad ped "Program tried to fetch feature [--ped]" --ped x
 bad vcf "Program tried to fetch feature [--vcf]" --vcf x
 bad bcf "SYSERR : Invalid format requested to make I/O object" --bcf x
-bad lat "Program tried to fetch feature [--makeped]" --bed "$FX/fx.bed" --makeped
+bad lat "Program tried to fetch feature [--makevcf]" --bed "$FX/fx.bed" --makevcf
 
 finish

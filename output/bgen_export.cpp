@@ -1,0 +1,145 @@
+// BGEN file of the final dataset (--makebgen): prefix.bgen with hard calls
+// as probability triplets, and prefix.sample, in one set or one per
+// chromosome (--split); the probability blocks are zlib-compressed with
+// --zipbgen.
+//
+// Layout written: BGEN v1.1 ("layout 1"), the one its flags declare
+// (bits 2-5 of the flags hold 1; bit 0 is set when compressed).  Header:
+// offset of the first variant block from byte 4 (20), header length (20),
+// variant count of this file, sample count, four zero bytes of magic,
+// flags.  Variant block: sample count (4 bytes), identifier "VARIANT%d"
+// (the 1-based dataset-wide position, also under --split) and name with
+// 2-byte lengths, chromosome name with a 2-byte length, position (4
+// bytes), allele 1 and allele 2 with 4-byte lengths (letters, or the
+// allele texts under --indel; an absent allele is "0", PLINK's missing
+// allele code: BGEN readers refuse an empty allele).  Then, per
+// sample, the three probabilities of allele-1 homozygote, heterozygote
+// and allele-2 homozygote as 2-byte integers scaled by 32768 (the layout's
+// unit; a missing genotype gives 0 0 0), either as 6N bytes or as a 4-byte
+// compressed length and the bytes of zlib's compress().  All integers are
+// little-endian.  The .bgen is always a binary sink: --gz compresses only
+// the sample file.
+//
+// Variants are read in tiles transposed once (cCodeTile); one variant's
+// 6N bytes are built in one buffer.  Datasets without genotype calls are
+// refused.
+#include "global/io.h"
+#include "global/common.h"
+#include "global/option.h"
+#include "output/export_common.h"
+#include "utils/chrom.h"
+
+#include <cstring>
+#include <zlib.h>
+
+namespace PRAXEL {
+
+static void putU32(std::vector<uint8_t>& Na, uint32_t N_v)
+{
+	for (int b = 0; b < 4; b++) Na.push_back((uint8_t)(N_v >> (8 * b)));
+}
+
+static void putText(std::vector<uint8_t>& Na, const std::string& S, int N_lenBytes, const char* S_what)
+{
+	if (N_lenBytes == 2 && S.size() > 0xFFFF)
+		__halt("exportBGEN", "%s [%.64s...] is longer than the 65535 bytes BGEN allows", S_what, S.c_str());
+	uint32_t N_len = (uint32_t)S.size();
+	for (int b = 0; b < N_lenBytes; b++) Na.push_back((uint8_t)(N_len >> (8 * b)));
+	Na.insert(Na.end(), S.begin(), S.end());
+}
+
+/* Flags of the header: layout 1 in bits 2-5, compression in bit 0 */
+const uint32_t BGEN_LAYOUT1 = 1u << 2;
+/* Probability 1 in layout 1 */
+const uint16_t BGEN_ONE = 32768;
+
+void cIO::exportBGEN(char B_compress)
+{
+	const char* S_out = OPT_STRING(out);
+	if (!Na_data && N_sample && N_variant)
+		__halt("exportBGEN", "--makebgen exports genotype calls only; this dataset holds none");
+	xExportSets X_sets;
+	buildExportSets(this, OPT_ENABLED(split) != 0, false, "exportBGEN", X_sets);
+	if (X_sets.B_split)
+		LOGoutput("exportBGEN", "Final dataset is exported with [%s.chr***.bgen] [%s.chr***.sample]\n", S_out, S_out);
+	else
+		LOGoutput("exportBGEN", "Final dataset is exported with [%s.bgen] [%s.sample]\n", S_out, S_out);
+
+	cSinkGroup C_g;
+	std::vector<cExporter*> Xa_bgen, Xa_smp;
+	for (size_t k = 0; k < X_sets.size(); k++) {
+		Xa_bgen.push_back(C_g.add(X_sets.name(k, "bgen"), EXPORT_BINARY));
+		Xa_smp.push_back(C_g.add(X_sets.name(k, "sample")));
+	}
+	/* File headers */
+	std::vector<uint32_t> Na_cnt(X_sets.size(), 0);
+	for (uint32_t j = 0; j < N_variant; j++) Na_cnt[X_sets.ofVariant(j)]++;
+	std::vector<uint8_t> Na_buf;
+	for (size_t k = 0; k < X_sets.size(); k++) {
+		Na_buf.clear();
+		putU32(Na_buf, 20);
+		putU32(Na_buf, 20);
+		putU32(Na_buf, Na_cnt[k]);
+		putU32(Na_buf, N_sample);
+		putU32(Na_buf, 0);
+		putU32(Na_buf, BGEN_LAYOUT1 | (B_compress ? 1u : 0u));
+		Xa_bgen[k]->write(Na_buf.data(), (uint32_t)Na_buf.size());
+	}
+
+	bool B_indel = OPT_ENABLED(indel) != 0;
+	std::vector<uint32_t> Na_row(N_sample);
+	for (uint32_t i = 0; i < N_sample; i++) Na_row[i] = Xa_sample[i]->N_idx < 0 ? i : (uint32_t)Xa_sample[i]->N_idx;
+	/* The three probabilities of each genotype slot, little-endian */
+	static const uint8_t Na_prob[4][6] = {
+		{ (uint8_t)BGEN_ONE, (uint8_t)(BGEN_ONE >> 8), 0, 0, 0, 0 },
+		{ 0, 0, (uint8_t)BGEN_ONE, (uint8_t)(BGEN_ONE >> 8), 0, 0 },
+		{ 0, 0, 0, 0, (uint8_t)BGEN_ONE, (uint8_t)(BGEN_ONE >> 8) },
+		{ 0, 0, 0, 0, 0, 0 } };
+	std::vector<uint8_t> Na_probs((size_t)6 * N_sample);
+	std::vector<uint8_t> Na_zip(B_compress ? compressBound((uLong)Na_probs.size()) : 0);
+	std::string S_1, S_2;
+	char S_id[32];
+	if (N_variant) {
+		cCodeTile C_tile(this);
+		for (uint32_t v0 = 0; v0 < N_variant; v0 += C_tile.capacity()) {
+			C_tile.load(v0, std::min(C_tile.capacity(), N_variant - v0));
+			for (uint32_t t = 0; t < C_tile.size(); t++) {
+				uint32_t j = v0 + t;
+				const xVariant& X_v = Xa_vrt[j];
+				Na_buf.clear();
+				putU32(Na_buf, N_sample);
+				snprintf(S_id, sizeof(S_id), "VARIANT%u", j + 1);
+				putText(Na_buf, S_id, 2, "Identifier");
+				putText(Na_buf, X_v.S_name, 2, "Variant name");
+				putText(Na_buf, getChrName2(X_v.N_chr), 2, "Chromosome name");
+				putU32(Na_buf, X_v.N_pos);
+				exportAlleles(X_v, B_indel, "0", S_1, S_2);
+				putText(Na_buf, S_1, 4, "Allele");
+				putText(Na_buf, S_2, 4, "Allele");
+				const uint8_t* Na_g = C_tile.codes(t);
+				for (uint32_t i = 0; i < N_sample; i++) {
+					int N_slot = genoSlot(Na_g[Na_row[i]]);
+					memcpy(&Na_probs[(size_t)6 * i], Na_prob[N_slot < 0 ? 3 : N_slot], 6);
+				}
+				cExporter* Cp_f = Xa_bgen[X_sets.ofVariant(j)];
+				if (B_compress) {
+					uLongf N_z = (uLongf)Na_zip.size();
+					if (compress(Na_zip.data(), &N_z, Na_probs.data(), (uLong)Na_probs.size()) != Z_OK)
+						__halt("exportBGEN", "Failed to compress the probabilities of variant [%s]", X_v.S_name.c_str());
+					putU32(Na_buf, (uint32_t)N_z);
+					Cp_f->write(Na_buf.data(), (uint32_t)Na_buf.size());
+					Cp_f->write(Na_zip.data(), (uint32_t)N_z);
+				} else {
+					Cp_f->write(Na_buf.data(), (uint32_t)Na_buf.size());
+					if (!Na_probs.empty()) Cp_f->write(Na_probs.data(), (uint32_t)Na_probs.size());
+				}
+			}
+		}
+	}
+	std::string S_case, S_ctrl;
+	getOutCaCt(S_case, S_ctrl);
+	for (cExporter* Cp_f : Xa_smp) exportOxfordSample(this, Cp_f, false, S_case, S_ctrl);
+	C_g.finish();
+}
+
+} // namespace PRAXEL

@@ -1,0 +1,203 @@
+// PLINK text filesets of the final dataset: .ped/.map (--makeped) and
+// .tped/.tfam (--maketped), in one set, one per chromosome (--split) or,
+// for PED, one per family (--famsplit).
+//
+// A genotype is two blanks and its two alleles separated by one blank;
+// the texts of each variant's four genotype states (0, 1, 2 copies of the
+// counted allele, missing) are made once per variant, so a line is only
+// concatenated.  PED reads each sample's row of the matrix contiguously;
+// TPED reads tiles of variants transposed once (cCodeTile).  Dosage
+// datasets are written from the dosages rounded to the nearest genotype.
+// An absent allele letter is written "0", PLINK's missing allele.
+#include "global/io.h"
+#include "global/common.h"
+#include "global/option.h"
+#include "output/export_common.h"
+#include "utils/chrom.h"
+
+#include <cstring>
+
+namespace PRAXEL {
+
+/* --out1234 recoding of an allele letter */
+static char recode1234(char C_a)
+{
+	switch (C_a) {
+	case 'A': case 'a': return '1';
+	case 'C': case 'c': return '2';
+	case 'G': case 'g': return '3';
+	case 'T': case 't': return '4';
+	case 0: return '0';
+	default:
+		__halt("exportPED", "Invalid character [%c](%d) found, this dataset can't be converted with --out1234!",
+			C_a, (int)C_a);
+	}
+}
+
+/* Genotype texts of a variant: B_hetRev writes a heterozygote allele 2
+ * first */
+static void genoTexts(const xVariant& X_v, bool B_indel, bool B_1234, bool B_hetRev, const char* S_mis,
+	xGenoText& X_t)
+{
+	std::string S_1, S_2;
+	if (B_1234 && !B_indel) {
+		S_1 = std::string(1, recode1234(X_v.al1));
+		S_2 = std::string(1, recode1234(X_v.al2));
+	} else
+		exportAlleles(X_v, B_indel, "0", S_1, S_2);
+	X_t.Sa[0] = "  " + S_1 + " " + S_1;
+	X_t.Sa[1] = B_hetRev ? "  " + S_2 + " " + S_1 : "  " + S_1 + " " + S_2;
+	X_t.Sa[2] = "  " + S_2 + " " + S_2;
+	X_t.Sa[3] = std::string("  ") + S_mis + " " + S_mis;
+}
+
+/* Genotype of a dosage; halts on a value outside [0, 2] */
+static int dosageSlot(cIO* Cp_IO, uint32_t N_v, uint32_t N_s, float R_d, const char* S_func)
+{
+	if (R_d == (float)KORVAN_NA_REAL) return 3;
+	if (R_d < 0 || R_d > 2)
+		__halt(S_func, "Dosage [%s] of sample [%s] have invalid value [%g]", Cp_IO->getVariant()[N_v].S_name.c_str(),
+			Cp_IO->getSample()[N_s]->S_IID.c_str(), (double)R_d);
+	return R_d < 0.5f ? 0 : R_d < 1.5f ? 1 : 2;
+}
+
+void exportPED(cIO* Cp_IO)
+{
+	const char* S_out = OPT_STRING(out);
+	xExportSets X_sets;
+	buildExportSets(Cp_IO, OPT_ENABLED(split) != 0, OPT_ENABLED(famsplit) != 0, "exportPED", X_sets);
+	if (X_sets.B_split)
+		LOGoutput("exportPED", "Final dataset is exported with [%s.chr***.ped] [%s.chr***.map]\n", S_out, S_out);
+	else if (X_sets.B_famsplit)
+		LOGoutput("exportPED", "Final dataset is exported with [%s.fam.***.ped] [%s.fam.***.map]\n", S_out, S_out);
+	else
+		LOGoutput("exportPED", "Final dataset is exported with [%s.ped] [%s.map]\n", S_out, S_out);
+
+	uint8_t** Na_data = Cp_IO->getGenotype();
+	float** Fa_dos = Na_data ? NULL : Cp_IO->getDosage();
+	uint32_t N_s = Cp_IO->sizeSample(), N_v = Cp_IO->sizeVariant();
+	if (!Na_data && !Fa_dos && N_s && N_v) __halt("exportPED", "SYSERR : No genotype to export");
+	bool B_indel = OPT_ENABLED(indel) && !Fa_dos;
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	std::vector<xGenoText> Xa_txt(N_v);
+	const char* S_mis = exportMisGeno("0");
+	/* Letters write a heterozygote allele 2 first, texts allele 1 first */
+	for (uint32_t j = 0; j < N_v; j++)
+		genoTexts(Xa_v[j], B_indel, OPT_ENABLED(out1234) != 0, !B_indel, S_mis, Xa_txt[j]);
+
+	std::string S_case, S_ctrl;
+	getOutCaCt(S_case, S_ctrl);
+	cSinkGroup C_g;
+	std::vector<cExporter*> Xa_ped, Xa_map;
+	for (size_t k = 0; k < X_sets.size(); k++) {
+		Xa_ped.push_back(C_g.add(X_sets.name(k, "ped")));
+		Xa_map.push_back(C_g.add(X_sets.name(k, "map")));
+	}
+	std::vector<std::string> Sa_line(X_sets.size());
+	std::vector<xSample*>& Xa_samp = Cp_IO->getSample();
+	for (uint32_t i = 0; i < N_s; i++) {
+		xSample* Xp_s = Xa_samp[i];
+		std::string S_ped = exportPedLine(Cp_IO, Xp_s, S_case, S_ctrl);
+		uint32_t N_row = Xp_s->N_idx < 0 ? i : (uint32_t)Xp_s->N_idx;
+		if (X_sets.B_split) for (std::string& S : Sa_line) S = S_ped;
+		else Sa_line[X_sets.ofSample(i)] = S_ped;
+		uint32_t N_own = X_sets.ofSample(i);
+		for (uint32_t j = 0; j < N_v; j++) {
+			int N_slot;
+			if (Na_data) {
+				uint8_t N_g = Na_data[N_row][j];
+				N_slot = genoSlot(N_g);
+				if (N_slot < 0) haltBadGeno("exportPED", Cp_IO, j, i, N_g);
+			} else
+				N_slot = dosageSlot(Cp_IO, j, i, Fa_dos[N_row][j], "exportPED");
+			Sa_line[X_sets.B_split ? X_sets.ofVariant(j) : N_own] += Xa_txt[j].Sa[N_slot];
+		}
+		if (X_sets.B_split)
+			for (size_t k = 0; k < X_sets.size(); k++) { Sa_line[k] += '\n'; Xa_ped[k]->put(Sa_line[k].c_str()); }
+		else { Sa_line[N_own] += '\n'; Xa_ped[N_own]->put(Sa_line[N_own].c_str()); }
+	}
+	for (uint32_t j = 0; j < N_v; j++) {
+		const xVariant& X_v = Xa_v[j];
+		if (X_sets.B_famsplit)
+			for (cExporter* Cp_m : Xa_map) Cp_m->fmt("%d %s %g %d\n", (int)X_v.N_chr, X_v.S_name.c_str(), X_v.R_gDist, (int)X_v.N_pos);
+		else
+			Xa_map[X_sets.ofVariant(j)]->fmt("%d %s %g %d\n", (int)X_v.N_chr, X_v.S_name.c_str(), X_v.R_gDist,
+				(int)X_v.N_pos);
+	}
+	C_g.finish();
+}
+
+void exportTPED(cIO* Cp_IO)
+{
+	const char* S_out = OPT_STRING(out);
+	xExportSets X_sets;
+	buildExportSets(Cp_IO, OPT_ENABLED(split) != 0, false, "exportTPED", X_sets);
+	if (X_sets.B_split)
+		LOGoutput("exportTPED", "Final dataset is exported with [%s.chr***.tped] [%s.chr***.tfam]\n", S_out, S_out);
+	else
+		LOGoutput("exportTPED", "Final dataset is exported with [%s.tped] [%s.tfam]\n", S_out, S_out);
+
+	uint8_t** Na_data = Cp_IO->getGenotype();
+	float** Fa_dos = Na_data ? NULL : Cp_IO->getDosage();
+	uint32_t N_s = Cp_IO->sizeSample(), N_v = Cp_IO->sizeVariant();
+	if (!Na_data && !Fa_dos && N_s && N_v) __halt("exportTPED", "SYSERR : No genotype to export");
+	bool B_indel = OPT_ENABLED(indel) != 0;
+	const char* S_mis = exportMisGeno("0");
+	std::string S_case, S_ctrl;
+	getOutCaCt(S_case, S_ctrl);
+
+	cSinkGroup C_g;
+	std::vector<cExporter*> Xa_tped, Xa_tfam;
+	for (size_t k = 0; k < X_sets.size(); k++) {
+		Xa_tped.push_back(C_g.add(X_sets.name(k, "tped")));
+		Xa_tfam.push_back(C_g.add(X_sets.name(k, "tfam")));
+	}
+	std::vector<xSample*>& Xa_samp = Cp_IO->getSample();
+	for (uint32_t i = 0; i < N_s; i++) {
+		std::string S_l = exportPedLine(Cp_IO, Xa_samp[i], S_case, S_ctrl) + "\n";
+		for (cExporter* Cp_f : Xa_tfam) Cp_f->put(S_l.c_str());
+	}
+
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	std::vector<uint32_t> Na_row(N_s);
+	for (uint32_t i = 0; i < N_s; i++) Na_row[i] = Xa_samp[i]->N_idx < 0 ? i : (uint32_t)Xa_samp[i]->N_idx;
+	xGenoText X_t;
+	std::string S_line;
+	char S_head[64];
+	if (Na_data) {
+		cCodeTile C_tile(Cp_IO);
+		for (uint32_t v0 = 0; v0 < N_v; v0 += C_tile.capacity()) {
+			C_tile.load(v0, std::min(C_tile.capacity(), N_v - v0));
+			for (uint32_t t = 0; t < C_tile.size(); t++) {
+				uint32_t j = v0 + t;
+				const xVariant& X_v = Xa_v[j];
+				genoTexts(X_v, B_indel, false, false, S_mis, X_t);
+				snprintf(S_head, sizeof(S_head), "\t0\t%d", (int)X_v.N_pos);
+				S_line = std::string(getChrName2(X_v.N_chr)) + "\t" + X_v.S_name + S_head;
+				const uint8_t* Na_g = C_tile.codes(t);
+				for (uint32_t i = 0; i < N_s; i++) {
+					int N_slot = genoSlot(Na_g[Na_row[i]]);
+					if (N_slot < 0) haltBadGeno("exportTPED", Cp_IO, j, i, Na_g[Na_row[i]]);
+					S_line += X_t.Sa[N_slot];
+				}
+				S_line += '\n';
+				Xa_tped[X_sets.ofVariant(j)]->put(S_line.c_str());
+			}
+		}
+	} else {
+		/* Dosages: a heterozygote is written allele 2 first */
+		for (uint32_t j = 0; j < N_v; j++) {
+			const xVariant& X_v = Xa_v[j];
+			genoTexts(X_v, B_indel, false, true, S_mis, X_t);
+			snprintf(S_head, sizeof(S_head), "\t0\t%d", (int)X_v.N_pos);
+			S_line = std::string(getChrName2(X_v.N_chr)) + "\t" + X_v.S_name + S_head;
+			for (uint32_t i = 0; i < N_s; i++)
+				S_line += X_t.Sa[dosageSlot(Cp_IO, j, i, Fa_dos[Na_row[i]][j], "exportTPED")];
+			S_line += '\n';
+			Xa_tped[X_sets.ofVariant(j)]->put(S_line.c_str());
+		}
+	}
+	C_g.finish();
+}
+
+} // namespace PRAXEL
