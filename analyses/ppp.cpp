@@ -434,4 +434,11 @@ void pppNormalize(void* Cp_ppp, float** Fa_out)
 	((cPPPAnalysisV2*)Cp_ppp)->normalize(Fa_out);
 }
 
+const double* pppGetSD(void* Cp_ppp)
+{
+	const double* Ra_sd = ((cPPPAnalysisV2*)Cp_ppp)->getPPPsqrt();
+	if (!Ra_sd) __halt("getWeight", "SYSERR: No genotype standard deviation from the PPP analysis");
+	return Ra_sd;
+}
+
 } // namespace PRAXEL

@@ -20,35 +20,13 @@ REPS=${2:-3}
 NSAMP=${3:-10000}
 NVRT=${4:-100000}
 
-command -v plink1.9 >/dev/null || {
-	SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-	$SUDO apt-get install -y plink1.9 >/dev/null
-}
-[ -x build/korvan ] || bash scripts/build.sh >/dev/null
-
 WORK=${BENCH_DIR:-build/bench_bed}
-mkdir -p "$WORK"
-if [ ! -f "$WORK/sim.bed" ] || [ "$(cat "$WORK/sim.size" 2>/dev/null)" != "$NSAMP $NVRT" ]; then
-	echo "$NVRT null 0.05 0.5 1 1" >"$WORK/sim.txt"
-	plink1.9 --simulate "$WORK/sim.txt" --simulate-ncases $((NSAMP / 2)) \
-		--simulate-ncontrols $((NSAMP - NSAMP / 2)) --seed 1 --make-bed --out "$WORK/sim" >/dev/null
-	echo "$NSAMP $NVRT" >"$WORK/sim.size"
-fi
+. bench/lib.sh
+bench_prepare
+bench_simulate "$NSAMP" "$NVRT"
 
-# best <label> <cmd...>: best wall time (s) and the peak memory (KiB) of that run
-best() {
-	local label=$1; shift
-	local bt="" bm=""
-	for _ in $(seq "$REPS"); do
-		/usr/bin/time -f "%e %M" -o "$WORK/time.txt" "$@" >/dev/null 2>&1
-		read -r t m <"$WORK/time.txt"
-		if [ -z "$bt" ] || awk -v a="$t" -v b="$bt" 'BEGIN { exit !(a < b) }'; then bt=$t; bm=$m; fi
-	done
-	echo "$bt $bm"
-}
-
-read -r PT PM < <(best plink plink1.9 --bfile "$WORK/sim" --freq --threads "$THREADS" --out "$WORK/plink")
-read -r KT KM < <(best korvan ./build/korvan --bed "$WORK/sim.bed" --freq --thread "$THREADS" --out "$WORK/korvan")
+read -r PT PM < <(best plink1.9 --bfile "$WORK/sim" --freq --threads "$THREADS" --out "$WORK/plink")
+read -r KT KM < <(best ./build/korvan --bed "$WORK/sim.bed" --freq --thread "$THREADS" --out "$WORK/korvan")
 
 MATRIX_KB=$(( NSAMP * NVRT / 1024 ))
 echo "fileset: $NSAMP samples x $NVRT variants, $THREADS threads, best of $REPS runs"

@@ -91,10 +91,11 @@ void haltUnavailable(const char* S_func, std::initializer_list<const char*> Sa_o
 }
 
 /* The first requested option of a step ("--x"), or NULL when none is; it
- * becomes the current request */
+ * becomes the current request (none when the step is not selected) */
 static const char* selectStep(std::initializer_list<const char*> Sa_opts)
 {
 	static char S_buf[64];
+	S_curRequest = NULL;
 	for (const char* S : Sa_opts)
 		if (isRequested(S)) {
 			snprintf(S_buf, sizeof(S_buf), "--%s", S);

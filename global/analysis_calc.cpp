@@ -33,31 +33,54 @@ namespace PRAXEL {
  */
 
 struct xHetShare {
-	cIO*			Cp_IO;		/* first: the pool's sample distributor reads it */
-	const double*	Ra_term;	/* per variant: 2p(1-p)k/(k-1), NaN when not used */
+	uint32_t		N_sample;	/* first: distEqual hands out 0..N-1 */
+	cIO*			Cp_IO;
+	const double*	Ra_term;	/* per variant: 2p(1-p)k/(k-1), 0 when not used */
+	const uint8_t*	Ba_use;		/* per variant: 1 used, 0 not */
 	double*			Ra_res;		/* per sample: N, H, E */
 };
 
-static int thr_het(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+/* One sample's counts.  Integer counts, and the expected heterozygosity
+ * summed in four lanes by variant index (fixed order, so the same for any
+ * thread count) to keep the additions independent */
+static void hetSample(xHetShare* Xp, uint32_t i)
 {
-	(void)N_idx; (void)Vp_res;
-	xHetShare* Xp = (xHetShare*)Vp_shared;
-	uint32_t i = *(uint32_t*)Vp_data;
 	const uint8_t* Na_row = Xp->Cp_IO->getGenotype()[i];
+	const double* Ra_t = Xp->Ra_term;
+	const uint8_t* Ba_u = Xp->Ba_use;
 	uint32_t N_v = Xp->Cp_IO->sizeVariant();
-	double N = 0, H = 0, E = 0;
-	for (uint32_t j = 0; j < N_v; j++) {
-		double R_t = Xp->Ra_term[j];
+	uint32_t N = 0, H = 0;
+	double Ra_s[4] = { 0, 0, 0, 0 };
+	uint32_t j = 0;
+	for ( ; j + 4 <= N_v; j += 4)
+		for (uint32_t k = 0; k < 4; k++) {
+			uint8_t g = Na_row[j + k];
+			uint32_t B_use = Ba_u[j + k] & (g != KORVAN_MISGENO);
+			N += B_use;
+			H += B_use & (g == 1);
+			Ra_s[k] += B_use ? Ra_t[j + k] : 0.0;
+		}
+	for ( ; j < N_v; j++) {
 		uint8_t g = Na_row[j];
-		if (std::isnan(R_t) || g == KORVAN_MISGENO) continue;
-		N += 1;
-		H += g == 1;
-		E += 1.0 - R_t;
+		uint32_t B_use = Ba_u[j] & (g != KORVAN_MISGENO);
+		N += B_use;
+		H += B_use & (g == 1);
+		Ra_s[j & 3] += B_use ? Ra_t[j] : 0.0;
 	}
 	double* Rp = Xp->Ra_res + (size_t)i * 3;
 	Rp[0] = N;
 	Rp[1] = H;
-	Rp[2] = E;
+	/* E = sum over the used genotypes of 1 - 2p(1-p)k/(k-1) */
+	Rp[2] = (double)N - ((Ra_s[0] + Ra_s[1]) + (Ra_s[2] + Ra_s[3]));
+}
+
+/* One pass: thread t takes the samples t, t + n, ... (distEqual) */
+static int thr_het(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)N_idx; (void)Vp_res;
+	const int32_t* Np = (const int32_t*)Vp_data;
+	int32_t N_step = WORKER()->getThreadCount();
+	for (int32_t i = Np[0]; i <= Np[1]; i += N_step) hetSample((xHetShare*)Vp_shared, (uint32_t)i);
 	return 0;
 }
 
@@ -81,20 +104,22 @@ void heterozygosity(cIO* Cp_IO)
 	_xMaf* Xa_m = Cp_IO->getMAF();
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	int N_auto = OPTION()->N_maxAutoChr;
-	std::vector<double> Ra_term(N_v, KORVAN_NAN);
+	std::vector<double> Ra_term(N_v, 0.0);
+	std::vector<uint8_t> Ba_use(N_v, 0);
 	for (uint32_t j = 0; Xa_m && j < N_v; j++) {
 		int32_t N_chr = Xa_v[j].N_chr;
 		double k = Xa_m[j].N_allele;
 		if (N_chr < 1 || N_chr > N_auto || k <= 1) continue;
 		double p = Xa_m[j].R_allMaf;
 		Ra_term[j] = 2.0 * p * (1.0 - p) * k / (k - 1.0);
+		Ba_use[j] = 1;
 	}
 	std::vector<double> Ra_res((size_t)N_s * 3, 0.0);
-	xHetShare X_sh = { Cp_IO, Ra_term.data(), Ra_res.data() };
-	if (OPT_NUMBER(thread) > 1 && N_s)
-		WORKER()->run(thr_het, forAllSample_anaXthr, &X_sh, NULL, sizeof(uint32_t));
+	xHetShare X_sh = { N_s, Cp_IO, Ra_term.data(), Ba_use.data(), Ra_res.data() };
+	if (OPT_NUMBER(thread) > 1 && N_s && WORKER()->getThreadCount() > 1)
+		WORKER()->run(thr_het, distEqual, &X_sh, NULL, 2 * sizeof(int32_t));
 	else
-		for (uint32_t i = 0; i < N_s; i++) thr_het(0, &X_sh, &i, NULL);
+		for (uint32_t i = 0; i < N_s; i++) hetSample(&X_sh, i);
 
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 	for (uint32_t i = 0; i < N_s; i++) {

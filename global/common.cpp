@@ -303,6 +303,14 @@ void setHaltHook(void (*Fp_hook)(void))
 
 static void reportForce(_xRepType X_ent, const char* S_value);
 
+/* Context of the calling thread's current reading, for the fatal message */
+static thread_local char S_haltWhere[1024] = "";
+
+void haltContext(const char* S_where)
+{
+	snprintf(S_haltWhere, sizeof(S_haltWhere), "%s", S_where ? S_where : "");
+}
+
 void __halt_main(const char* S_errName, const char* S_func, const char* S_fmt,
 	va_list H_args)
 {
@@ -316,7 +324,9 @@ void __halt_main(const char* S_errName, const char* S_func, const char* S_fmt,
 	M_msg.lock();
 
 	char S_msg[4096];
-	vsnprintf(S_msg, sizeof(S_msg), S_fmt ? S_fmt : "", H_args);
+	int N_msg = vsnprintf(S_msg, sizeof(S_msg), S_fmt ? S_fmt : "", H_args);
+	if (S_haltWhere[0] && N_msg >= 0 && (size_t)N_msg < sizeof(S_msg))
+		snprintf(S_msg + N_msg, sizeof(S_msg) - (size_t)N_msg, "\n (in %s)", S_haltWhere);
 	const char* S_line =
 		"-------------------------------------------------------------------------------\n";
 	char* S_elapsed = t.getReadable();

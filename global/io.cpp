@@ -11,6 +11,7 @@
 #include "utils/memmgr.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
@@ -94,6 +95,15 @@ void cIO::_initMemories(char B_skipGeno)
 	/* Phenotype matrix */
 	if (Ra_pheno) deallocMatrix(Ra_pheno, N_pheno, (void*)1);
 	N_pheno = OPTION()->isAssigned("randpheno") ? (uint32_t)OPT_NUMBER(randpheno) : 1;
+	if (N_pheno > 1) {
+		/* one aligned row per phenotype (values rounded up to 16 bytes, the
+		 * allocator's header) plus its row pointer and kind flag */
+		unsigned long long N_row = (((unsigned long long)N_sample * 8 + 15) & ~15ULL) + 16 + 9;
+		char S_k[16];
+		snprintf(S_k, sizeof(S_k), "%u", N_pheno);
+		checkOptionMemory("_initMemories", "--randpheno", S_k, N_row * N_pheno,
+			"the phenotype matrix");
+	}
 	Ra_pheno = _sseMatrix(N_pheno, N_sample);
 
 	/* Phenotype kinds: dichotomous until a loader says otherwise */
@@ -103,10 +113,12 @@ void cIO::_initMemories(char B_skipGeno)
 		__halt_format("_initMemories", FAIL_MEMALLOC_W_SYSMSG, (int)N_pheno,
 			KORVAN_SRCNAME, __LINE__, strerror(errno));
 
-	/* Row 0 missing */
-	if (N_pheno)
+	/* Every row missing: the loaders fill row 0, the further rows made for
+	 * --randpheno are filled after the resize, and a step before that (the
+	 * missingness test) must not read them uninitialised */
+	for (uint32_t p = 0; p < N_pheno; p++)
 		for (uint32_t i = 0; i < N_sample; i++)
-			Ra_pheno[0][i] = KORVAN_NA_REAL;
+			Ra_pheno[p][i] = KORVAN_NA_REAL;
 }
 
 static void freeFloatRows(float**& Fa_rows, uint32_t N_row)

@@ -512,6 +512,41 @@ void loadRegexList(const char* S_val, const char* S_desc, std::vector<TRex*>& Xa
 	}
 }
 
+/* Reads a base-pair position (decimal digits, at most 2^32-1) at the start
+ * of the text; returns the character after it, or NULL when the text holds
+ * no digit there or the number does not fit 32 bits */
+static const char* readPosition(const char* Sp, uint32_t& N_out)
+{
+	uint64_t N_v = 0;
+	while (*Sp == ' ') Sp++;
+	const char* Sp_d = Sp;
+	for (; *Sp >= '0' && *Sp <= '9'; Sp++) {
+		N_v = N_v * 10 + (uint64_t)(*Sp - '0');
+		if (N_v > UINT32_MAX) return NULL;
+	}
+	if (Sp == Sp_d) return NULL;
+	N_out = (uint32_t)N_v;
+	return Sp;
+}
+
+/* One "chr[start,end]" of an inline range list; returns the number of items
+ * read (chromosome, start, end) and the characters used when all three were */
+static int readInlineRange(const char* p, char* S_chr, uint32_t& N_s, uint32_t& N_e,
+	int& N_used)
+{
+	const char* Sp_open = strchr(p, '[');
+	size_t N_chr = Sp_open ? (size_t)(Sp_open - p) : 0;
+	if (!Sp_open || !N_chr || N_chr > 255) return 0;
+	memcpy(S_chr, p, N_chr);
+	S_chr[N_chr] = '\0';
+	const char* Sp = readPosition(Sp_open + 1, N_s);
+	if (!Sp) return 1;
+	if (*Sp != ',' || !(Sp = readPosition(Sp + 1, N_e))) return 2;
+	if (*Sp != ']') return 2;
+	N_used = (int)(Sp + 1 - p);
+	return 3;
+}
+
 /* Range lists of --filrange (removal) and --incrange (selection) */
 static int loadRangeList(const char* S_val, const char* S_desc, bool B_sel,
 	std::vector<std::vector<_xRange>>& Xa_ranges)
@@ -525,9 +560,10 @@ static int loadRangeList(const char* S_val, const char* S_desc, bool B_sel,
 		size_t N_len = strlen(S_val);
 		while (*p) {
 			char S_chr[256];
-			int N_s = 0, N_e = 0, N_used = 0;
-			int N_got = sscanf(p, "%255[^[][%d,%d]%n", S_chr, &N_s, &N_e, &N_used);
-			if (N_got != 3 || N_used == 0 || N_s < 0 || N_e < 0 || N_s > N_e) {
+			uint32_t N_s = 0, N_e = 0;
+			int N_used = 0;
+			int N_got = readInlineRange(p, S_chr, N_s, N_e, N_used);
+			if (N_got != 3 || N_s > N_e) {
 				if (B_sel)
 					__halt("_loadRangeSelectionList",
 						"Invalid value [%s] for --incrange, stopped from [%s], # elements [%d]",
@@ -565,11 +601,10 @@ static int loadRangeList(const char* S_val, const char* S_desc, bool B_sel,
 			if (Sa_w[N_w][0]) N_w++;
 			p = Sp_n;
 		}
-		char* Sp_e1 = NULL;
-		char* Sp_e2 = NULL;
-		long N_s = N_w == 3 ? strtol(Sa_w[1], &Sp_e1, 10) : 0;
-		long N_e = N_w == 3 ? strtol(Sa_w[2], &Sp_e2, 10) : 0;
-		if (N_w != 3 || *Sp_e1 || *Sp_e2 || N_s < 0 || N_e < 0 || N_s > N_e)
+		uint32_t N_s = 0, N_e = 0;
+		const char* Sp_e1 = N_w == 3 ? readPosition(Sa_w[1], N_s) : NULL;
+		const char* Sp_e2 = N_w == 3 ? readPosition(Sa_w[2], N_e) : NULL;
+		if (N_w != 3 || !Sp_e1 || *Sp_e1 || !Sp_e2 || *Sp_e2 || N_s > N_e)
 			__halt_format(B_sel ? "_loadRangeSelectionList" : "_loadRangeRemovalList",
 				INVL_RANGELIST_FORMAT, S_val, N_line);
 		int N_code = getChr(Sa_w[0]);

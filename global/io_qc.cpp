@@ -206,7 +206,10 @@ void _mistest_sub(uint32_t N_samp, xVariant& X_v, uint32_t N_vIdx, uint8_t** Na_
 			bool B_case = R_y == R_case;
 			Na_c[(B_mis ? 0 : 2) + (B_case ? 0 : 1)]++;
 		}
-		Ra_res[p] = fisher(Na_c[0], Na_c[1], Na_c[2], Na_c[3]);
+		/* without a case or without a control there is nothing to compare:
+		 * no p-value (not 1) */
+		bool B_bothGroups = Na_c[0] + Na_c[2] > 0 && Na_c[1] + Na_c[3] > 0;
+		Ra_res[p] = B_bothGroups ? fisher(Na_c[0], Na_c[1], Na_c[2], Na_c[3]) : KORVAN_NAN;
 	}
 }
 
@@ -224,6 +227,27 @@ void cIO::_mistest()
 				(int)p + 1, p < Xa_phenoInfo.size() ? Xa_phenoInfo[p].S_name.c_str() : "");
 			return;
 		}
+	/* The test runs on the phenotypes loaded with the dataset; the simulated
+	 * phenotypes that replace them are made after the resize */
+	if (OPT_ENABLED(randbinpheno) || OPTION()->isAssigned("randpheno"))
+		LOGwarn("_mistest", "--mistest tests the phenotype loaded with the dataset, which "
+			"%s replaces later: the tested phenotype is not the exported one\n",
+			OPT_ENABLED(randbinpheno) ? "--randbinpheno" : "--randpheno");
+	const double R_case = OPTION()->N_phenoCase;
+	for (uint32_t p = 0; p < N_pheno; p++) {
+		bool B_case = false, B_ctrl = false;
+		for (uint32_t i = 0; i < N_sample && !(B_case && B_ctrl); i++) {
+			double R_y = Ra_pheno[p][i];
+			if (R_y == KORVAN_NA_REAL) continue;
+			if (R_y == R_case) B_case = true;
+			else B_ctrl = true;
+		}
+		if (!B_case || !B_ctrl)
+			LOGwarn("_mistest", "[%d]th phenotype [%s] has no %s, its --mistest p-values are NA "
+				"and the --filmistest/--incmistest filters do not act on them\n", (int)p + 1,
+				p < Xa_phenoInfo.size() ? Xa_phenoInfo[p].S_name.c_str() : "",
+				!B_case && !B_ctrl ? "case and no control" : !B_case ? "case" : "control");
+	}
 	cExporter* Cp_f = cExporter::summon("mistest.res");
 	LOGoutput("_mistest", "Result of variant-level missingness test by dichotomous trait is exported to "
 		"[%s.mistest.res]\n", OPT_STRING(out));
@@ -257,7 +281,11 @@ void cIO::_mistest()
 			}
 			Cp_f->put("\n");
 		}
-		if (B_fil || B_inc) {
+		/* a variant without any p-value was not tested: neither filter
+		 * marks it */
+		bool B_tested = false;
+		for (double R : Ra_pv) if (!std::isnan(R)) B_tested = true;
+		if ((B_fil || B_inc) && B_tested) {
 			const xOptRange& X_r = B_fil ? OPT_RANGE(filmistest) : OPT_RANGE(incmistest);
 			bool B_in = N_pheno == 1 ? isInRange(X_r, Ra_pv[0]) : isInRangeOR(X_r, Ra_pv.data(), N_pheno);
 			if (B_fil ? B_in : !B_in) _markVariant(j, FILT_MISTEST);

@@ -16,6 +16,7 @@
 #include "utils/memmgr.h"
 #include "utils/timer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -39,38 +40,37 @@ static const char* reasonText(int N_code)
 }
 
 /* Window filter: a kept variant near a removed one of the same chromosome
- * is removed too.  The window is +/- the --window value in base pairs. */
+ * is removed too.  The window is +/- the --window value in base pairs.  The
+ * removed positions are sorted per chromosome and each kept variant looks up
+ * the first one at or above its position minus the window: memory grows with
+ * the number of removed variants only, never with the window's width */
 static uint32_t windowFilter(std::vector<xVariant>& Xa_vrt, std::vector<char>& Ba_filt,
 	int N_window, uint32_t& N_filtVariant)
 {
 	if (N_window <= 0) return 0;
-	const int64_t N_bin = 1000;
-	/* (chromosome, bin) -> removed variant positions */
-	std::unordered_map<int64_t, std::vector<uint32_t>> Xm_bins;
+	/* chromosome -> positions of its removed variants, ascending */
+	std::unordered_map<int, std::vector<int64_t>> Xm_removed;
 	cTimer C_t;
 	C_t.start();
 	for (size_t j = 0; j < Xa_vrt.size(); j++) {
 		if (!Ba_filt[j] || Xa_vrt[j].N_chr <= 0) continue;
-		int64_t N_p = Xa_vrt[j].N_pos;
-		for (int64_t b = (N_p - N_window) / N_bin; b <= (N_p + N_window) / N_bin; b++)
-			Xm_bins[(int64_t)Xa_vrt[j].N_chr * ((int64_t)1 << 40) + b].push_back((uint32_t)N_p);
+		Xm_removed[Xa_vrt[j].N_chr].push_back((int64_t)Xa_vrt[j].N_pos);
 	}
+	for (auto& X_c : Xm_removed) std::sort(X_c.second.begin(), X_c.second.end());
 	__verbose(0, "_resizeData", "Indexing took [%s]\n", C_t.getReadable());
 	uint32_t N_marked = 0;
 	std::vector<char> Ba_orig(Ba_filt);
 	for (size_t j = 0; j < Xa_vrt.size(); j++) {
 		if (Ba_orig[j] || Xa_vrt[j].N_chr <= 0) continue;
+		auto X_it = Xm_removed.find(Xa_vrt[j].N_chr);
+		if (X_it == Xm_removed.end()) continue;
 		int64_t N_p = Xa_vrt[j].N_pos;
-		auto X_it = Xm_bins.find((int64_t)Xa_vrt[j].N_chr * ((int64_t)1 << 40) + N_p / N_bin);
-		if (X_it == Xm_bins.end()) continue;
-		for (uint32_t N_r : X_it->second) {
-			int64_t N_d = N_p - (int64_t)N_r;
-			if (N_d >= -N_window && N_d <= N_window) {
-				Ba_filt[j] = FILT_WINDOW;
-				N_filtVariant++;
-				N_marked++;
-				break;
-			}
+		const std::vector<int64_t>& Na_r = X_it->second;
+		auto X_near = std::lower_bound(Na_r.begin(), Na_r.end(), N_p - N_window);
+		if (X_near != Na_r.end() && *X_near <= N_p + N_window) {
+			Ba_filt[j] = FILT_WINDOW;
+			N_filtVariant++;
+			N_marked++;
 		}
 	}
 	return N_marked;

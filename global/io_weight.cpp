@@ -63,8 +63,11 @@ double* cIO::getWeight(cAnalysis* Cp_ppp)
 	/* The genotype standard deviations come with the founder
 	 * allele-frequency analysis */
 	if (B_maf) {
-		(void)Cp_ppp;
-		__halt_format("getWeight", NULL_FEATURE, "--mafweight");
+		if (!Cp_ppp) __halt("getWeight", "SYSERR: PPP analysis required priorly!");
+		const double* Ra_sd = pppGetSD(Cp_ppp);
+		Ra_vrtWeight = allocWeights(N_variant);
+		for (uint32_t j = 0; j < N_variant; j++) Ra_vrtWeight[j] = 1.0 / Ra_sd[j];
+		return Ra_vrtWeight;
 	}
 	if (B_no) return NULL;
 	if (!B_beta) OPTION()->assign("betaweight");

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <stdexcept>
 #include <strings.h>
 #include <unistd.h>
@@ -258,6 +259,22 @@ void qzWrapup(cTimer& t)
 	cKorvanRandom::release();
 }
 
+/* Memory exhausted in operator new (a container growing, a new[]): the run
+ * stops through the fatal-error routine with its code and message instead
+ * of aborting on an uncaught std::bad_alloc.  The size of the failed request
+ * is not known here; the message gives -1 bytes and says so */
+static void outOfMemory()
+{
+	__halt_format("operator new", FAIL_MEMALLOC_W_SYSMSG, -1, "new-handler", 0,
+		"Cannot allocate memory, the machine's memory is exhausted (size of the "
+		"request not known)");
+}
+
+void installNewHandler()
+{
+	std::set_new_handler(outOfMemory);
+}
+
 static void installHandler(void (*H_fn)(int, siginfo_t*, void*))
 {
 	struct sigaction X_act;
@@ -272,6 +289,7 @@ static void installHandler(void (*H_fn)(int, siginfo_t*, void*))
 int korvanMain(int N_argc, char* Sa_argv[])
 {
 	t.start();
+	installNewHandler();
 	installHandler(handler);
 	qzInit(N_argc, Sa_argv);
 	if (OPT_ENABLED(chrwise) && OPTION()->isAssigned("chr"))

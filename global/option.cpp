@@ -64,6 +64,29 @@ static bool readWholeReal(const char* S_val, double& R_out)
 	return !S_val[0] || logicHasMantissa(S_val, Sp_end);
 }
 
+/* A byte count for messages: "512 bytes", "3.2 MB", "22.4 GB" (1024-based) */
+static std::string memoryText(unsigned long long N_bytes)
+{
+	static const char* Sa_unit[] = { "bytes", "KB", "MB", "GB", "TB", "PB", "EB" };
+	double R_v = (double)N_bytes;
+	int N_u = 0;
+	while (R_v >= 1024.0 && N_u < 6) { R_v /= 1024.0; N_u++; }
+	char S_buf[64];
+	if (N_u == 0) snprintf(S_buf, sizeof(S_buf), "%llu bytes", N_bytes);
+	else snprintf(S_buf, sizeof(S_buf), "%.1f %s", R_v, Sa_unit[N_u]);
+	return S_buf;
+}
+
+void checkOptionMemory(const char* S_func, const char* S_opt, const char* S_val,
+	unsigned long long N_bytes, const char* S_what)
+{
+	unsigned long long N_phys = physicalMemory();
+	if (!N_phys || N_bytes <= N_phys) return;
+	__halt(S_func, "Option [%s %s] needs [%s] of memory for %s, more than this machine "
+		"has [%s]", S_opt, S_val, memoryText(N_bytes).c_str(), S_what,
+		memoryText(N_phys).c_str());
+}
+
 /*
  * Construction and clean-up
  */
@@ -105,8 +128,86 @@ void cOption::clear()
 	}
 	for (char* S : Sv_retired) free(S);
 	Sv_retired.clear();
+	for (_xOperation* Xp : Xv_retiredExpr) remOperation(Xp);
+	Xv_retiredExpr.clear();
 	if (S_cmdLine) free(S_cmdLine);
 	S_cmdLine = NULL;
+}
+
+/* Keeps a replaced tree (its root is held by value) until clear() */
+void cOption::_retireExpr(const _xOperation& X_expr)
+{
+	if (!X_expr.Xp_left && !X_expr.Xp_right) return;
+	_xOperation* Xp_old = (_xOperation*)malloc(sizeof(_xOperation));
+	if (!Xp_old)
+		__halt_format("__procValue", FAIL_MEMALLOC_W_SYSMSG, (int)sizeof(_xOperation),
+			KORVAN_SRCNAME, __LINE__, strerror(errno));
+	*Xp_old = X_expr;
+	Xv_retiredExpr.push_back(Xp_old);
+}
+
+/* The typed members and derived settings: every data member from
+ * N_phenoCase to the end of the object, all plain values */
+static char* memberBegin(cOption* Cp) { return (char*)&Cp->N_phenoCase; }
+static size_t memberSize(cOption* Cp)
+{
+	return (size_t)((char*)Cp + sizeof(cOption) - memberBegin(Cp));
+}
+
+/* A saved text goes back into use (no longer retired); the text it
+ * replaces is retired */
+void cOption::_swapRetired(char* S_back, char* S_out)
+{
+	for (size_t k = 0; k < Sv_retired.size(); k++)
+		if (Sv_retired[k] == S_back) {
+			Sv_retired.erase(Sv_retired.begin() + (long)k);
+			break;
+		}
+	if (S_out) Sv_retired.push_back(S_out);
+}
+
+cOption::xState cOption::save() const
+{
+	cOption* Cp = const_cast<cOption*>(this);
+	xState X_s;
+	X_s.Xv_table.assign(Xa_defOption, Xa_defOption + KORVAN_NOPTION);
+	X_s.Xv_assigned	= Xv_assigned;
+	X_s.Ba_members.assign(memberBegin(Cp), memberBegin(Cp) + memberSize(Cp));
+	X_s.N_opt		= N_opt;
+	X_s.S_cmdLine	= S_cmdLine;
+	return X_s;
+}
+
+void cOption::restore(const xState& X_s)
+{
+	for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
+		xOption& X_now = Xa_defOption[i];
+		const xOption& X_old = X_s.Xv_table[i];
+		if (X_now.N_type == OT_STRING && X_now.S_value != X_old.S_value) {
+			/* the saved text is back in the table: no longer retired; the
+			 * text assigned since is retired */
+			_swapRetired(X_old.S_value, X_now.S_value);
+		} else if (X_now.N_type == OT_EXPR &&
+			(X_now.X_expr.Xp_left != X_old.X_expr.Xp_left ||
+			 X_now.X_expr.Xp_right != X_old.X_expr.Xp_right)) {
+			for (size_t k = 0; k < Xv_retiredExpr.size(); k++)
+				if (Xv_retiredExpr[k]->Xp_left == X_old.X_expr.Xp_left &&
+					Xv_retiredExpr[k]->Xp_right == X_old.X_expr.Xp_right) {
+					free(Xv_retiredExpr[k]);	/* the root copy only */
+					Xv_retiredExpr.erase(Xv_retiredExpr.begin() + (long)k);
+					break;
+				}
+			_retireExpr(X_now.X_expr);
+		}
+		X_now = X_old;
+	}
+	Xv_assigned = X_s.Xv_assigned;
+	memcpy(memberBegin(this), X_s.Ba_members.data(), memberSize(this));
+	N_opt = X_s.N_opt;
+	if (S_cmdLine != X_s.S_cmdLine) {
+		_swapRetired(X_s.S_cmdLine, S_cmdLine);
+		S_cmdLine = X_s.S_cmdLine;
+	}
 }
 
 /*
@@ -219,11 +320,22 @@ double getReal(const char* S_val)
 	return KORVAN_NAN;
 }
 
+/* A range whose low end lies above its high end holds no value: fatal */
+static void checkRangeOrder(double R_lo, double R_hi, const char* S_val,
+	const xOption* X_opt)
+{
+	if (R_lo > R_hi)
+		__halt("procRange", "Invalid range [%s] of option [%s], its low end is above "
+			"its high end", S_val, X_opt->S_longName);
+}
+
 /* Reads one bound of a range; fatal when it is no bound */
 static double rangeBound(const std::string& S_bound, const char* S_val,
 	const xOption* X_opt)
 {
-	double R_v = getReal(S_bound.c_str());
+	/* an empty bound (">=", "~", "[,]") is no bound, not 0 */
+	double R_v = S_bound.find_first_not_of(" \t") == std::string::npos ?
+		KORVAN_NAN : getReal(S_bound.c_str());
 	if (std::isnan(R_v))
 		__halt("procRange", "Invalid range value [%s] of option [%s]", S_val,
 			X_opt->S_longName);
@@ -248,6 +360,7 @@ char cOption::procRange(xOption* X_opt, const char* S_val)
 		std::string S_hi(Sp_comma + 1, S_val + N_len - 1);
 		double R_lo = rangeBound(S_lo, S_val, X_opt);
 		double R_hi = rangeBound(S_hi, S_val, X_opt);
+		checkRangeOrder(R_lo, R_hi, S_val, X_opt);
 		X_r.B_includeL	= S_val[0] == '[';
 		X_r.B_includeH	= S_val[N_len - 1] == ']';
 		X_r.R_s			= R_lo;
@@ -274,6 +387,7 @@ char cOption::procRange(xOption* X_opt, const char* S_val)
 	if (Sp_tilde) {
 		double R_lo = rangeBound(std::string(S_val, Sp_tilde), S_val, X_opt);
 		double R_hi = rangeBound(std::string(Sp_tilde + 1), S_val, X_opt);
+		checkRangeOrder(R_lo, R_hi, S_val, X_opt);
 		X_r.B_includeL = X_r.B_includeH = 1;
 		X_r.R_s = R_lo;
 		X_r.R_e = R_hi;
@@ -420,14 +534,9 @@ char cOption::__procValue(uint32_t N_idx, const char* S_val, char B_force)
 		} break;
 	case OT_EXPR: {
 		_xOperation* Xp_tree = parse(S_val);
-		/* a value given again (force) replaces the earlier tree */
-		if (X_opt.X_expr.Xp_left || X_opt.X_expr.Xp_right) {
-			_xOperation* Xp_old = (_xOperation*)malloc(sizeof(_xOperation));
-			if (Xp_old) {
-				*Xp_old = X_opt.X_expr;
-				remOperation(Xp_old);
-			}
-		}
+		/* a value given again (force) replaces the earlier tree, which the
+		 * typed member may still hold: keep it */
+		_retireExpr(X_opt.X_expr);
 		X_opt.X_expr = *Xp_tree;
 		free(Xp_tree);	/* the root node is held by value */
 		} break;
@@ -558,7 +667,7 @@ static bool nextLine(cStrFile& C_file, std::string& S_line)
 	}
 }
 
-void cOption::_runAs(const char* S_path)
+void cOption::_runAs(const char* S_path, const char* S_kind)
 {
 	cStrFile C_file(S_path, "Option", 1);
 	if (C_file.isFailed())
@@ -569,7 +678,22 @@ void cOption::_runAs(const char* S_path)
 	std::vector<char*> Sv_tok;
 	/* every line is kept to the end: a token names the one before it */
 	std::vector<std::string*> Sv_keep;
-	auto H_readLine = [&](const std::string& S_line) {
+	char S_where[1024];
+	auto H_where = [&](size_t N_line) {
+		snprintf(S_where, sizeof(S_where), "%s [%s] line [%d]", S_kind, S_path,
+			(int)N_line);
+		haltContext(S_where);
+	};
+	auto H_readLine = [&](const std::string& S_line, size_t N_line) {
+		H_where(N_line);
+		/* options and values are text: a control character means the file
+		 * is no options file (binary data, a wrong path) */
+		for (unsigned char C : S_line)
+			if (C < 0x20 && C != '\t' && C != '\r' && C != '\n') {
+				haltContext(NULL);
+				__halt("_runAs", "Line [%d] of %s [%s] holds the control character "
+					"[0x%02x]: not a text file of options", (int)N_line, S_kind, S_path, (int)C);
+			}
 		std::string* Sp_line = new std::string(S_line);
 		Sv_keep.push_back(Sp_line);
 		splitTokens(&(*Sp_line)[0], Sv_tok);
@@ -586,11 +710,14 @@ void cOption::_runAs(const char* S_path)
 	while (N_seen < 2 && nextLine(C_file, Sv_seen[N_seen])) N_seen++;
 	Sv_seen.resize(N_seen);
 	bool B_log = false;
+	size_t N_line = 0;
 	if (N_seen == 2 && Sv_seen[1].size() > strlen(KORVAN_NAME) &&
 		!Sv_seen[1].compare(1, strlen(KORVAN_NAME), KORVAN_NAME)) {
 		__notice(1, "_isKorvanLog", "KORVAN log file given, options will be inherited\n");
 		std::string S_line;
+		N_line = 2;
 		while (nextLine(C_file, S_line)) {
+			N_line++;
 			size_t N_at = S_line.find("as : ");
 			if (N_at == std::string::npos) {
 				Sv_seen.push_back(S_line);
@@ -602,17 +729,27 @@ void cOption::_runAs(const char* S_path)
 			__notice(1, "_isKorvanLog", "Following options will inherited : %s\n",
 				S_rec.c_str());
 			/* a run without arguments recorded "<NO ARGUMENT>" */
-			if (S_rec != "<NO ARGUMENT>") H_readLine(S_rec);
+			if (S_rec != "<NO ARGUMENT>") H_readLine(S_rec, N_line);
 			B_log = true;
 			break;
 		}
 	}
 	if (!B_log) {
-		for (const std::string& S : Sv_seen) H_readLine(S);
+		N_line = 0;
+		for (const std::string& S : Sv_seen) H_readLine(S, ++N_line);
 		std::string S_line;
-		while (nextLine(C_file, S_line)) H_readLine(S_line);
+		while (nextLine(C_file, S_line)) H_readLine(S_line, ++N_line);
 	}
-	/* an option still waiting for its value at the end is not assigned */
+	/* an option still waiting for its value at the end takes its default,
+	 * as at the end of the command line; without one the run stops */
+	if (N_pending && N_pending != N_SKIPVALUE) {
+		H_where(N_line);
+		xOption& X_opt = Xa_defOption[N_pending - 1];
+		if (!X_opt.S_defVal[0])
+			__halt_format("_runAs", NULL_OPTVALUE, S_prev);
+		__procValue(N_pending - 1, X_opt.S_defVal, 0);
+	}
+	haltContext(NULL);
 	for (std::string* Sp : Sv_keep) delete Sp;
 }
 
@@ -626,7 +763,7 @@ void cOption::_loadConf()
 		cStrFile C_try(S_conf.c_str(), "Configuration file", 1);
 		if (C_try.isFailed()) S_conf.clear();
 	}
-	if (!S_conf.empty()) _runAs(S_conf.c_str());
+	if (!S_conf.empty()) _runAs(S_conf.c_str(), "configuration file");
 	uint32_t N_data = findExact("data");
 	if (!Xa_defOption[N_data].B_assigned) {
 		__procValue(N_data, S_exePath, 1);
@@ -764,7 +901,7 @@ int cOption::init(int N_argc, char** Sa_argv)
 		if (i > 1) S_cmd += ' ';
 		S_cmd += Sa_argv[i];
 	}
-	if (S_cmdLine) free(S_cmdLine);
+	if (S_cmdLine) Sv_retired.push_back(S_cmdLine);
 	S_cmdLine = strdup(N_argc > 1 ? S_cmd.c_str() : "<NO ARGUMENT>");
 	if (!S_cmdLine)
 		__halt_format("init", FAIL_MEMALLOC_W_SYSMSG, (int)S_cmd.size() + 1,
@@ -792,7 +929,7 @@ int cOption::init(int N_argc, char** Sa_argv)
 	uint32_t N_runas = findExact("runas");
 	S_runas = Xa_defOption[N_runas].S_value;
 	if (Xa_defOption[N_runas].B_assigned)
-		_runAs(S_runas);
+		_runAs(S_runas, "options file");
 
 	/* Defaults applied at start */
 	for (uint32_t i = 0; i < N_opt; i++) {

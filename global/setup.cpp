@@ -76,14 +76,14 @@ cIO* qzInitDataImpl()
 	cIO* Cp_IO = NULL;
 	for (auto& X_in : Xa_input) {
 		if (!OPTION()->isAssigned(X_in.S_opt)) continue;
-		if (X_in.X_type == FT_SIMFAM || X_in.X_type == FT_META || X_in.X_type == FT_PED ||
-			X_in.X_type == FT_LGEN || X_in.X_type == FT_TPED || X_in.X_type == FT_VCF ||
+		if (X_in.X_type == FT_SIMFAM || X_in.X_type == FT_META || X_in.X_type == FT_VCF ||
 			X_in.X_type == FT_DOSAGE || X_in.X_type == FT_EXPR) {
 			/* Readers of these inputs come with their own stage */
 			std::string S_name = std::string("--") + X_in.S_opt;
 			__halt_format("qzInitData", NULL_FEATURE, S_name.c_str());
 		}
-		const char* S_path = X_in.X_type == FT_BED ? OPT_STRING(bed) : OPT_STRING(bcf);
+		const char* S_path = X_in.X_type == FT_BED ? OPT_STRING(bed) : X_in.X_type == FT_PED ? OPT_STRING(ped) :
+			X_in.X_type == FT_LGEN ? OPT_STRING(lgen) : X_in.X_type == FT_TPED ? OPT_STRING(tped) : OPT_STRING(bcf);
 		Cp_IO = cIO::summon(X_in.X_type, S_path, 0);
 		break;
 	}

@@ -49,12 +49,6 @@ void cPlinkIO::init(const char* S_path)
 	}
 }
 
-/* The text readers of the other PLINK formats come with their own stage;
- * until then their input options end here */
-void cPlinkIO::_loadPED(const char*)  { __halt_format("init", NULL_FEATURE, "--ped"); }
-void cPlinkIO::_loadLGEN(const char*) { __halt_format("init", NULL_FEATURE, "--lgen"); }
-void cPlinkIO::_loadTPED(const char*) { __halt_format("init", NULL_FEATURE, "--tped"); }
-
 /* Whole lines of any length from a stream, in one buffer reused for every
  * line; the line end (CR, LF) is cut off */
 class cLineReader

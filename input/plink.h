@@ -37,9 +37,33 @@ class cPlinkIO : public cIO
 		uint32_t* Na_missCnt, std::vector<char>& Ba_sampFlt,
 		std::vector<char>& Ba_vrtFlt, uint32_t N_fileVrt, uint32_t N_fileSamp);
 	void		_sampleTest(xSample* Xp_s, uint32_t N_idx, uint32_t N_miss);
+	/* Text filesets (input/ped.cpp, input/tped.cpp, input/lgen.cpp) and
+	 * their allele-coding detection and conversion (input/pedconv.cpp) */
+	uint16_t**	Na_pairs = nullptr;	/* allele pairs, one row per kept sample */
+	char		C_misAllele = '-';	/* missing allele character, '-' for none */
+	std::vector<xSample*>	Xa_lineSamp;	/* record of every sample line */
+	std::string	S_txtPath;		/* genotype file named in messages */
+	uint32_t	N_txtLine0 = 0;	/* file lines before the first sample line */
+	/* LGEN: (row, variant, line) of each pair that may be half missing */
+	std::vector<uint32_t>	Na_lgenCand;
+	/* File line of the genotype of a sample row and variant */
+	uint64_t	_pairLine(uint32_t N_samp, uint32_t N_vrt);
+	const char*	_loadPED_head(char* S_line, uint32_t N_line, uint32_t N_samp, double* Ra_phe);
 	void		_loadPED(const char* S_path);
+	void		_loadPED_countVariant(const char* S_path, char B_raw, const char* S_line);
+	int			_loadPED_SNVmain(char* S_line, uint32_t N_line, uint32_t N_samp, char B_raw,
+		double* Ra_phe, std::vector<char>& Ba_sampFlt, std::vector<char>& Ba_vrtFlt,
+		char* Ba_seen, void* Vp_allMiss);
+	int			_loadPED_INDELmain(char* S_line, uint32_t N_line, uint32_t N_samp, char B_raw,
+		double* Ra_phe, std::vector<char>& Ba_sampFlt, std::vector<char>& Ba_vrtFlt,
+		char* Ba_seen, void* Vp_allMiss);
+	void		_loadPED_asAdditive(char* Ba_seen);
+	void		_excludeMultiAllelic(const char* S_file, bool B_ped);
+	/* Coding, conversion, multi-allelic exclusion and sample test */
+	void		_convertPairs(char* Ba_seen, const char* S_exclFile, bool B_ped);
 	void		_loadLGEN(const char* S_path);
 	void		_loadTPED(const char* S_path);
+	friend int	calcMAFv2(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
 public:
 	cPlinkIO(const char* S_path, _xFileType X_inpType, char B_inDry);
 	~cPlinkIO() {}

@@ -143,7 +143,11 @@ void remOperation(_xOperation* Xp_op, bool B_bound)
 void str2op(const char* S_val, _xOperand* Xp_op)
 {
 	Xp_op->Xp_bound = NULL;
-	/* the whole text is a number (the empty text reads as 0) */
+	/* the whole text is a number (the empty text reads as 0).  A text with
+	 * no digit before its exponent (".", "-", "+", "e5") is no number and
+	 * stays a STRING: "." is how VCF writes a missing value, and read as 0
+	 * it would silently pass DP < 10; as a text it cannot be compared with
+	 * a number, which stops the run with the type error instead */
 	char* Sp_end = NULL;
 	double R_v = qz_str2dbl(S_val, &Sp_end);
 	if (!*Sp_end && (!S_val[0] || logicHasMantissa(S_val, Sp_end))) {

@@ -1,5 +1,6 @@
 // System helpers: the folder of the running executable (read from the
-// process's own executable link under /proc) and the host name.
+// process's own executable link under /proc), the host name and the size of
+// the physical memory.
 #include "utils/sysutil.h"
 
 #include <cerrno>
@@ -34,6 +35,22 @@ void getMachineName(char* S_buf)
 	 * when the host name is cut (gethostname need not terminate it then) */
 	if (gethostname(S_buf, 150) != 0) S_buf[0] = '\0';
 	S_buf[149] = '\0';
+}
+
+unsigned long long physicalMemory()
+{
+	long N_pages = sysconf(_SC_PHYS_PAGES);
+	long N_page = sysconf(_SC_PAGESIZE);
+	if (N_pages > 0 && N_page > 0)
+		return (unsigned long long)N_pages * (unsigned long long)N_page;
+	FILE* H_f = fopen("/proc/meminfo", "r");
+	if (!H_f) return 0;
+	char S_line[256];
+	unsigned long long N_kb = 0;
+	while (fgets(S_line, sizeof(S_line), H_f))
+		if (sscanf(S_line, "MemTotal: %llu kB", &N_kb) == 1) break;
+	fclose(H_f);
+	return N_kb * 1024ULL;
 }
 
 } // namespace PRAXEL

@@ -100,6 +100,9 @@ int __log(LOGTYPE L_route, const char* S_fmt, ...) KORVAN_PRINTF(2, 3);
 [[noreturn]] void __halt_format(const char* S_func, int N_code, ...);
 [[noreturn]] void __halt_main(const char* S_errName, const char* S_func,
 	const char* S_fmt, va_list H_args);
+/* Where the calling thread is reading ("options file [x] line [3]"); a fatal
+ * error raised meanwhile adds it to its message.  NULL or "" clears it */
+void haltContext(const char* S_where);
 
 /* One routine the fatal path runs just before the process ends, after the
  * error block is written (the output sinks remove their unfinished files

@@ -490,6 +490,8 @@ double*		getCondVar(cIO* Cp_IO, std::vector<xSample*>& Xa_samp, cSymMatrix& M_co
  * analyses (analyses/ppp.cpp, corr.cpp, pddt.cpp) and the imputation
  * (io_access.cpp) */
 void		pppNormalize(void* Cp_ppp, float** Fa_out);
+/* The founder allele-frequency result's genotype standard deviations */
+const double* pppGetSD(void* Cp_ppp);
 double**	corrGetMatrix(cAnalysis* Cp_corr);
 double**	pddtGetKinship(cAnalysis* Cp_pddt);
 double**	imputerGetGeno(void* Cp_impute);

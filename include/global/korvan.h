@@ -23,6 +23,9 @@ void			handler2(int N_sig, siginfo_t* Xp_info, void* Vp_ctx);
 void			SignalHandler(int N_sig);
 void			SignalHandler2(int N_sig);
 int				checkSIMD();
+/* Makes a failed operator new stop the run through the fatal-error routine
+ * (error 40) instead of throwing std::bad_alloc; korvanMain installs it */
+void			installNewHandler();
 /* The whole run as main() performs it; returns the exit status */
 int				korvanMain(int N_argc, char* Sa_argv[]);
 

@@ -117,12 +117,16 @@ class cOption
 	std::vector<xOption*>	Xv_assigned;	/* in the order first assigned */
 	std::vector<char*>		Sv_retired;		/* replaced texts, kept until clear():
 											 * a text member may still hold one */
+	std::vector<_xOperation*> Xv_retiredExpr;	/* replaced trees (a heap copy
+											 * of the root), kept until clear() */
 	uint32_t				N_opt;
 	char*					S_cmdLine;
 
 	void		_checkOptionIntegrity();
+	void		_retireExpr(const _xOperation& X_expr);
+	void		_swapRetired(char* S_back, char* S_out);
 	void		_loadConf();
-	void		_runAs(const char* S_path);
+	void		_runAs(const char* S_path, const char* S_kind);
 	void		_readTokens(char** Sa_tok, size_t N_tok, const char*& S_prev,
 					uint32_t& N_pending, const char* S_source);
 	void		_setMembers();
@@ -153,6 +157,21 @@ public:
 	/* Entries assigned so far, in the order first assigned */
 	const std::vector<xOption*>& getAssigned() const { return Xv_assigned; }
 
+	/* A copy of the whole option state: the table, the list of assigned
+	 * entries, the typed members, the derived settings and the command line.
+	 * restore() puts a saved state back; the texts and trees assigned since
+	 * are kept (not freed) until clear(), as a member may still point to
+	 * them.  The test harness saves before and restores after every test */
+	struct xState {
+		std::vector<xOption>	Xv_table;
+		std::vector<xOption*>	Xv_assigned;
+		std::vector<char>		Ba_members;
+		uint32_t				N_opt;
+		char*					S_cmdLine;
+	};
+	xState		save() const;
+	void		restore(const xState& X_state);
+
 	/* Recognises a token as an option name: 0 for a boolean (now set), the
 	 * index plus 1 for an option that now waits for its value */
 	uint32_t	__procOption(const char* S_tok, const char* S_prev);
@@ -161,7 +180,9 @@ public:
 	/* Parses a range text into X_opt's range: 1 single value, 2 two ends */
 	char		procRange(xOption* X_opt, const char* S_val);
 
-	/* Derived settings */
+	/* Derived settings.  From here to the end of the class every member is
+	 * a plain value (no class with its own copy or destructor): save() and
+	 * restore() copy them as bytes */
 	int			N_phenoCase;	/* case code of dichotomous phenotypes */
 	int			N_phenoCtrl;	/* control code */
 	int			N_sexMale;		/* character meaning male in a sex column */
@@ -614,6 +635,12 @@ public:
 };
 
 cOption* OPTION();
+
+/* Stops the run, naming both amounts, when the memory an option value asks
+ * for (N_bytes, for S_what) exceeds the machine's physical memory; S_opt is
+ * the option as given ("--randpheno"), S_val its value */
+void checkOptionMemory(const char* S_func, const char* S_opt, const char* S_val,
+	unsigned long long N_bytes, const char* S_what);
 
 /* One bound of a range ("0.5", "2k", "3M"); NaN when it is no bound */
 double getReal(const char* S_val);

@@ -349,7 +349,7 @@ bad stdin "[BED loading from STDIN] is not allowed without [--bim and --fam] opt
 run ghost --bed "$FX/fx.bed" --nodata --out ghost
 expect_rc ghost 0
 # inputs whose readers come later, and --bcf
-bad ped "Program tried to fetch feature [--ped]" --ped x
+bad ped "Failed to open [PED/RAW file] file [x.ped]" --ped x
 bad vcf "Program tried to fetch feature [--vcf]" --vcf x
 bad bcf "SYSERR : Invalid format requested to make I/O object" --bcf x
 bad lat "Program tried to fetch feature [--makevcf]" --bed "$FX/fx.bed" --makevcf

@@ -19,7 +19,8 @@ namespace {
 
 void parseArgs(const std::vector<std::string>& Sv_args)
 {
-	parseKorvanArgs({ "--out", "/tmp/korvan_unit_dataset" }, Sv_args);
+	/* the process id keeps concurrent runs of this binary apart */
+	parseKorvanArgs({ "--out", "/tmp/korvan_unit_dataset_" + std::to_string(getpid()) }, Sv_args);
 }
 
 int N_miss = 0;

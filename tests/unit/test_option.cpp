@@ -76,7 +76,7 @@ void runValueCases(const std::vector<xValueCase>& Xv)
 struct xFatalCase {
 	std::vector<std::string>	Sv_args;
 	const char*					S_code;
-	const char*					S_text;
+	std::string					S_text;
 };
 
 void runFatalCases(const std::vector<xFatalCase>& Xv)
@@ -349,8 +349,10 @@ TEST(OptionParse, RangeValues)
 			CHK(rangeIs(OPT_RANGE(genesize), 1, 2000, 3000000, 1)); }, NULL },
 		{ "kind 0 open zero", { "--gsetconsec", "(0,10]" }, []() {
 			CHK(rangeIs(OPT_RANGE(gsetconsec), 0, 0, 10, 1)); }, NULL },
-		{ "reversed kept", { "--filmac", "[5,1]" }, []() {
-			CHK(rangeIs(OPT_RANGE(filmac), 1, 5, 1, 1)); }, NULL },
+		{ "equal ends", { "--filmac", "[5,5]" }, []() {
+			CHK(rangeIs(OPT_RANGE(filmac), 1, 5, 5, 1)); }, NULL },
+		{ "negative ends in order", { "--filmac", "-3~-1" }, []() {
+			CHK(rangeIs(OPT_RANGE(filmac), 1, -3, -1, 1)); }, NULL },
 		{ "default by --x", { "--cormaf", "--out", "x" }, []() {
 			CHK(rangeIs(OPT_RANGE(cormaf), 0, 0.05, 1, 1)); }, NULL },
 		{ "alias", { "--filfreq", "0.1~0.2" }, []() {
@@ -495,6 +497,25 @@ TEST(OptionParse, EveryOptionAtOnce)
 /*
  * Parsing: fatal errors
  */
+
+/* A range with an end left out used to read that end as 0, and one with
+ * its ends swapped used to be kept and then match no value at all */
+TEST(OptionParse, RangeWithoutAnEndOrWithSwappedEndsIsRefused)
+{
+	runFatalCases({
+		{ { "--filmaf", ">=" }, "", "Invalid range value [>=] of option [--filmaf]" },
+		{ { "--filmaf", "<" }, "", "Invalid range value [<] of option [--filmaf]" },
+		{ { "--filmaf", "~" }, "", "Invalid range value [~] of option [--filmaf]" },
+		{ { "--filmaf", "0.1~" }, "", "Invalid range value [0.1~] of option [--filmaf]" },
+		{ { "--filmaf", "[,]" }, "", "Invalid range value [[,]] of option [--filmaf]" },
+		{ { "--filmaf", "[0.1, ]" }, "", "Invalid range value [[0.1, ]] of option [--filmaf]" },
+		{ { "--filmaf", "(,0.5]" }, "", "Invalid range value [(,0.5]] of option [--filmaf]" },
+		{ { "--filmaf", "[0.5,0.1]" }, "",
+			"Invalid range [[0.5,0.1]] of option [--filmaf], its low end is above its high end" },
+		{ { "--filmac", "[5,1]" }, "", "Invalid range [[5,1]] of option [--filmac]" },
+		{ { "--incgdist", "3k~2k" }, "", "Invalid range [3k~2k] of option [--incgdist]" },
+	});
+}
 
 TEST(OptionParse, FatalErrors)
 {
@@ -674,6 +695,9 @@ TEST(OptionRunAs, OptionsFilesAndLogs)
 		"----\n KORVAN - x\n[init] Run korvan as : <NO ARGUMENT>\n");
 	std::string S_ext = tempFile(".opt", "--ext libevil.so --seed 3\n-X other.so\n--ext\n");
 	std::string S_pend = tempFile(".opt", "--seed 5 --bed");
+	std::string S_pendOut = tempFile(".opt", "--seed 5\n--out\n");
+	std::string S_binary = tempFile(".opt", std::string("--seed 5\n\x7f" "ELF\x02\x01\x01", 14));
+	std::string S_badLine = tempFile(".opt", "--seed 5\n\n--thread x\n");
 	std::string S_comma = tempFile(".opt", "--chr 1,\n2\n");
 	std::string S_notlog = tempFile(".opt", "x\nKORV\n");
 	std::string S_blank2 = tempFile(".opt", "--seed 3\n\n--out b\n");
@@ -696,8 +720,9 @@ TEST(OptionRunAs, OptionsFilesAndLogs)
 			"Option [--ext] in [" },
 		{ "--ext on the command line", { "--ext", "liba.so" }, []() {
 			CHK(streq(OPT_STRING(ext), "liba.so")); }, NULL },
-		{ "pending at end is not assigned", { "--runas", S_pend }, []() {
-			CHK(OPT_NUMBER(seed) == 5 && !OPTION()->isAssigned("bed")); }, NULL },
+		{ "pending at end takes its default", { "--runas", S_pendOut }, []() {
+			CHK(OPT_NUMBER(seed) == 5 && OPTION()->isAssigned("out"));
+			CHK(streq(OPT_STRING(out), "res")); }, NULL },
 		{ "empty second line", { "--runas", S_blank2 }, []() {
 			CHK(OPT_NUMBER(seed) == 3 && streq(OPT_STRING(out), "b")); }, NULL },
 		{ "banner without a command line", { "--runas", S_banner }, []() {
@@ -709,8 +734,60 @@ TEST(OptionRunAs, OptionsFilesAndLogs)
 		{ { "--runas", S_comma }, "INVL_OPTVAL_SC",
 			"Argument [2] is not valid option name, maybe there is a space between [1,] and [2]?" },
 		{ { "--runas", S_notlog }, "INVL_OPTNAME", "Argument [x] is not valid option name" },
+		/* a value-less option at the end of a file is refused as on the
+		 * command line, naming the file and the line */
+		{ { "--runas", S_pend }, "NULL_OPTVALUE",
+			"Option [--bed] requires value, but no value found\n (in options file [" +
+			S_pend + "] line [1])" },
+		{ { "--runas", S_binary }, "",
+			"Line [2] of options file [" + S_binary + "] holds the control character [0x02]" },
+		{ { "--runas", S_badLine }, "SYST_INVL_NUMBEROPTVAL",
+			"[x] for integer option [--thread]\n (in options file [" + S_badLine + "] line [3])" },
 	});
+	unlink(S_pendOut.c_str());
+	unlink(S_binary.c_str());
+	unlink(S_badLine.c_str());
 	for (const std::string& S : { S_two, S_split, S_log, S_noarg, S_ext, S_pend, S_comma,
 		S_notlog, S_blank2, S_banner })
 		unlink(S.c_str());
+}
+
+/* The harness restores the option state after every test; a restore that
+ * left a value, a member or the assigned list behind would let one test's
+ * options reach the next */
+TEST(OptionState, RestoreUndoesEveryKindOfAssignment)
+{
+	/* a full parse first (in a child: the test binary itself never parses) */
+	xChildResult X_r = runChild([]() {
+		N_miss = 0;
+		parseArgs({ "--out", "a", "--filvariant", "QUAL > 3", "--filmaf", "[0.1,0.2]" });
+		cOption* O = OPTION();
+		cOption::xState X_s = O->save();
+		size_t N_list = O->getAssigned().size();
+		const char* S_out = OPT_STRING(out);
+		const _xOperation E_fv = OPT_EXPR(filvariant);
+		struct { const char* S_name; const char* S_val; } Xa_set[] = {
+			{ "out", "b" }, { "filvariant", "DP < 5" }, { "filmaf", "[0.3,0.4]" },
+			{ "thread", "3" }, { "mistest", "1" }, { "selsamp", "x,y" },
+			{ "incvariant", "GQ > 1" },
+		};
+		for (int N_round = 0; N_round < 2; N_round++) {
+			for (auto& X : Xa_set) O->assign(X.S_name, X.S_val, 1);
+			OPT_STRING(out) = (char*)"member";
+			OPT_NUMBER(thread) = 9;
+			O->N_phenoCase = 7;
+			O->restore(X_s);
+			CHK(O->getAssigned().size() == N_list);
+			CHK(OPT_STRING(out) == S_out && streq(Xa_defOption[O->findOption("out")].S_value, "a"));
+			CHK(OPT_NUMBER(thread) == 1 && O->N_phenoCase == 2);
+			CHK(OPT_EXPR(filvariant).Xp_left == E_fv.Xp_left);
+			CHK(rangeIs(Xa_defOption[O->findOption("filmaf")].X_range, 1, 0.1, 0.2, 1));
+			CHK(!O->isAssigned("mistest") && !O->isAssigned("selsamp"));
+			CHK(!O->isAssigned("incvariant"));
+		}
+		/* every text is freed once */
+		O->clear();
+		_exit(N_miss ? 3 : 0);
+	});
+	EXPECT_EQ(X_r.N_status, 0) << X_r.S_err;
 }

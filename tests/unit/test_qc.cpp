@@ -75,7 +75,8 @@ public:
 void parseWeightArgs(const std::vector<std::string>& Sv_args)
 {
 	static std::vector<std::string> Sv_keep;
-	Sv_keep = { "/opt/x/korvan", "--out", "/tmp/korvan_unit_qc" };
+	/* the process id keeps concurrent runs of this binary apart */
+	Sv_keep = { "/opt/x/korvan", "--out", "/tmp/korvan_unit_qc_" + std::to_string(getpid()) };
 	Sv_keep.insert(Sv_keep.end(), Sv_args.begin(), Sv_args.end());
 	std::vector<char*> Sa_argv;
 	for (std::string& S : Sv_keep) Sa_argv.push_back(&S[0]);

@@ -1,0 +1,35 @@
+# Helpers of the benchmark scripts that time korvan against PLINK 1.9
+# (sourced; the script sets REPS and WORK first).
+
+# PLINK 1.9 from the Debian package, and korvan built
+bench_prepare() {
+	command -v plink1.9 >/dev/null || {
+		local SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+		$SUDO apt-get install -y plink1.9 >/dev/null
+	}
+	[ -x build/korvan ] || bash scripts/build.sh >/dev/null
+	mkdir -p "$WORK"
+}
+
+# best <cmd...>: best wall time (s) over REPS runs and the peak memory (KiB)
+# of that run
+best() {
+	local bt="" bm="" t m
+	for _ in $(seq "$REPS"); do
+		/usr/bin/time -f "%e %M" -o "$WORK/time.txt" "$@" >/dev/null 2>&1
+		read -r t m <"$WORK/time.txt"
+		if [ -z "$bt" ] || awk -v a="$t" -v b="$bt" 'BEGIN { exit !(a < b) }'; then bt=$t; bm=$m; fi
+	done
+	echo "$bt $bm"
+}
+
+# bench_simulate N_SAMPLES N_VARIANTS: the seeded fileset $WORK/sim
+# (plink1.9 --simulate, half cases), made again only when its size changed
+bench_simulate() {
+	if [ ! -f "$WORK/sim.bed" ] || [ "$(cat "$WORK/sim.size" 2>/dev/null)" != "$1 $2" ]; then
+		echo "$2 null 0.05 0.5 1 1" >"$WORK/sim.txt"
+		plink1.9 --simulate "$WORK/sim.txt" --simulate-ncases $(($1 / 2)) \
+			--simulate-ncontrols $(($1 - $1 / 2)) --seed 1 --make-bed --out "$WORK/sim" >/dev/null
+		echo "$1 $2" >"$WORK/sim.size"
+	fi
+}

@@ -1,0 +1,92 @@
+// Field scanners and the --varresize choice shared by the PLINK text
+// readers.
+#include "input/plinktext.h"
+#include "global/common.h"
+#include "global/option.h"
+
+#include <cstdlib>
+
+namespace PRAXEL {
+
+size_t plinkCountFields(const char* p, size_t N_max, char C_sep)
+{
+	size_t N = 0;
+	for (;;) {
+		while (isFieldSep(*p) || (C_sep && *p == C_sep)) p++;
+		if (!*p) return N;
+		if (++N == N_max) return N;
+		while (*p && !isFieldSep(*p) && (!C_sep || *p != C_sep)) p++;
+	}
+}
+
+bool plinkSkipFields(const char*& p, size_t N)
+{
+	for (size_t i = 0; i < N; i++) {
+		p = skipSep(p);
+		if (!*p) return false;
+		p = fieldEnd(p);
+	}
+	p = skipSep(p);
+	return true;
+}
+
+bool plinkTakeField(const char*& p, std::string& S_out)
+{
+	p = skipSep(p);
+	if (!*p) { S_out.clear(); return false; }
+	const char* e = fieldEnd(p);
+	S_out.assign(p, e - p);
+	p = skipSep(e);
+	return true;
+}
+
+size_t plinkPedigreeColumns(bool B_pheno)
+{
+	size_t N = (OPT_ENABLED(nofid) || OPTION()->isAssigned("sepid")) ? 1 : 2;
+	if (!OPT_ENABLED(noparent)) N += 2;
+	if (!OPT_ENABLED(nosex)) N++;
+	if (B_pheno && !OPT_ENABLED(nopheno)) N++;
+	return N;
+}
+
+std::vector<char> plinkVarResize(uint32_t N_lines, const char* S_func)
+{
+	std::vector<char> Ba_chosen;
+	if (!OPTION()->isAssigned("varresize") || OPT_REAL(varresize) <= 0) return Ba_chosen;
+	double R_x = OPT_REAL(varresize);
+	uint32_t N_want = R_x >= 1 ? (uint32_t)R_x : (uint32_t)(R_x * N_lines + 0.5);
+	if (N_want >= N_lines) {
+		__notice(1, S_func, "Dataset will not be resized, [%d] variants wanted from [%d]\n",
+			(int)N_want, (int)N_lines);
+		return Ba_chosen;
+	}
+	Ba_chosen.assign(N_lines, 0);
+	for (uint32_t k = 0; k < N_want; k++) {
+		uint32_t N_d;
+		do N_d = (uint32_t)rand() % N_lines; while (Ba_chosen[N_d]);
+		Ba_chosen[N_d] = 1;
+	}
+	return Ba_chosen;
+}
+
+bool plinkRestBlank(cPlinkLines& C_rd)
+{
+	const char* S;
+	while ((S = C_rd.next()))
+		if (!isBlankLine(S)) return false;
+	return true;
+}
+
+void plinkWhere(const char* S_func, const char* S_kind, const char* S_path, uint64_t N_line)
+{
+	__notice(1, S_func, "Fault in %s [%s] at line [%llu]\n", S_kind, S_path,
+		(unsigned long long)N_line);
+}
+
+std::string plinkShow(const char* p, size_t N_len)
+{
+	if (N_len > 64) return std::string(p, 61) + "...";
+	return std::string(p, N_len);
+}
+
+} // namespace PRAXEL

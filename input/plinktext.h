@@ -1,0 +1,102 @@
+// Line access and in-place field scanning shared by the text readers of the
+// PLINK family (PED/MAP and RAW, TPED/TFAM, LGEN).
+//
+// Lines come whole, of any length, through the input stream into one
+// buffer reused for every line (no allocation per line); the line end (CR,
+// LF) is cut off.  The scanners move a cursor over blank- or tab-separated
+// fields without copying and without writing into the line.
+#ifndef KORVAN_INPUT_PLINKTEXT_H
+#define KORVAN_INPUT_PLINKTEXT_H
+
+#include "input/stream.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace PRAXEL {
+
+class cPlinkLines
+{
+	cStrFile&	C_f;
+	char*		S_buf;
+	uint32_t	N_cap;
+	size_t		N_len;
+public:
+	explicit cPlinkLines(cStrFile& C_in) : C_f(C_in), S_buf(NULL), N_cap(0), N_len(0) {}
+	~cPlinkLines() { free(S_buf); }
+	cPlinkLines(const cPlinkLines&) = delete;
+	cPlinkLines& operator=(const cPlinkLines&) = delete;
+	/* The next line (modifiable until the next call), NULL at the end */
+	char* next() {
+		char* S = C_f.gets(&S_buf, &N_cap);
+		if (!S) { N_len = 0; return NULL; }
+		size_t N = strlen(S);
+		while (N && (S[N - 1] == '\n' || S[N - 1] == '\r')) S[--N] = '\0';
+		N_len = N;
+		return S;
+	}
+	/* Length of the line last returned */
+	size_t length() const { return N_len; }
+};
+
+inline bool isFieldSep(char C) { return C == ' ' || C == '\t'; }
+inline const char* skipSep(const char* p) { while (isFieldSep(*p)) p++; return p; }
+inline char* skipSep(char* p) { while (isFieldSep(*p)) p++; return p; }
+inline const char* fieldEnd(const char* p) { while (*p && !isFieldSep(*p)) p++; return p; }
+inline char* fieldEnd(char* p) { while (*p && !isFieldSep(*p)) p++; return p; }
+
+/* True for a line with nothing but blanks and tabs */
+inline bool isBlankLine(const char* p) { return !*skipSep(p); }
+
+/* Number of fields of a line, counting at most N_max (0: all); with C_sep,
+ * that character also separates fields */
+size_t plinkCountFields(const char* p, size_t N_max = 0, char C_sep = 0);
+
+/* Moves past N fields; the cursor at the start of the next field (or at the
+ * end of the line); false when the line ended first */
+bool plinkSkipFields(const char*& p, size_t N);
+
+/* The next field as a text (copied), the cursor moved past it; false at the
+ * end of the line */
+bool plinkTakeField(const char*& p, std::string& S_out);
+
+/* Number of identifier and pedigree columns a sample line starts with
+ * under the current options (FID, IID, parents, sex; the phenotype counts
+ * when B_pheno is set and --nopheno is not given) */
+size_t plinkPedigreeColumns(bool B_pheno);
+
+/* Lines chosen by --varresize among N_lines (empty: every line stays); the
+ * notice names the reader */
+std::vector<char> plinkVarResize(uint32_t N_lines, const char* S_func);
+
+/* After an empty line: true when only empty lines follow it (they end the
+ * data), false when a non-empty line follows (the line is then a fault of
+ * the file) */
+bool plinkRestBlank(cPlinkLines& C_rd);
+
+/* Names the file and line of a fault before the error that follows it */
+void plinkWhere(const char* S_func, const char* S_kind, const char* S_path, uint64_t N_line);
+
+struct xVariant;
+/* One genotype of two allele texts under --indel into its code pair: '1'
+ * and '2' for the variant's registered texts (registered in order of
+ * appearance), 0 for a third text (the variant is then marked
+ * multi-allelic), "0" "0" for a missing genotype; exactly one missing text
+ * is an error naming the line; the first characters are marked as seen */
+uint16_t plinkIndelPair(xVariant& X_v, const char* S_a1, size_t N_l1, const char* S_a2, size_t N_l2,
+	char* Ba_seen, uint64_t N_line, const char* S_kind, const char* S_path);
+
+/* Zeroed allele-pair store of N_samp rows of N_vrt cells: the block
+ * (freed by the caller) and its row pointers */
+uint16_t* plinkAllocPairs(uint32_t N_samp, uint32_t N_vrt, std::vector<uint16_t*>& Na_rows,
+	const char* S_fn);
+
+/* Copies of a text for a message, cut to a readable length */
+std::string plinkShow(const char* p, size_t N_len);
+
+} // namespace PRAXEL
+
+#endif

@@ -1,0 +1,31 @@
+// Keeps the tests of this binary independent of each other when they run in
+// one process: the option state (table, assigned list, typed members,
+// derived settings) is saved before every test and put back after it, so
+// an option a test assigns, forces or unassigns never reaches the next one.
+#include <gtest/gtest.h>
+#include "global/option.h"
+
+namespace {
+
+class cOptionReset : public ::testing::EmptyTestEventListener
+{
+	PRAXEL::cOption::xState	X_saved;
+public:
+	void OnTestStart(const ::testing::TestInfo&) override
+	{
+		X_saved = PRAXEL::OPTION()->save();
+	}
+	void OnTestEnd(const ::testing::TestInfo&) override
+	{
+		PRAXEL::OPTION()->restore(X_saved);
+	}
+};
+
+/* Registered before main runs: gtest_main calls InitGoogleTest afterwards,
+ * which keeps the listeners already appended */
+const bool B_registered = [] {
+	::testing::UnitTest::GetInstance()->listeners().Append(new cOptionReset);
+	return true;
+}();
+
+} // namespace
