@@ -153,7 +153,36 @@ hex b.bgen | grep -q '^14 00 00 00 14 00 00 00 11 00 00 00 0c 00 00 00 00 00 00 
 hex b.bgen | grep -q ' 41 00 00 00 80 00 00 00 80 00 00 00 00 ' || fail "BGEN probabilities of P1 and M1"
 hex bz.bgen | grep -q '^14 00 00 00 14 00 00 00 11 00 00 00 0c 00 00 00 00 00 00 00 05 00 00 00' || fail "compressed BGEN flags"
 head -2 b.sample | tr '\n' '|' | grep -qx 'ID_1 ID_2 missing PHENOTYPE|0 0 0 B|' || fail "BGEN sample header"
-[ "$(grep -c 'same genotypes' "$REF/peer_readback.txt")" = 6 ] || fail "peer read-back record incomplete"
+[ "$(grep -c 'same genotypes' "$REF/peer_readback.txt")" = 11 ] || fail "peer read-back record incomplete"
+# --split: each file counts its own variants, identifiers keep their dataset-wide numbers
+run bgs --bed "$FX.bed" --makebgen --split --out bs
+expect_rc bgs 0
+hex bs.chr2.bgen | grep -q '^14 00 00 00 14 00 00 00 07 00 00 00 0c 00 00 00 00 00 00 00 04 00 00 00 0c 00 00 00 08 00 56 41 52 49 41 4e 54 36 03 00 72 73 35 01 00 32 ' \
+	|| fail "BGEN chr2 header or its first identifier"
+
+# --- Multi-letter alleles (--indel) --------------------------------------------
+# fxi.bim: rs1 A/AGT, rs5 CT/C, rs16 one allele AC
+IND="--bed $FX.bed --bim $REF/fxi.bim --fam $FX.fam --indel"
+# shellcheck disable=SC2086
+run ind $IND --makeped --maketped --makegen --out i
+expect_rc ind 0
+# shellcheck disable=SC2086
+run indl $IND --makelgen --makebgen --out il
+expect_rc indl 0
+while read -r what cmd; do
+	eval "$cmd" > "$what.ilong"
+	cmp -s "$what.ilong" "$REF/ref_indel.long" || fail "--indel $what genotypes differ from PLINK 1.9's: $(diff "$what.ilong" "$REF/ref_indel.long" | head -3)"
+done <<'TABLE'
+ped long_ped i.ped i.map 7
+tped long_tped i.tped i.tfam
+lgen long_lgen il.lgen
+gen long_gen i.gen i.sample
+TABLE
+# allele texts, a heterozygote allele 1 first
+awk '$2 == "P1"' i.ped | grep -q '^F1 P1 0 0 1 1  AGT A  ' || fail "--indel PED heterozygote"
+# BGEN: the flags still say layout 1, alleles with 4-byte lengths (allele 1 AGT, allele 2 A)
+hex il.bgen | grep -q '^14 00 00 00 14 00 00 00 11 00 00 00 0c 00 00 00 00 00 00 00 04 00 00 00 ' || fail "--indel BGEN flags"
+hex il.bgen | grep -q ' 72 73 31 01 00 31 b8 0b 00 00 03 00 00 00 41 47 54 01 00 00 00 41 ' || fail "--indel BGEN alleles of rs1"
 
 # --- Refusals -----------------------------------------------------------------
 # two exports that would write the same file stop before anything is written

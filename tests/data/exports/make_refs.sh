@@ -15,11 +15,14 @@
 #  ref.A.raw      plink1.9 --recode A counting the allele our dataset counts
 #                 (--a1-allele from our own .bim export), header names cut
 #                 to the variant name
+#  ref_indel.long the same for fxi.bim (fx.bim with multi-letter alleles at
+#                 rs1, rs5 and rs16), read with --indel
 #  ref.map        plink1.9 --recode .map
 #  peer_readback.txt
 #                 plink1.9 reading our PED, TPED and LGEN exports and plink2
 #                 reading our GEN/.sample and BGEN (plain and compressed)
-#                 exports back: each must give ref.long again
+#                 exports back: each must give ref.long again (and
+#                 ref_indel.long for the --indel exports)
 set -eu
 KORVAN=$(readlink -f "$1")
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -37,6 +40,13 @@ canon() { awk '{ a = $4; b = $5; if (a > b) { t = a; a = b; b = t } print $1, $2
 "$KORVAN" --bed "$FX.bed" --makebgen --out b >/dev/null 2>&1
 "$KORVAN" --bed "$FX.bed" --makebgen --zipbgen --out z >/dev/null 2>&1
 cut -d' ' -f1,2 k.fam > keep.txt
+IND="--bed $FX.bed --bim $HERE/fxi.bim --fam $FX.fam --indel"
+# shellcheck disable=SC2086
+"$KORVAN" $IND --makeped --maketped --makegen --out ki >/dev/null 2>&1
+# shellcheck disable=SC2086
+"$KORVAN" $IND --makelgen --makebgen --out li >/dev/null 2>&1
+plink1.9 --bed "$FX.bed" --bim "$HERE/fxi.bim" --fam "$FX.fam" --keep keep.txt --recode lgen --out refi >/dev/null
+canon refi.lgen > "$HERE/ref_indel.long"
 
 plink1.9 --bfile "$FX" --keep keep.txt --recode lgen --out ref >/dev/null
 canon ref.lgen > "$HERE/ref.long"
@@ -54,6 +64,20 @@ awk 'NR == 1 { for (i = 7; i <= NF; i++) sub(/_[^_]*$/, "", $i) } { print }' ref
 	canon rb_tped.lgen | cmp -s - "$HERE/ref.long" && echo "plink1.9 --tfile (our .tped/.tfam): same genotypes"
 	plink1.9 --lfile l --recode lgen --out rb_lgen >/dev/null
 	canon rb_lgen.lgen | cmp -s - "$HERE/ref.long" && echo "plink1.9 --lfile (our .lgen/.map/.fam): same genotypes"
+	plink1.9 --file ki --recode lgen --out rbi_ped >/dev/null
+	canon rbi_ped.lgen | cmp -s - "$HERE/ref_indel.long" && echo "plink1.9 --file (our --indel .ped/.map): same genotypes"
+	plink1.9 --tfile ki --recode lgen --out rbi_tped >/dev/null
+	canon rbi_tped.lgen | cmp -s - "$HERE/ref_indel.long" && echo "plink1.9 --tfile (our --indel .tped/.tfam): same genotypes"
+	plink1.9 --lfile li --recode lgen --out rbi_lgen >/dev/null
+	canon rbi_lgen.lgen | cmp -s - "$HERE/ref_indel.long" && echo "plink1.9 --lfile (our --indel .lgen/.map/.fam): same genotypes"
+	for f in ki li; do
+		case $f in ki) inp="--gen ki.gen ref-first"; nc=4 ;; li) inp="--bgen li.bgen ref-first"; nc=3 ;; esac
+		cut -d' ' -f1-$nc $f.sample > $f.s
+		# shellcheck disable=SC2086
+		plink2 $inp --sample $f.s --make-bed --out rbi_$f >/dev/null
+		plink1.9 --bfile rbi_$f --recode lgen --out rbi_$f >/dev/null
+		canon rbi_$f.lgen | cmp -s - "$HERE/ref_indel.long" && echo "plink2 $inp (--indel export): same genotypes"
+	done
 	# plink2 of this version fails to re-read its own .psam when a binary
 	# phenotype is missing, so it is given the sample files without the
 	# phenotype column after importing the full ones
