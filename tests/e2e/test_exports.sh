@@ -54,6 +54,20 @@ merlin long_ped m.ped <(tail -n +2 m.map) 7
 beagle long_bgl t.bgl t.tfam
 gen long_gen t.gen t.sample
 TABLE
+# read back by our own readers: the same genotypes again
+while read -r what inp; do
+	# shellcheck disable=SC2086
+	run "rb_$what" $inp --maketped --out "rb_$what"
+	expect_rc "rb_$what" 0
+	long_tped "rb_$what.tped" "rb_$what.tfam" | cmp -s - "$REF/ref.long" || fail "$what read back by us differs"
+done <<'TABLE'
+ped --ped t.ped
+tped --tped t.tped
+lgen --lgen l.lgen
+TABLE
+run rb_raw --ped t.raw --misgeno NA --makeraw --out rb_raw
+expect_rc rb_raw 0
+cmp -s <(cut -d' ' -f7- t.raw) <(cut -d' ' -f7- rb_raw.raw) || fail "RAW read back by us differs"
 # maps: PLINK's columns (ours blank-separated)
 cmp -s <(tr '\t' ' ' < "$REF/ref.map") t.map || fail "t.map differs from PLINK's .map"
 cmp -s t.map l.map || fail "LGEN .map differs from the PED .map"
