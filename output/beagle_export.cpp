@@ -17,24 +17,15 @@ namespace PRAXEL {
 
 void cIO::exportBeagle()
 {
-	const char* S_out = OPT_STRING(out);
 	if (OPT_ENABLED(outphenoonly))
 		LOGwarn("exportBeagle", "Beagle file does not support --outphenoonly, will be ignored\n");
-	if (!Na_data && N_sample && N_variant)
-		__halt("exportBeagle", "--makebeagle exports genotype calls only; this dataset holds none");
+	requireCalls(this, "exportBeagle", "--makebeagle");
 	xExportSets X_sets;
-	buildExportSets(this, OPT_ENABLED(split) != 0, false, "exportBeagle", X_sets);
-	if (X_sets.B_split)
-		LOGoutput("exportBeagle", "Final dataset is exported with [%s.chr***.bgl] [%s.chr***.markers]\n", S_out, S_out);
-	else
-		LOGoutput("exportBeagle", "Final dataset is exported with [%s.bgl] [%s.markers]\n", S_out, S_out);
-
 	cSinkGroup C_g;
-	std::vector<cExporter*> Xa_bgl, Xa_mrk;
-	for (size_t k = 0; k < X_sets.size(); k++) {
-		Xa_bgl.push_back(C_g.add(X_sets.name(k, "bgl")));
-		Xa_mrk.push_back(C_g.add(X_sets.name(k, "markers")));
-	}
+	std::vector<std::vector<cExporter*>> Xa_f;
+	openExportFiles(this, "exportBeagle", false, { "bgl", "markers" }, X_sets, C_g, Xa_f);
+	std::vector<cExporter*>& Xa_bgl = Xa_f[0];
+	std::vector<cExporter*>& Xa_mrk = Xa_f[1];
 	std::string S_case, S_ctrl;
 	getOutCaCt(S_case, S_ctrl);
 	std::string S_h = "I id";
@@ -53,32 +44,21 @@ void cIO::exportBeagle()
 	for (uint32_t i = 0; i < N_sample; i++) Na_row[i] = Xa_sample[i]->N_idx < 0 ? i : (uint32_t)Xa_sample[i]->N_idx;
 	std::string S_line, S_1, S_2;
 	xGenoText X_t;
-	if (N_variant) {
-		cCodeTile C_tile(this);
-		for (uint32_t v0 = 0; v0 < N_variant; v0 += C_tile.capacity()) {
-			C_tile.load(v0, std::min(C_tile.capacity(), N_variant - v0));
-			for (uint32_t t = 0; t < C_tile.size(); t++) {
-				uint32_t j = v0 + t;
-				const xVariant& X_v = Xa_vrt[j];
-				exportAlleles(X_v, B_indel, "0", S_1, S_2);
-				X_t.Sa[0] = " " + S_1 + " " + S_1;
-				X_t.Sa[1] = " " + S_1 + " " + S_2;
-				X_t.Sa[2] = " " + S_2 + " " + S_2;
-				X_t.Sa[3] = std::string(" ") + S_mis + " " + S_mis;
-				S_line = "M " + X_v.S_name;
-				const uint8_t* Na_g = C_tile.codes(t);
-				for (uint32_t i = 0; i < N_sample; i++) {
-					int N_slot = genoSlot(Na_g[Na_row[i]]);
-					if (N_slot < 0) haltBadGeno("exportBeagle", this, j, i, Na_g[Na_row[i]]);
-					S_line += X_t.Sa[N_slot];
-				}
-				S_line += '\n';
-				uint32_t N_set = X_sets.ofVariant(j);
-				Xa_bgl[N_set]->put(S_line.c_str());
-				Xa_mrk[N_set]->fmt("%s %d %s %s\n", X_v.S_name.c_str(), (int)X_v.N_pos, S_1.c_str(), S_2.c_str());
-			}
+	forEachVariantCodes(this, [&](uint32_t j, const uint8_t* Na_g) {
+		const xVariant& X_v = Xa_vrt[j];
+		exportAlleles(X_v, B_indel, "0", S_1, S_2);
+		makeGenoTexts(S_1, S_2, " ", "", false, S_mis, X_t);
+		S_line = "M " + X_v.S_name;
+		for (uint32_t i = 0; i < N_sample; i++) {
+			int N_slot = genoSlot(Na_g[Na_row[i]]);
+			if (N_slot < 0) haltBadGeno("exportBeagle", this, j, i, Na_g[Na_row[i]]);
+			S_line += X_t.Sa[N_slot];
 		}
-	}
+		S_line += '\n';
+		uint32_t N_set = X_sets.ofVariant(j);
+		Xa_bgl[N_set]->put(S_line.c_str());
+		Xa_mrk[N_set]->fmt("%s %d %s %s\n", X_v.S_name.c_str(), (int)X_v.N_pos, S_1.c_str(), S_2.c_str());
+	});
 	C_g.finish();
 }
 

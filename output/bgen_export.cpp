@@ -55,22 +55,13 @@ const uint16_t BGEN_ONE = 32768;
 
 void cIO::exportBGEN(char B_compress)
 {
-	const char* S_out = OPT_STRING(out);
-	if (!Na_data && N_sample && N_variant)
-		__halt("exportBGEN", "--makebgen exports genotype calls only; this dataset holds none");
+	requireCalls(this, "exportBGEN", "--makebgen");
 	xExportSets X_sets;
-	buildExportSets(this, OPT_ENABLED(split) != 0, false, "exportBGEN", X_sets);
-	if (X_sets.B_split)
-		LOGoutput("exportBGEN", "Final dataset is exported with [%s.chr***.bgen] [%s.chr***.sample]\n", S_out, S_out);
-	else
-		LOGoutput("exportBGEN", "Final dataset is exported with [%s.bgen] [%s.sample]\n", S_out, S_out);
-
 	cSinkGroup C_g;
-	std::vector<cExporter*> Xa_bgen, Xa_smp;
-	for (size_t k = 0; k < X_sets.size(); k++) {
-		Xa_bgen.push_back(C_g.add(X_sets.name(k, "bgen"), EXPORT_BINARY));
-		Xa_smp.push_back(C_g.add(X_sets.name(k, "sample")));
-	}
+	std::vector<std::vector<cExporter*>> Xa_f;
+	openExportFiles(this, "exportBGEN", false, { "bgen", "sample" }, X_sets, C_g, Xa_f, EXPORT_BINARY);
+	std::vector<cExporter*>& Xa_bgen = Xa_f[0];
+	std::vector<cExporter*>& Xa_smp = Xa_f[1];
 	/* File headers */
 	std::vector<uint32_t> Na_cnt(X_sets.size(), 0);
 	for (uint32_t j = 0; j < N_variant; j++) Na_cnt[X_sets.ofVariant(j)]++;
@@ -99,43 +90,35 @@ void cIO::exportBGEN(char B_compress)
 	std::vector<uint8_t> Na_zip(B_compress ? compressBound((uLong)Na_probs.size()) : 0);
 	std::string S_1, S_2;
 	char S_id[32];
-	if (N_variant) {
-		cCodeTile C_tile(this);
-		for (uint32_t v0 = 0; v0 < N_variant; v0 += C_tile.capacity()) {
-			C_tile.load(v0, std::min(C_tile.capacity(), N_variant - v0));
-			for (uint32_t t = 0; t < C_tile.size(); t++) {
-				uint32_t j = v0 + t;
-				const xVariant& X_v = Xa_vrt[j];
-				Na_buf.clear();
-				putU32(Na_buf, N_sample);
-				snprintf(S_id, sizeof(S_id), "VARIANT%u", j + 1);
-				putText(Na_buf, S_id, 2, "Identifier");
-				putText(Na_buf, X_v.S_name, 2, "Variant name");
-				putText(Na_buf, getChrName2(X_v.N_chr), 2, "Chromosome name");
-				putU32(Na_buf, X_v.N_pos);
-				exportAlleles(X_v, B_indel, "0", S_1, S_2);
-				putText(Na_buf, S_1, 4, "Allele");
-				putText(Na_buf, S_2, 4, "Allele");
-				const uint8_t* Na_g = C_tile.codes(t);
-				for (uint32_t i = 0; i < N_sample; i++) {
-					int N_slot = genoSlot(Na_g[Na_row[i]]);
-					memcpy(&Na_probs[(size_t)6 * i], Na_prob[N_slot < 0 ? 3 : N_slot], 6);
-				}
-				cExporter* Cp_f = Xa_bgen[X_sets.ofVariant(j)];
-				if (B_compress) {
-					uLongf N_z = (uLongf)Na_zip.size();
-					if (compress(Na_zip.data(), &N_z, Na_probs.data(), (uLong)Na_probs.size()) != Z_OK)
-						__halt("exportBGEN", "Failed to compress the probabilities of variant [%s]", X_v.S_name.c_str());
-					putU32(Na_buf, (uint32_t)N_z);
-					Cp_f->write(Na_buf.data(), (uint32_t)Na_buf.size());
-					Cp_f->write(Na_zip.data(), (uint32_t)N_z);
-				} else {
-					Cp_f->write(Na_buf.data(), (uint32_t)Na_buf.size());
-					if (!Na_probs.empty()) Cp_f->write(Na_probs.data(), (uint32_t)Na_probs.size());
-				}
-			}
+	forEachVariantCodes(this, [&](uint32_t j, const uint8_t* Na_g) {
+		const xVariant& X_v = Xa_vrt[j];
+		Na_buf.clear();
+		putU32(Na_buf, N_sample);
+		snprintf(S_id, sizeof(S_id), "VARIANT%u", j + 1);
+		putText(Na_buf, S_id, 2, "Identifier");
+		putText(Na_buf, X_v.S_name, 2, "Variant name");
+		putText(Na_buf, getChrName2(X_v.N_chr), 2, "Chromosome name");
+		putU32(Na_buf, X_v.N_pos);
+		exportAlleles(X_v, B_indel, "0", S_1, S_2);
+		putText(Na_buf, S_1, 4, "Allele");
+		putText(Na_buf, S_2, 4, "Allele");
+		for (uint32_t i = 0; i < N_sample; i++) {
+			int N_slot = genoSlot(Na_g[Na_row[i]]);
+			memcpy(&Na_probs[(size_t)6 * i], Na_prob[N_slot < 0 ? 3 : N_slot], 6);
 		}
-	}
+		cExporter* Cp_f = Xa_bgen[X_sets.ofVariant(j)];
+		if (B_compress) {
+			uLongf N_z = (uLongf)Na_zip.size();
+			if (compress(Na_zip.data(), &N_z, Na_probs.data(), (uLong)Na_probs.size()) != Z_OK)
+				__halt("exportBGEN", "Failed to compress the probabilities of variant [%s]", X_v.S_name.c_str());
+			putU32(Na_buf, (uint32_t)N_z);
+			Cp_f->write(Na_buf.data(), (uint32_t)Na_buf.size());
+			Cp_f->write(Na_zip.data(), (uint32_t)N_z);
+		} else {
+			Cp_f->write(Na_buf.data(), (uint32_t)Na_buf.size());
+			if (!Na_probs.empty()) Cp_f->write(Na_probs.data(), (uint32_t)Na_probs.size());
+		}
+	});
 	std::string S_case, S_ctrl;
 	getOutCaCt(S_case, S_ctrl);
 	for (cExporter* Cp_f : Xa_smp) exportOxfordSample(this, Cp_f, false, S_case, S_ctrl);

@@ -114,6 +114,35 @@ void cSinkGroup::finish()
 	Xa_sink.clear();
 }
 
+void openExportFiles(cIO* Cp_IO, const char* S_func, bool B_famsplit, const std::vector<const char*>& Sa_suf,
+	xExportSets& X_sets, cSinkGroup& C_g, std::vector<std::vector<cExporter*>>& Xa_sink, int X_kind0)
+{
+	buildExportSets(Cp_IO, OPT_ENABLED(split) != 0, B_famsplit && OPT_ENABLED(famsplit), S_func, X_sets);
+	const char* S_mid = X_sets.B_split ? "chr***." : X_sets.B_famsplit ? "fam.***." : "";
+	std::string S_msg = "Final dataset is exported with";
+	for (const char* S_suf : Sa_suf) S_msg += std::string(" [") + OPT_STRING(out) + "." + S_mid + S_suf + "]";
+	LOGoutput(S_func, "%s\n", S_msg.c_str());
+	Xa_sink.assign(Sa_suf.size(), std::vector<cExporter*>());
+	for (size_t k = 0; k < X_sets.size(); k++)
+		for (size_t f = 0; f < Sa_suf.size(); f++)
+			Xa_sink[f].push_back(C_g.add(X_sets.name(k, Sa_suf[f]), f ? (int)EXPORT_DEFAULT : X_kind0));
+}
+
+void requireCalls(cIO* Cp_IO, const char* S_func, const char* S_opt)
+{
+	if (!Cp_IO->getGenotype() && Cp_IO->sizeSample() && Cp_IO->sizeVariant())
+		__halt(S_func, "%s exports genotype calls only; this dataset holds none", S_opt);
+}
+
+void makeGenoTexts(const std::string& S_1, const std::string& S_2, const std::string& S_pre, const char* S_post,
+	bool B_hetRev, const char* S_mis, xGenoText& X_t)
+{
+	X_t.Sa[0] = S_pre + S_1 + " " + S_1 + S_post;
+	X_t.Sa[1] = B_hetRev ? S_pre + S_2 + " " + S_1 + S_post : S_pre + S_1 + " " + S_2 + S_post;
+	X_t.Sa[2] = S_pre + S_2 + " " + S_2 + S_post;
+	X_t.Sa[3] = S_pre + S_mis + " " + S_mis + S_post;
+}
+
 void haltBadGeno(const char* S_func, cIO* Cp_IO, uint32_t N_vrt, uint32_t N_samp, uint8_t N_g)
 {
 	const xSample* Xp_s = Cp_IO->getSample()[N_samp];

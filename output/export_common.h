@@ -18,6 +18,7 @@
 #include "global/io.h"
 #include "output/exporter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -86,11 +87,29 @@ public:
 	void		finish();
 };
 
+/* The files of one writer: builds its sets (--split always, --famsplit when
+ * B_famsplit), announces them ("Final dataset is exported with
+ * [prefix.SUF] ...", chr***. or fam.***. before the suffix under a split)
+ * and opens one sink per set and suffix into the group: Xa_sink[s][k] is
+ * suffix s of set k.  The first suffix's sinks are of kind X_kind0, the
+ * others of the default kind */
+void	openExportFiles(cIO* Cp_IO, const char* S_func, bool B_famsplit,
+	const std::vector<const char*>& Sa_suf, xExportSets& X_sets, cSinkGroup& C_g,
+	std::vector<std::vector<cExporter*>>& Xa_sink, int X_kind0 = EXPORT_DEFAULT);
+/* Halts when the dataset holds no genotype calls (dosages, expression) */
+void	requireCalls(cIO* Cp_IO, const char* S_func, const char* S_opt);
+
 /* Texts of one variant's genotypes, indexed by genoSlot(): 0, 1, 2 copies
  * of the counted allele and missing */
 struct xGenoText {
 	std::string	Sa[4];
 };
+/* Texts of a variant's genotypes: S_pre, the two alleles joined by one
+ * blank, S_post; allele 1 twice for 0, a heterozygote allele 1 first
+ * (allele 2 first with B_hetRev), allele 2 twice for 2, the missing text
+ * twice */
+void	makeGenoTexts(const std::string& S_1, const std::string& S_2, const std::string& S_pre,
+	const char* S_post, bool B_hetRev, const char* S_mis, xGenoText& X_t);
 /* Slot of a genotype byte (3 for missing), or -1 for an invalid byte */
 inline int genoSlot(uint8_t N_g)
 {
@@ -123,6 +142,20 @@ public:
 	uint32_t	size() const { return N_cnt; }
 	const uint8_t*	codes(uint32_t k) const { return Na_tile.data() + (size_t)k * N_samp; }
 };
+
+/* Calls H_fn(j, codes) for every variant j in dataset order; codes holds
+ * one byte per sample in data-row order, read through tiles of variants
+ * transposed once (the one place variant-major writers read genotypes) */
+template <class F> void forEachVariantCodes(cIO* Cp_IO, F H_fn)
+{
+	uint32_t N_v = Cp_IO->sizeVariant();
+	if (!N_v || !Cp_IO->getGenotype()) return;
+	cCodeTile C_tile(Cp_IO);
+	for (uint32_t v0 = 0; v0 < N_v; v0 += C_tile.capacity()) {
+		C_tile.load(v0, std::min(C_tile.capacity(), N_v - v0));
+		for (uint32_t t = 0; t < C_tile.size(); t++) H_fn(v0 + t, C_tile.codes(t));
+	}
+}
 
 /* Refuses, before any export runs, two requested exports that would write a
  * file of the same name (--makeped and --makelgen both write .map, the four

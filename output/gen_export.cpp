@@ -67,54 +67,38 @@ void exportOxfordSample(cIO* Cp_IO, cExporter* Cp_f, bool B_sex, const std::stri
 
 void cIO::exportGEN()
 {
-	const char* S_out = OPT_STRING(out);
 	if (OPTION()->isAssigned("outmisgeno")) LOGwarn("exportGEN", "GEN conversion does not affected by --outmisgeno\n");
 	if (OPT_ENABLED(outphenoonly)) LOGwarn("exportGEN", "GEN file does not support --outphenoonly, will be ignored\n");
-	if (!Na_data && N_sample && N_variant)
-		__halt("exportGEN", "--makegen exports genotype calls only; this dataset holds none");
+	requireCalls(this, "exportGEN", "--makegen");
 	xExportSets X_sets;
-	buildExportSets(this, OPT_ENABLED(split) != 0, false, "exportGEN", X_sets);
-	if (X_sets.B_split)
-		LOGoutput("exportGEN", "Final dataset is exported with [%s.chr***.gen] [%s.chr***.sample]\n", S_out, S_out);
-	else
-		LOGoutput("exportGEN", "Final dataset is exported with [%s.gen] [%s.sample]\n", S_out, S_out);
-
 	cSinkGroup C_g;
-	std::vector<cExporter*> Xa_gen, Xa_smp;
-	for (size_t k = 0; k < X_sets.size(); k++) {
-		Xa_gen.push_back(C_g.add(X_sets.name(k, "gen")));
-		Xa_smp.push_back(C_g.add(X_sets.name(k, "sample")));
-	}
+	std::vector<std::vector<cExporter*>> Xa_f;
+	openExportFiles(this, "exportGEN", false, { "gen", "sample" }, X_sets, C_g, Xa_f);
+	std::vector<cExporter*>& Xa_gen = Xa_f[0];
+	std::vector<cExporter*>& Xa_smp = Xa_f[1];
 	bool B_indel = OPT_ENABLED(indel) != 0;
 	static const char* Sa_tri[4] = { " 1 0 0", " 0 1 0", " 0 0 1", " 0 0 0" };
 	std::string S_line;
 	char S_pos[32];
-	if (N_variant) {
-		cCodeTile C_tile(this);
-		for (uint32_t v0 = 0; v0 < N_variant; v0 += C_tile.capacity()) {
-			C_tile.load(v0, std::min(C_tile.capacity(), N_variant - v0));
-			for (uint32_t t = 0; t < C_tile.size(); t++) {
-				uint32_t j = v0 + t;
-				const xVariant& X_v = Xa_vrt[j];
-				snprintf(S_pos, sizeof(S_pos), " %d ", (int)X_v.N_pos);
-				S_line = "0 " + X_v.S_name + S_pos;
-				if (B_indel) S_line += (X_v.S_indel1.empty() ? std::string("0") : X_v.S_indel1) + " " + (X_v.S_indel2.empty() ? std::string("<NA>") : X_v.S_indel2);
-				else {
-					S_line += X_v.al1 ? X_v.al1 : '0';
-					S_line += ' ';
-					S_line += X_v.al2 ? X_v.al2 : (X_v.al1 ? X_v.al1 : '0');
-				}
-				const uint8_t* Na_g = C_tile.codes(t);
-				for (uint32_t i = 0; i < N_sample; i++) {
-					uint32_t N_row = Xa_sample[i]->N_idx < 0 ? i : (uint32_t)Xa_sample[i]->N_idx;
-					int N_slot = genoSlot(Na_g[N_row]);
-					S_line += Sa_tri[N_slot < 0 ? 3 : N_slot];
-				}
-				S_line += '\n';
-				Xa_gen[X_sets.ofVariant(j)]->put(S_line.c_str());
-			}
+	forEachVariantCodes(this, [&](uint32_t j, const uint8_t* Na_g) {
+		const xVariant& X_v = Xa_vrt[j];
+		snprintf(S_pos, sizeof(S_pos), " %d ", (int)X_v.N_pos);
+		S_line = "0 " + X_v.S_name + S_pos;
+		if (B_indel) S_line += (X_v.S_indel1.empty() ? std::string("0") : X_v.S_indel1) + " " +
+			(X_v.S_indel2.empty() ? std::string("<NA>") : X_v.S_indel2);
+		else {
+			S_line += X_v.al1 ? X_v.al1 : '0';
+			S_line += ' ';
+			S_line += X_v.al2 ? X_v.al2 : (X_v.al1 ? X_v.al1 : '0');
 		}
-	}
+		for (uint32_t i = 0; i < N_sample; i++) {
+			uint32_t N_row = Xa_sample[i]->N_idx < 0 ? i : (uint32_t)Xa_sample[i]->N_idx;
+			int N_slot = genoSlot(Na_g[N_row]);
+			S_line += Sa_tri[N_slot < 0 ? 3 : N_slot];
+		}
+		S_line += '\n';
+		Xa_gen[X_sets.ofVariant(j)]->put(S_line.c_str());
+	});
 	std::string S_case, S_ctrl;
 	getOutCaCt(S_case, S_ctrl);
 	for (cExporter* Cp_f : Xa_smp) exportOxfordSample(this, Cp_f, true, S_case, S_ctrl);

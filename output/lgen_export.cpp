@@ -15,16 +15,14 @@ namespace PRAXEL {
 
 void cIO::exportLGEN()
 {
-	const char* S_out = OPT_STRING(out);
-	if (!Na_data && N_sample && N_variant)
-		__halt("exportLGEN", "--makelgen exports genotype calls only; this dataset holds none");
+	requireCalls(this, "exportLGEN", "--makelgen");
 	xExportSets X_sets;
-	buildExportSets(this, OPT_ENABLED(split) != 0, false, "exportLGEN", X_sets);
-	if (X_sets.B_split)
-		LOGoutput("exportLGEN", "Final dataset is exported with [%s.chr***.lgen] [%s.chr***.map] [%s.chr***.fam]\n",
-			S_out, S_out, S_out);
-	else
-		LOGoutput("exportLGEN", "Final dataset is exported with [%s.lgen] [%s.map] [%s.fam]\n", S_out, S_out, S_out);
+	cSinkGroup C_g;
+	std::vector<std::vector<cExporter*>> Xa_f;
+	openExportFiles(this, "exportLGEN", false, { "lgen", "map", "fam" }, X_sets, C_g, Xa_f);
+	std::vector<cExporter*>& Xa_lgen = Xa_f[0];
+	std::vector<cExporter*>& Xa_map = Xa_f[1];
+	std::vector<cExporter*>& Xa_fam = Xa_f[2];
 
 	bool B_indel = OPT_ENABLED(indel) != 0;
 	const char* S_mis = exportMisGeno("0");
@@ -32,22 +30,10 @@ void cIO::exportLGEN()
 	for (uint32_t j = 0; j < N_variant; j++) {
 		std::string S_1, S_2;
 		exportAlleles(Xa_vrt[j], B_indel, "0", S_1, S_2);
-		const std::string S_name = "\t" + Xa_vrt[j].S_name + "\t";
-		Xa_txt[j].Sa[0] = S_name + S_1 + " " + S_1 + "\n";
-		Xa_txt[j].Sa[1] = S_name + S_1 + " " + S_2 + "\n";
-		Xa_txt[j].Sa[2] = S_name + S_2 + " " + S_2 + "\n";
-		Xa_txt[j].Sa[3] = S_name + S_mis + " " + S_mis + "\n";
+		makeGenoTexts(S_1, S_2, "\t" + Xa_vrt[j].S_name + "\t", "\n", false, S_mis, Xa_txt[j]);
 	}
 	std::string S_case, S_ctrl;
 	getOutCaCt(S_case, S_ctrl);
-
-	cSinkGroup C_g;
-	std::vector<cExporter*> Xa_lgen, Xa_map, Xa_fam;
-	for (size_t k = 0; k < X_sets.size(); k++) {
-		Xa_lgen.push_back(C_g.add(X_sets.name(k, "lgen")));
-		Xa_map.push_back(C_g.add(X_sets.name(k, "map")));
-		Xa_fam.push_back(C_g.add(X_sets.name(k, "fam")));
-	}
 	std::vector<std::string> Sa_buf(X_sets.size());
 	for (uint32_t i = 0; i < N_sample; i++) {
 		xSample* Xp_s = Xa_sample[i];

@@ -20,26 +20,16 @@ namespace PRAXEL {
 
 void cIO::exportMerlin()
 {
-	const char* S_out = OPT_STRING(out);
 	if (OPT_ENABLED(outphenoonly))
 		LOGwarn("exportMerlin", "Merlin file does not support --outphenoonly, will be ignored\n");
-	if (!Na_data && N_sample && N_variant)
-		__halt("exportMerlin", "--makemerlin exports genotype calls only; this dataset holds none");
+	requireCalls(this, "exportMerlin", "--makemerlin");
 	xExportSets X_sets;
-	buildExportSets(this, OPT_ENABLED(split) != 0, false, "exportMerlin", X_sets);
-	if (X_sets.B_split)
-		LOGoutput("exportMerlin", "Final dataset is exported with [%s.chr***.ped] [%s.chr***.map] [%s.chr***.dat]\n",
-			S_out, S_out, S_out);
-	else
-		LOGoutput("exportMerlin", "Final dataset is exported with [%s.ped] [%s.map] [%s.dat]\n", S_out, S_out, S_out);
-
 	cSinkGroup C_g;
-	std::vector<cExporter*> Xa_ped, Xa_map, Xa_dat;
-	for (size_t k = 0; k < X_sets.size(); k++) {
-		Xa_ped.push_back(C_g.add(X_sets.name(k, "ped")));
-		Xa_map.push_back(C_g.add(X_sets.name(k, "map")));
-		Xa_dat.push_back(C_g.add(X_sets.name(k, "dat")));
-	}
+	std::vector<std::vector<cExporter*>> Xa_f;
+	openExportFiles(this, "exportMerlin", false, { "ped", "map", "dat" }, X_sets, C_g, Xa_f);
+	std::vector<cExporter*>& Xa_ped = Xa_f[0];
+	std::vector<cExporter*>& Xa_map = Xa_f[1];
+	std::vector<cExporter*>& Xa_dat = Xa_f[2];
 	uint32_t N_p = N_pheno, N_c = getCovariates() ? N_covar : 0;
 	std::string S_dat;
 	for (uint32_t p = 0; p < N_p; p++)
@@ -59,10 +49,7 @@ void cIO::exportMerlin()
 	for (uint32_t j = 0; j < N_variant; j++) {
 		std::string S_1, S_2;
 		exportAlleles(Xa_vrt[j], B_indel, "0", S_1, S_2);
-		Xa_txt[j].Sa[0] = "  " + S_1 + " " + S_1;
-		Xa_txt[j].Sa[1] = B_indel ? "  " + S_1 + " " + S_2 : "  " + S_2 + " " + S_1;
-		Xa_txt[j].Sa[2] = "  " + S_2 + " " + S_2;
-		Xa_txt[j].Sa[3] = std::string("  ") + S_mis + " " + S_mis;
+		makeGenoTexts(S_1, S_2, "  ", "", !B_indel, S_mis, Xa_txt[j]);
 	}
 	std::string S_case, S_ctrl;
 	getOutCaCt(S_case, S_ctrl);

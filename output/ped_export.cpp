@@ -45,10 +45,7 @@ static void genoTexts(const xVariant& X_v, bool B_indel, bool B_1234, bool B_het
 		S_2 = std::string(1, recode1234(X_v.al2));
 	} else
 		exportAlleles(X_v, B_indel, "0", S_1, S_2);
-	X_t.Sa[0] = "  " + S_1 + " " + S_1;
-	X_t.Sa[1] = B_hetRev ? "  " + S_2 + " " + S_1 : "  " + S_1 + " " + S_2;
-	X_t.Sa[2] = "  " + S_2 + " " + S_2;
-	X_t.Sa[3] = std::string("  ") + S_mis + " " + S_mis;
+	makeGenoTexts(S_1, S_2, "  ", "", B_hetRev, S_mis, X_t);
 }
 
 /* Genotype of a dosage; halts on a value outside [0, 2] */
@@ -63,15 +60,12 @@ static int dosageSlot(cIO* Cp_IO, uint32_t N_v, uint32_t N_s, float R_d, const c
 
 void exportPED(cIO* Cp_IO)
 {
-	const char* S_out = OPT_STRING(out);
 	xExportSets X_sets;
-	buildExportSets(Cp_IO, OPT_ENABLED(split) != 0, OPT_ENABLED(famsplit) != 0, "exportPED", X_sets);
-	if (X_sets.B_split)
-		LOGoutput("exportPED", "Final dataset is exported with [%s.chr***.ped] [%s.chr***.map]\n", S_out, S_out);
-	else if (X_sets.B_famsplit)
-		LOGoutput("exportPED", "Final dataset is exported with [%s.fam.***.ped] [%s.fam.***.map]\n", S_out, S_out);
-	else
-		LOGoutput("exportPED", "Final dataset is exported with [%s.ped] [%s.map]\n", S_out, S_out);
+	cSinkGroup C_g;
+	std::vector<std::vector<cExporter*>> Xa_f;
+	openExportFiles(Cp_IO, "exportPED", true, { "ped", "map" }, X_sets, C_g, Xa_f);
+	std::vector<cExporter*>& Xa_ped = Xa_f[0];
+	std::vector<cExporter*>& Xa_map = Xa_f[1];
 
 	uint8_t** Na_data = Cp_IO->getGenotype();
 	float** Fa_dos = Na_data ? NULL : Cp_IO->getDosage();
@@ -87,12 +81,6 @@ void exportPED(cIO* Cp_IO)
 
 	std::string S_case, S_ctrl;
 	getOutCaCt(S_case, S_ctrl);
-	cSinkGroup C_g;
-	std::vector<cExporter*> Xa_ped, Xa_map;
-	for (size_t k = 0; k < X_sets.size(); k++) {
-		Xa_ped.push_back(C_g.add(X_sets.name(k, "ped")));
-		Xa_map.push_back(C_g.add(X_sets.name(k, "map")));
-	}
 	std::vector<std::string> Sa_line(X_sets.size());
 	std::vector<xSample*>& Xa_samp = Cp_IO->getSample();
 	for (uint32_t i = 0; i < N_s; i++) {
@@ -129,13 +117,12 @@ void exportPED(cIO* Cp_IO)
 
 void exportTPED(cIO* Cp_IO)
 {
-	const char* S_out = OPT_STRING(out);
 	xExportSets X_sets;
-	buildExportSets(Cp_IO, OPT_ENABLED(split) != 0, false, "exportTPED", X_sets);
-	if (X_sets.B_split)
-		LOGoutput("exportTPED", "Final dataset is exported with [%s.chr***.tped] [%s.chr***.tfam]\n", S_out, S_out);
-	else
-		LOGoutput("exportTPED", "Final dataset is exported with [%s.tped] [%s.tfam]\n", S_out, S_out);
+	cSinkGroup C_g;
+	std::vector<std::vector<cExporter*>> Xa_f;
+	openExportFiles(Cp_IO, "exportTPED", false, { "tped", "tfam" }, X_sets, C_g, Xa_f);
+	std::vector<cExporter*>& Xa_tped = Xa_f[0];
+	std::vector<cExporter*>& Xa_tfam = Xa_f[1];
 
 	uint8_t** Na_data = Cp_IO->getGenotype();
 	float** Fa_dos = Na_data ? NULL : Cp_IO->getDosage();
@@ -146,12 +133,6 @@ void exportTPED(cIO* Cp_IO)
 	std::string S_case, S_ctrl;
 	getOutCaCt(S_case, S_ctrl);
 
-	cSinkGroup C_g;
-	std::vector<cExporter*> Xa_tped, Xa_tfam;
-	for (size_t k = 0; k < X_sets.size(); k++) {
-		Xa_tped.push_back(C_g.add(X_sets.name(k, "tped")));
-		Xa_tfam.push_back(C_g.add(X_sets.name(k, "tfam")));
-	}
 	std::vector<xSample*>& Xa_samp = Cp_IO->getSample();
 	for (uint32_t i = 0; i < N_s; i++) {
 		std::string S_l = exportPedLine(Cp_IO, Xa_samp[i], S_case, S_ctrl) + "\n";
@@ -164,39 +145,26 @@ void exportTPED(cIO* Cp_IO)
 	xGenoText X_t;
 	std::string S_line;
 	char S_head[64];
-	if (Na_data) {
-		cCodeTile C_tile(Cp_IO);
-		for (uint32_t v0 = 0; v0 < N_v; v0 += C_tile.capacity()) {
-			C_tile.load(v0, std::min(C_tile.capacity(), N_v - v0));
-			for (uint32_t t = 0; t < C_tile.size(); t++) {
-				uint32_t j = v0 + t;
-				const xVariant& X_v = Xa_v[j];
-				genoTexts(X_v, B_indel, false, false, S_mis, X_t);
-				snprintf(S_head, sizeof(S_head), "\t0\t%d", (int)X_v.N_pos);
-				S_line = std::string(getChrName2(X_v.N_chr)) + "\t" + X_v.S_name + S_head;
-				const uint8_t* Na_g = C_tile.codes(t);
-				for (uint32_t i = 0; i < N_s; i++) {
-					int N_slot = genoSlot(Na_g[Na_row[i]]);
-					if (N_slot < 0) haltBadGeno("exportTPED", Cp_IO, j, i, Na_g[Na_row[i]]);
-					S_line += X_t.Sa[N_slot];
-				}
-				S_line += '\n';
-				Xa_tped[X_sets.ofVariant(j)]->put(S_line.c_str());
-			}
+	/* A dosage heterozygote is written allele 2 first */
+	auto writeLine = [&](uint32_t j, const uint8_t* Na_g) {
+		const xVariant& X_v = Xa_v[j];
+		genoTexts(X_v, B_indel, false, !Na_g, S_mis, X_t);
+		snprintf(S_head, sizeof(S_head), "\t0\t%d", (int)X_v.N_pos);
+		S_line = std::string(getChrName2(X_v.N_chr)) + "\t" + X_v.S_name + S_head;
+		for (uint32_t i = 0; i < N_s; i++) {
+			int N_slot;
+			if (Na_g) {
+				N_slot = genoSlot(Na_g[Na_row[i]]);
+				if (N_slot < 0) haltBadGeno("exportTPED", Cp_IO, j, i, Na_g[Na_row[i]]);
+			} else
+				N_slot = dosageSlot(Cp_IO, j, i, Fa_dos[Na_row[i]][j], "exportTPED");
+			S_line += X_t.Sa[N_slot];
 		}
-	} else {
-		/* Dosages: a heterozygote is written allele 2 first */
-		for (uint32_t j = 0; j < N_v; j++) {
-			const xVariant& X_v = Xa_v[j];
-			genoTexts(X_v, B_indel, false, true, S_mis, X_t);
-			snprintf(S_head, sizeof(S_head), "\t0\t%d", (int)X_v.N_pos);
-			S_line = std::string(getChrName2(X_v.N_chr)) + "\t" + X_v.S_name + S_head;
-			for (uint32_t i = 0; i < N_s; i++)
-				S_line += X_t.Sa[dosageSlot(Cp_IO, j, i, Fa_dos[Na_row[i]][j], "exportTPED")];
-			S_line += '\n';
-			Xa_tped[X_sets.ofVariant(j)]->put(S_line.c_str());
-		}
-	}
+		S_line += '\n';
+		Xa_tped[X_sets.ofVariant(j)]->put(S_line.c_str());
+	};
+	if (Na_data) forEachVariantCodes(Cp_IO, writeLine);
+	else for (uint32_t j = 0; j < N_v; j++) writeLine(j, NULL);
 	C_g.finish();
 }
 

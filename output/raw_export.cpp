@@ -22,14 +22,13 @@ namespace PRAXEL {
 
 void cIO::exportRAW(char N_mode)
 {
-	const char* S_out = OPT_STRING(out);
 	bool B_expr = OPTION()->isAssigned("expression") != 0;
 	if (B_expr && N_mode) LOGwarn("exportRAW", "Genotype mode will be ignored due to --expression\n");
 	xExportSets X_sets;
-	buildExportSets(this, OPT_ENABLED(split) != 0, OPT_ENABLED(famsplit) != 0, "exportRAW", X_sets);
-	if (X_sets.B_split) LOGoutput("exportRAW", "Final dataset is exported with [%s.chr***.raw]\n", S_out);
-	else if (X_sets.B_famsplit) LOGoutput("exportRAW", "Final dataset is exported with [%s.fam.***.raw]\n", S_out);
-	else LOGoutput("exportRAW", "Final dataset is exported with [%s.raw]\n", S_out);
+	cSinkGroup C_g;
+	std::vector<std::vector<cExporter*>> Xa_sinks;
+	openExportFiles(this, "exportRAW", true, { "raw" }, X_sets, C_g, Xa_sinks);
+	std::vector<cExporter*>& Xa_f = Xa_sinks[0];
 
 	float** Fa_val = Na_data ? NULL : (Fa_dosage ? Fa_dosage : Fa_data);
 	if (!Na_data && !Fa_val && N_sample && N_variant) __halt("exportRAW", "SYSERR : No genotype to export");
@@ -38,10 +37,6 @@ void cIO::exportRAW(char N_mode)
 		__halt("exportRAW", "--makemdr needs a phenotype to form the class column, but the dataset has none");
 	bool B_phOnly = OPT_ENABLED(outphenoonly) != 0;
 	const char* S_mis = exportMisGeno("NA");
-
-	cSinkGroup C_g;
-	std::vector<cExporter*> Xa_f;
-	for (size_t k = 0; k < X_sets.size(); k++) Xa_f.push_back(C_g.add(X_sets.name(k, "raw")));
 
 	/* Header */
 	if (!OPT_ENABLED(outnoheader)) {
