@@ -139,6 +139,9 @@ expect_rc summ 0
 # the smallest and largest position; a gene over two chromosomes takes its first
 [ "$(tr '\n' '|' < summ.summary.gene.lst)" = 'CHR	NAME	COUNT	START	END|1	G1	3	2000	3000|2	G2	2	700	9000|' ] || fail "summary.gene.lst"
 grep -qx $'G1\tall_genes\t1\t+\t1000\t3000\t1000\t3000\t1\t1000,\t3000,' summ.set.gene.lst || fail "--settype 4 line"
+run summv --bed "$FX.bed" --set order.txt --genesummary --verbose --out summv
+expect_rc summv 0
+grep -qx $'1\tG1\t3\t2000\t3000\trs3,rs2,rs1,' summv.summary.gene.lst || fail "--verbose gene summary list"
 # genotype counts by case/control against the additive table; the table
 # counts the allele of the exported .bim, the summary allele 2 of the
 # dataset the analyses see (frequencies may have swapped the two)
