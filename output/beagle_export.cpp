@@ -3,7 +3,8 @@
 // line per variant with two allele columns per sample) and prefix.markers
 // (name, position, alleles), in one set or one per chromosome (--split).
 //
-// Variants are read in tiles transposed once (cCodeTile); an absent allele
+// Lines are formatted from blocks of variants (cVariantBlock) on the pool;
+// an absent allele
 // is "0", a missing genotype the --outmisgeno text (else "0") twice.
 // Datasets without genotype calls (dosage, expression) are refused.
 #include "global/io.h"
@@ -42,20 +43,27 @@ void cIO::exportBeagle()
 	const char* S_mis = exportMisGeno("0");
 	std::vector<uint32_t> Na_row(N_sample);
 	for (uint32_t i = 0; i < N_sample; i++) Na_row[i] = Xa_sample[i]->N_idx < 0 ? i : (uint32_t)Xa_sample[i]->N_idx;
-	std::string S_line, S_1, S_2;
-	xGenoText X_t;
-	forEachVariantCodes(this, [&](uint32_t j, const uint8_t* Na_g) {
+	/* "M" lines are formatted on the pool (only locals are written) */
+	auto fmtLine = [&](uint32_t j, const uint8_t* Na_g, std::string& S_line) -> int {
 		const xVariant& X_v = Xa_vrt[j];
+		std::string S_1, S_2;
+		xGenoText X_t;
 		exportAlleles(X_v, B_indel, "0", S_1, S_2);
 		makeGenoTexts(S_1, S_2, " ", "", false, S_mis, X_t);
 		S_line = "M " + X_v.S_name;
 		for (uint32_t i = 0; i < N_sample; i++) {
 			int N_slot = genoSlot(Na_g[Na_row[i]]);
-			if (N_slot < 0) haltBadGeno("exportBeagle", this, j, i, Na_g[Na_row[i]]);
+			if (N_slot < 0) return (int)i;
 			S_line += X_t.Sa[N_slot];
 		}
 		S_line += '\n';
+		return -1;
+	};
+	std::string S_1, S_2;
+	writeVariantTexts(this, "exportBeagle", 4, fmtLine, [&](uint32_t j, const std::string& S_line) {
+		const xVariant& X_v = Xa_vrt[j];
 		uint32_t N_set = X_sets.ofVariant(j);
+		exportAlleles(X_v, B_indel, "0", S_1, S_2);
 		Xa_bgl[N_set]->put(S_line.c_str());
 		Xa_mrk[N_set]->fmt("%s %d %s %s\n", X_v.S_name.c_str(), (int)X_v.N_pos, S_1.c_str(), S_2.c_str());
 	});

@@ -20,8 +20,8 @@
 // little-endian.  The .bgen is always a binary sink: --gz compresses only
 // the sample file.
 //
-// Variants are read in tiles transposed once (cCodeTile); one variant's
-// 6N bytes are built in one buffer.  Datasets without genotype calls are
+// Variant blocks are built (and compressed) from blocks of variants
+// (cVariantBlock) on the pool, one buffer of 6N bytes per variant.  Datasets without genotype calls are
 // refused.
 #include "global/io.h"
 #include "global/common.h"
@@ -34,18 +34,17 @@
 
 namespace PRAXEL {
 
-static void putU32(std::vector<uint8_t>& Na, uint32_t N_v)
+static void putU32(std::string& S_out, uint32_t N_v)
 {
-	for (int b = 0; b < 4; b++) Na.push_back((uint8_t)(N_v >> (8 * b)));
+	for (int b = 0; b < 4; b++) S_out += (char)(uint8_t)(N_v >> (8 * b));
 }
 
-static void putText(std::vector<uint8_t>& Na, const std::string& S, int N_lenBytes, const char* S_what)
+/* A text after its length in N_lenBytes bytes (lengths were checked) */
+static void putText(std::string& S_out, const std::string& S, int N_lenBytes)
 {
-	if (N_lenBytes == 2 && S.size() > 0xFFFF)
-		__halt("exportBGEN", "%s [%.64s...] is longer than the 65535 bytes BGEN allows", S_what, S.c_str());
 	uint32_t N_len = (uint32_t)S.size();
-	for (int b = 0; b < N_lenBytes; b++) Na.push_back((uint8_t)(N_len >> (8 * b)));
-	Na.insert(Na.end(), S.begin(), S.end());
+	for (int b = 0; b < N_lenBytes; b++) S_out += (char)(uint8_t)(N_len >> (8 * b));
+	S_out += S;
 }
 
 /* Flags of the header: layout 1 in bits 2-5, compression in bit 0 */
@@ -65,7 +64,7 @@ void cIO::exportBGEN(char B_compress)
 	/* File headers */
 	std::vector<uint32_t> Na_cnt(X_sets.size(), 0);
 	for (uint32_t j = 0; j < N_variant; j++) Na_cnt[X_sets.ofVariant(j)]++;
-	std::vector<uint8_t> Na_buf;
+	std::string Na_buf;
 	for (size_t k = 0; k < X_sets.size(); k++) {
 		Na_buf.clear();
 		putU32(Na_buf, 20);
@@ -86,38 +85,45 @@ void cIO::exportBGEN(char B_compress)
 		{ 0, 0, (uint8_t)BGEN_ONE, (uint8_t)(BGEN_ONE >> 8), 0, 0 },
 		{ 0, 0, 0, 0, (uint8_t)BGEN_ONE, (uint8_t)(BGEN_ONE >> 8) },
 		{ 0, 0, 0, 0, 0, 0 } };
-	std::vector<uint8_t> Na_probs((size_t)6 * N_sample);
-	std::vector<uint8_t> Na_zip(B_compress ? compressBound((uLong)Na_probs.size()) : 0);
-	std::string S_1, S_2;
-	char S_id[32];
-	forEachVariantCodes(this, [&](uint32_t j, const uint8_t* Na_g) {
+	/* Texts with a 2-byte length must fit it; checked here, before the
+	 * variants are formatted on the pool */
+	for (const xVariant& X_v : Xa_vrt)
+		if (X_v.S_name.size() > 0xFFFF)
+			__halt("exportBGEN", "Variant name [%.64s...] is longer than the 65535 bytes BGEN allows", X_v.S_name.c_str());
+	/* One variant block (identifying data, then the probabilities, raw or
+	 * compressed), built on the pool from locals only */
+	auto fmtBlock = [&](uint32_t j, const uint8_t* Na_g, std::string& S_out) -> int {
 		const xVariant& X_v = Xa_vrt[j];
-		Na_buf.clear();
-		putU32(Na_buf, N_sample);
+		putU32(S_out, N_sample);
+		char S_id[32];
 		snprintf(S_id, sizeof(S_id), "VARIANT%u", j + 1);
-		putText(Na_buf, S_id, 2, "Identifier");
-		putText(Na_buf, X_v.S_name, 2, "Variant name");
-		putText(Na_buf, getChrName2(X_v.N_chr), 2, "Chromosome name");
-		putU32(Na_buf, X_v.N_pos);
+		putText(S_out, S_id, 2);
+		putText(S_out, X_v.S_name, 2);
+		putText(S_out, getChrName2(X_v.N_chr), 2);
+		putU32(S_out, X_v.N_pos);
+		std::string S_1, S_2;
 		exportAlleles(X_v, B_indel, "0", S_1, S_2);
-		putText(Na_buf, S_1, 4, "Allele");
-		putText(Na_buf, S_2, 4, "Allele");
+		putText(S_out, S_1, 4);
+		putText(S_out, S_2, 4);
+		std::vector<uint8_t> Na_probs((size_t)6 * N_sample);
 		for (uint32_t i = 0; i < N_sample; i++) {
 			int N_slot = genoSlot(Na_g[Na_row[i]]);
 			memcpy(&Na_probs[(size_t)6 * i], Na_prob[N_slot < 0 ? 3 : N_slot], 6);
 		}
-		cExporter* Cp_f = Xa_bgen[X_sets.ofVariant(j)];
-		if (B_compress) {
-			uLongf N_z = (uLongf)Na_zip.size();
-			if (compress(Na_zip.data(), &N_z, Na_probs.data(), (uLong)Na_probs.size()) != Z_OK)
-				__halt("exportBGEN", "Failed to compress the probabilities of variant [%s]", X_v.S_name.c_str());
-			putU32(Na_buf, (uint32_t)N_z);
-			Cp_f->write(Na_buf.data(), (uint32_t)Na_buf.size());
-			Cp_f->write(Na_zip.data(), (uint32_t)N_z);
-		} else {
-			Cp_f->write(Na_buf.data(), (uint32_t)Na_buf.size());
-			if (!Na_probs.empty()) Cp_f->write(Na_probs.data(), (uint32_t)Na_probs.size());
+		if (!B_compress) {
+			S_out.append((const char*)Na_probs.data(), Na_probs.size());
+			return -1;
 		}
+		/* zlib's bound makes the buffer always large enough */
+		uLongf N_z = compressBound((uLong)Na_probs.size());
+		std::vector<uint8_t> Na_zip(N_z);
+		if (compress(Na_zip.data(), &N_z, Na_probs.data(), (uLong)Na_probs.size()) != Z_OK) return -2;
+		putU32(S_out, (uint32_t)N_z);
+		S_out.append((const char*)Na_zip.data(), N_z);
+		return -1;
+	};
+	writeVariantTexts(this, "exportBGEN", 6, fmtBlock, [&](uint32_t j, const std::string& S_blk) {
+		Xa_bgen[X_sets.ofVariant(j)]->write(S_blk.data(), (uint32_t)S_blk.size());
 	});
 	std::string S_case, S_ctrl;
 	getOutCaCt(S_case, S_ctrl);

@@ -4,6 +4,7 @@
 #include "global/option.h"
 #include "utils/chrom.h"
 #include "utils/filesafe.h"
+#include "global/io_block.h"
 
 #include <cstdio>
 #include <cstring>
@@ -161,21 +162,59 @@ void exportAlleles(const xVariant& X_v, bool B_indel, const char* S_absent, std:
 	}
 }
 
-cCodeTile::cCodeTile(cIO* Cp_IO, uint32_t N_inpCap)
-	: Na_rows(Cp_IO->getGenotype()), N_samp(Cp_IO->sizeSample()), N_cap(N_inpCap ? N_inpCap : 1), N_first(0),
-	N_cnt(0), Na_tile((size_t)N_cap * (N_samp ? N_samp : 1))
+namespace {
+
+struct xVrtTextJob {
+	cIO*					Cp_IO;
+	uint32_t				N_v0;		/* first variant of the chunk */
+	std::vector<std::string>*	Sa_text;	/* one per variant of the chunk */
+	std::vector<int32_t>*	Na_bad;		/* invalid sample per variant, -1 none */
+	const fnVariantText*	Hp_fmt;
+};
+
+void vrtTextRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
+	(void)N_thr;
+	xVrtTextJob* Xp = (xVrtTextJob*)Vp;
+	cVariantBlock C_b(Xp->Cp_IO, std::min<uint32_t>(KORVAN_VBLOCK, N_e - N_s));
+	for (uint32_t v = N_s; v < N_e; v += C_b.capacity()) {
+		uint32_t N_n = std::min(C_b.capacity(), N_e - v);
+		C_b.load(Xp->N_v0 + v, N_n);
+		for (uint32_t k = 0; k < N_n; k++) {
+			std::string& S = (*Xp->Sa_text)[v + k];
+			S.clear();
+			(*Xp->Na_bad)[v + k] = (*Xp->Hp_fmt)(Xp->N_v0 + v + k, C_b.codes(k), S);
+		}
+	}
 }
 
-void cCodeTile::load(uint32_t N_v0, uint32_t N_n)
+} // namespace
+
+void writeVariantTexts(cIO* Cp_IO, const char* S_func, size_t N_bytesPerSample, const fnVariantText& H_fmt,
+	const fnVariantPut& H_put)
 {
-	if (N_n > N_cap) __halt("cCodeTile::load", "SYSERR : Tile of [%u] variants holds at most [%u]", N_n, N_cap);
-	N_first = N_v0;
-	N_cnt = N_n;
-	/* Each sample row is read once, contiguously, for the whole tile */
-	for (uint32_t i = 0; i < N_samp; i++) {
-		const uint8_t* Np = Na_rows[i] + N_v0;
-		for (uint32_t t = 0; t < N_n; t++) Na_tile[(size_t)t * N_samp + i] = Np[t];
+	uint32_t N_v = Cp_IO->sizeVariant(), N_s = Cp_IO->sizeSample();
+	if (!N_v || !Cp_IO->getGenotype()) return;
+	size_t N_perVrt = (size_t)N_s * (N_bytesPerSample ? N_bytesPerSample : 1) + 64;
+	uint32_t N_chunk = (uint32_t)std::max<size_t>(KORVAN_VBLOCK, std::min<size_t>(16384, ((size_t)16 << 20) / N_perVrt));
+	std::vector<std::string> Sa_text;
+	std::vector<int32_t> Na_bad;
+	xVrtTextJob X_job = { Cp_IO, 0, &Sa_text, &Na_bad, &H_fmt };
+	for (uint32_t v0 = 0; v0 < N_v; v0 += N_chunk) {
+		uint32_t N_n = std::min(N_chunk, N_v - v0);
+		Sa_text.resize(N_n);
+		Na_bad.assign(N_n, -1);
+		X_job.N_v0 = v0;
+		runRanges(N_n, vrtTextRange, &X_job);
+		for (uint32_t k = 0; k < N_n; k++) {
+			if (Na_bad[k] == -2)
+				__halt(S_func, "Failed to encode variant [%s]", Cp_IO->getVariant()[v0 + k].S_name.c_str());
+			if (Na_bad[k] >= 0) {
+				uint32_t i = (uint32_t)Na_bad[k];
+				haltBadGeno(S_func, Cp_IO, v0 + k, i, Cp_IO->getGenotype()[i][v0 + k]);
+			}
+			H_put(v0 + k, Sa_text[k]);
+		}
 	}
 }
 

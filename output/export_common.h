@@ -1,8 +1,8 @@
 // What every dataset writer shares: the phenotype text and pedigree line of
 // a sample, the output sets of --split (one per chromosome) and --famsplit
 // (one per family), groups of sinks that take their final names together,
-// the per-variant genotype texts, a tile of variant-major genotype codes
-// and the check that two requested exports never write the same file.
+// the per-variant genotype texts, the pooled walk of the variant-major
+// writers and the check that two requested exports never write the same file.
 //
 // Guarantees: a family identifier that becomes part of a file name is
 // checked (assertSafeNameComponent) before any file is made; the files of
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,40 +123,22 @@ inline int genoSlot(uint8_t N_g)
 void	exportAlleles(const xVariant& X_v, bool B_indel, const char* S_absent, std::string& S_a1,
 	std::string& S_a2);
 
-/* A tile of consecutive variants x all samples of the genotype matrix,
- * transposed so that one variant's codes (one byte per sample in data-row
- * order) are contiguous */
-class cCodeTile
-{
-	uint8_t**	Na_rows;
-	uint32_t	N_samp;
-	uint32_t	N_cap;
-	uint32_t	N_first;
-	uint32_t	N_cnt;
-	std::vector<uint8_t>	Na_tile;
-public:
-	cCodeTile(cIO* Cp_IO, uint32_t N_inpCap = 64);
-	/* Loads variants [N_v0, N_v0 + N_n), N_n <= capacity() */
-	void		load(uint32_t N_v0, uint32_t N_n);
-	uint32_t	capacity() const { return N_cap; }
-	uint32_t	first() const { return N_first; }
-	uint32_t	size() const { return N_cnt; }
-	const uint8_t*	codes(uint32_t k) const { return Na_tile.data() + (size_t)k * N_samp; }
-};
-
-/* Calls H_fn(j, codes) for every variant j in dataset order; codes holds
- * one byte per sample in data-row order, read through tiles of variants
- * transposed once (the one place variant-major writers read genotypes) */
-template <class F> void forEachVariantCodes(cIO* Cp_IO, F H_fn)
-{
-	uint32_t N_v = Cp_IO->sizeVariant();
-	if (!N_v || !Cp_IO->getGenotype()) return;
-	cCodeTile C_tile(Cp_IO);
-	for (uint32_t v0 = 0; v0 < N_v; v0 += C_tile.capacity()) {
-		C_tile.load(v0, std::min(C_tile.capacity(), N_v - v0));
-		for (uint32_t t = 0; t < C_tile.size(); t++) H_fn(v0 + t, C_tile.codes(t));
-	}
-}
+/* Formats one variant: appends its bytes to S_out from its codes (one byte
+ * per sample in data-row order); returns -1, the sample position of a
+ * byte that is no genotype, or -2 when it failed otherwise.  Runs on pool threads: it may touch only its
+ * own output and read-only data */
+typedef std::function<int(uint32_t N_v, const uint8_t* Na_codes, std::string& S_out)> fnVariantText;
+/* Takes each variant's text in dataset order on the main thread */
+typedef std::function<void(uint32_t N_v, const std::string& S_text)> fnVariantPut;
+/* The variant-major writers' one genotype walk: the variants are read in
+ * blocks (cVariantBlock) and formatted on the pool, a chunk of variants at
+ * a time (each thread its own consecutive variants), then handed to H_put
+ * in order, so the files do not depend on the thread count.  An invalid
+ * genotype byte halts (error 130, under S_func) on the main thread, as does
+ * a failed formatter.  A
+ * chunk holds about 16 MiB of text (N_bytesPerSample per sample) */
+void	writeVariantTexts(cIO* Cp_IO, const char* S_func, size_t N_bytesPerSample,
+	const fnVariantText& H_fmt, const fnVariantPut& H_put);
 
 /* Refuses, before any export runs, two requested exports that would write a
  * file of the same name (--makeped and --makelgen both write .map, the four

@@ -5,8 +5,8 @@
 //
 // Hard calls are written as triplets 1 0 0, 0 1 0, 0 0 1 (allele-1
 // homozygote, heterozygote, allele-2 homozygote); a missing genotype is
-// 0 0 0 whatever --outmisgeno says.  Variants are read in tiles transposed
-// once (cCodeTile).  The sample file lists every phenotype (P continuous,
+// 0 0 0 whatever --outmisgeno says.  Lines are formatted from blocks of
+// variants (cVariantBlock) on the pool.  The sample file lists every phenotype (P continuous,
 // B dichotomous) and covariate (C) column in every set; a binary column is
 // written 1 case / 0 control and a missing value NA, the format's own
 // codes that Oxford readers require, unless --outcact or --outmispheno
@@ -78,10 +78,12 @@ void cIO::exportGEN()
 	std::vector<cExporter*>& Xa_smp = Xa_f[1];
 	bool B_indel = OPT_ENABLED(indel) != 0;
 	static const char* Sa_tri[4] = { " 1 0 0", " 0 1 0", " 0 0 1", " 0 0 0" };
-	std::string S_line;
-	char S_pos[32];
-	forEachVariantCodes(this, [&](uint32_t j, const uint8_t* Na_g) {
+	std::vector<uint32_t> Na_row(N_sample);
+	for (uint32_t i = 0; i < N_sample; i++) Na_row[i] = Xa_sample[i]->N_idx < 0 ? i : (uint32_t)Xa_sample[i]->N_idx;
+	/* Lines are formatted on the pool (only locals are written) */
+	auto fmtLine = [&](uint32_t j, const uint8_t* Na_g, std::string& S_line) -> int {
 		const xVariant& X_v = Xa_vrt[j];
+		char S_pos[32];
 		snprintf(S_pos, sizeof(S_pos), " %d ", (int)X_v.N_pos);
 		S_line = "0 " + X_v.S_name + S_pos;
 		if (B_indel) S_line += (X_v.S_indel1.empty() ? std::string("0") : X_v.S_indel1) + " " +
@@ -92,13 +94,14 @@ void cIO::exportGEN()
 			S_line += X_v.al2 ? X_v.al2 : (X_v.al1 ? X_v.al1 : '0');
 		}
 		for (uint32_t i = 0; i < N_sample; i++) {
-			uint32_t N_row = Xa_sample[i]->N_idx < 0 ? i : (uint32_t)Xa_sample[i]->N_idx;
-			int N_slot = genoSlot(Na_g[N_row]);
+			int N_slot = genoSlot(Na_g[Na_row[i]]);
 			S_line += Sa_tri[N_slot < 0 ? 3 : N_slot];
 		}
 		S_line += '\n';
-		Xa_gen[X_sets.ofVariant(j)]->put(S_line.c_str());
-	});
+		return -1;
+	};
+	writeVariantTexts(this, "exportGEN", 6, fmtLine,
+		[&](uint32_t j, const std::string& S_line) { Xa_gen[X_sets.ofVariant(j)]->put(S_line.c_str()); });
 	std::string S_case, S_ctrl;
 	getOutCaCt(S_case, S_ctrl);
 	for (cExporter* Cp_f : Xa_smp) exportOxfordSample(this, Cp_f, true, S_case, S_ctrl);

@@ -6,7 +6,7 @@
 // the texts of each variant's four genotype states (0, 1, 2 copies of the
 // counted allele, missing) are made once per variant, so a line is only
 // concatenated.  PED reads each sample's row of the matrix contiguously;
-// TPED reads tiles of variants transposed once (cCodeTile).  Dosage
+// TPED formats blocks of variants (cVariantBlock) on the pool.  Dosage
 // datasets are written from the dosages rounded to the nearest genotype.
 // An absent allele letter is written "0", PLINK's missing allele.
 #include "global/io.h"
@@ -142,29 +142,36 @@ void exportTPED(cIO* Cp_IO)
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	std::vector<uint32_t> Na_row(N_s);
 	for (uint32_t i = 0; i < N_s; i++) Na_row[i] = Xa_samp[i]->N_idx < 0 ? i : (uint32_t)Xa_samp[i]->N_idx;
-	xGenoText X_t;
-	std::string S_line;
-	char S_head[64];
-	/* A dosage heterozygote is written allele 2 first */
-	auto writeLine = [&](uint32_t j, const uint8_t* Na_g) {
+	/* One .tped line; a dosage heterozygote is written allele 2 first.
+	 * Genotype calls are formatted on the pool (only locals are written) */
+	auto fmtLine = [&](uint32_t j, const uint8_t* Na_g, std::string& S_line) -> int {
 		const xVariant& X_v = Xa_v[j];
+		xGenoText X_t;
 		genoTexts(X_v, B_indel, false, !Na_g, S_mis, X_t);
+		char S_head[64];
 		snprintf(S_head, sizeof(S_head), "\t0\t%d", (int)X_v.N_pos);
 		S_line = std::string(getChrName2(X_v.N_chr)) + "\t" + X_v.S_name + S_head;
 		for (uint32_t i = 0; i < N_s; i++) {
 			int N_slot;
 			if (Na_g) {
 				N_slot = genoSlot(Na_g[Na_row[i]]);
-				if (N_slot < 0) haltBadGeno("exportTPED", Cp_IO, j, i, Na_g[Na_row[i]]);
+				if (N_slot < 0) return (int)i;
 			} else
 				N_slot = dosageSlot(Cp_IO, j, i, Fa_dos[Na_row[i]][j], "exportTPED");
 			S_line += X_t.Sa[N_slot];
 		}
 		S_line += '\n';
-		Xa_tped[X_sets.ofVariant(j)]->put(S_line.c_str());
+		return -1;
 	};
-	if (Na_data) forEachVariantCodes(Cp_IO, writeLine);
-	else for (uint32_t j = 0; j < N_v; j++) writeLine(j, NULL);
+	auto putLine = [&](uint32_t j, const std::string& S_line) { Xa_tped[X_sets.ofVariant(j)]->put(S_line.c_str()); };
+	if (Na_data) writeVariantTexts(Cp_IO, "exportTPED", 4, fmtLine, putLine);
+	else {
+		std::string S_line;
+		for (uint32_t j = 0; j < N_v; j++) {
+			fmtLine(j, NULL, S_line);
+			putLine(j, S_line);
+		}
+	}
 	C_g.finish();
 }
 

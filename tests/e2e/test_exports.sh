@@ -198,6 +198,20 @@ awk '$2 == "P1"' i.ped | grep -q '^F1 P1 0 0 1 1  AGT A  ' || fail "--indel PED 
 hex il.bgen | grep -q '^14 00 00 00 14 00 00 00 11 00 00 00 0c 00 00 00 00 00 00 00 04 00 00 00 ' || fail "--indel BGEN flags"
 hex il.bgen | grep -q ' 72 73 31 01 00 31 b8 0b 00 00 03 00 00 00 41 47 54 01 00 00 00 41 ' || fail "--indel BGEN alleles of rs1"
 
+# --- Thread count: the pooled writers give the same files ----------------------
+# rnd: 300 variants (more than one block) of 37 samples
+for t in 1 3 8; do
+	mkdir -p "th$t"
+	run "th$t/a" --bed "$DATA/plink/rnd.bed" --maketped --makegen --makebeagle --thread $t --out "th$t/a"
+	expect_rc "th$t/a" 0
+	run "th$t/b" --bed "$DATA/plink/rnd.bed" --makebgen --zipbgen --thread $t --out "th$t/b"
+	expect_rc "th$t/b" 0
+done
+for f in a.tped a.gen a.bgl a.markers b.bgen; do
+	expect_file "th1/$f"
+	for t in 3 8; do cmp -s "th1/$f" "th$t/$f" || fail "$f differs at $t threads"; done
+done
+
 # --- Refusals -----------------------------------------------------------------
 # two exports that would write the same file stop before anything is written
 while read -r name opts; do
