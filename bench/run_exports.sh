@@ -5,9 +5,9 @@
 # 2,000 samples x 20,000 variants (plink1.9 --simulate acgt).
 #
 # Prints each tool's best wall time and peak memory over REPS runs and the
-# time ratio per format (goal: at most 2).  korvan writes PED, RAW and LGEN
-# on the main thread from each sample's row of the genotype matrix, and
-# formats TPED lines from variant blocks on the pool.
+# time ratio per format (goal: at most 2).  korvan formats PED, RAW and LGEN
+# rows from each sample's row of the genotype matrix and TPED lines from
+# variant blocks, on the pool; the main thread writes them in order.
 #
 # Usage: bash bench/run_exports.sh [threads=4] [reps=3] [samples] [variants]
 set -euo pipefail

@@ -218,6 +218,56 @@ void writeVariantTexts(cIO* Cp_IO, const char* S_func, size_t N_bytesPerSample, 
 	}
 }
 
+namespace {
+
+struct xSampTextJob {
+	uint32_t				N_s0;		/* first sample of the chunk */
+	std::vector<std::vector<std::string>>*	Sa_text;
+	std::vector<int64_t>*	Na_bad;		/* invalid variant per sample, -1 none */
+	const fnSampleText*		Hp_fmt;
+};
+
+void sampTextRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	(void)N_thr;
+	xSampTextJob* Xp = (xSampTextJob*)Vp;
+	for (uint32_t i = N_s; i < N_e; i++) {
+		std::vector<std::string>& Sa = (*Xp->Sa_text)[i];
+		for (std::string& S : Sa) S.clear();
+		(*Xp->Na_bad)[i] = (*Xp->Hp_fmt)(Xp->N_s0 + i, Sa);
+	}
+}
+
+} // namespace
+
+void writeSampleTexts(cIO* Cp_IO, const char* S_func, size_t N_sets, size_t N_bytesPerVariant, bool B_serial,
+	const fnSampleText& H_fmt, const fnSamplePut& H_put)
+{
+	uint32_t N_s = Cp_IO->sizeSample(), N_v = Cp_IO->sizeVariant();
+	size_t N_per = (size_t)N_v * (N_bytesPerVariant ? N_bytesPerVariant : 1) + 256;
+	uint32_t N_chunk = (uint32_t)std::max<size_t>(64, std::min<size_t>(4096, ((size_t)16 << 20) / N_per));
+	std::vector<std::vector<std::string>> Sa_text;
+	std::vector<int64_t> Na_bad;
+	xSampTextJob X_job = { 0, &Sa_text, &Na_bad, &H_fmt };
+	for (uint32_t s0 = 0; s0 < N_s; s0 += N_chunk) {
+		uint32_t N_n = std::min(N_chunk, N_s - s0);
+		Sa_text.resize(N_n);
+		for (std::vector<std::string>& Sa : Sa_text) Sa.resize(N_sets);
+		Na_bad.assign(N_n, -1);
+		X_job.N_s0 = s0;
+		if (B_serial) sampTextRange(0, 0, N_n, &X_job);
+		else runRanges(N_n, sampTextRange, &X_job);
+		for (uint32_t k = 0; k < N_n; k++) {
+			if (Na_bad[k] >= 0) {
+				const xSample* Xp_s = Cp_IO->getSample()[s0 + k];
+				uint32_t N_row = Xp_s->N_idx < 0 ? s0 + k : (uint32_t)Xp_s->N_idx;
+				haltBadGeno(S_func, Cp_IO, (uint32_t)Na_bad[k], s0 + k, Cp_IO->getGenotype()[N_row][Na_bad[k]]);
+			}
+			H_put(s0 + k, Sa_text[k]);
+		}
+	}
+}
+
 void checkExportClash()
 {
 	/* Files of each export: the suffixes, whether it follows --split and

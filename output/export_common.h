@@ -140,6 +140,22 @@ typedef std::function<void(uint32_t N_v, const std::string& S_text)> fnVariantPu
 void	writeVariantTexts(cIO* Cp_IO, const char* S_func, size_t N_bytesPerSample,
 	const fnVariantText& H_fmt, const fnVariantPut& H_put);
 
+/* Formats one sample's output: appends to Sa_out[k] what goes to set k
+ * (Sa_out has one entry per set); returns -1, or the variant index of a
+ * genotype byte that is no genotype.  Runs on pool threads unless the
+ * caller asks for the main thread: it may touch only its own output and
+ * read-only data */
+typedef std::function<int(uint32_t N_s, std::vector<std::string>& Sa_out)> fnSampleText;
+/* Takes each sample's texts in sample order on the main thread */
+typedef std::function<void(uint32_t N_s, const std::vector<std::string>& Sa_text)> fnSamplePut;
+/* The sample-major writers' walk: samples are formatted on the pool (on
+ * the main thread with B_serial, for formatters that may halt), a chunk
+ * of about 16 MiB of text (N_bytesPerVariant per variant) at a time, then
+ * handed to H_put in sample order; an invalid genotype byte halts (error
+ * 130, under S_func) on the main thread */
+void	writeSampleTexts(cIO* Cp_IO, const char* S_func, size_t N_sets, size_t N_bytesPerVariant, bool B_serial,
+	const fnSampleText& H_fmt, const fnSamplePut& H_put);
+
 /* Refuses, before any export runs, two requested exports that would write a
  * file of the same name (--makeped and --makelgen both write .map, the four
  * tables of --makeraw/--makedom/--makerec/--makemdr all write .raw, ...) */

@@ -3,8 +3,9 @@
 // prefix.map and prefix.fam, in one set or one per chromosome (--split).
 //
 // The .lgen lines of a sample are made from its row of the matrix, read
-// contiguously; every set's .fam lists every sample.  Alleles are the
-// letters, or the allele texts under --indel; an absent allele is "0".
+// contiguously, on the pool; every set's .fam lists every sample.
+// Alleles are the letters, or the allele texts under --indel; an absent
+// allele is "0".
 // Datasets without genotype calls (dosage, expression) are refused.
 #include "global/io.h"
 #include "global/common.h"
@@ -34,24 +35,26 @@ void cIO::exportLGEN()
 	}
 	std::string S_case, S_ctrl;
 	getOutCaCt(S_case, S_ctrl);
-	std::vector<std::string> Sa_buf(X_sets.size());
-	for (uint32_t i = 0; i < N_sample; i++) {
+	/* A sample's .lgen lines, formatted on the pool (only locals written) */
+	auto fmtSample = [&](uint32_t i, std::vector<std::string>& Sa_buf) -> int {
 		xSample* Xp_s = Xa_sample[i];
-		std::string S_l = exportPedLine(this, Xp_s, S_case, S_ctrl) + "\n";
-		for (cExporter* Cp_f : Xa_fam) Cp_f->put(S_l.c_str());
 		const std::string S_id = Xp_s->S_FIID + "\t" + Xp_s->S_IID;
 		uint32_t N_row = Xp_s->N_idx < 0 ? i : (uint32_t)Xp_s->N_idx;
-		for (std::string& S : Sa_buf) S.clear();
 		for (uint32_t j = 0; j < N_variant; j++) {
-			uint8_t N_g = Na_data[N_row][j];
-			int N_slot = genoSlot(N_g);
-			if (N_slot < 0) haltBadGeno("exportLGEN", this, j, i, N_g);
+			int N_slot = genoSlot(Na_data[N_row][j]);
+			if (N_slot < 0) return (int)j;
 			std::string& S_b = Sa_buf[X_sets.ofVariant(j)];
 			S_b += S_id;
 			S_b += Xa_txt[j].Sa[N_slot];
 		}
-		for (size_t k = 0; k < X_sets.size(); k++) if (!Sa_buf[k].empty()) Xa_lgen[k]->put(Sa_buf[k].c_str());
-	}
+		return -1;
+	};
+	writeSampleTexts(this, "exportLGEN", X_sets.size(), 24, false, fmtSample,
+		[&](uint32_t i, const std::vector<std::string>& Sa_buf) {
+			std::string S_l = exportPedLine(this, Xa_sample[i], S_case, S_ctrl) + "\n";
+			for (cExporter* Cp_f : Xa_fam) Cp_f->put(S_l.c_str());
+			for (size_t k = 0; k < Sa_buf.size(); k++) if (!Sa_buf[k].empty()) Xa_lgen[k]->put(Sa_buf[k].c_str());
+		});
 	for (uint32_t j = 0; j < N_variant; j++) {
 		const xVariant& X_v = Xa_vrt[j];
 		Xa_map[X_sets.ofVariant(j)]->fmt("%d %s %g %d\n", (int)X_v.N_chr, X_v.S_name.c_str(), X_v.R_gDist,

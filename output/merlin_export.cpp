@@ -4,7 +4,8 @@
 // and prefix.dat (A/T per phenotype, C per covariate, M per marker), in
 // one set or one per chromosome (--split).
 //
-// A sample's genotypes are read from its row of the matrix, contiguously.
+// A sample's genotypes are read from its row of the matrix, contiguously,
+// and formatted on the pool.
 // A heterozygote is written allele 2 first with letters and allele 1
 // first with texts (--indel); an absent allele is "0", a missing genotype
 // the --outmisgeno text (else "0") twice.  Every row, the last included,
@@ -53,27 +54,32 @@ void cIO::exportMerlin()
 	}
 	std::string S_case, S_ctrl;
 	getOutCaCt(S_case, S_ctrl);
-	std::vector<std::string> Sa_row(X_sets.size());
-	char S_buf[64];
-	for (uint32_t i = 0; i < N_sample; i++) {
+	/* A sample's row in every set, formatted on the pool (only locals
+	 * written) */
+	auto fmtSample = [&](uint32_t i, std::vector<std::string>& Sa_row) -> int {
 		xSample* Xp_s = Xa_sample[i];
 		uint32_t N_row = Xp_s->N_idx < 0 ? i : (uint32_t)Xp_s->N_idx;
 		std::string S_b = Xp_s->S_FIID + " " + Xp_s->S_IID + " " + (Xp_s->Xp_pat ? Xp_s->Xp_pat->S_IID : "0") + " " +
 			(Xp_s->Xp_mat ? Xp_s->Xp_mat->S_IID : "0") + " " + std::to_string((int)Xp_s->N_sex);
 		for (uint32_t p = 0; p < N_p; p++) S_b += " " + exportPhenoText(this, Xp_s, p, S_case, S_ctrl);
+		char S_buf[64];
 		for (uint32_t c = 0; c < N_c; c++) {
 			snprintf(S_buf, sizeof(S_buf), " %g", Ra_cov[c][N_row]);
 			S_b += S_buf;
 		}
 		for (std::string& S : Sa_row) S = S_b;
 		for (uint32_t j = 0; j < N_variant; j++) {
-			uint8_t N_g = Na_data[N_row][j];
-			int N_slot = genoSlot(N_g);
-			if (N_slot < 0) haltBadGeno("exportMerlin", this, j, i, N_g);
+			int N_slot = genoSlot(Na_data[N_row][j]);
+			if (N_slot < 0) return (int)j;
 			Sa_row[X_sets.ofVariant(j)] += Xa_txt[j].Sa[N_slot];
 		}
-		for (size_t k = 0; k < X_sets.size(); k++) { Sa_row[k] += '\n'; Xa_ped[k]->put(Sa_row[k].c_str()); }
-	}
+		for (std::string& S : Sa_row) S += '\n';
+		return -1;
+	};
+	writeSampleTexts(this, "exportMerlin", X_sets.size(), 4, false, fmtSample,
+		[&](uint32_t, const std::vector<std::string>& Sa_row) {
+			for (size_t k = 0; k < Sa_row.size(); k++) Xa_ped[k]->put(Sa_row[k].c_str());
+		});
 	for (uint32_t j = 0; j < N_variant; j++)
 		Xa_map[X_sets.ofVariant(j)]->fmt("%d\t%s\t%d\n", (int)Xa_vrt[j].N_chr, Xa_vrt[j].S_name.c_str(),
 			(int)Xa_vrt[j].N_pos);

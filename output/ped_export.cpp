@@ -5,7 +5,8 @@
 // A genotype is two blanks and its two alleles separated by one blank;
 // the texts of each variant's four genotype states (0, 1, 2 copies of the
 // counted allele, missing) are made once per variant, so a line is only
-// concatenated.  PED reads each sample's row of the matrix contiguously;
+// concatenated.  PED formats each sample's row of the matrix (read
+// contiguously) on the pool;
 // TPED formats blocks of variants (cVariantBlock) on the pool.  Dosage
 // datasets are written from the dosages rounded to the nearest genotype.
 // An absent allele letter is written "0", PLINK's missing allele.
@@ -81,29 +82,33 @@ void exportPED(cIO* Cp_IO)
 
 	std::string S_case, S_ctrl;
 	getOutCaCt(S_case, S_ctrl);
-	std::vector<std::string> Sa_line(X_sets.size());
 	std::vector<xSample*>& Xa_samp = Cp_IO->getSample();
-	for (uint32_t i = 0; i < N_s; i++) {
+	/* A sample's line in its family's .ped, or its part of every
+	 * chromosome's .ped; formatted on the pool (dosages, whose check may
+	 * halt, on the main thread) */
+	auto fmtSample = [&](uint32_t i, std::vector<std::string>& Sa_line) -> int {
 		xSample* Xp_s = Xa_samp[i];
 		std::string S_ped = exportPedLine(Cp_IO, Xp_s, S_case, S_ctrl);
 		uint32_t N_row = Xp_s->N_idx < 0 ? i : (uint32_t)Xp_s->N_idx;
-		if (X_sets.B_split) for (std::string& S : Sa_line) S = S_ped;
-		else Sa_line[X_sets.ofSample(i)] = S_ped;
 		uint32_t N_own = X_sets.ofSample(i);
+		if (X_sets.B_split) for (std::string& S : Sa_line) S = S_ped;
+		else Sa_line[N_own] = S_ped;
 		for (uint32_t j = 0; j < N_v; j++) {
 			int N_slot;
 			if (Na_data) {
-				uint8_t N_g = Na_data[N_row][j];
-				N_slot = genoSlot(N_g);
-				if (N_slot < 0) haltBadGeno("exportPED", Cp_IO, j, i, N_g);
+				N_slot = genoSlot(Na_data[N_row][j]);
+				if (N_slot < 0) return (int)j;
 			} else
 				N_slot = dosageSlot(Cp_IO, j, i, Fa_dos[N_row][j], "exportPED");
 			Sa_line[X_sets.B_split ? X_sets.ofVariant(j) : N_own] += Xa_txt[j].Sa[N_slot];
 		}
-		if (X_sets.B_split)
-			for (size_t k = 0; k < X_sets.size(); k++) { Sa_line[k] += '\n'; Xa_ped[k]->put(Sa_line[k].c_str()); }
-		else { Sa_line[N_own] += '\n'; Xa_ped[N_own]->put(Sa_line[N_own].c_str()); }
-	}
+		for (std::string& S : Sa_line) if (!S.empty()) S += '\n';
+		return -1;
+	};
+	writeSampleTexts(Cp_IO, "exportPED", X_sets.size(), 4, !Na_data, fmtSample,
+		[&](uint32_t, const std::vector<std::string>& Sa_line) {
+			for (size_t k = 0; k < Sa_line.size(); k++) if (!Sa_line[k].empty()) Xa_ped[k]->put(Sa_line[k].c_str());
+		});
 	for (uint32_t j = 0; j < N_v; j++) {
 		const xVariant& X_v = Xa_v[j];
 		if (X_sets.B_famsplit)

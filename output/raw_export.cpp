@@ -7,10 +7,11 @@
 // dominant (g + 1) / 2, recessive g / 2, MDR g; a missing genotype is the
 // --outmisgeno text (else "NA").  The four texts of each variant are made
 // once, so a row is read contiguously from the sample's row of the matrix
-// and only concatenated.  Datasets of dosages or expression values are
-// written from their floats ("%g"; dominant and recessive codes of the
-// truncated dosage); the MDR table refuses them, and refuses a dataset
-// without a phenotype (no class can be formed).
+// and only concatenated, sample by sample on the pool.  Datasets of
+// dosages or expression values are written from their floats ("%g";
+// dominant and recessive codes of the truncated dosage); the MDR table
+// refuses them, and refuses a dataset without a phenotype (no class can
+// be formed).
 #include "global/io.h"
 #include "global/common.h"
 #include "global/option.h"
@@ -64,26 +65,27 @@ void cIO::exportRAW(char N_mode)
 
 	std::string S_case, S_ctrl;
 	getOutCaCt(S_case, S_ctrl);
-	std::vector<std::string> Sa_row(X_sets.size());
-	char S_buf[64];
-	for (uint32_t i = 0; i < N_sample; i++) {
-		xSample* Xp_s = Xa_sample[i];
+	for (xSample* Xp_s : Xa_sample)
 		if (Xp_s->N_idx < 0)
 			__halt("exportRAW", "Sample [%s:%s] marked as nonmissing but do not have data", Xp_s->S_FIID.c_str(),
 				Xp_s->S_IID.c_str());
+	/* A sample's row in its family's file, or its part in every
+	 * chromosome's file; formatted on the pool (only locals written) */
+	auto fmtSample = [&](uint32_t i, std::vector<std::string>& Sa_row) -> int {
+		xSample* Xp_s = Xa_sample[i];
 		uint32_t N_row = (uint32_t)Xp_s->N_idx;
-		if (N_mode == 3 && Ra_pheno[0][N_row] == KORVAN_NA_REAL) continue;
+		if (N_mode == 3 && Ra_pheno[0][N_row] == KORVAN_NA_REAL) return -1;
 		std::string S_begin = N_mode == 3 ? "" : B_phOnly ? exportPhenoText(this, Xp_s, 0, S_case, S_ctrl) :
 			exportPedLine(this, Xp_s, S_case, S_ctrl);
 		uint32_t N_own = X_sets.ofSample(i);
 		if (X_sets.B_split) for (std::string& S : Sa_row) S = S_begin;
 		else Sa_row[N_own] = S_begin;
+		char S_buf[64];
 		for (uint32_t j = 0; j < N_variant; j++) {
 			std::string& S_r = Sa_row[X_sets.B_split ? X_sets.ofVariant(j) : N_own];
 			if (Na_data) {
-				uint8_t N_g = Na_data[N_row][j];
-				int N_slot = genoSlot(N_g);
-				if (N_slot < 0) haltBadGeno("exportRAW", this, j, i, N_g);
+				int N_slot = genoSlot(Na_data[N_row][j]);
+				if (N_slot < 0) return (int)j;
 				S_r += Sa_txt[N_slot];
 				continue;
 			}
@@ -96,18 +98,17 @@ void cIO::exportRAW(char N_mode)
 			}
 			S_r += S_buf;
 		}
-		auto endRow = [&](size_t k) {
-			if (N_mode == 3) {
-				snprintf(S_buf, sizeof(S_buf), "%d\n", Ra_pheno[0][N_row] == 1 ? 1 : 0);
-				Sa_row[k] += S_buf;
-			} else
-				Sa_row[k] += '\n';
-			Xa_f[k]->put(Sa_row[k].c_str());
-		};
-		if (X_sets.B_split) for (size_t k = 0; k < X_sets.size(); k++) endRow(k);
-		else endRow(N_own);
-		if ((i + 1) % 10 == 0) __notice(0, "exportRAW", " %d samples exported\r", (int)(i + 1));
-	}
+		/* The row ends in every file that received its beginning */
+		snprintf(S_buf, sizeof(S_buf), "%d\n", Ra_pheno && Ra_pheno[0][N_row] == 1 ? 1 : 0);
+		for (size_t k = 0; k < Sa_row.size(); k++)
+			if (X_sets.B_split || k == N_own) Sa_row[k] += N_mode == 3 ? S_buf : "\n";
+		return -1;
+	};
+	writeSampleTexts(this, "exportRAW", X_sets.size(), 3, false, fmtSample,
+		[&](uint32_t i, const std::vector<std::string>& Sa_row) {
+			for (size_t k = 0; k < Sa_row.size(); k++) if (!Sa_row[k].empty()) Xa_f[k]->put(Sa_row[k].c_str());
+			if ((i + 1) % 10 == 0) __notice(0, "exportRAW", " %d samples exported\r", (int)(i + 1));
+		});
 	C_g.finish();
 	__notice(1, "exportRAW", "[%d] samples exported\n", (int)N_sample);
 }

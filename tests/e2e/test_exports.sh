@@ -206,8 +206,14 @@ for t in 1 3 8; do
 	expect_rc "th$t/a" 0
 	run "th$t/b" --bed "$DATA/plink/rnd.bed" --makebgen --zipbgen --thread $t --out "th$t/b"
 	expect_rc "th$t/b" 0
+	run "th$t/c" --bed "$DATA/plink/rnd.bed" --makeped --makeraw --split --thread $t --out "th$t/c"
+	expect_rc "th$t/c" 0
+	run "th$t/d" --bed "$DATA/plink/rnd.bed" --makelgen --thread $t --out "th$t/d"
+	expect_rc "th$t/d" 0
+	run "th$t/e" --bed "$DATA/plink/rnd.bed" --makemerlin --makemdr --thread $t --out "th$t/e"
+	expect_rc "th$t/e" 0
 done
-for f in a.tped a.gen a.bgl a.markers b.bgen; do
+for f in a.tped a.gen a.bgl a.markers b.bgen c.chr1.ped c.chr2.ped c.chr1.raw c.chr2.raw d.lgen e.ped e.raw; do
 	expect_file "th1/$f"
 	for t in 3 8; do cmp -s "th1/$f" "th$t/$f" || fail "$f differs at $t threads"; done
 done
