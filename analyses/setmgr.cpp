@@ -62,6 +62,23 @@ void tokens(const std::string& S_line, std::vector<std::string>& Sa_out)
 	}
 }
 
+/* Calls H(line number from 1, tokens) for every line of the file, with the
+ * progress notice every 1000 lines when B_progress; H returns false to
+ * stop.  Returns the number of lines read */
+template <class F> int eachLine(FILE* H_f, bool B_progress, F H)
+{
+	std::string S_l;
+	std::vector<std::string> Sa_t;
+	int N_line = 0;
+	while (readLine(H_f, S_l)) {
+		N_line++;
+		if (B_progress && N_line % 1000 == 0) __notice(0, "cSetManagerAnalysis", "%d entries loaded ... \r", N_line);
+		tokens(S_l, Sa_t);
+		if (!H(N_line, Sa_t)) break;
+	}
+	return N_line;
+}
+
 /* A whole base-10 number, or false */
 bool wholeNumber(const std::string& S, long& N_out)
 {
@@ -260,14 +277,11 @@ void cSetManagerAnalysis::_mapVariant(const std::string& S_gene, const char* S_v
 int cSetManagerAnalysis::_readPairedOrList(FILE* H_f, const char* S_path, bool B_detect)
 {
 	if (!B_detect) return _readList(H_f, S_path);
-	std::string S_l;
-	std::vector<std::string> Sa_t;
+	/* Paired when every line (blank lines aside) holds two tokens */
 	bool B_paired = true;
-	while (B_paired && readLine(H_f, S_l)) {
-		tokens(S_l, Sa_t);
-		if (Sa_t.empty()) continue;
-		if (Sa_t.size() != 2) B_paired = false;
-	}
+	eachLine(H_f, false, [&](int, std::vector<std::string>& Sa_t) {
+		return Sa_t.empty() || Sa_t.size() == 2 || (B_paired = false);
+	});
 	rewind(H_f);
 	if (B_paired) {
 		LOGnote("cSetManagerAnalysis", "Given gene-set is identified as paired form\n");
@@ -280,23 +294,20 @@ int cSetManagerAnalysis::_readPairedOrList(FILE* H_f, const char* S_path, bool B
 int cSetManagerAnalysis::_readPaired(FILE* H_f, const char* /*S_path*/)
 {
 	_buildVariantIndex();
-	std::string S_l, S_prev;
-	std::vector<std::string> Sa_t;
+	std::string S_prev;
 	std::unordered_set<std::string> Sh_seen;
-	int N_line = 0, N_ign = 0;
-	while (readLine(H_f, S_l)) {
-		N_line++;
-		if (N_line % 1000 == 0) __notice(0, "cSetManagerAnalysis", "%d entries loaded ... \r", N_line);
-		tokens(S_l, Sa_t);
-		if (Sa_t.empty() || Sa_t[0] == "intergenic") continue;
+	int N_ign = 0;
+	int N_line = eachLine(H_f, true, [&](int N_l, std::vector<std::string>& Sa_t) {
+		if (Sa_t.empty() || Sa_t[0] == "intergenic") return true;
 		const std::string& S_g = Sa_t[0];
 		/* The lines of one gene must be contiguous */
-		if (S_g != S_prev && Sh_seen.count(S_g)) __halt_format("cSetManagerAnalysis", DUPL_GSID, S_g.c_str(), N_line);
+		if (S_g != S_prev && Sh_seen.count(S_g)) __halt_format("cSetManagerAnalysis", DUPL_GSID, S_g.c_str(), N_l);
 		Sh_seen.insert(S_g);
 		S_prev = S_g;
 		Xm_gene[S_g];
 		if (Sa_t.size() > 1) _mapVariant(S_g, Sa_t[1].c_str(), N_ign);
-	}
+		return true;
+	});
 	LOGnote("cSetManagerAnalysis", "%d entries have ignored in this gene-set\n", N_ign);
 	return N_line;
 }
@@ -304,23 +315,19 @@ int cSetManagerAnalysis::_readPaired(FILE* H_f, const char* /*S_path*/)
 int cSetManagerAnalysis::_readList(FILE* H_f, const char* /*S_path*/)
 {
 	_buildVariantIndex();
-	std::string S_l;
-	std::vector<std::string> Sa_t;
 	std::unordered_set<std::string> Sh_created;
-	int N_line = 0, N_ign = 0;
-	while (readLine(H_f, S_l)) {
-		N_line++;
-		if (N_line % 1000 == 0) __notice(0, "cSetManagerAnalysis", "%d entries loaded ... \r", N_line);
-		tokens(S_l, Sa_t);
-		if (Sa_t.empty() || Sa_t[0] == "intergenic") continue;
+	int N_ign = 0;
+	int N_line = eachLine(H_f, true, [&](int N_l, std::vector<std::string>& Sa_t) {
+		if (Sa_t.empty() || Sa_t[0] == "intergenic") return true;
 		const std::string& S_g = Sa_t[0];
-		if (Sh_created.count(S_g)) __halt_format("cSetManagerAnalysis", DUPL_GSID, S_g.c_str(), N_line);
+		if (Sh_created.count(S_g)) __halt_format("cSetManagerAnalysis", DUPL_GSID, S_g.c_str(), N_l);
 		if (!Xm_gene.count(S_g)) {
 			Xm_gene[S_g];
 			Sh_created.insert(S_g);
 		}
 		for (size_t k = 1; k < Sa_t.size(); k++) _mapVariant(S_g, Sa_t[k].c_str(), N_ign);
-	}
+		return true;
+	});
 	LOGnote("cSetManagerAnalysis", "%d entries have ignored in this gene-set\n", N_ign);
 	return N_line;
 }
@@ -348,22 +355,21 @@ static void mapRanges(cIO* Cp_IO, const std::vector<_xGeneDefT1>& Xa_rng, mGeneD
 
 int cSetManagerAnalysis::_readRanged(FILE* H_f, const char* /*S_path*/)
 {
-	std::string S_l;
-	std::vector<std::string> Sa_t;
 	std::vector<_xGeneDefT1> Xa_rng;
-	int N_line = 0, N_skip = 0;
-	while (readLine(H_f, S_l)) {
-		N_line++;
-		tokens(S_l, Sa_t);
-		if (Sa_t.empty()) continue;
+	int N_skip = 0;
+	bool B_range = true;
+	int N_line = eachLine(H_f, false, [&](int N_l, std::vector<std::string>& Sa_t) {
+		if (Sa_t.empty()) return true;
 		long N_s, N_e;
 		/* Not a range line: the file is read in another form */
-		if (Sa_t.size() < 4 || !wholeNumber(Sa_t[1], N_s) || !wholeNumber(Sa_t[2], N_e)) return -1;
+		if (Sa_t.size() < 4 || !wholeNumber(Sa_t[1], N_s) || !wholeNumber(Sa_t[2], N_e)) return B_range = false;
 		_xGeneDefT1 X_r;
-		if (!makeRange(Sa_t[0], N_s, N_e, Sa_t[3], N_line, X_r)) { N_skip++; continue; }
+		if (!makeRange(Sa_t[0], N_s, N_e, Sa_t[3], N_l, X_r)) { N_skip++; return true; }
 		Xm_gene[X_r.S_name];
 		Xa_rng.push_back(X_r);
-	}
+		return true;
+	});
+	if (!B_range) return -1;
 	if (N_skip) LOGnote("cSetManagerAnalysis", "[%d] entries have skipped due to its chromosome\n", N_skip);
 	mapRanges(Cp_IO, Xa_rng, Xm_gene);
 	return N_line;
@@ -385,21 +391,23 @@ int cSetManagerAnalysis::_readRefSeq(FILE* H_f, const char* S_path)
 			__halt("cSetManagerAnalysis", "RefSeq file format requires 4 mandatory fields: name, chrom, txStart and txEnd");
 	int N_need = *std::max_element(N_col, N_col + 4) + 1;
 	std::vector<_xGeneDefT1> Xa_rng;
-	int N_line = 1, N_skip = 0;
-	while (readLine(H_f, S_l)) {
-		N_line++;
-		tokens(S_l, Sa_t);
-		if (Sa_t.empty()) continue;
-		if ((int)Sa_t.size() < N_need) __halt_format("cSetManagerAnalysis", INVL_FILE_INCMPL, "RefSeq gene definition", S_path, N_line);
+	int N_skip = 0;
+	/* Line numbers count the header line */
+	int N_line = 1 + eachLine(H_f, false, [&](int N_l, std::vector<std::string>& Sa_t) {
+		N_l++;
+		if (Sa_t.empty()) return true;
+		if ((int)Sa_t.size() < N_need)
+			__halt_format("cSetManagerAnalysis", INVL_FILE_INCMPL, "RefSeq gene definition", S_path, N_l);
 		long N_s, N_e;
 		if (!wholeNumber(Sa_t[N_col[2]], N_s) || !wholeNumber(Sa_t[N_col[3]], N_e))
 			__halt("cSetManagerAnalysis", "RefSeq file [%s] has a txStart or txEnd that is not a whole number at line [%d]",
-				S_path, N_line);
+				S_path, N_l);
 		_xGeneDefT1 X_r;
-		if (!makeRange(Sa_t[N_col[1]], N_s, N_e, Sa_t[N_col[0]], N_line, X_r)) { N_skip++; continue; }
+		if (!makeRange(Sa_t[N_col[1]], N_s, N_e, Sa_t[N_col[0]], N_l, X_r)) { N_skip++; return true; }
 		Xm_gene[X_r.S_name];
 		Xa_rng.push_back(X_r);
-	}
+		return true;
+	});
 	if (N_skip) LOGnote("cSetManagerAnalysis", "[%d] entries have skipped due to its chromosome\n", N_skip);
 	mapRanges(Cp_IO, Xa_rng, Xm_gene);
 	return N_line;
@@ -408,32 +416,29 @@ int cSetManagerAnalysis::_readRefSeq(FILE* H_f, const char* S_path)
 int cSetManagerAnalysis::_readPlink(FILE* H_f, const char* /*S_path*/)
 {
 	_buildVariantIndex();
-	std::string S_l, S_block, S_prev;
-	std::vector<std::string> Sa_t;
+	std::string S_block, S_prev;
 	std::unordered_set<std::string> Sh_seen;
 	bool B_in = false;
-	int N_line = 0, N_ign = 0;
-	while (readLine(H_f, S_l)) {
-		N_line++;
-		if (N_line % 1000 == 0) __notice(0, "cSetManagerAnalysis", "%d entries loaded ... \r", N_line);
-		tokens(S_l, Sa_t);
-		if (Sa_t.empty()) continue;
+	int N_ign = 0;
+	int N_line = eachLine(H_f, true, [&](int N_l, std::vector<std::string>& Sa_t) {
+		if (Sa_t.empty()) return true;
 		const std::string& S_t = Sa_t[0];
 		if (!B_in) {
-			if (S_t == "END") __halt_format("cSetManagerAnalysis", INVL_GSFMT_DBLEND, N_line);
+			if (S_t == "END") __halt_format("cSetManagerAnalysis", INVL_GSFMT_DBLEND, N_l);
 			S_block = S_t;
 			B_in = true;
-			continue;
+			return true;
 		}
-		if (S_t == "END") { B_in = false; continue; }
-		if (S_block == "intergenic") continue;
+		if (S_t == "END") { B_in = false; return true; }
+		if (S_block == "intergenic") return true;
 		if (S_block != S_prev && Sh_seen.count(S_block))
-			__halt_format("cSetManagerAnalysis", DUPL_GSID, S_block.c_str(), N_line);
+			__halt_format("cSetManagerAnalysis", DUPL_GSID, S_block.c_str(), N_l);
 		Sh_seen.insert(S_block);
 		S_prev = S_block;
 		Xm_gene[S_block];
 		_mapVariant(S_block, S_t.c_str(), N_ign);
-	}
+		return true;
+	});
 	LOGnote("cSetManagerAnalysis", "%d entries have ignored in this gene-set\n", N_ign);
 	return N_line;
 }
@@ -528,20 +533,16 @@ void cSetManagerAnalysis::_buildConsecSets()
 
 void cSetManagerAnalysis::_readMapping()
 {
-	std::string S_l;
-	std::vector<std::string> Sa_t;
-	int N_line = 0;
-	while (readLine(H_map, S_l)) {
-		N_line++;
-		tokens(S_l, Sa_t);
+	eachLine(H_map, false, [&](int N_l, std::vector<std::string>& Sa_t) {
 		if (Sa_t.empty())
-			__halt_format("cSetManagerAnalysis", INVL_FILE_INCMPL, "Gene-set mapping file", OPT_STRING(geneset), N_line);
+			__halt_format("cSetManagerAnalysis", INVL_FILE_INCMPL, "Gene-set mapping file", OPT_STRING(geneset), N_l);
 		std::vector<std::string>& Sa_set = Xm_gset[Sa_t[0]];
 		for (size_t k = 1; k < Sa_t.size(); k++) {
 			if (Xm_gene.count(Sa_t[k])) Sa_set.push_back(Sa_t[k]);
 			Xm_gsetSize[Sa_t[0]]++;
 		}
-	}
+		return true;
+	});
 	LOGnote("cSetManagerAnalysis", "[%d gene-sets] loaded from [%s]\n", (int)Xm_gset.size(), OPT_STRING(geneset));
 }
 
