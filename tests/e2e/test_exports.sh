@@ -242,15 +242,16 @@ expect_rc famlgen 0
 expect_file fl.fam.F1.map
 expect_file fl.map
 
-# a family identifier that would leave the output folder is refused
-mkdir -p out sub
+# a family identifier that would leave the output folder is refused: with
+# the folder out/u.fam... present, family ../../../evil would name ./evil.*
+mkdir -p out/u.fam... sub
 cp "$FX.bed" sub/d.bed; cp "$FX.bim" sub/d.bim
-awk '$1 == "F2" { $1 = ".." } { print }' "$FX.fam" > sub/d.fam
+awk '$1 == "F2" { $1 = "../../../evil" } { print }' "$FX.fam" > sub/d.fam
 for opt in makeped makeraw makebed; do
 	run "unsafe_$opt" --bed sub/d.bed "--$opt" --famsplit --out out/u
 	expect_rc "unsafe_$opt" 1
 	expect_has "unsafe_$opt.err" "Family identifier"
 done
-[ -z "$(ls out | grep -v '\.log$' | grep -v '\.lst$')" ] || fail "unsafe family names wrote files: $(ls out)"
-[ -z "$(ls | grep -E '^u\.|\.ped$|\.raw$' | grep -vE '^(t|q|z|m|f|fl|s)\.')" ] || true
+[ -z "$(ls out | grep -v '\.log$' | grep -v '\.lst$' | grep -v '^u\.fam\.\.\.$')" ] || fail "unsafe family names wrote files: $(ls out)"
+ls evil.* >/dev/null 2>&1 && fail "a family identifier wrote outside the output folder"
 finish
