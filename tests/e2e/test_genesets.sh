@@ -191,9 +191,10 @@ for g in G1 G2; do
 			fail "$g: genotypes of $v"
 	done < <(cut -d' ' -f2 "gs.$g.bim")
 done
-# a gene name that would leave the output folder is refused before any file
-mkdir -p out
-printf '../evil rs1\nok rs2\n' > evil.txt
+# a gene name that would leave the output folder is refused before any
+# file: with the folder out/e... present, gene ../../../evil would name ./evil.*
+mkdir -p out/e...
+printf '../../../evil rs1\nok rs2\n' > evil.txt
 run evil --bed "$FX.bed" --set evil.txt --genesplit --out out/e
 expect_rc evil 1
 expect_has evil.err "Gene name"
