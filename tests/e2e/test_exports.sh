@@ -167,6 +167,11 @@ hex b.bgen | grep -q '^14 00 00 00 14 00 00 00 11 00 00 00 0c 00 00 00 00 00 00 
 hex b.bgen | grep -q ' 41 00 00 00 80 00 00 00 80 00 00 00 00 ' || fail "BGEN probabilities of P1 and M1"
 hex bz.bgen | grep -q '^14 00 00 00 14 00 00 00 11 00 00 00 0c 00 00 00 00 00 00 00 05 00 00 00' || fail "compressed BGEN flags"
 head -2 b.sample | tr '\n' '|' | grep -qx 'ID_1 ID_2 missing PHENOTYPE|0 0 0 B|' || fail "BGEN sample header"
+# --gz compresses the sample file only: a gzip-wrapped .bgen no reader opens
+run bggz --bed "$FX.bed" --makebgen --gz --out bgz
+expect_rc bggz 0
+cmp -s bgz.bgen b.bgen || fail "--gz changed the .bgen"
+cmp -s <(gzip -dc bgz.sample) b.sample || fail "--gz sample file"
 [ "$(grep -c 'same genotypes' "$REF/peer_readback.txt")" = 11 ] || fail "peer read-back record incomplete"
 # --split: each file counts its own variants, identifiers keep their dataset-wide numbers
 run bgs --bed "$FX.bed" --makebgen --split --out bs
