@@ -4,6 +4,7 @@
 #include "global/io.h"
 #include "global/common.h"
 #include "global/option.h"
+#include "output/export_common.h"
 #include "output/tableexport.h"
 #include "utils/timer.h"
 
@@ -65,11 +66,13 @@ cIO* qzInitDataImpl()
 		__halt_format("qzInitData", NULL_FEATURE, "--simtrio");
 	/* What comes with later stages is refused before anything is read:
 	 * merging, the other exports and the explore shell */
-	static const char* Sa_later[] = { "makeped", "makeraw", "makedom", "makerec", "makemdr",
-		"maketped", "makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "explore" };
+	static const char* Sa_later[] = { "explore" };
 	bool B_input = false;
 	for (auto& X_in : Xa_input) if (OPTION()->isAssigned(X_in.S_opt)) B_input = true;
 	if (B_input) for (const char* S : Sa_later) refuseExport(S);
+	/* Two exports that would write the same file are refused before
+	 * anything is read */
+	if (B_input) checkExportClash();
 	cIO* Cp_IO = NULL;
 	for (auto& X_in : Xa_input) {
 		if (!OPTION()->isAssigned(X_in.S_opt)) continue;
@@ -133,13 +136,24 @@ cIO* qzInitDataImpl()
 		__halt_format("qzInitData", CANT_EXCL_OPT, "--famsplit", "--genesplit");
 
 	/* Exports in their fixed order */
+	if (OPT_ENABLED(makeped)) exportPED(Cp_IO);
 	if (OPT_ENABLED(makebed)) Cp_IO->exportBED(OPT_ENABLED(sampmajor) ? 0 : 1);
+	if (OPT_ENABLED(makeraw)) Cp_IO->exportRAW(0);
+	if (OPT_ENABLED(makedom)) Cp_IO->exportRAW(1);
+	if (OPT_ENABLED(makerec)) Cp_IO->exportRAW(2);
+	if (OPT_ENABLED(makemdr)) Cp_IO->exportRAW(3);
+	if (OPT_ENABLED(maketped)) exportTPED(Cp_IO);
+	if (OPT_ENABLED(makelgen)) Cp_IO->exportLGEN();
 	if (OPT_ENABLED(makevcf)) Cp_IO->exportVCF(0);
 	if (OPT_ENABLED(makebcf)) Cp_IO->exportVCF(1);
 	if (OPT_ENABLED(listvariant)) Cp_IO->exportListVariant();
 	if (OPT_ENABLED(listsample)) Cp_IO->exportListSample();
 	if (OPT_ENABLED(listfounder)) Cp_IO->exportListFounder();
 	if (OPT_ENABLED(makepheno)) Cp_IO->exportPhenotypes();
+	if (OPT_ENABLED(makegen)) Cp_IO->exportGEN();
+	if (OPT_ENABLED(makebgen)) Cp_IO->exportBGEN(OPT_ENABLED(zipbgen) ? 1 : 0);
+	if (OPT_ENABLED(makebeagle)) Cp_IO->exportBeagle();
+	if (OPT_ENABLED(makemerlin)) Cp_IO->exportMerlin();
 
 	__notice(1, "qzInitData", "[%s] Data file loaded [%d sample(s)/%d variant(s)]\n", C_t.getReadable(),
 		(int)Cp_IO->sizeSample(), (int)Cp_IO->sizeVariant());

@@ -17,6 +17,7 @@
 #include "global/option.h"
 #include "input/stream.h"
 #include "input/vcf.h"
+#include "output/export_common.h"
 #include "output/exporter.h"
 #include "utils/chrom.h"
 #include "utils/timer.h"
@@ -321,7 +322,7 @@ void cIO::exportVCF(char B_bcf)
 	std::string S_case, S_ctrl;
 	getOutCaCt(S_case, S_ctrl);
 	for (xSample* Xp_s : Xa_sample) {
-		std::string S_ph = phenoText(this, Xp_s, S_case, S_ctrl);
+		std::string S_ph = exportPhenoText(this, Xp_s, 0, S_case, S_ctrl);
 		for (xVcfSink& X_s : Xa_sink)
 			X_s.Cp_fam->fmt("%s %s %s %s %d %s\n", Xp_s->S_FIID.c_str(), Xp_s->S_IID.c_str(),
 				Xp_s->Xp_pat ? Xp_s->Xp_pat->S_IID.c_str() : "0", Xp_s->Xp_mat ? Xp_s->Xp_mat->S_IID.c_str() : "0",

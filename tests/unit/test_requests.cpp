@@ -91,21 +91,17 @@ const xRequest Xa_requests[] = {
 	{ "scoretest", NULL, {}, NULL, 0 },
 	{ "heritability", NULL, {}, NULL, 0 },
 	{ "makeblup", NULL, {}, NULL, 0 },
-	{ "genetest", NULL, { "--set", "genes.txt" }, "--set", 0 },
-	{ "skato", NULL, { "--set", "genes.txt" }, "--set", 0 },
+	{ "genetest", NULL, { "--set", "@gs/genes.txt" }, NULL, 0 },
+	{ "skato", NULL, { "--set", "@gs/genes.txt" }, NULL, 0 },
 	{ "corpair", NULL, {}, NULL, 0 },
 	{ "makecor", "default", {}, NULL, 0 },
 	{ "ext", "x.so", {}, NULL, 0 },
 	{ "makeweight", NULL, {}, NULL, 0 },
 	{ "impute", NULL, {}, NULL, 0 },
-	{ "genesplit", NULL, {}, NULL, 0 },
-	{ "set", "genes.txt", {}, NULL, 0 },
-	{ "geneset", "sets.txt", {}, NULL, 0 },
-	{ "setconsec", "5", {}, NULL, 0 },
-	{ "setrandom", "[5,10]", {}, NULL, 0 },
-	{ "genesummary", NULL, { "--set", "genes.txt" }, "--set", 0 },
-	{ "gmapsummary", NULL, { "--set", "genes.txt" }, "--set", 0 },
-	{ "makeset", NULL, { "--set", "genes.txt" }, "--set", 0 },
+	{ "genesplit", NULL, { "--setconsec", "5" }, NULL, 0 },
+	{ "genesummary", NULL, { "--set", "@gs/genes.txt" }, NULL, 0 },
+	{ "gmapsummary", NULL, { "--set", "@gs/genes.txt", "--geneset", "@gs/sets.txt" }, NULL, 0 },
+	{ "makeset", NULL, { "--setrandom", "[5,10]" }, NULL, 0 },
 	{ "makeped", NULL, {}, NULL, 0 },
 	{ "makebed", NULL, {}, NULL, 0 },
 	{ "makeraw", NULL, {}, NULL, 0 },
@@ -153,7 +149,7 @@ const char* Sa_others[] = {
 	"mafweight", "hybrid", "gsmacthr", "chrwise", "est", "weight", "nomap", "makeclgeno", "indel", "logistic",
 	"sortvariant", "sortpos", "sortsample", "sortiid", "baseline", "gz", "ktau", "empktau", "makenrm",
 	"nosampvarhdr", "pvalrange", "time", "phenostdize", "outmispheno", "outmisgeno", "gxecovs", "passemptyline",
-	"nolmm", "gsetconsec", "nosysfeat", "fname", "makeev", "ev", "natural", "dupnaming", "acgt", "1234",
+	"nolmm", "gsetconsec", "set", "geneset", "setconsec", "setrandom", "nosysfeat", "fname", "makeev", "ev", "natural", "dupnaming", "acgt", "1234",
 	"sepallele", "consecallele", "citation", "misparent", "sampmajor", "nospecdcmp", "species", "nodata",
 	"regex", "model", "fqlsnopddt", "retestthr", "avail", "heri", "mqlsconsec", "pedcmc", "raremaf", "genemiss",
 	"genesize", "skat", "skatondiv", "skatodivs", "wsum", "kbac", "kbacalpha", "kbac2side", "kbackernel",
@@ -227,6 +223,7 @@ void addExtra(std::vector<std::string>& Sv, const std::vector<std::string>& Sv_e
 	for (std::string S : Sv_extra) {
 		size_t N_at;
 		while ((N_at = S.find("@sv/")) != std::string::npos) S.replace(N_at, 4, dataPath("sampvar/"));
+		while ((N_at = S.find("@gs/")) != std::string::npos) S.replace(N_at, 4, dataPath("exports/"));
 		Sv.push_back(S);
 	}
 }
