@@ -39,8 +39,8 @@ struct xRequest {
 };
 
 const xRequest Xa_requests[] = {
-	{ "prunevif", "1", {}, NULL, 0 },
-	{ "prunepw", "1", {}, NULL, 0 },
+	{ "prunevif", "10,5,2", {}, NULL, 0 },
+	{ "prunepw", "10,5,0.5", {}, NULL, 0 },
 	{ "het", NULL, {}, NULL, 0 },
 	{ "hethom", NULL, {}, NULL, 0 },
 	{ "density", "1000", {}, NULL, 0 },
@@ -54,7 +54,7 @@ const xRequest Xa_requests[] = {
 	{ "ld", NULL, {}, NULL, 0 },
 	{ "lod", NULL, {}, NULL, 0 },
 	{ "tridge", NULL, {}, NULL, 0 },
-	{ "fst", "pop", {}, NULL, 0 },
+	{ "fst", "pop", {}, "!does not contains Fst group info!", 0 },
 	{ "tdt", NULL, {}, NULL, 0 },
 	{ "sdt", NULL, {}, NULL, 0 },
 	{ "famuniq", NULL, {}, NULL, 0 },
