@@ -95,6 +95,30 @@ static void andCountAvx2(const uint64_t* const* Pa, const uint64_t* const* Pb,
 	}
 }
 
+/* sum of x_a x_b over the samples of two variants without missing
+ * genotypes: c11 + 2 (c12 + c21) + 4 c22 in one pass, the weighted byte
+ * counts (at most 72 a byte) summed before one horizontal add */
+__attribute__((target("avx2")))
+static uint64_t crossAvx2(const uint64_t* a1, const uint64_t* a2, const uint64_t* b1, const uint64_t* b2, uint32_t N)
+{
+	const __m256i z = _mm256_setzero_si256();
+	__m256i s = z;
+	for (uint32_t w = 0; w < N; w += 4) {
+		__m256i x1 = _mm256_loadu_si256((const __m256i*)(a1 + w)), x2 = _mm256_loadu_si256((const __m256i*)(a2 + w));
+		__m256i y1 = _mm256_loadu_si256((const __m256i*)(b1 + w)), y2 = _mm256_loadu_si256((const __m256i*)(b2 + w));
+		__m256i c11 = popBytes(_mm256_and_si256(x1, y1));
+		__m256i c12 = popBytes(_mm256_and_si256(x1, y2));
+		__m256i c21 = popBytes(_mm256_and_si256(x2, y1));
+		__m256i c22 = popBytes(_mm256_and_si256(x2, y2));
+		__m256i m = _mm256_add_epi8(c12, c21);
+		m = _mm256_add_epi8(m, m);
+		__m256i q = _mm256_add_epi8(c22, c22);
+		q = _mm256_add_epi8(q, q);
+		s = _mm256_add_epi64(s, _mm256_sad_epu8(_mm256_add_epi8(_mm256_add_epi8(c11, m), q), z));
+	}
+	return hsum4(s);
+}
+
 static fnAndCount andCount()
 {
 	static const fnAndCount H = __builtin_cpu_supports("avx2") ? andCountAvx2 : andCountScalar;
@@ -259,6 +283,14 @@ static void tableSums(const xPairTable& X_t, double* R)
 
 double cLdPack::cov(uint32_t a, uint32_t b) const
 {
+	static const bool B_avx2 = __builtin_cpu_supports("avx2");
+	if (B_avx2 && !Pa_nm[a] && !Pa_nm[b]) {
+		double n = N_samp;
+		if (n < 2) return 0.0;
+		double sxy = (double)crossAvx2(ones(a), twos(a), ones(b), twos(b), N_word);
+		double sx = (double)Na_cnt1[a] + 2.0 * Na_cnt2[a], sy = (double)Na_cnt1[b] + 2.0 * Na_cnt2[b];
+		return (sxy - sx * sy / n) / n;
+	}
 	xPairTable X_t;
 	table(a, b, X_t);
 	double R[6];

@@ -10,6 +10,7 @@
 #include "utils/matrices/sym.h"
 #include "utils/util.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -83,6 +84,48 @@ cSymMatrix* cLdPruneAnalysis::calcSetCovarianceMatrix(const std::vector<uint32_t
 	return Mp;
 }
 
+/* Diagonal of the inverse of the correlations (packed lower triangle R) of
+ * the variants Na_on, through L L' = R: false when a pivot is not clearly
+ * positive (relative 1e-10), where the generalised inverse decides */
+static bool cholInvDiag(const std::vector<double>& R, const std::vector<uint32_t>& Na_on,
+	std::vector<double>& Ra_out)
+{
+	size_t m = Na_on.size();
+	std::vector<double> L(m * m, 0.0);
+	auto r = [&](size_t i, size_t j) {
+		size_t a = Na_on[i], b = Na_on[j];
+		if (a < b) std::swap(a, b);
+		return R[a * (a + 1) / 2 + b];
+	};
+	for (size_t j = 0; j < m; j++) {
+		double d = r(j, j);
+		for (size_t k = 0; k < j; k++) d -= L[j * m + k] * L[j * m + k];
+		if (!(d > 1e-10 * r(j, j))) return false;
+		double s = sqrt(d);
+		L[j * m + j] = s;
+		for (size_t i = j + 1; i < m; i++) {
+			double v = r(i, j);
+			for (size_t k = 0; k < j; k++) v -= L[i * m + k] * L[j * m + k];
+			L[i * m + j] = v / s;
+		}
+	}
+	/* inv(R)_ii = sum over k of (inv(L)_ki)^2; column i of inv(L) by
+	 * forward substitution */
+	Ra_out.assign(m, 0.0);
+	std::vector<double> x(m);
+	for (size_t i = 0; i < m; i++) {
+		double q = 0;
+		for (size_t k = i; k < m; k++) {
+			double v = k == i ? 1.0 : 0.0;
+			for (size_t t = i; t < k; t++) v -= L[k * m + t] * x[t];
+			x[k] = v / L[k * m + k];
+			q += x[k] * x[k];
+		}
+		Ra_out[i] = q;
+	}
+	return true;
+}
+
 char* cLdPruneAnalysis::vif_prune(cSymMatrix& M_cov, double R_lim, const std::vector<uint32_t>& Na_idx)
 {
 	uint32_t k = (uint32_t)Na_idx.size();
@@ -122,18 +165,26 @@ char* cLdPruneAnalysis::vif_prune(cSymMatrix& M_cov, double R_lim, const std::ve
 		std::vector<uint32_t> Na_on;
 		for (uint32_t i = 0; i < k; i++) if (Ba_keep[i]) Na_on.push_back(i);
 		uint32_t m = (uint32_t)Na_on.size();
-		cSymMatrix M_sub(m);
-		double** S = M_sub.get();
-		for (uint32_t i = 0; i < m; i++)
-			for (uint32_t j = 0; j <= i; j++) S[i][j] = at(Na_on[i], Na_on[j]);
-		cSymMatrix* Mp_inv = M_sub.ginv();
-		if (!Mp_inv->row()) { delete Mp_inv; break; }
-		double** V = Mp_inv->get();
+		/* Diagonal of the inverse: by Cholesky when the matrix is clearly
+		 * positive definite (then it equals the generalised inverse), else
+		 * by the generalised inverse itself */
+		std::vector<double> Ra_vif;
+		if (!cholInvDiag(R, Na_on, Ra_vif)) {
+			cSymMatrix M_sub(m);
+			double** S = M_sub.get();
+			for (uint32_t i = 0; i < m; i++)
+				for (uint32_t j = 0; j <= i; j++) S[i][j] = at(Na_on[i], Na_on[j]);
+			cSymMatrix* Mp_inv = M_sub.ginv();
+			if (!Mp_inv->row()) { delete Mp_inv; break; }
+			double** V = Mp_inv->get();
+			Ra_vif.assign(m, 0);
+			for (uint32_t i = 0; i < m; i++) Ra_vif[i] = V[i][i];
+			delete Mp_inv;
+		}
 		double R_max = 0;
 		uint32_t N_max = 0;
 		for (uint32_t i = 0; i < m; i++)
-			if (V[i][i] > R_max) { R_max = V[i][i]; N_max = i; }
-		delete Mp_inv;
+			if (Ra_vif[i] > R_max) { R_max = Ra_vif[i]; N_max = i; }
 		if (!(R_max > R_lim)) break;
 		Ba_keep[Na_on[N_max]] = 0;
 		N_left--;
