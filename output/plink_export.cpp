@@ -43,7 +43,7 @@ void getOutCaCt(std::string& S_case, std::string& S_ctrl)
 }
 
 /* Phenotype text of a sample */
-static std::string phenoText(cIO* Cp_IO, const xSample* Xp_s, const std::string& S_case,
+std::string phenoText(cIO* Cp_IO, const xSample* Xp_s, const std::string& S_case,
 	const std::string& S_ctrl)
 {
 	if (!Cp_IO->sizePheno() || !Cp_IO->getPhenotypes() || Xp_s->N_idx < 0) return "-9";

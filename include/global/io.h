@@ -292,6 +292,9 @@ protected:
 	/* Notices already given, shared with the finalisation steps */
 	uint32_t	N_noticeCnt[2];
 
+	/* Dataset merging (input/merge.cpp) replaces the stores */
+	friend class cMergeIO;
+
 	/* ---- Phenotype and covariate loader (input/sampvar.cpp) ---- */
 	friend class cSampVarLoader;
 	friend cStrFile** _loadSampVar_check(cIO* Cp_IO, xSampVarScan& X_scan);
@@ -388,6 +391,9 @@ public:
 
 	/* Exports */
 	void		exportBED(char B_variantMajor);
+	/* VCF text (B_bcf 0) or BCF 2.2 with the companion .fam
+	 * (output/vcf_export.cpp) */
+	void		exportVCF(char B_bcf);
 
 	/* Accessors */
 	uint32_t	sizeSampleOrig() const { return N_sampOrig; }
@@ -552,8 +558,13 @@ cAnalysis*	qzAnnot(cIO* Cp_IO);
 void		ANNOclear();
 /* Phenotypes and covariates of the --sampvar files (a later stage) */
 void		loadSampVar(cIO* Cp_IO);
+/* Merges the filesets of the --merge list into the dataset, before its
+ * finalisation (input/merge.cpp) */
+void		mergeDatasets(cIO* Cp_IO, const char* S_list);
 /* Case and control texts of the dataset writers */
 void		getOutCaCt(std::string& S_case, std::string& S_ctrl);
+/* Phenotype text of a sample in a written .fam (output/plink_export.cpp) */
+std::string	phenoText(cIO* Cp_IO, const xSample* Xp_s, const std::string& S_case, const std::string& S_ctrl);
 
 /* Dataset set-up: builds the dataset from the first input option given, or
  * returns NULL when there is none */

@@ -66,7 +66,7 @@ const xRequest Xa_requests[] = {
 	{ "trend", NULL, {}, NULL, 0 },
 	{ "variantsummary", NULL, {}, NULL, 0 },
 	{ "popuniq", "pop", {}, NULL, 0 },
-	{ "grm", "g.txt", { "--kinship" }, "--grm", 0 },
+	{ "grm", "g.txt", { "--kinship" }, "!Can't open GRM matrix input", 0 },
 	{ "pca", NULL, {}, NULL, 0 },
 	{ "mds", NULL, {}, NULL, 0 },
 	{ "variantblup", "0.5", {}, NULL, 0 },
@@ -133,7 +133,6 @@ const xRequest Xa_requests[] = {
 	{ "famsummary", NULL, {}, NULL, 0 },
 	{ "ncsummary", NULL, {}, NULL, 0 },
 	{ "filtreport", NULL, {}, NULL, 0 },
-	{ "merge", "list.txt", {}, NULL, 0 },
 	{ "explore", NULL, {}, NULL, 0 },
 	{ "markercheck", NULL, {}, NULL, 0 },
 };
@@ -141,7 +140,7 @@ const xRequest Xa_requests[] = {
 /* Every other option: inputs, selections, filters, modifiers of an
  * analysis and settings, which need not produce anything on their own */
 const char* Sa_others[] = {
-	"quiet", "version", "ped", "lgen", "bed", "tped", "fam", "out", "data", "verbose", "thread", "kinship",
+	"quiet", "version", "ped", "lgen", "bed", "tped", "merge", "fam", "out", "data", "verbose", "thread", "kinship",
 	"sampvar", "sampvarflag", "variantvar", "filvariant", "incvariant", "filgeno", "incgeno", "pname", "corgrm",
 	"corepacts", "remsamp", "selsamp", "nasamp", "randnasamp", "remvariant", "selvariant", "remfam", "selfam",
 	"filrange", "incrange", "varresize", "varwindow", "sampresize", "emcount", "aithr", "autoonly", "sexonly",
