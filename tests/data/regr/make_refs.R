@@ -1,0 +1,35 @@
+# R side of make_refs.sh: args <raw genotype file> <fixture folder>
+a <- commandArgs(TRUE)
+raw <- read.table(a[1], header = TRUE, check.names = FALSE)
+d <- read.table(file.path(a[2], "fx500.txt"), header = TRUE)
+v <- read.table(file.path(a[2], "fx500.wt"), header = FALSE)
+stopifnot(all(raw$IID == d$IID), all(v$V2 == d$IID))
+w <- 1 / v$V3
+G <- raw[, 7:ncol(raw)]
+names(G) <- sub("_.*$", "", names(G))
+out <- NULL
+for (j in names(G)) {
+	g <- G[[j]]
+	f <- summary(lm(d$Y ~ d$C1 + d$C2 + g, weights = w))$coefficients
+	out <- rbind(out, data.frame(VARIANT = j, BETA = f["g", 1], STAT = f["g", 3], P = f["g", 4],
+		BETA_C1 = f[2, 1], STAT_C1 = f[2, 3], P_C1 = f[2, 4]))
+}
+write.table(format(out, digits = 15), file.path(a[2], "ref_fx500_weighted.tsv"), sep = "\t",
+	quote = FALSE, row.names = FALSE)
+# null models: coefficients and residuals
+l0 <- lm(Y ~ C1 + C2, data = d)
+g0 <- glm(I(B - 1) ~ C1 + C2, data = d, family = binomial)
+cf <- data.frame(TERM = c("INTERCEPT", "C1", "C2"), LINEAR = coef(l0), LOGISTIC = coef(g0))
+write.table(format(cf, digits = 15), file.path(a[2], "ref_fx500_beta0.tsv"), sep = "\t",
+	quote = FALSE, row.names = FALSE)
+rs <- data.frame(FID = d$FID, IID = d$IID, LINEAR = residuals(l0),
+	LOGISTIC = residuals(g0, type = "deviance"))
+write.table(format(rs, digits = 15), file.path(a[2], "ref_fx500_res0.tsv"), sep = "\t",
+	quote = FALSE, row.names = FALSE)
+# a small logistic fit for the unit test of the Newton-Raphson routine:
+# coefficients and the deviance per residual degree of freedom
+x <- c(1, 2, 3, 4, 5, 6, 7, 8, 9, 10)
+y <- c(0, 0, 1, 0, 1, 0, 1, 1, 0, 1)
+f <- glm(y ~ x, family = binomial, control = glm.control(epsilon = 1e-14, maxit = 50))
+write.table(format(data.frame(B0 = coef(f)[1], B1 = coef(f)[2], DEVDF = f$deviance / f$df.residual), digits = 15),
+	file.path(a[2], "ref_nr_small.tsv"), sep = "\t", quote = FALSE, row.names = FALSE)
