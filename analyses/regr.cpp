@@ -18,11 +18,13 @@
 #include "utils/eigen.h"
 #include "utils/filesafe.h"
 #include "utils/inverse.h"
+#include "utils/logistic.h"
 #include "utils/matrices/sym.h"
 #include "utils/memmgr.h"
 #include "utils/pvalue.h"
 
 #include <atomic>
+#include <emmintrin.h>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -33,40 +35,6 @@ namespace PRAXEL {
  * Small kernels of the fits
  */
 
-/* Out[k] = a . T[k] for K target rows, one pass over a; four lanes per
- * target so that the sums vectorise */
-static void multiDot(const double* a, double* const* T, uint32_t K, uint32_t n, double* Ra_out)
-{
-	uint32_t k = 0;
-	/* Two targets per pass halve the reads of a */
-	for (; k + 1 < K; k += 2) {
-		const double* t0 = T[k];
-		const double* t1 = T[k + 1];
-		double s0[4] = { 0, 0, 0, 0 }, s1[4] = { 0, 0, 0, 0 };
-		uint32_t i = 0;
-		for (; i + 4 <= n; i += 4)
-			for (uint32_t l = 0; l < 4; l++) {
-				s0[l] += a[i + l] * t0[i + l];
-				s1[l] += a[i + l] * t1[i + l];
-			}
-		double r0 = (s0[0] + s0[2]) + (s0[1] + s0[3]);
-		double r1 = (s1[0] + s1[2]) + (s1[1] + s1[3]);
-		for (; i < n; i++) { r0 += a[i] * t0[i]; r1 += a[i] * t1[i]; }
-		Ra_out[k] = r0;
-		Ra_out[k + 1] = r1;
-	}
-	for (; k < K; k++) {
-		const double* t0 = T[k];
-		double s0[4] = { 0, 0, 0, 0 };
-		uint32_t i = 0;
-		for (; i + 4 <= n; i += 4)
-			for (uint32_t l = 0; l < 4; l++) s0[l] += a[i + l] * t0[i + l];
-		double r0 = (s0[0] + s0[2]) + (s0[1] + s0[3]);
-		for (; i < n; i++) r0 += a[i] * t0[i];
-		Ra_out[k] = r0;
-	}
-}
-
 static inline double dot(const double* a, const double* b, uint32_t n)
 {
 	double R_out;
@@ -75,56 +43,35 @@ static inline double dot(const double* a, const double* b, uint32_t n)
 	return R_out;
 }
 
-/* sum a_i w_i b_i */
-static inline double dot3(const double* a, const double* w, const double* b, uint32_t n)
-{
-	double s[4] = { 0, 0, 0, 0 };
-	uint32_t i = 0;
-	for (; i + 4 <= n; i += 4)
-		for (uint32_t l = 0; l < 4; l++) s[l] += a[i + l] * w[i + l] * b[i + l];
-	double r = (s[0] + s[2]) + (s[1] + s[3]);
-	for (; i < n; i++) r += a[i] * w[i] * b[i];
-	return r;
-}
-
 /*
  * Newton-Raphson logistic fit
  */
 
-int cRegrAnalysis::fitLogisticByNR(uint32_t N_samp, uint32_t N_col, double** Ra_X,
-	const double* Ra_y, double* Ra_beta, double* Ra_w, uint32_t N_maxIter,
-	bool& B_converged, double** Rp_fitted, double* Rp_devPerDf)
+/* The fit itself; Ra_info, when given, receives the p x p information
+ * matrix X W X' (row-major) of the last iteration, the one that belongs to
+ * Ra_w */
+static int nrFit(uint32_t n, uint32_t p, double** Ra_X, const double* Ra_y, double* Ra_beta,
+	double* Ra_w, uint32_t N_maxIter, bool& B_converged, double** Rp_fitted, double* Rp_devPerDf,
+	double* Ra_infoOut)
 {
-	const uint32_t n = N_samp, p = N_col;
 	B_converged = false;
 	double* Ra_mu = _sseEmptyVec(n ? n : 1);
-	double* Ra_r = _sseEmptyVec(n ? n : 1);
-	double** Ra_info = _sseEmptySymMat(p ? p : 1);
-	std::vector<double> Ra_score(p), Ra_step(p);
+	const uint32_t q = p ? p : 1;
+	double* Ra_work = _sseEmptyVec((q + 3) * LOGISTIC_CHUNK);
+	double** Ra_S = _sseEmptySymMat(q);
+	std::vector<double> Ra_info((size_t)q * q), Ra_score(q), Ra_step(q);
 	uint32_t k = 0;
 
 	while (N_maxIter) {
-		/* eta = beta' X, mu and the weights of the current coefficients */
-		for (uint32_t i = 0; i < n; i++) Ra_mu[i] = 0.0;
-		for (uint32_t j = 0; j < p; j++) {
-			const double R_b = Ra_beta[j];
-			const double* Ra_xj = Ra_X[j];
-			for (uint32_t i = 0; i < n; i++) Ra_mu[i] += R_b * Ra_xj[i];
-		}
-		for (uint32_t i = 0; i < n; i++) {
-			double R_m = 1.0 / (1.0 + exp(-Ra_mu[i]));
-			Ra_mu[i] = R_m;
-			Ra_w[i] = (1.0 - R_m) * R_m;
-			Ra_r[i] = Ra_y[i] - R_m;
-		}
-		/* Information matrix X W X', each entry once */
+		/* mu and the weights of the current coefficients, the information
+		 * matrix and the score */
+		logisticPass(n, p, Ra_X, Ra_y, Ra_beta, Ra_mu, Ra_w, Ra_info.data(), Ra_score.data(), Ra_work);
 		for (uint32_t j = 0; j < p; j++)
-			for (uint32_t l = 0; l <= j; l++)
-				Ra_info[j][l] = dot3(Ra_X[j], Ra_w, Ra_X[l], n);
+			for (uint32_t l = 0; l <= j; l++) Ra_S[j][l] = Ra_info[j * p + l];
+		/* the pseudo-inverse never fails: a singular information matrix
+		 * still gives a step */
 		double** Ra_inv = NULL;
-		EDinverse(Ra_info, p, &Ra_inv);
-		/* step = I^-1 X (y - mu) */
-		for (uint32_t j = 0; j < p; j++) Ra_score[j] = dot(Ra_X[j], Ra_r, n);
+		EDinverse(Ra_S, p, &Ra_inv);
 		double R_sum = 0.0;
 		for (uint32_t j = 0; j < p; j++) {
 			double R_s = 0.0;
@@ -141,8 +88,10 @@ int cRegrAnalysis::fitLogisticByNR(uint32_t N_samp, uint32_t N_col, double** Ra_
 		if (R_sum < 1e-6) { B_converged = true; break; }
 		if (++k == N_maxIter) break;
 	}
-	deallocMatrix(Ra_info, p ? p : 1, (void*)1);
-	free(Ra_r);
+	deallocMatrix(Ra_S, q, (void*)1);
+	free(Ra_work);
+	if (Ra_infoOut)
+		for (size_t j = 0; j < (size_t)p * p; j++) Ra_infoOut[j] = Ra_info[j];
 
 	if (Rp_devPerDf) {
 		double R_dev = 0.0;
@@ -154,6 +103,14 @@ int cRegrAnalysis::fitLogisticByNR(uint32_t N_samp, uint32_t N_col, double** Ra_
 	if (Rp_fitted) *Rp_fitted = Ra_mu;
 	else free(Ra_mu);
 	return (int)k;
+}
+
+int cRegrAnalysis::fitLogisticByNR(uint32_t N_samp, uint32_t N_col, double** Ra_X,
+	const double* Ra_y, double* Ra_beta, double* Ra_w, uint32_t N_maxIter,
+	bool& B_converged, double** Rp_fitted, double* Rp_devPerDf)
+{
+	return nrFit(N_samp, N_col, Ra_X, Ra_y, Ra_beta, Ra_w, N_maxIter, B_converged, Rp_fitted,
+		Rp_devPerDf, NULL);
 }
 
 /*
@@ -299,7 +256,7 @@ void cRegrAnalysis::_doNull()
  */
 
 /* Variants per genotype tile */
-static const uint32_t REGR_TILE = 32;
+static const uint32_t REGR_TILE = 256;
 
 /* Shared data of a fit job; the dataset comes first (forVariant_equal) */
 struct xRegrShare {
@@ -307,6 +264,8 @@ struct xRegrShare {
 	uint32_t		n;			/* kept samples */
 	uint32_t		C, E, N_col, N_phe, L;
 	const uint32_t*	Na_keep;
+	uint32_t		N_samp;		/* dataset samples (the tile rows) */
+	char			B_allKept;	/* every dataset sample is kept */
 	char			B_linear, B_avail, B_dosage;
 	double**		Ra_F;		/* intercept and covariate rows (C + 1) */
 	double**		Ra_Fw;		/* the same times the sample weights */
@@ -328,7 +287,8 @@ struct xRegrShare {
 
 /* Work storage of one thread, allocated once per job */
 struct xRegrWork {
-	std::vector<uint8_t>	Na_tile;	/* REGR_TILE x n codes */
+	std::vector<uint8_t>	Na_tile;	/* REGR_TILE rows of N_stride codes */
+	size_t			N_stride;	/* every dataset sample, rounded up to 16 */
 	double**		Ra_V;		/* E + 1 rows: GxE products, genotype */
 	double**		Ra_Vw;		/* the same times the weights */
 	double**		Ra_sub;		/* logistic under --avail: N_col rows */
@@ -337,9 +297,11 @@ struct xRegrWork {
 	std::vector<uint32_t>	Na_miss;	/* kept positions without a genotype */
 	std::vector<double>		Ra_A, Ra_b, Ra_beta, Ra_tmp, Ra_w;
 	std::vector<double*>	Ra_Arow;
+	std::vector<double*>	Ra_targets;	/* rows of one fused pass */
 	xRegrWork(const xRegrShare& S) {
 		uint32_t n = S.n ? S.n : 1;
-		Na_tile.resize((size_t)REGR_TILE * n);
+		N_stride = ((size_t)S.Cp_IO->sizeSample() + 15) & ~(size_t)15;
+		Na_tile.resize((size_t)REGR_TILE * N_stride);
 		Ra_V = _sseEmptyMatrix(S.E + 1, n);
 		Ra_Vw = S.Ra_w ? _sseEmptyMatrix(S.E + 1, n) : NULL;
 		Ra_sub = !S.B_linear && S.B_avail ? _sseEmptyMatrix(S.N_col, n) : NULL;
@@ -352,6 +314,7 @@ struct xRegrWork {
 		Ra_b.resize((size_t)S.N_phe * S.N_col);
 		Ra_beta.resize(S.N_col);
 		Ra_tmp.resize((size_t)(S.N_col + S.N_phe + 1) * 2);
+		Ra_targets.resize(S.N_col + S.N_phe);
 		Ra_w.resize(n);
 		E = S.E; N_col = S.N_col; N_phe = S.N_phe;
 	}
@@ -364,15 +327,50 @@ struct xRegrWork {
 	uint32_t E, N_col, N_phe;
 };
 
-/* Genotype codes of the variants [v0, v0 + nb) over the kept samples into
- * the tile, variant-major (tile[b n + k]) */
-static void loadTile(const xRegrShare& S, uint32_t v0, uint32_t nb, uint8_t* Na_tile)
+/* Genotype codes of the variants [v0, v0 + nb) of every dataset sample
+ * into the tile, variant-major: row b (N_stride bytes) holds variant
+ * v0 + b.  Blocks of 16 samples x 16 variants are transposed in vector
+ * registers; the edges byte by byte */
+__attribute__((noinline)) static void loadTile(uint8_t** Na_g, uint32_t N_samp, uint32_t N_vrt, uint32_t v0,
+	uint32_t nb, uint8_t* Na_tile, size_t N_stride)
 {
-	uint8_t** Na_g = S.Cp_IO->getGenotype();
-	const uint32_t n = S.n;
-	for (uint32_t k = 0; k < n; k++) {
-		const uint8_t* Na_r = Na_g[S.Na_keep[k]] + v0;
-		for (uint32_t b = 0; b < nb; b++) Na_tile[(size_t)b * n + k] = Na_r[b];
+	uint32_t nb16 = 0;
+	/* Full groups of 16 variants that stay inside every row */
+	while (nb16 + 16 <= nb && v0 + nb16 + 16 <= N_vrt) nb16 += 16;
+	const uint32_t ns16 = N_samp & ~15u;
+	for (uint32_t s0 = 0; s0 < ns16; s0 += 16)
+		for (uint32_t b0 = 0; b0 < nb16; b0 += 16) {
+			__m128i a[16], b[16], c[16], d[16];
+			for (int i = 0; i < 16; i++) a[i] = _mm_loadu_si128((const __m128i*)(Na_g[s0 + i] + v0 + b0));
+			for (int i = 0; i < 8; i++) {
+				b[2 * i] = _mm_unpacklo_epi8(a[2 * i], a[2 * i + 1]);
+				b[2 * i + 1] = _mm_unpackhi_epi8(a[2 * i], a[2 * i + 1]);
+			}
+			for (int i = 0; i < 4; i++) {
+				c[4 * i + 0] = _mm_unpacklo_epi16(b[4 * i], b[4 * i + 2]);
+				c[4 * i + 1] = _mm_unpackhi_epi16(b[4 * i], b[4 * i + 2]);
+				c[4 * i + 2] = _mm_unpacklo_epi16(b[4 * i + 1], b[4 * i + 3]);
+				c[4 * i + 3] = _mm_unpackhi_epi16(b[4 * i + 1], b[4 * i + 3]);
+			}
+			for (int g = 0; g < 2; g++)
+				for (int q = 0; q < 4; q++) {
+					d[8 * g + 2 * q] = _mm_unpacklo_epi32(c[8 * g + q], c[8 * g + 4 + q]);
+					d[8 * g + 2 * q + 1] = _mm_unpackhi_epi32(c[8 * g + q], c[8 * g + 4 + q]);
+				}
+			for (int t = 0; t < 8; t++) {
+				_mm_storeu_si128((__m128i*)(Na_tile + (size_t)(b0 + 2 * t) * N_stride + s0),
+					_mm_unpacklo_epi64(d[t], d[8 + t]));
+				_mm_storeu_si128((__m128i*)(Na_tile + (size_t)(b0 + 2 * t + 1) * N_stride + s0),
+					_mm_unpackhi_epi64(d[t], d[8 + t]));
+			}
+		}
+	/* The samples beyond the last group of 16, and the variants beyond the
+	 * last group of 16 */
+	for (uint32_t s = ns16; s < N_samp; s++)
+		for (uint32_t b = 0; b < nb16; b++) Na_tile[(size_t)b * N_stride + s] = Na_g[s][v0 + b];
+	for (uint32_t s = 0; s < N_samp; s++) {
+		const uint8_t* Na_r = Na_g[s] + v0;
+		for (uint32_t b = nb16; b < nb; b++) Na_tile[(size_t)b * N_stride + s] = Na_r[b];
 	}
 }
 
@@ -426,10 +424,17 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 			g[k] = d;
 			R_sum += d;
 		}
+	} else if (!memchr(Na_codes, KORVAN_MISGENO, S.N_samp)) {
+		/* No genotype missing: the codes as they are */
+		if (S.B_allKept)
+			for (uint32_t k = 0; k < n; k++) g[k] = (double)Na_codes[k];
+		else
+			for (uint32_t k = 0; k < n; k++) g[k] = (double)Na_codes[S.Na_keep[k]];
+		for (uint32_t k = 0; k < n; k++) R_sum += g[k];
 	} else {
 		const double R_f = X_maf.R_allMaf;
 		for (uint32_t k = 0; k < n; k++) {
-			uint8_t c = Na_codes[k];
+			uint8_t c = Na_codes[S.Na_keep[k]];
 			double d;
 			if (c == KORVAN_MISGENO) {
 				N_cnt++;
@@ -478,14 +483,18 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 			}
 			for (uint32_t i = 0; i < S.N_phe; i++) Ra_yy[i] -= R_wk * S.Ra_Y[i][k] * S.Ra_Y[i][k];
 		}
+		/* One pass over each new row: its products with the fixed rows, the
+		 * new rows up to itself and the outcomes */
 		double* Ra_d = &W.Ra_tmp[S.N_phe];
+		double** Ra_T = W.Ra_targets.data();
+		for (uint32_t l = 0; l < Q; l++) Ra_T[l] = S.Ra_Fw[l];
 		for (uint32_t r = 0; r <= E; r++) {
-			uint32_t j = Q + r;
-			multiDot(W.Ra_V[r], S.Ra_Fw, Q, n, Ra_d);
-			for (uint32_t l = 0; l < Q; l++) A[j * P + l] = Ra_d[l];
-			for (uint32_t s = 0; s <= r; s++) A[j * P + Q + s] = dot(W.Ra_V[r], Ra_Vw[s], n);
-			multiDot(W.Ra_V[r], S.Ra_Yw, S.N_phe, n, Ra_d);
-			for (uint32_t i = 0; i < S.N_phe; i++) Ra_b[i * P + j] = Ra_d[i];
+			uint32_t j = Q + r, K = Q;
+			for (uint32_t s = 0; s <= r; s++) Ra_T[K++] = Ra_Vw[s];
+			for (uint32_t i = 0; i < S.N_phe; i++) Ra_T[K++] = S.Ra_Yw[i];
+			multiDot(W.Ra_V[r], Ra_T, K, n, Ra_d);
+			for (uint32_t l = 0; l <= j; l++) A[j * P + l] = Ra_d[l];
+			for (uint32_t i = 0; i < S.N_phe; i++) Ra_b[i * P + j] = Ra_d[j + 1 + i];
 		}
 		cSymMatrix M_A(W.Ra_Arow.data(), P, 1);
 		char B_ginv = 0;
@@ -543,10 +552,9 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 		const double* y = m ? W.Ra_ysub[i] : S.Ra_Y[i];
 		for (uint32_t j = 0; j < P; j++) Ra_beta[j] = 0.0;
 		bool B_conv;
-		int N_it = cRegrAnalysis::fitLogisticByNR(N_fit, P, Ra_rows, y, Ra_beta, Ra_w, 20, B_conv);
+		/* The information matrix of the last iteration is X diag(w) X' */
+		int N_it = nrFit(N_fit, P, Ra_rows, y, Ra_beta, Ra_w, 20, B_conv, NULL, NULL, A);
 		R[1] = (double)N_it;
-		for (uint32_t j = 0; j < P; j++)
-			for (uint32_t l = 0; l <= j; l++) W.Ra_Arow[j][l] = dot3(Ra_rows[j], Ra_w, Ra_rows[l], N_fit);
 		cSymMatrix M_A(W.Ra_Arow.data(), P, 1);
 		cSymMatrix* Mp_inv = M_A.inv();
 		if (Mp_inv->row() == 0) { delete Mp_inv; break; }
@@ -579,7 +587,8 @@ static void fitRange(const xRegrShare& S, int N_idx, uint32_t v0, uint32_t v1)
 	const bool B_codes = S.Cp_IO->getGenotype() != NULL && !S.B_dosage;
 	for (uint32_t t0 = v0; t0 < v1; t0 += REGR_TILE) {
 		uint32_t nb = v1 - t0 < REGR_TILE ? v1 - t0 : REGR_TILE;
-		if (B_codes) loadTile(S, t0, nb, W.Na_tile.data());
+		if (B_codes) loadTile(S.Cp_IO->getGenotype(), S.Cp_IO->sizeSample(), N_v, t0, nb, W.Na_tile.data(),
+			W.N_stride);
 		for (uint32_t b = 0; b < nb; b++) {
 			uint32_t v = t0 + b;
 			if (v % 100 == 0) {
@@ -591,7 +600,7 @@ static void fitRange(const xRegrShare& S, int N_idx, uint32_t v0, uint32_t v1)
 					__notice(0, NULL, "[%d/%d] variants tested...\r", (int)N_sum, (int)N_v);
 				}
 			}
-			fitVariant(S, W, v, W.Na_tile.data() + (size_t)b * S.n, Xa_maf[v], ploidyMode(Xa_v[v].N_chr),
+			fitVariant(S, W, v, W.Na_tile.data() + (size_t)b * W.N_stride, Xa_maf[v], ploidyMode(Xa_v[v].N_chr),
 				S.Ra_res + (size_t)v * S.L, N_stride);
 			S.Na_done[N_idx < 0 ? 0 : N_idx].fetch_add(1, std::memory_order_relaxed);
 		}
@@ -671,6 +680,8 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 	xRegrShare S;
 	S.Cp_IO = Cp_IO; S.n = n; S.C = N_cov; S.E = N_gxe; S.N_col = N_col; S.N_phe = N_pheno; S.L = L;
 	S.Na_keep = Na_keep.data();
+	S.N_samp = Cp_IO->sizeSample();
+	S.B_allKept = n == S.N_samp;
 	S.B_linear = B_linear;
 	S.B_avail = OPT_ENABLED(avail) ? 1 : 0;
 	S.B_dosage = Cp_IO->getGenotype() == NULL && Cp_IO->getDosage() != NULL;
