@@ -4,6 +4,7 @@
 // then the edge cases of its contract in one table.
 #include <gtest/gtest.h>
 #include "analyses/regr.h"
+#include "utils/logistic.h"
 #include "utils/memmgr.h"
 
 #include <cmath>
@@ -105,4 +106,48 @@ TEST(LogisticNR, EdgeCases)
 	/* the collinear fit reaches the same probabilities as the plain one */
 	xNRFit X_col = fit({ Ra_one, Ra_x, Ra_2x }, Ra_yOverlap);
 	for (int i = 0; i < 10; i++) EXPECT_NEAR(X_col.Ra_mu[i], X_opt.Ra_mu[i], 1e-6);
+}
+
+/* The sample pass behind every Newton-Raphson step: fitted probabilities
+ * over the whole range of the linear predictor (tails of the vector
+ * exponential, never NaN, never outside [0, 1]), weights, information and
+ * score against a direct computation; sample counts around the chunk and
+ * lane sizes */
+TEST(LogisticNR, SamplePass)
+{
+	const double Ra_eta[] = { -800, -709.5, -40, -1, 0, 1e-3, 0.5, 1, 40, 709.5, 800, 3.25, -2.5 };
+	for (uint32_t n : { 1u, 3u, 13u, 255u, 256u, 257u, 600u }) {
+		SCOPED_TRACE(n);
+		std::vector<double> Ra_one(n, 1.0), Ra_x(n), Ra_y(n);
+		for (uint32_t i = 0; i < n; i++) {
+			Ra_x[i] = Ra_eta[i % 13] + (i / 13) * 1e-3;
+			Ra_y[i] = i % 3 == 0;
+		}
+		double* Ra_X[2] = { Ra_one.data(), Ra_x.data() };
+		/* eta = 0 * 1 + 1 * x */
+		const double Ra_beta[2] = { 0.0, 1.0 };
+		std::vector<double> Ra_mu(n), Ra_w(n), Ra_work((2 + 3) * LOGISTIC_CHUNK);
+		double Ra_info[4], Ra_score[2];
+		logisticPass(n, 2, Ra_X, Ra_y.data(), Ra_beta, Ra_mu.data(), Ra_w.data(), Ra_info, Ra_score,
+			Ra_work.data());
+		double I[3] = { 0, 0, 0 }, U[2] = { 0, 0 };
+		for (uint32_t i = 0; i < n; i++) {
+			double R_mu = 1.0 / (1.0 + exp(-Ra_x[i]));
+			ASSERT_GE(Ra_mu[i], 0.0);
+			ASSERT_LE(Ra_mu[i], 1.0);
+			EXPECT_NEAR(Ra_mu[i], R_mu, 4e-16 * R_mu + 1e-300) << "eta " << Ra_x[i];
+			EXPECT_DOUBLE_EQ(Ra_w[i], Ra_mu[i] * (1.0 - Ra_mu[i]));
+			I[0] += Ra_w[i];
+			I[1] += Ra_w[i] * Ra_x[i];
+			I[2] += Ra_w[i] * Ra_x[i] * Ra_x[i];
+			U[0] += Ra_y[i] - Ra_mu[i];
+			U[1] += Ra_x[i] * (Ra_y[i] - Ra_mu[i]);
+		}
+		EXPECT_NEAR(Ra_info[0], I[0], 1e-12 * fabs(I[0]) + 1e-300);
+		EXPECT_NEAR(Ra_info[2], I[1], 1e-12 * fabs(I[1]) + 1e-12);
+		EXPECT_EQ(Ra_info[1], Ra_info[2]);
+		EXPECT_NEAR(Ra_info[3], I[2], 1e-12 * fabs(I[2]) + 1e-12);
+		EXPECT_NEAR(Ra_score[0], U[0], 1e-12 * n);
+		EXPECT_NEAR(Ra_score[1], U[1], 1e-12 * n * 800);
+	}
 }
