@@ -1,14 +1,15 @@
 // Per-variant linear and logistic regression (--regression); see
 // analyses/regr.h for what it guarantees and costs.
 //
-// One fit routine (_fitRange) serves the main thread and the worker pool:
+// One fit routine (fitRange) serves the main thread and the worker pool:
 // a thread takes a contiguous range of variants, reads their genotypes in
-// tiles of consecutive variants over the kept samples (transposed once per
+// tiles of consecutive variants (global/io_block.h, transposed once per
 // tile), and writes one record per phenotype and variant into the result
 // buffer; the main thread writes the rows afterwards.
 #include "analyses/regr.h"
 #include "global/common.h"
 #include "global/io.h"
+#include "global/io_block.h"
 #include "global/option.h"
 #include "global/worker.h"
 #include "output/exporter.h"
@@ -24,7 +25,6 @@
 #include "utils/pvalue.h"
 
 #include <atomic>
-#include <emmintrin.h>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -256,7 +256,7 @@ void cRegrAnalysis::_doNull()
  */
 
 /* Variants per genotype tile */
-static const uint32_t REGR_TILE = 256;
+static const uint32_t REGR_TILE = KORVAN_VBLOCK;
 
 /* Shared data of a fit job; the dataset comes first (forVariant_equal) */
 struct xRegrShare {
@@ -287,8 +287,8 @@ struct xRegrShare {
 
 /* Work storage of one thread, allocated once per job */
 struct xRegrWork {
-	std::vector<uint8_t>	Na_tile;	/* REGR_TILE rows of N_stride codes */
-	size_t			N_stride;	/* every dataset sample, rounded up to 16 */
+	cVariantBlock*	Cp_block;	/* genotype tile of REGR_TILE variants, or
+								 * NULL without genotype codes */
 	double**		Ra_V;		/* E + 1 rows: GxE products, genotype */
 	double**		Ra_Vw;		/* the same times the weights */
 	double**		Ra_sub;		/* logistic under --avail: N_col rows */
@@ -300,8 +300,7 @@ struct xRegrWork {
 	std::vector<double*>	Ra_targets;	/* rows of one fused pass */
 	xRegrWork(const xRegrShare& S) {
 		uint32_t n = S.n ? S.n : 1;
-		N_stride = ((size_t)S.Cp_IO->sizeSample() + 15) & ~(size_t)15;
-		Na_tile.resize((size_t)REGR_TILE * N_stride);
+		Cp_block = S.Cp_IO->getGenotype() && !S.B_dosage ? new cVariantBlock(S.Cp_IO, REGR_TILE) : NULL;
 		Ra_V = _sseEmptyMatrix(S.E + 1, n);
 		Ra_Vw = S.Ra_w ? _sseEmptyMatrix(S.E + 1, n) : NULL;
 		Ra_sub = !S.B_linear && S.B_avail ? _sseEmptyMatrix(S.N_col, n) : NULL;
@@ -319,6 +318,7 @@ struct xRegrWork {
 		E = S.E; N_col = S.N_col; N_phe = S.N_phe;
 	}
 	~xRegrWork() {
+		delete Cp_block;
 		deallocMatrix(Ra_V, E + 1, (void*)1);
 		if (Ra_Vw) deallocMatrix(Ra_Vw, E + 1, (void*)1);
 		if (Ra_sub) deallocMatrix(Ra_sub, N_col, (void*)1);
@@ -326,53 +326,6 @@ struct xRegrWork {
 	}
 	uint32_t E, N_col, N_phe;
 };
-
-/* Genotype codes of the variants [v0, v0 + nb) of every dataset sample
- * into the tile, variant-major: row b (N_stride bytes) holds variant
- * v0 + b.  Blocks of 16 samples x 16 variants are transposed in vector
- * registers; the edges byte by byte */
-__attribute__((noinline)) static void loadTile(uint8_t** Na_g, uint32_t N_samp, uint32_t N_vrt, uint32_t v0,
-	uint32_t nb, uint8_t* Na_tile, size_t N_stride)
-{
-	uint32_t nb16 = 0;
-	/* Full groups of 16 variants that stay inside every row */
-	while (nb16 + 16 <= nb && v0 + nb16 + 16 <= N_vrt) nb16 += 16;
-	const uint32_t ns16 = N_samp & ~15u;
-	for (uint32_t s0 = 0; s0 < ns16; s0 += 16)
-		for (uint32_t b0 = 0; b0 < nb16; b0 += 16) {
-			__m128i a[16], b[16], c[16], d[16];
-			for (int i = 0; i < 16; i++) a[i] = _mm_loadu_si128((const __m128i*)(Na_g[s0 + i] + v0 + b0));
-			for (int i = 0; i < 8; i++) {
-				b[2 * i] = _mm_unpacklo_epi8(a[2 * i], a[2 * i + 1]);
-				b[2 * i + 1] = _mm_unpackhi_epi8(a[2 * i], a[2 * i + 1]);
-			}
-			for (int i = 0; i < 4; i++) {
-				c[4 * i + 0] = _mm_unpacklo_epi16(b[4 * i], b[4 * i + 2]);
-				c[4 * i + 1] = _mm_unpackhi_epi16(b[4 * i], b[4 * i + 2]);
-				c[4 * i + 2] = _mm_unpacklo_epi16(b[4 * i + 1], b[4 * i + 3]);
-				c[4 * i + 3] = _mm_unpackhi_epi16(b[4 * i + 1], b[4 * i + 3]);
-			}
-			for (int g = 0; g < 2; g++)
-				for (int q = 0; q < 4; q++) {
-					d[8 * g + 2 * q] = _mm_unpacklo_epi32(c[8 * g + q], c[8 * g + 4 + q]);
-					d[8 * g + 2 * q + 1] = _mm_unpackhi_epi32(c[8 * g + q], c[8 * g + 4 + q]);
-				}
-			for (int t = 0; t < 8; t++) {
-				_mm_storeu_si128((__m128i*)(Na_tile + (size_t)(b0 + 2 * t) * N_stride + s0),
-					_mm_unpacklo_epi64(d[t], d[8 + t]));
-				_mm_storeu_si128((__m128i*)(Na_tile + (size_t)(b0 + 2 * t + 1) * N_stride + s0),
-					_mm_unpackhi_epi64(d[t], d[8 + t]));
-			}
-		}
-	/* The samples beyond the last group of 16, and the variants beyond the
-	 * last group of 16 */
-	for (uint32_t s = ns16; s < N_samp; s++)
-		for (uint32_t b = 0; b < nb16; b++) Na_tile[(size_t)b * N_stride + s] = Na_g[s][v0 + b];
-	for (uint32_t s = 0; s < N_samp; s++) {
-		const uint8_t* Na_r = Na_g[s] + v0;
-		for (uint32_t b = nb16; b < nb; b++) Na_tile[(size_t)b * N_stride + s] = Na_r[b];
-	}
-}
 
 /* Statistic, p-value and coefficient of design row j into a triple */
 static inline void putTriple(double* Ra_t, double R_beta, double R_stat, double R_df, char B_linear)
@@ -584,11 +537,9 @@ static void fitRange(const xRegrShare& S, int N_idx, uint32_t v0, uint32_t v1)
 	const _xMaf* Xa_maf = S.Xa_maf;
 	const uint32_t N_v = S.Cp_IO->sizeVariant();
 	const size_t N_stride = (size_t)N_v * S.L;
-	const bool B_codes = S.Cp_IO->getGenotype() != NULL && !S.B_dosage;
 	for (uint32_t t0 = v0; t0 < v1; t0 += REGR_TILE) {
 		uint32_t nb = v1 - t0 < REGR_TILE ? v1 - t0 : REGR_TILE;
-		if (B_codes) loadTile(S.Cp_IO->getGenotype(), S.Cp_IO->sizeSample(), N_v, t0, nb, W.Na_tile.data(),
-			W.N_stride);
+		if (W.Cp_block) W.Cp_block->load(t0, nb);
 		for (uint32_t b = 0; b < nb; b++) {
 			uint32_t v = t0 + b;
 			if (v % 100 == 0) {
@@ -600,7 +551,7 @@ static void fitRange(const xRegrShare& S, int N_idx, uint32_t v0, uint32_t v1)
 					__notice(0, NULL, "[%d/%d] variants tested...\r", (int)N_sum, (int)N_v);
 				}
 			}
-			fitVariant(S, W, v, W.Na_tile.data() + (size_t)b * W.N_stride, Xa_maf[v], ploidyMode(Xa_v[v].N_chr),
+			fitVariant(S, W, v, W.Cp_block ? W.Cp_block->codes(b) : NULL, Xa_maf[v], ploidyMode(Xa_v[v].N_chr),
 				S.Ra_res + (size_t)v * S.L, N_stride);
 			S.Na_done[N_idx < 0 ? 0 : N_idx].fetch_add(1, std::memory_order_relaxed);
 		}

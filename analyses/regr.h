@@ -16,7 +16,7 @@
 // phenotype).  Linear fits reuse the cross-products of the intercept and
 // covariate rows computed once, so a variant costs O(ncol n); samples left
 // out by --avail are subtracted from those sums.  Genotypes are read in
-// tiles of consecutive variants, transposed once per tile.
+// tiles of consecutive variants through the variant-block access path.
 //
 // fitLogisticByNR is reentrant and keeps no state: the gene-level tests and
 // the generalized MDR call it too.
