@@ -761,8 +761,7 @@ void cRegrAnalysis::run()
 	__notice(1, NULL, "%s regression start...\n", B_linear ? "Linear" : "Logistic");
 
 	if (Cp_anaGS && (OPT_ENABLED(lasso) || OPT_ENABLED(pls)))
-		/* Set-wise penalised fits need the gene definitions */
-		__halt_format("cRegrAnalysis::run", NULL_FEATURE, OPT_ENABLED(lasso) ? "--lasso" : "--pls");
+		_setWise();
 	else if (OPT_ENABLED(gxg))
 		/* Pairs of variants are not formed in this version */
 		__halt_format("cRegrAnalysis", NULL_FEATURE, "--gxg");

@@ -53,6 +53,12 @@ class cRegrAnalysis : public cAnalysis
 	void		_makeX();
 	void		_doNull();
 	void		_perVariant(cTableExporter* Cp_out);
+	/* Set-wise fits (analyses/lasso.cpp): the genotype rows of a gene's
+	 * variants over the kept samples (m rows of N_anaSamp values, missing
+	 * codes filled as in the per-variant fits); the sample count, or 0
+	 * when a row sums to 0 and the gene is skipped */
+	uint32_t	_setXSs(const std::vector<uint32_t>& Na_vrt, std::vector<double>& Ra_rows);
+	void		_setWise();
 public:
 	cRegrAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS);
 	~cRegrAnalysis();

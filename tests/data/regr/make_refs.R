@@ -33,3 +33,23 @@ y <- c(0, 0, 1, 0, 1, 0, 1, 1, 0, 1)
 f <- glm(y ~ x, family = binomial, control = glm.control(epsilon = 1e-14, maxit = 50))
 write.table(format(data.frame(B0 = coef(f)[1], B1 = coef(f)[2], DEVDF = f$deviance / f$df.residual), digits = 15),
 	file.path(a[2], "ref_nr_small.tsv"), sep = "\t", quote = FALSE, row.names = FALSE)
+# lasso paths of R glmnet (Debian r-cran-glmnet) on designs of the fx500
+# data: the covariates and 20 variants (n >= P), the first 15 samples
+# (n < P; there glmnet's default threshold leaves its own path 6e-3 off
+# the exact one, so the reference is fitted to 1e-14), and the first design
+# with a constant column added
+suppressMessages(library(glmnet))
+lasso_case <- function(name, y, X, thresh = 1e-7) {
+	n <- nrow(X); P <- ncol(X)
+	f <- glmnet(X, y, alpha = 1, nlambda = 100, lambda.min.ratio = if (n >= P) 1e-4 else 0.05,
+		thresh = thresh, maxit = 1e7)
+	write.table(format(cbind(y, X), digits = 17), file.path(a[2], paste0("lasso_", name, ".design")),
+		quote = FALSE, row.names = FALSE, col.names = FALSE)
+	write.table(format(cbind(f$lambda, t(as.matrix(coef(f)))), digits = 15),
+		file.path(a[2], paste0("ref_lasso_", name, ".path")), quote = FALSE, row.names = FALSE, col.names = FALSE)
+}
+X <- cbind(d$C1, d$C2, as.matrix(G[, 1:20]))
+lasso_case("full", d$Y, X)
+lasso_case("small", d$Y[1:15], X[1:15, ], thresh = 1e-14)
+lasso_case("const", d$Y, cbind(X[, 1:2], 1.5, X[, 3:22]))
+cat(paste("glmnet", packageVersion("glmnet"), "\n"), file = file.path(a[2], "ref_versions_glmnet.txt"))
