@@ -53,3 +53,16 @@ lasso_case("full", d$Y, X)
 lasso_case("small", d$Y[1:15], X[1:15, ], thresh = 1e-14)
 lasso_case("const", d$Y, cbind(X[, 1:2], 1.5, X[, 3:22]))
 cat(paste("glmnet", packageVersion("glmnet"), "\n"), file = file.path(a[2], "ref_versions_glmnet.txt"))
+# lasso.res of the set-wise fits on fx500 with genes of 20 consecutive
+# variants (--setconsec 20: SET1 = v0..v19, SET2 = v20..v39): one row per
+# point and variant with a non-zero coefficient
+rows <- NULL
+for (s in 1:2) {
+	vs <- names(G)[(20 * (s - 1) + 1):(20 * s)]
+	f <- glmnet(cbind(d$C1, d$C2, as.matrix(G[, vs])), d$Y, alpha = 1, nlambda = 100, lambda.min.ratio = 1e-4)
+	B <- as.matrix(coef(f))[-(1:3), , drop = FALSE]
+	for (k in seq_along(f$lambda)) for (j in seq_along(vs)) if (B[j, k] != 0)
+		rows <- rbind(rows, data.frame(SET = paste0("SET", s), VARIANT = vs[j], LAMBDA = f$lambda[k], BETA = B[j, k]))
+}
+write.table(format(rows, digits = 15), file.path(a[2], "ref_fx500_lasso.tsv"), sep = "\t", quote = FALSE,
+	row.names = FALSE)
