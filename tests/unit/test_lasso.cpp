@@ -83,12 +83,15 @@ TEST(Lasso, PathMatchesGlmnet)
 			SCOPED_TRACE(k);
 			const std::vector<double>& R = Ra_ref[k];
 			EXPECT_NEAR(X.Ra_lambda[k], R[0], 1e-6 * R[0]);
-			if (!B_small) EXPECT_NEAR(X.Ra_intercept[k], R[1], 1e-3 * std::max(1.0, fabs(R[1])));
+			if (!B_small) {
+				EXPECT_NEAR(X.Ra_intercept[k], R[1], 1e-3 * std::max(1.0, fabs(R[1])));
+			}
 			int N_nz = 0;
 			for (int j = 0; j < X.N_pred; j++) {
 				double R_b = X.coef(k, j);
-				if (!B_small)
+				if (!B_small) {
 					EXPECT_NEAR(R_b, R[2 + j], 1e-3 * std::max(1.0, fabs(R[2 + j]))) << "predictor " << j;
+				}
 				N_nz += R_b != 0.0;
 			}
 			EXPECT_EQ(N_nz, X.Na_nonzero[k]);
@@ -102,8 +105,9 @@ TEST(Lasso, PathMatchesGlmnet)
 				EXPECT_NEAR(R_f, R_g, 2.5e-3 * std::max(1.0, fabs(R_g))) << "sample " << i;
 			}
 		}
-		if (std::string(S_case) == "const")
+		if (std::string(S_case) == "const") {
 			for (int k = 0; k < X.N_point; k++) EXPECT_EQ(X.coef(k, 2), 0.0);
+		}
 		/* no predictor enters at the first point */
 		EXPECT_EQ(X.Na_active[0], 0);
 	}
