@@ -76,12 +76,12 @@ std::string tmpDir(const char* S_tag)
 /* The null model (and the score test with --scoretest) on the fixture with
  * its pedigree relatedness (or the identity), in folder S_dir */
 xChildResult runModel(const std::string& S_dir, std::vector<std::string> Sv_extra, int N_thread,
-	bool B_identity = false)
+	bool B_identity = false, const char* S_traits = "traits.txt", const char* S_cov = "AGE")
 {
 	return runChild([=]() {
 		if (chdir(S_dir.c_str())) _exit(9);
-		std::vector<std::string> Sv = { "--bed", S_dataDir + "/fam", "--sampvar", S_dataDir + "/traits.txt",
-			"--pname", "Y,Z", "--cname", "AGE", "--thread", std::to_string(N_thread), "--out", "res" };
+		std::vector<std::string> Sv = { "--bed", S_dataDir + "/fam", "--sampvar", S_dataDir + "/" + S_traits,
+			"--pname", "Y,Z", "--cname", S_cov, "--thread", std::to_string(N_thread), "--out", "res" };
 		Sv.insert(Sv.end(), Sv_extra.begin(), Sv_extra.end());
 		parseKorvanArgs({ "--quiet" }, Sv);
 		WORKER()->init(N_thread);
@@ -289,4 +289,46 @@ TEST(ScoreTest, LikelihoodRatioTestOnOneDegreeOfFreedom)
 		/* the two tests of one parameter agree closely on this sample size */
 		EXPECT_LT(fabs(R_s - R_rao), 0.05 * (1 + R_rao)) << X[i][1];
 	}
+}
+
+TEST(ScoreTest, VariantInTheDesignHasNoStatistic)
+{
+	/* snp60 is also a covariate: its score has no variance, so the row
+	 * reads NA instead of an infinite statistic with p-value 0 */
+	std::string S_dir = tmpDir("gcov");
+	xChildResult R = runModel(S_dir, { "--scoretest" }, 1, false, "traits_gcov.txt", "AGE,G60");
+	ASSERT_EQ(R.N_status, 0) << R.S_err;
+	tTable X = readTsv(S_dir + "/res.scoretest.res");
+	ASSERT_EQ(X.size(), 301u);
+	for (size_t i = 1; i < X.size(); i++) {
+		bool B_na = X[i][1] == "snp60" || X[i][1] == "snp7";
+		EXPECT_EQ(X[i][5] == "NA", B_na) << X[i][1] << " " << X[i][5];
+		EXPECT_EQ(X[i][6] == "NA", B_na) << X[i][1];
+	}
+}
+
+TEST(VarianceComponents, EstimateFileIsReadBack)
+{
+	const xFixture& X = remlRun();
+	/* --est takes the table of an earlier run: no fit, no new table, and
+	 * the score test from the loaded values */
+	std::string S_dir = tmpDir("est");
+	xChildResult R = runModel(S_dir, { "--scoretest", "--est", X.S_dir + "/res.poly.est.res" }, 1);
+	ASSERT_EQ(R.N_status, 0) << R.S_err;
+	EXPECT_NE(R.S_err.find("Pre-assigned estimations loading from"), std::string::npos);
+	EXPECT_NE(access((S_dir + "/res.poly.est.res").c_str(), F_OK), 0);
+	tTable Xs = readTsv(S_dir + "/res.scoretest.res");
+	ASSERT_EQ(Xs.size(), X.X_score.size());
+	for (size_t i = 1; i < Xs.size(); i++) {
+		if (X.X_score[i][5] == "NA") { EXPECT_EQ(Xs[i][5], "NA"); continue; }
+		double a = atof(Xs[i][5].c_str()), b = atof(X.X_score[i][5].c_str());
+		/* the loaded estimates carry 6 significant digits */
+		EXPECT_LT(fabs(a - b), 1e-4 * b + 1e-6) << Xs[i][1];
+	}
+	/* a file of another design is refused */
+	std::string S_bad = tmpDir("estbad");
+	R = runModel(S_bad, { "--heritability", "--est", X.S_dir + "/res.poly.est.res" }, 1, false,
+		"traits_gcov.txt", "AGE,G60");
+	EXPECT_EQ(R.N_status, 1);
+	EXPECT_NE(R.S_err.find("Too less number of estimates"), std::string::npos) << R.S_err;
 }
