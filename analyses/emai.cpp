@@ -138,13 +138,7 @@ cEmAiAnalysisV2::cEmAiAnalysisV2(cIO* Cp_inpIO, cStdMatrix& M_X, cVector& V_y, c
 	double* Ra_y = V_y.get();
 	N_phe = 1;
 	_copyY(&Ra_y, 1);
-	Ra_U = NULL;
-	Ra_d = NULL;
-	if (Mp_eVec && Mp_eVal) {
-		Ra_U = Mp_eVec->get();
-		Ra_d = Mp_eVal->get()[0];
-	}
-	_init(M_K, "cEmAiAnalysisV2");
+	_init(M_K, Mp_eVec, Mp_eVal, "cEmAiAnalysisV2");
 }
 
 cEmAiAnalysisV2::cEmAiAnalysisV2(cIO* Cp_inpIO, cStdMatrix& M_X, cStdMatrix& M_Y, cMatrix& M_K, char B_reml,
@@ -159,13 +153,7 @@ cEmAiAnalysisV2::cEmAiAnalysisV2(cIO* Cp_inpIO, cStdMatrix& M_X, cStdMatrix& M_Y
 	Ba_mask = Ba_inpMask;
 	N_phe = M_Y.row();
 	_copyY(M_Y.get(), M_Y.row());
-	Ra_U = NULL;
-	Ra_d = NULL;
-	if (Mp_eVec && Mp_eVal) {
-		Ra_U = Mp_eVec->get();
-		Ra_d = Mp_eVal->get()[0];
-	}
-	_init(M_K, "cEmAiAnalysisV2");
+	_init(M_K, Mp_eVec, Mp_eVal, "cEmAiAnalysisV2");
 }
 
 void cEmAiAnalysisV2::_copyY(double** Ra_src, uint32_t N_row)
@@ -180,8 +168,10 @@ double cEmAiAnalysisV2::_K(uint32_t i, uint32_t j) const
 	return Ra_K[i][j];
 }
 
-void cEmAiAnalysisV2::_init(cMatrix& M_K, const char* S_func)
+void cEmAiAnalysisV2::_init(cMatrix& M_K, cStdMatrix* Mp_eVec, cDiagMatrix* Mp_eVal, const char* S_func)
 {
+	Ra_U = Mp_eVec && Mp_eVal ? Mp_eVec->get() : NULL;
+	Ra_d = Mp_eVec && Mp_eVal ? Mp_eVal->get()[0] : NULL;
 	uint32_t n = N_samp, q = N_fix, P = N_phe;
 	/* one flag per phenotype of the dataset, at least one per fitted row */
 	N_flag = Cp_IO && Cp_IO->sizePheno() > P ? Cp_IO->sizePheno() : P;

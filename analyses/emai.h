@@ -66,7 +66,7 @@ class cEmAiAnalysisV2 : public cAnalysis
 	int			N_emCount;	/* --emcount, 5 when not given */
 	double		R_aiThr;	/* --aithr, 1e-8 when not given */
 
-	void		_init(cMatrix& M_K, const char* S_func);
+	void		_init(cMatrix& M_K, cStdMatrix* Mp_eVec, cDiagMatrix* Mp_eVal, const char* S_func);
 	void		_copyY(double** Ra_src, uint32_t N_row);
 	double		_K(uint32_t i, uint32_t j) const;
 	/* The generalised-least-squares solution at delta: fills the caller's

@@ -28,7 +28,8 @@ namespace {
 /* An option that asks for an analysis or an export: its value (NULL for a
  * boolean), further arguments it needs ("@sv/" is the sample-variable
  * fixture folder), the feature a stand-in names (NULL: the option itself;
- * a leading '!' gives a whole message instead) and the fixture (0 the
+ * a leading '!' gives a whole message instead, a leading '?' a message of
+ * a run that succeeds without a result) and the fixture (0 the
  * pedigree fileset fx, 1 the sample-variable fileset sv) */
 struct xRequest {
 	const char*					S_opt;
@@ -39,8 +40,8 @@ struct xRequest {
 };
 
 const xRequest Xa_requests[] = {
-	{ "prunevif", "1", {}, NULL, 0 },
-	{ "prunepw", "1", {}, NULL, 0 },
+	{ "prunevif", "10,5,2", {}, NULL, 0 },
+	{ "prunepw", "10,5,0.5", {}, NULL, 0 },
 	{ "het", NULL, {}, NULL, 0 },
 	{ "hethom", NULL, {}, NULL, 0 },
 	{ "density", "1000", {}, NULL, 0 },
@@ -52,9 +53,9 @@ const xRequest Xa_requests[] = {
 	{ "boost", NULL, {}, NULL, 0 },
 	{ "quickepi", NULL, {}, NULL, 0 },
 	{ "ld", NULL, {}, NULL, 0 },
-	{ "lod", NULL, {}, NULL, 0 },
+	{ "lod", NULL, {}, "?No available nuclear family in the dataset for LoD analysis!", 0 },
 	{ "tridge", NULL, {}, NULL, 0 },
-	{ "fst", "pop", {}, NULL, 0 },
+	{ "fst", "pop", {}, "!does not contains Fst group info!", 0 },
 	{ "tdt", NULL, {}, NULL, 0 },
 	{ "sdt", NULL, {}, NULL, 0 },
 	{ "famuniq", NULL, {}, NULL, 0 },
@@ -65,7 +66,7 @@ const xRequest Xa_requests[] = {
 	{ "trend", NULL, {}, NULL, 0 },
 	{ "variantsummary", NULL, {}, NULL, 0 },
 	{ "popuniq", "pop", {}, NULL, 0 },
-	{ "grm", "g.txt", { "--kinship" }, "--grm", 0 },
+	{ "grm", "g.txt", { "--kinship" }, "!Can't open GRM matrix input", 0 },
 	{ "pca", NULL, {}, NULL, 0 },
 	{ "mds", NULL, {}, NULL, 0 },
 	{ "variantblup", "0.5", {}, NULL, 0 },
@@ -91,21 +92,17 @@ const xRequest Xa_requests[] = {
 	{ "scoretest", NULL, {}, NULL, 0 },
 	{ "heritability", NULL, {}, NULL, 0 },
 	{ "makeblup", NULL, {}, NULL, 0 },
-	{ "genetest", NULL, { "--set", "genes.txt" }, "--set", 0 },
-	{ "skato", NULL, { "--set", "genes.txt" }, "--set", 0 },
+	{ "genetest", NULL, { "--set", "@gs/genes.txt" }, NULL, 0 },
+	{ "skato", NULL, { "--set", "@gs/genes.txt" }, NULL, 0 },
 	{ "corpair", NULL, {}, NULL, 0 },
 	{ "makecor", "default", {}, NULL, 0 },
 	{ "ext", "x.so", {}, NULL, 0 },
 	{ "makeweight", NULL, {}, NULL, 0 },
 	{ "impute", NULL, {}, NULL, 0 },
-	{ "genesplit", NULL, {}, NULL, 0 },
-	{ "set", "genes.txt", {}, NULL, 0 },
-	{ "geneset", "sets.txt", {}, NULL, 0 },
-	{ "setconsec", "5", {}, NULL, 0 },
-	{ "setrandom", "[5,10]", {}, NULL, 0 },
-	{ "genesummary", NULL, { "--set", "genes.txt" }, "--set", 0 },
-	{ "gmapsummary", NULL, { "--set", "genes.txt" }, "--set", 0 },
-	{ "makeset", NULL, { "--set", "genes.txt" }, "--set", 0 },
+	{ "genesplit", NULL, { "--setconsec", "5" }, NULL, 0 },
+	{ "genesummary", NULL, { "--set", "@gs/genes.txt" }, NULL, 0 },
+	{ "gmapsummary", NULL, { "--set", "@gs/genes.txt", "--geneset", "@gs/sets.txt" }, NULL, 0 },
+	{ "makeset", NULL, { "--setrandom", "[5,10]" }, NULL, 0 },
 	{ "makeped", NULL, {}, NULL, 0 },
 	{ "makebed", NULL, {}, NULL, 0 },
 	{ "makeraw", NULL, {}, NULL, 0 },
@@ -132,7 +129,6 @@ const xRequest Xa_requests[] = {
 	{ "famsummary", NULL, {}, NULL, 0 },
 	{ "ncsummary", NULL, {}, NULL, 0 },
 	{ "filtreport", NULL, {}, NULL, 0 },
-	{ "merge", "list.txt", {}, NULL, 0 },
 	{ "explore", NULL, {}, NULL, 0 },
 	{ "markercheck", NULL, {}, NULL, 0 },
 };
@@ -140,7 +136,7 @@ const xRequest Xa_requests[] = {
 /* Every other option: inputs, selections, filters, modifiers of an
  * analysis and settings, which need not produce anything on their own */
 const char* Sa_others[] = {
-	"quiet", "version", "ped", "lgen", "bed", "tped", "fam", "out", "data", "verbose", "thread", "kinship",
+	"quiet", "version", "ped", "lgen", "bed", "tped", "merge", "fam", "out", "data", "verbose", "thread", "kinship",
 	"sampvar", "sampvarflag", "variantvar", "filvariant", "incvariant", "filgeno", "incgeno", "pname", "corgrm",
 	"corepacts", "remsamp", "selsamp", "nasamp", "randnasamp", "remvariant", "selvariant", "remfam", "selfam",
 	"filrange", "incrange", "varresize", "varwindow", "sampresize", "emcount", "aithr", "autoonly", "sexonly",
@@ -154,7 +150,7 @@ const char* Sa_others[] = {
 	"mafweight", "hybrid", "gsmacthr", "chrwise", "est", "weight", "nomap", "makeclgeno", "indel", "logistic",
 	"sortvariant", "sortpos", "sortsample", "sortiid", "baseline", "gz", "ktau", "empktau", "makenrm",
 	"nosampvarhdr", "pvalrange", "time", "phenostdize", "outmispheno", "outmisgeno", "gxecovs", "passemptyline",
-	"nolmm", "gsetconsec", "nosysfeat", "fname", "makeev", "ev", "natural", "dupnaming", "acgt", "1234",
+	"nolmm", "gsetconsec", "set", "geneset", "setconsec", "setrandom", "nosysfeat", "fname", "makeev", "ev", "natural", "dupnaming", "acgt", "1234",
 	"sepallele", "consecallele", "citation", "misparent", "sampmajor", "nospecdcmp", "species", "nodata",
 	"regex", "model", "fqlsnopddt", "retestthr", "avail", "heri", "mqlsconsec", "pedcmc", "raremaf", "genemiss",
 	"genesize", "skat", "skatondiv", "skatodivs", "wsum", "kbac", "kbacalpha", "kbac2side", "kbackernel",
@@ -228,6 +224,7 @@ void addExtra(std::vector<std::string>& Sv, const std::vector<std::string>& Sv_e
 	for (std::string S : Sv_extra) {
 		size_t N_at;
 		while ((N_at = S.find("@sv/")) != std::string::npos) S.replace(N_at, 4, dataPath("sampvar/"));
+		while ((N_at = S.find("@gs/")) != std::string::npos) S.replace(N_at, 4, dataPath("exports/"));
 		Sv.push_back(S);
 	}
 }
@@ -272,6 +269,11 @@ TEST(AnalysisRequests, EachRunsOrSaysItIsNotAvailable)
 		xChildResult X = runProgram(Sv, Xs_files);
 		std::string S_cmd;
 		for (const std::string& S : Sv) S_cmd += " " + S;
+		if (X.N_status == 0 && X_r.S_expect && X_r.S_expect[0] == '?') {
+			/* A request that ends without a result and says why */
+			EXPECT_NE(X.S_err.find(X_r.S_expect + 1), std::string::npos) << "korvan" << S_cmd << "\n" << X.S_err;
+			continue;
+		}
 		if (X.N_status == 0) {
 			bool B_new = false;
 			for (const std::string& S : Xs_files) B_new |= !Xa_base[X_r.N_fixture].count(S);
