@@ -1,19 +1,531 @@
-// Null polygenic model and score test (--scoretest, --heritability,
-// --makeblup); the null model is fitted at construction, and its fit
-// (getFit) is handed on to the family QLS and gene-level tests.
-// Stand-in until the analysis is built (see analyses/score.h).
+// Null polygenic model and score test (analyses/score.h).
 #include "analyses/score.h"
+#include "analyses/emai.h"
+#include "analyses/famstr.h"
+#include "analyses/eigencache.h"
+#include "global/io.h"
+#include "global/io_block.h"
+#include "global/option.h"
+#include "global/common.h"
+#include "output/exporter.h"
+#include "output/multitest.h"
+#include "utils/gemm.h"
+#include "utils/memmgr.h"
+#include "utils/pvalue.h"
+#include "utils/timer.h"
+#include "utils/chrom.h"
+#include "utils/matrices/std.h"
+#include "utils/matrices/diag.h"
+#include "utils/vector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
 
 namespace PRAXEL {
 
-cTestScoreAnalysis::cTestScoreAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr, cFamStrAnalysis* Cp_inpFamStr, char B_reml_inp) : cAnalysis(Cp_inpIO), Cp_anaCorr(Cp_inpCorr), Cp_anaFamStr(Cp_inpFamStr), B_reml(B_reml_inp)
+/*
+ * The null model
+ */
+
+cTestScoreAnalysis::cTestScoreAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr, cFamStrAnalysis* Cp_inpFamStr,
+	char B_reml_inp) : cAnalysis(Cp_inpIO), Cp_anaCorr(Cp_inpCorr), Cp_anaFamStr(Cp_inpFamStr), B_reml(B_reml_inp)
 {
-	haltUnavailable("cTestScoreAnalysis", { "scoretest", "heritability", "makeblup", "fqls", "mqls", "fastfqls", "fastmqls", "genetest", "skato" });
+	_build(NULL, "cTestScoreAnalysis");
 }
+
+cTestScoreAnalysis::cTestScoreAnalysis(cIO* Cp_inpIO, double** Ra_fullCor, cFamStrAnalysis* Cp_inpFamStr,
+	char B_reml_inp) : cAnalysis(Cp_inpIO), Cp_anaCorr(NULL), Cp_anaFamStr(Cp_inpFamStr), B_reml(B_reml_inp)
+{
+	_build(Ra_fullCor, "cTestScoreAnalysis");
+}
+
+void cTestScoreAnalysis::_build(double** Ra_full, const char* S_func)
+{
+	Cp_anaEmAi = NULL;
+	Ra_cor = Ra_Y = Ra_X = Ra_eVec = NULL;
+	Ra_eVal = NULL;
+	N_fix = 1 + Cp_IO->sizeCovar();
+	uint32_t N_all = Cp_IO->sizeSample(), P = Cp_IO->sizePheno();
+
+	/* Samples with every phenotype and covariate value present */
+	Ba_mask = new char[N_all ? N_all : 1];
+	memset(Ba_mask, 0, N_all ? N_all : 1);
+	double** Ra_phe = Cp_IO->getPhenotypes();
+	double** Ra_cov = Cp_IO->getCovariates();
+	for (uint32_t i = 0; i < N_all; i++) {
+		for (uint32_t p = 0; p < P && Ra_phe; p++)
+			if (Ra_phe[p][i] == KORVAN_NA_REAL) Ba_mask[i] = 1;
+		for (uint32_t c = 0; c < Cp_IO->sizeCovar() && Ra_cov; c++)
+			if (Ra_cov[c][i] == KORVAN_NA_REAL) Ba_mask[i] = 1;
+		if (!Ba_mask[i]) Na_anaIdx.push_back(i);
+	}
+	N_anaSamp = (uint32_t)Na_anaIdx.size();
+	uint32_t N = N_anaSamp;
+	if (OPT_ENABLED(kinship) && Cp_anaFamStr) {
+		int* Na_f = Cp_anaFamStr->getFamIndices();
+		for (uint32_t i = 0; i < N; i++) Na_fam.push_back(Na_f ? (uint32_t)Na_f[Na_anaIdx[i]] : 0);
+	}
+	if (!N) {
+		__notice(1, S_func, "No available sample left, can't do this analysis\n");
+		return;
+	}
+	if (N == N_all) __notice(1, S_func, "No missing on both of covariates and phenotype, not resized\n");
+	else __notice(1, S_func, "Target is resized to %d->%d samples\n", (int)N_all, (int)N);
+
+	/* Relatedness restricted to the analysed samples */
+	if (!Ra_full && Cp_anaCorr) Ra_full = getFullCorMat(Cp_anaCorr);
+	Ra_cor = _sseMatrix(N, N);
+	for (uint32_t a = 0; a < N; a++)
+		for (uint32_t b = 0; b < N; b++)
+			Ra_cor[a][b] = Ra_full ? Ra_full[Na_anaIdx[a]][Na_anaIdx[b]] : (a == b ? 1.0 : 0.0);
+
+	/* Eigendecomposition, family by family under --kinship */
+	cTimer C_t;
+	C_t.start();
+	std::vector<std::string> Sa_ids;
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	for (uint32_t a = 0; a < N; a++)
+		Sa_ids.push_back(Xa_s[Na_anaIdx[a]]->S_FIID + "\t" + Xa_s[Na_anaIdx[a]]->S_IID);
+	getEigenPhi(Ra_cor, N, &Ra_eVec, &Ra_eVal, Na_fam.empty() ? NULL : Na_fam.data(), &Sa_ids);
+	__notice(1, S_func, "Eigendecomposition [%s]\n", C_t.getReadable());
+
+	Ra_Y = _sseMatrix(P ? P : 1, N);
+	for (uint32_t p = 0; p < P; p++)
+		for (uint32_t a = 0; a < N; a++) Ra_Y[p][a] = Ra_phe[p][Na_anaIdx[a]];
+	_test0();
+}
+
+void cTestScoreAnalysis::_test0()
+{
+	uint32_t N = N_anaSamp, P = Cp_IO->sizePheno();
+	Ra_X = Cp_IO->getFiltNullDesignMat(Ba_mask, 1, N, 1);
+	if (OPTION()->isAssigned("est"))
+		__notice(1, "cTestScoreAnalysis", "Pre-assigned estimations loading from [%s]\n", OPT_STRING(est));
+	else if (OPTION()->isAssigned("blup"))
+		__halt("cTestScoreAnalysis", "BLUP loaded but no estimation was loaded, please assing --est with --blup");
+
+	cStdMatrix M_X(N_fix, N, Ra_X, MATDEALLOC_NONE);
+	cStdMatrix M_Y(P, N, Ra_Y, MATDEALLOC_NONE);
+	cStdMatrix M_K(N, N, Ra_cor, MATDEALLOC_NONE);
+	cStdMatrix M_vec(N, N, Ra_eVec, MATDEALLOC_NONE);
+	cDiagMatrix M_val(N, Ra_eVal, 1);
+	cTimer C_t;
+	C_t.start();
+	Cp_anaEmAi = new cEmAiAnalysisV2(Cp_IO, M_X, M_Y, M_K, B_reml, Ba_mask, &M_vec, &M_val);
+	Cp_anaEmAi->run();
+	std::string S_time = C_t.getReadable();
+	if (Cp_anaEmAi->anyFailed()) {
+		if (!OPT_ENABLED(specdcmp)) {
+			__notice(1, "cTestScoreAnalysis", "Null test failed using EM-AI algorithm has failed\n");
+			__notice(1, "cTestScoreAnalysis", "Spectral decomposition will be used\n");
+			delete Cp_anaEmAi;
+			Cp_anaEmAi = new cEmAiAnalysisV2(Cp_IO, M_X, M_Y, M_K, B_reml, Ba_mask);
+			Cp_anaEmAi->B_spectral = 1;
+			Cp_anaEmAi->run();
+		}
+		if (Cp_anaEmAi->anyFailed()) __halt_format("cTestScoreAnalysis", FAIL_FIT_NULLMODEL);
+	}
+	__notice(1, "cTestScoreAnalysis", "[%s] Null model fitted\n", S_time.c_str());
+	if (OPTION()->isAssigned("est")) return;
+
+	Cp_anaEmAi->getEst();
+	cExporter* Cp_f = cExporter::summon("poly.est.res");
+	LOGoutput("cTestScoreAnalysis", "Polygenic estimations are exported to [%s.poly.est.res]\n", OPT_STRING(out));
+	std::vector<_xPheno>& Xa_p = Cp_IO->getPhenoInfo();
+	Cp_f->put("ESTNAME");
+	for (uint32_t p = 0; p < P; p++)
+		Cp_f->fmt("\t%s", p < Xa_p.size() ? Xa_p[p].S_name.c_str() : "");
+	Cp_f->put("\nESTMETHOD");
+	for (uint32_t p = 0; p < P; p++) Cp_f->put(OPT_ENABLED(ml) ? "\tML" : "\tREML");
+	Cp_f->put("\n");
+	double** Ra_e = Cp_anaEmAi->Ra_est;
+	for (uint32_t r = 0; r < 8; r++) {
+		Cp_f->put(Sa_emaiEstName[r]);
+		for (uint32_t p = 0; p < P; p++) Cp_f->fmt("\t%g", Ra_e[p][r]);
+		Cp_f->put("\n");
+	}
+	for (uint32_t l = 0; l < N_fix; l++)
+		for (uint32_t r = 0; r < 2; r++) {
+			Cp_f->fmt(r ? "Var(beta_%d)" : "beta_%d", (int)l);
+			for (uint32_t p = 0; p < P; p++) Cp_f->fmt("\t%g", Ra_e[p][8 + 2 * l + r]);
+			Cp_f->put("\n");
+		}
+	delete Cp_f;
+}
+
+cTestScoreAnalysis::~cTestScoreAnalysis()
+{
+	uint32_t N = N_anaSamp;
+	delete Cp_anaEmAi;
+	if (Ra_cor) deallocMatrix(Ra_cor, N, (void*)1);
+	if (Ra_Y) deallocMatrix(Ra_Y, Cp_IO->sizePheno() ? Cp_IO->sizePheno() : 1, (void*)1);
+	if (Ra_X) deallocMatrix(Ra_X, N_fix + 1, (void*)1);
+	if (Ra_eVec) deallocMatrix(Ra_eVec, N, (void*)1);
+	free(Ra_eVal);
+	delete[] Ba_mask;
+}
+
+/*
+ * The score test
+ */
+
+namespace {
+
+/* What the threads share: the rotated residual and design, the inverse
+ * variances, the inverse information and the family blocks */
+struct xScoreJob {
+	cIO*			Cp_IO;
+	uint32_t		N;			/* analysed samples */
+	uint32_t		q;			/* fixed effects */
+	const uint32_t*	Na_idx;		/* dataset index per analysed sample */
+	bool			B_all;		/* every dataset sample is analysed */
+	double**		Ra_E;		/* eigenvectors, rows */
+	const double*	Ra_D;		/* 1 / (sig2g lambda_k + sig2) */
+	const double*	Ra_et;		/* E (y - X'b) */
+	double**		Ra_Xt;		/* X E', q x N */
+	const double*	Ra_S;		/* (X~ D X~')^-1, q x q */
+	const double*	Ra_freq;	/* allele frequency over all samples, per variant */
+	const double*	Ra_fmaf;	/* founder allele frequency, per variant */
+	const int8_t*	Na_ploidyX;	/* ploidy per analysed sample on X, or null */
+	const int8_t*	Na_ploidyY;	/* on Y */
+	const int8_t*	Na_chrCls;	/* per variant: 0 autosome/other, 1 X, 2 Y */
+	/* --kinship: component order by family, family sizes, per-family
+	 * rotated-residual vectors v_f (q each), T = M^-1 and C */
+	bool			B_gen;
+	const uint32_t*	Na_ord;
+	const std::vector<uint32_t>*	Na_famSz;
+	const double*	Ra_vf;
+	const double*	Ra_C;
+	xScoreRes*		Xa_res;
+};
+
+/* Genotype value of analysed sample a at a missing code */
+inline double missingValue(const xScoreJob& J, uint32_t v, uint32_t a)
+{
+	int8_t c = J.Na_chrCls[v];
+	double p = J.Ra_freq[v];
+	double pl = c == 1 ? J.Na_ploidyX[a] : (c == 2 ? J.Na_ploidyY[a] : 2);
+	return pl * p - 2 * p;
+}
+
+void scoreVariant(const xScoreJob& J, uint32_t v, const double* g, const double* gt, uint32_t N_miss,
+	std::vector<double>& c, std::vector<double>& Uf)
+{
+	(void)g;
+	xScoreRes& R = J.Xa_res[v];
+	R.N_miss = N_miss;
+	R.R_statGen = R.R_pGen = R.R_statRao = R.R_pRao = R.R_statLrt = R.R_pLrt = KORVAN_NAN;
+	uint32_t N = J.N, q = J.q;
+	double U = 0, W = 0;
+	for (uint32_t l = 0; l < q; l++) c[l] = 0;
+	for (uint32_t k = 0; k < N; k++) {
+		double w = gt[k] * J.Ra_D[k];
+		U += w * J.Ra_et[k];
+		W += w * gt[k];
+	}
+	for (uint32_t l = 0; l < q; l++) {
+		const double* x = J.Ra_Xt[l];
+		double s = 0;
+		for (uint32_t k = 0; k < N; k++) s += x[k] * gt[k] * J.Ra_D[k];
+		c[l] = s;
+	}
+	double Q = 0;
+	for (uint32_t l = 0; l < q; l++)
+		for (uint32_t m = 0; m < q; m++) Q += c[l] * J.Ra_S[l * q + m] * c[m];
+	/* g' P g: zero (up to rounding) when the genotypes are a combination of
+	 * the covariates, e.g. constant over the analysed samples */
+	double R_den = W - Q;
+	if (R_den > 1e-10 * W && W > 0) {
+		R.R_statRao = U * U / R_den;
+		R.R_pRao = PVchisq(R.R_statRao, 1.0);
+	}
+	if (!J.B_gen) return;
+	/* Generalised statistic: per-family score contributions */
+	const std::vector<uint32_t>& Nf = *J.Na_famSz;
+	double SU = 0, SU2 = 0;
+	std::vector<double> H(q, 0.0);
+	uint32_t pos = 0;
+	for (size_t f = 0; f < Nf.size(); f++) {
+		double u = 0;
+		for (uint32_t t = 0; t < Nf[f]; t++, pos++) {
+			uint32_t k = J.Na_ord[pos];
+			u += gt[k] * J.Ra_D[k] * J.Ra_et[k];
+		}
+		Uf[f] = u;
+		SU += u;
+		SU2 += u * u;
+		for (uint32_t l = 0; l < q; l++) H[l] += u * J.Ra_vf[f * q + l];
+	}
+	if (pos != N) __halt("_gen", "SYSERR: Sum of available family member expected %d, counted %d", (int)N, (int)pos);
+	/* A = c, so A'T H and A'T C T A with T = S */
+	std::vector<double> TA(q, 0.0);
+	for (uint32_t l = 0; l < q; l++)
+		for (uint32_t m = 0; m < q; m++) TA[l] += J.Ra_S[l * q + m] * c[m];
+	double ATH = 0, ATCTA = 0;
+	for (uint32_t l = 0; l < q; l++) {
+		ATH += TA[l] * H[l];
+		for (uint32_t m = 0; m < q; m++) ATCTA += TA[l] * J.Ra_C[l * q + m] * TA[m];
+	}
+	double R_gden = SU2 - 2 * ATH + ATCTA;
+	if (R_gden > 1e-10 * SU2 && SU2 > 0) {
+		R.R_statGen = SU * SU / R_gden;
+		R.R_pGen = PVchisq(R.R_statGen, 1.0);
+	}
+}
+
+/* Variants [N_s, N_e): blocks of genotypes over the analysed samples,
+ * rotated as one product, then the statistics of each variant */
+void scoreRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
+{
+	(void)N_thr;
+	const xScoreJob& J = *(const xScoreJob*)Vp_data;
+	if (N_s >= N_e) return;
+	cIO* Cp_IO = J.Cp_IO;
+	uint32_t N = J.N, B = KORVAN_VBLOCK;
+	double** Ra_G = _sseMatrix(B, N);
+	double** Ra_Gt = _sseMatrix(B, N);
+	std::vector<uint32_t> Na_miss(B);
+	std::vector<char> Ba_test(B);
+	std::vector<double> c(J.q), Uf(J.Na_famSz ? J.Na_famSz->size() : 0);
+	float** Fa_dos = OPTION()->isAssigned("dosage") ? Cp_IO->getDosage() : NULL;
+	double** Ra_imp = Cp_IO->getImputeGeno();
+	bool B_codes = !Fa_dos && !Ra_imp;
+	cVariantBlock* Cp_b = B_codes ? new cVariantBlock(Cp_IO, B) : NULL;
+	for (uint32_t v0 = N_s; v0 < N_e; v0 += B) {
+		uint32_t nb = std::min(B, N_e - v0);
+		if (Cp_b) {
+			Cp_b->load(v0, nb);
+			Cp_b->centre(J.Ra_freq, 0);
+		}
+		for (uint32_t t = 0; t < nb; t++) {
+			uint32_t v = v0 + t, nm = 0;
+			double* g = Ra_G[t];
+			Ba_test[t] = J.Ra_fmaf[v] != 0;
+			if (Ra_imp) {
+				for (uint32_t a = 0; a < N; a++) g[a] = Ra_imp[v][J.Na_idx[a]];
+			} else if (Fa_dos) {
+				for (uint32_t a = 0; a < N; a++) {
+					double x = Fa_dos[J.Na_idx[a]][v];
+					if (x == KORVAN_NA_REAL) { x = 0; nm++; }
+					g[a] = x;
+				}
+			} else {
+				const double* x = Cp_b->values(t);
+				const uint8_t* cd = Cp_b->codes(t);
+				for (uint32_t a = 0; a < N; a++) {
+					uint32_t i = J.B_all ? a : J.Na_idx[a];
+					g[a] = x[i];
+					if (cd[i] == KORVAN_MISGENO) {
+						nm++;
+						if (J.Na_chrCls[v]) g[a] = missingValue(J, v, a);
+					}
+				}
+			}
+			Na_miss[t] = nm;
+		}
+		/* G~ = G E' for the whole block */
+		for (uint32_t t = 0; t < nb; t++) memset(Ra_Gt[t], 0, sizeof(double) * N);
+		xGemmArg X = { Ra_G, 'n', J.Ra_E, 't', nb, N, N, Ra_Gt, false };
+		gemmRun(X);
+		for (uint32_t t = 0; t < nb; t++) {
+			uint32_t v = v0 + t;
+			if (!Ba_test[t]) {
+				xScoreRes& R = J.Xa_res[v];
+				R.N_miss = 0;
+				R.R_statGen = R.R_pGen = R.R_statRao = R.R_pRao = R.R_statLrt = R.R_pLrt = KORVAN_NAN;
+				continue;
+			}
+			scoreVariant(J, v, Ra_G[t], Ra_Gt[t], Na_miss[t], c, Uf);
+		}
+	}
+	delete Cp_b;
+	deallocMatrix(Ra_G, B, (void*)1);
+	deallocMatrix(Ra_Gt, B, (void*)1);
+}
+
+void writeStat(cExporter* Cp_f, double R_s, double R_p)
+{
+	if (std::isnan(R_p)) Cp_f->put("\tNA\tNA");
+	else Cp_f->fmt("\t%g\t%g", R_s, R_p);
+}
+
+} // namespace
 
 void cTestScoreAnalysis::run()
 {
-	haltUnavailable("cTestScoreAnalysis::run", { "scoretest", "heritability", "makeblup", "fqls", "mqls", "fastfqls", "fastmqls", "genetest", "skato" });
+	uint32_t N = N_anaSamp, q = N_fix, N_v = Cp_IO->sizeVariant();
+	if (!N || !OPT_ENABLED(scoretest) || !Cp_anaEmAi) return;
+	bool B_kin = OPT_ENABLED(kinship) != 0, B_lrt = OPT_ENABLED(lrt) != 0;
+	bool B_adj = OPT_ENABLED(adjust) || OPT_ENABLED(genoctrl);
+	if (!B_kin) LOGwarn("cTestScoreAnalysis", "--kinship is disabled, generalized score test will not performed\n");
+	cTimer C_t;
+	C_t.start();
+
+	cExporter* Cp_f = cExporter::summon("scoretest.res");
+	LOGoutput("cTestScoreAnalysis", "Result of score test is exported to [%s.scoretest.res]\n", OPT_STRING(out));
+	writeVariantKeyHeader(Cp_f);
+	Cp_f->put("\tNMISS");
+	if (B_kin) Cp_f->put("\tSTAT_GEN\tP_GEN");
+	Cp_f->fmt("\tSTAT_RAO\tP_RAO%s\n", B_lrt ? "\tSTAT_LRT\tP_LRT" : "");
+
+	/* Inverse variances, marginal residual and the rotations */
+	double* Ra_est = Cp_anaEmAi->Ra_est[0];
+	double R_s2 = Ra_est[0], R_sg = Ra_est[1];
+	std::vector<double> Ra_D(N), Ra_e(N), Ra_et(N, 0.0);
+	for (uint32_t k = 0; k < N; k++) Ra_D[k] = 1.0 / (R_sg * Ra_eVal[k] + R_s2);
+	for (uint32_t a = 0; a < N; a++) Ra_e[a] = Ra_Y[0][a] - Cp_anaEmAi->Ra_pred[0][a];
+	for (uint32_t k = 0; k < N; k++) {
+		double s = 0;
+		for (uint32_t a = 0; a < N; a++) s += Ra_eVec[k][a] * Ra_e[a];
+		Ra_et[k] = s;
+	}
+	double** Ra_Xt = _sseEmptyMatrix(q, N);
+	{
+		xGemmArg X = { Ra_X, 'n', Ra_eVec, 't', q, N, N, Ra_Xt, false };
+		gemmRun(X);
+	}
+	std::vector<double> Ra_M(q * q), Ra_S(q * q);
+	for (uint32_t l = 0; l < q; l++)
+		for (uint32_t m = 0; m < q; m++) {
+			double s = 0;
+			for (uint32_t k = 0; k < N; k++) s += Ra_Xt[l][k] * Ra_D[k] * Ra_Xt[m][k];
+			Ra_M[l * q + m] = s;
+		}
+	invSymSmall(Ra_M.data(), q, Ra_S.data(), NULL);
+
+	/* Family blocks: each eigen component belongs to the family of the
+	 * sample that carries its largest entry (the family-wise decomposition
+	 * confines every eigenvector to one family) */
+	std::vector<uint32_t> Na_ord, Na_famSz;
+	std::vector<double> Ra_vf, Ra_C(q * q, 0.0);
+	if (B_kin) {
+		std::map<uint32_t, std::vector<uint32_t>> Xm_comp;
+		for (uint32_t k = 0; k < N; k++) {
+			uint32_t am = 0;
+			double R_mx = -1;
+			for (uint32_t a = 0; a < N; a++)
+				if (fabs(Ra_eVec[k][a]) > R_mx) { R_mx = fabs(Ra_eVec[k][a]); am = a; }
+			Xm_comp[Na_fam.empty() ? 0 : Na_fam[am]].push_back(k);
+		}
+		for (auto& X_e : Xm_comp) {
+			Na_famSz.push_back((uint32_t)X_e.second.size());
+			std::vector<double> vf(q, 0.0);
+			for (uint32_t k : X_e.second) {
+				Na_ord.push_back(k);
+				for (uint32_t l = 0; l < q; l++) vf[l] += Ra_Xt[l][k] * Ra_D[k] * Ra_et[k];
+			}
+			for (uint32_t l = 0; l < q; l++) {
+				Ra_vf.push_back(vf[l]);
+				for (uint32_t m = 0; m < q; m++) Ra_C[l * q + m] += vf[l] * vf[m];
+			}
+		}
+	}
+
+	/* Frequencies and ploidies */
+	_xMaf* Xa_maf = Cp_IO->getMAF();
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	std::vector<double> Ra_freq(N_v), Ra_fmaf(N_v);
+	std::vector<int8_t> Na_cls(N_v, 0), Na_plX(N), Na_plY(N);
+	int N_xCode = getChrLayout().N_auto + 1;
+	for (uint32_t v = 0; v < N_v; v++) {
+		Ra_freq[v] = Xa_maf[v].R_allMaf;
+		Ra_fmaf[v] = Xa_maf[v].R_maf;
+		if (Xa_v[v].N_chr == N_xCode) Na_cls[v] = 1;
+		else if (getChrName2(Xa_v[v].N_chr)[0] == 'Y') Na_cls[v] = 2;
+	}
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	for (uint32_t a = 0; a < N; a++) {
+		int8_t s = Xa_s[Na_anaIdx[a]]->N_sex;
+		Na_plX[a] = s == 1 ? 1 : (s == 2 ? 2 : 0);
+		Na_plY[a] = s == 1 ? 1 : 0;
+	}
+
+	std::vector<xScoreRes> Xa_res(N_v);
+	xScoreJob J = { Cp_IO, N, q, Na_anaIdx.data(), N == Cp_IO->sizeSample(), Ra_eVec, Ra_D.data(),
+		Ra_et.data(), Ra_Xt, Ra_S.data(), Ra_freq.data(), Ra_fmaf.data(), Na_plX.data(), Na_plY.data(),
+		Na_cls.data(), B_kin, Na_ord.data(), B_kin ? &Na_famSz : NULL, Ra_vf.data(), Ra_C.data(),
+		Xa_res.data() };
+	if (OPT_NUMBER(thread) < 2 || B_lrt) {
+		/* single-thread mode, in blocks on the main thread */
+		for (uint32_t v0 = 0; v0 < N_v; v0 += KORVAN_VBLOCK) {
+			if ((v0 / KORVAN_VBLOCK) % 4 == 0) __notice(0, NULL, "%d/%d variants tested...\r", (int)v0, (int)N_v);
+			scoreRange(0, v0, std::min(N_v, v0 + KORVAN_VBLOCK), &J);
+		}
+	} else runRanges(N_v, scoreRange, &J);
+
+	/* Likelihood-ratio refits with the variant as one more fixed effect */
+	if (B_lrt && !Cp_anaEmAi->anyFailed()) {
+		cStdMatrix M_X(q + 1, N, Ra_X, MATDEALLOC_NONE);
+		cStdMatrix M_K(N, N, Ra_cor, MATDEALLOC_NONE);
+		cStdMatrix M_vec(N, N, Ra_eVec, MATDEALLOC_NONE);
+		cDiagMatrix M_val(N, Ra_eVal, 1);
+		cVector V_y(Ra_Y[0], N, 1);
+		double R_ll0 = Ra_est[2];
+		cVariantBlock C_b(Cp_IO, 1);
+		float** Fa_dos = OPTION()->isAssigned("dosage") ? Cp_IO->getDosage() : NULL;
+		double** Ra_imp = Cp_IO->getImputeGeno();
+		for (uint32_t v = 0; v < N_v; v++) {
+			if (v % 1000 == 0) __notice(0, NULL, "%d/%d variants tested...\r", (int)v, (int)N_v);
+			if (!(Ra_fmaf[v] != 0)) continue;
+			double* g = Ra_X[q];
+			if (Ra_imp) for (uint32_t a = 0; a < N; a++) g[a] = Ra_imp[v][Na_anaIdx[a]];
+			else if (Fa_dos) for (uint32_t a = 0; a < N; a++) {
+				double x = Fa_dos[Na_anaIdx[a]][v];
+				g[a] = x == KORVAN_NA_REAL ? 0 : x;
+			} else {
+				C_b.load(v, 1);
+				C_b.centre(Ra_freq.data(), 0);
+				const double* x = C_b.values(0);
+				const uint8_t* cd = C_b.codes(0);
+				for (uint32_t a = 0; a < N; a++) {
+					uint32_t i = Na_anaIdx[a];
+					g[a] = x[i] + 2 * Ra_freq[v];
+					if (cd[i] == KORVAN_MISGENO && Na_cls[v])
+						g[a] = (Na_cls[v] == 1 ? Na_plX[a] : Na_plY[a]) * Ra_freq[v];
+				}
+			}
+			cEmAiAnalysisV2 C_fit(Cp_IO, M_X, V_y, M_K, B_reml, Ba_mask, &M_vec, &M_val);
+			C_fit.B_quiet = 1;
+			C_fit.B_noExport = 1;
+			C_fit.run();
+			/* two nested fits: the variant is one more parameter */
+			LRtest(R_ll0, C_fit.Ra_est[0][2], &Xa_res[v].R_statLrt, &Xa_res[v].R_pLrt, 1.0);
+		}
+	}
+
+	/* Rows in variant order */
+	uint32_t N_omit = 0;
+	bool B_range = OPTION()->isAssigned("pvalrange"), B_remna = OPT_ENABLED(remna) != 0;
+	if (B_adj) Ra_raoStat.assign(N_v, KORVAN_NAN);
+	for (uint32_t v = 0; v < N_v; v++) {
+		xScoreRes& R = Xa_res[v];
+		if (B_adj) Ra_raoStat[v] = R.R_statRao;
+		if (B_range) {
+			bool B_in = isInRange(OPT_RANGE(pvalrange), R.R_pRao) ||
+				(B_kin && isInRange(OPT_RANGE(pvalrange), R.R_pGen));
+			if (!B_in) { N_omit++; continue; }
+		}
+		/* --remna: a row goes when every p-value it reports is NA */
+		if (B_remna && std::isnan(R.R_pRao) && (!B_kin || std::isnan(R.R_pGen)) &&
+			(!B_lrt || std::isnan(R.R_pLrt))) {
+			N_omit++;
+			continue;
+		}
+		writeVariantKey(Cp_f, Xa_v[v]);
+		Cp_f->fmt("\t%d", (int)R.N_miss);
+		if (B_kin) writeStat(Cp_f, R.R_statGen, R.R_pGen);
+		writeStat(Cp_f, R.R_statRao, R.R_pRao);
+		if (B_lrt) writeStat(Cp_f, R.R_statLrt, R.R_pLrt);
+		Cp_f->put("\n");
+	}
+	if (N_omit) LOGnote("cTestScoreAnalysis", "[%d] results were omitted by p-value filtering\n", (int)N_omit);
+	__notice(1, "cTestScoreAnalysis", "[%d] varinats tested, [%s] taken\n", (int)N_v, C_t.getReadable());
+	delete Cp_f;
+	deallocMatrix(Ra_Xt, q, (void*)1);
+	if (B_adj) multcomp(Cp_IO, Ra_raoStat, "scoretest.adjust.res");
 }
 
 } // namespace PRAXEL

@@ -1,34 +1,80 @@
 // Null polygenic model and score test (--scoretest, --heritability,
-// --makeblup); the null model is fitted at construction, and its fit
-// (getFit) is handed on to the family QLS and gene-level tests.
+// --makeblup).
 //
-// Not available in this version: the classes keep their names and
-// constructors so that the dispatcher reaches them, and run() stops with
-// the not-available error naming the option that asked.  The analysis
-// replaces this header and analyses/score.cpp.
+// cTestScoreAnalysis's constructor does the whole null-model work: it keeps
+// the samples without a missing phenotype or covariate, restricts the
+// relatedness matrix to them (identity when the relatedness result holds
+// none), eigendecomposes it (family by family under --kinship, through the
+// decomposition cache), fits the variance components of every phenotype
+// (analyses/emai.h; a spectral refit when the iterative fit fails) and
+// writes the estimate table "poly.est.res" (not with --est).  Its fit
+// (Cp_anaEmAi, getFit) is handed on to the family QLS and gene-level tests
+// and lives as long as the model.
+//
+// run() is the score test of every variant against the first phenotype:
+// with V = sig2g K + sig2 I at the fitted values and b the generalised-
+// least-squares fixed effects, U = g' V^-1 (y - X'b) and the statistic
+// U^2 / g' P g (P the REML projection), on 1 degree of freedom; with
+// --kinship also a generalised statistic whose variance is estimated from
+// per-family contributions; with --lrt a likelihood-ratio test of the model
+// refitted with the variant (1 degree of freedom).  Genotypes are read in
+// variant blocks; each block is rotated to the eigenbasis as one matrix
+// product (block x E') on the worker pool, each thread writing only the
+// records of its own variants, so the table is the same for any thread
+// count.  Costs: the decomposition O(N^3) once, then 2 N^2 flops a variant.
 #ifndef KORVAN_ANALYSES_SCORE_H
 #define KORVAN_ANALYSES_SCORE_H
 
 #include "global/analysis.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace PRAXEL {
 
 class cFamStrAnalysis;
 class cEmAiAnalysisV2;
 
+/* Result of one variant */
+struct xScoreRes {
+	uint32_t	N_miss;
+	double		R_statGen, R_pGen;
+	double		R_statRao, R_pRao;
+	double		R_statLrt, R_pLrt;
+};
+
 class cTestScoreAnalysis : public cAnalysis
 {
-	cAnalysis*	Cp_anaCorr;
+	cAnalysis*			Cp_anaCorr;
 	cFamStrAnalysis*	Cp_anaFamStr;
-	char	B_reml;
+	char				B_reml;
+	uint32_t			N_anaSamp;	/* N, analysed samples */
+	char*				Ba_mask;	/* per dataset sample, 1 excluded */
+	std::vector<uint32_t>	Na_anaIdx;	/* dataset index of each analysed sample */
+	double**			Ra_cor;		/* N x N restricted relatedness, full rows */
+	double**			Ra_Y;		/* P x N */
+	double**			Ra_X;		/* (covariates + 2) x N: intercept, covariates, spare */
+	uint32_t			N_fix;		/* covariates + 1 */
+	double**			Ra_eVec;	/* N x N, row k = k-th eigenvector */
+	double*				Ra_eVal;
+	std::vector<uint32_t>	Na_fam;	/* family number per analysed sample (--kinship) */
+	std::vector<double>	Ra_raoStat;	/* for the adjusted-p table */
+
+	void		_build(double** Ra_full, const char* S_func);
+	void		_test0();
 public:
+	/* The fitted variance-component model (NULL without analysed samples) */
+	cEmAiAnalysisV2*	Cp_anaEmAi;
+
 	cTestScoreAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr, cFamStrAnalysis* Cp_inpFamStr, char B_reml_inp);
-	~cTestScoreAnalysis() {}
+	/* The same on a given samples x samples relatedness matrix (full rows,
+	 * data order; NULL for the identity), not owned */
+	cTestScoreAnalysis(cIO* Cp_inpIO, double** Ra_fullCor, cFamStrAnalysis* Cp_inpFamStr, char B_reml_inp);
+	~cTestScoreAnalysis();
 	void	run();
-	/* The fitted variance-component model of the null model */
-	cEmAiAnalysisV2*	getFit() { return NULL; }
+	cEmAiAnalysisV2*	getFit() { return Cp_anaEmAi; }
+	uint32_t	sizeAnalysed() const { return N_anaSamp; }
 };
 
 } // namespace PRAXEL

@@ -93,10 +93,11 @@ expect_rc stop 1
 expect_has stop.err "Program tried to fetch feature [--qls], which is not supported in this version"
 expect_file stop.het.res
 expect_nofile stop.weight.lst
-# the relatedness a step needs is named by the step that asked for it
+# the score test on the pedigree relatedness runs end to end
 run kin --bed "$FX/rnd.bed" --scoretest --kinship --out kin
-expect_rc kin 1
-expect_has kin.err "Program tried to fetch feature [--scoretest]"
+expect_rc kin 0
+expect_file kin.scoretest.res
+expect_file kin.poly.est.res
 
 # Gene-set option pairs are refused before anything is loaded
 run pair --bed "$FX/rnd.bed" --set genes.txt --setrandom "[2,5]" --out pair

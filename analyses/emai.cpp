@@ -1,0 +1,925 @@
+// Polygenic variance-component model (analyses/emai.h).
+//
+// Notation: n samples, q fixed effects, K = U' diag(d) U, Xr = X U', a = U y.
+// With G = sig2g and delta = sig2 / sig2g, Var(y) = G (K + delta I) and, in
+// the eigenbasis, v_k = 1 / (d_k + delta) are the inverse variances in units
+// of G.  The generalised-least-squares solution at delta:
+//   B = Xr diag(v) Xr',  b = B^-1 Xr diag(v) a,  r~ = a - Xr' b,
+//   p = v r~ (G times P y in the eigenbasis),  Q = r~' diag(v) r~,
+// the REML log-likelihood (constants dropped)
+//   -0.5 ((n - q) log G + sum log(d_k + delta) + log det B + Q / G),
+// the BLUP u = U' diag(d v) r~ and the fitted part X'b.
+#include "analyses/emai.h"
+#include "output/sampmatrix.h"
+#include "global/io.h"
+#include "global/option.h"
+#include "global/common.h"
+#include "utils/eigen.h"
+#include "utils/gemm.h"
+#include "utils/inverse.h"
+#include "utils/memmgr.h"
+#include "utils/matrices/std.h"
+#include "utils/matrices/sym.h"
+#include "utils/matrices/diag.h"
+#include "utils/vector.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace PRAXEL {
+
+const char* const Sa_emaiEstName[8] = { "sig2", "sig2g", "logL", "Var(sig2)", "Var(sig2g)", "h^2",
+	"Var(h^2)", "Var(sig2+sig2g)" };
+
+/* Work arrays of one generalised-least-squares solution */
+struct cEmAiAnalysisV2::xSol {
+	std::vector<double> v, rt, p, B, L, b, h;
+	double R_logdetB, R_Q;
+	xSol(uint32_t n, uint32_t q) : v(n), rt(n), p(n), B(q * q), L(q * q), b(q), h(q), R_logdetB(0), R_Q(0) {}
+};
+
+namespace {
+
+/* Inverse of a small symmetric positive-definite q x q matrix (full rows)
+ * by Cholesky, with its log-determinant; a matrix that is not positive
+ * definite gets the eigen pseudo-inverse (log-determinant of its non-zero
+ * eigenvalues) and switches --ginv on */
+void invSmall(const double* Ra_A, uint32_t q, double* Ra_inv, double* Rp_logdet)
+{
+	std::vector<double> L(q * q, 0.0);
+	bool B_ok = true;
+	double R_ld = 0;
+	for (uint32_t i = 0; i < q && B_ok; i++)
+		for (uint32_t j = 0; j <= i; j++) {
+			double s = Ra_A[i * q + j];
+			for (uint32_t k = 0; k < j; k++) s -= L[i * q + k] * L[j * q + k];
+			if (i == j) {
+				if (!(s > 0) || !std::isfinite(s)) { B_ok = false; break; }
+				L[i * q + i] = sqrt(s);
+				R_ld += log(s);
+			} else L[i * q + j] = s / L[j * q + j];
+		}
+	if (B_ok) {
+		/* inverse of L, then L^-T L^-1 */
+		std::vector<double> M(q * q, 0.0);
+		for (uint32_t i = 0; i < q; i++) {
+			M[i * q + i] = 1.0 / L[i * q + i];
+			for (uint32_t j = 0; j < i; j++) {
+				double s = 0;
+				for (uint32_t k = j; k < i; k++) s -= L[i * q + k] * M[k * q + j];
+				M[i * q + j] = s / L[i * q + i];
+			}
+		}
+		for (uint32_t i = 0; i < q; i++)
+			for (uint32_t j = 0; j <= i; j++) {
+				double s = 0;
+				for (uint32_t k = i; k < q; k++) s += M[k * q + i] * M[k * q + j];
+				Ra_inv[i * q + j] = Ra_inv[j * q + i] = s;
+			}
+		if (Rp_logdet) *Rp_logdet = R_ld;
+		return;
+	}
+	std::vector<double*> Rp(q);
+	std::vector<double> S(q * q);
+	for (uint32_t i = 0; i < q; i++) {
+		Rp[i] = &S[i * q];
+		for (uint32_t j = 0; j < q; j++) S[i * q + j] = Ra_A[i * q + j];
+	}
+	double** Ra_V = NULL;
+	double* Ra_e = EIGENDECOMPOSITION(Rp.data(), (int)q, &Ra_V);
+	R_ld = 0;
+	for (uint32_t i = 0; i < q; i++)
+		for (uint32_t j = 0; j < q; j++) Ra_inv[i * q + j] = 0;
+	for (uint32_t k = 0; k < q; k++) {
+		if (!(Ra_e[k] > 0)) continue;
+		R_ld += log(Ra_e[k]);
+		for (uint32_t i = 0; i < q; i++)
+			for (uint32_t j = 0; j < q; j++) Ra_inv[i * q + j] += Ra_V[k][i] * Ra_V[k][j] / Ra_e[k];
+	}
+	deallocMatrix(Ra_V, q, (void*)1);
+	free(Ra_e);
+	switchOnGinv();
+	if (Rp_logdet) *Rp_logdet = R_ld;
+}
+
+/* C (m x n, zeroed here) = A B' for row-pointer A (m x k) and B (n x k) */
+void prodABt(double** Ra_a, uint32_t m, uint32_t k, double** Ra_b, uint32_t n, double** Ra_c)
+{
+	for (uint32_t i = 0; i < m; i++) memset(Ra_c[i], 0, sizeof(double) * n);
+	if (!m || !n || !k) return;
+	xGemmArg X = { Ra_a, 'n', Ra_b, 't', m, n, k, Ra_c, false };
+	gemmRun(X);
+}
+
+} // namespace
+
+void invSymSmall(const double* Ra_A, uint32_t N_sz, double* Ra_inv, double* Rp_logdet)
+{
+	invSmall(Ra_A, N_sz, Ra_inv, Rp_logdet);
+}
+
+/*
+ * Construction
+ */
+
+cEmAiAnalysisV2::cEmAiAnalysisV2(cIO* Cp_inpIO, cStdMatrix& M_X, cVector& V_y, cMatrix& M_K, char B_reml,
+	char* Ba_inpMask, cStdMatrix* Mp_eVec, cDiagMatrix* Mp_eVal) : cAnalysis(Cp_inpIO)
+{
+	(void)B_reml;
+	if (M_X.col() != V_y.size() || V_y.size() != M_K.row())
+		__halt("cEmAiAnalysisV2", "Dimension of given matrices is unmatched");
+	N_samp = M_X.col();
+	N_fix = M_X.row();
+	Ra_X = M_X.get();
+	Ba_mask = Ba_inpMask;
+	double* Ra_y = V_y.get();
+	N_phe = 1;
+	_copyY(&Ra_y, 1);
+	_init(M_K, Mp_eVec, Mp_eVal, "cEmAiAnalysisV2");
+}
+
+cEmAiAnalysisV2::cEmAiAnalysisV2(cIO* Cp_inpIO, cStdMatrix& M_X, cStdMatrix& M_Y, cMatrix& M_K, char B_reml,
+	char* Ba_inpMask, cStdMatrix* Mp_eVec, cDiagMatrix* Mp_eVal) : cAnalysis(Cp_inpIO)
+{
+	(void)B_reml;
+	if (M_X.col() != M_Y.col()) __halt_format("cEmAiAnalysisV2", SYST_INVL_DIM, (int)M_X.col(), (int)M_Y.col());
+	if (M_Y.col() != M_K.row()) __halt_format("cEmAiAnalysisV2", SYST_INVL_DIM, (int)M_Y.col(), (int)M_K.row());
+	N_samp = M_X.col();
+	N_fix = M_X.row();
+	Ra_X = M_X.get();
+	Ba_mask = Ba_inpMask;
+	N_phe = M_Y.row();
+	_copyY(M_Y.get(), M_Y.row());
+	_init(M_K, Mp_eVec, Mp_eVal, "cEmAiAnalysisV2");
+}
+
+void cEmAiAnalysisV2::_copyY(double** Ra_src, uint32_t N_row)
+{
+	Ra_Y = _sseMatrix(N_row ? N_row : 1, N_samp ? N_samp : 1);
+	for (uint32_t j = 0; j < N_row; j++) memcpy(Ra_Y[j], Ra_src[j], sizeof(double) * N_samp);
+}
+
+double cEmAiAnalysisV2::_K(uint32_t i, uint32_t j) const
+{
+	if (B_Ksym && j > i) return Ra_K[j][i];
+	return Ra_K[i][j];
+}
+
+void cEmAiAnalysisV2::_init(cMatrix& M_K, cStdMatrix* Mp_eVec, cDiagMatrix* Mp_eVal, const char* S_func)
+{
+	Ra_U = Mp_eVec && Mp_eVal ? Mp_eVec->get() : NULL;
+	Ra_d = Mp_eVec && Mp_eVal ? Mp_eVal->get()[0] : NULL;
+	uint32_t n = N_samp, q = N_fix, P = N_phe;
+	/* one flag per phenotype of the dataset, at least one per fitted row */
+	N_flag = Cp_IO && Cp_IO->sizePheno() > P ? Cp_IO->sizePheno() : P;
+	Ba_failed = new char[N_flag ? N_flag : 1];
+	memset(Ba_failed, 1, N_flag ? N_flag : 1);
+	Ra_K = M_K.get();
+	B_Ksym = M_K.kind() == MATTYPE_SYM;
+	B_quiet = 0;
+	B_noExport = 0;
+	N_emCount = 5;
+	R_aiThr = 1e-8;
+	B_spectral = OPT_ENABLED(specdcmp) ? 1 : 0;
+	B_fullRank = 1;
+	if (OPTION()->isAssigned("sampleweight"))
+		__halt_format(S_func, NULL_FEATURE, "--sampleweight");
+
+	/* Eigen-decomposition of K unless given */
+	B_ownEigen = 0;
+	if (!Ra_U || !Ra_d) {
+		B_ownEigen = 1;
+		Ra_d = n ? EIGENDECOMPOSITION(Ra_K, (int)n, &Ra_U) : NULL;
+	}
+	uint32_t N_nz = 0;
+	R_trDp = 0;
+	for (uint32_t k = 0; k < n; k++)
+		if (Ra_d[k] != 0) { N_nz++; R_trDp += 1.0 / Ra_d[k]; }
+	if (N_nz != n) B_fullRank = 0;
+
+	/* Records and rows */
+	uint32_t N_est = 2 * q + 8;
+	Ra_est = _sseEmptyMatrix(P ? P : 1, N_est);
+	Ra_blup = _sseEmptyMatrix(P ? P : 1, n ? n : 1);
+	Ra_pred = _sseEmptyMatrix(P ? P : 1, n ? n : 1);
+	Ra_beta = _sseEmptyMatrix(P ? P : 1, q ? q : 1);
+
+	/* Cross products and the rotation to the eigenbasis */
+	Ra_yy = _sseEmptyVec(P ? P : 1);
+	Ra_YX = _sseEmptyMatrix(P ? P : 1, q ? q : 1);
+	Ra_XX = _sseEmptyMatrix(q ? q : 1, q ? q : 1);
+	Ra_Xr = _sseEmptyMatrix(q ? q : 1, n ? n : 1);
+	Ra_a = _sseEmptyMatrix(P ? P : 1, n ? n : 1);
+	for (uint32_t j = 0; j < P; j++) {
+		double s = 0;
+		for (uint32_t i = 0; i < n; i++) s += Ra_Y[j][i] * Ra_Y[j][i];
+		Ra_yy[j] = s;
+		for (uint32_t l = 0; l < q; l++) {
+			double t = 0;
+			for (uint32_t i = 0; i < n; i++) t += Ra_Y[j][i] * Ra_X[l][i];
+			Ra_YX[j][l] = t;
+		}
+	}
+	for (uint32_t l = 0; l < q; l++)
+		for (uint32_t m = 0; m <= l; m++) {
+			double t = 0;
+			for (uint32_t i = 0; i < n; i++) t += Ra_X[l][i] * Ra_X[m][i];
+			Ra_XX[l][m] = Ra_XX[m][l] = t;
+		}
+	prodABt(Ra_X, q, n, Ra_U, n, Ra_Xr);
+	prodABt(Ra_Y, P, n, Ra_U, n, Ra_a);
+
+	if (OPTION()->isAssigned("est")) {
+		loadEstimates(OPT_STRING(est), Ra_est, P, q);
+		for (uint32_t j = 0; j < P; j++)
+			for (uint32_t l = 0; l < q; l++) Ra_beta[j][l] = Ra_est[j][8 + 2 * l];
+		memset(Ba_failed, 0, N_flag ? N_flag : 1);
+		if (!OPTION()->isAssigned("blup"))
+			for (uint32_t j = 0; j < P; j++) _predict(j, Ra_est[j][0], Ra_est[j][1]);
+		return;
+	}
+	if (std::isnan(R_trDp)) __halt(S_func, "Invalid sample correlation, cannot proceed...");
+}
+
+cEmAiAnalysisV2::~cEmAiAnalysisV2()
+{
+	uint32_t P = N_phe ? N_phe : 1, q = N_fix ? N_fix : 1;
+	deallocMatrix(Ra_est, P, (void*)1);
+	deallocMatrix(Ra_blup, P, (void*)1);
+	deallocMatrix(Ra_pred, P, (void*)1);
+	deallocMatrix(Ra_beta, P, (void*)1);
+	deallocMatrix(Ra_YX, P, (void*)1);
+	deallocMatrix(Ra_a, P, (void*)1);
+	deallocMatrix(Ra_Y, P, (void*)1);
+	deallocMatrix(Ra_XX, q, (void*)1);
+	deallocMatrix(Ra_Xr, q, (void*)1);
+	free(Ra_yy);
+	if (B_ownEigen) {
+		deallocMatrix(Ra_U, N_samp, (void*)1);
+		free(Ra_d);
+	}
+	delete[] Ba_failed;
+}
+
+bool cEmAiAnalysisV2::anyFailed() const
+{
+	for (uint32_t j = 0; j < N_phe; j++)
+		if (Ba_failed[j]) return true;
+	return false;
+}
+
+/*
+ * The generalised-least-squares solution and the finalisation
+ */
+
+void cEmAiAnalysisV2::_solve(uint32_t j, double R_delta, xSol& X) const
+{
+	uint32_t n = N_samp, q = N_fix;
+	const double* a = Ra_a[j];
+	for (uint32_t k = 0; k < n; k++) X.v[k] = 1.0 / (Ra_d[k] + R_delta);
+	for (uint32_t l = 0; l < q; l++) {
+		const double* xl = Ra_Xr[l];
+		double t = 0;
+		for (uint32_t k = 0; k < n; k++) t += xl[k] * X.v[k] * a[k];
+		X.h[l] = t;
+		for (uint32_t m = 0; m <= l; m++) {
+			const double* xm = Ra_Xr[m];
+			double s = 0;
+			for (uint32_t k = 0; k < n; k++) s += xl[k] * X.v[k] * xm[k];
+			X.B[l * q + m] = X.B[m * q + l] = s;
+		}
+	}
+	invSmall(X.B.data(), q, X.L.data(), &X.R_logdetB);
+	for (uint32_t l = 0; l < q; l++) {
+		double s = 0;
+		for (uint32_t m = 0; m < q; m++) s += X.L[l * q + m] * X.h[m];
+		X.b[l] = s;
+	}
+	double R_Q = 0;
+	for (uint32_t k = 0; k < n; k++) {
+		double r = a[k];
+		for (uint32_t l = 0; l < q; l++) r -= Ra_Xr[l][k] * X.b[l];
+		X.rt[k] = r;
+		X.p[k] = X.v[k] * r;
+		R_Q += X.p[k] * r;
+	}
+	X.R_Q = R_Q;
+}
+
+/* Fitted part, BLUP and fixed effects of a solution; clears the flag */
+void cEmAiAnalysisV2::_finalise(uint32_t j, double R_G, double R_delta, const xSol& X)
+{
+	uint32_t n = N_samp, q = N_fix;
+	Ra_est[j][0] = R_G * R_delta;
+	Ra_est[j][1] = R_G;
+	for (uint32_t l = 0; l < q; l++) Ra_beta[j][l] = X.b[l];
+	for (uint32_t i = 0; i < n; i++) {
+		double f = 0;
+		for (uint32_t l = 0; l < q; l++) f += Ra_X[l][i] * X.b[l];
+		Ra_pred[j][i] = f;
+	}
+	std::vector<double> w(n);
+	for (uint32_t k = 0; k < n; k++) w[k] = Ra_d[k] * X.v[k] * X.rt[k];
+	double* u = Ra_blup[j];
+	memset(u, 0, sizeof(double) * n);
+	for (uint32_t k = 0; k < n; k++) {
+		if (w[k] == 0) continue;
+		const double* e = Ra_U[k];
+		double c = w[k];
+		for (uint32_t i = 0; i < n; i++) u[i] += c * e[i];
+	}
+	Ba_failed[j] = 0;
+}
+
+/* A phenotype without a genetic component: least squares */
+void cEmAiAnalysisV2::_olsFinal(uint32_t j, const double* Ra_bols)
+{
+	uint32_t n = N_samp, q = N_fix;
+	for (uint32_t l = 0; l < q; l++) Ra_beta[j][l] = Ra_bols[l];
+	for (uint32_t i = 0; i < n; i++) {
+		double f = 0;
+		for (uint32_t l = 0; l < q; l++) f += Ra_X[l][i] * Ra_bols[l];
+		Ra_pred[j][i] = f;
+		Ra_blup[j][i] = 0;
+	}
+	Ba_failed[j] = 0;
+}
+
+/* Predictions at given variance components (loaded estimates, spectral
+ * fit); the record keeps its values */
+void cEmAiAnalysisV2::_predict(uint32_t j, double R_sig2, double R_sig2g)
+{
+	double R_e0 = Ra_est[j][0], R_e1 = Ra_est[j][1];
+	if (!(R_sig2g > 0)) {
+		std::vector<double> XXi(N_fix * N_fix), XXf(N_fix * N_fix), bo(N_fix);
+		for (uint32_t l = 0; l < N_fix; l++)
+			for (uint32_t m = 0; m < N_fix; m++) XXf[l * N_fix + m] = Ra_XX[l][m];
+		invSmall(XXf.data(), N_fix, XXi.data(), NULL);
+		for (uint32_t l = 0; l < N_fix; l++) {
+			double s = 0;
+			for (uint32_t m = 0; m < N_fix; m++) s += XXi[l * N_fix + m] * Ra_YX[j][m];
+			bo[l] = s;
+		}
+		_olsFinal(j, bo.data());
+	} else {
+		xSol X(N_samp, N_fix);
+		double R_delta = R_sig2 / R_sig2g;
+		_solve(j, R_delta, X);
+		_finalise(j, R_sig2g, R_delta, X);
+	}
+	Ra_est[j][0] = R_e0;
+	Ra_est[j][1] = R_e1;
+}
+
+/*
+ * Start values
+ */
+
+void cEmAiAnalysisV2::_startValues(double** Ra_bols, double* Ra_s2, double* Ra_g)
+{
+	uint32_t n = N_samp, q = N_fix;
+	bool B_indep = OPT_ENABLED(indep) != 0;
+	double R_m = 0, R_den = 0;
+	if (!B_indep) {
+		/* m = mean of K - I; sum of (K - I - m)^2 = sum (K - I)^2 - n^2 m^2 */
+		double R_sum = 0, R_ss = 0;
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t k = 0; k < n; k++) {
+				double c = _K(i, k) - (i == k ? 1.0 : 0.0);
+				R_sum += c;
+				R_ss += c * c;
+			}
+		R_m = R_sum / ((double)n * (double)n);
+		R_den = R_ss - (double)n * (double)n * R_m * R_m;
+	}
+	bool B_zero = B_indep || R_m == 0;
+	if (B_zero) __notice(1, NULL, "Found that X is independent, sig2g is set to 0\n");
+	std::vector<double> z(n);
+	for (uint32_t j = 0; j < N_phe; j++) {
+		double R_rss = Ra_yy[j];
+		for (uint32_t l = 0; l < q; l++) R_rss -= Ra_bols[j][l] * Ra_YX[j][l];
+		if (B_zero) {
+			Ra_s2[j] = R_rss / ((double)n - q - 1);
+			Ra_g[j] = 0;
+			continue;
+		}
+		double R_ss = 0;
+		for (uint32_t i = 0; i < n; i++) {
+			double f = 0;
+			for (uint32_t l = 0; l < q; l++) f += Ra_bols[j][l] * Ra_X[l][i];
+			z[i] = Ra_Y[j][i] - f;
+			R_ss += z[i] * z[i];
+		}
+		double R_s2 = R_ss / ((double)n - 1), R_s = sqrt(R_s2);
+		double R_num = 0, R_zs = 0;
+		for (uint32_t i = 0; i < n; i++) {
+			z[i] /= R_s;
+			R_zs += z[i];
+		}
+		for (uint32_t i = 0; i < n; i++) {
+			double t = 0;
+			for (uint32_t k = 0; k < n; k++) t += (_K(i, k) - (i == k ? 1.0 : 0.0)) * z[k];
+			R_num += z[i] * t;
+		}
+		R_num -= R_m * R_zs * R_zs;
+		double R_h = R_num / R_den;
+		if (R_h <= 0.01 || R_h >= 0.99 || std::isnan(R_h)) {
+			LOGwarn(NULL, "Inappropriate prop[%g] was adjusted\n", R_h);
+			R_h = R_h >= 0.99 ? 0.99 : 0.01;
+		}
+		Ra_g[j] = R_h * R_s2;
+		Ra_s2[j] = R_s2 - Ra_g[j];
+	}
+}
+
+/*
+ * Fitting
+ */
+
+void cEmAiAnalysisV2::run()
+{
+	uint32_t q = N_fix, P = N_phe;
+	if (!P || !anyFailed()) return;
+	/* the defaults apply when the options are not given */
+	N_emCount = OPTION()->isAssigned("emcount") ? (int)OPT_NUMBER(emcount) : 5;
+	R_aiThr = OPTION()->isAssigned("aithr") ? OPT_REAL(aithr) : 1e-8;
+
+	/* Least-squares fixed effects of every phenotype */
+	std::vector<double> XXf(q * q), XXi(q * q);
+	for (uint32_t l = 0; l < q; l++)
+		for (uint32_t m = 0; m < q; m++) XXf[l * q + m] = Ra_XX[l][m];
+	invSmall(XXf.data(), q, XXi.data(), NULL);
+	double** Ra_bols = _sseEmptyMatrix(P, q ? q : 1);
+	for (uint32_t j = 0; j < P; j++)
+		for (uint32_t l = 0; l < q; l++) {
+			double s = 0;
+			for (uint32_t m = 0; m < q; m++) s += Ra_YX[j][m] * XXi[m * q + l];
+			Ra_bols[j][l] = s;
+		}
+
+	std::vector<double> Ra_s2(P, 0.0), Ra_g(P, 0.0);
+	if (B_spectral) {
+		spectralDecomposition(Ra_s2.data(), Ra_g.data());
+		deallocMatrix(Ra_bols, P, (void*)1);
+		_exportBLUP();
+		return;
+	}
+	_startValues(Ra_bols, Ra_s2.data(), Ra_g.data());
+	if (!B_fullRank) __notice(1, NULL, "[NOTICE] Skip EM part...\n");
+	for (uint32_t j = 0; j < P; j++) {
+		double R_s2 = Ra_s2[j], R_g = Ra_g[j];
+		if (!B_quiet) __notice(1, NULL, "sig2 [%g] sig2g [%g]\n", R_s2, R_g);
+		if (R_g == 0) {
+			Ra_est[j][0] = R_s2;
+			Ra_est[j][1] = 0;
+			Ra_est[j][2] = 0;
+			_olsFinal(j, Ra_bols[j]);
+			continue;
+		}
+		if (OPT_ENABLED(ml)) {
+			if (B_fullRank) EM_ML(j, R_s2, R_g);
+			NR_ML(j, R_s2, R_g);
+		} else {
+			double R_G = R_g, R_delta = R_s2 / R_g;
+			if (B_fullRank) EM_REML(j, R_G, R_delta);
+			if (std::isnan(R_G) || std::isnan(R_delta)) {
+				Ba_failed[j] = 1;
+				continue;
+			}
+			AI_REML(j, R_G, R_delta);
+		}
+	}
+	deallocMatrix(Ra_bols, P, (void*)1);
+	if (anyFailed()) {
+		B_spectral = 1;
+		spectralDecomposition(Ra_s2.data(), Ra_g.data());
+	}
+	_exportBLUP();
+}
+
+/* Trace of the projection Pv = diag(v) - diag(v) Xr' L Xr diag(v) */
+static double tracePv(const double* v, double** Ra_Xr, const std::vector<double>& L, uint32_t n, uint32_t q)
+{
+	double t = 0;
+	for (uint32_t k = 0; k < n; k++) t += v[k];
+	for (uint32_t l = 0; l < q; l++)
+		for (uint32_t m = 0; m < q; m++) {
+			double s = 0;
+			for (uint32_t k = 0; k < n; k++) s += Ra_Xr[l][k] * v[k] * v[k] * Ra_Xr[m][k];
+			t -= L[m * q + l] * s;
+		}
+	return t;
+}
+
+/* z' Pv z */
+static double quadPv(const double* v, const double* z, double** Ra_Xr, const std::vector<double>& L,
+	uint32_t n, uint32_t q)
+{
+	double t = 0;
+	std::vector<double> c(q, 0.0);
+	for (uint32_t k = 0; k < n; k++) t += v[k] * z[k] * z[k];
+	for (uint32_t l = 0; l < q; l++) {
+		double s = 0;
+		for (uint32_t k = 0; k < n; k++) s += Ra_Xr[l][k] * v[k] * z[k];
+		c[l] = s;
+	}
+	for (uint32_t l = 0; l < q; l++)
+		for (uint32_t m = 0; m < q; m++) t -= c[l] * L[l * q + m] * c[m];
+	return t;
+}
+
+static double remlLogL(uint32_t n, uint32_t q, const double* Ra_d, double R_G, double R_delta, double R_logdetB,
+	double R_Q)
+{
+	double s = 0;
+	for (uint32_t k = 0; k < n; k++) s += log(Ra_d[k] + R_delta);
+	return -0.5 * (((double)n - q) * log(R_G) + s + R_logdetB + R_Q / R_G);
+}
+
+void cEmAiAnalysisV2::EM_REML(uint32_t j, double& R_G, double& R_delta)
+{
+	uint32_t n = N_samp, q = N_fix;
+	int N_it = N_emCount - 1;
+	xSol X(n, q);
+	for (int it = 0; it < N_it; it++) {
+		_solve(j, R_delta, X);
+		double R_tr = tracePv(X.v.data(), Ra_Xr, X.L, n, q);
+		double R_pp = 0;
+		for (uint32_t k = 0; k < n; k++) R_pp += X.p[k] * X.p[k];
+		double R_G2 = X.R_Q / ((double)n - q);
+		double R_d2 = R_delta + R_delta * R_delta * (R_pp / R_G - R_tr) / n;
+		double R_ll = remlLogL(n, q, Ra_d, R_G, R_delta, fabs(X.R_logdetB), X.R_Q);
+		double R_tV = sqrt((R_G2 - R_G) * (R_G2 - R_G) + (R_d2 - R_delta) * (R_d2 - R_delta));
+		if (!B_quiet)
+			__notice(1, NULL, "(sig2) %g (sig2g) %g (logL) %g (tV) %g\n", R_G2 * R_d2, R_G2, R_ll, R_tV);
+		R_G = R_G2;
+		R_delta = R_d2;
+	}
+}
+
+void cEmAiAnalysisV2::AI_REML(uint32_t j, double R_G, double R_delta)
+{
+	uint32_t n = N_samp, q = N_fix;
+	double R_thr = R_aiThr;
+	bool B_conv = false, B_forced = false;
+	xSol X(n, q);
+	std::vector<double> Ra_tmp(n);
+	for (int i = 0;; ) {
+		_solve(j, R_delta, X);
+		if (B_conv || B_forced) {
+			Ra_est[j][2] = B_forced ? KORVAN_NAN : remlLogL(n, q, Ra_d, R_G, R_delta, X.R_logdetB, X.R_Q);
+			_finalise(j, R_G, R_delta, X);
+			return;
+		}
+		if (i == 29 && OPT_ENABLED(forceconv)) {
+			LOGwarn(NULL, "[%d]th phenotype was forcely converged\n", (int)j);
+			B_forced = true;
+			continue;
+		}
+		/* Scores and average information in (G, delta) */
+		double R_tr = tracePv(X.v.data(), Ra_Xr, X.L, n, q);
+		double R_pp = 0;
+		for (uint32_t k = 0; k < n; k++) R_pp += X.p[k] * X.p[k];
+		double R_pPp = quadPv(X.v.data(), X.p.data(), Ra_Xr, X.L, n, q);
+		double R_Q = X.R_Q, R_G2 = R_G * R_G;
+		double s_G = -0.5 * (((double)n - q) / R_G - R_Q / R_G2);
+		double s_d = -0.5 * (R_tr - R_pp / R_G);
+		double A11 = 0.5 * R_Q / (R_G2 * R_G), A12 = 0.5 * R_pp / R_G2, A22 = 0.5 * R_pPp / R_G;
+		double R_det = A11 * A22 - A12 * A12;
+		double R_Gn = R_G + (A22 * s_G - A12 * s_d) / R_det;
+		double R_dn = R_delta + (A11 * s_d - A12 * s_G) / R_det;
+		if (!(R_Gn > 0) || !(R_dn > 0)) {
+			/* the EM step instead */
+			R_Gn = R_Q / ((double)n - q);
+			R_dn = R_delta + R_delta * R_delta * (R_pp / R_G - R_tr) / n;
+		}
+		double R_rho = sqrt((R_Gn - R_G) * (R_Gn - R_G) + (R_dn - R_delta) * (R_dn - R_delta)) /
+			sqrt(R_Gn * R_Gn + R_dn * R_dn);
+		if (R_rho < R_thr) B_conv = true;
+		if (std::isnan(R_dn) || std::isnan(R_Gn) || !(R_dn > 0) || !(R_Gn > 0)) break;
+		if (!B_quiet) __notice(1, NULL, "(sig2) %g (sig2g) %g (tV) %g\n", R_Gn * R_dn, R_Gn, R_rho);
+		i++;
+		R_G = R_Gn;
+		R_delta = R_dn;
+		if (i > 29 && !OPT_ENABLED(nostop) && !B_conv) break;
+	}
+	Ba_failed[j] = 1;
+	__notice(1, NULL, "[%d]th phenotype failed to converge...\n", (int)j + 1);
+}
+
+void cEmAiAnalysisV2::EM_ML(uint32_t j, double& R_sig2, double& R_sig2g)
+{
+	uint32_t n = N_samp, q = N_fix;
+	int N_it = N_emCount;
+	xSol X(n, q);
+	for (int it = 0; it < N_it; it++) {
+		_solve(j, R_sig2 / R_sig2g, X);
+		double S1 = 0, S0 = 0, S1d = 0, S0d = 0;
+		for (uint32_t k = 0; k < n; k++) {
+			double V = R_sig2g * Ra_d[k] + R_sig2, r2 = X.rt[k] * X.rt[k] / (V * V);
+			S1 += r2;
+			S0 += 1.0 / V;
+			S1d += Ra_d[k] * r2;
+			S0d += Ra_d[k] / V;
+		}
+		double R_s2n = R_sig2 + R_sig2 * R_sig2 * (S1 - S0) / n;
+		double R_gn = R_sig2g + R_sig2g * R_sig2g * (S1d - S0d) / n;
+		double R_tV = sqrt((R_sig2g - R_gn) * (R_sig2g - R_gn) + (R_sig2 - R_s2n) * (R_sig2 - R_s2n));
+		if (!B_quiet) __notice(1, NULL, "(sig2) %g (sig2g) %g (tV) %g\n", R_s2n, R_gn, R_tV);
+		R_sig2 = R_s2n;
+		R_sig2g = R_gn;
+	}
+}
+
+void cEmAiAnalysisV2::NR_ML(uint32_t j, double R_sig2, double R_sig2g)
+{
+	uint32_t n = N_samp, q = N_fix;
+	double R_G = R_sig2g, R_delta = R_sig2 / R_sig2g;
+	bool B_conv = false;
+	xSol X(n, q);
+	for (int it = 0; it < 31; it++) {
+		_solve(j, R_delta, X);
+		double R_ld = 0;
+		for (uint32_t k = 0; k < n; k++) R_ld += log(Ra_d[k] + R_delta);
+		if (B_conv) {
+			Ra_est[j][2] = -0.5 * (n * log(X.R_Q) + R_ld);
+			_finalise(j, R_G, R_delta, X);
+			return;
+		}
+		if (it == 30) break;
+		double s1 = X.R_Q, s2 = 0, s3 = quadPv(X.v.data(), X.p.data(), Ra_Xr, X.L, n, q);
+		double tC = 0, tC2 = 0;
+		for (uint32_t k = 0; k < n; k++) {
+			s2 += X.p[k] * X.p[k];
+			tC += X.v[k];
+			tC2 += X.v[k] * X.v[k];
+		}
+		double G2 = R_G * R_G;
+		double O = n / (2 * G2) - s1 / (G2 * R_G), R = -s2 / (2 * G2), J = 0.5 * tC2 - s3 / R_G;
+		double R_det = O * J - R * R;
+		if (R_det == 0) {
+			__notice(1, NULL, "NR-ML error, not invertiable II\n");
+			break;
+		}
+		double gG = -(double)n / (2 * R_G) + s1 / (2 * G2), gd = -0.5 * tC + s2 / (2 * R_G);
+		double R_dn = R_delta + (R * gG - O * gd) / R_det;
+		double R_Gn = R_G - (J * gG - R * gd) / R_det;
+		double R_tV = sqrt((R_Gn - R_G) * (R_Gn - R_G) + (R_dn - R_delta) * (R_dn - R_delta));
+		if (std::isnan(R_tV) || std::isnan(R_dn) || std::isnan(R_Gn) || !(R_dn > 0) || !(R_Gn > 0)) break;
+		if (!B_quiet) __notice(1, NULL, "(sig2) %g (sig2g) %g (tV) %g\n", R_Gn * R_dn, R_Gn, R_tV);
+		if (R_tV < 1e-5) B_conv = true;
+		R_G = R_Gn;
+		R_delta = R_dn;
+	}
+	Ba_failed[j] = 1;
+	__notice(1, NULL, "[%d]th phenotype failed to converge...\n", (int)j + 1);
+}
+
+/*
+ * Spectral fit
+ */
+
+void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double* Ra_sig2g)
+{
+	uint32_t n = N_samp, q = N_fix, P = N_phe, m = n > q ? n - q : 0;
+	if (OPT_ENABLED(nospecdcmp)) {
+		LOGwarn(NULL, "--nospecdcmp defined, use initial guess\n");
+		for (uint32_t j = 0; j < P; j++) {
+			Ra_est[j][0] = Ra_sig2[j];
+			Ra_est[j][1] = Ra_sig2g[j];
+			Ra_est[j][2] = KORVAN_NAN;
+		}
+	} else {
+		bool B_ml = OPT_ENABLED(ml) != 0;
+		/* S = I - X'(XX')^-1 X, lower triangle */
+		__notice(0, NULL, "Step 1/7...\r");
+		std::vector<double> XXf(q * q), XXi(q * q);
+		for (uint32_t l = 0; l < q; l++)
+			for (uint32_t c = 0; c < q; c++) XXf[l * q + c] = Ra_XX[l][c];
+		invSmall(XXf.data(), q, XXi.data(), NULL);
+		double** Ra_S = _sseSymMat(n);
+		std::vector<double> t(q);
+		for (uint32_t a = 0; a < n; a++) {
+			for (uint32_t l = 0; l < q; l++) {
+				double s = 0;
+				for (uint32_t c = 0; c < q; c++) s += XXi[l * q + c] * Ra_X[c][a];
+				t[l] = s;
+			}
+			for (uint32_t b = 0; b <= a; b++) {
+				double s = 0;
+				for (uint32_t l = 0; l < q; l++) s += Ra_X[l][b] * t[l];
+				Ra_S[a][b] = (a == b ? 1.0 : 0.0) - s;
+			}
+		}
+		__notice(0, NULL, "Step 2/7...\r");
+		double** Ra_V = NULL;
+		double* Ra_sv = EIGENDECOMPOSITION(Ra_S, (int)n, &Ra_V);
+		free(Ra_sv);
+		deallocMatrix(Ra_S, n, (void*)1);
+		/* V K V' over the leading n - q eigenvectors of S */
+		__notice(0, NULL, "Step 3/7...\r");
+		double** Ra_T = _sseEmptyMatrix(m ? m : 1, n);
+		if (m) {
+			xGemmArg X1 = { Ra_V, 'n', Ra_K, B_Ksym ? 's' : 'n', m, n, n, Ra_T, false };
+			gemmRun(X1);
+		}
+		double** Ra_M = _sseEmptyMatrix(m ? m : 1, m ? m : 1);
+		prodABt(Ra_T, m, n, Ra_V, m, Ra_M);
+		__notice(0, NULL, "Step 4/7...\r");
+		double** Ra_Q = NULL;
+		double* Ra_l = m ? EIGENDECOMPOSITION(Ra_M, (int)m, &Ra_Q) : NULL;
+		deallocMatrix(Ra_M, m ? m : 1, (void*)1);
+		/* R = Q V[0..m) */
+		__notice(0, NULL, "Step 5/7...\r");
+		double** Ra_R = Ra_T;
+		for (uint32_t i = 0; i < m; i++) memset(Ra_R[i], 0, sizeof(double) * n);
+		if (m) {
+			xGemmArg X2 = { Ra_Q, 'n', Ra_V, 'n', m, n, m, Ra_R, false };
+			gemmRun(X2);
+		}
+		deallocMatrix(Ra_Q, m, (void*)1);
+		deallocMatrix(Ra_V, n, (void*)1);
+		__notice(0, NULL, "Step 6/7...\r");
+		std::vector<double> eta(m);
+		for (uint32_t j = 0; j < P; j++) {
+			for (uint32_t i = 0; i < m; i++) {
+				double s = 0;
+				for (uint32_t k = 0; k < n; k++) s += Ra_R[i][k] * Ra_Y[j][k];
+				eta[i] = s;
+			}
+			double R_delta = 1, A1 = 0, R_ll = 0;
+			bool B_prevClamp = false, B_stop = false;
+			for (int it = 0; it < 99; it++) {
+				double A2 = 0, A3 = 0, B1 = 0, B2 = 0, R_lw = 0;
+				A1 = 0;
+				for (uint32_t i = 0; i < m; i++) {
+					double W = R_delta + Ra_l[i], e2 = eta[i] * eta[i];
+					A1 += e2 / W;
+					A2 += e2 / (W * W);
+					A3 += e2 / (W * W * W);
+					if (!B_ml) {
+						B1 += 1 / W;
+						B2 += 1 / (W * W);
+						R_lw += log(W);
+					}
+				}
+				double g, c;
+				if (B_ml) {
+					/* exact maximum-likelihood forms: the log-determinant
+					 * runs over all eigenvalues of K */
+					for (uint32_t k = 0; k < n; k++) {
+						double W = R_delta + Ra_d[k];
+						B1 += 1 / W;
+						B2 += 1 / (W * W);
+						R_lw += log(W);
+					}
+					R_ll = 0.5 * (n * (log(n / (2 * M_PI)) - 1 - log(A1)) - R_lw);
+					g = 0.5 * (n * A2 / A1 - B1);
+					c = 0.5 * B2 - n * (A3 / A1 - 0.5 * (A2 / A1) * (A2 / A1));
+				} else {
+					R_ll = 0.5 * (m * (log(m / (2 * M_PI)) - 1 - log(A1)) - R_lw);
+					g = 0.5 * (m * A2 / A1 - B1);
+					c = 0.5 * B2 - m * (A3 / A1 - 0.5 * (A2 / A1) * (A2 / A1));
+				}
+				double R_cand = R_delta - g / c;
+				if (fabs(R_cand - R_delta) < 1e-5 || B_prevClamp) {
+					B_stop = true;
+					break;
+				}
+				B_prevClamp = false;
+				if (R_cand < 0.01 || std::isnan(R_cand)) {
+					R_cand = 0.01;
+					B_prevClamp = true;
+				} else if (R_cand > 100) {
+					R_cand = 100;
+					B_prevClamp = true;
+				}
+				if (B_prevClamp) LOGwarn(NULL, "Too distant(%g) delta value, it will be clamped\n", R_cand);
+				R_delta = R_cand;
+			}
+			if (!B_stop) __halt("spectralDecomposition", "Cannot converged");
+			double R_g = A1 / (B_ml ? (double)n : (double)m);
+			Ra_est[j][0] = R_delta * R_g;
+			Ra_est[j][1] = R_g;
+			Ra_est[j][2] = R_ll;
+			__notice(1, NULL, "Spectral decomposition succeeded : sig2 (%g) sig2g (%g) logL (%g)\n",
+				Ra_est[j][0], Ra_est[j][1], R_ll);
+		}
+		free(Ra_l);
+		deallocMatrix(Ra_R, m ? m : 1, (void*)1);
+	}
+	/* Predictions and fixed effects at the spectral estimates, every
+	 * phenotype, so that a record, its b and its BLUP always belong
+	 * together */
+	for (uint32_t j = 0; j < P; j++) _predict(j, Ra_est[j][0], Ra_est[j][1]);
+	for (uint32_t j = 0; j < N_flag; j++) Ba_failed[j] = 0;
+	__notice(1, NULL, "Spectral decomposition complete\n");
+}
+
+/*
+ * Estimate variances
+ */
+
+int cEmAiAnalysisV2::getEst()
+{
+	uint32_t n = N_samp, q = N_fix;
+	__verbose(1, NULL, "Get estimates from model...\n");
+	std::vector<double> h(n), M(q * q), Mi(q * q), G1(q * q), G3(q * q);
+	for (uint32_t j = 0; j < N_phe; j++) {
+		double* E = Ra_est[j];
+		double s2 = E[0], sg = E[1], lam = sg / s2;
+		for (uint32_t k = 0; k < n; k++) h[k] = 1.0 / (lam * Ra_d[k] + 1.0);
+		/* M = Xr diag(h) Xr', G1 = Xr diag(h^2 d) Xr', G3 = Xr diag(h^3 d^2) Xr' */
+		for (uint32_t l = 0; l < q; l++)
+			for (uint32_t c = 0; c <= l; c++) {
+				double a = 0, b = 0, e = 0;
+				for (uint32_t k = 0; k < n; k++) {
+					double x = Ra_Xr[l][k] * Ra_Xr[c][k], hk = h[k], dk = Ra_d[k];
+					a += x * hk;
+					b += x * hk * hk * dk;
+					e += x * hk * hk * hk * dk * dk;
+				}
+				M[l * q + c] = M[c * q + l] = a;
+				G1[l * q + c] = G1[c * q + l] = b;
+				G3[l * q + c] = G3[c * q + l] = e;
+			}
+		invSmall(M.data(), q, Mi.data(), NULL);
+		/* P = diag(h) - diag(h) Xr' M^-1 Xr diag(h); t1 = tr(P D) and
+		 * t2 = tr(P D P D), the information of lambda */
+		double t1 = 0, t2 = 0;
+		for (uint32_t k = 0; k < n; k++) {
+			double hd = h[k] * Ra_d[k];
+			t1 += hd;
+			t2 += hd * hd;
+		}
+		double R_trMG1 = 0, R_trMG3 = 0, R_trMGMG = 0;
+		std::vector<double> MG(q * q, 0.0);
+		for (uint32_t l = 0; l < q; l++)
+			for (uint32_t c = 0; c < q; c++) {
+				double s = 0;
+				for (uint32_t k = 0; k < q; k++) s += Mi[l * q + k] * G1[k * q + c];
+				MG[l * q + c] = s;
+			}
+		for (uint32_t l = 0; l < q; l++) {
+			R_trMG1 += MG[l * q + l];
+			for (uint32_t c = 0; c < q; c++) {
+				R_trMG3 += Mi[l * q + c] * G3[c * q + l];
+				R_trMGMG += MG[l * q + c] * MG[c * q + l];
+			}
+		}
+		t1 -= R_trMG1;
+		t2 += -2 * R_trMG3 + R_trMGMG;
+		for (uint32_t l = 0; l < q; l++) {
+			E[8 + 2 * l] = Ra_beta[j][l];
+			E[9 + 2 * l] = s2 * Mi[l * q + l];
+		}
+		double I11 = ((double)n - q) / (2 * s2 * s2), I12 = t1 / (2 * s2), I22 = t2 / 2;
+		double R_det = I11 * I22 - I12 * I12, V11, V22, V12;
+		if (R_det != 0) {
+			V11 = I22 / R_det;
+			V22 = I11 / R_det;
+			V12 = -I12 / R_det;
+		} else {
+			double Ia[4] = { I11, I12, I12, I22 }, Io[4];
+			invSmall(Ia, 2, Io, NULL);
+			if (std::isnan(Io[0])) __halt("getEst", "Can't get determinant of varcov mat of sigma, maybe error?");
+			V11 = Io[0];
+			V22 = Io[3];
+			V12 = Io[1];
+		}
+		E[3] = V11;
+		E[4] = lam * lam * V11 + 2 * V12 * sg + V22 * s2 * s2;
+		E[5] = sg / (sg + s2);
+		double R_f = s2 / (sg + s2);
+		E[6] = R_f * R_f * R_f * R_f * V22;
+		E[7] = V11 + E[4] + 2 * (lam * V11 + V12 * s2);
+	}
+	return 0;
+}
+
+/*
+ * Predictions
+ */
+
+void cEmAiAnalysisV2::_exportBLUP()
+{
+	if (!OPT_ENABLED(makeblup) || B_noExport) return;
+	const char* S_name = B_spectral ? "SD.blup" : (OPT_ENABLED(ml) ? "NR.blup" : "AI.blup");
+	LOGoutput(NULL, "BLUP is exported to [%s.%s]\n", OPT_STRING(out), S_name);
+	std::vector<std::string> Sa_col;
+	std::vector<double*> Ra_col;
+	std::vector<_xPheno>& Xa_p = Cp_IO->getPhenoInfo();
+	for (uint32_t j = 0; j < N_phe; j++) {
+		std::string S_p = j < Xa_p.size() ? Xa_p[j].S_name : std::to_string(j + 1);
+		Sa_col.push_back("BLUP_" + S_p);
+		Ra_col.push_back(Ra_blup[j]);
+		Sa_col.push_back("PRED_" + S_p);
+		Ra_col.push_back(Ra_pred[j]);
+	}
+	exportSampleMatrix(S_name, Cp_IO, Ba_mask, 1, (uint32_t)Sa_col.size(), Sa_col, Ra_col.data());
+}
+
+} // namespace PRAXEL

@@ -1,0 +1,128 @@
+// The polygenic variance-component model y = X'b + g + e, Var(g) = sig2g K,
+// Var(e) = sig2 I, fitted per phenotype by REML (EM steps, then
+// average-information steps) or ML (--ml: EM steps, then Newton-Raphson),
+// with a spectral fit (a Newton search on delta = sig2 / sig2g over the
+// eigen-decomposition of the projected relatedness) for --specdcmp and as the
+// fallback of a fit that fails.  Built by the null polygenic model, the
+// score test's likelihood-ratio refits and the multi-phenotype QLS.
+//
+// Every iteration works in the eigenvector basis of K (K = U' diag(d) U), in
+// which Var(y) = sig2g (diag(d) + delta I) is diagonal: X U', U y and the
+// cross products are formed once, an iteration costs O(n q^2) and the
+// predictions one n x n product.  The inverse variances 1 / (d_k + delta)
+// are used directly, so a relatedness matrix with zero eigenvalues (an
+// empirical matrix of centred genotypes is one) is fitted as exactly as a
+// full-rank one.
+//
+// Results per phenotype: the estimate record (2q + 8 doubles: "sig2",
+// "sig2g", "logL", "Var(sig2)", "Var(sig2g)", "h^2", "Var(h^2)",
+// "Var(sig2+sig2g)", then "beta_%d" and "Var(beta_%d)" pairs; positions 3
+// on are filled by getEst()), the BLUP of g and the fitted X'b of every
+// sample, and the fixed effects b.  Single-threaded; nothing is shared.
+#ifndef KORVAN_ANALYSES_EMAI_H
+#define KORVAN_ANALYSES_EMAI_H
+
+#include "global/analysis.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace PRAXEL {
+
+class cStdMatrix;
+class cDiagMatrix;
+class cMatrix;
+class cVector;
+
+/* Names of the estimate-record positions before the fixed effects */
+extern const char* const Sa_emaiEstName[8];
+
+/* Inverse of a small symmetric matrix (full rows, N_sz x N_sz) by Cholesky
+ * with its log-determinant; the eigen pseudo-inverse (and --ginv switched
+ * on) when it is not positive definite */
+void	invSymSmall(const double* Ra_A, uint32_t N_sz, double* Ra_inv, double* Rp_logdet);
+
+class cEmAiAnalysisV2 : public cAnalysis
+{
+	uint32_t	N_samp;		/* n, columns of X */
+	uint32_t	N_fix;		/* q, rows of X */
+	uint32_t	N_phe;		/* P */
+	char		B_ownEigen;
+	double**	Ra_U;		/* n x n, row k = k-th eigenvector */
+	double*		Ra_d;		/* eigenvalues, descending */
+	double		R_trDp;		/* sum of 1 / d_k over d_k > 0 */
+	double**	Ra_K;		/* caller's relatedness rows */
+	char		B_Ksym;		/* Ra_K holds lower-triangle rows */
+	double**	Ra_X;		/* caller's design, q x n */
+	double**	Ra_Y;		/* P x n copy */
+	double**	Ra_Xr;		/* X U', q x n */
+	double**	Ra_a;		/* Y U', P x n */
+	double**	Ra_XX;		/* X X', q x q full */
+	double**	Ra_YX;		/* Y X', P x q */
+	double*		Ra_yy;		/* per phenotype */
+	char*		Ba_mask;	/* caller's sample mask (1 = left out) */
+	char		B_fullRank;
+	uint32_t	N_flag;		/* size of Ba_failed */
+	int			N_emCount;	/* --emcount, 5 when not given */
+	double		R_aiThr;	/* --aithr, 1e-8 when not given */
+
+	void		_init(cMatrix& M_K, cStdMatrix* Mp_eVec, cDiagMatrix* Mp_eVal, const char* S_func);
+	void		_copyY(double** Ra_src, uint32_t N_row);
+	double		_K(uint32_t i, uint32_t j) const;
+	/* The generalised-least-squares solution at delta: fills the caller's
+	 * work arrays (see emai.cpp) */
+	struct xSol;
+	void		_solve(uint32_t j, double R_delta, xSol& X) const;
+	void		_finalise(uint32_t j, double R_G, double R_delta, const xSol& X);
+	void		_olsFinal(uint32_t j, const double* Ra_bols);
+	void		_predict(uint32_t j, double R_sig2, double R_sig2g);
+	void		_startValues(double** Ra_bols, double* Ra_s2, double* Ra_g);
+public:
+	/* Set by callers before run(): no per-iteration notices */
+	char		B_quiet;
+	/* Set by callers before run(): no prediction table (per-variant refits) */
+	char		B_noExport;
+	/* 1 = not (yet) fitted, one per phenotype */
+	char*		Ba_failed;
+	/* Fit by the spectral method */
+	char		B_spectral;
+	double**	Ra_est;		/* P x (2q + 8) */
+	double**	Ra_blup;	/* P x n */
+	double**	Ra_pred;	/* P x n */
+	double**	Ra_beta;	/* P x q */
+
+	/* One phenotype; K square n x n (full or symmetric rows); the
+	 * eigen-decomposition of K when the caller has it (not owned) */
+	cEmAiAnalysisV2(cIO* Cp_inpIO, cStdMatrix& M_X, cVector& V_y, cMatrix& M_K, char B_reml,
+		char* Ba_inpMask, cStdMatrix* Mp_eVec = NULL, cDiagMatrix* Mp_eVal = NULL);
+	/* Several phenotypes, one row of Y each */
+	cEmAiAnalysisV2(cIO* Cp_inpIO, cStdMatrix& M_X, cStdMatrix& M_Y, cMatrix& M_K, char B_reml,
+		char* Ba_inpMask, cStdMatrix* Mp_eVec = NULL, cDiagMatrix* Mp_eVal = NULL);
+	~cEmAiAnalysisV2();
+	void		run();
+	/* Sampling variances, heritability and fixed-effect variances into the
+	 * records; returns 0 */
+	int			getEst();
+
+	/* The iterations; each fits phenotype j from the two in/out values */
+	void		EM_REML(uint32_t j, double& R_a, double& R_b);
+	void		AI_REML(uint32_t j, double R_G, double R_delta);
+	void		EM_ML(uint32_t j, double& R_sig2, double& R_sig2g);
+	void		NR_ML(uint32_t j, double R_sig2, double R_sig2g);
+	/* The spectral fit from per-phenotype start values */
+	void		spectralDecomposition(const double* Ra_sig2, const double* Ra_sig2g);
+
+	uint32_t	sizeSample() const { return N_samp; }
+	uint32_t	sizeFixed() const { return N_fix; }
+	uint32_t	sizePheno() const { return N_phe; }
+	uint32_t	sizeEst() const { return 2 * N_fix + 8; }
+	bool		anyFailed() const;
+	const double*	getEigenValues() const { return Ra_d; }
+	double**	getEigenVectors() const { return Ra_U; }
+private:
+	void		_exportBLUP();
+};
+
+} // namespace PRAXEL
+
+#endif

@@ -1,0 +1,334 @@
+// The variance-component model and the score test on the simulated family
+// fixture of tests/data/score (make_score.py: 90 nuclear families, h^2 0.5
+// and 0.2, one sample without its covariate), with its pedigree
+// relatedness handed to the null model directly:
+//  - REML estimates, fixed effects and their sampling variances against the
+//    dense-numpy REML of make_score.py and GEMMA's null model
+//    (make_gemma.sh);
+//  - the score statistic against g'Py / sqrt(g'Pg) computed directly, and
+//    GEMMA's score-test p-values;
+//  - the spectral fit and ML against the same optimum, the identity
+//    relatedness, the likelihood-ratio test's degrees of freedom, the
+//    prediction table and identical tables for 1 and 4 threads.
+// Each case runs in a child process in a folder of its own.
+#include <gtest/gtest.h>
+#include "analyses/score.h"
+#include "analyses/emai.h"
+#include "analyses/famstr.h"
+#include "global/analysis.h"
+#include "global/io.h"
+#include "global/option.h"
+#include "global/worker.h"
+#include "utils/memmgr.h"
+#include "childrun.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace PRAXEL;
+
+namespace {
+
+const std::string S_dataDir = std::string(KORVAN_TEST_DATA) + "/score";
+
+typedef std::vector<std::vector<std::string>> tTable;
+
+tTable readTsv(const std::string& S_path, bool B_skipComment = true)
+{
+	tTable X;
+	std::ifstream H(S_path);
+	std::string S_line;
+	while (std::getline(H, S_line)) {
+		if (B_skipComment && !S_line.empty() && S_line[0] == '#') continue;
+		std::vector<std::string> Sa;
+		std::istringstream H_l(S_line);
+		std::string S_t;
+		while (std::getline(H_l, S_t, '\t')) Sa.push_back(S_t);
+		X.push_back(Sa);
+	}
+	return X;
+}
+
+std::string slurp(const std::string& S_path)
+{
+	std::ifstream H(S_path);
+	std::stringstream S;
+	S << H.rdbuf();
+	return S.str();
+}
+
+std::string tmpDir(const char* S_tag)
+{
+	const char* S_base = getenv("TEST_TMPDIR");
+	std::string S = std::string(S_base ? S_base : "/tmp/") + "korvan_score_" + S_tag + "_" +
+		std::to_string(getpid());
+	std::string S_cmd = "rm -rf '" + S + "' && mkdir -p '" + S + "'";
+	if (system(S_cmd.c_str())) return "";
+	return S;
+}
+
+/* The null model (and the score test with --scoretest) on the fixture with
+ * its pedigree relatedness (or the identity), in folder S_dir */
+xChildResult runModel(const std::string& S_dir, std::vector<std::string> Sv_extra, int N_thread,
+	bool B_identity = false, const char* S_traits = "traits.txt", const char* S_cov = "AGE")
+{
+	return runChild([=]() {
+		if (chdir(S_dir.c_str())) _exit(9);
+		std::vector<std::string> Sv = { "--bed", S_dataDir + "/fam", "--sampvar", S_dataDir + "/" + S_traits,
+			"--pname", "Y,Z", "--cname", S_cov, "--thread", std::to_string(N_thread), "--out", "res" };
+		Sv.insert(Sv.end(), Sv_extra.begin(), Sv_extra.end());
+		parseKorvanArgs({ "--quiet" }, Sv);
+		WORKER()->init(N_thread);
+		cIO* Cp_IO = qzInitDataImpl();
+		Cp_anaFamStr = newFamStr(Cp_IO);
+		Cp_anaFamStr->run();
+		uint32_t n = Cp_IO->sizeSample();
+		double** Ra_K = _sseMatrix(n, n);
+		std::ifstream H(S_dataDir + "/kin.txt");
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t j = 0; j < n; j++) H >> Ra_K[i][j];
+		cTestScoreAnalysis* Cp = new cTestScoreAnalysis(Cp_IO, B_identity ? NULL : Ra_K,
+			(cFamStrAnalysis*)Cp_anaFamStr, OPT_ENABLED(ml) ? 0 : 1);
+		Cp->run();
+		delete Cp;
+		deallocMatrix(Ra_K, n, (void*)1);
+	});
+}
+
+/* poly.est.res as name -> values per phenotype */
+std::map<std::string, std::vector<double>> readEst(const std::string& S_path)
+{
+	std::map<std::string, std::vector<double>> X;
+	for (auto& Sa : readTsv(S_path)) {
+		if (Sa.empty() || Sa[0] == "ESTNAME" || Sa[0] == "ESTMETHOD") continue;
+		for (size_t k = 1; k < Sa.size(); k++) X[Sa[0]].push_back(atof(Sa[k].c_str()));
+	}
+	return X;
+}
+
+double relDiff(double a, double b) { return fabs(a - b) / std::max(fabs(b), 1e-300); }
+
+struct xFixture {
+	std::string	S_dir;
+	std::map<std::string, std::vector<double>> X_est;
+	tTable		X_score;
+};
+
+/* One REML run with the score test, shared by the checks below */
+const xFixture& remlRun()
+{
+	static xFixture X;
+	if (!X.S_dir.empty()) return X;
+	X.S_dir = tmpDir("reml");
+	xChildResult R = runModel(X.S_dir, { "--scoretest" }, 1);
+	EXPECT_EQ(R.N_status, 0) << R.S_err;
+	X.X_est = readEst(X.S_dir + "/res.poly.est.res");
+	X.X_score = readTsv(X.S_dir + "/res.scoretest.res");
+	return X;
+}
+
+} // namespace
+
+TEST(VarianceComponents, RemlMatchesDenseReferenceAndGemma)
+{
+	const xFixture& X = remlRun();
+	tTable Xr = readTsv(S_dataDir + "/ref_reml.tsv");
+	ASSERT_EQ(Xr.size(), 3u);
+	/* record name, reference column, relative tolerance */
+	struct { const char* S_est; int N_col; double R_tol; } Xa[] = {
+		{ "sig2", 1, 1e-5 }, { "sig2g", 2, 1e-5 }, { "h^2", 3, 1e-5 }, { "beta_0", 4, 1e-5 },
+		{ "beta_1", 5, 1e-5 }, { "Var(sig2)", 6, 1e-4 }, { "Var(sig2g)", 7, 1e-4 }, { "Var(h^2)", 8, 1e-4 },
+	};
+	for (int p = 0; p < 2; p++)
+		for (auto& C : Xa) {
+			ASSERT_EQ(X.X_est.count(C.S_est), 1u) << C.S_est;
+			ASSERT_EQ(X.X_est.at(C.S_est).size(), 2u);
+			double R_want = atof(Xr[p + 1][C.N_col].c_str());
+			EXPECT_LT(relDiff(X.X_est.at(C.S_est)[p], R_want), C.R_tol)
+				<< Xr[p + 1][0] << " " << C.S_est << " " << X.X_est.at(C.S_est)[p] << " vs " << R_want;
+		}
+	/* GEMMA's null model of Y: vg 0.815723, ve 1.07794 (gemma_null.txt) */
+	EXPECT_LT(relDiff(X.X_est.at("sig2g")[0], 0.815723), 2e-6);
+	EXPECT_LT(relDiff(X.X_est.at("sig2")[0], 1.07794), 5e-6);
+	std::string S_tab = slurp(X.S_dir + "/res.poly.est.res");
+	EXPECT_EQ(S_tab.rfind("ESTNAME\tY\tZ\nESTMETHOD\tREML\tREML\nsig2\t", 0), 0u) << S_tab;
+}
+
+TEST(ScoreTest, StatisticMatchesDirectFormulaAndGemma)
+{
+	const xFixture& X = remlRun();
+	tTable Xr = readTsv(S_dataDir + "/ref_score.tsv");
+	tTable Xg = readTsv(S_dataDir + "/gemma_score.tsv");
+	ASSERT_EQ(X.X_score.size(), Xr.size());
+	ASSERT_EQ(X.X_score[0].size(), 7u);
+	EXPECT_EQ(X.X_score[0][4], "NMISS");
+	EXPECT_EQ(X.X_score[0][5], "STAT_RAO");
+	std::map<std::string, double> Xm_gemma;
+	for (size_t i = 1; i < Xg.size(); i++) Xm_gemma[Xg[i][0]] = atof(Xg[i][1].c_str());
+	int N_gemma = 0;
+	for (size_t i = 1; i < Xr.size(); i++) {
+		const std::vector<std::string>& Sa = X.X_score[i];
+		ASSERT_EQ(Sa[1], Xr[i][0]);
+		if (Xr[i][1] == "NA") {
+			/* monomorphic among founders: not tested */
+			EXPECT_EQ(Sa[4], "0");
+			EXPECT_EQ(Sa[5], "NA");
+			EXPECT_EQ(Sa[6], "NA");
+			continue;
+		}
+		double R_stat = atof(Sa[5].c_str()), R_p = atof(Sa[6].c_str());
+		/* the table holds 6 significant digits */
+		double R_want = atof(Xr[i][1].c_str());
+		EXPECT_LT(fabs(R_stat - R_want), 1e-5 * R_want + 1e-8) << Sa[1];
+		EXPECT_LT(relDiff(R_p, erfc(sqrt(R_stat / 2))), 1e-4) << Sa[1];
+		/* GEMMA imputes a missing genotype by the analysed samples' mean and
+		 * refers its statistic to an F distribution: compare the variants
+		 * without missing genotypes, on the p-value scale */
+		if (Sa[4] == "0" && Xm_gemma.count(Sa[1])) {
+			double R_pg = Xm_gemma[Sa[1]];
+			EXPECT_LT(fabs(log10(R_p) - log10(R_pg)), 0.02 * (1 - log10(R_pg))) << Sa[1] << " " << R_p
+				<< " vs GEMMA " << R_pg;
+			N_gemma++;
+		}
+	}
+	EXPECT_GT(N_gemma, 200);
+}
+
+TEST(ScoreTest, SameTableForOneAndFourThreads)
+{
+	const xFixture& X = remlRun();
+	std::string S_dir = tmpDir("thr4");
+	xChildResult R = runModel(S_dir, { "--scoretest", "--kinship" }, 4);
+	ASSERT_EQ(R.N_status, 0) << R.S_err;
+	std::string S_dir1 = tmpDir("thr1");
+	R = runModel(S_dir1, { "--scoretest", "--kinship" }, 1);
+	ASSERT_EQ(R.N_status, 0) << R.S_err;
+	std::string S_a = slurp(S_dir + "/res.scoretest.res"), S_b = slurp(S_dir1 + "/res.scoretest.res");
+	EXPECT_FALSE(S_a.empty());
+	EXPECT_EQ(S_a, S_b);
+	/* the Rao columns do not depend on --kinship's extra columns */
+	tTable Xk = readTsv(S_dir + "/res.scoretest.res");
+	ASSERT_EQ(Xk.size(), X.X_score.size());
+	EXPECT_EQ(Xk[0][5], "STAT_GEN");
+	for (size_t i = 1; i < Xk.size(); i++) EXPECT_EQ(Xk[i][7], X.X_score[i][5]);
+}
+
+TEST(VarianceComponents, SpectralAndMlFits)
+{
+	const xFixture& X = remlRun();
+	/* --specdcmp reaches the REML optimum by its Newton search on delta */
+	std::string S_sd = tmpDir("sd");
+	xChildResult R = runModel(S_sd, { "--specdcmp", "--makeblup", "--heritability" }, 1);
+	ASSERT_EQ(R.N_status, 0) << R.S_err;
+	auto Xs = readEst(S_sd + "/res.poly.est.res");
+	for (const char* S : { "sig2", "sig2g", "beta_0", "beta_1" })
+		for (int p = 0; p < 2; p++) EXPECT_LT(relDiff(Xs[S][p], X.X_est.at(S)[p]), 1e-4) << S << p;
+	tTable Xb = readTsv(S_sd + "/res.SD.blup");
+	ASSERT_EQ(Xb.size(), 360u);	/* header and 359 analysed samples */
+	EXPECT_EQ(Xb[0], (std::vector<std::string>{ "FID", "IID", "BLUP_Y", "PRED_Y", "BLUP_Z", "PRED_Z" }));
+	/* the sample without AGE (F3 M) has no row */
+	for (auto& Sa : Xb) EXPECT_FALSE(Sa[0] == "F3" && Sa[1] == "M");
+
+	/* ML: a smaller genetic variance than REML, table marked ML */
+	std::string S_ml = tmpDir("ml");
+	R = runModel(S_ml, { "--ml", "--heritability" }, 1);
+	ASSERT_EQ(R.N_status, 0) << R.S_err;
+	auto Xm = readEst(S_ml + "/res.poly.est.res");
+	EXPECT_NE(slurp(S_ml + "/res.poly.est.res").find("ESTMETHOD\tML\tML\n"), std::string::npos);
+	for (int p = 0; p < 2; p++) {
+		EXPECT_LT(Xm["sig2g"][p], X.X_est.at("sig2g")[p]);
+		EXPECT_GT(Xm["sig2g"][p], 0.5 * X.X_est.at("sig2g")[p]);
+	}
+}
+
+TEST(VarianceComponents, IdentityRelatednessGivesNoGeneticComponent)
+{
+	std::string S_dir = tmpDir("idt");
+	xChildResult R = runModel(S_dir, { "--heritability" }, 1, true);
+	ASSERT_EQ(R.N_status, 0) << R.S_err;
+	EXPECT_NE(R.S_err.find("Found that X is independent, sig2g is set to 0"), std::string::npos) << R.S_err;
+	auto X = readEst(S_dir + "/res.poly.est.res");
+	EXPECT_EQ(X["sig2g"][0], 0);
+	EXPECT_EQ(X["h^2"][0], 0);
+	/* sig2 = RSS / (n - q - 1) of the least-squares fit of Y, n = 359 */
+	tTable Xt = readTsv(S_dataDir + "/traits.txt");
+	double Sy = 0, Sa = 0, Syy = 0, Saa = 0, Say = 0, n = 0;
+	for (size_t i = 1; i < Xt.size(); i++) {
+		std::istringstream H(Xt[i][0]);
+		std::string S_f, S_i;
+		double y, z, a;
+		H >> S_f >> S_i >> y >> z >> a;
+		if (a == -9) continue;
+		Sy += y; Sa += a; Syy += y * y; Saa += a * a; Say += a * y; n++;
+	}
+	double R_b = (Say - Sa * Sy / n) / (Saa - Sa * Sa / n);
+	double R_rss = (Syy - Sy * Sy / n) - R_b * (Say - Sa * Sy / n);
+	EXPECT_LT(relDiff(X["sig2"][0], R_rss / (n - 3)), 5e-6);
+	EXPECT_LT(relDiff(X["beta_1"][0], R_b), 5e-6);
+}
+
+TEST(ScoreTest, LikelihoodRatioTestOnOneDegreeOfFreedom)
+{
+	std::string S_dir = tmpDir("lrt");
+	xChildResult R = runModel(S_dir, { "--scoretest", "--lrt", "--ml", "--remna" }, 1);
+	ASSERT_EQ(R.N_status, 0) << R.S_err;
+	tTable X = readTsv(S_dir + "/res.scoretest.res");
+	ASSERT_EQ(X[0].size(), 9u);
+	EXPECT_EQ(X[0][7], "STAT_LRT");
+	/* the monomorphic variant (all NA) is left out by --remna */
+	EXPECT_EQ(X.size(), 300u);
+	for (size_t i = 1; i < X.size(); i++) {
+		double R_s = atof(X[i][7].c_str()), R_p = atof(X[i][8].c_str()), R_rao = atof(X[i][5].c_str());
+		EXPECT_LT(fabs(R_p - erfc(sqrt(std::max(R_s, 0.0) / 2))), 5e-6) << X[i][1];
+		/* the two tests of one parameter agree closely on this sample size */
+		EXPECT_LT(fabs(R_s - R_rao), 0.05 * (1 + R_rao)) << X[i][1];
+	}
+}
+
+TEST(ScoreTest, VariantInTheDesignHasNoStatistic)
+{
+	/* snp60 is also a covariate: its score has no variance, so the row
+	 * reads NA instead of an infinite statistic with p-value 0 */
+	std::string S_dir = tmpDir("gcov");
+	xChildResult R = runModel(S_dir, { "--scoretest" }, 1, false, "traits_gcov.txt", "AGE,G60");
+	ASSERT_EQ(R.N_status, 0) << R.S_err;
+	tTable X = readTsv(S_dir + "/res.scoretest.res");
+	ASSERT_EQ(X.size(), 301u);
+	for (size_t i = 1; i < X.size(); i++) {
+		bool B_na = X[i][1] == "snp60" || X[i][1] == "snp7";
+		EXPECT_EQ(X[i][5] == "NA", B_na) << X[i][1] << " " << X[i][5];
+		EXPECT_EQ(X[i][6] == "NA", B_na) << X[i][1];
+	}
+}
+
+TEST(VarianceComponents, EstimateFileIsReadBack)
+{
+	const xFixture& X = remlRun();
+	/* --est takes the table of an earlier run: no fit, no new table, and
+	 * the score test from the loaded values */
+	std::string S_dir = tmpDir("est");
+	xChildResult R = runModel(S_dir, { "--scoretest", "--est", X.S_dir + "/res.poly.est.res" }, 1);
+	ASSERT_EQ(R.N_status, 0) << R.S_err;
+	EXPECT_NE(R.S_err.find("Pre-assigned estimations loading from"), std::string::npos);
+	EXPECT_NE(access((S_dir + "/res.poly.est.res").c_str(), F_OK), 0);
+	tTable Xs = readTsv(S_dir + "/res.scoretest.res");
+	ASSERT_EQ(Xs.size(), X.X_score.size());
+	for (size_t i = 1; i < Xs.size(); i++) {
+		if (X.X_score[i][5] == "NA") { EXPECT_EQ(Xs[i][5], "NA"); continue; }
+		double a = atof(Xs[i][5].c_str()), b = atof(X.X_score[i][5].c_str());
+		/* the loaded estimates carry 6 significant digits */
+		EXPECT_LT(fabs(a - b), 1e-4 * b + 1e-6) << Xs[i][1];
+	}
+	/* a file of another design is refused */
+	std::string S_bad = tmpDir("estbad");
+	R = runModel(S_bad, { "--heritability", "--est", X.S_dir + "/res.poly.est.res" }, 1, false,
+		"traits_gcov.txt", "AGE,G60");
+	EXPECT_EQ(R.N_status, 1);
+	EXPECT_NE(R.S_err.find("Too less number of estimates"), std::string::npos) << R.S_err;
+}
