@@ -6,6 +6,7 @@
 // the result rows (one per phenotype, two doubles per variant).  The main
 // thread writes the table and the adjusted tables afterwards.
 #include "analyses/tdt.h"
+#include "analyses/codetile.h"
 #include "analyses/famstr.h"
 #include "global/common.h"
 #include "global/io.h"
@@ -159,35 +160,6 @@ void mcnemarPair(uint32_t N_a, uint32_t N_b, double* Rp_stat, double* Rp_p)
  * The variant loop
  */
 
-namespace {
-
-/* Codes of consecutive variants, one contiguous row of data-row codes per
- * variant, transposed from the sample-major matrix block by block */
-class cCodeTile
-{
-	uint8_t**				Na_rows;
-	uint32_t				N_samp, N_cap, N_cnt;
-	size_t					N_stride;
-	std::vector<uint8_t>	Na_tile;
-public:
-	cCodeTile(cIO* Cp_IO, uint32_t N_c) : Na_rows(Cp_IO->getGenotype()), N_samp(Cp_IO->sizeSample()),
-		N_cap(N_c), N_cnt(0), N_stride(((size_t)Cp_IO->sizeSample() + 63) & ~(size_t)63),
-		Na_tile(N_stride * N_c + 64) {}
-	uint32_t capacity() const { return N_cap; }
-	uint32_t size() const { return N_cnt; }
-	const uint8_t* codes(uint32_t k) const { return Na_tile.data() + N_stride * k; }
-	void load(uint32_t N_v0, uint32_t N_b)
-	{
-		N_cnt = N_b;
-		uint8_t* Na_t = Na_tile.data();
-		for (uint32_t i = 0; i < N_samp; i++) {
-			const uint8_t* Na_r = Na_rows[i] + N_v0;
-			for (uint32_t k = 0; k < N_b; k++) Na_t[N_stride * k + i] = Na_r[k];
-		}
-	}
-};
-
-} // namespace
 
 struct xFamTestShare {
 	cIO*				Cp_IO;		/* first: forVariant_equal reads it */
