@@ -1,24 +1,25 @@
 // Dense products of 1000 x 1000 and 2000 x 2000 matrices: sseMpM (A B),
-// sseMpMt (A B'), sseMtM (A'B and the lower triangle of M'M) against the
-// reference BLAS dgemm/dsyrk doing the same product, single-threaded.
-// Inputs are seeded and fixed.
+// sseMpMt (A B'), sseMtM (A'B and the lower triangle of M'M) on one thread,
+// and the row-split sseThrRowMM on 1 and 8 pool threads, against OpenBLAS
+// doing the same product (dgemm, dsyrk) on the same number of threads, and
+// the netlib reference dgemm on one.  Inputs are seeded and fixed.  The
+// context of the output names the kernel kind and each library's file.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <random>
 #include <vector>
 
+#include "blaspeer.h"
+#include "utils/gemm.h"
 #include "utils/matop.h"
 #include "utils/memmgr.h"
+#include "utils/thrprod.h"
+#include "global/option.h"
+#include "global/worker.h"
 
 using namespace PRAXEL;
-
-extern "C" void dgemm_(const char* ta, const char* tb, const int* m, const int* n,
-	const int* k, const double* alpha, const double* a, const int* lda, const double* b,
-	const int* ldb, const double* beta, double* c, const int* ldc);
-extern "C" void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k,
-	const double* alpha, const double* a, const int* lda, const double* beta, double* c,
-	const int* ldc);
+using korvan_bench::BlasPeer;
 
 namespace {
 
@@ -26,7 +27,7 @@ struct Inputs {
 	uint32_t n;
 	double** A;
 	double** B;
-	std::vector<double> a, b, c;	/* the same values, column-major for BLAS */
+	std::vector<double> a, b, c;	/* the same values for BLAS (row-major A is column-major A') */
 	explicit Inputs(uint32_t n_) : n(n_), A(_sseMatrix(n_, n_)), B(_sseMatrix(n_, n_)),
 		a((size_t)n_ * n_), b((size_t)n_ * n_), c((size_t)n_ * n_) {
 		std::mt19937 g(20240101u + n_);
@@ -34,7 +35,6 @@ struct Inputs {
 		for (uint32_t i = 0; i < n; i++)
 			for (uint32_t j = 0; j < n; j++) {
 				A[i][j] = u(g); B[i][j] = u(g);
-				/* row-major A is column-major A' */
 				a[(size_t)i * n + j] = A[i][j];
 				b[(size_t)i * n + j] = B[i][j];
 			}
@@ -54,108 +54,96 @@ void setFlops(benchmark::State& st, double flops)
 		benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_sseMpM(benchmark::State& st)
+void useThreads(int N_thr)
+{
+	if (WORKER()->getThreadCount() != N_thr) {
+		WORKER()->clear();
+		WORKER()->init(N_thr);
+	}
+	OPTION()->N_thread = N_thr;
+}
+
+/* Our products on one thread */
+template <int N_form>
+void BM_ours(benchmark::State& st)
 {
 	Inputs& X = inputs((uint32_t)st.range(0));
 	for (auto _ : st) {
-		double** C = sseMpM(X.A, X.n, X.n, X.B, X.n, X.n);
+		double** C = N_form == 0 ? sseMpM(X.A, X.n, X.n, X.B, X.n, X.n)
+			: N_form == 1 ? sseMpMt(X.A, X.n, X.n, X.B, X.n, X.n)
+			: N_form == 2 ? sseMtM(X.A, X.n, X.n, X.B, X.n, X.n)
+			: sseMtM(X.A, X.n, X.n, 0.0);
+		benchmark::DoNotOptimize(C[0][0]);
+		deallocMatrix(C, X.n, (void*)1);
+	}
+	setFlops(st, (N_form == 3 ? 1.0 : 2.0) * X.n * X.n * X.n);
+}
+
+/* The row-split product on the pool */
+void BM_ThrRowMM(benchmark::State& st)
+{
+	Inputs& X = inputs((uint32_t)st.range(0));
+	useThreads((int)st.range(1));
+	for (auto _ : st) {
+		double** C = sseThrRowMM(X.A, X.n, X.n, X.B, X.n, X.n);
 		benchmark::DoNotOptimize(C[0][0]);
 		deallocMatrix(C, X.n, (void*)1);
 	}
 	setFlops(st, 2.0 * X.n * X.n * X.n);
 }
 
-void BM_sseMpMt(benchmark::State& st)
+/* A peer's product on range(1) threads.  Row-major C = A B is column-major
+ * C' = B' A': dgemm("N", "N") on (b, a); A B' is dgemm("T", "N") on (b, a);
+ * A'B is dgemm("N", "T") on (b, a); M'M = a a' is dsyrk("L", "N") */
+template <const BlasPeer& (*Peer)(), int N_form>
+void BM_peer(benchmark::State& st)
 {
+	const BlasPeer& P = Peer();
+	if (!P.ok() || (N_form == 3 && !P.dsyrk)) { st.SkipWithError("library not found"); return; }
 	Inputs& X = inputs((uint32_t)st.range(0));
+	P.threads((int)st.range(1));
+	int n = (int)X.n;
+	double one = 1.0, zero = 0.0;
+	static const char* Sa_ta[] = { "N", "T", "N" };
+	static const char* Sa_tb[] = { "N", "N", "T" };
 	for (auto _ : st) {
-		double** C = sseMpMt(X.A, X.n, X.n, X.B, X.n, X.n);
-		benchmark::DoNotOptimize(C[0][0]);
-		deallocMatrix(C, X.n, (void*)1);
-	}
-	setFlops(st, 2.0 * X.n * X.n * X.n);
-}
-
-void BM_sseMtM_AB(benchmark::State& st)
-{
-	Inputs& X = inputs((uint32_t)st.range(0));
-	for (auto _ : st) {
-		double** C = sseMtM(X.A, X.n, X.n, X.B, X.n, X.n);
-		benchmark::DoNotOptimize(C[0][0]);
-		deallocMatrix(C, X.n, (void*)1);
-	}
-	setFlops(st, 2.0 * X.n * X.n * X.n);
-}
-
-void BM_sseMtM_sym(benchmark::State& st)
-{
-	Inputs& X = inputs((uint32_t)st.range(0));
-	for (auto _ : st) {
-		double** C = sseMtM(X.A, X.n, X.n, 0.0);
-		benchmark::DoNotOptimize(C[0][0]);
-		deallocMatrix(C, X.n, (void*)1);
-	}
-	setFlops(st, 1.0 * X.n * X.n * X.n);
-}
-
-/* Row-major C = A B is column-major C' = B' A': dgemm("N", "N") on (b, a) */
-void BM_dgemm_NN(benchmark::State& st)
-{
-	Inputs& X = inputs((uint32_t)st.range(0));
-	int n = (int)X.n; double one = 1.0, zero = 0.0;
-	for (auto _ : st) {
-		dgemm_("N", "N", &n, &n, &n, &one, X.b.data(), &n, X.a.data(), &n, &zero, X.c.data(), &n);
+		if (N_form == 3)
+			P.dsyrk("L", "N", &n, &n, &one, X.a.data(), &n, &zero, X.c.data(), &n);
+		else
+			P.dgemm(Sa_ta[N_form], Sa_tb[N_form], &n, &n, &n, &one, X.b.data(), &n,
+				X.a.data(), &n, &zero, X.c.data(), &n);
 		benchmark::DoNotOptimize(X.c[0]);
 	}
-	setFlops(st, 2.0 * X.n * X.n * X.n);
-}
-
-/* Row-major A B' is column-major (B A')': dgemm("T", "N") on (b, a) */
-void BM_dgemm_TN(benchmark::State& st)
-{
-	Inputs& X = inputs((uint32_t)st.range(0));
-	int n = (int)X.n; double one = 1.0, zero = 0.0;
-	for (auto _ : st) {
-		dgemm_("T", "N", &n, &n, &n, &one, X.b.data(), &n, X.a.data(), &n, &zero, X.c.data(), &n);
-		benchmark::DoNotOptimize(X.c[0]);
-	}
-	setFlops(st, 2.0 * X.n * X.n * X.n);
-}
-
-/* Row-major A'B is column-major (B'A)' = B' A: dgemm("N", "T") on (b, a) */
-void BM_dgemm_NT(benchmark::State& st)
-{
-	Inputs& X = inputs((uint32_t)st.range(0));
-	int n = (int)X.n; double one = 1.0, zero = 0.0;
-	for (auto _ : st) {
-		dgemm_("N", "T", &n, &n, &n, &one, X.b.data(), &n, X.a.data(), &n, &zero, X.c.data(), &n);
-		benchmark::DoNotOptimize(X.c[0]);
-	}
-	setFlops(st, 2.0 * X.n * X.n * X.n);
-}
-
-/* M'M of row-major M: column-major M' is a, so M'M = a a' : dsyrk("L", "N") */
-void BM_dsyrk(benchmark::State& st)
-{
-	Inputs& X = inputs((uint32_t)st.range(0));
-	int n = (int)X.n; double one = 1.0, zero = 0.0;
-	for (auto _ : st) {
-		dsyrk_("L", "N", &n, &n, &one, X.a.data(), &n, &zero, X.c.data(), &n);
-		benchmark::DoNotOptimize(X.c[0]);
-	}
-	setFlops(st, 1.0 * X.n * X.n * X.n);
+	setFlops(st, (N_form == 3 ? 1.0 : 2.0) * X.n * X.n * X.n);
 }
 
 } // namespace
 
-#define KORVAN_BENCH_SIZES ->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()
-BENCHMARK(BM_sseMpM) KORVAN_BENCH_SIZES;
-BENCHMARK(BM_dgemm_NN) KORVAN_BENCH_SIZES;
-BENCHMARK(BM_sseMpMt) KORVAN_BENCH_SIZES;
-BENCHMARK(BM_dgemm_TN) KORVAN_BENCH_SIZES;
-BENCHMARK(BM_sseMtM_AB) KORVAN_BENCH_SIZES;
-BENCHMARK(BM_dgemm_NT) KORVAN_BENCH_SIZES;
-BENCHMARK(BM_sseMtM_sym) KORVAN_BENCH_SIZES;
-BENCHMARK(BM_dsyrk) KORVAN_BENCH_SIZES;
+#define KORVAN_BENCH_ONE ->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK_TEMPLATE(BM_ours, 0)->Name("sseMpM")->Arg(1000)->Arg(2000) KORVAN_BENCH_ONE;
+BENCHMARK_TEMPLATE(BM_ours, 1)->Name("sseMpMt")->Arg(1000)->Arg(2000) KORVAN_BENCH_ONE;
+BENCHMARK_TEMPLATE(BM_ours, 2)->Name("sseMtM_AB")->Arg(1000)->Arg(2000) KORVAN_BENCH_ONE;
+BENCHMARK_TEMPLATE(BM_ours, 3)->Name("sseMtM_sym")->Arg(1000)->Arg(2000) KORVAN_BENCH_ONE;
+BENCHMARK(BM_ThrRowMM)->Name("ThrRowMM")->ArgsProduct({ { 1000, 2000 }, { 1, 8 } })
+	KORVAN_BENCH_ONE;
+BENCHMARK_TEMPLATE(BM_peer, korvan_bench::openblas, 0)->Name("openblas_dgemm_NN")
+	->ArgsProduct({ { 1000, 2000 }, { 1, 8 } }) KORVAN_BENCH_ONE;
+BENCHMARK_TEMPLATE(BM_peer, korvan_bench::openblas, 1)->Name("openblas_dgemm_TN")
+	->ArgsProduct({ { 1000, 2000 }, { 1 } }) KORVAN_BENCH_ONE;
+BENCHMARK_TEMPLATE(BM_peer, korvan_bench::openblas, 2)->Name("openblas_dgemm_NT")
+	->ArgsProduct({ { 1000, 2000 }, { 1 } }) KORVAN_BENCH_ONE;
+BENCHMARK_TEMPLATE(BM_peer, korvan_bench::openblas, 3)->Name("openblas_dsyrk")
+	->ArgsProduct({ { 1000, 2000 }, { 1 } }) KORVAN_BENCH_ONE;
+BENCHMARK_TEMPLATE(BM_peer, korvan_bench::netlib, 0)->Name("netlib_dgemm_NN")
+	->ArgsProduct({ { 1000, 2000 }, { 1 } }) KORVAN_BENCH_ONE;
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+	benchmark::AddCustomContext("gemm_kernel", gemmKindName(gemmKind()));
+	benchmark::AddCustomContext("openblas", korvan_bench::openblas().describe());
+	benchmark::AddCustomContext("netlib", korvan_bench::netlib().describe());
+	benchmark::Initialize(&argc, argv);
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}

@@ -1,22 +1,21 @@
 // Threaded row-split products on seeded 1000 x 1000 and 2000 x 2000
 // matrices: sseThrRowMM (A B) and sseThrRowSS (S T of two symmetric
-// matrices) with 1, 2, 4 and 8 pool threads, against the reference BLAS
-// dgemm (single-threaded) doing A B.
+// matrices) with 1, 2, 4 and 8 pool threads, against OpenBLAS dgemm doing
+// A B on the same number of threads.  The context of the output names the
+// kernel kind and the library file.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
+#include "blaspeer.h"
+#include "utils/gemm.h"
 #include "utils/thrprod.h"
 #include "utils/memmgr.h"
 #include "global/option.h"
 #include "global/worker.h"
 
 using namespace PRAXEL;
-
-extern "C" void dgemm_(const char* ta, const char* tb, const int* m, const int* n,
-	const int* k, const double* alpha, const double* a, const int* lda, const double* b,
-	const int* ldb, const double* beta, double* c, const int* ldc);
 
 namespace {
 
@@ -85,11 +84,14 @@ void BM_ThrRowSS(benchmark::State& st)
 
 void BM_dgemm(benchmark::State& st)
 {
+	const korvan_bench::BlasPeer& P = korvan_bench::openblas();
+	if (!P.ok()) { st.SkipWithError("library not found"); return; }
 	Inputs& X = inputs((uint32_t)st.range(0));
+	P.threads((int)st.range(1));
 	int n = (int)X.n;
 	double one = 1.0, zero = 0.0;
 	for (auto _ : st) {
-		dgemm_("N", "N", &n, &n, &n, &one, X.a.data(), &n, X.b.data(), &n, &zero,
+		P.dgemm("N", "N", &n, &n, &n, &one, X.a.data(), &n, X.b.data(), &n, &zero,
 			X.c.data(), &n);
 		benchmark::DoNotOptimize(X.c.data());
 	}
@@ -101,6 +103,15 @@ BENCHMARK(BM_ThrRowMM)->ArgsProduct({ { 1000, 2000 }, { 1, 2, 4, 8 } })
 	->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ThrRowSS)->ArgsProduct({ { 1000, 2000 }, { 1, 2, 4, 8 } })
 	->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_dgemm)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_dgemm)->ArgsProduct({ { 1000, 2000 }, { 1, 2, 4, 8 } })
+	->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+	benchmark::AddCustomContext("gemm_kernel", gemmKindName(gemmKind()));
+	benchmark::AddCustomContext("openblas", korvan_bench::openblas().describe());
+	benchmark::Initialize(&argc, argv);
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}

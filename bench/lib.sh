@@ -1,4 +1,4 @@
-# Helpers of the benchmark scripts that time korvan against PLINK 1.9
+# Helpers of the benchmark scripts that time korvan against PLINK 1.9 and 2
 # (sourced; the script sets REPS and WORK first).
 
 # PLINK 1.9 from the Debian package, and korvan built
@@ -32,4 +32,20 @@ bench_simulate() {
 			--simulate-ncontrols $(($1 - $1 / 2)) --seed 1 --make-bed --out "$WORK/sim" >/dev/null
 		echo "$1 $2" >"$WORK/sim.size"
 	fi
+}
+
+# PLINK 2 from the Debian package as a second peer
+bench_prepare_plink2() {
+	command -v plink2 >/dev/null || {
+		local SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+		$SUDO apt-get install -y plink2 >/dev/null
+	}
+}
+
+# ratio A B: A / B with two decimals
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "inf" }'; }
+
+# The versions of the PLINK peers, one line
+peer_versions() {
+	echo "peers: $(plink1.9 --version 2>/dev/null | head -1) | $(plink2 --version 2>/dev/null | head -1)"
 }

@@ -11,6 +11,7 @@
 // MAC and genotyping-rate filters.
 #include "global/io.h"
 #include "global/common.h"
+#include "global/io_block.h"
 #include "global/option.h"
 #include "global/worker.h"
 #include "input/stream.h"
@@ -278,6 +279,62 @@ _xMaf* cIO::getMAF()
 static inline char alleleChar(char C) { return C ? C : '0'; }
 static inline const char* alleleText(const std::string& S) { return S.empty() ? "0" : S.c_str(); }
 
+struct xFreqRows {
+	cIO*						Cp_IO;
+	_xMaf*						Xa_m;
+	bool						B_all, B_anno, B_indel;
+	std::vector<std::string>	Sa_rows;	/* per thread */
+};
+
+/* Rows of the variant frequency table for the variants [N_s, N_e) */
+static void freqVariantRows(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xFreqRows& X = *(xFreqRows*)Vp;
+	std::string& S = X.Sa_rows[N_thr];
+	std::vector<xVariant>& Xa_vrt = X.Cp_IO->getVariant();
+	for (uint32_t j = N_s; j < N_e; j++) {
+		xVariant& X_v = Xa_vrt[j];
+		_xMaf& X_m = X.Xa_m[j];
+		double R_f = X.B_all ? X_m.R_allMaf : X_m.R_maf;
+		const char* S_chr = getChrName2(X_v.N_chr);
+		if (X.B_anno) {
+			const char* S_an = X_v.S_anno.empty() ? "<NA>" : X_v.S_anno.c_str();
+			if (X.B_indel)
+				appendf(S, "%s\t%s\t%s\t%s\t%s\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(), S_an,
+					alleleText(X_v.S_indel1), alleleText(X_v.S_indel2), R_f, (int)X_m.N_mac,
+					(int)X_m.N_fmac, (int)(X_m.N_allele / 2));
+			else
+				appendf(S, "%s\t%s\t%s\t%c\t%c\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(), S_an,
+					alleleChar(X_v.al1), alleleChar(X_v.al2), R_f, (int)X_m.N_mac,
+					(int)X_m.N_fmac, (int)(X_m.N_allele / 2));
+		} else if (X.B_indel)
+			appendf(S, "%s\t%s\t%s\t%s\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(),
+				alleleText(X_v.S_indel1), alleleText(X_v.S_indel2), R_f, (int)X_m.N_mac,
+				(int)X_m.N_fmac, (int)(X_m.N_allele / 2));
+		else
+			appendf(S, "%s\t%s\t%c\t%c\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(),
+				alleleChar(X_v.al1), alleleChar(X_v.al2), R_f, (int)X_m.N_mac,
+				(int)X_m.N_fmac, (int)(X_m.N_allele / 2));
+		if (X.B_all) X_m.R_maf = X_m.R_allMaf;
+	}
+}
+
+/* Rows of the per-sample genotype counts for the samples [N_s, N_e): each
+ * row of the matrix counted with vector compares */
+static void freqSampleRows(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xFreqRows& X = *(xFreqRows*)Vp;
+	std::string& S = X.Sa_rows[N_thr];
+	uint8_t** Na_data = X.Cp_IO->getGenotype();
+	std::vector<xSample*>& Xa_sample = X.Cp_IO->getSample();
+	for (uint32_t i = N_s; i < N_e; i++) {
+		uint32_t Na_c[4] = { 0, 0, 0, 0 };
+		if (Na_data) countCodes(Na_data[i], X.Cp_IO->sizeVariant(), Na_c);
+		appendf(S, "%s\t%s\t%d\t%d\t%d\t%d\n", Xa_sample[i]->S_FIID.c_str(),
+			Xa_sample[i]->S_IID.c_str(), (int)Na_c[0], (int)Na_c[1], (int)Na_c[2], (int)Na_c[3]);
+	}
+}
+
 void cIO::_freq()
 {
 	static const char* Sa_filt[] = { "filmaf", "incmaf", "filmac", "incmac", "filgvar", "incgvar" };
@@ -317,44 +374,20 @@ void cIO::_freq()
 			__halt("_freq", "SYSERR: # of founders from founder indicator[%d] unmatch! Expected [%d]",
 				(int)N_cnt, (int)N_founder);
 	}
-	/* Rows */
-	for (uint32_t j = 0; Xa_m && j < N_variant; j++) {
-		xVariant& X_v = Xa_vrt[j];
-		_xMaf& X_m = Xa_m[j];
-		double R_f = B_all ? X_m.R_allMaf : X_m.R_maf;
-		const char* S_chr = getChrName2(X_v.N_chr);
-		if (B_anno) {
-			const char* S_an = X_v.S_anno.empty() ? "<NA>" : X_v.S_anno.c_str();
-			if (B_indel)
-				Cp_tab->fmt("%s\t%s\t%s\t%s\t%s\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(), S_an,
-					alleleText(X_v.S_indel1), alleleText(X_v.S_indel2), R_f, (int)X_m.N_mac,
-					(int)X_m.N_fmac, (int)(X_m.N_allele / 2));
-			else
-				Cp_tab->fmt("%s\t%s\t%s\t%c\t%c\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(), S_an,
-					alleleChar(X_v.al1), alleleChar(X_v.al2), R_f, (int)X_m.N_mac,
-					(int)X_m.N_fmac, (int)(X_m.N_allele / 2));
-		} else if (B_indel)
-			Cp_tab->fmt("%s\t%s\t%s\t%s\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(),
-				alleleText(X_v.S_indel1), alleleText(X_v.S_indel2), R_f, (int)X_m.N_mac,
-				(int)X_m.N_fmac, (int)(X_m.N_allele / 2));
-		else
-			Cp_tab->fmt("%s\t%s\t%c\t%c\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(),
-				alleleChar(X_v.al1), alleleChar(X_v.al2), R_f, (int)X_m.N_mac,
-				(int)X_m.N_fmac, (int)(X_m.N_allele / 2));
-		if (B_all) X_m.R_maf = X_m.R_allMaf;
-	}
-	/* Per-sample genotype counts */
+	/* Rows of both tables, formatted on the pool and written in order */
+	xFreqRows X_rows;
+	X_rows.Cp_IO = this;
+	X_rows.Xa_m = Xa_m;
+	X_rows.B_all = B_all;
+	X_rows.B_anno = B_anno;
+	X_rows.B_indel = B_indel;
+	int N_thr = WORKER()->getThreadCount() > 1 ? WORKER()->getThreadCount() : 1;
+	X_rows.Sa_rows.assign(N_thr, std::string());
+	if (Xa_m) runRanges(N_variant, freqVariantRows, &X_rows);
+	for (std::string& S : X_rows.Sa_rows) { if (!S.empty()) Cp_tab->put(S.c_str()); S.clear(); }
 	if (B_all) {
-		for (uint32_t i = 0; i < N_sample; i++) {
-			uint32_t Na_c[256] = { 0 };
-			if (Na_data) {
-				const uint8_t* Na_r = Na_data[i];
-				for (uint32_t j = 0; j < N_variant; j++) Na_c[Na_r[j]]++;
-			}
-			Cp_samp->fmt("%s\t%s\t%d\t%d\t%d\t%d\n", Xa_sample[i]->S_FIID.c_str(),
-				Xa_sample[i]->S_IID.c_str(), (int)Na_c[0], (int)Na_c[1], (int)Na_c[2],
-				(int)Na_c[KORVAN_MISGENO]);
-		}
+		runRanges(N_sample, freqSampleRows, &X_rows);
+		for (const std::string& S : X_rows.Sa_rows) if (!S.empty()) Cp_samp->put(S.c_str());
 		delete Cp_samp;
 	}
 	delete Cp_tab;

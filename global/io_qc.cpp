@@ -7,12 +7,15 @@
 // the resize; an entry keeps the reason of the first filter that marked it.
 #include "global/io.h"
 #include "global/common.h"
+#include "global/io_block.h"
 #include "global/option.h"
+#include "global/worker.h"
 #include "output/exporter.h"
 #include "utils/chrom.h"
 #include "utils/exacttest.h"
 #include "utils/pvalue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -31,49 +34,71 @@ double variantHWE(int32_t N_het, int32_t N_hom1, int32_t N_hom2)
 	int64_t N_n = N_h + N_r + N_c;
 	if (!N_n) return 1.0;
 	int64_t N_m = 2 * N_r + N_h;
-	std::vector<double> Ra_p((size_t)N_m + 1, 0.0);
+	/* Probabilities of the heterozygote counts of N_m's parity, relative to
+	 * the one at N_mid (near the mode), by the recurrence outward in both
+	 * directions; the two sweeps are independent chains and run
+	 * interleaved, their sums are taken afterwards in the order of a down
+	 * sweep then an up sweep.  The p-value sums the normalised terms in
+	 * increasing count order, so the low tail comes first and every term of
+	 * it counts: the down sweep runs until a term is exactly 0 (all beyond
+	 * are 0 too and add nothing).  The high tail comes last: once its terms
+	 * fall below 2^-56 of the observed one (and of the mode's), each is
+	 * less than half a unit in the last place of the sum it would join,
+	 * which already holds the observed term, and of the normaliser (at
+	 * least 1), so it changes neither; the up sweep stops there.  The result
+	 * is the one of the whole distribution, bit for bit */
+	thread_local std::vector<double> Ra_buf;
+	if (Ra_buf.size() < (size_t)N_m + 1) Ra_buf.resize((size_t)N_m + 1);
+	double* Ra_p = Ra_buf.data();
 	int64_t N_mid = N_m * (2 * N_n - N_m) / (2 * N_n);
 	if ((N_mid & 1) != (N_m & 1)) N_mid++;
-
-	int64_t N_cr = (N_m - N_mid) / 2;
-	int64_t N_cc = N_n - N_mid - N_cr;
 	Ra_p[N_mid] = 1.0;
+	int64_t N_lo = N_mid, N_hi = N_mid;
+	int64_t N_dr = (N_m - N_mid) / 2, N_dc = N_n - N_mid - N_dr;	/* down sweep */
+	int64_t N_ur = N_dr, N_uc = N_dc;								/* up sweep */
+	const double R_tiny = 1.0 / 72057594037927936.0;				/* 2^-56 */
+	bool B_down = N_lo > 1, B_up = N_hi <= N_m - 2;
+	/* The up sweep's stop: below R_upStop once past the mode and the
+	 * observed count; R_upStop is 2^-56 of min(1, observed term), known
+	 * once the observed count is reached (0 until then: no stop) */
+	double R_upStop = N_h == N_mid ? R_tiny : 0.0;
+	while (B_down || B_up) {
+		if (B_down) {
+			int64_t k = N_lo;
+			double R_t = Ra_p[k] * (double)k * (double)(k - 1) /
+				(4.0 * (double)(N_dr + 1) * (double)(N_dc + 1));
+			Ra_p[k - 2] = R_t;
+			N_lo = k - 2;
+			N_dr++;
+			N_dc++;
+			B_down = N_lo > 1 && R_t != 0.0;
+			if (N_lo == N_h) R_upStop = (R_t < 1.0 ? R_t : 1.0) * R_tiny;
+		}
+		if (B_up) {
+			int64_t k = N_hi;
+			double R_t = Ra_p[k] * 4.0 * (double)N_ur * (double)N_uc /
+				((double)(k + 2) * (double)(k + 1));
+			Ra_p[k + 2] = R_t;
+			N_hi = k + 2;
+			N_ur--;
+			N_uc--;
+			if (N_hi == N_h) R_upStop = (R_t < 1.0 ? R_t : 1.0) * R_tiny;
+			B_up = N_hi <= N_m - 2 && R_t != 0.0 &&
+				!(N_hi > N_h && R_t < Ra_p[k] && R_t < R_upStop);
+		}
+	}
+	/* The normaliser is at least 1: a term below 2^-54 (and every one
+	 * beyond it, the terms falling past the mode) leaves it unchanged */
 	double R_sum = 1.0;
-	for (int64_t k = N_mid; k > 1; k -= 2) {
-		Ra_p[k - 2] = Ra_p[k] * (double)k * (double)(k - 1) /
-			(4.0 * (double)(N_cr + 1) * (double)(N_cc + 1));
-		R_sum += Ra_p[k - 2];
-		N_cr++;
-		N_cc++;
-	}
-	N_cr = (N_m - N_mid) / 2;
-	N_cc = N_n - N_mid - N_cr;
-	for (int64_t k = N_mid; k <= N_m - 2; k += 2) {
-		Ra_p[k + 2] = Ra_p[k] * 4.0 * (double)N_cr * (double)N_cc /
-			((double)(k + 2) * (double)(k + 1));
-		R_sum += Ra_p[k + 2];
-		N_cr--;
-		N_cc--;
-	}
-	for (double& R : Ra_p) R /= R_sum;
-	double R_obs = Ra_p[N_h];
+	const double R_absorbed = 4.0 * R_tiny;
+	for (int64_t k = N_mid - 2; k >= N_lo && Ra_p[k] >= R_absorbed; k -= 2) R_sum += Ra_p[k];
+	for (int64_t k = N_mid + 2; k <= N_hi && Ra_p[k] >= R_absorbed; k += 2) R_sum += Ra_p[k];
+	for (int64_t k = N_lo; k <= N_hi; k += 2) Ra_p[k] /= R_sum;
+	/* The observed count outside the computed range has probability 0 */
+	double R_obs = N_h >= N_lo && N_h <= N_hi ? Ra_p[N_h] : 0.0;
 	double R_pv = 0;
-	for (double R : Ra_p) if (R <= R_obs) R_pv += R;
+	for (int64_t k = N_lo; k <= N_hi; k += 2) if (Ra_p[k] <= R_obs) R_pv += Ra_p[k];
 	return R_pv > 1.0 ? 1.0 : R_pv;
-}
-
-/* The leading variant columns of the quality-control tables (no line end) */
-static void putVariantCols(cExporter* Cp_f, const xVariant& X_v, bool B_anno, bool B_indel)
-{
-	const char* S_chr = getChrName2(X_v.N_chr);
-	if (B_indel) {
-		const char* S_alt = X_v.S_indel2.empty() ? "<NA>" : X_v.S_indel2.c_str();
-		Cp_f->fmt("%s\t%s\t%d\t%s", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, S_alt);
-	} else if (X_v.al2)
-		Cp_f->fmt("%s\t%s\t%d\t%c", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, X_v.al2);
-	else
-		Cp_f->fmt("%s\t%s\t%d\t<NA>", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos);
-	if (B_anno) Cp_f->fmt("\t%s", X_v.S_anno.c_str());
 }
 
 void cIO::_md()
@@ -125,6 +150,76 @@ void cIO::_md()
 	}
 }
 
+/* The leading variant columns of the quality-control tables, as text */
+static void appendVariantCols(std::string& S, const xVariant& X_v, bool B_anno, bool B_indel)
+{
+	const char* S_chr = getChrName2(X_v.N_chr);
+	if (B_indel) {
+		const char* S_alt = X_v.S_indel2.empty() ? "<NA>" : X_v.S_indel2.c_str();
+		appendf(S, "%s\t%s\t%d\t%s", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, S_alt);
+	} else if (X_v.al2)
+		appendf(S, "%s\t%s\t%d\t%c", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, X_v.al2);
+	else
+		appendf(S, "%s\t%s\t%d\t<NA>", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos);
+	if (B_anno) appendf(S, "\t%s", X_v.S_anno.c_str());
+}
+
+/* The same, written to a table */
+static void putVariantCols(cExporter* Cp_f, const xVariant& X_v, bool B_anno, bool B_indel)
+{
+	std::string S;
+	appendVariantCols(S, X_v, B_anno, B_indel);
+	Cp_f->put(S.c_str());
+}
+
+struct xHweJob {
+	cIO*						Cp_IO;
+	bool						B_all, B_anno, B_indel;
+	std::vector<uint8_t>		Na_mask;	/* 0xFF: the sample is counted */
+	std::vector<std::string>	Sa_rows;	/* per thread */
+};
+
+/* Genotype counts of the counted samples from variant blocks, the exact
+ * and asymptotic tests and the table rows of the variants [N_s, N_e) */
+static void hweRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xHweJob& X = *(xHweJob*)Vp;
+	cIO* Cp_IO = X.Cp_IO;
+	std::vector<xVariant>& Xa_vrt = Cp_IO->getVariant();
+	uint32_t N_samp = Cp_IO->sizeSample();
+	std::string& S_out = X.Sa_rows[N_thr];
+	cVariantBlock C_b(Cp_IO, KORVAN_VBLOCK);
+	for (uint32_t v0 = N_s; v0 < N_e; v0 += C_b.capacity()) {
+		if (Cp_IO->getGenotype()) C_b.load(v0, std::min(C_b.capacity(), N_e - v0));
+		for (uint32_t j = v0; j < std::min(N_e, v0 + C_b.capacity()); j++) {
+			uint32_t Na_c[4] = { 0, 0, 0, 0 };
+			if (Cp_IO->getGenotype()) {
+				if (X.B_all) countCodes(C_b.codes(j - v0), N_samp, Na_c);
+				else countCodesMasked(C_b.codes(j - v0), X.Na_mask.data(), N_samp, Na_c);
+			}
+			xVariant& X_v = Xa_vrt[j];
+			int32_t c0 = (int32_t)Na_c[0], c1 = (int32_t)Na_c[1], c2 = (int32_t)Na_c[2];
+			int32_t n = c0 + c1 + c2;
+			double R_p = (double)(c1 + 2 * c2) / (2.0 * n), R_q = 1.0 - R_p;
+			double E0 = n * R_q * R_q, E1 = 2.0 * n * R_p * R_q, E2 = n * R_p * R_p;
+			double R_stat = (c0 - E0) * (c0 - E0) / E0 + (c1 - E1) * (c1 - E1) / E1 +
+				(c2 - E2) * (c2 - E2) / E2;
+			double R_asym;
+			if (X.B_all) R_asym = std::isnan(R_stat) ? KORVAN_NAN : PVchisq(R_stat, 1);
+			else R_asym = E2 == 0 ? 1.0 : PVchisq(R_stat, 1);
+			double R_exact = variantHWE(c1, c0, c2);
+			X_v.R_hweP = R_exact;
+			appendVariantCols(S_out, X_v, X.B_anno, X.B_indel);
+			appendf(S_out, "\t%d/%d/%d\t%g\t%g\t%g", c2, c1, c0, (double)c1 / n, 2.0 * R_p * R_q, R_stat);
+			if (std::isnan(R_exact)) S_out += "\tNA";
+			else appendf(S_out, "\t%g", R_exact);
+			if (std::isnan(R_asym)) S_out += "\tNA";
+			else appendf(S_out, "\t%g", R_asym);
+			appendf(S_out, "\t%d\n", n);
+		}
+	}
+}
+
 void cIO::_hwe()
 {
 	bool B_hwe = OPTION()->isAssigned("hwe");
@@ -149,39 +244,19 @@ void cIO::_hwe()
 	Cp_f->put(B_anno ? "CHR\tVARIANT\tPOS\tALT\tANNOT" : "CHR\tVARIANT\tPOS\tALT");
 	Cp_f->put("\tGENO\tO(HET)\tE(HET)\tSTAT_HWE\tP_EXACTHWE\tP_ASYMHWE\tNIND\n");
 
-	/* Genotype counts of the counted samples, one row pass */
-	std::vector<uint32_t> Na_cnt((size_t)N_variant * 3, 0);
-	for (uint32_t i = 0; Na_data && i < N_sample; i++) {
-		if (!B_all && !Ba_isFounder[i]) continue;
-		const uint8_t* Na_r = Na_data[i];
-		uint32_t* Np_c = Na_cnt.data();
-		for (uint32_t j = 0; j < N_variant; j++) {
-			uint8_t g = Na_r[j];
-			if (g <= 2) Np_c[(size_t)j * 3 + g]++;
-		}
-	}
-	for (uint32_t j = 0; j < N_variant; j++) {
-		xVariant& X_v = Xa_vrt[j];
-		int32_t c0 = (int32_t)Na_cnt[(size_t)j * 3], c1 = (int32_t)Na_cnt[(size_t)j * 3 + 1],
-			c2 = (int32_t)Na_cnt[(size_t)j * 3 + 2];
-		int32_t n = c0 + c1 + c2;
-		double R_p = (double)(c1 + 2 * c2) / (2.0 * n), R_q = 1.0 - R_p;
-		double E0 = n * R_q * R_q, E1 = 2.0 * n * R_p * R_q, E2 = n * R_p * R_p;
-		double R_stat = (c0 - E0) * (c0 - E0) / E0 + (c1 - E1) * (c1 - E1) / E1 +
-			(c2 - E2) * (c2 - E2) / E2;
-		double R_asym;
-		if (B_all) R_asym = std::isnan(R_stat) ? KORVAN_NAN : PVchisq(R_stat, 1);
-		else R_asym = E2 == 0 ? 1.0 : PVchisq(R_stat, 1);
-		double R_exact = variantHWE(c1, c0, c2);
-		X_v.R_hweP = R_exact;
-		putVariantCols(Cp_f, X_v, B_anno, B_indel);
-		Cp_f->fmt("\t%d/%d/%d\t%g\t%g\t%g", c2, c1, c0, (double)c1 / n, 2.0 * R_p * R_q, R_stat);
-		if (std::isnan(R_exact)) Cp_f->put("\tNA");
-		else Cp_f->fmt("\t%g", R_exact);
-		if (std::isnan(R_asym)) Cp_f->put("\tNA");
-		else Cp_f->fmt("\t%g", R_asym);
-		Cp_f->fmt("\t%d\n", n);
-	}
+	/* Counts, tests and rows on the pool, by variant blocks; the rows
+	 * are written in variant order */
+	xHweJob X_job;
+	X_job.Cp_IO = this;
+	X_job.B_all = B_all;
+	X_job.B_anno = B_anno;
+	X_job.B_indel = B_indel;
+	X_job.Na_mask.assign(N_sample, 0xFF);
+	if (!B_all) for (uint32_t i = 0; i < N_sample; i++) X_job.Na_mask[i] = Ba_isFounder[i] ? 0xFF : 0;
+	int N_thr = WORKER()->getThreadCount() > 1 ? WORKER()->getThreadCount() : 1;
+	X_job.Sa_rows.assign(N_thr, std::string());
+	runRanges(N_variant, hweRange, &X_job);
+	for (const std::string& S : X_job.Sa_rows) if (!S.empty()) Cp_f->put(S.c_str());
 	delete Cp_f;
 	if (OPTION()->isAssigned("filhwe")) {
 		for (uint32_t j = 0; j < N_variant; j++)
@@ -190,6 +265,15 @@ void cIO::_hwe()
 		for (uint32_t j = 0; j < N_variant; j++)
 			if (!isInRange(OPT_RANGE(inchwe), Xa_vrt[j].R_hweP)) _markVariant(j, FILT_HWE);
 	}
+}
+
+/* Fisher's test of missing (case a, control b) against present (case c,
+ * control d) genotypes; without a case or without a control there is
+ * nothing to compare: no p-value (not 1) */
+static double mistestP(int a, int b, int c, int d)
+{
+	bool B_bothGroups = a + c > 0 && b + d > 0;
+	return B_bothGroups ? fisher(a, b, c, d) : KORVAN_NAN;
 }
 
 void _mistest_sub(uint32_t N_samp, xVariant& X_v, uint32_t N_vIdx, uint8_t** Na_geno,
@@ -206,11 +290,62 @@ void _mistest_sub(uint32_t N_samp, xVariant& X_v, uint32_t N_vIdx, uint8_t** Na_
 			bool B_case = R_y == R_case;
 			Na_c[(B_mis ? 0 : 2) + (B_case ? 0 : 1)]++;
 		}
-		/* without a case or without a control there is nothing to compare:
-		 * no p-value (not 1) */
-		bool B_bothGroups = Na_c[0] + Na_c[2] > 0 && Na_c[1] + Na_c[3] > 0;
-		Ra_res[p] = B_bothGroups ? fisher(Na_c[0], Na_c[1], Na_c[2], Na_c[3]) : KORVAN_NAN;
+		Ra_res[p] = mistestP(Na_c[0], Na_c[1], Na_c[2], Na_c[3]);
 	}
+}
+
+/* Missingness by trait from variant blocks: per phenotype, the missing
+ * genotypes among the cases and among the controls counted with masks
+ * (the non-missing ones are the rest of each group), then Fisher's test of
+ * the two-by-two table, the same cells as _mistest_sub's */
+struct xMistestJob {
+	cIO*					Cp_IO;
+	uint32_t				N_phe;
+	std::vector<uint8_t>	Na_case, Na_ctrl;	/* per phenotype, N_samp each */
+	std::vector<int>		Na_nCase, Na_nCtrl;
+	double*					Ra_out;				/* N_variant x N_phe */
+};
+
+static void mistestRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xMistestJob& X = *(xMistestJob*)Vp;
+	uint32_t N_samp = X.Cp_IO->sizeSample();
+	cVariantBlock C_b(X.Cp_IO, KORVAN_VBLOCK);
+	for (uint32_t v0 = N_s; v0 < N_e; v0 += C_b.capacity()) {
+		C_b.load(v0, std::min(C_b.capacity(), N_e - v0));
+		for (uint32_t k = 0; k < C_b.size(); k++)
+			for (uint32_t p = 0; p < X.N_phe; p++) {
+				uint32_t Na_a[4] = { 0, 0, 0, 0 }, Na_b[4] = { 0, 0, 0, 0 };
+				countCodesMasked(C_b.codes(k), &X.Na_case[(size_t)p * N_samp], N_samp, Na_a);
+				countCodesMasked(C_b.codes(k), &X.Na_ctrl[(size_t)p * N_samp], N_samp, Na_b);
+				int a = (int)Na_a[3], b = (int)Na_b[3];
+				X.Ra_out[(size_t)(v0 + k) * X.N_phe + p] =
+					mistestP(a, b, X.Na_nCase[p] - a, X.Na_nCtrl[p] - b);
+			}
+	}
+}
+
+static void mistestAll(cIO* Cp_IO, double** Ra_phe, uint32_t N_phe, std::vector<double>& Ra_out)
+{
+	uint32_t N_samp = Cp_IO->sizeSample();
+	double R_case = OPTION()->N_phenoCase;
+	xMistestJob X;
+	X.Cp_IO = Cp_IO;
+	X.N_phe = N_phe;
+	X.Na_case.assign((size_t)N_phe * N_samp + 16, 0);
+	X.Na_ctrl.assign((size_t)N_phe * N_samp + 16, 0);
+	X.Na_nCase.assign(N_phe, 0);
+	X.Na_nCtrl.assign(N_phe, 0);
+	for (uint32_t p = 0; p < N_phe; p++)
+		for (uint32_t i = 0; i < N_samp; i++) {
+			double R_y = Ra_phe[p][i];
+			if (R_y == KORVAN_NA_REAL) continue;
+			if (R_y == R_case) { X.Na_case[(size_t)p * N_samp + i] = 0xFF; X.Na_nCase[p]++; }
+			else { X.Na_ctrl[(size_t)p * N_samp + i] = 0xFF; X.Na_nCtrl[p]++; }
+		}
+	Ra_out.assign((size_t)Cp_IO->sizeVariant() * N_phe + 1, 0.0);
+	X.Ra_out = Ra_out.data();
+	runRanges(Cp_IO->sizeVariant(), mistestRange, &X);
 }
 
 void cIO::_mistest()
@@ -260,9 +395,13 @@ void cIO::_mistest()
 		Cp_f->fmt("\t%s", p < Xa_phenoInfo.size() ? Xa_phenoInfo[p].S_name.c_str() : "");
 	Cp_f->put("\n");
 	std::vector<double> Ra_pv(N_pheno);
+	/* The p-values of every variant and phenotype, on the pool */
+	std::vector<double> Ra_all;
+	if (Na_data) mistestAll(this, Ra_pheno, N_pheno, Ra_all);
 	for (uint32_t j = 0; Na_data && j < N_variant; j++) {
 		xVariant& X_v = Xa_vrt[j];
-		_mistest_sub(N_sample, X_v, j, Na_data, N_pheno, Ra_pheno, Ra_pv.data());
+		std::copy(Ra_all.begin() + (size_t)j * N_pheno, Ra_all.begin() + (size_t)(j + 1) * N_pheno,
+			Ra_pv.begin());
 		bool B_row;
 		if (N_pheno == 1) {
 			if (std::isnan(Ra_pv[0])) B_row = !B_remna;
@@ -296,32 +435,106 @@ void cIO::_mistest()
 
 /* A variant at which one sample alone has a genotype gives no estimate of
  * the expected homozygosity (the small-sample factor n/(n-1) is infinite),
- * so such a variant is left out of O, E and N like a missing genotype */
-double _inbreed(uint32_t N_idx, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_t** Na_geno,
-	double* Rp_obs, double* Rp_exp, double* Rp_cnt)
+ * so such a variant is left out of O, E and N like a missing genotype.
+ * Each variant's expected-homozygosity term is computed once; a variant
+ * left out has the term 0 and the mask byte 0 */
+static void inbreedTerms(std::vector<xVariant>& Xa_v, _xMaf* Xa_m, std::vector<double>& Ra_t,
+	std::vector<uint8_t>& Na_use)
 {
-	double O = 0, E = 0, N = 0;
 	int32_t N_auto = getChrLayout().N_auto;
 	bool B_x = OPT_ENABLED(x) != 0;
-	const uint8_t* Na_r = Na_geno ? Na_geno[N_idx] : NULL;
-	for (size_t j = 0; Na_r && Xa_m && j < Xa_v.size(); j++) {
+	Ra_t.assign(Xa_v.size() + 16, 0.0);
+	Na_use.assign(Xa_v.size() + 16, 0);
+	for (size_t j = 0; Xa_m && j < Xa_v.size(); j++) {
 		int32_t N_chr = Xa_v[j].N_chr;
 		bool B_use = B_x ? N_chr > N_auto : (N_chr >= 1 && N_chr <= N_auto);
 		if (!B_use || !Xa_m[j].N_allele) continue;
-		uint8_t g = Na_r[j];
-		if (g == KORVAN_MISGENO) continue;
 		double n = Xa_m[j].N_allele / 2;
 		if (n < 2) continue;
 		double p = Xa_m[j].R_maf;
-		N += 1;
-		if (g == 0 || g == 2) O += 1;
-		E += 1.0 - 2.0 * p * (1.0 - p) * n / (n - 1.0);
+		Ra_t[j] = 1.0 - 2.0 * p * (1.0 - p) * n / (n - 1.0);
+		Na_use[j] = 0xFF;
 	}
-	*Rp_obs = O;
-	*Rp_exp = E;
-	*Rp_cnt = N;
+}
+
+/* O and N of a row from vector code counts over the used variants; E is
+ * the sum of the terms of its non-missing used genotypes in variant order
+ * (adding the 0 of a missing or unused one changes no bit of a positive
+ * sum), four rows at a time as four independent chains */
+static void inbreedRows(uint8_t* const* Na_r, int N_rows, const double* Ra_t, const uint8_t* Na_use,
+	size_t N_v, double* Ra_O, double* Ra_E, double* Ra_N)
+{
+	double E[4] = { 0, 0, 0, 0 };
+	for (int q = 0; q < N_rows; q++) {
+		uint32_t Na_c[4] = { 0, 0, 0, 0 };
+		countCodesMasked(Na_r[q], Na_use, N_v, Na_c);
+		Ra_O[q] = (double)Na_c[0] + (double)Na_c[2];
+		Ra_N[q] = (double)Na_c[0] + Na_c[1] + Na_c[2];
+	}
+	const uint8_t* r0 = Na_r[0];
+	const uint8_t* r1 = Na_r[N_rows > 1 ? 1 : 0];
+	const uint8_t* r2 = Na_r[N_rows > 2 ? 2 : 0];
+	const uint8_t* r3 = Na_r[N_rows > 3 ? 3 : 0];
+	for (size_t j = 0; j < N_v; j++) {
+		double t = Ra_t[j];
+		E[0] += r0[j] == KORVAN_MISGENO ? 0.0 : t;
+		E[1] += r1[j] == KORVAN_MISGENO ? 0.0 : t;
+		E[2] += r2[j] == KORVAN_MISGENO ? 0.0 : t;
+		E[3] += r3[j] == KORVAN_MISGENO ? 0.0 : t;
+	}
+	for (int q = 0; q < N_rows; q++) Ra_E[q] = E[q];
+}
+
+static double inbreedF(double O, double E, double N)
+{
 	if (N - E == 0) return KORVAN_NAN;
 	return (O - E) / (N - E);
+}
+
+double _inbreed(uint32_t N_idx, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_t** Na_geno,
+	double* Rp_obs, double* Rp_exp, double* Rp_cnt)
+{
+	*Rp_obs = *Rp_exp = *Rp_cnt = 0;
+	if (Na_geno && Xa_m) {
+		std::vector<double> Ra_t;
+		std::vector<uint8_t> Na_use;
+		inbreedTerms(Xa_v, Xa_m, Ra_t, Na_use);
+		inbreedRows(&Na_geno[N_idx], 1, Ra_t.data(), Na_use.data(), Xa_v.size(), Rp_obs, Rp_exp, Rp_cnt);
+	}
+	return inbreedF(*Rp_obs, *Rp_exp, *Rp_cnt);
+}
+
+struct xInbreedJob {
+	uint8_t**		Na_geno;
+	const double*	Ra_t;
+	const uint8_t*	Na_use;
+	size_t			N_v;
+	double			*Ra_O, *Ra_E, *Ra_N, *Ra_F;
+};
+
+static void inbreedRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xInbreedJob& X = *(xInbreedJob*)Vp;
+	for (uint32_t i = N_s; i < N_e; i += 4) {
+		int N_rows = (int)std::min<uint32_t>(4, N_e - i);
+		inbreedRows(X.Na_geno + i, N_rows, X.Ra_t, X.Na_use, X.N_v, X.Ra_O + i, X.Ra_E + i, X.Ra_N + i);
+		for (int q = 0; q < N_rows; q++) X.Ra_F[i + q] = inbreedF(X.Ra_O[i + q], X.Ra_E[i + q], X.Ra_N[i + q]);
+	}
+}
+
+void _inbreedAll(uint32_t N_samp, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_t** Na_geno,
+	double* Ra_obs, double* Ra_exp, double* Ra_cnt, double* Ra_F)
+{
+	for (uint32_t i = 0; i < N_samp; i++) {
+		Ra_obs[i] = Ra_exp[i] = Ra_cnt[i] = 0;
+		Ra_F[i] = KORVAN_NAN;
+	}
+	if (!Na_geno || !Xa_m) return;
+	std::vector<double> Ra_t;
+	std::vector<uint8_t> Na_use;
+	inbreedTerms(Xa_v, Xa_m, Ra_t, Na_use);
+	xInbreedJob X = { Na_geno, Ra_t.data(), Na_use.data(), Xa_v.size(), Ra_obs, Ra_exp, Ra_cnt, Ra_F };
+	runRanges(N_samp, inbreedRange, &X);
 }
 
 } // namespace PRAXEL

@@ -4,13 +4,14 @@
 // --sampresize), writes the removed-variant report, chooses the samples to
 // nullify, and rebuilds the genotype, phenotype, founder and covariate
 // storage and the variant list in the chosen order.  The genotype rows are
-// rebuilt one sample at a time, each old row freed right after its copy,
-// so the peak holds the old matrix plus one new row per finished sample.
+// rebuilt in place, on the pool, so no second matrix is ever held.
 // The removal marks (Ba_filtSamp, Ba_filtVrt) keep their pre-resize
 // indexing.
 #include "global/io.h"
 #include "global/common.h"
+#include "global/io_block.h"
 #include "global/option.h"
+#include "global/worker.h"
 #include "output/exporter.h"
 #include "utils/chrom.h"
 #include "utils/memmgr.h"
@@ -74,6 +75,54 @@ static uint32_t windowFilter(std::vector<xVariant>& Xa_vrt, std::vector<char>& B
 		}
 	}
 	return N_marked;
+}
+
+/* Rows of the genotype rebuild: the kept rows in their new order, each
+ * compacted to the kept columns in place (or gathered through a scratch row
+ * when the variants are reordered), or set missing when nullified; their
+ * missing genotypes counted per row and per kept variant */
+struct xResizeRows {
+	const std::vector<uint32_t>*	Na_cols;
+	bool							B_identity, B_increasing;
+	uint32_t						kV;
+	std::vector<uint8_t*>			Na_rows;
+	std::vector<char>				Ba_na;
+	std::vector<uint32_t>			Na_rowMiss;
+	std::vector<std::vector<uint32_t>>	Na_vMiss;	/* per thread */
+};
+
+static void resizeRows(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xResizeRows& X = *(xResizeRows*)Vp;
+	uint32_t kV = X.kV;
+	std::vector<uint32_t>& Na_vm = X.Na_vMiss[N_thr];
+	Na_vm.assign(kV, 0);
+	std::vector<uint8_t> Na_tmp(X.B_increasing ? 0 : kV + 1);
+	for (uint32_t i = N_s; i < N_e; i++) {
+		uint8_t* Na_row = X.Na_rows[i];
+		if (X.Ba_na[i]) {
+			memset(Na_row, KORVAN_MISGENO, kV);
+			for (uint32_t j = 0; j < kV; j++) Na_vm[j]++;
+			X.Na_rowMiss[i] = kV;
+			continue;
+		}
+		if (!X.B_identity) {
+			uint32_t N_got = 0;
+			if (X.B_increasing)
+				for (uint32_t j : *X.Na_cols) Na_row[N_got++] = Na_row[j];
+			else {
+				for (uint32_t j : *X.Na_cols) Na_tmp[N_got++] = Na_row[j];
+				memcpy(Na_row, Na_tmp.data(), N_got);
+			}
+		}
+		uint32_t N_m = 0;
+		for (uint32_t j = 0; j < kV; j++) {
+			uint32_t N_is = Na_row[j] == KORVAN_MISGENO;
+			N_m += N_is;
+			Na_vm[j] += N_is;
+		}
+		X.Na_rowMiss[i] = N_m;
+	}
 }
 
 void cIO::_resizeData()
@@ -186,16 +235,20 @@ void cIO::_resizeData()
 	/* Genotype rebuild.  Each kept row is rebuilt in its own place in the
 	 * genotype block (the kept columns never lie to the right of where they
 	 * are written), so no second matrix is ever held; a variant order
-	 * gathers through one scratch row */
+	 * gathers through one scratch row per thread.  The sample bookkeeping
+	 * runs first, in order; the rows are then rebuilt and their missing
+	 * genotypes counted on the pool, each thread over its own rows and its
+	 * own per-variant counters, summed in thread order */
 	N_missGeno = 0;
 	bool B_naInl = Sh_sampNA.count("__LIST__") != 0;
-	bool B_increasing = !Na_vOrd;
-	std::vector<uint8_t> Na_tmp(Na_vOrd ? kV + 1 : 0);
 	std::vector<xSample*> Xa_newSamp;
 	Xa_newSamp.reserve(kS);
 	uint32_t N_built = 0;
-	/* Missing genotypes per kept variant, recounted over the kept samples */
-	std::vector<uint32_t> Na_vMiss(kV, 0);
+	xResizeRows X_rows;
+	X_rows.Na_cols = &Na_cols;
+	X_rows.B_identity = B_identity;
+	X_rows.B_increasing = !Na_vOrd;
+	X_rows.kV = kV;
 	for (uint32_t k = 0; k < N_sample; k++) {
 		uint32_t s = Na_sOrd ? (uint32_t)Na_sOrd[k] : k;
 		xSample* Xp_s = Xa_sample[s];
@@ -206,45 +259,35 @@ void cIO::_resizeData()
 		}
 		Xp_s->N_idx = (int32_t)N_built;
 		if (Na_data) {
-			uint8_t* Na_row = Na_data[s];
 			bool B_na = (B_naInl && Sh_sampNA.count(Xp_s->S_IID)) ||
 				Sh_sampNA.count(Xp_s->S_FIID + "," + Xp_s->S_IID);
-			if (B_na) {
-				memset(Na_row, KORVAN_MISGENO, kV);
+			if (B_na)
 				__verbose(1, "_resizeData", "Sample [%s::%s] nullified\n", Xp_s->S_FIID.c_str(),
 					Xp_s->S_IID.c_str());
-				N_missGeno += kV;
-				Xp_s->N_missGeno = kV;
-				for (uint32_t j = 0; j < kV; j++) Na_vMiss[j]++;
-			} else {
-				uint32_t N_got = 0;
-				if (!B_identity) {
-					if (B_increasing)
-						for (uint32_t j : Na_cols) Na_row[N_got++] = Na_row[j];
-					else {
-						for (uint32_t j : Na_cols) Na_tmp[N_got++] = Na_row[j];
-						memcpy(Na_row, Na_tmp.data(), N_got);
-					}
-				} else
-					N_got = kV;
-				if (N_built == 0 && N_got != kV) {
-					if (Na_sOrd) __halt("_resizeData", "SYSERR: Na_data reconstruction have bug, # of variants unmatch");
-					__halt("_resizeData", "SYSERR: Na_data reconstruction have bug, # of variants unmatch ([%d] gathered, [%d] expected)",
-						(int)N_got, (int)kV);
-				}
-				uint32_t N_m = 0;
-				for (uint32_t j = 0; j < kV; j++) {
-					uint32_t N_is = Na_row[j] == KORVAN_MISGENO;
-					N_m += N_is;
-					Na_vMiss[j] += N_is;
-				}
-				N_missGeno += N_m;
-				Xp_s->N_missGeno = N_m;
-			}
-			Na_new[N_built] = Na_row;
+			X_rows.Na_rows.push_back(Na_data[s]);
+			X_rows.Ba_na.push_back(B_na ? 1 : 0);
+			Na_new[N_built] = Na_data[s];
 		}
 		N_built++;
 		Xa_newSamp.push_back(Xp_s);
+	}
+	std::vector<uint32_t> Na_vMiss(kV, 0);
+	if (Na_data && N_built) {
+		if (!B_identity && Na_cols.size() != kV) {
+			if (Na_sOrd) __halt("_resizeData", "SYSERR: Na_data reconstruction have bug, # of variants unmatch");
+			__halt("_resizeData", "SYSERR: Na_data reconstruction have bug, # of variants unmatch ([%d] gathered, [%d] expected)",
+				(int)Na_cols.size(), (int)kV);
+		}
+		int N_thr = WORKER()->getThreadCount() > 1 ? WORKER()->getThreadCount() : 1;
+		X_rows.Na_vMiss.assign(N_thr, std::vector<uint32_t>());
+		X_rows.Na_rowMiss.assign(N_built, 0);
+		runRanges(N_built, resizeRows, &X_rows);
+		for (const std::vector<uint32_t>& Na_t : X_rows.Na_vMiss)
+			for (size_t j = 0; j < Na_t.size(); j++) Na_vMiss[j] += Na_t[j];
+		for (uint32_t i = 0; i < N_built; i++) {
+			N_missGeno += X_rows.Na_rowMiss[i];
+			Xa_newSamp[i]->N_missGeno = X_rows.Na_rowMiss[i];
+		}
 	}
 	if (N_built != kS)
 		__halt("_resizeData", "SYSERR: Na_data reconstruction have bug [Expected %d, retrieved %d]", (int)kS,

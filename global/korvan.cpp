@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <strings.h>
 #include <unistd.h>
+#include <zlib.h>
 
 using namespace PRAXEL;
 
@@ -123,7 +124,8 @@ void qzInit(int N_argc, char* Sa_argv[])
 
 	/* Compiled and system features */
 	__notice(1, "qzInit", "Compiled features :");
-	__notice(1, NULL, " zlib(ver. %s)", "1.2.11");
+	/* The version of the library actually linked, not of the headers */
+	__notice(1, NULL, " zlib(ver. %s)", zlibVersion());
 	__notice(1, NULL, " SSE");
 	__notice(1, NULL, " precise");
 	__notice(1, NULL, " symmetry");

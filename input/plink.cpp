@@ -13,6 +13,7 @@
 #include "input/plink.h"
 #include "global/common.h"
 #include "global/option.h"
+#include "global/io_block.h"
 #include "global/worker.h"
 #include "input/stream.h"
 #include "utils/chrom.h"
@@ -564,132 +565,186 @@ struct xBedJob {
 	uint32_t*			Na_sampMiss;	/* per row */
 	std::vector<std::vector<uint32_t>>*	Xa_vMiss;	/* per thread, per column */
 	uint64_t*			Na_missTot;		/* per thread */
-	int					N_given;
 	uint32_t			N_units;		/* byte groups or blocks to share */
 };
 
 static const xBedLut& lutPlain() { static const xBedLut X(false); return X; }
 static const xBedLut& lutSwap() { static const xBedLut X(true); return X; }
 
-static int distBed(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
-	void* Vp_shareData, uint32_t* Na_waitQueue)
+/* Codes of one 2-bit field of sixteen input bytes: y holds the field (0-3)
+ * in the low bits of each byte.  00 -> 2, 10 -> 1, 11 -> 0, 01 -> missing
+ * (247); under a swap mask (0xFF bytes) 00 -> 0 and 11 -> 2.  The missing
+ * mask goes to *Xp_miss */
+static inline __m128i fieldCodes(__m128i y, __m128i X_swap, bool B_swap, __m128i* Xp_miss)
 {
-	(void)Na_waitQueue;
-	xBedJob* Xp = (xBedJob*)Vp_shareData;
-	switch (N_mode) {
-	case DISTCMD_START: Xp->N_given = 0; return 0;
-	case DISTCMD_AFTER: case DISTCMD_END: return 0;
-	case DISTCMD_FILL: break;
-	default: __halt_format("distBed", SYST_INVL_DISTFUNC_CMD, N_mode);
-	}
-	if (Xp->N_given) return 0;
-	Xp->N_given = 1;
-	for (int i = 0; i < N_thread; i++) {
-		uint32_t* Np = (uint32_t*)((char*)Vp_thrData + (size_t)i * N_szData);
-		Np[0] = (uint32_t)((uint64_t)Xp->N_units * i / N_thread);
-		Np[1] = (uint32_t)((uint64_t)Xp->N_units * (i + 1) / N_thread);
-		Np[2] = 0;
-	}
-	return N_thread;
+	const __m128i X_one = _mm_set1_epi8(1), X_two = _mm_set1_epi8(2);
+	/* c = b0 + b1: 0, 1 (one copy or missing) or 2 copies of the other allele */
+	__m128i c = _mm_add_epi8(_mm_and_si128(y, X_one), _mm_and_si128(_mm_srli_epi16(y, 1), X_one));
+	__m128i g = _mm_sub_epi8(X_two, c);
+	if (B_swap) g = _mm_or_si128(_mm_and_si128(X_swap, c), _mm_andnot_si128(X_swap, g));
+	__m128i m = _mm_cmpeq_epi8(y, X_one);
+	*Xp_miss = m;
+	return _mm_or_si128(g, _mm_and_si128(m, _mm_set1_epi8((char)KORVAN_MISGENO)));
 }
 
-/* Variant-major: the thread decodes the byte groups [k0, k1) (samples 4k0
- * to 4k1-1) of every kept block of the chunk, in tiles of 256 variants so
- * that each sample row is written in runs of 256 bytes */
-static void decodeVrtMajor(const xBedJob& X, uint32_t k0, uint32_t k1, std::vector<uint32_t>& Na_vm,
-	uint64_t& N_tot)
+/* Sixteen samples (the byte groups k..k+3, all kept) x the tile's columns
+ * [t0, t0 + N_t): four-byte words of sixteen variants are transposed into
+ * four vectors of sixteen bytes (one per byte group), whose four fields
+ * each give sixteen consecutive cells of one sample row.  With B_stream
+ * the tile is a whole aligned cache line of every row and is written with
+ * non-temporal stores */
+static void decodeVrt16(const xBedJob& X, size_t k, size_t t0, size_t N_t, bool B_stream,
+	std::vector<uint32_t>& Na_vm, uint64_t& N_tot)
 {
-	const xBedLut& X_lut = lutPlain();
-	const xBedLut& X_sw = lutSwap();
-	const size_t N_tile = 256;
-	for (size_t t0 = 0; t0 < X.N_kept; t0 += N_tile) {
-		size_t N_t = std::min(N_tile, X.N_kept - t0);
-		const uint32_t* Np = X.Na_pos + t0;
-		const uint32_t* Nc = X.Na_col + t0;
-		uint32_t N_c0 = Nc[0];
-		/* Columns of the tile are consecutive when nothing was excluded */
-		bool B_consec = Nc[N_t - 1] - N_c0 == N_t - 1;
-		for (size_t k = k0; k < k1; k++) {
-			const uint8_t* Na_in = X.Na_buf + k;
-			char N_state = X.Ba_kState[k];
-			if (!N_state) continue;
-			if (N_state == 2 && !X.B_anySwap && B_consec) {
-				int32_t N_r = X.Na_sRow[4 * k];
-				uint8_t* r0 = X.Na_data[N_r] + N_c0;
-				uint8_t* r1 = X.Na_data[N_r + 1] + N_c0;
-				uint8_t* r2 = X.Na_data[N_r + 2] + N_c0;
-				uint8_t* r3 = X.Na_data[N_r + 3] + N_c0;
-				uint8_t N_anyMiss = 0;
-				size_t t = 0;
-				/* Sixteen variants at a time: the four codes of each input
-				 * byte (one per sample) are transposed into sixteen
-				 * consecutive cells of each of the four rows */
-				for (; t + 16 <= N_t; t += 16) {
-					uint32_t c[16];
-					for (int q = 0; q < 16; q++) {
-						uint8_t x = Na_in[Np[t + q]];
-						c[q] = X_lut.Na_code[x];
-						N_anyMiss |= X_lut.Na_miss[x];
-					}
-					__m128i A = _mm_set_epi32((int)c[12], (int)c[8], (int)c[4], (int)c[0]);
-					__m128i B = _mm_set_epi32((int)c[13], (int)c[9], (int)c[5], (int)c[1]);
-					__m128i C = _mm_set_epi32((int)c[14], (int)c[10], (int)c[6], (int)c[2]);
-					__m128i D = _mm_set_epi32((int)c[15], (int)c[11], (int)c[7], (int)c[3]);
-					__m128i e0 = _mm_unpacklo_epi8(A, C), e1 = _mm_unpackhi_epi8(A, C);
-					__m128i e2 = _mm_unpacklo_epi8(B, D), e3 = _mm_unpackhi_epi8(B, D);
-					__m128i f0 = _mm_unpacklo_epi8(e0, e2), f1 = _mm_unpackhi_epi8(e0, e2);
-					__m128i f2 = _mm_unpacklo_epi8(e1, e3), f3 = _mm_unpackhi_epi8(e1, e3);
-					__m128i g0 = _mm_unpacklo_epi32(f0, f1), g1 = _mm_unpackhi_epi32(f0, f1);
-					__m128i g2 = _mm_unpacklo_epi32(f2, f3), g3 = _mm_unpackhi_epi32(f2, f3);
-					_mm_storeu_si128((__m128i*)(r0 + t), _mm_unpacklo_epi64(g0, g2));
-					_mm_storeu_si128((__m128i*)(r1 + t), _mm_unpackhi_epi64(g0, g2));
-					_mm_storeu_si128((__m128i*)(r2 + t), _mm_unpacklo_epi64(g1, g3));
-					_mm_storeu_si128((__m128i*)(r3 + t), _mm_unpackhi_epi64(g1, g3));
-				}
-				for (; t < N_t; t++) {
-					uint8_t x = Na_in[Np[t]];
-					uint32_t N_code = X_lut.Na_code[x];
-					r0[t] = (uint8_t)N_code;
-					r1[t] = (uint8_t)(N_code >> 8);
-					r2[t] = (uint8_t)(N_code >> 16);
-					r3[t] = (uint8_t)(N_code >> 24);
-					N_anyMiss |= X_lut.Na_miss[x];
-				}
-				if (!N_anyMiss) continue;
-				for (size_t t = 0; t < N_t; t++) {
-					uint8_t m = X_lut.Na_miss[Na_in[Np[t]]];
-					if (!m) continue;
-					for (int i = 0; i < 4; i++)
-						if (m & (1 << i)) {
-							X.Na_sampMiss[N_r + i]++;
-							Na_vm[Nc[t]]++;
-							N_tot++;
-						}
-				}
-				continue;
+	const uint8_t* Na_in = X.Na_buf + k;
+	const uint32_t* Np = X.Na_pos;
+	uint32_t c0 = X.Na_col[t0];
+	uint8_t* Na_r[16];
+	for (int q = 0; q < 4; q++) {
+		int32_t N_r = X.Na_sRow[4 * (k + q)];
+		for (int i = 0; i < 4; i++) Na_r[4 * q + i] = X.Na_data[N_r + i] + c0;
+	}
+	const __m128i X_0 = _mm_setzero_si128(), X_3 = _mm_set1_epi8(3);
+	/* A whole line of each row is made here first and then streamed out
+	 * line by line: sixteen rows written piecewise at once would need more
+	 * write-combining buffers than a core has */
+	alignas(64) uint8_t Na_tile[16][64];
+	size_t t = 0;
+	for (; t + 16 <= N_t; t += 16) {
+		const uint32_t* Nq = Np + t0 + t;
+		uint32_t w[16];
+		for (int j = 0; j < 16; j++) memcpy(&w[j], Na_in + Nq[j], 4);
+		__m128i W0 = _mm_setr_epi32((int)w[0], (int)w[1], (int)w[2], (int)w[3]);
+		__m128i W1 = _mm_setr_epi32((int)w[4], (int)w[5], (int)w[6], (int)w[7]);
+		__m128i W2 = _mm_setr_epi32((int)w[8], (int)w[9], (int)w[10], (int)w[11]);
+		__m128i W3 = _mm_setr_epi32((int)w[12], (int)w[13], (int)w[14], (int)w[15]);
+		__m128i a = _mm_unpacklo_epi8(W0, W1), b = _mm_unpackhi_epi8(W0, W1);
+		__m128i c = _mm_unpacklo_epi8(W2, W3), d = _mm_unpackhi_epi8(W2, W3);
+		__m128i e = _mm_unpacklo_epi8(a, b), f = _mm_unpackhi_epi8(a, b);
+		__m128i g = _mm_unpacklo_epi8(c, d), h = _mm_unpackhi_epi8(c, d);
+		__m128i i0 = _mm_unpacklo_epi8(e, f), j0 = _mm_unpackhi_epi8(e, f);
+		__m128i k0 = _mm_unpacklo_epi8(g, h), l0 = _mm_unpackhi_epi8(g, h);
+		__m128i V[4] = { _mm_unpacklo_epi64(i0, k0), _mm_unpackhi_epi64(i0, k0),
+			_mm_unpacklo_epi64(j0, l0), _mm_unpackhi_epi64(j0, l0) };
+		/* Per-variant swap mask of the sixteen columns */
+		bool B_sw = false;
+		__m128i X_sw = X_0;
+		if (X.B_anySwap) {
+			alignas(16) uint8_t Na_sw[16];
+			for (int j = 0; j < 16; j++) {
+				Na_sw[j] = X.Ba_swap[X.Na_col[t0 + t + j]] ? 0xFF : 0;
+				B_sw = B_sw || Na_sw[j];
 			}
-			/* General path: excluded samples, the padded last byte or
-			 * per-variant code swaps */
-			for (size_t t = 0; t < N_t; t++) {
-				uint8_t x = Na_in[Np[t]];
-				uint32_t c = Nc[t];
-				const xBedLut& X_l = X.Ba_swap[c] ? X_sw : X_lut;
-				uint32_t N_code = X_l.Na_code[x];
-				for (int i = 0; i < 4; i++) {
-					size_t s = 4 * k + i;
-					if (s >= X.N_fileSamp) break;
-					int32_t r = X.Na_sRow[s];
-					if (r < 0) continue;
-					X.Na_data[r][c] = (uint8_t)(N_code >> (8 * i));
-					if (X_l.Na_miss[x] & (1 << i)) {
-						X.Na_sampMiss[r]++;
-						Na_vm[c]++;
-						N_tot++;
-					}
+			X_sw = _mm_load_si128((const __m128i*)Na_sw);
+		}
+		__m128i X_anyMiss = X_0;
+		__m128i Xa_miss[16];
+		for (int q = 0; q < 4; q++)
+			for (int i = 0; i < 4; i++) {
+				__m128i y = _mm_and_si128(_mm_srli_epi16(V[q], 2 * i), X_3);
+				__m128i X_g = fieldCodes(y, X_sw, B_sw, &Xa_miss[4 * q + i]);
+				X_anyMiss = _mm_or_si128(X_anyMiss, Xa_miss[4 * q + i]);
+				if (B_stream) _mm_store_si128((__m128i*)(Na_tile[4 * q + i] + t), X_g);
+				else _mm_storeu_si128((__m128i*)(Na_r[4 * q + i] + t), X_g);
+			}
+		if (!_mm_movemask_epi8(X_anyMiss)) continue;
+		/* Missing counts: per sample row and per column of the group */
+		__m128i X_vc = X_0;
+		for (int r = 0; r < 16; r++) {
+			int N_m = _mm_movemask_epi8(Xa_miss[r]);
+			if (!N_m) continue;
+			int32_t N_row = X.Na_sRow[4 * (k + r / 4)] + r % 4;
+			uint32_t N_c = (uint32_t)__builtin_popcount((unsigned)N_m);
+			X.Na_sampMiss[N_row] += N_c;
+			N_tot += N_c;
+			X_vc = _mm_sub_epi8(X_vc, Xa_miss[r]);
+		}
+		alignas(16) uint8_t Na_vc[16];
+		_mm_store_si128((__m128i*)Na_vc, X_vc);
+		for (int j = 0; j < 16; j++) Na_vm[X.Na_col[t0 + t + j]] += Na_vc[j];
+	}
+	if (B_stream)
+		for (int r = 0; r < 16; r++) {
+			const __m128i* Xp_s = (const __m128i*)Na_tile[r];
+			__m128i* Xp_d = (__m128i*)Na_r[r];
+			_mm_stream_si128(Xp_d, _mm_load_si128(Xp_s));
+			_mm_stream_si128(Xp_d + 1, _mm_load_si128(Xp_s + 1));
+			_mm_stream_si128(Xp_d + 2, _mm_load_si128(Xp_s + 2));
+			_mm_stream_si128(Xp_d + 3, _mm_load_si128(Xp_s + 3));
+		}
+	/* Columns left over: one sample group at a time through the table */
+	for (; t < N_t; t++) {
+		uint32_t N_c = X.Na_col[t0 + t];
+		const xBedLut& X_l = X.Ba_swap[N_c] ? lutSwap() : lutPlain();
+		for (int q = 0; q < 4; q++) {
+			uint8_t x = Na_in[Np[t0 + t] + q];
+			uint32_t N_code = X_l.Na_code[x];
+			for (int i = 0; i < 4; i++) {
+				Na_r[4 * q + i][t] = (uint8_t)(N_code >> (8 * i));
+				if (X_l.Na_miss[x] & (1 << i)) {
+					X.Na_sampMiss[X.Na_sRow[4 * (k + q)] + i]++;
+					Na_vm[N_c]++;
+					N_tot++;
 				}
 			}
 		}
 	}
+}
+
+/* One byte group k (some of its samples excluded, or the padded last
+ * byte) x the tile's columns [t0, t0 + N_t), cell by cell */
+static void decodeVrtGroup(const xBedJob& X, size_t k, size_t t0, size_t N_t,
+	std::vector<uint32_t>& Na_vm, uint64_t& N_tot)
+{
+	const uint8_t* Na_in = X.Na_buf + k;
+	for (size_t t = t0; t < t0 + N_t; t++) {
+		uint8_t x = Na_in[X.Na_pos[t]];
+		uint32_t c = X.Na_col[t];
+		const xBedLut& X_l = X.Ba_swap[c] ? lutSwap() : lutPlain();
+		uint32_t N_code = X_l.Na_code[x];
+		for (int i = 0; i < 4; i++) {
+			size_t s = 4 * k + i;
+			if (s >= X.N_fileSamp) break;
+			int32_t r = X.Na_sRow[s];
+			if (r < 0) continue;
+			X.Na_data[r][c] = (uint8_t)(N_code >> (8 * i));
+			if (X_l.Na_miss[x] & (1 << i)) {
+				X.Na_sampMiss[r]++;
+				Na_vm[c]++;
+				N_tot++;
+			}
+		}
+	}
+}
+
+/* Variant-major: the thread decodes the byte groups [k0, k1) (samples 4k0
+ * to 4k1-1, its own rows) of every kept block of the chunk.  The kept
+ * columns of a chunk are consecutive; they are cut into tiles at the
+ * multiples of 64, so that a whole tile is one cache line of each row,
+ * written at once with non-temporal stores (the matrix is far larger than
+ * the caches and is not read back during the load); sixteen samples at a
+ * time where four byte groups are wholly kept */
+static void decodeVrtMajor(const xBedJob& X, uint32_t k0, uint32_t k1, std::vector<uint32_t>& Na_vm,
+	uint64_t& N_tot)
+{
+	size_t N_c0 = X.Na_col[0];
+	for (size_t t0 = 0; t0 < X.N_kept; ) {
+		size_t N_c = N_c0 + t0;
+		size_t N_t = std::min<size_t>(64 - N_c % 64, X.N_kept - t0);
+		bool B_line = N_t == 64;
+		for (size_t k = k0; k < k1; ) {
+			if (k + 4 <= k1 && X.Ba_kState[k] == 2 && X.Ba_kState[k + 1] == 2 &&
+				X.Ba_kState[k + 2] == 2 && X.Ba_kState[k + 3] == 2) {
+				decodeVrt16(X, k, t0, N_t, B_line, Na_vm, N_tot);
+				k += 4;
+				continue;
+			}
+			if (X.Ba_kState[k]) decodeVrtGroup(X, k, t0, N_t, Na_vm, N_tot);
+			k++;
+		}
+		t0 += N_t;
+	}
+	_mm_sfence();
 }
 
 /* Sample-major: the thread decodes the blocks [b0, b1) of the chunk, one
@@ -707,7 +762,32 @@ static void decodeSampMajor(const xBedJob& X, uint32_t b0, uint32_t b1, std::vec
 		uint8_t* Na_row = X.Na_data[r];
 		uint32_t N_miss = 0;
 		if (X.B_allVrt) {
-			for (size_t k = 0; k < N_full; k++) {
+			/* Sixteen input bytes at a time: the four fields of each give
+			 * four vectors of codes, interleaved back into variant order
+			 * and written as one whole cache line of the row */
+			size_t k = 0;
+			const __m128i X_3 = _mm_set1_epi8(3), X_0 = _mm_setzero_si128();
+			for (; k + 16 <= N_full; k += 16) {
+				__m128i x = _mm_loadu_si128((const __m128i*)(Na_blk + k));
+				__m128i c[4], m[4];
+				for (int i = 0; i < 4; i++)
+					c[i] = fieldCodes(_mm_and_si128(_mm_srli_epi16(x, 2 * i), X_3), X_0, false, &m[i]);
+				__m128i p0 = _mm_unpacklo_epi8(c[0], c[1]), p1 = _mm_unpackhi_epi8(c[0], c[1]);
+				__m128i q0 = _mm_unpacklo_epi8(c[2], c[3]), q1 = _mm_unpackhi_epi8(c[2], c[3]);
+				__m128i* Xp_o = (__m128i*)(Na_row + 4 * k);
+				_mm_stream_si128(Xp_o, _mm_unpacklo_epi16(p0, q0));
+				_mm_stream_si128(Xp_o + 1, _mm_unpackhi_epi16(p0, q0));
+				_mm_stream_si128(Xp_o + 2, _mm_unpacklo_epi16(p1, q1));
+				_mm_stream_si128(Xp_o + 3, _mm_unpackhi_epi16(p1, q1));
+				__m128i X_any = _mm_or_si128(_mm_or_si128(m[0], m[1]), _mm_or_si128(m[2], m[3]));
+				if (!_mm_movemask_epi8(X_any)) continue;
+				for (size_t kk = k; kk < k + 16; kk++) {
+					uint8_t N_m = X_lut.Na_miss[Na_blk[kk]];
+					for (int i = 0; i < 4; i++)
+						if (N_m & (1 << i)) { Na_vm[4 * kk + i]++; N_miss++; }
+				}
+			}
+			for (; k < N_full; k++) {
 				uint8_t x = Na_blk[k];
 				memcpy(Na_row + 4 * k, &X_lut.Na_code[x], 4);
 				if (X_lut.Na_miss[x]) {
@@ -732,18 +812,34 @@ static void decodeSampMajor(const xBedJob& X, uint32_t b0, uint32_t b1, std::vec
 		X.Na_sampMiss[r] = N_miss;
 		N_tot += N_miss;
 	}
+	_mm_sfence();
 }
 
-static int thrBedDecode(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+/* The decode of one thread's byte groups (variant-major) or blocks
+ * (sample-major) of the chunk, with its own missing counters */
+static void decodeRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
-	(void)Vp_res;
-	xBedJob* Xp = (xBedJob*)Vp_shared;
-	uint32_t* Np = (uint32_t*)Vp_data;
-	std::vector<uint32_t>& Na_vm = (*Xp->Xa_vMiss)[N_idx];
-	uint64_t& N_tot = Xp->Na_missTot[N_idx];
-	if (Xp->B_vrtMajor) decodeVrtMajor(*Xp, Np[0], Np[1], Na_vm, N_tot);
-	else decodeSampMajor(*Xp, Np[0], Np[1], Na_vm, N_tot);
-	return 0;
+	xBedJob* Xp = (xBedJob*)Vp;
+	std::vector<uint32_t>& Na_vm = (*Xp->Xa_vMiss)[N_thr];
+	uint64_t& N_tot = Xp->Na_missTot[N_thr];
+	if (Xp->B_vrtMajor) decodeVrtMajor(*Xp, N_s, N_e, Na_vm, N_tot);
+	else decodeSampMajor(*Xp, N_s, N_e, Na_vm, N_tot);
+}
+
+/* First touch of the genotype matrix: each thread maps the pages of its
+ * own share of the block (one write per 4 KiB page; a huge page is
+ * cleared by its first touch), so the kernel clears them in parallel and
+ * the decode that follows takes no page fault */
+struct xTouch {
+	uint8_t*	Na_base;
+	size_t		N_size;
+};
+
+static void touchPages(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xTouch* Xp = (xTouch*)Vp;
+	for (size_t p = (size_t)N_s * 4096; p < (size_t)N_e * 4096 && p < Xp->N_size; p += 4096)
+		((volatile uint8_t*)Xp->Na_base)[p] = 0;
 }
 
 static void readExact(cStrFile& C_bed, uint8_t* Na_buf, size_t N_sz, const char* S_path,
@@ -811,6 +907,11 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	X_job.Xa_vMiss = &Xa_vMiss;
 	X_job.Na_missTot = Na_tot.data();
 
+	if (Na_dataBlock && N_dataBlock) {
+		xTouch X_t = { Na_dataBlock, N_dataBlock };
+		runRanges((uint32_t)((N_dataBlock + 4095) / 4096), touchPages, &X_t);
+	}
+
 	size_t b = B_vrtMajor ? ((size_t)S + 3) / 4 : ((size_t)V + 3) / 4;
 	uint32_t N_blocks = B_vrtMajor ? V : S;
 	uint64_t N_expect = 3 + (uint64_t)N_blocks * b;
@@ -853,7 +954,7 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 			X_job.N_blocks = N_cb;
 			X_job.N_units = N_cb;
 		}
-		WORKER()->run(thrBedDecode, distBed, &X_job, NULL, 3 * sizeof(uint32_t));
+		runRanges(X_job.N_units, decodeRange, &X_job);
 		if (B_vrtMajor)
 			__notice(0, NULL, "%d/%d variants retrieved (%u filtered)\r", (int)(N_b0 + N_cb), (int)V,
 				(unsigned)N_skipped);

@@ -170,6 +170,8 @@ void cTableExporter::_init(const char* S_fn, const char* S_desc)
 		__halt("_init", "SYSERR: TableExporter #header[%d] != #format[%d]",
 			(int)Sa_headers.size(), (int)S_types.size());
 	Cp_exporter = cExporter::summon(S_fn, 0, EXPORT_DEFAULT);
+	B_optAnno = OPTION()->isAssigned("annogene") ? 1 : 0;
+	B_optIndel = OPT_ENABLED(indel) ? 1 : 0;
 
 	if (OPTION()->isAssigned("outformat") && OPT_STRING(outformat)) {
 		const char* S_of = OPT_STRING(outformat);
@@ -469,8 +471,8 @@ void cTableExporter::next()
 void cTableExporter::writeVariant(const xVariant* Xp_vrt, ...)
 {
 	writerName(N_outType);
-	bool B_indel = OPT_ENABLED(indel) != 0;
-	bool B_anno = OPTION()->isAssigned("annogene");
+	bool B_indel = B_optIndel != 0;
+	bool B_anno = B_optAnno != 0;
 	int N_first = B_anno ? 5 : 4;
 	if (N_col < N_first)
 		__halt("writeVariant", "TableExporter # element error!");

@@ -54,6 +54,10 @@ class cTableExporter
 	char			B_firstRec;
 	/* Scratch text of the escapers, reused for every value */
 	std::string		S_esc;
+	/* --annogene and --indel, read once at construction: writeVariant runs
+	 * once per row and an option lookup by name scans the whole table */
+	char			B_optAnno;
+	char			B_optIndel;
 
 	void	_addVariantColumns();
 	void	_addColumns(const char* S_fn, const char* S_types, const char* S_desc,

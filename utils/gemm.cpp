@@ -1,213 +1,417 @@
 // Dense matrix products.
 //
-// Two engines carry the large products:
-//  - Row-accumulating products (A B, A'B and their symmetric forms) build
-//    every result row as a sum of scaled rows of B in the order of A's
-//    elements.  They run on a cache-blocked engine: B is packed into panels
-//    six columns wide, A into panels four rows tall (each value stored twice
-//    so one aligned load gives both lanes), and a 4 x 6 register kernel
-//    updates the result.  Blocks of the inner dimension are taken in order
-//    and every result element is loaded, updated in inner-index order and
-//    stored back, so each element equals the plain row-accumulating loop bit
-//    for bit (no fused multiply-add is used).
-//  - Dot-product forms (A B') accumulate, per result element, the even- and
-//    odd-indexed products in the two lanes of one register, add the lanes and
-//    then the tail product, exactly as the vector kernel sseVV does.  A 4 x 3
-//    register kernel walks a block of B's rows that stays in cache.
-// Neither engine keeps state; results do not depend on the thread count.
+// Every general product (A B, A'B, A B', their symmetric forms and the
+// products with a symmetric operand expanded to full rows) runs on one
+// cache-blocked engine (utils/gemm.h): a KC x NC block of B packed into
+// NR-column panels, an MC x KC block of A packed into MR-row panels, and an
+// MR x NR register kernel (SSE2, AVX2 + FMA or AVX-512 + FMA, chosen at run
+// time) updating one tile of the result.  Within a block, each packed A
+// panel (MR x KC, first-level cache) meets the B panels of a group of NB
+// columns (second-level cache) one after the other, so the tiles of a row
+// of tiles are visited left to right and their rows of C stream in order.
+// Each kernel loads its tile, adds the block's terms in inner-index order
+// and stores it back, so every element is one running sum over the inner
+// index: the same for any blocking, any tile and any split of the rows.
+// The engine keeps no state between calls.
 #include "utils/matop.h"
+#include "utils/gemm.h"
 #include "utils/vecop.h"
 #include "utils/memmgr.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace PRAXEL {
 
-/* ================================================ row-accumulating engine */
+/* The kernels take 512- and 256-bit vectors only inside their own bodies */
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+/* ====================================================== kernel choice */
 
 namespace {
 
-const uint32_t GE_MR = 4;		/* rows of the register kernel */
-const uint32_t GE_NR = 6;		/* columns of the register kernel */
-const uint32_t GE_KC = 256;		/* inner-dimension block */
-const uint32_t GE_MC = 64;		/* rows of A per packed block */
-const uint32_t GE_NC = 1536;	/* columns of B per packed block */
+eGemmKind bestKind()
+{
+	if (__builtin_cpu_supports("avx512f")) return GEMM_AVX512;
+	if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return GEMM_AVX2;
+	return GEMM_BASE;
+}
 
-/* A and B operand access of the engine: A is m x k (A[i][p], or the
- * transpose of a k x m matrix), B is k x n (B[p][j]) */
-struct xGemmArg {
-	double**	Ra_a;
-	bool		B_transA;
-	double**	Ra_b;
-	uint32_t	N_m, N_n, N_k;
-	double**	Ra_c;		/* result rows */
-	bool		B_lower;	/* only (i, j <= i) is computed and stored */
+/* Decided on first use; only the test hook changes it afterwards */
+std::atomic<int>& kindSlot()
+{
+	static std::atomic<int> N_kind((int)bestKind());
+	return N_kind;
+}
+
+} // namespace
+
+bool gemmKindSupported(eGemmKind X_kind)
+{
+	static const eGemmKind X_best = bestKind();
+	switch (X_kind) {
+	case GEMM_BASE:		return true;
+	case GEMM_AVX2:		return X_best >= GEMM_AVX2 ||
+		(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"));
+	case GEMM_AVX512:	return X_best == GEMM_AVX512;
+	}
+	return false;
+}
+
+eGemmKind gemmKind()
+{
+	return (eGemmKind)kindSlot().load(std::memory_order_relaxed);
+}
+
+eGemmKind gemmForceKind(eGemmKind X_kind)
+{
+	eGemmKind X_old = gemmKind();
+	if (gemmKindSupported(X_kind)) kindSlot().store((int)X_kind);
+	return X_old;
+}
+
+const char* gemmKindName(eGemmKind X_kind)
+{
+	switch (X_kind) {
+	case GEMM_BASE:		return "SSE2";
+	case GEMM_AVX2:		return "AVX2+FMA";
+	case GEMM_AVX512:	return "AVX-512+FMA";
+	}
+	return "?";
+}
+
+/* ============================================================ kernels */
+
+namespace {
+
+/* A kernel: C[r][0 .. NR) += sum over p < kc of pa[p MR + r] pb[p NR + c],
+ * p in order, for the MR rows given by Ra_crow (each row holds NR readable
+ * and writable values) */
+typedef void (*tGemmKernel)(uint32_t kc, const double* Ra_pa, const double* Ra_pb,
+	double* const* Ra_crow);
+
+/* The register kernel of one instruction set, MR rows x W NV columns (W
+ * doubles per vector): the tile in NV vectors per row, and per inner index
+ * NV vectors of B and one broadcast value of A per row.  MADD(a, b, c) is
+ * c + a b: fused or a product then a sum. */
+#define KORVAN_GEMM_KERNEL(NAME, TARGET, VEC, W, LOADU, LOAD, BCAST, MADD, STOREU)	\
+template <uint32_t MR, uint32_t NV>												\
+TARGET void NAME(uint32_t kc, const double* __restrict Ra_pa,						\
+	const double* __restrict Ra_pb, double* const* Ra_crow)							\
+{																					\
+	VEC X_c[MR][NV];																\
+	_Pragma("GCC unroll 16")														\
+	for (uint32_t r = 0; r < MR; r++)												\
+		_Pragma("GCC unroll 8")														\
+		for (uint32_t v = 0; v < NV; v++) X_c[r][v] = LOADU(Ra_crow[r] + W * v);	\
+	for (uint32_t p = 0; p < kc; p++) {												\
+		VEC X_b[NV];																\
+		_Pragma("GCC unroll 8")														\
+		for (uint32_t v = 0; v < NV; v++) X_b[v] = LOAD(Ra_pb + W * v);			\
+		_Pragma("GCC unroll 16")													\
+		for (uint32_t r = 0; r < MR; r++) {											\
+			const VEC X_a = BCAST(Ra_pa + r);										\
+			_Pragma("GCC unroll 8")													\
+			for (uint32_t v = 0; v < NV; v++) X_c[r][v] = MADD(X_a, X_b[v], X_c[r][v]);	\
+		}																			\
+		Ra_pa += MR;																\
+		Ra_pb += W * NV;															\
+	}																				\
+	_Pragma("GCC unroll 16")														\
+	for (uint32_t r = 0; r < MR; r++)												\
+		_Pragma("GCC unroll 8")														\
+		for (uint32_t v = 0; v < NV; v++) STOREU(Ra_crow[r] + W * v, X_c[r][v]);	\
+}
+
+inline __m128d baseBcast(const double* Rp) { return _mm_set1_pd(*Rp); }
+inline __m128d baseMadd(__m128d a, __m128d b, __m128d c) { return _mm_add_pd(c, _mm_mul_pd(a, b)); }
+__attribute__((target("avx512f"))) inline __m512d avx512Bcast(const double* Rp)
+{
+	return _mm512_set1_pd(*Rp);
+}
+
+/* SSE2: a product, then a sum */
+KORVAN_GEMM_KERNEL(kernBase, , __m128d, 2, _mm_loadu_pd, _mm_load_pd, baseBcast, baseMadd,
+	_mm_storeu_pd)
+/* AVX2 with fused multiply-add */
+KORVAN_GEMM_KERNEL(kernAvx2, __attribute__((target("avx2,fma"))), __m256d, 4, _mm256_loadu_pd,
+	_mm256_load_pd, _mm256_broadcast_sd, _mm256_fmadd_pd, _mm256_storeu_pd)
+/* AVX-512F with fused multiply-add */
+KORVAN_GEMM_KERNEL(kernAvx512, __attribute__((target("avx512f"))), __m512d, 8,
+	_mm512_loadu_pd, _mm512_load_pd, avx512Bcast, _mm512_fmadd_pd, _mm512_storeu_pd)
+
+#undef KORVAN_GEMM_KERNEL
+
+/* Tile and block sizes of a kind: an MR x KC panel of A stays in the
+ * first-level cache while it meets the NB / NR panels of a KC x NB group of
+ * B, which stays in the second; MC x KC of A is packed at a time (third
+ * level); without a shared packing, B is packed NC columns at a time */
+struct xGemmShape {
+	uint32_t	MR, NR, KC, MC, NC, NB;
+	tGemmKernel	fn;
 };
 
-/* Packs rows [i0, i0 + mc) x inner [p0, p0 + kc) of A into MR-row panels:
- * panel q, inner p, row r at ((q kc + p) MR + r) 2, each value twice */
-void packA(const xGemmArg& X, uint32_t i0, uint32_t mc, uint32_t p0, uint32_t kc,
-	double* Ra_pack)
+const uint32_t GE_MRMAX = 16, GE_NRMAX = 32;
+
+/* The shape of a kind for a result of N_rows x N_cols: narrow results take
+ * a kernel of fewer columns or rows, so that a matrix-vector sized product
+ * does not compute mostly padding (the sums are the same) */
+const xGemmShape& shapeOf(eGemmKind X_kind, uint32_t N_rows, uint32_t N_cols)
 {
-	for (uint32_t q = 0; q < mc; q += GE_MR) {
-		double* Ra_dst = Ra_pack + (size_t)q * kc * 2;
-		uint32_t N_rows = std::min(GE_MR, mc - q);
-		if (X.B_transA) {
-			for (uint32_t p = 0; p < kc; p++) {
-				const double* Ra_src = X.Ra_a[p0 + p] + i0 + q;
-				double* d = Ra_dst + (size_t)p * GE_MR * 2;
-				uint32_t r = 0;
-				for (; r < N_rows; r++) d[2 * r] = d[2 * r + 1] = Ra_src[r];
-				for (; r < GE_MR; r++) d[2 * r] = d[2 * r + 1] = 0.0;
-			}
-		} else {
-			for (uint32_t r = 0; r < GE_MR; r++) {
-				if (r < N_rows) {
-					const double* Ra_src = X.Ra_a[i0 + q + r] + p0;
-					for (uint32_t p = 0; p < kc; p++) {
-						double* d = Ra_dst + ((size_t)p * GE_MR + r) * 2;
-						d[0] = d[1] = Ra_src[p];
-					}
-				} else
-					for (uint32_t p = 0; p < kc; p++) {
-						double* d = Ra_dst + ((size_t)p * GE_MR + r) * 2;
-						d[0] = d[1] = 0.0;
-					}
-			}
-		}
-	}
+	static const xGemmShape Xa_shape[3][4] = {
+		{ { 4, 6, 256, 256, 1536, 96, kernBase<4, 3> },
+		  { 4, 2, 256, 256, 1536, 96, kernBase<4, 1> },
+		  { 2, 6, 256, 256, 1536, 96, kernBase<2, 3> },
+		  { 2, 2, 256, 256, 1536, 96, kernBase<2, 1> } },
+		{ { 6, 8, 256, 504, 2048, 96, kernAvx2<6, 2> },
+		  { 6, 4, 256, 504, 2048, 96, kernAvx2<6, 1> },
+		  { 2, 8, 256, 504, 2048, 96, kernAvx2<2, 2> },
+		  { 2, 4, 256, 504, 2048, 96, kernAvx2<2, 1> } },
+		{ { 8, 24, 256, 504, 2064, 240, kernAvx512<8, 3> },
+		  { 8, 8, 256, 504, 2064, 240, kernAvx512<8, 1> },
+		  { 4, 24, 256, 504, 2064, 240, kernAvx512<4, 3> },
+		  { 4, 8, 256, 504, 2064, 240, kernAvx512<4, 1> } },
+	};
+	const xGemmShape* Xa = Xa_shape[X_kind];
+	bool B_fewCols = N_cols <= Xa[1].NR, B_fewRows = N_rows <= Xa[2].MR;
+	return Xa[(B_fewCols ? 1 : 0) + (B_fewRows ? 2 : 0)];
 }
 
-/* Packs inner [p0, p0 + kc) x columns [j0, j0 + nc) of B into NR-column
- * panels: panel q, inner p, column c at (q kc + p) NR + c */
-void packB(const xGemmArg& X, uint32_t p0, uint32_t kc, uint32_t j0, uint32_t nc,
-	double* Ra_pack)
+/* 64-byte aligned scratch of N_sz doubles inside a block from _sseVector */
+struct xPackBuf {
+	double* Ra_base;
+	double* Ra_p;
+	explicit xPackBuf(size_t N_sz) {
+		Ra_base = _sseVector((uint32_t)(N_sz + 8));
+		Ra_p = (double*)(((uintptr_t)Ra_base + 63) & ~(uintptr_t)63);
+	}
+	~xPackBuf() { free(Ra_base); }
+};
+
+/* Element (i, j) of a symmetric matrix held as lower-triangle rows */
+inline double symAt(double** Ra_s, uint32_t i, uint32_t j)
 {
-	for (uint32_t q = 0; q < nc; q += GE_NR) {
+	return j <= i ? Ra_s[i][j] : Ra_s[j][i];
+}
+
+/* Packs rows [i0, i0 + mc) x inner [p0, p0 + kc) of a matrix M seen
+ * through C_op (element (i, p) is M[i][p] for 'n', M[p][i] for 't', the
+ * symmetric (i, p) for 's') into W-row panels: panel q, inner p, row r at
+ * (q kc + p) W + r; missing rows are 0 */
+void packPanels(double** Ra_m, char C_op, uint32_t W, uint32_t i0, uint32_t mc, uint32_t p0,
+	uint32_t kc, double* Ra_pack)
+{
+	for (uint32_t q = 0; q < mc; q += W) {
 		double* Ra_dst = Ra_pack + (size_t)q * kc;
-		uint32_t N_cols = std::min(GE_NR, nc - q);
-		for (uint32_t p = 0; p < kc; p++) {
-			const double* Ra_src = X.Ra_b[p0 + p] + j0 + q;
-			double* d = Ra_dst + (size_t)p * GE_NR;
-			uint32_t c = 0;
-			if (N_cols == GE_NR) { memcpy(d, Ra_src, sizeof(double) * GE_NR); continue; }
-			for (; c < N_cols; c++) d[c] = Ra_src[c];
-			for (; c < GE_NR; c++) d[c] = 0.0;
+		uint32_t N_rows = std::min(W, mc - q);
+		if (C_op == 't') {
+			/* One contiguous run of M per inner index */
+			for (uint32_t p = 0; p < kc; p++) {
+				const double* Ra_src = Ra_m[p0 + p] + i0 + q;
+				double* d = Ra_dst + (size_t)p * W;
+				if (N_rows == W) { memcpy(d, Ra_src, sizeof(double) * W); continue; }
+				uint32_t r = 0;
+				for (; r < N_rows; r++) d[r] = Ra_src[r];
+				for (; r < W; r++) d[r] = 0.0;
+			}
+			continue;
+		}
+		for (uint32_t r = 0; r < W; r++) {
+			double* d = Ra_dst + r;
+			uint32_t i = i0 + q + r;
+			if (r >= N_rows)
+				for (uint32_t p = 0; p < kc; p++) d[(size_t)p * W] = 0.0;
+			else if (C_op == 's')
+				for (uint32_t p = 0; p < kc; p++) d[(size_t)p * W] = symAt(Ra_m, i, p0 + p);
+			else {
+				const double* Ra_src = Ra_m[i] + p0;
+				for (uint32_t p = 0; p < kc; p++) d[(size_t)p * W] = Ra_src[p];
+			}
 		}
 	}
 }
 
-/* C[r][0..5] += sum over p of A[r][p] B[p][0..5], p in order, for the four
- * rows given by Ra_crow (each row needs 6 readable and writable values) */
-void kernel4x6(uint32_t kc, const double* __restrict Ra_pa, const double* __restrict Ra_pb,
-	double* const* Ra_crow)
+/* Rows [i0, i0 + mc) x inner [p0, p0 + kc) of op(A) in MR-row panels */
+inline void packA(const xGemmArg& X, uint32_t MR, uint32_t i0, uint32_t mc, uint32_t p0,
+	uint32_t kc, double* Ra_pack)
 {
-	__m128d c00 = _mm_loadu_pd(Ra_crow[0]), c01 = _mm_loadu_pd(Ra_crow[0] + 2),
-		c02 = _mm_loadu_pd(Ra_crow[0] + 4);
-	__m128d c10 = _mm_loadu_pd(Ra_crow[1]), c11 = _mm_loadu_pd(Ra_crow[1] + 2),
-		c12 = _mm_loadu_pd(Ra_crow[1] + 4);
-	__m128d c20 = _mm_loadu_pd(Ra_crow[2]), c21 = _mm_loadu_pd(Ra_crow[2] + 2),
-		c22 = _mm_loadu_pd(Ra_crow[2] + 4);
-	__m128d c30 = _mm_loadu_pd(Ra_crow[3]), c31 = _mm_loadu_pd(Ra_crow[3] + 2),
-		c32 = _mm_loadu_pd(Ra_crow[3] + 4);
-	for (uint32_t p = 0; p < kc; p++) {
-		const __m128d b0 = _mm_load_pd(Ra_pb), b1 = _mm_load_pd(Ra_pb + 2),
-			b2 = _mm_load_pd(Ra_pb + 4);
-		__m128d a = _mm_load_pd(Ra_pa);
-		c00 = _mm_add_pd(c00, _mm_mul_pd(a, b0));
-		c01 = _mm_add_pd(c01, _mm_mul_pd(a, b1));
-		c02 = _mm_add_pd(c02, _mm_mul_pd(a, b2));
-		a = _mm_load_pd(Ra_pa + 2);
-		c10 = _mm_add_pd(c10, _mm_mul_pd(a, b0));
-		c11 = _mm_add_pd(c11, _mm_mul_pd(a, b1));
-		c12 = _mm_add_pd(c12, _mm_mul_pd(a, b2));
-		a = _mm_load_pd(Ra_pa + 4);
-		c20 = _mm_add_pd(c20, _mm_mul_pd(a, b0));
-		c21 = _mm_add_pd(c21, _mm_mul_pd(a, b1));
-		c22 = _mm_add_pd(c22, _mm_mul_pd(a, b2));
-		a = _mm_load_pd(Ra_pa + 6);
-		c30 = _mm_add_pd(c30, _mm_mul_pd(a, b0));
-		c31 = _mm_add_pd(c31, _mm_mul_pd(a, b1));
-		c32 = _mm_add_pd(c32, _mm_mul_pd(a, b2));
-		Ra_pa += GE_MR * 2;
-		Ra_pb += GE_NR;
-	}
-	_mm_storeu_pd(Ra_crow[0], c00); _mm_storeu_pd(Ra_crow[0] + 2, c01);
-	_mm_storeu_pd(Ra_crow[0] + 4, c02);
-	_mm_storeu_pd(Ra_crow[1], c10); _mm_storeu_pd(Ra_crow[1] + 2, c11);
-	_mm_storeu_pd(Ra_crow[1] + 4, c12);
-	_mm_storeu_pd(Ra_crow[2], c20); _mm_storeu_pd(Ra_crow[2] + 2, c21);
-	_mm_storeu_pd(Ra_crow[2] + 4, c22);
-	_mm_storeu_pd(Ra_crow[3], c30); _mm_storeu_pd(Ra_crow[3] + 2, c31);
-	_mm_storeu_pd(Ra_crow[3] + 4, c32);
+	packPanels(X.Ra_a, X.C_opA, MR, i0, mc, p0, kc, Ra_pack);
 }
 
-/* One MR x NR tile at (i, j) of the result for inner block [.., + kc) */
-void gemmTile(const xGemmArg& X, uint32_t i, uint32_t j, uint32_t kc,
-	const double* Ra_pa, const double* Ra_pb)
+/* Inner [p0, p0 + kc) x columns [j0, j0 + nc) of op(B) in NR-column panels:
+ * the columns of op(B) are the rows of its transpose */
+inline void packB(const xGemmArg& X, uint32_t NR, uint32_t p0, uint32_t kc, uint32_t j0,
+	uint32_t nc, double* Ra_pack)
 {
-	uint32_t N_rows = std::min(GE_MR, X.N_m - i);
-	uint32_t N_cols = std::min(GE_NR, X.N_n - j);
+	char C_opT = X.C_opB == 'n' ? 't' : X.C_opB == 't' ? 'n' : 's';
+	packPanels(X.Ra_b, C_opT, NR, j0, nc, p0, kc, Ra_pack);
+}
+
+/* One MR x NR tile at (i, j) of the result, rows below N_iEnd, columns below
+ * N_jEnd, for one inner block */
+void gemmTile(const xGemmArg& X, const xGemmShape& K, uint32_t i, uint32_t N_iEnd, uint32_t j,
+	uint32_t N_jEnd, uint32_t kc, const double* Ra_pa, const double* Ra_pb)
+{
+	uint32_t N_rows = std::min(K.MR, N_iEnd - i);
+	uint32_t N_cols = std::min(K.NR, N_jEnd - j);
 	/* Lower mode: the tile lies above the diagonal */
 	if (X.B_lower && j > i + N_rows - 1) return;
-	bool B_full = N_rows == GE_MR && N_cols == GE_NR && (!X.B_lower || j + GE_NR - 1 <= i);
-	double* Ra_crow[GE_MR];
-	if (B_full) {
-		for (uint32_t r = 0; r < GE_MR; r++) Ra_crow[r] = X.Ra_c[i + r] + j;
-		kernel4x6(kc, Ra_pa, Ra_pb, Ra_crow);
+	double* Ra_crow[GE_MRMAX] = {};
+	if (N_rows == K.MR && N_cols == K.NR && (!X.B_lower || j + K.NR - 1 <= i)) {
+		for (uint32_t r = 0; r < K.MR; r++) Ra_crow[r] = X.Ra_c[i + r] + j;
+		K.fn(kc, Ra_pa, Ra_pb, Ra_crow);
 		return;
 	}
-	/* Partial tile: through a local copy of the valid elements */
-	double Ra_tmp[GE_MR][GE_NR];
-	for (uint32_t r = 0; r < GE_MR; r++) {
+	/* Partial tile: through a local copy of the valid elements (the rest
+	 * is 0 and never stored) */
+	double Ra_tmp[GE_MRMAX][GE_NRMAX];
+	for (uint32_t r = 0; r < K.MR; r++) {
 		Ra_crow[r] = Ra_tmp[r];
-		for (uint32_t c = 0; c < GE_NR; c++) {
+		for (uint32_t c = 0; c < K.NR; c++) {
 			bool B_ok = r < N_rows && c < N_cols && (!X.B_lower || j + c <= i + r);
 			Ra_tmp[r][c] = B_ok ? X.Ra_c[i + r][j + c] : 0.0;
 		}
 	}
-	kernel4x6(kc, Ra_pa, Ra_pb, Ra_crow);
+	K.fn(kc, Ra_pa, Ra_pb, Ra_crow);
 	for (uint32_t r = 0; r < N_rows; r++)
 		for (uint32_t c = 0; c < N_cols; c++)
 			if (!X.B_lower || j + c <= i + r) X.Ra_c[i + r][j + c] = Ra_tmp[r][c];
 }
 
-/* C += A B over the whole inner dimension; C must hold its starting values
- * (zeros for a plain product) */
-void gemmRun(const xGemmArg& X)
+/* Asks for the rows of C of the tile at (i, j) (the one after the tile
+ * being computed), so that the kernel finds them in cache */
+inline void prefetchTile(const xGemmArg& X, const xGemmShape& K, uint32_t i, uint32_t N_iEnd,
+	uint32_t j, uint32_t N_jEnd)
 {
-	if (!X.N_m || !X.N_n || !X.N_k) return;
-	uint32_t N_kc = std::min(GE_KC, X.N_k);
-	uint32_t N_mcMax = std::min(GE_MC, (X.N_m + GE_MR - 1) / GE_MR * GE_MR);
-	uint32_t N_ncMax = std::min(GE_NC, (X.N_n + GE_NR - 1) / GE_NR * GE_NR);
-	double* Ra_pa = _sseVector((uint32_t)((size_t)N_mcMax * N_kc * 2));
-	double* Ra_pb = _sseVector((uint32_t)((size_t)N_ncMax * N_kc));
-	for (uint32_t j0 = 0; j0 < X.N_n; j0 += GE_NC) {
-		uint32_t nc = std::min(GE_NC, X.N_n - j0);
-		/* Lower mode: no row of the result reaches these columns */
-		if (X.B_lower && j0 >= X.N_m) break;
-		for (uint32_t p0 = 0; p0 < X.N_k; p0 += GE_KC) {
-			uint32_t kc = std::min(GE_KC, X.N_k - p0);
-			packB(X, p0, kc, j0, nc, Ra_pb);
-			for (uint32_t i0 = 0; i0 < X.N_m; i0 += GE_MC) {
-				uint32_t mc = std::min(GE_MC, X.N_m - i0);
-				if (X.B_lower && j0 > i0 + mc - 1) continue;
-				packA(X, i0, mc, p0, kc, Ra_pa);
-				for (uint32_t jr = 0; jr < nc; jr += GE_NR) {
-					const double* Ra_b = Ra_pb + (size_t)jr * kc;
-					for (uint32_t ir = 0; ir < mc; ir += GE_MR)
-						gemmTile(X, i0 + ir, j0 + jr, kc,
-							Ra_pa + (size_t)ir * kc * 2, Ra_b);
-				}
+	if (i >= N_iEnd) return;
+	uint32_t N_rows = std::min(K.MR, N_iEnd - i);
+	size_t N_bytes = sizeof(double) * std::min(K.NR, N_jEnd - j);
+	for (uint32_t r = 0; r < N_rows; r++) {
+		const char* Vp_row = (const char*)(X.Ra_c[i + r] + j);
+		for (size_t N_b = 0; N_b < N_bytes + 63; N_b += 64) _mm_prefetch(Vp_row + N_b, _MM_HINT_T0);
+	}
+}
+
+/* The tiles of result rows [i0, i0 + mc) and columns [j0, j1) for one
+ * inner block of kc: A packed from row i0, B's panels from column j0 (the
+ * panel of column j at (j - j0) kc); tiles stop at column N_jEnd.  The
+ * columns go NB at a time: each panel of A meets the group's panels of B
+ * one after the other, so a row of tiles is visited left to right. */
+void blockRun(const xGemmArg& X, const xGemmShape& K, uint32_t i0, uint32_t mc, uint32_t j0,
+	uint32_t j1, uint32_t N_jEnd, uint32_t kc, const double* Ra_pa, const double* Ra_pb)
+{
+	for (uint32_t jg = j0; jg < j1; jg += K.NB) {
+		uint32_t N_jgEnd = std::min(j1, jg + K.NB);
+		for (uint32_t ir = 0; ir < mc; ir += K.MR) {
+			uint32_t i = i0 + ir;
+			const double* Ra_a = Ra_pa + (size_t)ir * kc;
+			for (uint32_t jr = jg; jr < N_jgEnd; jr += K.NR) {
+				/* Lower mode: the rest of the row of tiles is above the diagonal */
+				if (X.B_lower && jr > i + K.MR - 1) break;
+				/* The next tile's part of C, while this one runs */
+				if (jr + K.NR < N_jgEnd) prefetchTile(X, K, i, i0 + mc, jr + K.NR, N_jEnd);
+				gemmTile(X, K, i, i0 + mc, jr, N_jEnd, kc, Ra_a,
+					Ra_pb + (size_t)(jr - j0) * kc);
 			}
 		}
 	}
-	free(Ra_pa);
-	free(Ra_pb);
 }
+
+} // namespace
+
+void gemmRows(const xGemmArg& X, uint32_t N_i0, uint32_t N_i1)
+{
+	N_i1 = std::min(N_i1, X.N_m);
+	if (N_i0 >= N_i1 || !X.N_n || !X.N_k) return;
+	/* Lower mode: no row of the range reaches columns from N_i1 on */
+	uint32_t N_nEnd = X.B_lower ? std::min(X.N_n, N_i1) : X.N_n;
+	const xGemmShape& K = shapeOf(gemmKind(), N_i1 - N_i0, N_nEnd);
+	uint32_t N_kc = std::min(K.KC, X.N_k);
+	uint32_t N_mcMax = std::min(K.MC, (N_i1 - N_i0 + K.MR - 1) / K.MR * K.MR);
+	uint32_t N_ncMax = std::min(K.NC, (N_nEnd + K.NR - 1) / K.NR * K.NR);
+	xPackBuf X_pa((size_t)N_mcMax * N_kc), X_pb((size_t)N_ncMax * N_kc);
+	for (uint32_t j0 = 0; j0 < N_nEnd; j0 += K.NC) {
+		uint32_t nc = std::min(K.NC, N_nEnd - j0);
+		for (uint32_t p0 = 0; p0 < X.N_k; p0 += K.KC) {
+			uint32_t kc = std::min(K.KC, X.N_k - p0);
+			packB(X, K.NR, p0, kc, j0, nc, X_pb.Ra_p);
+			for (uint32_t i0 = N_i0; i0 < N_i1; i0 += K.MC) {
+				uint32_t mc = std::min(K.MC, N_i1 - i0);
+				if (X.B_lower && j0 > i0 + mc - 1) continue;
+				packA(X, K.MR, i0, mc, p0, kc, X_pa.Ra_p);
+				blockRun(X, K, i0, mc, j0, j0 + nc, j0 + nc, kc, X_pa.Ra_p, X_pb.Ra_p);
+			}
+		}
+	}
+}
+
+/* The shape of a product whose packed B is shared by every row range */
+static const xGemmShape& sharedShape(const xGemmArg& X)
+{
+	return shapeOf(gemmKind(), X.N_m, X.N_n);
+}
+
+uint32_t gemmPanelsB(const xGemmArg& X)
+{
+	const xGemmShape& K = sharedShape(X);
+	return (X.N_n + K.NR - 1) / K.NR;
+}
+
+size_t gemmPackedSizeB(const xGemmArg& X)
+{
+	return (size_t)gemmPanelsB(X) * sharedShape(X).NR * X.N_k;
+}
+
+double* gemmPackedAlloc(const xGemmArg& X)
+{
+	size_t N_bytes = std::max<size_t>(64, gemmPackedSizeB(X) * sizeof(double));
+	void* Vp_ret = NULL;
+	if (posix_memalign(&Vp_ret, 64, N_bytes) != 0 || !Vp_ret)
+		__halt_format("gemmPackedAlloc", FAIL_MEMALLOC,
+			N_bytes > (size_t)INT32_MAX ? INT32_MAX : (int)N_bytes, KORVAN_SRCNAME, __LINE__);
+	return (double*)Vp_ret;
+}
+
+void gemmPackB(const xGemmArg& X, uint32_t N_q0, uint32_t N_q1, double* Ra_packed)
+{
+	const xGemmShape& K = sharedShape(X);
+	size_t N_npad = (size_t)gemmPanelsB(X) * K.NR;
+	uint32_t N_j0 = N_q0 * K.NR, N_j1 = std::min(X.N_n, N_q1 * K.NR);
+	if (N_j0 >= N_j1) return;
+	/* Inner block p0 starts at p0 Npad; its panel q at q NR kc */
+	for (uint32_t p0 = 0; p0 < X.N_k; p0 += K.KC) {
+		uint32_t kc = std::min(K.KC, X.N_k - p0);
+		packB(X, K.NR, p0, kc, N_j0, N_j1 - N_j0, Ra_packed + p0 * N_npad + (size_t)N_j0 * kc);
+	}
+}
+
+void gemmRowsPacked(const xGemmArg& X, uint32_t N_i0, uint32_t N_i1, const double* Ra_packed)
+{
+	N_i1 = std::min(N_i1, X.N_m);
+	if (N_i0 >= N_i1 || !X.N_n || !X.N_k) return;
+	const xGemmShape& K = sharedShape(X);
+	size_t N_npad = (size_t)gemmPanelsB(X) * K.NR;
+	uint32_t N_kc = std::min(K.KC, X.N_k);
+	uint32_t N_mcMax = std::min(K.MC, (N_i1 - N_i0 + K.MR - 1) / K.MR * K.MR);
+	xPackBuf X_pa((size_t)N_mcMax * N_kc);
+	for (uint32_t p0 = 0; p0 < X.N_k; p0 += K.KC) {
+		uint32_t kc = std::min(K.KC, X.N_k - p0);
+		const double* Ra_pb = Ra_packed + p0 * N_npad;
+		for (uint32_t i0 = N_i0; i0 < N_i1; i0 += K.MC) {
+			uint32_t mc = std::min(K.MC, N_i1 - i0);
+			/* Lower mode: no row of the block reaches columns from i0 + mc on */
+			uint32_t N_nEnd = X.B_lower ? std::min(X.N_n, i0 + mc) : X.N_n;
+			packA(X, K.MR, i0, mc, p0, kc, X_pa.Ra_p);
+			blockRun(X, K, i0, mc, 0, N_nEnd, X.N_n, kc, X_pa.Ra_p, Ra_pb);
+		}
+	}
+}
+
+namespace {
 
 /* Row means of an r x c product (row sum / c) as a new aligned array */
 double* rowMeans(double** Ra_m, uint32_t N_row, uint32_t N_col)
@@ -216,78 +420,6 @@ double* rowMeans(double** Ra_m, uint32_t N_row, uint32_t N_col)
 	for (uint32_t i = 0; i < N_row; i++)
 		Ra_ret[i] = sseVsum(Ra_m[i], N_col) / (double)N_col;
 	return Ra_ret;
-}
-
-/* ================================================== dot-product engine */
-
-/* C[i][j] = dot(A_i, B_j) in the two-lane order, for i in [i0, i0 + 4) and
- * j in [j0, j0 + 3) */
-inline void dot4x3(double* const* Ra_a, double* const* Ra_b, uint32_t N_k, double* Ra_out)
-{
-	const double *a0 = Ra_a[0], *a1 = Ra_a[1], *a2 = Ra_a[2], *a3 = Ra_a[3];
-	const double *b0 = Ra_b[0], *b1 = Ra_b[1], *b2 = Ra_b[2];
-	__m128d s00 = _mm_setzero_pd(), s01 = s00, s02 = s00, s10 = s00, s11 = s00, s12 = s00,
-		s20 = s00, s21 = s00, s22 = s00, s30 = s00, s31 = s00, s32 = s00;
-	uint32_t e = N_k & ~1u;
-	for (uint32_t p = 0; p < e; p += 2) {
-		const __m128d y0 = _mm_loadu_pd(b0 + p), y1 = _mm_loadu_pd(b1 + p),
-			y2 = _mm_loadu_pd(b2 + p);
-		__m128d x = _mm_loadu_pd(a0 + p);
-		s00 = _mm_add_pd(s00, _mm_mul_pd(x, y0));
-		s01 = _mm_add_pd(s01, _mm_mul_pd(x, y1));
-		s02 = _mm_add_pd(s02, _mm_mul_pd(x, y2));
-		x = _mm_loadu_pd(a1 + p);
-		s10 = _mm_add_pd(s10, _mm_mul_pd(x, y0));
-		s11 = _mm_add_pd(s11, _mm_mul_pd(x, y1));
-		s12 = _mm_add_pd(s12, _mm_mul_pd(x, y2));
-		x = _mm_loadu_pd(a2 + p);
-		s20 = _mm_add_pd(s20, _mm_mul_pd(x, y0));
-		s21 = _mm_add_pd(s21, _mm_mul_pd(x, y1));
-		s22 = _mm_add_pd(s22, _mm_mul_pd(x, y2));
-		x = _mm_loadu_pd(a3 + p);
-		s30 = _mm_add_pd(s30, _mm_mul_pd(x, y0));
-		s31 = _mm_add_pd(s31, _mm_mul_pd(x, y1));
-		s32 = _mm_add_pd(s32, _mm_mul_pd(x, y2));
-	}
-	__m128d Xa_s[12] = { s00, s01, s02, s10, s11, s12, s20, s21, s22, s30, s31, s32 };
-	for (uint32_t q = 0; q < 12; q++) {
-		double l[2];
-		_mm_storeu_pd(l, Xa_s[q]);
-		double R_s = l[0] + l[1];
-		if (N_k & 1) R_s += Ra_a[q / 3][e] * Ra_b[q % 3][e];
-		Ra_out[q] = R_s;
-	}
-}
-
-/* C[i][j] = dot(A_i, B_j) for i < m, j < n (j <= i when B_lower); C rows
- * hold at least the stored columns */
-void dotRun(double** Ra_a, uint32_t N_m, double** Ra_b, uint32_t N_n, uint32_t N_k,
-	double** Ra_c, bool B_lower)
-{
-	/* Rows of B per block: their data stays within about 256 KiB */
-	uint32_t N_blk = N_k ? (uint32_t)std::max<size_t>(3, (size_t)32768 / N_k / 3 * 3) : 3;
-	for (uint32_t j0 = 0; j0 < N_n; j0 += N_blk) {
-		uint32_t j1 = std::min(N_n, j0 + N_blk);
-		uint32_t i = B_lower ? j0 / 4 * 4 : 0;
-		for (; i < N_m; i += 4) {
-			uint32_t N_rows = std::min(4u, N_m - i);
-			for (uint32_t j = j0; j < j1; j += 3) {
-				if (B_lower && j > i + N_rows - 1) break;
-				uint32_t N_cols = std::min(3u, j1 - j);
-				if (N_rows == 4 && N_cols == 3) {
-					double Ra_out[12];
-					dot4x3(Ra_a + i, Ra_b + j, N_k, Ra_out);
-					for (uint32_t r = 0; r < 4; r++)
-						for (uint32_t c = 0; c < 3; c++)
-							if (!B_lower || j + c <= i + r) Ra_c[i + r][j + c] = Ra_out[r * 3 + c];
-				} else
-					for (uint32_t r = 0; r < N_rows; r++)
-						for (uint32_t c = 0; c < N_cols; c++)
-							if (!B_lower || j + c <= i + r)
-								Ra_c[i + r][j + c] = sseVV(Ra_a[i + r], N_k, Ra_b[j + c]);
-			}
-		}
-	}
 }
 
 } // namespace
@@ -300,7 +432,7 @@ double** sseMpM(double** A, uint32_t rA, uint32_t cA, double** B, uint32_t rB, u
 	if (cA != rB)
 		__halt("sseMpM", "Can't do matrix multplication, C(mat1)=[%u] != [%u]=R(mat2)", cA, rB);
 	double** Ra_ret = _sseEmptyMatrix(rA, cB);
-	xGemmArg X = { A, false, B, rA, cB, cA, Ra_ret, false };
+	xGemmArg X = { A, 'n', B, 'n', rA, cB, cA, Ra_ret, false };
 	gemmRun(X);
 	if (Rp_means) *Rp_means = rowMeans(Ra_ret, rA, cB);
 	return Ra_ret;
@@ -311,7 +443,7 @@ double** sym_sseMpM(double** A, uint32_t r, uint32_t n, double** B, uint32_t rB,
 	if (n != rB)
 		__halt("sym_sseMpM", "Can't do matrix multplication, C(mat1)=[%u] != [%u]=R(mat2)", n, rB);
 	double** Ra_ret = _sseEmptyMatrix(r, c);
-	xGemmArg X = { A, false, B, r, c, n, Ra_ret, true };
+	xGemmArg X = { A, 'n', B, 'n', r, c, n, Ra_ret, true };
 	gemmRun(X);
 	return Ra_ret;
 }
@@ -319,7 +451,7 @@ double** sym_sseMpM(double** A, uint32_t r, uint32_t n, double** B, uint32_t rB,
 double** sseMtM(double** M, uint32_t r, uint32_t c, double x)
 {
 	double** Ra_ret = _sseEmptySymMat(c);
-	xGemmArg X = { M, true, M, c, c, r, Ra_ret, true };
+	xGemmArg X = { M, 't', M, 'n', c, c, r, Ra_ret, true };
 	gemmRun(X);
 	if (x != 0.0)
 		for (uint32_t i = 0; i < c; i++)
@@ -332,7 +464,7 @@ double** sseMtM(double** A, uint32_t rA, uint32_t cA, double** B, uint32_t rB, u
 	if (rA != rB)
 		__halt_format("sseMtM", SYST_INVL_DIM_MSG, "matrix multiplication", rA, rB);
 	double** Ra_ret = _sseEmptyMatrix(cA, cB);
-	xGemmArg X = { A, true, B, cA, cB, rA, Ra_ret, false };
+	xGemmArg X = { A, 't', B, 'n', cA, cB, rA, Ra_ret, false };
 	gemmRun(X);
 	return Ra_ret;
 }
@@ -344,7 +476,7 @@ double** sym_sseMtM(double** A, uint32_t rA, uint32_t cA, double** B, uint32_t r
 	if (cA != cB)
 		__halt_format("sym_sseMtM", SYST_INVL_DIM_MSG, "matrix multiplication", cA, cB);
 	double** Ra_ret = _sseEmptySymMat(cA);
-	xGemmArg X = { A, true, B, cA, cA, rA, Ra_ret, true };
+	xGemmArg X = { A, 't', B, 'n', cA, cA, rA, Ra_ret, true };
 	gemmRun(X);
 	return Ra_ret;
 }
@@ -353,11 +485,9 @@ double** sseMtS(double** M, uint32_t r, uint32_t c, double** S, uint32_t n)
 {
 	if (r != n)
 		__halt_format("sseMtS", SYST_INVL_DIM_MSG, "matrix multiplication", r, n);
-	double** Ra_full = sseSym2Mat(S, n);
 	double** Ra_ret = _sseEmptyMatrix(c, n);
-	xGemmArg X = { M, true, Ra_full, c, n, r, Ra_ret, false };
+	xGemmArg X = { M, 't', S, 's', c, n, r, Ra_ret, false };
 	gemmRun(X);
-	deallocMatrix(Ra_full, n, (void*)1);
 	return Ra_ret;
 }
 
@@ -368,8 +498,9 @@ double** sseMpMt(double** A, uint32_t rA, uint32_t c, double** B, uint32_t rB, u
 {
 	if (c != cB)
 		__halt("sseMpMt", "Can't do matrix multplication, C(mat1)=[%u] != [%u]=C(mat2)", c, cB);
-	double** Ra_ret = _sseMatrix(rA, rB);
-	dotRun(A, rA, B, rB, c, Ra_ret, false);
+	double** Ra_ret = _sseEmptyMatrix(rA, rB);
+	xGemmArg X = { A, 'n', B, 't', rA, rB, c, Ra_ret, false };
+	gemmRun(X);
 	if (Rp_means) {
 		double* Ra_m = new double[rA]();
 		for (uint32_t i = 0; i < rA; i++) Ra_m[i] = sseVsum(Ra_ret[i], rB) / (double)rB;
@@ -380,9 +511,10 @@ double** sseMpMt(double** A, uint32_t rA, uint32_t c, double** B, uint32_t rB, u
 
 double** sseMpMt(double** M, uint32_t r, uint32_t c)
 {
-	double** Ra_ret = _sseMatrix(r, r);
-	dotRun(M, r, M, r, c, Ra_ret, true);
-	/* The dot product is symmetric in its operands bit for bit */
+	double** Ra_ret = _sseEmptyMatrix(r, r);
+	xGemmArg X = { M, 'n', M, 't', r, r, c, Ra_ret, true };
+	gemmRun(X);
+	/* (i, j) and (j, i) are the same running sum bit for bit */
 	for (uint32_t i = 0; i < r; i++)
 		for (uint32_t j = 0; j < i; j++) Ra_ret[j][i] = Ra_ret[i][j];
 	return Ra_ret;
@@ -400,8 +532,9 @@ double** sym_sseMpMt(double** A, uint32_t r, uint32_t c, double** B, uint32_t rB
 				r, rB);
 	} else
 		B = A;
-	double** Ra_ret = _sseSymMat(r);
-	dotRun(A, r, B, r, c, Ra_ret, true);
+	double** Ra_ret = _sseEmptySymMat(r);
+	xGemmArg X = { A, 'n', B, 't', r, r, c, Ra_ret, true };
+	gemmRun(X);
 	if (Rp_means) {
 		/* Row means of the full symmetric result */
 		double* Ra_m = new double[r]();

@@ -4,15 +4,15 @@
 //
 // Products with a vector walk the stored triangle once, row by row: row i
 // gives element i its dot product with the row and adds the row, scaled by
-// v_i, to the elements before i.  Products with several vectors (the rows of
-// a general matrix) take four of them per walk, so each stored row is read
-// once per four vectors.  Products with a general matrix on the right walk
-// the triangle once and add scaled rows of that matrix.  Inputs are never
-// changed; results are new aligned storage owned by the caller.
+// v_i, to the elements before i.  Products with a matrix (general or symmetric) run
+// on the dense engine (utils/gemm.h), which reads the stored triangle
+// directly while it packs its panels, so no full copy is made.  Inputs are
+// never changed; results are new aligned storage owned by the caller.
 #include "utils/matrices/sym.h"
 #include "utils/memmgr.h"
 #include "utils/rowops.h"
 #include "utils/matprod.h"
+#include "utils/gemm.h"
 #include "utils/svd.h"
 #include "global/common.h"
 
@@ -99,57 +99,14 @@ double* sseSpV(double** Ra_s, uint32_t N_sz, const double* Ra_v)
 	return Ra_ret;
 }
 
-/* Rows of M S (r rows of n values) into Ra_out, four rows per walk; with
- * B_lower only the first i+1 values of row i are kept (lower-triangle
- * storage), through a full-length temporary */
-static void rowsTimesSym(double** Ra_m, uint32_t N_row, double** Ra_s, uint32_t n,
-	double** Ra_out, bool B_lower)
+/* New product op(A) op(B) on the dense engine: r x c rows, or the lower
+ * triangle of order r when B_lower */
+static double** symProduct(double** Ra_a, char C_opA, double** Ra_b, char C_opB, uint32_t N_r,
+	uint32_t N_c, uint32_t N_k, bool B_lower)
 {
-	double* Ra_tmp[N_VBLK];
-	for (uint32_t r = 0; r < N_VBLK; r++) Ra_tmp[r] = B_lower ? _sseVector(n) : NULL;
-	for (uint32_t i0 = 0; i0 < N_row; i0 += N_VBLK) {
-		uint32_t N_nv = N_row - i0 < N_VBLK ? N_row - i0 : N_VBLK;
-		const double* Ra_v[N_VBLK];
-		double* Ra_o[N_VBLK];
-		for (uint32_t r = 0; r < N_nv; r++) {
-			Ra_v[r] = Ra_m[i0 + r];
-			Ra_o[r] = B_lower ? Ra_tmp[r] : Ra_out[i0 + r];
-		}
-		symTimesVecs(Ra_s, n, Ra_v, N_nv, Ra_o);
-		if (B_lower)
-			for (uint32_t r = 0; r < N_nv; r++)
-				memcpy(Ra_out[i0 + r], Ra_tmp[r], sizeof(double) * (i0 + r + 1));
-	}
-	for (uint32_t r = 0; r < N_VBLK; r++) free(Ra_tmp[r]);
-}
-
-/* S M for a symmetric S (n) and a general M (n x c): every stored s_ik adds
- * s_ik M[k] to row i and, off the diagonal, s_ik M[i] to row k */
-static double** symTimesM(double** Ra_s, uint32_t n, double** Ra_m, uint32_t N_col)
-{
-	double** Ra_ret = _sseEmptyMatrix(n, N_col);
-	for (uint32_t i = 0; i < n; i++) {
-		const double* Ra_row = Ra_s[i];
-		double* Ra_ri = Ra_ret[i];
-		for (uint32_t k = 0; k < i; k++) {
-			double R_sik = Ra_row[k];
-			if (R_sik == 0.0) continue;
-			rowAxpy(Ra_ri, Ra_m[k], R_sik, N_col);
-			rowAxpy(Ra_ret[k], Ra_m[i], R_sik, N_col);
-		}
-		rowAxpy(Ra_ri, Ra_m[i], Ra_row[i], N_col);
-	}
-	return Ra_ret;
-}
-
-/* Full n x n rows of a lower-triangle matrix */
-static double** symFull(double** Ra_s, uint32_t n)
-{
-	double** Ra_ret = _sseMatrix(n, n);
-	for (uint32_t i = 0; i < n; i++) {
-		memcpy(Ra_ret[i], Ra_s[i], sizeof(double) * (i + 1));
-		for (uint32_t j = 0; j < i; j++) Ra_ret[j][i] = Ra_s[i][j];
-	}
+	double** Ra_ret = B_lower ? _sseEmptySymMat(N_r) : _sseEmptyMatrix(N_r, N_c);
+	xGemmArg X = { Ra_a, C_opA, Ra_b, C_opB, N_r, N_c, N_k, Ra_ret, B_lower };
+	gemmRun(X);
 	return Ra_ret;
 }
 
@@ -157,19 +114,12 @@ double** sseSpS(double** Ra_a, uint32_t N_szA, double** Ra_b, uint32_t N_szB)
 {
 	if (N_szA != N_szB)
 		__halt_format("sseSpS", SYST_INVL_DIM_MSG, "matrix multiplication", N_szA, N_szB);
-	double** Ra_bf = symFull(Ra_b, N_szB);
-	double** Ra_ret = symTimesM(Ra_a, N_szA, Ra_bf, N_szB);
-	deallocMatrix(Ra_bf, N_szB, (void*)1);
-	return Ra_ret;
+	return symProduct(Ra_a, 's', Ra_b, 's', N_szA, N_szA, N_szA, false);
 }
 
 double** sseSpS(double** Ra_s, uint32_t N_sz)
 {
-	double** Ra_f = symFull(Ra_s, N_sz);
-	double** Ra_ret = _sseSymMat(N_sz);
-	rowsTimesSym(Ra_f, N_sz, Ra_s, N_sz, Ra_ret, true);
-	deallocMatrix(Ra_f, N_sz, (void*)1);
-	return Ra_ret;
+	return symProduct(Ra_s, 's', Ra_s, 's', N_sz, N_sz, N_sz, true);
 }
 
 double** sseMpS(double** Ra_m, uint32_t N_row, uint32_t N_col, double** Ra_s, uint32_t N_sz)
@@ -177,9 +127,7 @@ double** sseMpS(double** Ra_m, uint32_t N_row, uint32_t N_col, double** Ra_s, ui
 	if (N_col != N_sz)
 		__halt("sseMpS", "Column size of first matrix [%d] is not match with dimension of "
 			"second symmetric matrix [%d]", N_col, N_sz);
-	double** Ra_ret = _sseMatrix(N_row, N_sz);
-	rowsTimesSym(Ra_m, N_row, Ra_s, N_sz, Ra_ret, false);
-	return Ra_ret;
+	return symProduct(Ra_m, 'n', Ra_s, 's', N_row, N_sz, N_sz, false);
 }
 
 double** sseMSMt(double** Ra_m, uint32_t N_row, uint32_t N_col, double** Ra_s, uint32_t N_sz)
@@ -187,12 +135,8 @@ double** sseMSMt(double** Ra_m, uint32_t N_row, uint32_t N_col, double** Ra_s, u
 	if (N_col != N_sz)
 		__halt("sseVpS", "Vector size[%d] is not match to the size of symmetric matrix[%d]",
 			N_col, N_sz);
-	double** Ra_ms = _sseMatrix(N_row, N_sz);
-	rowsTimesSym(Ra_m, N_row, Ra_s, N_sz, Ra_ms, false);
-	double** Ra_ret = _sseSymMat(N_row);
-	for (uint32_t i = 0; i < N_row; i++)
-		for (uint32_t j = 0; j <= i; j++)
-			Ra_ret[i][j] = rowDot(Ra_ms[i], Ra_m[j], N_sz);
+	double** Ra_ms = symProduct(Ra_m, 'n', Ra_s, 's', N_row, N_sz, N_sz, false);
+	double** Ra_ret = symProduct(Ra_ms, 'n', Ra_m, 't', N_row, N_row, N_sz, true);
 	deallocMatrix(Ra_ms, N_row, (void*)1);
 	return Ra_ret;
 }
@@ -202,9 +146,7 @@ double** sseSSS(double** Ra_a, uint32_t N_szA, double** Ra_b, uint32_t N_szB)
 	if (N_szA != N_szB)
 		__halt_format("sseSSS", SYST_INVL_DIM_MSG, "matrix multiplication", N_szA, N_szB);
 	double** Ra_ab = sseSpS(Ra_a, N_szA, Ra_b, N_szB);
-	/* (A B) A, row i = (A (A B)_i')' */
-	double** Ra_ret = _sseMatrix(N_szA, N_szA);
-	rowsTimesSym(Ra_ab, N_szA, Ra_a, N_szA, Ra_ret, false);
+	double** Ra_ret = symProduct(Ra_ab, 'n', Ra_a, 's', N_szA, N_szA, N_szA, false);
 	deallocMatrix(Ra_ab, N_szA, (void*)1);
 	return Ra_ret;
 }
@@ -214,19 +156,14 @@ double** sseSpM(double** Ra_s, uint32_t N_sz, double** Ra_m, uint32_t N_row, uin
 	if (N_row != N_sz)
 		__halt("sseSpM", "Row size of second matrix [%d] is not match with dimension of first "
 			"symmetric matrix [%d]", N_row, N_sz);
-	return symTimesM(Ra_s, N_sz, Ra_m, N_col);
+	return symProduct(Ra_s, 's', Ra_m, 'n', N_sz, N_col, N_sz, false);
 }
 
 double** sseSpMt(double** Ra_s, uint32_t N_sz, double** Ra_m, uint32_t N_row, uint32_t N_col)
 {
 	if (N_col != N_sz)
 		__halt_format("sseSpMt", SYST_INVL_DIM_MSG, "matrix multiplication", N_sz, N_col);
-	/* S M' = (M S)' */
-	double** Ra_ms = _sseMatrix(N_row, N_sz);
-	rowsTimesSym(Ra_m, N_row, Ra_s, N_sz, Ra_ms, false);
-	double** Ra_ret = transpose(Ra_ms, N_row, N_sz);
-	deallocMatrix(Ra_ms, N_row, (void*)1);
-	return Ra_ret;
+	return symProduct(Ra_s, 's', Ra_m, 't', N_sz, N_row, N_sz, false);
 }
 
 double** sym_sseMS(double** Ra_m, uint32_t N_row, uint32_t N_col, double** Ra_s, uint32_t N_sz)
@@ -236,9 +173,7 @@ double** sym_sseMS(double** Ra_m, uint32_t N_row, uint32_t N_col, double** Ra_s,
 	if (N_col != N_sz)
 		__halt("sym_sseMS", "Column size of first matrix [%d] is not match with dimension of "
 			"second symmetric matrix [%d]", N_col, N_sz);
-	double** Ra_ret = _sseSymMat(N_row);
-	rowsTimesSym(Ra_m, N_row, Ra_s, N_sz, Ra_ret, true);
-	return Ra_ret;
+	return symProduct(Ra_m, 'n', Ra_s, 's', N_row, N_sz, N_sz, true);
 }
 
 double** sseSsubsetRect(double** Ra_s, uint32_t N_sz, const char* Ba_mask, char B_val,

@@ -3,12 +3,16 @@
 // Every threaded product fills a job record (xThrMatJob) with the result
 // rows and the operands and hands it to the worker pool.  The block
 // distributor gives each thread one contiguous range of result rows; the
-// row distributor hands out one row per thread and pass.  A thread writes
+// row distributor hands out one row per thread and pass.  The sse* row-split
+// products run on the dense engine (utils/gemm.h) in two passes: the
+// threads first pack the second operand once, each a range of its column
+// panels, then each computes its block of rows from that shared packing.  A thread writes
 // only the rows it was given (the A A' case also writes the mirrored
 // elements of its rows), so no locks are taken and the result does not
 // depend on the thread count: each row is computed by the same arithmetic
 // as the single-thread kernel.
 #include "utils/thrprod.h"
+#include "utils/gemm.h"
 #include "utils/memmgr.h"
 #include "utils/matop.h"
 #include "utils/vecop.h"
@@ -95,8 +99,11 @@ static double* _newRow(const char* S_func, uint32_t N_sz)
  * Distributors
  */
 
-int forAllRow_array_equal(int N_mode, int N_thread, void* Vp_thrData,
-	uint32_t, void* Vp_shareData, uint32_t*)
+/* Block distribution of Na_dim[0][0] rows: contiguous blocks of equal row
+ * counts, or (B_tri) of equal areas of the lower triangle, for products
+ * that compute only j <= i */
+static int _blockDist(const char* S_func, bool B_tri, int N_mode, int N_thread,
+	void* Vp_thrData, void* Vp_shareData)
 {
 	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shareData;
 	switch (N_mode) {
@@ -111,14 +118,17 @@ int forAllRow_array_equal(int N_mode, int N_thread, void* Vp_thrData,
 		uint32_t N_m = N_row < N_t ? N_row : N_t;
 		if (N_m == 0) return 0;
 		xThrRowBlock* Xa_slot = (xThrRowBlock*)Vp_thrData;
-		double R_step = (double)N_row / (double)N_m;
-		double R_s = 0.0;
+		/* Block t ends where the share (t + 1) / m of the rows, or of the
+		 * triangle's area (rows to the power 2), is reached */
+		uint32_t N_s = 0;
 		for (uint32_t t = 0; t < N_m; t++) {
-			Xa_slot[t].N_start = (uint32_t)(R_s + 0.5);
-			R_s += R_step;
-			uint32_t N_e = (uint32_t)(R_s + 0.5);
-			Xa_slot[t].N_end = N_e < N_row ? N_e : N_row;
+			double R_f = (double)(t + 1) / (double)N_m;
+			double R_e = (double)N_row * (B_tri ? sqrt(R_f) : R_f);
+			uint32_t N_e = t + 1 == N_m ? N_row : (uint32_t)(R_e + 0.5);
+			Xa_slot[t].N_start = N_s;
+			Xa_slot[t].N_end = N_e < N_s ? N_s : N_e < N_row ? N_e : N_row;
 			Xa_slot[t].N_done = 0;
+			N_s = Xa_slot[t].N_end;
 		}
 		N_proc = N_m;
 		return (int)N_m;
@@ -126,9 +136,24 @@ int forAllRow_array_equal(int N_mode, int N_thread, void* Vp_thrData,
 	case 5:
 		break;
 	default:
-		__halt_format("forAllRow_array_equal", SYST_INVL_DISTFUNC_CMD, N_mode);
+		__halt_format(S_func, SYST_INVL_DISTFUNC_CMD, N_mode);
 	}
 	return 0;
+}
+
+int forAllRow_array_equal(int N_mode, int N_thread, void* Vp_thrData,
+	uint32_t, void* Vp_shareData, uint32_t*)
+{
+	return _blockDist("forAllRow_array_equal", false, N_mode, N_thread, Vp_thrData,
+		Vp_shareData);
+}
+
+/* Blocks of equal areas of the lower triangle */
+static int forAllRow_array_lower(int N_mode, int N_thread, void* Vp_thrData,
+	uint32_t, void* Vp_shareData, uint32_t*)
+{
+	return _blockDist("forAllRow_array_lower", true, N_mode, N_thread, Vp_thrData,
+		Vp_shareData);
 }
 
 int forAllRow_array(int N_mode, int N_thread, void* Vp_thrData,
@@ -178,15 +203,17 @@ static inline void _rowAxpy(double* Ra_r, double R_x, const double* Ra_b, uint32
  * Thread functions
  */
 
+/* The thread functions on a plain job record (xThrMatJob): each computes
+ * its block of rows on the dense engine with its own packing */
+
 int thr_multMM_arraySSE_equal(int, void* Vp_shared, void* Vp_data, void*)
 {
 	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
 	xThrRowBlock* Xp_blk = (xThrRowBlock*)Vp_data;
 	uint32_t N_s = Xp_blk->N_start, N_n = Xp_blk->N_end - Xp_blk->N_start;
 	if (!N_n) return 0;
-	/* The block's rows through the single-thread kernel on a row view of A,
-	 * so that every row is computed exactly as sseMpM computes it; the
-	 * block's rows become the result's rows without a copy */
+	/* The block's rows through sseMpM on a row view of A; they become the
+	 * result's rows without a copy */
 	double** Ra_blk = sseMpM(Xp_job->Ra_mat[0] + N_s, N_n, Xp_job->Na_dim[0][1],
 		Xp_job->Ra_mat[1], Xp_job->Na_dim[1][0], Xp_job->Na_dim[1][1], NULL);
 	for (uint32_t i = 0; i < N_n; i++, Xp_blk->N_done++)
@@ -195,41 +222,16 @@ int thr_multMM_arraySSE_equal(int, void* Vp_shared, void* Vp_data, void*)
 	return 0;
 }
 
-/* Rows of S T computed together, so that each row of T is read once for
- * all of them */
-static const uint32_t N_ssGroup = 8;
-
 int thr_multSS_arraySSE_equal(int, void* Vp_shared, void* Vp_data, void*)
 {
 	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
 	xThrRowBlock* Xp_blk = (xThrRowBlock*)Vp_data;
-	double** Ra_S = Xp_job->Ra_mat[0];
-	double** Ra_Tf = Xp_job->Ra_mat[1];	/* T in full rows */
 	uint32_t N_n = Xp_job->Na_dim[0][0];
-	double* Ra_rows = _sseVector(N_ssGroup * sseAlignedCount(N_n));
-	for (uint32_t i0 = Xp_blk->N_start; i0 < Xp_blk->N_end; i0 += N_ssGroup) {
-		uint32_t N_g = std::min(N_ssGroup, Xp_blk->N_end - i0);
-		/* Full rows i of S: the stored part, then column i of later rows */
-		for (uint32_t g = 0; g < N_g; g++) {
-			uint32_t i = i0 + g;
-			double* Ra_row = Ra_rows + (size_t)g * sseAlignedCount(N_n);
-			memcpy(Ra_row, Ra_S[i], sizeof(double) * (i + 1));
-			for (uint32_t k = i + 1; k < N_n; k++) Ra_row[k] = Ra_S[k][i];
-		}
-		/* Row i of S T as the sum of the rows of T scaled by row i of S, in
-		 * the order of k, skipping zero off-diagonal factors: the
-		 * arithmetic of the single-thread symmetric product, so the two
-		 * agree to the last bit */
-		for (uint32_t k = 0; k < N_n; k++)
-			for (uint32_t g = 0; g < N_g; g++) {
-				uint32_t i = i0 + g;
-				double R_s = Ra_rows[(size_t)g * sseAlignedCount(N_n) + k];
-				if (R_s == 0.0 && k != i) continue;
-				_rowAxpy(Xp_job->Ra_res[i], R_s, Ra_Tf[k], N_n);
-			}
-		Xp_blk->N_done += N_g;
-	}
-	free(Ra_rows);
+	/* S as its lower triangle, T in full rows */
+	xGemmArg X = { Xp_job->Ra_mat[0], 's', Xp_job->Ra_mat[1], 'n', N_n, N_n, N_n,
+		Xp_job->Ra_res, false };
+	gemmRows(X, Xp_blk->N_start, Xp_blk->N_end);
+	Xp_blk->N_done = Xp_blk->N_end - Xp_blk->N_start;
 	return 0;
 }
 
@@ -237,23 +239,80 @@ int thr_multMMt_arraySSE_equal(int, void* Vp_shared, void* Vp_data, void*)
 {
 	xThrMatJob* Xp_job = (xThrMatJob*)Vp_shared;
 	xThrRowBlock* Xp_blk = (xThrRowBlock*)Vp_data;
-	double** Ra_A = Xp_job->Ra_mat[0];
-	double** Ra_B = Xp_job->Ra_mat[1];
 	double** Ra_R = Xp_job->Ra_res;
-	uint32_t N_c = Xp_job->Na_dim[0][1];
-	bool B_self = Ra_A == Ra_B;
-	uint32_t N_rB = Xp_job->Na_dim[1][0];
-	for (uint32_t i = Xp_blk->N_start; i < Xp_blk->N_end; i++, Xp_blk->N_done++) {
-		if (B_self) {
-			/* Only j <= i; (j, i) of a row owned by another thread is
-			 * written by the owner of row i alone */
-			for (uint32_t j = 0; j <= i; j++)
-				Ra_R[i][j] = Ra_R[j][i] = sseVV(Ra_A[i], N_c, Ra_A[j], KORVAN_NAN);
-		} else
-			for (uint32_t j = 0; j < N_rB; j++)
-				Ra_R[i][j] = sseVV(Ra_A[i], N_c, Ra_B[j], KORVAN_NAN);
-	}
+	bool B_self = Xp_job->Ra_mat[0] == Xp_job->Ra_mat[1];
+	/* A A': the block's rows up to the diagonal, then mirrored; (j, i) of a
+	 * row owned by another thread is written by the owner of row i alone */
+	xGemmArg X = { Xp_job->Ra_mat[0], 'n', Xp_job->Ra_mat[1], 't', Xp_job->Na_dim[0][0],
+		Xp_job->Na_dim[1][0], Xp_job->Na_dim[0][1], Ra_R, B_self };
+	gemmRows(X, Xp_blk->N_start, Xp_blk->N_end);
+	if (B_self)
+		for (uint32_t i = Xp_blk->N_start; i < Xp_blk->N_end; i++)
+			for (uint32_t j = 0; j < i; j++) Ra_R[j][i] = Ra_R[i][j];
+	Xp_blk->N_done = Xp_blk->N_end - Xp_blk->N_start;
 	return 0;
+}
+
+/* A row-split product on the dense engine: the job record (read by the
+ * block distributor through its first member), the operands, and op(B)
+ * packed once for all threads */
+struct xThrGemmJob {
+	xThrMatJob	X_mat;		/* Na_dim[0][0]: the count the distributor splits */
+	xGemmArg	X;
+	double*		Ra_packed;
+	bool		B_ownRows;	/* each thread allocates its result rows */
+	bool		B_mirror;	/* A A': the lower part is mirrored */
+};
+
+/* First pass: each thread packs a range of the column panels of op(B) */
+static int thr_gemmPack(int, void* Vp_shared, void* Vp_data, void*)
+{
+	xThrGemmJob* Xp_job = (xThrGemmJob*)Vp_shared;
+	xThrRowBlock* Xp_blk = (xThrRowBlock*)Vp_data;
+	gemmPackB(Xp_job->X, Xp_blk->N_start, Xp_blk->N_end, Xp_job->Ra_packed);
+	Xp_blk->N_done = Xp_blk->N_end - Xp_blk->N_start;
+	return 0;
+}
+
+/* Second pass: each thread computes its block of result rows, allocating
+ * them itself where asked (their pages are then first touched by the
+ * thread that fills them) */
+static int thr_gemmRows(int, void* Vp_shared, void* Vp_data, void*)
+{
+	xThrGemmJob* Xp_job = (xThrGemmJob*)Vp_shared;
+	xThrRowBlock* Xp_blk = (xThrRowBlock*)Vp_data;
+	const xGemmArg& X = Xp_job->X;
+	double** Ra_R = X.Ra_c;
+	if (Xp_job->B_ownRows)
+		for (uint32_t i = Xp_blk->N_start; i < Xp_blk->N_end; i++)
+			Ra_R[i] = _sseEmptyVec(X.N_n);
+	gemmRowsPacked(X, Xp_blk->N_start, Xp_blk->N_end, Xp_job->Ra_packed);
+	/* (j, i) of a row owned by another thread is written by the owner of
+	 * row i alone */
+	if (Xp_job->B_mirror)
+		for (uint32_t i = Xp_blk->N_start; i < Xp_blk->N_end; i++)
+			for (uint32_t j = 0; j < i; j++) Ra_R[j][i] = Ra_R[i][j];
+	Xp_blk->N_done = Xp_blk->N_end - Xp_blk->N_start;
+	return 0;
+}
+
+/* Runs X (result rows X.Ra_c) on the pool: op(B) packed by all threads,
+ * then the result rows split into one block per thread */
+static void _runGemm(const xGemmArg& X, bool B_ownRows, bool B_mirror)
+{
+	xThrGemmJob X_job;
+	memset(&X_job.X_mat, 0, sizeof(X_job.X_mat));
+	X_job.X = X;
+	X_job.B_ownRows = B_ownRows;
+	X_job.B_mirror = B_mirror;
+	X_job.Ra_packed = gemmPackedAlloc(X);
+	X_job.X_mat.Na_dim[0][0] = gemmPanelsB(X);
+	if (X.N_k)
+		WORKER()->run(thr_gemmPack, forAllRow_array_equal, &X_job, NULL, sizeof(xThrRowBlock));
+	X_job.X_mat.Na_dim[0][0] = X.N_m;
+	WORKER()->run(thr_gemmRows, X.B_lower ? forAllRow_array_lower : forAllRow_array_equal,
+		&X_job, NULL, sizeof(xThrRowBlock));
+	free(X_job.Ra_packed);
 }
 
 /* A row job's operands: the row the distributor handed out, the result
@@ -340,13 +399,11 @@ double** sseThrRowMM(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
 		return sseMpM(Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB, NULL);
 	if (N_cA != N_rB)
 		__halt_format("sseThrRowMM", SYST_INVL_DIM, (int)N_cA, (int)N_rB);
-	/* The threads hand over their rows; the array starts cleared so that
-	 * an empty product is well formed */
+	/* The threads allocate their rows; the array starts cleared so that an
+	 * empty product is well formed */
 	double** Ra_res = new double*[N_rA ? N_rA : 1]();
-	xThrMatJob X_job;
-	_setJob(X_job, Ra_res, Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB);
-	WORKER()->run(thr_multMM_arraySSE_equal, forAllRow_array_equal, &X_job,
-		NULL, sizeof(xThrRowBlock));
+	xGemmArg X = { Ra_A, 'n', Ra_B, 'n', N_rA, N_cB, N_cA, Ra_res, false };
+	_runGemm(X, true, false);
 	return Ra_res;
 }
 
@@ -356,14 +413,10 @@ double** sseThrRowSS(double** Ra_S, uint32_t N_n, double** Ra_T, uint32_t N_m)
 		return sseSpS(Ra_S, N_n, Ra_T, N_m);
 	if (N_n != N_m)
 		__halt_format("sseThrRowSS", SYST_INVL_DIM, (int)N_n, (int)N_m);
-	double** Ra_res = _sseEmptyMatrix(N_n, N_n);
-	/* T in full rows once, shared read-only by the threads */
-	double** Ra_Tf = sseSym2Mat(Ra_T, N_m);
-	xThrMatJob X_job;
-	_setJob(X_job, Ra_res, Ra_S, N_n, N_n, Ra_Tf, N_m, N_m);
-	WORKER()->run(thr_multSS_arraySSE_equal, forAllRow_array_equal, &X_job,
-		NULL, sizeof(xThrRowBlock));
-	deallocMatrix(Ra_Tf, N_m, (void*)1);
+	double** Ra_res = new double*[N_n ? N_n : 1]();
+	/* Both triangles are read directly while packing */
+	xGemmArg X = { Ra_S, 's', Ra_T, 's', N_n, N_n, N_n, Ra_res, false };
+	_runGemm(X, true, false);
 	return Ra_res;
 }
 
@@ -372,16 +425,15 @@ double** sseThrRowMMt(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
 {
 	if (Ra_B && N_cA != N_cB)
 		__halt_format("sseThrRowMMt", SYST_INVL_DIM, (int)N_cA, (int)N_cB);
+	bool B_self = !Ra_B || Ra_B == Ra_A;
 	if (!Ra_B) {
 		Ra_B = Ra_A;
 		N_rB = N_rA;
-		N_cB = N_cA;
 	}
-	double** Ra_res = _sseEmptyMatrix(N_rA, N_rB);
-	xThrMatJob X_job;
-	_setJob(X_job, Ra_res, Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB);
-	WORKER()->run(thr_multMMt_arraySSE_equal, forAllRow_array_equal, &X_job,
-		NULL, sizeof(xThrRowBlock));
+	/* A A' mirrors into rows of other threads: the rows exist beforehand */
+	double** Ra_res = B_self ? _sseEmptyMatrix(N_rA, N_rB) : new double*[N_rA ? N_rA : 1]();
+	xGemmArg X = { Ra_A, 'n', Ra_B, 't', N_rA, N_rB, N_cA, Ra_res, B_self };
+	_runGemm(X, !B_self, B_self);
 	return Ra_res;
 }
 

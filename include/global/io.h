@@ -10,8 +10,9 @@
 // Genotype matrix (Na_data): one row per kept sample, one byte per kept
 // variant holding the count of the variant's second allele (0, 1, 2) or
 // 247 (-9 as a signed byte) for a missing genotype.  Every row starts on a
-// 16-byte boundary and its length is rounded up to a multiple of 16 bytes;
-// the padding bytes are never read as genotypes.  The rows live in one
+// 64-byte boundary (a cache line) and its length is rounded up to a
+// multiple of 64 bytes, so that a decoder can write whole lines; the
+// padding bytes are never read as genotypes.  The rows live in one
 // block owned by the dataset (backed by huge pages where the system
 // offers them, so that a matrix of a gigabyte is mapped in a few hundred
 // page faults instead of a quarter million): code outside the dataset
@@ -505,8 +506,8 @@ int			loadFamilyList(const char* S_val, const char* S_desc, strSet& Sh_set);
 void		loadRegexList(const char* S_val, const char* S_desc,
 	std::vector<TRex*>& Xa_list);
 
-/* Genotype row length of N_variant variants (rounded up to 16 bytes) */
-inline size_t genoRowSize(uint32_t N_vrt) { return ((size_t)N_vrt + 15) & ~(size_t)15; }
+/* Genotype row length of N_variant variants (rounded up to 64 bytes) */
+inline size_t genoRowSize(uint32_t N_vrt) { return ((size_t)N_vrt + 63) & ~(size_t)63; }
 
 /* ---- Quality-control steps (global/io_qc.cpp) ---- */
 /* Exact Hardy-Weinberg p-value of the heterozygote and homozygote counts */
@@ -518,6 +519,10 @@ void		_mistest_sub(uint32_t N_samp, xVariant& X_v, uint32_t N_vIdx, uint8_t** Na
  * expected homozygous counts and the genotypes used through the pointers */
 double		_inbreed(uint32_t N_idx, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_t** Na_geno,
 	double* Rp_obs, double* Rp_exp, double* Rp_cnt);
+/* The same for the N_samp samples of the matrix at once, on the pool (each
+ * variant's term computed once): O, E, N and F (NaN when N = E) by data row */
+void		_inbreedAll(uint32_t N_samp, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_t** Na_geno,
+	double* Ra_obs, double* Ra_exp, double* Ra_cnt, double* Ra_F);
 /* Mendelian error and available-genotype counts per family (the mother's
  * FID), per sample data index and per variant position */
 struct xMendelStat {

@@ -22,9 +22,13 @@
 // kernels is 0 for "not given"; any other value, NaN included, multiplies.
 // Dimension errors are fatal and are checked before anything is written.
 // Dot products and sums accumulate the even- and odd-indexed terms of the
-// paired part separately and add the tail last; row-accumulating products
-// add scaled rows of the second operand in the order of the first operand's
-// elements.  The results therefore never depend on the thread count.
+// paired part separately and add the tail last.  The matrix products (A B,
+// A'B, A B', M'M, M M', their sym_ forms and the products with symmetric
+// operands) run on the packed-panel engine (utils/gemm.h): each element is
+// one running sum over the inner index in order, with a fused multiply-add
+// per term on processors with AVX2/AVX-512 and FMA and a product then a sum
+// otherwise, so the last bits may differ between such machines but never
+// with the thread count.
 #ifndef KORVAN_UTILS_MATOP_H
 #define KORVAN_UTILS_MATOP_H
 

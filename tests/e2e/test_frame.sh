@@ -1,18 +1,23 @@
 # The run frame: banner, features, completion, log, exit codes.
 . "$(dirname "$0")/lib.sh"
 
-# No arguments: banner, features, no dataset, completion line, res.log
+# No arguments: banner, features, no dataset, completion line, res.log.
+# The zlib version reported is the one of the library the binary loads
+# (taken from the file name of the shared library it resolves to)
+ZV=$(readlink -f "$(ldd "$KORVAN" 2>/dev/null | awk '/libz\.so/ { print $3 }')" 2>/dev/null |
+	sed -n 's/.*libz\.so\.\([0-9][0-9.]*[0-9]\)$/\1/p')
+[ -n "$ZV" ] || ZV=$(grep -h '#define ZLIB_VERSION' /usr/include/zlib.h | cut -d'"' -f2)
 run plain
 expect_rc plain 0
 expect_has plain.err " KORVAN - "
 expect_has plain.err " Version 1.3.2"
 expect_has plain.err "-------------------------------------------------------------"
-expect_has plain.err "Compiled features : zlib(ver. 1.2.11) SSE precise symmetry"
+expect_has plain.err "Compiled features : zlib(ver. $ZV) SSE precise symmetry"
 expect_has plain.err "No dataset were found, stop analyses"
 expect_has plain.err "KORVAN successfully complete at ["
 expect_file res.log
 expect_lacks res.log $'\033'
-expect_has res.log "[qzInit] Compiled features : zlib(ver. 1.2.11) SSE precise symmetry"
+expect_has res.log "[qzInit] Compiled features : zlib(ver. $ZV) SSE precise symmetry"
 expect_has res.log "[qzInit] [NOTE] Random seed set to"
 expect_has res.log "[logSet] [OUTPUT] Execution log is exported to [res.log]"
 expect_has res.log "[korvan_analysis] No dataset were found, stop analyses"

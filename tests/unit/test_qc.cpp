@@ -7,7 +7,10 @@
 #include "global/io.h"
 #include "global/option.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,6 +31,61 @@ TEST(QcHwe, ExactAgainstEnumeration)
 		N_cnt++;
 	}
 	EXPECT_GT(N_cnt, 10);
+}
+
+/* The whole distribution, every term computed and summed: the test stops
+ * its sweeps where the terms reach 0, which must not change a bit */
+static double hweWhole(int32_t N_het, int32_t N_hom1, int32_t N_hom2)
+{
+	int64_t N_r = std::min(N_hom1, N_hom2), N_c = std::max(N_hom1, N_hom2), N_h = N_het;
+	int64_t N_n = N_h + N_r + N_c;
+	if (!N_n) return 1.0;
+	int64_t N_m = 2 * N_r + N_h;
+	std::vector<double> Ra_p((size_t)N_m + 1, 0.0);
+	int64_t N_mid = N_m * (2 * N_n - N_m) / (2 * N_n);
+	if ((N_mid & 1) != (N_m & 1)) N_mid++;
+	int64_t N_cr = (N_m - N_mid) / 2, N_cc = N_n - N_mid - N_cr;
+	Ra_p[N_mid] = 1.0;
+	double R_sum = 1.0;
+	for (int64_t k = N_mid; k > 1; k -= 2, N_cr++, N_cc++) {
+		Ra_p[k - 2] = Ra_p[k] * (double)k * (double)(k - 1) / (4.0 * (double)(N_cr + 1) * (double)(N_cc + 1));
+		R_sum += Ra_p[k - 2];
+	}
+	N_cr = (N_m - N_mid) / 2;
+	N_cc = N_n - N_mid - N_cr;
+	for (int64_t k = N_mid; k <= N_m - 2; k += 2, N_cr--, N_cc--) {
+		Ra_p[k + 2] = Ra_p[k] * 4.0 * (double)N_cr * (double)N_cc / ((double)(k + 2) * (double)(k + 1));
+		R_sum += Ra_p[k + 2];
+	}
+	for (double& R : Ra_p) R /= R_sum;
+	double R_pv = 0;
+	for (double R : Ra_p) if (R <= Ra_p[N_h]) R_pv += R;
+	return R_pv > 1.0 ? 1.0 : R_pv;
+}
+
+TEST(QcHwe, StoppedSweepsGiveTheWholeDistributionsValue)
+{
+	/* Small, large, balanced, extreme and far-tail counts */
+	std::vector<std::array<int32_t, 3>> Xa = { { 0, 0, 0 }, { 0, 1, 0 }, { 1, 0, 0 }, { 0, 5, 5 },
+		{ 3, 2, 1 }, { 500, 250, 250 }, { 0, 5000, 5000 }, { 10000, 0, 0 }, { 4200, 4900, 900 },
+		{ 1, 9998, 1 }, { 120, 9870, 10 }, { 4988, 2506, 2506 }, { 3000, 7000, 0 },
+		{ 2, 40000, 3 }, { 20000, 15000, 15000 }, { 4444, 555, 5001 } };
+	for (int32_t h = 0; h <= 60; h += 7)
+		for (int32_t a = 0; a <= 60; a += 5)
+			for (int32_t b = 0; b <= 60; b += 11) Xa.push_back({ h, a, b });
+	/* Random tables, observed counts anywhere from the low to the high tail */
+	uint32_t N_seed = 12345;
+	auto rnd = [&](uint32_t N) { N_seed = N_seed * 1103515245u + 12345u; return (N_seed >> 8) % N; };
+	for (int r = 0; r < 400; r++) {
+		int32_t N_n = 1 + (int32_t)rnd(r < 200 ? 300 : 20000);
+		int32_t N_a = (int32_t)rnd((uint32_t)N_n + 1), N_h = (int32_t)rnd((uint32_t)(N_n - N_a) + 1);
+		Xa.push_back({ N_h, N_a, N_n - N_a - N_h });
+	}
+	for (auto& X : Xa) {
+		double R_want = hweWhole(X[0], X[1], X[2]), R_got = variantHWE(X[0], X[1], X[2]);
+		EXPECT_EQ(memcmp(&R_want, &R_got, sizeof(double)), 0)
+			<< X[0] << "/" << X[1] << "/" << X[2] << ": " << R_got << " vs " << R_want;
+	}
 }
 
 TEST(QcHwe, NegativeCountIsFatal)

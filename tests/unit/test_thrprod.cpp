@@ -1,9 +1,11 @@
-// Threaded row-split products: the same result with 1, 2 and 8 threads as
-// the single-thread kernels, the row distributors' blocks, and the plain
-// and three-factor variants against plain loops.
+// Threaded row-split products: the same result with 1, 3 and 8 threads as
+// the single-thread kernels, on every kernel kind this processor runs, the
+// row distributors' blocks, and the plain and three-factor variants against
+// plain loops.
 #include <gtest/gtest.h>
 
 #include "utils/thrprod.h"
+#include "utils/gemm.h"
 #include "utils/matop.h"
 #include "utils/matrices/sym.h"
 #include "utils/memmgr.h"
@@ -64,11 +66,21 @@ class ThrProd : public ::testing::Test
 {
 protected:
 	int N_optThread = 0;
-	void SetUp() override { N_optThread = OPTION()->N_thread; }
+	eGemmKind X_kind = GEMM_BASE;
+	void SetUp() override { N_optThread = OPTION()->N_thread; X_kind = gemmKind(); }
 	void TearDown() override
 	{
 		WORKER()->clear();
 		OPTION()->N_thread = N_optThread;
+		gemmForceKind(X_kind);
+	}
+	/* The kernel kinds this processor runs */
+	static std::vector<eGemmKind> kinds()
+	{
+		std::vector<eGemmKind> Xa_ret;
+		for (eGemmKind X : { GEMM_BASE, GEMM_AVX2, GEMM_AVX512 })
+			if (gemmKindSupported(X)) Xa_ret.push_back(X);
+		return Xa_ret;
 	}
 	void useThreads(int N_thr)
 	{
@@ -82,22 +94,29 @@ protected:
 
 TEST_F(ThrProd, RowSplitGeneralProductEqualsTheSingleThreadKernel)
 {
+	/* Row counts that split into blocks crossing the tiles and the row
+	 * blocks of the engine */
 	struct { uint32_t r, n, c; } Xa_case[] = {
 		{ 1, 1, 1 }, { 5, 3, 7 }, { 17, 33, 9 }, { 64, 129, 65 }, { 3, 300, 2 },
+		{ 401, 270, 37 },
 	};
-	for (auto& X : Xa_case) {
-		double** A = randRows(X.r, X.n, X.r + X.n);
-		double** B = randRows(X.n, X.c, X.c + 7);
-		double** Ref = sseMpM(A, X.r, X.n, B, X.n, X.c);
-		for (int N_thr : { 1, 2, 8 }) {
-			useThreads(N_thr);
-			double** R = sseThrRowMM(A, X.r, X.n, B, X.n, X.c);
-			expectSame(R, Ref, X.r, X.c);
-			deallocMatrix(R, X.r, (void*)1);
+	for (eGemmKind X_k : kinds()) {
+		gemmForceKind(X_k);
+		SCOPED_TRACE(gemmKindName(X_k));
+		for (auto& X : Xa_case) {
+			double** A = randRows(X.r, X.n, X.r + X.n);
+			double** B = randRows(X.n, X.c, X.c + 7);
+			double** Ref = sseMpM(A, X.r, X.n, B, X.n, X.c);
+			for (int N_thr : { 1, 3, 8 }) {
+				useThreads(N_thr);
+				double** R = sseThrRowMM(A, X.r, X.n, B, X.n, X.c);
+				expectSame(R, Ref, X.r, X.c);
+				deallocMatrix(R, X.r, (void*)1);
+			}
+			deallocMatrix(Ref, X.r, (void*)1);
+			deallocMatrix(A, X.r, (void*)1);
+			deallocMatrix(B, X.n, (void*)1);
 		}
-		deallocMatrix(Ref, X.r, (void*)1);
-		deallocMatrix(A, X.r, (void*)1);
-		deallocMatrix(B, X.n, (void*)1);
 	}
 	useThreads(2);
 	double** A = randRows(2, 3, 1);
@@ -108,19 +127,23 @@ TEST_F(ThrProd, RowSplitGeneralProductEqualsTheSingleThreadKernel)
 
 TEST_F(ThrProd, RowSplitSymmetricProductEqualsTheSingleThreadKernel)
 {
-	for (uint32_t n : { 1u, 2u, 3u, 8u, 31u, 100u }) {
-		double** S = randSym(n, n);
-		double** T = randSym(n, n + 100);
-		double** Ref = sseSpS(S, n, T, n);
-		for (int N_thr : { 1, 2, 8 }) {
-			useThreads(N_thr);
-			double** R = sseThrRowSS(S, n, T, n);
-			expectSame(R, Ref, n, n);
-			deallocMatrix(R, n, (void*)1);
+	for (eGemmKind X_k : kinds()) {
+		gemmForceKind(X_k);
+		SCOPED_TRACE(gemmKindName(X_k));
+		for (uint32_t n : { 1u, 2u, 3u, 8u, 31u, 100u, 293u }) {
+			double** S = randSym(n, n);
+			double** T = randSym(n, n + 100);
+			double** Ref = sseSpS(S, n, T, n);
+			for (int N_thr : { 1, 3, 8 }) {
+				useThreads(N_thr);
+				double** R = sseThrRowSS(S, n, T, n);
+				expectSame(R, Ref, n, n);
+				deallocMatrix(R, n, (void*)1);
+			}
+			deallocMatrix(Ref, n, (void*)1);
+			deallocMatrix(S, n, (void*)1);
+			deallocMatrix(T, n, (void*)1);
 		}
-		deallocMatrix(Ref, n, (void*)1);
-		deallocMatrix(S, n, (void*)1);
-		deallocMatrix(T, n, (void*)1);
 	}
 	/* Two identities of order 3 give the full identity */
 	useThreads(2);
@@ -137,25 +160,89 @@ TEST_F(ThrProd, RowSplitSymmetricProductEqualsTheSingleThreadKernel)
 
 TEST_F(ThrProd, TransposedProductSameForEveryThreadCount)
 {
+	struct { uint32_t rA, rB, c; } Xa_case[] = { { 23, 11, 17 }, { 150, 41, 300 } };
+	for (eGemmKind X_k : kinds()) {
+		gemmForceKind(X_k);
+		SCOPED_TRACE(gemmKindName(X_k));
+		for (auto& X : Xa_case) {
+			double** A = randRows(X.rA, X.c, 3);
+			double** B = randRows(X.rB, X.c, 4);
+			double** Ref = sseMpMt(A, X.rA, X.c, B, X.rB, X.c);
+			double** RefSelf = sseMpMt(A, X.rA, X.c);
+			for (int N_thr : { 1, 3, 8 }) {
+				useThreads(N_thr);
+				double** R = sseThrRowMMt(A, X.rA, X.c, B, X.rB, X.c);
+				expectSame(R, Ref, X.rA, X.rB);
+				deallocMatrix(R, X.rA, (void*)1);
+				double** Q = sseThrRowMMt(A, X.rA, X.c, NULL, 0, 0);
+				expectSame(Q, RefSelf, X.rA, X.rA);
+				deallocMatrix(Q, X.rA, (void*)1);
+			}
+			deallocMatrix(Ref, X.rA, (void*)1);
+			deallocMatrix(RefSelf, X.rA, (void*)1);
+			deallocMatrix(A, X.rA, (void*)1);
+			deallocMatrix(B, X.rB, (void*)1);
+		}
+	}
 	double** A = randRows(23, 17, 3);
 	double** B = randRows(11, 17, 4);
-	double** Ref = sseMpMt(A, 23, 17, B, 11, 17);
-	double** RefSelf = sseMpMt(A, 23, 17);
-	for (int N_thr : { 1, 2, 8 }) {
-		useThreads(N_thr);
-		double** R = sseThrRowMMt(A, 23, 17, B, 11, 17);
-		expectSame(R, Ref, 23, 11);
-		deallocMatrix(R, 23, (void*)1);
-		double** Q = sseThrRowMMt(A, 23, 17, NULL, 0, 0);
-		expectSame(Q, RefSelf, 23, 23);
-		deallocMatrix(Q, 23, (void*)1);
-	}
 	EXPECT_EXIT(sseThrRowMMt(A, 23, 17, B, 11, 16), ::testing::ExitedWithCode(1),
 		"Invalid dimension match");
-	deallocMatrix(Ref, 23, (void*)1);
-	deallocMatrix(RefSelf, 23, (void*)1);
 	deallocMatrix(A, 23, (void*)1);
 	deallocMatrix(B, 11, (void*)1);
+}
+
+TEST_F(ThrProd, BlockThreadFunctionsOnAPlainJobRecord)
+{
+	/* The thread functions run by a caller's own job record with the block
+	 * distributor: A B (rows handed over), S T (T in full rows) and A A' */
+	const uint32_t r = 37, n = 29;
+	double** A = randRows(r, n, 21);
+	double** B = randRows(n, n, 22);
+	double** S = randSym(n, 23);
+	double** T = randSym(n, 24);
+	double** Tf = sseSym2Mat(T, n);
+	double** RefMM = sseMpM(A, r, n, B, n, n);
+	double** RefSS = sseSpS(S, n, T, n);
+	double** RefMMt = sseMpMt(A, r, n);
+	for (int N_thr : { 3, 8 }) {
+		useThreads(N_thr);
+		xThrMatJob X_job;
+		memset(&X_job, 0, sizeof(X_job));
+		X_job.N_mat = 2;
+		X_job.Ra_res = new double*[r]();
+		X_job.Ra_mat[0] = A; X_job.Ra_mat[1] = B;
+		X_job.Na_dim[0][0] = r; X_job.Na_dim[0][1] = n;
+		X_job.Na_dim[1][0] = n; X_job.Na_dim[1][1] = n;
+		WORKER()->run(thr_multMM_arraySSE_equal, forAllRow_array_equal, &X_job, NULL,
+			sizeof(xThrRowBlock));
+		expectSame(X_job.Ra_res, RefMM, r, n);
+		deallocMatrix(X_job.Ra_res, r, (void*)1);
+
+		X_job.Ra_res = _sseEmptyMatrix(n, n);
+		X_job.Ra_mat[0] = S; X_job.Ra_mat[1] = Tf;
+		X_job.Na_dim[0][0] = n;
+		WORKER()->run(thr_multSS_arraySSE_equal, forAllRow_array_equal, &X_job, NULL,
+			sizeof(xThrRowBlock));
+		expectSame(X_job.Ra_res, RefSS, n, n);
+		deallocMatrix(X_job.Ra_res, n, (void*)1);
+
+		X_job.Ra_res = _sseEmptyMatrix(r, r);
+		X_job.Ra_mat[0] = A; X_job.Ra_mat[1] = A;
+		X_job.Na_dim[0][0] = r; X_job.Na_dim[1][0] = r;
+		WORKER()->run(thr_multMMt_arraySSE_equal, forAllRow_array_equal, &X_job, NULL,
+			sizeof(xThrRowBlock));
+		expectSame(X_job.Ra_res, RefMMt, r, r);
+		deallocMatrix(X_job.Ra_res, r, (void*)1);
+	}
+	deallocMatrix(RefMM, r, (void*)1);
+	deallocMatrix(RefSS, n, (void*)1);
+	deallocMatrix(RefMMt, r, (void*)1);
+	deallocMatrix(Tf, n, (void*)1);
+	deallocMatrix(A, r, (void*)1);
+	deallocMatrix(B, n, (void*)1);
+	deallocMatrix(S, n, (void*)1);
+	deallocMatrix(T, n, (void*)1);
 }
 
 TEST_F(ThrProd, PlainAndThreeFactorProductsAgainstPlainLoops)

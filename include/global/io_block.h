@@ -1,0 +1,146 @@
+// Variant blocks: the way analyses read genotypes.
+//
+// The dataset keeps its genotype matrix sample-major (one row of one-byte
+// codes per kept sample, see io.h), so one variant is a column read with a
+// stride of a whole row: a cache miss per sample.  A per-variant statistic
+// therefore never walks a column of the matrix.  It reads a variant block:
+// a tile of B consecutive kept variants x all kept samples, transposed once
+// from the sample-major matrix into variant-major rows, so that each
+// variant's genotypes are one contiguous, aligned run of bytes (and, when
+// asked, of doubles), and a block of variants is a B x N matrix ready for a
+// matrix product (tile times a sample vector, tile times tile transposed).
+//
+// Using it from a thread function: make one cVariantBlock per thread and
+// job (it allocates its tile once, sized for B variants), then load the
+// blocks of the thread's own variant range one after another:
+//
+//     int thrStat(int N_idx, void* Vp_shared, void* Vp_slot, void* Vp_res) {
+//         cIO* Cp_IO = ...;                    // from the shared data
+//         uint32_t* Np = (uint32_t*)Vp_slot;   // {first, end} variant
+//         cVariantBlock C_b(Cp_IO, KORVAN_VBLOCK);
+//         for (uint32_t v = Np[0]; v < Np[1]; v += C_b.capacity()) {
+//             C_b.load(v, std::min(C_b.capacity(), Np[1] - v));
+//             for (uint32_t k = 0; k < C_b.size(); k++) {
+//                 const uint8_t* Na_g = C_b.codes(k);   // variant v + k
+//                 ... Na_g[0 .. sizeSample()) ...
+//             }
+//         }
+//     }
+//
+// driven by runRanges(N_variant, ...) below or by forAllVariant_equal: each
+// thread writes only the results of its own variants, so the results do not
+// depend on the thread count.  Per-sample statistics read the matrix rows
+// themselves (already contiguous) over sample ranges, with the same helpers.
+//
+// Choosing B: KORVAN_VBLOCK (256) for byte codes: a block reads 256
+// consecutive bytes (four cache lines) of each sample row, which the
+// hardware prefetches well, and the tile (256 x N bytes) stays in the
+// second-level cache up to a few thousand samples and in the last-level
+// cache beyond.  With doubles (8 bytes a cell) take blockSizeFor(N, 8):
+// the largest multiple of 16 variants whose tile fits about 2 MiB, at least
+// 16.
+//
+// What the tile holds: codes(k) is the row of variant first()+k: N bytes,
+// one per kept sample in data-row order, 0/1/2 (count of the counted
+// allele) or KORVAN_MISGENO (247) for a missing genotype, exactly the
+// matrix cells.  Rows start on 64-byte boundaries, stride() bytes apart;
+// the padding bytes after the N-th are 0 and are not genotypes.
+//
+// Centring and standardisation (values(k), after centre()): with p the
+// given frequency of the counted allele of the variant (for example
+// getMAF()[v].R_maf), a genotype g becomes g - 2p (centred) or
+// (g - 2p) / sqrt(2p(1 - p)) (standardised); a missing genotype becomes 0,
+// the value of the mean.  A variant with p = 0 or p = 1 has no spread: its
+// standardised values are all 0.  Rows of doubles start on 64-byte
+// boundaries, dstride() doubles apart, the padding is 0.0, and rows() gives
+// row pointers for the matrix kernels.
+//
+// Cost: load() reads B x N bytes once (16 x 16 byte transposes in vector
+// registers) and writes the tile once; centre() one pass over the tile with
+// a four-entry table per variant.  Memory: B x N bytes, plus 8 B x N bytes
+// once centre() has been called.
+#ifndef KORVAN_GLOBAL_IO_BLOCK_H
+#define KORVAN_GLOBAL_IO_BLOCK_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace PRAXEL {
+
+class cIO;
+
+/* Default block size for byte codes */
+const uint32_t KORVAN_VBLOCK = 256;
+
+/* Largest multiple of 16 variants whose tile of N_samp cells of N_cellSz
+ * bytes fits about 2 MiB (at least 16) */
+uint32_t	blockSizeFor(uint32_t N_samp, uint32_t N_cellSz);
+
+class cVariantBlock
+{
+	uint8_t**	Na_rows;	/* the sample-major matrix */
+	uint32_t	N_samp;
+	uint32_t	N_vrt;		/* variants of the matrix */
+	uint32_t	N_cap;		/* B */
+	uint32_t	N_first;
+	uint32_t	N_cnt;
+	size_t		N_stride;	/* bytes between code rows */
+	size_t		N_dstride;	/* doubles between value rows */
+	uint8_t*	Na_tile;
+	double*		Ra_tile;	/* made by the first centre() */
+	double**	Ra_rows;
+public:
+	/* A tile for up to N_cap variants of the dataset's current matrix */
+	cVariantBlock(cIO* Cp_IO, uint32_t N_cap = KORVAN_VBLOCK);
+	/* The same over a bare sample-major matrix of N_samp rows of N_vrt
+	 * variants (rows laid out as in the dataset: genoRowSize(N_vrt) bytes) */
+	cVariantBlock(uint8_t** Na_mat, uint32_t N_samp, uint32_t N_vrt,
+		uint32_t N_cap = KORVAN_VBLOCK);
+	~cVariantBlock();
+	cVariantBlock(const cVariantBlock&) = delete;
+	cVariantBlock& operator=(const cVariantBlock&) = delete;
+
+	/* Fills the tile with variants [N_v0, N_v0 + N_b), N_b <= capacity() */
+	void		load(uint32_t N_v0, uint32_t N_b);
+	/* Fills the values of the loaded variants: centred (B_std 0) or
+	 * standardised (B_std 1) with Ra_freq[first() + k] as p of row k */
+	void		centre(const double* Ra_freq, char B_std);
+
+	uint32_t	capacity() const { return N_cap; }
+	uint32_t	first() const { return N_first; }
+	uint32_t	size() const { return N_cnt; }
+	uint32_t	samples() const { return N_samp; }
+	size_t		stride() const { return N_stride; }
+	size_t		dstride() const { return N_dstride; }
+	const uint8_t*	codes(uint32_t k) const { return Na_tile + N_stride * k; }
+	const double*	values(uint32_t k) const { return Ra_tile + N_dstride * k; }
+	/* Row pointers of the values (size() rows of samples() doubles) */
+	double**	rows() { return Ra_rows; }
+};
+
+/* Counts of the codes 0, 1, 2 and KORVAN_MISGENO among N bytes, into
+ * Na_cnt[0..3] (added to what is there); other bytes are not counted.
+ * Vector compares, horizontal sums every 255 vectors */
+void		countCodes(const uint8_t* Na_g, size_t N, uint32_t* Na_cnt);
+/* The same over the bytes whose mask byte is 0xFF (mask bytes 0 or 0xFF) */
+void		countCodesMasked(const uint8_t* Na_g, const uint8_t* Na_mask, size_t N,
+	uint32_t* Na_cnt);
+
+/* Work on a range of items for runRanges: (thread index, first, end
+ * exclusive, data) */
+typedef void (*fnRange)(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data);
+/* Splits [0, N) into one contiguous range per pool thread (in thread
+ * order, as forAllVariant_equal does) and runs H_fn on each; on the main
+ * thread alone when the pool is not started or N is small */
+void		runRanges(uint32_t N, fnRange H_fn, void* Vp_data);
+
+/* Appends printf-formatted text to S_out: the rows of a table formatted by
+ * the pool threads, each into its own text, are written by the main
+ * thread in thread order, so the file is the same for any thread count */
+void		appendf(std::string& S_out, const char* S_fmt, ...)
+	__attribute__((format(printf, 2, 3)));
+
+} // namespace PRAXEL
+
+#endif
