@@ -5,10 +5,10 @@
 // its contiguous row of codes: the codes 0, 1, 2 weigh w, a missing code
 // weighs w times the sample's ploidy times the all-sample frequency.
 #include "analyses/qls.h"
-#include "analyses/codetile.h"
 #include "analyses/ppp.h"
 #include "global/common.h"
 #include "global/io.h"
+#include "global/io_block.h"
 #include "global/option.h"
 #include "output/tableexport.h"
 #include "utils/chrom.h"
@@ -176,7 +176,7 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 	std::vector<double> Ra_ya, Ra_wa;
 	Na_use.reserve(N);
 
-	cCodeTile C_t(Cp_IO, B_codes ? 64 : 1);
+	cVariantBlock C_t(Cp_IO, B_codes ? KORVAN_VBLOCK : 16);
 	cTimer C_tm;
 	for (uint32_t v0 = 0; v0 < N_v; v0 += C_t.capacity()) {
 		uint32_t N_b = std::min(C_t.capacity(), N_v - v0);

@@ -6,10 +6,10 @@
 // the result rows (one per phenotype, two doubles per variant).  The main
 // thread writes the table and the adjusted tables afterwards.
 #include "analyses/tdt.h"
-#include "analyses/codetile.h"
 #include "analyses/famstr.h"
 #include "global/common.h"
 #include "global/io.h"
+#include "global/io_block.h"
 #include "global/option.h"
 #include "global/worker.h"
 #include "output/exporter.h"
@@ -176,7 +176,7 @@ static void famTestRange(xFamTestShare* Xp, uint32_t N_s, uint32_t N_e)
 	uint32_t N_p = X_u.N_pheno;
 	size_t N_row = 2 * (size_t)Xp->Cp_IO->sizeVariant();
 	std::vector<uint32_t> Na_cnt(2 * (size_t)N_p + 1), Na_work(4 * (size_t)N_p + 1);
-	cCodeTile C_b(Xp->Cp_IO, 64);
+	cVariantBlock C_b(Xp->Cp_IO, KORVAN_VBLOCK);
 	for (uint32_t v0 = N_s; v0 < N_e; v0 += C_b.capacity()) {
 		C_b.load(v0, std::min(C_b.capacity(), N_e - v0));
 		for (uint32_t j = 0; j < C_b.size(); j++) {
