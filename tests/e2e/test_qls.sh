@@ -2,8 +2,9 @@
 # the numpy computation of make_qls.py (qls_ref.tsv: six significant
 # digits, the precision of the table), the null calibration of a 0/1
 # trait, the --genemiss gate, the table's columns and forms, the row
-# filters and the dataset without phenotype.  The relatedness-matrix forms
-# are checked in tests/unit/test_qls.cpp.
+# filters and the dataset without phenotype; with K loaded by --cor
+# (fx.kin), the default and --avail forms.  The relatedness-matrix forms
+# are also checked, without the loader, in tests/unit/test_qls.cpp.
 . "$(dirname "$0")/lib.sh"
 T=$DATA/tdt
 
@@ -28,6 +29,18 @@ same_as ind.simple.qls.res 7
 run inda --bed "$T/fx" --qls --indep --avail --out inda
 expect_rc inda 0
 same_as inda.simple.qls.res 9
+
+# K loaded from a square text matrix
+run cor --bed "$T/fx" --qls --cor "$T/fx.kin" --out cor
+if grep -qF "ERROR CODE : NULL_FEATURE" cor.err; then
+	echo "note: --cor input is not available in this build; the loaded-matrix forms are left to the unit test"
+else
+	expect_rc cor 0
+	same_as cor.simple.qls.res 3
+	run cora --bed "$T/fx" --qls --cor "$T/fx.kin" --avail --out cora
+	expect_rc cora 0
+	same_as cora.simple.qls.res 5
+fi
 
 # --genemiss 0: only the variants without a missing genotype are tested
 run gm --bed "$T/fx" --qls --indep --genemiss 0 --out gm
