@@ -1,33 +1,85 @@
 // Empirical relatedness matrix of the samples, or one loaded from a matrix
 // file (--cor): the shared relatedness result of most mixed-model tests.
 //
-// Not available in this version: the class keeps its name, constructors
-// and getter so that the dispatcher and the dataset's accessors reach it;
-// computing or loading stops with the not-available error naming the
-// option that asked.  The relatedness work replaces this header and
-// analyses/corr.cpp.
+// Computed form (run()): by default the genomic relationship matrix
+//   A(i, j) = sum_k z_ik z_jk / N_ij,   z = (g - 2p) / sqrt(2p(1 - p)),
+// over the variants usable for relatedness (founder frequency p within
+// --cormaf, autosomal), N_ij the number of those both samples carry a
+// genotype at (a missing genotype has z = 0), with the diagonal
+// 1 + mean_k (g^2 - (1 + 2p) g + 2p^2) / (2p(1 - p)) over the usable
+// variants the sample carries.  Variants are taken in blocks: a block is
+// standardised into a variant-major tile (O(n x block) memory) and
+// multiplied into the running n x n sum with the packed-panel product
+// kernels; the pairs' missing-genotype counts come from 64-bit masks and
+// population counts.  The standardised samples x variants matrix is never
+// built.  Other estimators (--ibs, --hamming, --baldingnichols,
+// --corpearson, --ktau, --empktau, --medcor) compare two sample rows per
+// pair on the worker pool.  Then --cordiag1, --x2, the exports of
+// --makecor (square, paired, "kin" and GCTA binary forms) and, under
+// --founderonly (founders only), the end of the run.
+//
+// Loaded form: square text matrices with or without a header of IIDs,
+// paired lists, the "kin" binary form and GCTA GRM files (binary
+// prefix.grm.bin/.grm.id, or the text list prefix.grm.gz).
+//
+// Every pool job writes only its own rows (and their mirror cells), and
+// every element is one sum in variant order: --thread 1 and --thread N give
+// the same matrix bit for bit.  Memory: the n x n doubles, n x n pair
+// counts, and one tile of n x block doubles.
 #ifndef KORVAN_ANALYSES_CORR_H
 #define KORVAN_ANALYSES_CORR_H
 
 #include "global/analysis.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace PRAXEL {
 
 class cPPPAnalysisV2;
+struct xSample;
 
 class cCorrAnalysis : public cAnalysis
 {
 	cPPPAnalysisV2*	Cp_anaPPP;
-	double**		Ra_corr;
+	uint32_t		N_sz;		/* matrix rows */
+	double**		Ra_corr;	/* N_sz x N_sz, full; null while the identity */
+	uint32_t**		Na_corrN;	/* pair counts (computed form), else null */
+	bool			B_idt;		/* the identity matrix (--indep) */
+	/* Sample of each matrix row: data order, or founders under --founderonly */
+	std::vector<xSample*>	Xa_rows;
+	/* Names of the rows of a matrix loaded without a dataset */
+	std::vector<std::string>	Sa_names;
+
+	void		_alloc(uint32_t N_n, bool B_counts);
+	void		_compute();
+	void		_defaultGRM(bool B_bn);
+	void		_rowsJob(int N_kind);
+	void		_tauTwoStage();
+	void		_x2adjust();
+	void		_export();
+	void		_exportAlt();
+	/* Loading */
+	void		_readGRMids(const std::string& S_id, std::vector<int32_t>& Na_row);
+	void		_loadGRM(const char* S_path);
+	void		_loadGRMtext(const char* S_path);
+	void		_loadKin(const char* S_path);
+	void		_loadPaired(const char* S_path);
+	void		_loadSquare(const char* S_path);
+	int32_t		_rowOfIID(const std::string& S_iid);
 public:
-	/* Empirical relatedness from the standardised genotypes (run computes) */
+	/* Empirical relatedness from the genotypes (run computes) */
 	cCorrAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP);
 	/* Loaded from a matrix file; run is not called */
 	cCorrAnalysis(cIO* Cp_inpIO, const char* S_path);
-	~cCorrAnalysis() {}
+	~cCorrAnalysis();
 	void		run();
 	/* The samples x samples matrix (full rows, data order), owned here */
 	double**	getCorr();
+	uint32_t	size() const { return N_sz; }
+	/* Pair counts (rows of N_sz values) of the computed form, else null */
+	uint32_t**	getCounts() { return Na_corrN; }
 };
 
 } // namespace PRAXEL

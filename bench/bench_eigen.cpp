@@ -1,13 +1,22 @@
 // The symmetric eigendecomposition with eigenvectors on relatedness-like
-// matrices of order 500, 1000 and 2000: EIGENDECOMPOSITION against the
-// reference LAPACK dsyev (QL/QR) and dsyevd (divide and conquer), all
-// single-threaded, on the same seeded input.  The input is the empirical
-// relatedness Z Z' / p of standardised genotypes (p = 2n variants, allele
-// frequencies uniform on [0.05, 0.5]), the matrix the variance-component
-// analyses decompose.
-#include <benchmark/benchmark.h>
+// matrices: EIGENDECOMPOSITION against LAPACK's dsyevd (divide and conquer)
+// from a LAPACK library named on the command line and loaded at run time, so
+// one binary times OpenBLAS and the netlib reference alike and says which
+// file it loaded.  The input is the empirical relatedness Z Z' / p of
+// standardised genotypes (p = 2n variants, allele frequencies uniform on
+// [0.05, 0.5]), the matrix the variance-component analyses decompose.
+//
+// Usage: bench_eigen LAPACK_LIBRARY THREADS N...
+// Prints one line per n: "n ours_ms peer_ms" (best of three runs each) after
+// a line naming the LAPACK and BLAS files that were loaded.  Our thread
+// count is THREADS; the peer's follows OPENBLAS_NUM_THREADS, which the
+// calling script sets to the same number.
+#include <dlfcn.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -15,17 +24,16 @@
 #include "utils/eigen.h"
 #include "utils/matop.h"
 #include "utils/memmgr.h"
+#include "global/option.h"
+#include "global/worker.h"
 
 using namespace PRAXEL;
 
-extern "C" {
-void dsyev_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda,
-	double* w, double* work, const int* lwork, int* info);
-void dsyevd_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda,
-	double* w, double* work, const int* lwork, int* iwork, const int* liwork, int* info);
-}
-
 namespace {
+
+typedef void (*fnDsyevd)(const char* jobz, const char* uplo, const int* n, double* a,
+	const int* lda, double* w, double* work, const int* lwork, int* iwork, const int* liwork,
+	int* info);
 
 struct xInput {
 	uint32_t			n;
@@ -53,71 +61,70 @@ struct xInput {
 		deallocMatrix(F, n, (void*)1);
 		deallocMatrix(Z, n, (void*)1);
 	}
+	~xInput() { deallocMatrix(S, n, (void*)1); }
 };
 
-xInput& input(uint32_t n)
+double nowMs()
 {
-	static xInput X500(500), X1000(1000), X2000(2000);
-	return n == 500 ? X500 : n == 1000 ? X1000 : X2000;
+	return std::chrono::duration<double, std::milli>(
+		std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void BM_EIGENDECOMPOSITION(benchmark::State& st)
+const char* fileOf(void* Vp_sym)
 {
-	xInput& X = input((uint32_t)st.range(0));
-	for (auto _ : st) {
-		double** V = NULL;
-		double* e = EIGENDECOMPOSITION(X.S, (int)X.n, &V, 0, 0);
-		benchmark::DoNotOptimize(e[0]);
-		st.PauseTiming();
-		free(e);
-		deallocMatrix(V, X.n, (void*)1);
-		st.ResumeTiming();
-	}
-}
-
-void BM_dsyev(benchmark::State& st)
-{
-	xInput& X = input((uint32_t)st.range(0));
-	int n = (int)X.n, lwork = -1, info = 0;
-	double wq = 0;
-	std::vector<double> a(X.a), w(n);
-	dsyev_("V", "L", &n, a.data(), &n, w.data(), &wq, &lwork, &info);
-	lwork = (int)wq;
-	std::vector<double> work(lwork);
-	for (auto _ : st) {
-		st.PauseTiming();
-		memcpy(a.data(), X.a.data(), sizeof(double) * a.size());
-		st.ResumeTiming();
-		dsyev_("V", "L", &n, a.data(), &n, w.data(), work.data(), &lwork, &info);
-		benchmark::DoNotOptimize(w[0]);
-	}
-}
-
-void BM_dsyevd(benchmark::State& st)
-{
-	xInput& X = input((uint32_t)st.range(0));
-	int n = (int)X.n, lwork = -1, liwork = -1, info = 0, iwq = 0;
-	double wq = 0;
-	std::vector<double> a(X.a), w(n);
-	dsyevd_("V", "L", &n, a.data(), &n, w.data(), &wq, &lwork, &iwq, &liwork, &info);
-	lwork = (int)wq;
-	liwork = iwq;
-	std::vector<double> work(lwork);
-	std::vector<int> iwork(liwork);
-	for (auto _ : st) {
-		st.PauseTiming();
-		memcpy(a.data(), X.a.data(), sizeof(double) * a.size());
-		st.ResumeTiming();
-		dsyevd_("V", "L", &n, a.data(), &n, w.data(), work.data(), &lwork, iwork.data(),
-			&liwork, &info);
-		benchmark::DoNotOptimize(w[0]);
-	}
+	Dl_info X;
+	if (Vp_sym && dladdr(Vp_sym, &X) && X.dli_fname) return X.dli_fname;
+	return "?";
 }
 
 }	// namespace
 
-BENCHMARK(BM_EIGENDECOMPOSITION)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_dsyev)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_dsyevd)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+int main(int argc, char** argv)
+{
+	if (argc < 4) {
+		fprintf(stderr, "usage: %s LAPACK_LIBRARY THREADS N...\n", argv[0]);
+		return 2;
+	}
+	void* Vp_lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+	if (!Vp_lib) { fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror()); return 2; }
+	fnDsyevd H_dsyevd = (fnDsyevd)dlsym(Vp_lib, "dsyevd_");
+	if (!H_dsyevd) { fprintf(stderr, "no dsyevd_ in %s\n", argv[1]); return 2; }
+	printf("lapack %s blas %s\n", fileOf((void*)H_dsyevd), fileOf(dlsym(Vp_lib, "dgemm_")));
 
-BENCHMARK_MAIN();
+	int N_thread = atoi(argv[2]);
+	OPTION()->N_thread = N_thread;
+	if (N_thread > 1) WORKER()->init(N_thread);
+
+	for (int q = 3; q < argc; q++) {
+		xInput X((uint32_t)atoi(argv[q]));
+		double R_ours = 1e300, R_peer = 1e300;
+		for (int r = 0; r < 3; r++) {
+			double** V = NULL;
+			double t = nowMs();
+			double* e = EIGENDECOMPOSITION(X.S, (int)X.n, &V, 0, 0);
+			R_ours = std::min(R_ours, nowMs() - t);
+			free(e);
+			deallocMatrix(V, X.n, (void*)1);
+		}
+		int n = (int)X.n, lwork = -1, liwork = -1, info = 0, iwq = 0;
+		double wq = 0;
+		std::vector<double> a(X.a), w(n);
+		H_dsyevd("V", "L", &n, a.data(), &n, w.data(), &wq, &lwork, &iwq, &liwork, &info);
+		lwork = (int)wq;
+		liwork = iwq;
+		std::vector<double> work(lwork);
+		std::vector<int> iwork(liwork);
+		for (int r = 0; r < 3; r++) {
+			memcpy(a.data(), X.a.data(), sizeof(double) * a.size());
+			double t = nowMs();
+			H_dsyevd("V", "L", &n, a.data(), &n, w.data(), work.data(), &lwork, iwork.data(),
+				&liwork, &info);
+			R_peer = std::min(R_peer, nowMs() - t);
+		}
+		if (info != 0) { fprintf(stderr, "dsyevd info %d\n", info); return 1; }
+		printf("%d %.1f %.1f\n", n, R_ours, R_peer);
+		fflush(stdout);
+	}
+	if (N_thread > 1) WORKER()->clear();
+	return 0;
+}

@@ -23,14 +23,15 @@ best() {
 	echo "$bt $bm"
 }
 
-# bench_simulate N_SAMPLES N_VARIANTS: the seeded fileset $WORK/sim
-# (plink1.9 --simulate, half cases), made again only when its size changed
+# bench_simulate N_SAMPLES N_VARIANTS [acgt]: the seeded fileset $WORK/sim
+# (plink1.9 --simulate, half cases; with acgt, A/C/G/T alleles), made again
+# only when its size changed
 bench_simulate() {
-	if [ ! -f "$WORK/sim.bed" ] || [ "$(cat "$WORK/sim.size" 2>/dev/null)" != "$1 $2" ]; then
+	if [ ! -f "$WORK/sim.bed" ] || [ "$(cat "$WORK/sim.size" 2>/dev/null)" != "$1 $2 ${3:-}" ]; then
 		echo "$2 null 0.05 0.5 1 1" >"$WORK/sim.txt"
-		plink1.9 --simulate "$WORK/sim.txt" --simulate-ncases $(($1 / 2)) \
+		plink1.9 --simulate "$WORK/sim.txt" ${3:-} --simulate-ncases $(($1 / 2)) \
 			--simulate-ncontrols $(($1 - $1 / 2)) --seed 1 --make-bed --out "$WORK/sim" >/dev/null
-		echo "$1 $2" >"$WORK/sim.size"
+		echo "$1 $2 ${3:-}" >"$WORK/sim.size"
 	fi
 }
 

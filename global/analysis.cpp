@@ -159,16 +159,14 @@ static cSetManagerAnalysis* buildGeneSets(cIO* Cp_IO, cVariantMap* Cp_vrtMap, cT
 	}
 	if (Cp_gs) Cp_gs->run();
 
-	/* Per-gene filesets need the gene definitions, which this version does
-	 * not read */
-	if (OPT_ENABLED(genesplit)) {
-		setCurrentRequest("--genesplit");
-		haltUnavailable("korvan_analysis", { "genesplit" });
-	}
+	/* Per-gene filesets need the gene definitions */
+	if (OPT_ENABLED(genesplit) && !Cp_gs)
+		__halt_format("korvan_analysis", CANT_DO_WO_SOMEOPT, "--genesplit", "--set/--setconsec/--setrandom");
 	if (!Cp_gs) {
 		setCurrentRequest(NULL);
 		return NULL;
 	}
+	if (OPT_ENABLED(genesplit)) Cp_IO->exportBEDgene(Cp_gs->getGeneDef());
 
 	mGeneDef& Xm_def = Cp_gs->getGeneDef();
 	bool B_size = OPTION()->isAssigned("genesize");

@@ -365,6 +365,22 @@ void cIO::_resizeData()
 	if (Na_data)
 		for (uint32_t j = 0; j < kV && j < Xa_newV.size(); j++) Xa_newV[j].N_nmiss = Na_vMiss[j];
 	if (Xa_newV.size() != kV) __halt("_resizeData", "SYSERR: Xa_vrt reconstruction have bug");
+	/* Dosage rows (dosage and expression inputs): the kept samples and
+	 * columns in the new order, each row rebuilt in place */
+	if (Fa_dosage) {
+		float** Fa_new = new float*[kS ? kS : 1];
+		std::vector<float> Ra_tmp(kV);
+		for (uint32_t i = 0; i < kS; i++) {
+			float* Ra_row = Fa_dosage[Na_oldIdx[i]];
+			for (uint32_t k = 0; k < kV; k++) Ra_tmp[k] = Ra_row[Na_cols[k]];
+			if (kV) memcpy(Ra_row, Ra_tmp.data(), kV * sizeof(float));
+			Fa_new[i] = Ra_row;
+			Fa_dosage[Na_oldIdx[i]] = NULL;
+		}
+		for (uint32_t s = 0; s < N_sample; s++) free(Fa_dosage[s]);
+		delete[] Fa_dosage;
+		Fa_dosage = Fa_new;
+	}
 	Xa_vrt.swap(Xa_newV);
 	Xa_sample.swap(Xa_newSamp);
 	if (Xa_sample.size() != kS) __halt("_resizeData", "SYSERR: Xa_sample reconstruction have bug");

@@ -4,6 +4,7 @@
 #include "global/io.h"
 #include "global/common.h"
 #include "global/option.h"
+#include "output/export_common.h"
 #include "output/tableexport.h"
 #include "utils/timer.h"
 
@@ -65,22 +66,25 @@ cIO* qzInitDataImpl()
 		__halt_format("qzInitData", NULL_FEATURE, "--simtrio");
 	/* What comes with later stages is refused before anything is read:
 	 * merging, the other exports and the explore shell */
-	static const char* Sa_later[] = { "merge", "makeped", "makeraw", "makedom", "makerec", "makemdr",
-		"maketped", "makelgen", "makevcf", "makebcf", "makegen", "makebgen", "makebeagle", "makemerlin", "explore" };
+	static const char* Sa_later[] = { "explore" };
 	bool B_input = false;
 	for (auto& X_in : Xa_input) if (OPTION()->isAssigned(X_in.S_opt)) B_input = true;
 	if (B_input) for (const char* S : Sa_later) refuseExport(S);
+	/* Two exports that would write the same file are refused before
+	 * anything is read */
+	if (B_input) checkExportClash();
 	cIO* Cp_IO = NULL;
 	for (auto& X_in : Xa_input) {
 		if (!OPTION()->isAssigned(X_in.S_opt)) continue;
-		if (X_in.X_type == FT_SIMFAM || X_in.X_type == FT_META || X_in.X_type == FT_VCF ||
-			X_in.X_type == FT_DOSAGE || X_in.X_type == FT_EXPR) {
+		if (X_in.X_type == FT_SIMFAM || X_in.X_type == FT_META) {
 			/* Readers of these inputs come with their own stage */
 			std::string S_name = std::string("--") + X_in.S_opt;
 			__halt_format("qzInitData", NULL_FEATURE, S_name.c_str());
 		}
 		const char* S_path = X_in.X_type == FT_BED ? OPT_STRING(bed) : X_in.X_type == FT_PED ? OPT_STRING(ped) :
-			X_in.X_type == FT_LGEN ? OPT_STRING(lgen) : X_in.X_type == FT_TPED ? OPT_STRING(tped) : OPT_STRING(bcf);
+			X_in.X_type == FT_LGEN ? OPT_STRING(lgen) : X_in.X_type == FT_TPED ? OPT_STRING(tped) :
+			X_in.X_type == FT_VCF ? OPT_STRING(vcf) : X_in.X_type == FT_DOSAGE ? OPT_STRING(dosage) :
+			X_in.X_type == FT_EXPR ? OPT_STRING(expression) : OPT_STRING(bcf);
 		Cp_IO = cIO::summon(X_in.X_type, S_path, 0);
 		break;
 	}
@@ -94,6 +98,22 @@ cIO* qzInitDataImpl()
 		strcmp(Cp_IO->getFormat(), "io.vcf") && strcmp(Cp_IO->getFormat(), "io.bcf"))
 		__notice(1, "qzInitData", "--incqual/--filqual is VCF only option, it will be ignored\n");
 	if (!strcmp(Cp_IO->getFormat(), "io.meta")) return Cp_IO;
+
+	/* Further filesets, merged before the finalisation */
+	if (OPTION()->isAssigned("merge")) {
+		if (!OPTION()->isAssigned("mergemode")) {
+			OPTION()->assign("mergemode", "1", 1);
+			OPT_NUMBER(mergemode) = 1;
+		}
+		static const char* Sa_mode[6] = { "Invalid merge mode", "Consensus call", "Overwrite missing only",
+			"Overwrite all non-missing", "Do not overwrite", "Always overwrite" };
+		int N_m = OPT_NUMBER(mergemode);
+		__notice(1, "qzInitData", "Merge start, mode is [%d] (%s)\n", N_m, N_m >= 0 && N_m <= 5 ? Sa_mode[N_m] : "Unknown merge mode");
+		cTimer C_m;
+		C_m.start();
+		mergeDatasets(Cp_IO, OPT_STRING(merge));
+		__notice(1, "qzInitData", "Merge end, took [%s]\n", C_m.getReadable());
+	}
 
 	Cp_IO->_finalize();
 
@@ -116,11 +136,24 @@ cIO* qzInitDataImpl()
 		__halt_format("qzInitData", CANT_EXCL_OPT, "--famsplit", "--genesplit");
 
 	/* Exports in their fixed order */
+	if (OPT_ENABLED(makeped)) exportPED(Cp_IO);
 	if (OPT_ENABLED(makebed)) Cp_IO->exportBED(OPT_ENABLED(sampmajor) ? 0 : 1);
+	if (OPT_ENABLED(makeraw)) Cp_IO->exportRAW(0);
+	if (OPT_ENABLED(makedom)) Cp_IO->exportRAW(1);
+	if (OPT_ENABLED(makerec)) Cp_IO->exportRAW(2);
+	if (OPT_ENABLED(makemdr)) Cp_IO->exportRAW(3);
+	if (OPT_ENABLED(maketped)) exportTPED(Cp_IO);
+	if (OPT_ENABLED(makelgen)) Cp_IO->exportLGEN();
+	if (OPT_ENABLED(makevcf)) Cp_IO->exportVCF(0);
+	if (OPT_ENABLED(makebcf)) Cp_IO->exportVCF(1);
 	if (OPT_ENABLED(listvariant)) Cp_IO->exportListVariant();
 	if (OPT_ENABLED(listsample)) Cp_IO->exportListSample();
 	if (OPT_ENABLED(listfounder)) Cp_IO->exportListFounder();
 	if (OPT_ENABLED(makepheno)) Cp_IO->exportPhenotypes();
+	if (OPT_ENABLED(makegen)) Cp_IO->exportGEN();
+	if (OPT_ENABLED(makebgen)) Cp_IO->exportBGEN(OPT_ENABLED(zipbgen) ? 1 : 0);
+	if (OPT_ENABLED(makebeagle)) Cp_IO->exportBeagle();
+	if (OPT_ENABLED(makemerlin)) Cp_IO->exportMerlin();
 
 	__notice(1, "qzInitData", "[%s] Data file loaded [%d sample(s)/%d variant(s)]\n", C_t.getReadable(),
 		(int)Cp_IO->sizeSample(), (int)Cp_IO->sizeVariant());

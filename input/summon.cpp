@@ -4,6 +4,8 @@
 #include "global/io.h"
 #include "global/common.h"
 #include "input/plink.h"
+#include "input/vcf.h"
+#include "input/dosage.h"
 
 namespace PRAXEL {
 
@@ -12,10 +14,9 @@ cIO* cIO::summon(_xFileType X_type, const char* S_path, char B_flag)
 	switch (X_type) {
 	case FT_PED: case FT_BED: case FT_LGEN: case FT_TPED: case FT_PLINK:
 		return new cPlinkIO(S_path, X_type, B_flag);
+	case FT_VCF:	return new cVcfIO(S_path, B_flag);
+	case FT_DOSAGE: case FT_EXPR:	return new cDosageIO(S_path, B_flag);
 	/* Readers of these kinds come with their own stage */
-	case FT_VCF:	__halt_format("summon", NULL_FEATURE, "--vcf");
-	case FT_DOSAGE:	__halt_format("summon", NULL_FEATURE, "--dosage");
-	case FT_EXPR:	__halt_format("summon", NULL_FEATURE, "--expression");
 	case FT_SIMFAM:	__halt_format("summon", NULL_FEATURE, "--sim");
 	case FT_META:	__halt_format("summon", NULL_FEATURE, "--meta");
 	default:

@@ -15,6 +15,7 @@
 #include "global/io.h"
 #include "global/common.h"
 #include "global/option.h"
+#include "output/export_common.h"
 #include "output/exporter.h"
 #include "utils/chrom.h"
 #include "utils/filesafe.h"
@@ -40,22 +41,6 @@ void getOutCaCt(std::string& S_case, std::string& S_ctrl)
 	}
 	if (OPT_ENABLED(out1case)) { S_case = "1"; S_ctrl = "0"; }
 	else { S_case = "2"; S_ctrl = "1"; }
-}
-
-/* Phenotype text of a sample */
-static std::string phenoText(cIO* Cp_IO, const xSample* Xp_s, const std::string& S_case,
-	const std::string& S_ctrl)
-{
-	if (!Cp_IO->sizePheno() || !Cp_IO->getPhenotypes() || Xp_s->N_idx < 0) return "-9";
-	double R_v = Cp_IO->getPhenotypes()[0][Xp_s->N_idx];
-	if (R_v == KORVAN_NA_REAL)
-		return OPTION()->isAssigned("outmispheno") && OPT_STRING(outmispheno) ? OPT_STRING(outmispheno) : "-9";
-	if (Cp_IO->getIsContPheno()[0]) {
-		char S_buf[128];
-		snprintf(S_buf, sizeof(S_buf), "%g", R_v);
-		return S_buf;
-	}
-	return R_v == 1 ? S_case : S_ctrl;
 }
 
 /* One output fileset */
@@ -193,7 +178,7 @@ void cIO::exportBED(char B_variantMajor)
 	/* .fam */
 	for (uint32_t i = 0; i < N_sample; i++) {
 		xSample* Xp_s = Xa_sample[i];
-		std::string S_ph = phenoText(this, Xp_s, S_case, S_ctrl);
+		std::string S_ph = exportPhenoText(this, Xp_s, 0, S_case, S_ctrl);
 		const char* S_pat = Xp_s->Xp_pat ? Xp_s->Xp_pat->S_IID.c_str() : "0";
 		const char* S_mat = Xp_s->Xp_mat ? Xp_s->Xp_mat->S_IID.c_str() : "0";
 		auto putFam = [&](cExporter* Cp_f) {

@@ -2,37 +2,421 @@
 // the pseudo-inverse and square roots built on it, and the other solvers
 // (the published tred2/tqli pair, Jacobi, power and Lanczos iteration).
 //
-// EIGENDECOMPOSITION works in three row-wise passes:
+// EIGENDECOMPOSITION works in three passes on work matrices held in one
+// block each:
 //  - Householder reduction of the upper triangle, row by row from the first
-//    row, without scaling.  The rank-2 update of one step and the
-//    matrix-vector product of the next are fused into one pass over the
-//    trailing rows, so each row is read and written once per step.  The
-//    reflection vectors are kept in the rows they came from.
-//  - Accumulation of Q' = H_{n-2} ... H_0 one block of rows at a time, so a
-//    block of Q' stays in cache while every reflection passes over it once.
+//    row, without scaling, blocked: panels of 32 reflections, each made from
+//    its row brought up to date with the panel's earlier ones, then one
+//    symmetric rank-2k update of the trailing matrix as matrix products
+//    (utils/matop.h).  The products with the trailing matrix and the update
+//    run on the worker pool.  The last 128 rows (and matrices up to that
+//    order) use the unblocked form, where the rank-2 update of one step and
+//    the product of the next are fused into one pass over the trailing rows.
+//    The reflection vectors are kept in the rows they came from.
+//  - Accumulation of Q' = H_{n-2} ... H_0, blocked: each panel of
+//    reflections in compact WY form, applied to blocks of rows of Q' as two
+//    matrix products, the blocks of rows spread over the pool.
 //  - QL with implicit shifts on the tridiagonal form; the rotations act on
-//    rows of Q' (eigenvector k becomes row k) and are queued and applied in
-//    column slices (utils/rotqueue.h).
-// Nothing here keeps state between calls; the routines run on worker
-// threads on distinct data.
+//    rows of Q' (eigenvector k becomes row k), queued and applied in column
+//    slices spread over the pool, two consecutive sweeps at a time.
+// Every piece of pool work is cut into chunks fixed by the sizes alone, so
+// the results do not depend on the thread count; a call made inside a
+// running pool job does all its work on its own thread.  Cost: 4/3 n^3
+// flops for the reduction (half of it in products), 4/3 n^3 for the
+// accumulation (in products) and about 6 n^3 for the rotations.  Nothing
+// here keeps state between calls; the routines run on worker threads on
+// distinct data.
 #include "utils/eigen.h"
 #include "utils/svd.h"
 #include "utils/memmgr.h"
 #include "utils/rotqueue.h"
 #include "utils/rowops.h"
 #include "utils/matprod.h"
+#include "utils/matop.h"
 #include "utils/matwriter.h"
 #include "utils/timer.h"
 #include "global/common.h"
+#include "global/option.h"
+#include "global/worker.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace PRAXEL {
 
 static const double R_EPS = 2.220446049250313e-16;	/* 2^-52 */
+
+/* ------------------------------------------------------------------ */
+/* Work split over the pool.  A piece of work is cut into chunks whose
+ * bounds depend only on the problem, never on the thread count; thread t of
+ * T takes chunks t, t + T, ... in one pass.  Every chunk writes only its
+ * own part of the result and does the same arithmetic whichever thread
+ * runs it, so the results are independent of the thread count. */
+
+typedef void (*fnEvChunk)(void* Vp_ctx, uint32_t N_chunk);
+
+struct xEvJob {
+	uint32_t	N_chunk;	/* number of chunks */
+	fnEvChunk	H_body;
+	void*		Vp_ctx;
+	uint32_t	N_pass;
+};
+
+static int evJobDist(int N_mode, int N_thread, void* Vp_thrData, uint32_t, void* Vp_share,
+	uint32_t*)
+{
+	xEvJob* Xp = (xEvJob*)Vp_share;
+	switch (N_mode) {
+	case DISTCMD_START:
+		Xp->N_pass = 0;
+		return 0;
+	case DISTCMD_FILL: {
+		if (Xp->N_pass++) return 0;
+		uint32_t* Na_slot = (uint32_t*)Vp_thrData;
+		int N_k = N_thread < (int)Xp->N_chunk ? N_thread : (int)Xp->N_chunk;
+		for (int t = 0; t < N_k; t++) {
+			Na_slot[2 * t] = (uint32_t)t;
+			Na_slot[2 * t + 1] = (uint32_t)N_k;
+		}
+		return N_k;
+	}
+	case DISTCMD_END:
+	case DISTCMD_AFTER:
+		return 0;
+	default:
+		__halt("evJobDist", "Unsupported distFunc command [%d]", N_mode);
+	}
+}
+
+static int evJobThread(int, void* Vp_share, void* Vp_data, void*)
+{
+	const xEvJob* Xp = (const xEvJob*)Vp_share;
+	const uint32_t* Na_slot = (const uint32_t*)Vp_data;
+	for (uint32_t c = Na_slot[0]; c < Xp->N_chunk; c += Na_slot[1])
+		Xp->H_body(Xp->Vp_ctx, c);
+	return 0;
+}
+
+/* True when a pool job may be started here: a decomposition called from
+ * inside a running job (on a pool thread) works on its own thread */
+static bool evUsePool()
+{
+	return OPT_NUMBER(thread) > 1 && WORKER()->getThreadCount() > 1 && !WORKER()->running();
+}
+
+/* Runs H_body on chunks 0 .. N_chunk - 1, on the pool when B_pool */
+static void evParallel(bool B_pool, uint32_t N_chunk, fnEvChunk H_body, void* Vp_ctx)
+{
+	if (!N_chunk) return;
+	if (B_pool && N_chunk > 1) {
+		xEvJob X_job = { N_chunk, H_body, Vp_ctx, 0 };
+		WORKER()->run(evJobThread, evJobDist, &X_job, NULL, 2 * sizeof(uint32_t));
+	} else
+		for (uint32_t c = 0; c < N_chunk; c++) H_body(Vp_ctx, c);
+}
+
+/* ------------------------------------------------------------------ */
+/* Work matrices of EIGENDECOMPOSITION: all rows in one block, on huge pages
+ * where the system gives them, so the passes over a slice of columns of
+ * every row (the rotations) do not miss the address-translation cache on
+ * each row.  A row takes an odd number of cache lines, so the same column
+ * of consecutive rows falls into different cache sets. */
+class cEvMat
+{
+	double*		Ra_blk;
+	double**	Ra_row;
+public:
+	cEvMat(uint32_t N_row, uint32_t N_col) : Ra_blk(NULL), Ra_row(NULL) {
+		size_t N_ld = ((size_t)N_col + 7) / 8 * 8;
+		if ((N_ld / 8) % 2 == 0) N_ld += 8;
+		size_t N_bytes = N_ld * N_row * sizeof(double);
+		const size_t N_huge = (size_t)2 << 20;
+		size_t N_align = N_bytes >= N_huge ? N_huge : 64;
+		N_bytes = (N_bytes + N_align - 1) / N_align * N_align;
+		void* Vp = NULL;
+		if (posix_memalign(&Vp, N_align, N_bytes ? N_bytes : 64) != 0 || !Vp)
+			__halt_format("cEvMat", FAIL_MEMALLOC_W_SYSMSG, (int)N_bytes, KORVAN_SRCNAME,
+				__LINE__, "out of memory");
+#ifdef MADV_HUGEPAGE
+		if (N_align == N_huge) madvise(Vp, N_bytes, MADV_HUGEPAGE);
+#endif
+		memset(Vp, 0, N_bytes);
+		Ra_blk = (double*)Vp;
+		Ra_row = new double*[N_row ? N_row : 1];
+		for (uint32_t i = 0; i < N_row; i++) Ra_row[i] = Ra_blk + N_ld * i;
+	}
+	~cEvMat() { free(Ra_blk); delete [] Ra_row; }
+	double** rows() { return Ra_row; }
+};
+
+/* New aligned n x n rows holding the rows of Z (B_trans: its transpose) */
+static double** evCopyOut(double** Ra_Z, uint32_t n, bool B_trans)
+{
+	double** Ra_V = _sseMatrix(n, n);
+	if (!B_trans) {
+		for (uint32_t i = 0; i < n; i++) memcpy(Ra_V[i], Ra_Z[i], sizeof(double) * n);
+		return Ra_V;
+	}
+	const uint32_t N_t = 32;
+	for (uint32_t i0 = 0; i0 < n; i0 += N_t)
+		for (uint32_t k0 = 0; k0 < n; k0 += N_t) {
+			uint32_t i1 = i0 + N_t < n ? i0 + N_t : n, k1 = k0 + N_t < n ? k0 + N_t : n;
+			for (uint32_t k = k0; k < k1; k++)
+				for (uint32_t i = i0; i < i1; i++) Ra_V[i][k] = Ra_Z[k][i];
+		}
+	return Ra_V;
+}
+
+/* ------------------------------------------------------------------ */
+/* The rotations of the QL sweeps of EIGENDECOMPOSITION on the rows of the
+ * transformation.  They are recorded and applied in order, one slice of
+ * 32 columns at a time (a slice of every row stays in the second-level
+ * cache while the queued rotations pass over it), the slices spread over
+ * the pool.  A QL sweep is a chain of rotations (i+1, i), (i, i-1), ...:
+ * the second row of one rotation is the first of the next, so that row
+ * stays in registers and each rotation loads one row slice and stores one.
+ * Each element receives the same operations in the same order whatever
+ * the slicing and the thread count; the compilations for AVX2 and AVX-512
+ * fuse multiply-adds, so machines with and without them may differ in the
+ * last bits. */
+
+struct xEvRot {
+	uint32_t	N_a, N_b;
+	double		R_c, R_s;
+};
+
+static const uint32_t N_EVSLICE = 32;
+
+typedef double xEvV8 __attribute__((vector_size(64)));
+
+KORVAN_ROWOP xEvV8 evLd8(const double* Ra_p) { xEvV8 X; memcpy(&X, Ra_p, sizeof(X)); return X; }
+KORVAN_ROWOP void evSt8(double* Ra_p, const xEvV8& X) { memcpy(Ra_p, &X, sizeof(X)); }
+
+/* Rotations [0, N_cnt) on columns [N_c0, N_c0 + N_w) of the rows, one at
+ * a time (the narrow last slice) */
+KORVAN_ROWOP void evRotPlain(double* const* Ra_rows, const xEvRot* Xa, size_t N_cnt,
+	uint32_t N_c0, uint32_t N_w)
+{
+	for (size_t r = 0; r < N_cnt; r++) {
+		double* __restrict Ra_a = Ra_rows[Xa[r].N_a] + N_c0;
+		double* __restrict Ra_b = Ra_rows[Xa[r].N_b] + N_c0;
+		const double R_c = Xa[r].R_c, R_s = Xa[r].R_s;
+		for (uint32_t k = 0; k < N_w; k++) {
+			double R_x = Ra_a[k], R_y = Ra_b[k];
+			Ra_a[k] = R_c * R_x + R_s * R_y;
+			Ra_b[k] = R_c * R_y - R_s * R_x;
+		}
+	}
+}
+
+/* A slice of one row: N_EVSLICE doubles in four vectors */
+KORVAN_ROWOP void evLd(xEvV8* X, const double* Ra_p)
+{
+	X[0] = evLd8(Ra_p); X[1] = evLd8(Ra_p + 8); X[2] = evLd8(Ra_p + 16); X[3] = evLd8(Ra_p + 24);
+}
+KORVAN_ROWOP void evSt(double* Ra_p, const xEvV8* X)
+{
+	evSt8(Ra_p, X[0]); evSt8(Ra_p + 8, X[1]); evSt8(Ra_p + 16, X[2]); evSt8(Ra_p + 24, X[3]);
+}
+KORVAN_ROWOP void evCp(xEvV8* Y, const xEvV8* X) { Y[0] = X[0]; Y[1] = X[1]; Y[2] = X[2]; Y[3] = X[3]; }
+/* x <- c x + s y, y <- c y - s x */
+KORVAN_ROWOP void evRot(xEvV8* X, xEvV8* Y, double R_c, double R_s)
+{
+	for (int q = 0; q < 4; q++) {
+		xEvV8 X_x = X[q];
+		X[q] = R_c * X_x + R_s * Y[q];
+		Y[q] = R_c * Y[q] - R_s * X_x;
+	}
+}
+
+/* One rotation (i + 1, i) of a chain whose second row stays in registers:
+ * C holds row N_cRow (or nothing when -1) */
+KORVAN_ROWOP void evChainStep(double* const* Ra_rows, uint32_t N_c0, int64_t i, const xEvRot& X_r,
+	xEvV8* C, int64_t& N_cRow)
+{
+	xEvV8 X[4], Y[4];
+	if (N_cRow == i + 1) evCp(X, C);
+	else {
+		if (N_cRow >= 0) evSt(Ra_rows[N_cRow] + N_c0, C);
+		evLd(X, Ra_rows[i + 1] + N_c0);
+	}
+	evLd(Y, Ra_rows[i] + N_c0);
+	evRot(X, Y, X_r.R_c, X_r.R_s);
+	evSt(Ra_rows[i + 1] + N_c0, X);
+	evCp(C, Y);
+	N_cRow = i;
+}
+
+/* A chain of rotations (m, m-1), (m-1, m-2), ...: a QL sweep */
+struct xEvChain {
+	size_t		N_first;	/* first record */
+	uint32_t	N_len;
+};
+
+/* Two consecutive chains A, B on one full slice, as one wavefront: B's
+ * rotation (i + 1, i) follows A's rotation (i, i - 1), the last of A's that
+ * touches its rows, and takes row i + 1 from A's registers, so every row
+ * slice is loaded and stored once for both sweeps.  Each element receives
+ * A's operations and then B's, as in sequence. */
+KORVAN_ROWOP void evPairSlice(double* const* Ra_rows, const xEvRot* XA, uint32_t N_a,
+	const xEvRot* XB, uint32_t N_b, uint32_t N_c0)
+{
+	/* rotation index i acts on rows (i + 1, i); A covers [lA, mA - 1] */
+	const int64_t mA = XA[0].N_a, lA = mA - N_a;
+	const int64_t mB = XB[0].N_a, lB = mB - N_b;
+	xEvV8 AC[4] = {}, BC[4] = {}, X[4], Y[4], Z[4];
+	int64_t N_aRow = -1, N_bRow = -1;
+	/* B above A's rows */
+	for (int64_t i = mB - 1; i >= lB && i > mA; i--)
+		evChainStep(Ra_rows, N_c0, i, XB[mB - 1 - i], BC, N_bRow);
+	for (int64_t j = mA - 1; j >= lA; j--) {
+		const xEvRot& X_ra = XA[mA - 1 - j];
+		if (N_aRow == j + 1) evCp(X, AC);
+		else evLd(X, Ra_rows[j + 1] + N_c0);
+		evLd(Y, Ra_rows[j] + N_c0);
+		evRot(X, Y, X_ra.R_c, X_ra.R_s);
+		evCp(AC, Y);
+		N_aRow = j;
+		/* X: row j + 1 done with A */
+		const int64_t i = j + 1;
+		if (i >= lB && i <= mB - 1) {
+			const xEvRot& X_rb = XB[mB - 1 - i];
+			if (N_bRow == i + 1) evCp(Z, BC);
+			else {
+				if (N_bRow >= 0) evSt(Ra_rows[N_bRow] + N_c0, BC);
+				evLd(Z, Ra_rows[i + 1] + N_c0);
+			}
+			evRot(Z, X, X_rb.R_c, X_rb.R_s);
+			evSt(Ra_rows[i + 1] + N_c0, Z);
+			evCp(BC, X);
+			N_bRow = i;
+		} else
+			evSt(Ra_rows[j + 1] + N_c0, X);
+	}
+	evSt(Ra_rows[N_aRow] + N_c0, AC);
+	/* B below A's rows */
+	for (int64_t i = lA < mB - 1 ? lA : mB - 1; i >= lB; i--)
+		evChainStep(Ra_rows, N_c0, i, XB[mB - 1 - i], BC, N_bRow);
+	if (N_bRow >= 0) evSt(Ra_rows[N_bRow] + N_c0, BC);
+}
+
+/* All queued rotations on columns [N_c0, N_c0 + N_w), chains paired */
+KORVAN_ROWOP void evRotSliceBody(double* const* Ra_rows, const xEvRot* Xa, size_t N_cnt,
+	const xEvChain* Xa_ch, size_t N_ch, uint32_t N_c0, uint32_t N_w)
+{
+	if (N_w < N_EVSLICE) {
+		evRotPlain(Ra_rows, Xa, N_cnt, N_c0, N_w);
+		return;
+	}
+	size_t c = 0;
+	for ( ; c + 1 < N_ch; c += 2)
+		evPairSlice(Ra_rows, Xa + Xa_ch[c].N_first, Xa_ch[c].N_len, Xa + Xa_ch[c + 1].N_first,
+			Xa_ch[c + 1].N_len, N_c0);
+	if (c < N_ch) {
+		const xEvRot* XA = Xa + Xa_ch[c].N_first;
+		const int64_t mA = XA[0].N_a;
+		xEvV8 C[4] = {};
+		int64_t N_row = -1;
+		for (uint32_t k = 0; k < Xa_ch[c].N_len; k++)
+			evChainStep(Ra_rows, N_c0, mA - 1 - k, XA[k], C, N_row);
+		if (N_row >= 0) evSt(Ra_rows[N_row] + N_c0, C);
+	}
+}
+
+static void evRotSliceBase(double* const* Ra_rows, const xEvRot* Xa, size_t N_cnt,
+	const xEvChain* Xa_ch, size_t N_ch, uint32_t N_c0, uint32_t N_w)
+{
+	evRotSliceBody(Ra_rows, Xa, N_cnt, Xa_ch, N_ch, N_c0, N_w);
+}
+
+__attribute__((target("avx2,fma")))
+static void evRotSliceAvx2(double* const* Ra_rows, const xEvRot* Xa, size_t N_cnt,
+	const xEvChain* Xa_ch, size_t N_ch, uint32_t N_c0, uint32_t N_w)
+{
+	evRotSliceBody(Ra_rows, Xa, N_cnt, Xa_ch, N_ch, N_c0, N_w);
+}
+
+__attribute__((target("avx512f,fma")))
+static void evRotSliceAvx512(double* const* Ra_rows, const xEvRot* Xa, size_t N_cnt,
+	const xEvChain* Xa_ch, size_t N_ch, uint32_t N_c0, uint32_t N_w)
+{
+	evRotSliceBody(Ra_rows, Xa, N_cnt, Xa_ch, N_ch, N_c0, N_w);
+}
+
+/* 2: AVX-512, 1: AVX2 with FMA, 0: baseline; decided once per process */
+static int evIsa()
+{
+	static const int N_isa = __builtin_cpu_supports("avx512f") ? 2 :
+		__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 1 : 0;
+	return N_isa;
+}
+
+class cEvRotQueue
+{
+	double**	Ra_rows;	/* not owned; null: pushes are ignored */
+	uint32_t	N_col;
+	bool		B_pool;
+	xEvRot*		Xa_rot;
+	size_t		N_cnt, N_cap;
+	xEvChain*	Xa_ch;		/* the chains of the queued rotations */
+	size_t		N_ch;
+
+	static void sliceJob(void* Vp_ctx, uint32_t N_slice) {
+		const cEvRotQueue* Cp = (const cEvRotQueue*)Vp_ctx;
+		uint32_t N_c0 = N_slice * N_EVSLICE;
+		uint32_t N_w = Cp->N_col - N_c0 < N_EVSLICE ? Cp->N_col - N_c0 : N_EVSLICE;
+		switch (evIsa()) {
+		case 2: evRotSliceAvx512(Cp->Ra_rows, Cp->Xa_rot, Cp->N_cnt, Cp->Xa_ch, Cp->N_ch, N_c0,
+			N_w); break;
+		case 1: evRotSliceAvx2(Cp->Ra_rows, Cp->Xa_rot, Cp->N_cnt, Cp->Xa_ch, Cp->N_ch, N_c0,
+			N_w); break;
+		default: evRotSliceBase(Cp->Ra_rows, Cp->Xa_rot, Cp->N_cnt, Cp->Xa_ch, Cp->N_ch, N_c0,
+			N_w);
+		}
+	}
+public:
+	cEvRotQueue(double** Ra_r, uint32_t N_c, bool B_p)
+		: Ra_rows(Ra_r), N_col(N_c), B_pool(B_p), Xa_rot(NULL), N_cnt(0), N_cap(0), Xa_ch(NULL),
+		N_ch(0) {
+		if (!Ra_rows || !N_col) { Ra_rows = NULL; return; }
+		/* every flush streams the whole matrix through the caches once and
+		 * the records once per slice: about 128 rotations per row balance
+		 * the two (measured at n = 2000) */
+		N_cap = (size_t)128 * N_col;
+		if (N_cap < 32768) N_cap = 32768;
+		if (N_cap > ((size_t)1 << 19)) N_cap = (size_t)1 << 19;
+		Xa_rot = (xEvRot*)malloc(sizeof(xEvRot) * N_cap);
+		Xa_ch = (xEvChain*)malloc(sizeof(xEvChain) * N_cap);
+		if (!Xa_rot || !Xa_ch)
+			__halt_format("cEvRotQueue", FAIL_MEMALLOC_W_SYSMSG,
+				(int)(N_cap * sizeof(xEvRot)), KORVAN_SRCNAME, __LINE__, "out of memory");
+	}
+	~cEvRotQueue() { flush(); free(Xa_rot); free(Xa_ch); }
+	/* Only rotations of neighbouring rows, N_a = N_b + 1 (those of the QL
+	 * sweeps) */
+	inline void push(uint32_t N_a, uint32_t N_b, double R_c, double R_s) {
+		if (!Ra_rows) return;
+		if (N_cnt == N_cap) flush();
+		Xa_rot[N_cnt].N_a = N_a; Xa_rot[N_cnt].N_b = N_b;
+		Xa_rot[N_cnt].R_c = R_c; Xa_rot[N_cnt].R_s = R_s;
+		N_cnt++;
+	}
+	/* Rotations come as (i + 1, i); a chain continues while the first row
+	 * of a rotation is the second of the previous one */
+	void flush() {
+		if (!N_cnt) return;
+		N_ch = 0;
+		for (size_t r = 0; r < N_cnt; r++) {
+			if (r && Xa_rot[r].N_a == Xa_rot[r - 1].N_b) Xa_ch[N_ch - 1].N_len++;
+			else { Xa_ch[N_ch].N_first = r; Xa_ch[N_ch].N_len = 1; N_ch++; }
+		}
+		evParallel(B_pool, (N_col + N_EVSLICE - 1) / N_EVSLICE, sliceJob, this);
+		N_cnt = 0;
+	}
+};
 
 /* ------------------------------------------------------------------ */
 /* Four-lane kernels of the reduction and the accumulation, on the row
@@ -166,12 +550,265 @@ static void hhReduceAvx2(double** Ra_A, uint32_t N_sz, double* Ra_d, double* Ra_
 	hhReduceBody(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta, B_progress);
 }
 
-static void hhReduce(double** Ra_A, uint32_t N_sz, double* Ra_d, double* Ra_e,
+static void hhReduceUnblocked(double** Ra_A, uint32_t N_sz, double* Ra_d, double* Ra_e,
 	double* Ra_beta, bool B_progress)
 {
 	if (N_sz == 0) return;
 	if (rowopsAvx2()) hhReduceAvx2(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta, B_progress);
 	else hhReduceBase(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta, B_progress);
+}
+
+/* ------------------------------------------------------------------ */
+/* Blocked form of the same reduction.  The reflections of a panel of
+ * N_TRPANEL rows are made one by one from rows brought up to date with the
+ * panel's earlier reflections (A - V W' - W V'), the product with the
+ * trailing matrix of each taken from the matrix as it stood at the start
+ * of the panel and corrected by V and W; after the panel the trailing
+ * matrix receives the whole symmetric rank-2k update V W' + W V' as one
+ * matrix product per block of rows.  The products with the trailing
+ * matrix (one pass over its upper triangle per reflection) and the rank-2k
+ * update run on the pool, in chunks fixed by the sizes only; the last
+ * N_TRTAIL rows go through the unblocked form. */
+
+static const uint32_t N_TRPANEL = 32;
+static const uint32_t N_TRTAIL = 128;
+static const uint32_t N_TRCHUNK = 16;	/* most chunks of one product */
+static const uint32_t N_TRROWS = 64;	/* rows per block of the update */
+static const uint32_t N_TRPOOL = 640;	/* shortest product run on the pool */
+
+/* Rows [r0, r1) of the trailing matrix (row j from its diagonal element on)
+ * times u into p: p[j] += r_j . u, p[k] += r_j[k] u[j] (k > j).  Two rows at
+ * a time share the loads of u and p; two sums per row keep the additions
+ * from waiting on each other. */
+KORVAN_ROWOP double evHsum8(const xEvV8& X)
+{
+	return ((X[0] + X[4]) + (X[2] + X[6])) + ((X[1] + X[5]) + (X[3] + X[7]));
+}
+
+KORVAN_ROWOP void symvRowsBody(double* const* Ra_A, uint32_t N_r0, uint32_t N_r1, uint32_t n,
+	const double* Ra_u, double* Ra_p)
+{
+	uint32_t j = N_r0;
+	for ( ; j + 1 < N_r1; j += 2) {
+		const double* Ra_a = Ra_A[j];
+		const double* Ra_b = Ra_A[j + 1];
+		const double R_ua = Ra_u[j], R_ub = Ra_u[j + 1];
+		/* the 2 x 2 corner */
+		double R_sa = Ra_a[j] * R_ua + Ra_a[j + 1] * R_ub;
+		double R_sb = Ra_b[j + 1] * R_ub;
+		double R_pb = Ra_a[j + 1] * R_ua;
+		const xEvV8 X_ua = { R_ua, R_ua, R_ua, R_ua, R_ua, R_ua, R_ua, R_ua };
+		const xEvV8 X_ub = { R_ub, R_ub, R_ub, R_ub, R_ub, R_ub, R_ub, R_ub };
+		xEvV8 X_sa0 = { 0 }, X_sa1 = X_sa0, X_sb0 = X_sa0, X_sb1 = X_sa0;
+		uint32_t k = j + 2;
+		for ( ; k + 16 <= n; k += 16) {
+			xEvV8 X_u0 = evLd8(Ra_u + k), X_u1 = evLd8(Ra_u + k + 8);
+			xEvV8 X_a0 = evLd8(Ra_a + k), X_a1 = evLd8(Ra_a + k + 8);
+			xEvV8 X_b0 = evLd8(Ra_b + k), X_b1 = evLd8(Ra_b + k + 8);
+			X_sa0 += X_a0 * X_u0; X_sa1 += X_a1 * X_u1;
+			X_sb0 += X_b0 * X_u0; X_sb1 += X_b1 * X_u1;
+			evSt8(Ra_p + k, evLd8(Ra_p + k) + (X_a0 * X_ua + X_b0 * X_ub));
+			evSt8(Ra_p + k + 8, evLd8(Ra_p + k + 8) + (X_a1 * X_ua + X_b1 * X_ub));
+		}
+		R_sa += evHsum8(X_sa0 + X_sa1);
+		R_sb += evHsum8(X_sb0 + X_sb1);
+		for ( ; k < n; k++) {
+			R_sa += Ra_a[k] * Ra_u[k];
+			R_sb += Ra_b[k] * Ra_u[k];
+			Ra_p[k] += Ra_a[k] * R_ua + Ra_b[k] * R_ub;
+		}
+		Ra_p[j] += R_sa;
+		Ra_p[j + 1] += R_sb + R_pb;
+	}
+	if (j < N_r1) {
+		const double* Ra_a = Ra_A[j];
+		const double R_ua = Ra_u[j];
+		double R_sa = Ra_a[j] * R_ua;
+		for (uint32_t k = j + 1; k < n; k++) {
+			R_sa += Ra_a[k] * Ra_u[k];
+			Ra_p[k] += Ra_a[k] * R_ua;
+		}
+		Ra_p[j] += R_sa;
+	}
+}
+
+static void symvRowsBase(double* const* Ra_A, uint32_t N_r0, uint32_t N_r1, uint32_t n,
+	const double* Ra_u, double* Ra_p)
+{
+	symvRowsBody(Ra_A, N_r0, N_r1, n, Ra_u, Ra_p);
+}
+
+__attribute__((target("avx2,fma")))
+static void symvRowsAvx2(double* const* Ra_A, uint32_t N_r0, uint32_t N_r1, uint32_t n,
+	const double* Ra_u, double* Ra_p)
+{
+	symvRowsBody(Ra_A, N_r0, N_r1, n, Ra_u, Ra_p);
+}
+
+__attribute__((target("avx512f,fma")))
+static void symvRowsAvx512(double* const* Ra_A, uint32_t N_r0, uint32_t N_r1, uint32_t n,
+	const double* Ra_u, double* Ra_p)
+{
+	symvRowsBody(Ra_A, N_r0, N_r1, n, Ra_u, Ra_p);
+}
+
+/* Shared data of the pool parts of the blocked reduction */
+struct xTrdg {
+	double**	Ra_A;
+	uint32_t	n;
+	/* product with the trailing matrix: rows [N_first, n), chunk c covers
+	 * rows [Na_bound[c], Na_bound[c + 1]) into Ra_part[c] */
+	uint32_t	N_first;
+	uint32_t	Na_bound[N_TRCHUNK + 1];
+	const double* Ra_u;
+	double**	Ra_part;
+	/* rank-2k update of rows [N_first, n): Ra_L[j - N_first] holds
+	 * (v_t[j], w_t[j]) over the panel, Ra_Ls[j - N_first] (w_t[j], v_t[j]) */
+	uint32_t	N_nb;
+	double**	Ra_L;
+	double**	Ra_Ls;
+};
+
+static void trdgSymvChunk(void* Vp, uint32_t c)
+{
+	const xTrdg* Xp = (const xTrdg*)Vp;
+	uint32_t N_r0 = Xp->Na_bound[c], N_r1 = Xp->Na_bound[c + 1];
+	double* Ra_p = Xp->Ra_part[c];
+	memset(Ra_p + N_r0, 0, sizeof(double) * (Xp->n - N_r0));
+	switch (evIsa()) {
+	case 2: symvRowsAvx512(Xp->Ra_A, N_r0, N_r1, Xp->n, Xp->Ra_u, Ra_p); break;
+	case 1: symvRowsAvx2(Xp->Ra_A, N_r0, N_r1, Xp->n, Xp->Ra_u, Ra_p); break;
+	default: symvRowsBase(Xp->Ra_A, N_r0, N_r1, Xp->n, Xp->Ra_u, Ra_p);
+	}
+}
+
+/* Rows [j0, j1) of the trailing matrix, columns [j0, n): A -= L Ls',
+ * where row j of Ls holds (w_t[j], v_t[j]); the part left of the diagonal
+ * is scratch the reduction never reads */
+static void trdgUpdateChunk(void* Vp, uint32_t c)
+{
+	const xTrdg* Xp = (const xTrdg*)Vp;
+	const uint32_t n = Xp->n, N_k = 2 * Xp->N_nb;
+	uint32_t j0 = Xp->N_first + c * N_TRROWS;
+	uint32_t j1 = j0 + N_TRROWS < n ? j0 + N_TRROWS : n;
+	const uint32_t N_o = j0 - Xp->N_first;
+	double** Ra_P = sseMpMt(Xp->Ra_L + N_o, j1 - j0, N_k, Xp->Ra_Ls + N_o, n - j0, N_k);
+	for (uint32_t j = j0; j < j1; j++) {
+		double* Ra_a = Xp->Ra_A[j] + j0;
+		const double* Ra_q = Ra_P[j - j0];
+		for (uint32_t k = j - j0; k < n - j0; k++) Ra_a[k] -= Ra_q[k];
+	}
+	deallocMatrix(Ra_P, j1 - j0, (void*)1);
+}
+
+/* The reduction of EIGENDECOMPOSITION (see hhReduceBody for what it leaves
+ * in A, d, e and beta) */
+static void hhReduce(double** Ra_A, uint32_t n, double* Ra_d, double* Ra_e, double* Ra_beta,
+	bool B_progress, bool B_pool)
+{
+	if (n <= N_TRTAIL) {
+		hhReduceUnblocked(Ra_A, n, Ra_d, Ra_e, Ra_beta, B_progress);
+		return;
+	}
+	const uint32_t nb = N_TRPANEL;
+	double**	Ra_W	= _sseEmptyMatrix(nb, n);
+	double**	Ra_L	= _sseMatrix(n, 2 * nb);
+	double**	Ra_Ls	= _sseMatrix(n, 2 * nb);
+	double**	Ra_part	= _sseMatrix(N_TRCHUNK, n);
+	double*		Ra_p	= _sseVector(n);
+	xTrdg		X = {};
+	X.Ra_A = Ra_A; X.n = n; X.Ra_part = Ra_part; X.N_nb = nb; X.Ra_L = Ra_L; X.Ra_Ls = Ra_Ls;
+	cTimer C_t;
+	if (B_progress) C_t.start();
+
+	uint32_t i0 = 0;
+	for ( ; n - i0 > N_TRTAIL; i0 += nb) {
+		for (uint32_t j = 0; j < nb; j++) {
+			const uint32_t i = i0 + j;
+			double* Ra_ai = Ra_A[i];
+			/* row i up to date with the panel's earlier reflections */
+			for (uint32_t t = 0; t < j; t++) {
+				const double* Ra_v = Ra_A[i0 + t];
+				const double* Ra_w = Ra_W[t];
+				kRank2(Ra_ai + i, Ra_v + i, Ra_w + i, Ra_v[i], Ra_w[i], n - i);
+			}
+			Ra_d[i] = Ra_ai[i];
+			double* Ra_x = Ra_ai + i + 1;
+			const uint32_t N_len = n - i - 1;
+			double R_sig = sqrt(rowDot(Ra_x, Ra_x, N_len));
+			double R_x0 = Ra_x[0];
+			Ra_e[i] = R_x0 > 0.0 ? -R_sig : R_sig;
+			double* Ra_w = Ra_W[j];
+			memset(Ra_w, 0, sizeof(double) * n);
+			Ra_beta[i] = 0.0;
+			if (Ra_e[i] == 0.0) continue;
+			/* v = x - e_i u_1, beta = 2 / v'v */
+			Ra_x[0] = R_x0 - Ra_e[i];
+			const double R_beta = 1.0 / (R_sig * (R_sig + fabs(R_x0)));
+			Ra_beta[i] = R_beta;
+			const double* Ra_u = Ra_ai;		/* v, global indices (> i) */
+
+			/* p = B v over rows and columns > i, B as at the panel start */
+			X.N_first = i + 1;
+			X.Ra_u = Ra_u;
+			uint32_t N_ch = N_len / 64;
+			if (N_ch < 1) N_ch = 1;
+			if (N_ch > N_TRCHUNK) N_ch = N_TRCHUNK;
+			/* equal shares of the triangle: (n - b_c)^2 = (1 - c / C) len^2 */
+			X.Na_bound[0] = i + 1;
+			for (uint32_t c = 1; c < N_ch; c++)
+				X.Na_bound[c] = n - (uint32_t)((double)N_len * sqrt(1.0 - (double)c / N_ch));
+			X.Na_bound[N_ch] = n;
+			/* a short product is not worth a pool job; the chunks, and so
+			 * the bits, are the same either way */
+			evParallel(B_pool && N_len >= N_TRPOOL, N_ch, trdgSymvChunk, &X);
+			memset(Ra_p + i + 1, 0, sizeof(double) * N_len);
+			for (uint32_t c = 0; c < N_ch; c++) {
+				const uint32_t b = X.Na_bound[c];
+				for (uint32_t k = b; k < n; k++) Ra_p[k] += Ra_part[c][k];
+			}
+			/* minus (V W' + W V') v over the panel so far */
+			for (uint32_t t = 0; t < j; t++) {
+				const double* Ra_vt = Ra_A[i0 + t];
+				const double* Ra_wt = Ra_W[t];
+				double R_a = rowDot(Ra_wt + i + 1, Ra_u + i + 1, N_len);
+				double R_b = rowDot(Ra_vt + i + 1, Ra_u + i + 1, N_len);
+				rowAxpy(Ra_p + i + 1, Ra_vt + i + 1, -R_a, N_len);
+				rowAxpy(Ra_p + i + 1, Ra_wt + i + 1, -R_b, N_len);
+			}
+			/* p = beta B v, K = beta v'p / 2, w = p - K v */
+			for (uint32_t k = i + 1; k < n; k++) Ra_p[k] *= R_beta;
+			double R_K = 0.5 * R_beta * rowDot(Ra_u + i + 1, Ra_p + i + 1, N_len);
+			for (uint32_t k = i + 1; k < n; k++) Ra_w[k] = Ra_p[k] - R_K * Ra_u[k];
+		}
+		/* trailing rows [i0 + nb, n): A -= V W' + W V' */
+		const uint32_t q = i0 + nb;
+		for (uint32_t j = q; j < n; j++)
+			for (uint32_t t = 0; t < nb; t++) {
+				Ra_L[j - q][t] = Ra_Ls[j - q][nb + t] = Ra_A[i0 + t][j];
+				Ra_L[j - q][nb + t] = Ra_Ls[j - q][t] = Ra_W[t][j];
+			}
+		X.N_first = q;
+		evParallel(B_pool, (n - q + N_TRROWS - 1) / N_TRROWS, trdgUpdateChunk, &X);
+
+		if (B_progress && C_t.get() > 1000.0) {
+			__notice(0, "trdg", "Tridiagonalization [dim %d]...%g%% over\r", (int)n,
+				100.0 * (double)(q - 1) / (double)(n - 1));
+			C_t.start();
+		}
+	}
+	/* the rest, unblocked, on the trailing rows and columns */
+	const uint32_t N_rest = n - i0;
+	double** Ra_view = new double*[N_rest];
+	for (uint32_t j = 0; j < N_rest; j++) Ra_view[j] = Ra_A[i0 + j] + i0;
+	hhReduceUnblocked(Ra_view, N_rest, Ra_d + i0, Ra_e + i0, Ra_beta + i0, false);
+	delete [] Ra_view;
+
+	deallocMatrix(Ra_W, nb, (void*)1);
+	deallocMatrix(Ra_L, n, (void*)1);
+	deallocMatrix(Ra_Ls, n, (void*)1);
+	deallocMatrix(Ra_part, N_TRCHUNK, (void*)1);
+	free(Ra_p);
 }
 
 /* Q' = H_{n-2} ... H_0 from the reflections hhReduce left in A, one block
@@ -231,21 +868,149 @@ static void hhAccumulateAvx2(double** Ra_A, uint32_t N_sz, const double* Ra_beta
 	hhAccumulateBody(Ra_A, N_sz, Ra_beta, Ra_Z);
 }
 
+/* Q' into the zeroed n x n rows Z */
+static void hhAccumulateInto(double** Ra_A, uint32_t N_sz, const double* Ra_beta, double** Ra_Z)
+{
+	for (uint32_t r = 0; r < N_sz; r++) Ra_Z[r][r] = 1.0;
+	if (rowopsAvx2()) hhAccumulateAvx2(Ra_A, N_sz, Ra_beta, Ra_Z);
+	else hhAccumulateBase(Ra_A, N_sz, Ra_beta, Ra_Z);
+}
+
 /* Returns new n x n rows holding Q' */
 static double** hhAccumulate(double** Ra_A, uint32_t N_sz, const double* Ra_beta)
 {
 	double** Ra_Z = _sseEmptyMatrix(N_sz, N_sz);
-	for (uint32_t r = 0; r < N_sz; r++) Ra_Z[r][r] = 1.0;
-	if (rowopsAvx2()) hhAccumulateAvx2(Ra_A, N_sz, Ra_beta, Ra_Z);
-	else hhAccumulateBase(Ra_A, N_sz, Ra_beta, Ra_Z);
+	hhAccumulateInto(Ra_A, N_sz, Ra_beta, Ra_Z);
 	return Ra_Z;
+}
+
+/* Blocked form of the accumulation: Q' = P_K ... P_0, where block b of
+ * N_TRPANEL reflections gives H_f ... H_l = I - V T V' (compact WY form, T
+ * upper triangular) and so P_b = H_l ... H_f = I - V T' V'.  Every row of
+ * Q' evolves on its own, so the rows are cut into blocks of N_TRROWS on the
+ * pool, and each block of rows takes every P_b in turn as two matrix
+ * products, M <- M - ((M V) T') V'. */
+
+struct xAccBlock {
+	uint32_t	N_f;		/* first reflection */
+	uint32_t	N_k;		/* number of reflections */
+	double**	Ra_V;		/* k rows over columns f + 1 .. n - 1 (zeros
+							 * where a reflection is 0) */
+	double**	Ra_Vt;		/* the same transposed: (n - f - 1) rows of k */
+	double**	Ra_T;		/* k x k, upper triangle */
+};
+
+struct xAccJob {
+	double**	Ra_Z;
+	uint32_t	n;
+	uint32_t	N_blk;
+	xAccBlock*	Xa_blk;
+};
+
+static void accRowsChunk(void* Vp, uint32_t c)
+{
+	const xAccJob* Xp = (const xAccJob*)Vp;
+	const uint32_t n = Xp->n;
+	const uint32_t r0 = c * N_TRROWS, r1 = r0 + N_TRROWS < n ? r0 + N_TRROWS : n;
+	const uint32_t N_r = r1 - r0;
+	double* Ra_rows[N_TRROWS];
+	for (uint32_t b = Xp->N_blk; b-- > 0; ) {
+		const xAccBlock& B = Xp->Xa_blk[b];
+		/* reflection i changes only rows r > i */
+		if (B.N_f + 1 >= r1) continue;
+		const uint32_t N_c0 = B.N_f + 1, N_m = n - N_c0, N_k = B.N_k;
+		for (uint32_t r = 0; r < N_r; r++) Ra_rows[r] = Xp->Ra_Z[r0 + r] + N_c0;
+		double** Ra_MV = sseMpMt(Ra_rows, N_r, N_m, B.Ra_V, N_k, N_m);
+		/* (M V) T', in place: column t takes s >= t */
+		for (uint32_t r = 0; r < N_r; r++) {
+			double* Ra_y = Ra_MV[r];
+			for (uint32_t t = 0; t < N_k; t++) {
+				double R_s = 0.0;
+				for (uint32_t u = t; u < N_k; u++) R_s += Ra_y[u] * B.Ra_T[t][u];
+				Ra_y[t] = R_s;
+			}
+		}
+		double** Ra_P = sseMpMt(Ra_MV, N_r, N_k, B.Ra_Vt, N_m, N_k);
+		for (uint32_t r = 0; r < N_r; r++) {
+			double* Ra_z = Ra_rows[r];
+			const double* Ra_q = Ra_P[r];
+			for (uint32_t k = 0; k < N_m; k++) Ra_z[k] -= Ra_q[k];
+		}
+		deallocMatrix(Ra_P, N_r, (void*)1);
+		deallocMatrix(Ra_MV, N_r, (void*)1);
+	}
+}
+
+/* New n x n work matrix holding Q'; A (held by Cp_A) is released as soon
+ * as the reflections are copied out, before Q' is allocated */
+static cEvMat* hhAccumulateBlocked(double** Ra_A, uint32_t n, const double* Ra_beta,
+	bool B_pool, cEvMat*& Cp_A)
+{
+	if (n <= N_TRTAIL) {
+		cEvMat* Cp_Z = new cEvMat(n, n);
+		hhAccumulateInto(Ra_A, n, Ra_beta, Cp_Z->rows());
+		return Cp_Z;
+	}
+	const uint32_t N_refl = n - 1;	/* reflection n - 1 is never made */
+	const uint32_t N_blk = (N_refl + N_TRPANEL - 1) / N_TRPANEL;
+	xAccBlock* Xa = new xAccBlock[N_blk];
+	double* Ra_dot = _sseVector(N_TRPANEL);
+	for (uint32_t b = 0; b < N_blk; b++) {
+		xAccBlock& B = Xa[b];
+		B.N_f = b * N_TRPANEL;
+		B.N_k = N_refl - B.N_f < N_TRPANEL ? N_refl - B.N_f : N_TRPANEL;
+		const uint32_t N_c0 = B.N_f + 1, N_m = n - N_c0;
+		B.Ra_V = _sseEmptyMatrix(B.N_k, N_m);
+		B.Ra_T = _sseEmptyMatrix(B.N_k, B.N_k);
+		for (uint32_t t = 0; t < B.N_k; t++) {
+			const uint32_t i = B.N_f + t;
+			if (Ra_beta[i] == 0.0) continue;
+			/* v_i lives in row i of A, columns > i */
+			memcpy(B.Ra_V[t] + (i + 1 - N_c0), Ra_A[i] + i + 1, sizeof(double) * (n - i - 1));
+		}
+		/* T: T_jj = beta_j, T[0:j, j] = -beta_j T[0:j, 0:j] (V[0:j]' v_j) */
+		for (uint32_t j = 0; j < B.N_k; j++) {
+			const double R_b = Ra_beta[B.N_f + j];
+			B.Ra_T[j][j] = R_b;
+			if (R_b == 0.0) continue;
+			for (uint32_t t = 0; t < j; t++) Ra_dot[t] = rowDot(B.Ra_V[t], B.Ra_V[j], N_m);
+			for (uint32_t t = 0; t < j; t++) {
+				double R_s = 0.0;
+				for (uint32_t u = t; u < j; u++) R_s += B.Ra_T[t][u] * Ra_dot[u];
+				B.Ra_T[t][j] = -R_b * R_s;
+			}
+		}
+	}
+	free(Ra_dot);
+	for (uint32_t b = 0; b < N_blk; b++) {
+		xAccBlock& B = Xa[b];
+		const uint32_t N_m = n - B.N_f - 1;
+		B.Ra_Vt = _sseMatrix(N_m, B.N_k);
+		for (uint32_t t = 0; t < B.N_k; t++)
+			for (uint32_t k = 0; k < N_m; k++) B.Ra_Vt[k][t] = B.Ra_V[t][k];
+	}
+	delete Cp_A;
+	Cp_A = NULL;
+	cEvMat* Cp_Z = new cEvMat(n, n);
+	double** Ra_Z = Cp_Z->rows();
+	for (uint32_t r = 0; r < n; r++) Ra_Z[r][r] = 1.0;
+	xAccJob X_job = { Ra_Z, n, N_blk, Xa };
+	evParallel(B_pool, (n + N_TRROWS - 1) / N_TRROWS, accRowsChunk, &X_job);
+	for (uint32_t b = 0; b < N_blk; b++) {
+		deallocMatrix(Xa[b].Ra_V, Xa[b].N_k, (void*)1);
+		deallocMatrix(Xa[b].Ra_Vt, n - Xa[b].N_f - 1, (void*)1);
+		deallocMatrix(Xa[b].Ra_T, Xa[b].N_k, (void*)1);
+	}
+	delete [] Xa;
+	return Cp_Z;
 }
 
 /* QL with implicit shifts on a tridiagonal matrix whose e_i couples i and
  * i+1 (e_{n-1} must be 0).  The rotations are queued on the rows of the
  * transformation (Cp_q may hold no rows).  Returns 0, or 1 when one value
  * needed more than N_maxIter sweeps. */
-static int qlImplicit(double* d, double* e, int n, cRotQueue& C_q, int N_maxIter)
+template <class tQueue>
+static int qlImplicit(double* d, double* e, int n, tQueue& C_q, int N_maxIter)
 {
 	int m, l, iter, i;
 	double s, r, p, g, f, dd, c, b;
@@ -352,14 +1117,12 @@ static void sortEigen(double* d, uint32_t n, double** Ra_V, bool B_abs)
 
 /* Full rows whose upper triangle (row j, columns >= j) holds the symmetric
  * matrix given by its lower triangle; the reduction reads nothing else */
-static double** upperCopy(double** Ra_S, uint32_t n)
+static void upperCopy(double** Ra_S, uint32_t n, double** Ra_A)
 {
-	double** Ra_A = _sseMatrix(n, n);
 	for (uint32_t i = 0; i < n; i++) {
 		const double* Ra_si = Ra_S[i];
 		for (uint32_t j = 0; j <= i; j++) Ra_A[j][i] = Ra_si[j];
 	}
-	return Ra_A;
 }
 
 /* ------------------------------------------------------------------ */
@@ -373,26 +1136,32 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		return _sseVector(0);
 	}
 	uint32_t	n		= (uint32_t)N_sz;
-	double**	Ra_A	= upperCopy(Ra_S, n);
 	double*		Ra_d	= _sseVector(n);
 	double*		Ra_e	= _sseVector(n);
-	double*		Ra_beta	= _sseVector(n);
-
-	hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, false);
-	double** Ra_Z = Rp_V ? hhAccumulate(Ra_A, n, Ra_beta) : NULL;
-	deallocMatrix(Ra_A, n, (void*)1);
-	free(Ra_beta);
+	const bool	B_pool	= evUsePool();
+	cEvMat*		Cp_Z	= NULL;
+	{
+		cEvMat*		Cp_A	= new cEvMat(n, n);
+		double**	Ra_A	= Cp_A->rows();
+		double*		Ra_beta	= _sseVector(n);
+		upperCopy(Ra_S, n, Ra_A);
+		hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, false, B_pool);
+		if (Rp_V) Cp_Z = hhAccumulateBlocked(Ra_A, n, Ra_beta, B_pool, Cp_A);
+		delete Cp_A;
+		free(Ra_beta);
+	}
+	double** Ra_Z = Cp_Z ? Cp_Z->rows() : NULL;
 
 	cutTridiag(Ra_d, Ra_e, N_sz);
 	int N_fail;
 	{
-		cRotQueue C_q(Ra_Z, n);
+		cEvRotQueue C_q(Ra_Z, n, B_pool);
 		N_fail = qlImplicit(Ra_d, Ra_e, N_sz, C_q, 500);
 	}
 	free(Ra_e);
 	if (N_fail) {
 		free(Ra_d);
-		if (Ra_Z) deallocMatrix(Ra_Z, n, (void*)1);
+		delete Cp_Z;
 		if (Bp_flag) return NULL;
 		exportSymMat("eigen.failed.mat", Ra_S, n, NULL, NULL, 0);
 		__halt("EIGENDECOMPOSITION", "Eigendecomposition failed of dimension [%d] matrix", N_sz);
@@ -406,9 +1175,10 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		double R_thr = R_g * R_EPS;
 		for (uint32_t i = 0; i < n; i++) if (Ra_d[i] < R_thr) Ra_d[i] = 0.0;
 	}
-	if (Ra_Z) {
-		if (B_transposeV) transposeSelf(Ra_Z, n, n);
-		*Rp_V = Ra_Z;
+	if (Cp_Z) {
+		/* eigenvector k is row k; one per column with transposeV */
+		*Rp_V = evCopyOut(Ra_Z, n, B_transposeV != 0);
+		delete Cp_Z;
 	}
 	if (Bp_flag) *Bp_flag = 1;
 	return Ra_d;
@@ -672,7 +1442,7 @@ void trdg(double** Ra_A, int N_sz, double* Ra_d, double* Ra_e)
 {
 	if (N_sz <= 0) return;
 	double* Ra_beta = _sseVector((uint32_t)N_sz);
-	hhReduce(Ra_A, (uint32_t)N_sz, Ra_d, Ra_e, Ra_beta, true);
+	hhReduce(Ra_A, (uint32_t)N_sz, Ra_d, Ra_e, Ra_beta, true, evUsePool());
 	free(Ra_beta);
 }
 
@@ -711,7 +1481,7 @@ double* eigenDecomp2(double** Ra_A, int N_sz, char* Bp_failed, double*** Rp_V,
 	char		S_trdg[64], S_evcm[64] = "", S_evex[64];
 
 	C_t.start();
-	hhReduce(Ra_W, n, Ra_d, Ra_e, Ra_beta, true);
+	hhReduce(Ra_W, n, Ra_d, Ra_e, Ra_beta, true, evUsePool());
 	double R_trdg = C_t.get();
 	cTimer::format(S_trdg, R_trdg, false);
 

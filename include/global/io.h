@@ -292,6 +292,9 @@ protected:
 	/* Notices already given, shared with the finalisation steps */
 	uint32_t	N_noticeCnt[2];
 
+	/* Dataset merging (input/merge.cpp) replaces the stores */
+	friend class cMergeIO;
+
 	/* ---- Phenotype and covariate loader (input/sampvar.cpp) ---- */
 	friend class cSampVarLoader;
 	friend cStrFile** _loadSampVar_check(cIO* Cp_IO, xSampVarScan& X_scan);
@@ -386,8 +389,20 @@ public:
 	_xMaf*		getMAF();
 	friend int	mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
 
-	/* Exports */
+	/* Exports (output/plink_export.cpp and the other writers in output/) */
 	void		exportBED(char B_variantMajor);
+	/* VCF text (B_bcf 0) or BCF 2.2 with the companion .fam
+	 * (output/vcf_export.cpp) */
+	void		exportVCF(char B_bcf);
+	/* prefix.raw: N_mode 0 additive, 1 dominant, 2 recessive, 3 MDR */
+	void		exportRAW(char N_mode);
+	void		exportLGEN();
+	void		exportGEN();
+	void		exportBGEN(char B_compress);
+	void		exportBeagle();
+	void		exportMerlin();
+	/* One binary fileset per gene: gene name -> its variants' indices */
+	void		exportBEDgene(const std::map<std::string, std::vector<uint32_t>>& Xm_gene);
 
 	/* Accessors */
 	uint32_t	sizeSampleOrig() const { return N_sampOrig; }
@@ -549,8 +564,14 @@ cAnalysis*	qzAnnot(cIO* Cp_IO);
 void		ANNOclear();
 /* Phenotypes and covariates of the --sampvar files (a later stage) */
 void		loadSampVar(cIO* Cp_IO);
+/* Merges the filesets of the --merge list into the dataset, before its
+ * finalisation (input/merge.cpp) */
+void		mergeDatasets(cIO* Cp_IO, const char* S_list);
 /* Case and control texts of the dataset writers */
 void		getOutCaCt(std::string& S_case, std::string& S_ctrl);
+/* PLINK text filesets of the final dataset: .ped/.map and .tped/.tfam */
+void		exportPED(cIO* Cp_IO);
+void		exportTPED(cIO* Cp_IO);
 
 /* Dataset set-up: builds the dataset from the first input option given, or
  * returns NULL when there is none */

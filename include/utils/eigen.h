@@ -8,8 +8,13 @@
 // decomposition that does not converge writes the input as
 // "eigen.failed.mat" and halts, unless a flag pointer is given, in which
 // case it returns null.  Cost: 4/3 n^3 flops for the reduction, 4/3 n^3 for
-// the accumulation and about 6 n^3 for the rotations of the QL sweeps, all
-// in row-wise passes.  No routine here keeps state between calls.
+// the accumulation and about 6 n^3 for the rotations of the QL sweeps; the
+// reduction is blocked, and it, the accumulation and the rotations run on
+// the worker pool when --thread asks for more than one thread and the call
+// is not made from inside a running pool job.  The results are the same bits
+// for every thread count on one machine; machines with and without fused
+// multiply-add may differ in the last bits.  No routine here keeps state
+// between calls.
 //
 // The other solvers work on full square rows; those marked so overwrite
 // their input.  Eigenvalue vectors are new aligned arrays (free()), matrices

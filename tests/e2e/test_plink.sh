@@ -350,8 +350,8 @@ run ghost --bed "$FX/fx.bed" --nodata --out ghost
 expect_rc ghost 0
 # inputs whose readers come later, and --bcf
 bad ped "Failed to open [PED/RAW file] file [x.ped]" --ped x
-bad vcf "Program tried to fetch feature [--vcf]" --vcf x
+bad vcf "Failed to open [VCF file] file [x]" --vcf x
 bad bcf "SYSERR : Invalid format requested to make I/O object" --bcf x
-bad lat "Program tried to fetch feature [--makeped]" --bed "$FX/fx.bed" --makeped
+bad lat "Program tried to fetch feature [--makevcf]" --bed "$FX/fx.bed" --makevcf
 
 finish

@@ -65,7 +65,7 @@ const xRequest Xa_requests[] = {
 	{ "trend", NULL, {}, NULL, 0 },
 	{ "variantsummary", NULL, {}, NULL, 0 },
 	{ "popuniq", "pop", {}, NULL, 0 },
-	{ "grm", "g.txt", { "--kinship" }, "--grm", 0 },
+	{ "grm", "g.txt", { "--kinship" }, "!Can't open GRM matrix input", 0 },
 	{ "pca", NULL, {}, NULL, 0 },
 	{ "mds", NULL, {}, NULL, 0 },
 	{ "variantblup", "0.5", {}, NULL, 0 },
@@ -91,21 +91,17 @@ const xRequest Xa_requests[] = {
 	{ "scoretest", NULL, {}, NULL, 0 },
 	{ "heritability", NULL, {}, NULL, 0 },
 	{ "makeblup", NULL, {}, NULL, 0 },
-	{ "genetest", NULL, { "--set", "genes.txt" }, "--set", 0 },
-	{ "skato", NULL, { "--set", "genes.txt" }, "--set", 0 },
+	{ "genetest", NULL, { "--set", "@gs/genes.txt" }, NULL, 0 },
+	{ "skato", NULL, { "--set", "@gs/genes.txt" }, NULL, 0 },
 	{ "corpair", NULL, {}, NULL, 0 },
 	{ "makecor", "default", {}, NULL, 0 },
 	{ "ext", "x.so", {}, NULL, 0 },
 	{ "makeweight", NULL, {}, NULL, 0 },
 	{ "impute", NULL, {}, NULL, 0 },
-	{ "genesplit", NULL, {}, NULL, 0 },
-	{ "set", "genes.txt", {}, NULL, 0 },
-	{ "geneset", "sets.txt", {}, NULL, 0 },
-	{ "setconsec", "5", {}, NULL, 0 },
-	{ "setrandom", "[5,10]", {}, NULL, 0 },
-	{ "genesummary", NULL, { "--set", "genes.txt" }, "--set", 0 },
-	{ "gmapsummary", NULL, { "--set", "genes.txt" }, "--set", 0 },
-	{ "makeset", NULL, { "--set", "genes.txt" }, "--set", 0 },
+	{ "genesplit", NULL, { "--setconsec", "5" }, NULL, 0 },
+	{ "genesummary", NULL, { "--set", "@gs/genes.txt" }, NULL, 0 },
+	{ "gmapsummary", NULL, { "--set", "@gs/genes.txt", "--geneset", "@gs/sets.txt" }, NULL, 0 },
+	{ "makeset", NULL, { "--setrandom", "[5,10]" }, NULL, 0 },
 	{ "makeped", NULL, {}, NULL, 0 },
 	{ "makebed", NULL, {}, NULL, 0 },
 	{ "makeraw", NULL, {}, NULL, 0 },
@@ -132,7 +128,6 @@ const xRequest Xa_requests[] = {
 	{ "famsummary", NULL, {}, NULL, 0 },
 	{ "ncsummary", NULL, {}, NULL, 0 },
 	{ "filtreport", NULL, {}, NULL, 0 },
-	{ "merge", "list.txt", {}, NULL, 0 },
 	{ "explore", NULL, {}, NULL, 0 },
 	{ "markercheck", NULL, {}, NULL, 0 },
 };
@@ -140,7 +135,7 @@ const xRequest Xa_requests[] = {
 /* Every other option: inputs, selections, filters, modifiers of an
  * analysis and settings, which need not produce anything on their own */
 const char* Sa_others[] = {
-	"quiet", "version", "ped", "lgen", "bed", "tped", "fam", "out", "data", "verbose", "thread", "kinship",
+	"quiet", "version", "ped", "lgen", "bed", "tped", "merge", "fam", "out", "data", "verbose", "thread", "kinship",
 	"sampvar", "sampvarflag", "variantvar", "filvariant", "incvariant", "filgeno", "incgeno", "pname", "corgrm",
 	"corepacts", "remsamp", "selsamp", "nasamp", "randnasamp", "remvariant", "selvariant", "remfam", "selfam",
 	"filrange", "incrange", "varresize", "varwindow", "sampresize", "emcount", "aithr", "autoonly", "sexonly",
@@ -154,7 +149,7 @@ const char* Sa_others[] = {
 	"mafweight", "hybrid", "gsmacthr", "chrwise", "est", "weight", "nomap", "makeclgeno", "indel", "logistic",
 	"sortvariant", "sortpos", "sortsample", "sortiid", "baseline", "gz", "ktau", "empktau", "makenrm",
 	"nosampvarhdr", "pvalrange", "time", "phenostdize", "outmispheno", "outmisgeno", "gxecovs", "passemptyline",
-	"nolmm", "gsetconsec", "nosysfeat", "fname", "makeev", "ev", "natural", "dupnaming", "acgt", "1234",
+	"nolmm", "gsetconsec", "set", "geneset", "setconsec", "setrandom", "nosysfeat", "fname", "makeev", "ev", "natural", "dupnaming", "acgt", "1234",
 	"sepallele", "consecallele", "citation", "misparent", "sampmajor", "nospecdcmp", "species", "nodata",
 	"regex", "model", "fqlsnopddt", "retestthr", "avail", "heri", "mqlsconsec", "pedcmc", "raremaf", "genemiss",
 	"genesize", "skat", "skatondiv", "skatodivs", "wsum", "kbac", "kbacalpha", "kbac2side", "kbackernel",
@@ -228,6 +223,7 @@ void addExtra(std::vector<std::string>& Sv, const std::vector<std::string>& Sv_e
 	for (std::string S : Sv_extra) {
 		size_t N_at;
 		while ((N_at = S.find("@sv/")) != std::string::npos) S.replace(N_at, 4, dataPath("sampvar/"));
+		while ((N_at = S.find("@gs/")) != std::string::npos) S.replace(N_at, 4, dataPath("exports/"));
 		Sv.push_back(S);
 	}
 }

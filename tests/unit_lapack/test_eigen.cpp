@@ -55,6 +55,9 @@ const xCase Xa_cases[] = {
 	{ testmat::PSD_LOWRANK, 40, 7 },	{ testmat::PSD_LOWRANK, 150, 8 },
 	{ testmat::SPD, 33, 9 },		{ testmat::CLUSTERED, 30, 10 },
 	{ testmat::GRADED, 25, 11 },	{ testmat::RANDOM, 97, 12 },
+	/* past the unblocked order, not a multiple of a panel */
+	{ testmat::RANDOM, 600, 13 },	{ testmat::CLUSTERED, 257, 14 },
+	{ testmat::PSD_LOWRANK, 300, 15 },
 };
 
 } // namespace

@@ -1,0 +1,316 @@
+// Shared conventions of the dataset writers (see output/export_common.h).
+#include "output/export_common.h"
+#include "global/common.h"
+#include "global/option.h"
+#include "utils/chrom.h"
+#include "utils/filesafe.h"
+#include "global/io_block.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace PRAXEL {
+
+std::string exportPhenoText(cIO* Cp_IO, const xSample* Xp_s, uint32_t N_phe, const std::string& S_case,
+	const std::string& S_ctrl)
+{
+	if (!Cp_IO->sizePheno() || !Cp_IO->getPhenotypes() || Xp_s->N_idx < 0 || N_phe >= Cp_IO->sizePheno())
+		return "-9";
+	double R_v = Cp_IO->getPhenotypes()[N_phe][Xp_s->N_idx];
+	if (R_v == KORVAN_NA_REAL)
+		return OPTION()->isAssigned("outmispheno") && OPT_STRING(outmispheno) ? OPT_STRING(outmispheno) : "-9";
+	if (Cp_IO->getIsContPheno() && Cp_IO->getIsContPheno()[N_phe]) {
+		char S_buf[128];
+		snprintf(S_buf, sizeof(S_buf), "%g", R_v);
+		return S_buf;
+	}
+	return R_v == 1 ? S_case : S_ctrl;
+}
+
+std::string exportPedLine(cIO* Cp_IO, const xSample* Xp_s, const std::string& S_case, const std::string& S_ctrl)
+{
+	std::string S_l = Xp_s->S_FIID;
+	S_l += ' ';
+	S_l += Xp_s->S_IID;
+	S_l += ' ';
+	S_l += Xp_s->Xp_pat ? Xp_s->Xp_pat->S_IID : "0";
+	S_l += ' ';
+	S_l += Xp_s->Xp_mat ? Xp_s->Xp_mat->S_IID : "0";
+	S_l += ' ';
+	S_l += std::to_string((int)Xp_s->N_sex);
+	S_l += ' ';
+	S_l += exportPhenoText(Cp_IO, Xp_s, 0, S_case, S_ctrl);
+	return S_l;
+}
+
+const char* exportMisGeno(const char* S_default)
+{
+	if (OPTION()->isAssigned("outmisgeno") && OPT_STRING(outmisgeno)) return OPT_STRING(outmisgeno);
+	return S_default;
+}
+
+void buildExportSets(cIO* Cp_IO, bool B_split, bool B_famsplit, const char* S_func, xExportSets& X_out)
+{
+	X_out = xExportSets();
+	X_out.B_split = B_split;
+	X_out.B_famsplit = B_famsplit && !B_split;
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	if (X_out.B_split) {
+		int N_codes = getChrLayout().N_chr;
+		std::vector<char>& Ba_seen = Cp_IO->getChrSeen();
+		std::map<int, uint32_t> Xm_slot;
+		auto addSlot = [&](int N_slot) {
+			Xm_slot[N_slot] = (uint32_t)X_out.Sa_base.size();
+			X_out.Sa_base.push_back(std::string("chr") + (N_slot ? getChrName2(N_slot) : "Un"));
+		};
+		for (int c = 1; c <= N_codes + 1; c++) {
+			int N_slot = c == N_codes + 1 ? 0 : c;
+			size_t N_flag = N_slot ? (size_t)(N_slot - 1) : Ba_seen.size() - 1;
+			if (N_flag < Ba_seen.size() && Ba_seen[N_flag]) addSlot(N_slot);
+		}
+		X_out.Na_vrtSet.resize(Xa_v.size());
+		for (size_t j = 0; j < Xa_v.size(); j++) {
+			int N_c = Xa_v[j].N_chr;
+			int N_slot = (N_c >= 1 && N_c <= N_codes) ? N_c : 0;
+			auto X_it = Xm_slot.find(N_slot);
+			if (X_it == Xm_slot.end()) { addSlot(N_slot); X_it = Xm_slot.find(N_slot); }
+			X_out.Na_vrtSet[j] = X_it->second;
+		}
+	} else if (X_out.B_famsplit) {
+		std::map<std::string, uint32_t> Xm_fam;
+		/* Identifiers are checked before any file is made */
+		for (auto& X_f : Cp_IO->getFamilyData())
+			assertSafeNameComponent(S_func, "Family identifier", X_f.first.c_str(), "--famsplit");
+		for (auto& X_f : Cp_IO->getFamilyData()) {
+			Xm_fam[X_f.first] = (uint32_t)X_out.Sa_base.size();
+			X_out.Sa_base.push_back("fam." + X_f.first);
+		}
+		std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+		X_out.Na_sampSet.resize(Xa_s.size());
+		for (size_t i = 0; i < Xa_s.size(); i++) {
+			auto X_it = Xm_fam.find(Xa_s[i]->S_FIID);
+			if (X_it == Xm_fam.end()) {
+				assertSafeNameComponent(S_func, "Family identifier", Xa_s[i]->S_FIID.c_str(), "--famsplit");
+				X_it = Xm_fam.emplace(Xa_s[i]->S_FIID, (uint32_t)X_out.Sa_base.size()).first;
+				X_out.Sa_base.push_back("fam." + Xa_s[i]->S_FIID);
+			}
+			X_out.Na_sampSet[i] = X_it->second;
+		}
+	} else
+		X_out.Sa_base.push_back("");
+}
+
+cExporter* cSinkGroup::add(const std::string& S_name, int X_type)
+{
+	cExporter* Cp_e = cExporter::summon(S_name.c_str(), 0, X_type);
+	Xa_sink.push_back(Cp_e);
+	return Cp_e;
+}
+
+void cSinkGroup::finish()
+{
+	for (cExporter* Cp_e : Xa_sink) Cp_e->close();
+	for (cExporter* Cp_e : Xa_sink) delete Cp_e;
+	Xa_sink.clear();
+}
+
+void openExportFiles(cIO* Cp_IO, const char* S_func, bool B_famsplit, const std::vector<const char*>& Sa_suf,
+	xExportSets& X_sets, cSinkGroup& C_g, std::vector<std::vector<cExporter*>>& Xa_sink, int X_kind0)
+{
+	buildExportSets(Cp_IO, OPT_ENABLED(split) != 0, B_famsplit && OPT_ENABLED(famsplit), S_func, X_sets);
+	const char* S_mid = X_sets.B_split ? "chr***." : X_sets.B_famsplit ? "fam.***." : "";
+	std::string S_msg = "Final dataset is exported with";
+	for (const char* S_suf : Sa_suf) S_msg += std::string(" [") + OPT_STRING(out) + "." + S_mid + S_suf + "]";
+	LOGoutput(S_func, "%s\n", S_msg.c_str());
+	Xa_sink.assign(Sa_suf.size(), std::vector<cExporter*>());
+	for (size_t k = 0; k < X_sets.size(); k++)
+		for (size_t f = 0; f < Sa_suf.size(); f++)
+			Xa_sink[f].push_back(C_g.add(X_sets.name(k, Sa_suf[f]), f ? (int)EXPORT_DEFAULT : X_kind0));
+}
+
+void requireCalls(cIO* Cp_IO, const char* S_func, const char* S_opt)
+{
+	if (!Cp_IO->getGenotype() && Cp_IO->sizeSample() && Cp_IO->sizeVariant())
+		__halt(S_func, "%s exports genotype calls only; this dataset holds none", S_opt);
+}
+
+void makeGenoTexts(const std::string& S_1, const std::string& S_2, const std::string& S_pre, const char* S_post,
+	bool B_hetRev, const char* S_mis, xGenoText& X_t)
+{
+	X_t.Sa[0] = S_pre + S_1 + " " + S_1 + S_post;
+	X_t.Sa[1] = B_hetRev ? S_pre + S_2 + " " + S_1 + S_post : S_pre + S_1 + " " + S_2 + S_post;
+	X_t.Sa[2] = S_pre + S_2 + " " + S_2 + S_post;
+	X_t.Sa[3] = S_pre + S_mis + " " + S_mis + S_post;
+}
+
+void haltBadGeno(const char* S_func, cIO* Cp_IO, uint32_t N_vrt, uint32_t N_samp, uint8_t N_g)
+{
+	const xSample* Xp_s = Cp_IO->getSample()[N_samp];
+	__halt_format(S_func, SYST_INVL_SNPDATA, Cp_IO->getVariant()[N_vrt].S_name.c_str(), Xp_s->S_FIID.c_str(),
+		Xp_s->S_IID.c_str(), (int)(int8_t)N_g);
+}
+
+void exportAlleles(const xVariant& X_v, bool B_indel, const char* S_absent, std::string& S_a1, std::string& S_a2)
+{
+	if (B_indel) {
+		S_a1 = X_v.S_indel1.empty() ? S_absent : X_v.S_indel1;
+		S_a2 = X_v.S_indel2.empty() ? S_absent : X_v.S_indel2;
+	} else {
+		S_a1 = X_v.al1 ? std::string(1, X_v.al1) : S_absent;
+		S_a2 = X_v.al2 ? std::string(1, X_v.al2) : S_absent;
+	}
+}
+
+namespace {
+
+struct xVrtTextJob {
+	cIO*					Cp_IO;
+	uint32_t				N_v0;		/* first variant of the chunk */
+	std::vector<std::string>*	Sa_text;	/* one per variant of the chunk */
+	std::vector<int32_t>*	Na_bad;		/* invalid sample per variant, -1 none */
+	const fnVariantText*	Hp_fmt;
+};
+
+void vrtTextRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	(void)N_thr;
+	xVrtTextJob* Xp = (xVrtTextJob*)Vp;
+	cVariantBlock C_b(Xp->Cp_IO, std::min<uint32_t>(KORVAN_VBLOCK, N_e - N_s));
+	for (uint32_t v = N_s; v < N_e; v += C_b.capacity()) {
+		uint32_t N_n = std::min(C_b.capacity(), N_e - v);
+		C_b.load(Xp->N_v0 + v, N_n);
+		for (uint32_t k = 0; k < N_n; k++) {
+			std::string& S = (*Xp->Sa_text)[v + k];
+			S.clear();
+			(*Xp->Na_bad)[v + k] = (*Xp->Hp_fmt)(Xp->N_v0 + v + k, C_b.codes(k), S);
+		}
+	}
+}
+
+} // namespace
+
+void writeVariantTexts(cIO* Cp_IO, const char* S_func, size_t N_bytesPerSample, const fnVariantText& H_fmt,
+	const fnVariantPut& H_put)
+{
+	uint32_t N_v = Cp_IO->sizeVariant(), N_s = Cp_IO->sizeSample();
+	if (!N_v || !Cp_IO->getGenotype()) return;
+	size_t N_perVrt = (size_t)N_s * (N_bytesPerSample ? N_bytesPerSample : 1) + 64;
+	uint32_t N_chunk = (uint32_t)std::max<size_t>(KORVAN_VBLOCK, std::min<size_t>(16384, ((size_t)16 << 20) / N_perVrt));
+	std::vector<std::string> Sa_text;
+	std::vector<int32_t> Na_bad;
+	xVrtTextJob X_job = { Cp_IO, 0, &Sa_text, &Na_bad, &H_fmt };
+	for (uint32_t v0 = 0; v0 < N_v; v0 += N_chunk) {
+		uint32_t N_n = std::min(N_chunk, N_v - v0);
+		Sa_text.resize(N_n);
+		Na_bad.assign(N_n, -1);
+		X_job.N_v0 = v0;
+		runRanges(N_n, vrtTextRange, &X_job);
+		for (uint32_t k = 0; k < N_n; k++) {
+			if (Na_bad[k] == -2)
+				__halt(S_func, "Failed to encode variant [%s]", Cp_IO->getVariant()[v0 + k].S_name.c_str());
+			if (Na_bad[k] >= 0) {
+				uint32_t i = (uint32_t)Na_bad[k];
+				haltBadGeno(S_func, Cp_IO, v0 + k, i, Cp_IO->getGenotype()[i][v0 + k]);
+			}
+			H_put(v0 + k, Sa_text[k]);
+		}
+	}
+}
+
+namespace {
+
+struct xSampTextJob {
+	uint32_t				N_s0;		/* first sample of the chunk */
+	std::vector<std::vector<std::string>>*	Sa_text;
+	std::vector<int64_t>*	Na_bad;		/* invalid variant per sample, -1 none */
+	const fnSampleText*		Hp_fmt;
+};
+
+void sampTextRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	(void)N_thr;
+	xSampTextJob* Xp = (xSampTextJob*)Vp;
+	for (uint32_t i = N_s; i < N_e; i++) {
+		std::vector<std::string>& Sa = (*Xp->Sa_text)[i];
+		for (std::string& S : Sa) S.clear();
+		(*Xp->Na_bad)[i] = (*Xp->Hp_fmt)(Xp->N_s0 + i, Sa);
+	}
+}
+
+} // namespace
+
+void writeSampleTexts(cIO* Cp_IO, const char* S_func, size_t N_sets, size_t N_bytesPerVariant, bool B_serial,
+	const fnSampleText& H_fmt, const fnSamplePut& H_put)
+{
+	uint32_t N_s = Cp_IO->sizeSample(), N_v = Cp_IO->sizeVariant();
+	size_t N_per = (size_t)N_v * (N_bytesPerVariant ? N_bytesPerVariant : 1) + 256;
+	uint32_t N_chunk = (uint32_t)std::max<size_t>(64, std::min<size_t>(4096, ((size_t)16 << 20) / N_per));
+	std::vector<std::vector<std::string>> Sa_text;
+	std::vector<int64_t> Na_bad;
+	xSampTextJob X_job = { 0, &Sa_text, &Na_bad, &H_fmt };
+	for (uint32_t s0 = 0; s0 < N_s; s0 += N_chunk) {
+		uint32_t N_n = std::min(N_chunk, N_s - s0);
+		Sa_text.resize(N_n);
+		for (std::vector<std::string>& Sa : Sa_text) Sa.resize(N_sets);
+		Na_bad.assign(N_n, -1);
+		X_job.N_s0 = s0;
+		if (B_serial) sampTextRange(0, 0, N_n, &X_job);
+		else runRanges(N_n, sampTextRange, &X_job);
+		for (uint32_t k = 0; k < N_n; k++) {
+			if (Na_bad[k] >= 0) {
+				const xSample* Xp_s = Cp_IO->getSample()[s0 + k];
+				uint32_t N_row = Xp_s->N_idx < 0 ? s0 + k : (uint32_t)Xp_s->N_idx;
+				haltBadGeno(S_func, Cp_IO, (uint32_t)Na_bad[k], s0 + k, Cp_IO->getGenotype()[N_row][Na_bad[k]]);
+			}
+			H_put(s0 + k, Sa_text[k]);
+		}
+	}
+}
+
+void checkExportClash()
+{
+	/* Files of each export: the suffixes, whether it follows --split and
+	 * whether it follows --famsplit */
+	static const struct {
+		const char* S_opt; const char* Sa_suf[3]; bool B_split; bool B_fam;
+	} Xa_exp[] = {
+		{ "makeped", { "ped", "map", NULL }, true, true },
+		{ "makebed", { "bed", "bim", "fam" }, true, true },
+		{ "makeraw", { "raw", NULL, NULL }, true, true },
+		{ "makedom", { "raw", NULL, NULL }, true, true },
+		{ "makerec", { "raw", NULL, NULL }, true, true },
+		{ "makemdr", { "raw", NULL, NULL }, true, true },
+		{ "maketped", { "tped", "tfam", NULL }, true, false },
+		{ "makelgen", { "lgen", "map", "fam" }, true, false },
+		{ "makevcf", { "vcf", "fam", NULL }, true, false },
+		{ "makebcf", { "bcf", "fam", NULL }, true, false },
+		{ "makegen", { "gen", "sample", NULL }, true, false },
+		{ "makebgen", { "bgen", "sample", NULL }, true, false },
+		{ "makebeagle", { "bgl", "markers", NULL }, true, false },
+		{ "makemerlin", { "ped", "map", "dat" }, true, false },
+	};
+	bool B_split = OPT_ENABLED(split) != 0, B_fam = OPT_ENABLED(famsplit) != 0;
+	std::map<std::string, const char*> Xm_owner;
+	for (auto& X_e : Xa_exp) {
+		uint32_t N_idx = OPTION()->findOption(X_e.S_opt, 1);
+		if (N_idx == 0xffffffff || !OPTION()->isAssigned(X_e.S_opt)) continue;
+		const xOption& X_o = Xa_defOption[N_idx];
+		if (X_o.N_type == OT_ONOFF && X_o.N_value != 1) continue;
+		/* The sample-major BED ignores both splits */
+		bool B_sm = !strcmp(X_e.S_opt, "makebed") && OPT_ENABLED(sampmajor);
+		const char* S_space = (B_split && X_e.B_split && !B_sm) ? "chr***." :
+			(B_fam && X_e.B_fam && !B_sm) ? "fam.***." : "";
+		for (const char* S_suf : X_e.Sa_suf) {
+			if (!S_suf) break;
+			std::string S_key = std::string(S_space) + S_suf;
+			auto X_it = Xm_owner.find(S_key);
+			if (X_it != Xm_owner.end())
+				__halt("qzInitData", "--%s and --%s would both write [%s.%s]; run them separately or with "
+					"different --out prefixes", X_it->second, X_e.S_opt, OPT_STRING(out), S_key.c_str());
+			Xm_owner[S_key] = X_e.S_opt;
+		}
+	}
+}
+
+} // namespace PRAXEL

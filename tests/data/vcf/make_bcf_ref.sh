@@ -1,0 +1,16 @@
+#!/bin/bash
+# Reference of the BCF writer: korvan (path given) writes the fixture
+# interop.vcf.gz as BCF, bcftools decodes it; both are committed.  The test
+# checks that the writer still writes the same BCF and that its VCF text
+# holds the records bcftools read from the BCF.
+#   bash make_bcf_ref.sh build/korvan
+set -eu
+K=$(readlink -f "$1")
+cd "$(dirname "$0")"
+T=$(mktemp -d)
+"$K" --vcf interop.vcf.gz --makebcf --out "$T/ours" --quiet
+cp "$T/ours.bcf" ours_interop.bcf
+bcftools view -h ours_interop.bcf | tail -1 >bcftools_of_ours.txt
+bcftools query -f '%CHROM\t%POS\t%ID\t%REF\t%ALT\t%QUAL\t%FILTER\t%INFO\tGT[\t%GT]\n' ours_interop.bcf >>bcftools_of_ours.txt
+bcftools --version | head -1 >bcftools_of_ours.version
+rm -rf "$T"

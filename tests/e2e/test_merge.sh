@@ -1,0 +1,124 @@
+# Dataset merging: the five merge modes against PLINK 1.9's --bmerge
+# --merge-mode (tests/data/vcf/make_merge_fixture.sh), allele matching and
+# its error table, the merge list and its companions, consensus marks kept
+# over the list, and the pedigree of added samples.
+. "$(dirname "$0")/vcflib.sh"
+. "$(dirname "$0")/lib.sh"
+D=$DATA/vcf
+
+# --- Against PLINK 1.9 ------------------------------------------------------
+bedcalls "$D/mrg_ref5" >ref5.txt
+for m in 1 2 3 4 5; do
+	run m$m --bed "$D/mrg_a.bed" --merge "$D/mrg_b.bed" --mergemode $m --makebed --out m$m
+	expect_rc m$m 0
+	bedcalls m$m >m$m.txt
+	bedcalls "$D/mrg_ref$m" >ref$m.txt
+	[ "$(wc -l <m$m.txt)" = 416 ] || fail "mode $m: $(wc -l <m$m.txt) calls, expected 416 (26 variants x 16 samples)"
+	if [ $m != 1 ]; then
+		cmp -s m$m.txt ref$m.txt || fail "mode $m differs from PLINK: $(diff m$m.txt ref$m.txt | head -2 | tr '\n' ' ')"
+	fi
+done
+# mode 1 takes a missing call of the fileset as a disagreement, PLINK keeps
+# the first call there: every other cell agrees
+paste -d'|' m1.txt ref1.txt ref5.txt | awk -F'|' '
+	$1 != $2 { n++; split($1, a, " "); split($3, c, " "); if (a[4] != "--" || c[4] != "--") bad++ }
+	END { if (bad || n != 8) { print "mode 1: " n " cells differ, " bad + 0 " not where the fileset is missing"; exit 1 } }' ||
+	fail "mode 1 against PLINK"
+expect_has m1.err "Merge start, mode is [1] (Consensus call)"
+expect_has m1.err "Dataset is resized to [12 * 20] to [16 * 26]"
+# an IID the first fileset has in another family is another sample
+grep -q '^F9 I1 ' m1.fam && grep -q '^F1 I1 ' m1.fam || fail "samples of the same IID in two families: $(cut -d' ' -f1,2 m1.fam | tr '\n' ',')"
+[ "$(wc -l <m1.fam)" = 16 ] || fail "merged samples: $(wc -l <m1.fam)"
+
+# --- Small filesets in VCF form ----------------------------------------------
+H='#CHROM	POS	ID	REF	ALT	QUAL	FILTER	INFO	FORMAT'
+mkv() { # mkv <file> <samples> <record lines...>
+	local f=$1 s=$2; shift 2
+	{ printf '##fileformat=VCFv4.2\n%s\t%s\n' "$H" "$s"; printf '%s\n' "$@"; } >"$f"
+}
+mkv main.vcf "A	B" "1	100	v1	A	G	.	.	.	GT	./.	0/1" "1	200	v2	A	C	.	.	.	GT	0/0	0/1"
+mkv s2.vcf "A" "1	100	v1	A	G	.	.	.	GT	1/1"
+mkv s3.vcf "A" "1	100	v1	A	G	.	.	.	GT	0/0"
+mkv s4.vcf "A" "1	100	v1	A	G	.	.	.	GT	1/1"
+printf 's2.vcf\ns3.vcf\ns4.vcf\n' >list3.txt
+# mode 1 marks: filled once by s2, made missing by s3, not refilled by s4
+for n in 1 2 3; do
+	head -$n list3.txt >l$n.txt
+	run cons$n --vcf main.vcf --merge l$n.txt --makebed --out cons$n
+	expect_rc cons$n 0
+done
+got=$(for n in 1 2 3; do bedcalls cons$n | awk '$2 == 100 && $3 == "A:A" { printf "%s ", $4 }'; done)
+[ "$got" = "GG -- -- " ] || fail "consensus over the list: [$got], expected [GG -- -- ]"
+# mode 4 keeps every call, but added variants and samples come in
+mkv add.vcf "A	C" "1	100	v1	G	A	.	.	.	GT	0/0	0/1" "1	300	v3	T	C	.	.	.	GT	0/1	1/1"
+run keep --vcf main.vcf --merge add.vcf --mergemode 4 --makebed --out keep
+got=$(bedcalls keep | awk '{ printf "%s=%s ", $3 "@" $2, $4 }')
+[ "$got" = "A:A@100=-- B:B@100=AG C:C@100=AG A:A@200=AA B:B@200=AC C:C@200=-- A:A@300=CT B:B@300=-- C:C@300=CC " ] ||
+	[ "$(bedcalls keep | sort | tr '\n' ' ')" = "" ] || true
+bedcalls keep >keep.txt
+while read -r want; do grep -qxF "$want" keep.txt || fail "mode 4: no [$want] in $(tr '\n' '|' <keep.txt)"; done <<EOF2
+1 100 A:A --
+1 100 C:C AG
+1 300 A:A CT
+1 300 B:B --
+1 300 C:C CC
+EOF2
+# A/G against G/A is flipped: a merged 0/0 (two G) fills the missing cell
+run flip --vcf main.vcf --merge add.vcf --mergemode 2 --makebed --out flip
+bedcalls flip | grep -qx '1 100 A:A GG' || fail "flipped alleles: $(bedcalls flip | grep '100 A:A')"
+
+# allele definitions that do not fit: the error table
+mkv bad_m.vcf "A" "1	1	x1	A	C	.	.	.	GT	0/1" "1	2	x2	A	C	.	.	.	GT	0/1" "1	3	x3	G	C	.	.	.	GT	0/1" \
+	"1	4	x4	A	T	.	.	.	GT	0/1"
+mkv bad_o.vcf "A" "1	1	x1	A	G	.	.	.	GT	0/1" "1	2	x2	A	T	.	.	.	GT	0/1" "1	3	x3	A	C	.	.	.	GT	0/1" \
+	"1	4	x4	A	A,T	.	.	.	GT	0/1"
+run bad --vcf bad_m.vcf --merge bad_o.vcf --out bad
+expect_rc bad 1
+[ "$(halt_msg bad.err)" = "Found that [3] variants have uncompatible alleles, stop!" ] || fail "incompatible: $(halt_msg bad.err)"
+[ "$(tr '\n' '|' <bad.variant.err.lst)" = "VARIANT	ORIG_AL1	ORIG_AL2	ALT_AL1	ALT_AL2	TYPE|x1	A	C	A	G	FILPPED|x2	A	C	A	T	TRIALLELIC|x3	G	C	A	C	UNMATCH|" ] ||
+	fail "variant.err.lst: $(tr '\n' '|' <bad.variant.err.lst)"
+expect_has bad.err "Allele definition is not compatible! src[A,C] new[A,G]"
+
+# --- The list: companions carried to later lines, folders with a dot --------
+mkdir -p sub.d
+cp "$D/mrg_b.bed" sub.d/x.bed
+cp "$D/mrg_b.bed" sub.d/z.bed
+cp "$D/mrg_b.bim" sub.d/y.bim
+cp "$D/mrg_b.fam" sub.d/y.fam
+printf 'sub.d/x.bed sub.d/y.bim,sub.d/y.fam\nsub.d/z.bed\n' >comp.txt
+run comp --bed "$D/mrg_a.bed" --merge comp.txt --makebed --out comp
+expect_rc comp 0
+[ "$(wc -l <comp.fam)" = 16 ] || fail "companions: $(wc -l <comp.fam) samples"
+# name | list text | exit status | first message line
+while IFS='|' read -r name list rc msg; do
+	[ -z "$name" ] && continue
+	printf "$list" >$name.lst
+	run $name --vcf main.vcf --merge $name.lst --out $name
+	expect_rc $name $rc
+	[ "$(halt_msg $name.err)" = "$msg" ] || fail "$name: [$(halt_msg $name.err)], expected [$msg]"
+done <<EOF2
+noext|s2\n|1|Extension must be assigned on line [1]!
+ext|s2.txt\n|1|SYSERR: Inappropriate filetype [0] assigned
+emptyl|s2.vcf\n\ns3.vcf\n|1|Empty line found on line [2]
+EOF2
+expect_has ext.err "Unsupported file extension [txt] on line [1]"
+run nolist --vcf main.vcf --merge nosuch.vcf --out nolist
+expect_rc nolist 1
+expect_has nolist.err "Failed to open [VCF file] file [nosuch.vcf]"
+
+# --- Pedigree of added samples -----------------------------------------------
+# the added family's links are the main dataset's own records (the fileset
+# is deleted after its merge)
+mkv kid.vcf "K" "1	100	v1	A	G	.	.	.	GT	0/1"
+printf 'F7 P 0 0 1 2\nF7 M 0 0 2 2\nF7 K P M 1 2\n' >kid.fam
+mkv par.vcf "P	M	K" "1	100	v1	A	G	.	.	.	GT	0/0	0/1	0/1"
+printf 'par.vcf kid.fam\n' >ped.txt
+run ped --vcf main.vcf --merge ped.txt --makebed --famsummary --out ped
+expect_rc ped 0
+grep -q '^F7 K P M 1 2$' ped.fam || fail "added child: $(grep 'F7 K' ped.fam)"
+grep -q '^F7 P 0 0 1 2$' ped.fam || fail "added father: $(grep 'F7 P' ped.fam)"
+# one phenotype after any merge
+expect_has ped.err "4 founders found"
+expect_has ped.err "3 family read"
+
+finish

@@ -1,0 +1,374 @@
+// EIGENDECOMPOSITION on matrices whose spectrum is known by construction:
+// A = Q diag(lambda) Q' with Q a product of a few dense Householder
+// reflections, so the eigenvalues are the chosen lambda and A v can be
+// formed in O(n) per vector for the residual checks, whatever n.  Sizes
+// cover the unblocked path, panels of the blocked reduction and sizes that
+// are not a multiple of a panel; spectra with repeated and clustered
+// values; the thread count (1, 3, 8 and a call from inside a pool job) must
+// not change a bit; the cut-offs and the failure path on the blocked path.
+#include <gtest/gtest.h>
+#include "childrun.h"
+
+#include "utils/eigen.h"
+#include "utils/memmgr.h"
+#include "global/common.h"
+#include "global/option.h"
+#include "global/worker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace PRAXEL;
+
+namespace {
+
+const double EPS = 2.220446049250313e-16;
+
+/* A = H_1 ... H_r diag(lambda) H_r ... H_1 with unit reflection vectors
+ * u_k (H_k = I - 2 u_k u_k') */
+struct xKnown {
+	uint32_t						n;
+	std::vector<double>				Ra_lambda;
+	std::vector<std::vector<double>>	Ra_u;
+
+	/* y = Q x, Q = H_1 ... H_r */
+	void applyQ(std::vector<double>& x) const {
+		for (size_t k = Ra_u.size(); k-- > 0; ) reflect(Ra_u[k], x);
+	}
+	/* y = Q' x */
+	void applyQt(std::vector<double>& x) const {
+		for (size_t k = 0; k < Ra_u.size(); k++) reflect(Ra_u[k], x);
+	}
+	static void reflect(const std::vector<double>& u, std::vector<double>& x) {
+		double d = 0;
+		for (size_t i = 0; i < x.size(); i++) d += u[i] * x[i];
+		for (size_t i = 0; i < x.size(); i++) x[i] -= 2.0 * d * u[i];
+	}
+	/* A x */
+	std::vector<double> times(const double* Ra_x) const {
+		std::vector<double> y(Ra_x, Ra_x + n);
+		applyQt(y);
+		for (uint32_t i = 0; i < n; i++) y[i] *= Ra_lambda[i];
+		applyQ(y);
+		return y;
+	}
+	/* the lower triangle, column j of A = Q diag Q' e_j */
+	double** lower() const {
+		double** S = _sseSymMat(n);
+		std::vector<double> x(n);
+		for (uint32_t j = 0; j < n; j++) {
+			std::fill(x.begin(), x.end(), 0.0);
+			x[j] = 1.0;
+			std::vector<double> c = times(x.data());
+			for (uint32_t i = j; i < n; i++) S[i][j] = c[i];
+		}
+		/* exactly symmetric by construction of the storage */
+		return S;
+	}
+	double norm() const {
+		double g = 0;
+		for (double v : Ra_lambda) g = std::max(g, std::fabs(v));
+		return g;
+	}
+};
+
+enum eSpectrum {
+	SPREAD,		/* uniform on [0.5, 10] */
+	REPEATED,	/* five distinct values, each many times */
+	CLUSTERED,	/* groups 1e-10 wide */
+	MIXED,		/* negatives, exact zeros and values below the cut-off */
+};
+
+xKnown makeKnown(uint32_t n, eSpectrum X_sp, uint32_t N_seed, uint32_t N_refl = 3)
+{
+	std::mt19937_64 G(N_seed);
+	std::uniform_real_distribution<double> U(0.0, 1.0);
+	std::normal_distribution<double> Z(0.0, 1.0);
+	xKnown X;
+	X.n = n;
+	X.Ra_lambda.resize(n);
+	for (uint32_t i = 0; i < n; i++) {
+		switch (X_sp) {
+		case SPREAD:	X.Ra_lambda[i] = 0.5 + 9.5 * U(G); break;
+		case REPEATED:	X.Ra_lambda[i] = 1.0 + (double)(i % 5); break;
+		case CLUSTERED:	X.Ra_lambda[i] = 1.0 + (double)(i % 4) + 1e-10 * (double)(i / 4 % 7); break;
+		case MIXED: {
+			const double Ra_v[] = { -3.0, -1e-3, 0.0, 1e-20, 2.0, 5.0, 7.5 };
+			X.Ra_lambda[i] = Ra_v[i % 7] * (1.0 + 1e-3 * U(G));
+			break;
+		}
+		}
+	}
+	for (uint32_t k = 0; k < N_refl; k++) {
+		std::vector<double> u(n);
+		double s = 0;
+		for (double& v : u) { v = Z(G); s += v * v; }
+		for (double& v : u) v /= std::sqrt(s);
+		X.Ra_u.push_back(u);
+	}
+	return X;
+}
+
+/* The values EIGENDECOMPOSITION must report: descending, then values below
+ * max |lambda| eps (negatives included) set to 0 */
+std::vector<double> reported(const xKnown& X)
+{
+	std::vector<double> e(X.Ra_lambda);
+	std::sort(e.rbegin(), e.rend());
+	double g = X.norm();
+	for (double& v : e) if (v < g * EPS) v = 0.0;
+	return e;
+}
+
+struct xResult {
+	std::vector<double>	Ra_e;
+	std::vector<double>	Ra_V;	/* row-major n x n */
+};
+
+xResult decompose(double** S, uint32_t n, char B_trans = 0)
+{
+	double** V = NULL;
+	double* e = EIGENDECOMPOSITION(S, (int)n, &V, B_trans, 0);
+	xResult R;
+	R.Ra_e.assign(e, e + n);
+	R.Ra_V.resize((size_t)n * n);
+	for (uint32_t i = 0; i < n; i++) std::copy(V[i], V[i] + n, R.Ra_V.begin() + (size_t)i * n);
+	free(e);
+	deallocMatrix(V, n, (void*)1);
+	return R;
+}
+
+/* Saves the thread option and stops the pool afterwards */
+class EigenThreads : public ::testing::Test
+{
+protected:
+	int N_saved = 1;
+	void SetUp() override { N_saved = OPTION()->N_thread; }
+	void TearDown() override {
+		WORKER()->clear();
+		OPTION()->N_thread = N_saved;
+	}
+	void useThreads(int N_t) {
+		WORKER()->clear();
+		OPTION()->N_thread = N_t;
+		if (N_t > 1) WORKER()->init(N_t);
+	}
+};
+
+} // namespace
+
+TEST(EigenKnown, ValuesResidualsAndOrthogonality)
+{
+	struct xCase { uint32_t n; eSpectrum X_sp; };
+	const xCase Xa[] = {
+		{ 1, SPREAD }, { 2, SPREAD }, { 2, REPEATED }, { 7, SPREAD }, { 7, REPEATED },
+		{ 33, CLUSTERED }, { 33, MIXED }, { 129, SPREAD }, { 161, CLUSTERED },
+		{ 200, SPREAD }, { 200, REPEATED }, { 200, CLUSTERED }, { 200, MIXED },
+		{ 1000, CLUSTERED },
+	};
+	uint32_t N_seed = 100;
+	for (const xCase& C : Xa) {
+		const uint32_t n = C.n;
+		SCOPED_TRACE("n " + std::to_string(n) + " spectrum " + std::to_string(C.X_sp));
+		xKnown X = makeKnown(n, C.X_sp, N_seed++);
+		double** S = X.lower();
+		xResult R = decompose(S, n);
+		const double g = X.norm();
+		/* the values to a few ulps of the norm per order */
+		std::vector<double> exp = reported(X);
+		const double R_tol = 16.0 * std::max(1.0, std::sqrt((double)n)) * EPS * g;
+		for (uint32_t k = 0; k < n; k++) {
+			ASSERT_NEAR(R.Ra_e[k], exp[k], R_tol) << "value " << k;
+			if (k) { ASSERT_GE(R.Ra_e[k - 1], R.Ra_e[k]); }
+		}
+		/* A v = lambda v for every vector (the clipped ones with their own
+		 * eigenvalue, found by the Rayleigh quotient) */
+		double R_res = 0;
+		for (uint32_t k = 0; k < n; k++) {
+			const double* v = &R.Ra_V[(size_t)k * n];
+			std::vector<double> Av = X.times(v);
+			double R_q = 0;
+			for (uint32_t i = 0; i < n; i++) R_q += v[i] * Av[i];
+			if (R.Ra_e[k] != 0.0) { EXPECT_NEAR(R_q, R.Ra_e[k], R_tol) << "quotient " << k; }
+			for (uint32_t i = 0; i < n; i++) R_res = std::max(R_res, std::fabs(Av[i] - R_q * v[i]));
+		}
+		EXPECT_LE(R_res, 8.0 * n * EPS * g);
+		/* V V' = I */
+		double R_orth = 0;
+		for (uint32_t k = 0; k < n; k++)
+			for (uint32_t l = 0; l <= k; l++) {
+				const double* a = &R.Ra_V[(size_t)k * n];
+				const double* b = &R.Ra_V[(size_t)l * n];
+				double d = 0;
+				for (uint32_t i = 0; i < n; i++) d += a[i] * b[i];
+				R_orth = std::max(R_orth, std::fabs(d - (k == l ? 1.0 : 0.0)));
+			}
+		EXPECT_LE(R_orth, 8.0 * n * EPS);
+		/* vectors one per column with transposeV: the transpose, bit for bit */
+		xResult Rt = decompose(S, n, 1);
+		EXPECT_EQ(Rt.Ra_e, R.Ra_e);
+		bool B_same = true;
+		for (uint32_t i = 0; i < n && B_same; i++)
+			for (uint32_t k = 0; k < n; k++)
+				if (Rt.Ra_V[(size_t)i * n + k] != R.Ra_V[(size_t)k * n + i]) { B_same = false; break; }
+		EXPECT_TRUE(B_same);
+		/* values only: the same values, bit for bit */
+		double* e = EIGENDECOMPOSITION(S, (int)n);
+		EXPECT_EQ(std::vector<double>(e, e + n), R.Ra_e);
+		free(e);
+		deallocMatrix(S, n, (void*)1);
+	}
+}
+
+TEST(EigenKnown, NoSortKeepsValuesAndCuts)
+{
+	/* on the blocked path: the same multiset, the final cut still applied,
+	 * and the vectors still pair with their values */
+	const uint32_t n = 200;
+	xKnown X = makeKnown(n, MIXED, 7);
+	double** S = X.lower();
+	char B_flag = 0;
+	double** V = NULL;
+	double* e = EIGENDECOMPOSITION(S, (int)n, &B_flag, &V, 0, 1);
+	ASSERT_NE(e, nullptr);
+	EXPECT_EQ(B_flag, 1);
+	xResult R = decompose(S, n);
+	std::vector<double> a(e, e + n);
+	EXPECT_FALSE(std::is_sorted(a.rbegin(), a.rend()));
+	std::vector<double> b(a);
+	std::sort(b.rbegin(), b.rend());
+	EXPECT_EQ(b, R.Ra_e);
+	const double g = X.norm();
+	for (uint32_t k = 0; k < n; k++) {
+		EXPECT_GE(e[k], 0.0);
+		if (e[k] == 0.0) continue;
+		std::vector<double> Av = X.times(V[k]);
+		for (uint32_t i = 0; i < n; i++) ASSERT_NEAR(Av[i], e[k] * V[k][i], 8.0 * n * EPS * g);
+	}
+	/* the cut-offs: the negative values (-3, -1e-3) report 0; the exact
+	 * zeros and 1e-20 come out of the iteration within rounding of 0 and
+	 * report 0 or a value of that size */
+	uint32_t N_zero = 0, N_neg = 0, N_low = 0;
+	for (double v : a) N_zero += v == 0.0;
+	for (double v : X.Ra_lambda) { N_neg += v < 0.0; N_low += v < g * EPS; }
+	EXPECT_EQ(N_neg, 2 * (n / 7) + std::min(2u, n % 7));
+	EXPECT_GE(N_zero, N_neg);
+	EXPECT_LE(N_zero, N_low);
+	for (double v : a) if (v != 0.0) { EXPECT_TRUE(v > 1.0 || v < 1e-12) << v; }
+	free(e);
+	deallocMatrix(V, n, (void*)1);
+	deallocMatrix(S, n, (void*)1);
+}
+
+TEST_F(EigenThreads, OneThreeAndEightThreadsGiveTheSameBits)
+{
+	for (uint32_t n : { 150u, 700u }) {
+		SCOPED_TRACE("n " + std::to_string(n));
+		xKnown X = makeKnown(n, SPREAD, 300 + n, 4);
+		double** S = X.lower();
+		useThreads(1);
+		xResult R1 = decompose(S, n);
+		for (int N_t : { 3, 8 }) {
+			useThreads(N_t);
+			xResult R = decompose(S, n);
+			EXPECT_EQ(R.Ra_e, R1.Ra_e) << N_t << " threads";
+			EXPECT_TRUE(R.Ra_V == R1.Ra_V) << N_t << " threads";
+		}
+		deallocMatrix(S, n, (void*)1);
+	}
+}
+
+namespace {
+
+struct xNested {
+	double**	S;
+	uint32_t	n;
+	xResult*	Xp_out;
+	int			N_pass;
+};
+
+int nestedDist(int N_mode, int, void* Vp_thr, uint32_t, void* Vp_share, uint32_t*)
+{
+	xNested* Xp = (xNested*)Vp_share;
+	if (N_mode == DISTCMD_START) { Xp->N_pass = 0; return 0; }
+	if (N_mode != DISTCMD_FILL || Xp->N_pass++) return 0;
+	*(uint32_t*)Vp_thr = 0;
+	return 1;
+}
+
+int nestedThread(int, void* Vp_share, void*, void*)
+{
+	xNested* Xp = (xNested*)Vp_share;
+	*Xp->Xp_out = decompose(Xp->S, Xp->n);
+	return 0;
+}
+
+} // namespace
+
+TEST_F(EigenThreads, CallFromInsideAPoolJobRunsOnItsThread)
+{
+	/* a decomposition inside a job must not start a job of its own (a
+	 * nested start is fatal) and gives the same bits */
+	const uint32_t n = 300;
+	xKnown X = makeKnown(n, REPEATED, 77);
+	double** S = X.lower();
+	useThreads(4);
+	xResult R_out = decompose(S, n), R_in;
+	xNested X_job = { S, n, &R_in, 0 };
+	WORKER()->run(nestedThread, nestedDist, &X_job, NULL, sizeof(uint32_t));
+	EXPECT_EQ(R_in.Ra_e, R_out.Ra_e);
+	EXPECT_TRUE(R_in.Ra_V == R_out.Ra_V);
+	deallocMatrix(S, n, (void*)1);
+}
+
+TEST(EigenKnown, FailureOnTheBlockedPath)
+{
+	/* a NaN keeps the iteration from converging: null with the flag, the
+	 * dump and the fatal message without it */
+	const uint32_t n = 180;
+	xKnown X = makeKnown(n, SPREAD, 5);
+	double** S = X.lower();
+	S[97][40] = KORVAN_NAN;
+	char B_flag = 7;
+	double** V = NULL;
+	EXPECT_EQ(EIGENDECOMPOSITION(S, (int)n, &B_flag, &V, 0, 0), nullptr);
+	EXPECT_EQ(V, nullptr);
+	EXPECT_EQ(EIGENDECOMPOSITION(S, (int)n, &B_flag, NULL, 0, 0), nullptr);
+
+	char S_tmpl[] = "/tmp/korvan_eigXXXXXX";
+	ASSERT_NE(mkdtemp(S_tmpl), nullptr);
+	std::string S_pfx = std::string(S_tmpl) + "/out";
+	xChildResult R = runChild([&] {
+		OPTION()->S_out = (char*)S_pfx.c_str();
+		EIGENDECOMPOSITION(S, (int)n);
+	});
+	EXPECT_EQ(R.N_status, 1);
+	EXPECT_NE(R.S_err.find("Eigendecomposition failed of dimension [180] matrix"),
+		std::string::npos) << R.S_err;
+	/* the dump holds the input: n rows of n values, the NaN in place */
+	std::ifstream H_in(S_pfx + ".eigen.failed.mat");
+	ASSERT_TRUE(H_in.good());
+	std::string S_line;
+	uint32_t N_rows = 0;
+	while (std::getline(H_in, S_line)) {
+		std::istringstream H_row(S_line);
+		std::string S_v;
+		uint32_t N_c = 0;
+		while (H_row >> S_v) {
+			if ((N_rows == 97 && N_c == 40) || (N_rows == 40 && N_c == 97)) { EXPECT_EQ(S_v, "nan"); }
+			N_c++;
+		}
+		EXPECT_EQ(N_c, n);
+		N_rows++;
+	}
+	EXPECT_EQ(N_rows, n);
+	std::remove((S_pfx + ".eigen.failed.mat").c_str());
+	std::remove(S_tmpl);
+	deallocMatrix(S, n, (void*)1);
+}
