@@ -1,14 +1,229 @@
-// Pairwise linkage disequilibrium between variants (--ld).
-// Stand-in until the analysis is built (see analyses/ld.h).
+// Pairwise LD (see analyses/ld.h).
 #include "analyses/ld.h"
+#include "analyses/ldpack.h"
+#include "global/common.h"
+#include "global/io.h"
+#include "global/io_block.h"
+#include "global/option.h"
+#include "global/variantmap.h"
+#include "input/stream.h"
+#include "output/tableexport.h"
+#include "utils/chrom.h"
+#include "utils/util.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
 
 namespace PRAXEL {
 
-cLdAnalysis::cLdAnalysis(cIO* Cp_inpIO, cVariantMap* Cp_inpvrtMap) : cAnalysis(Cp_inpIO), Cp_vrtMap(Cp_inpvrtMap) {}
+double calcR(const cLdPack& C_pack, uint32_t a, uint32_t b)
+{
+	xPairTable X_t;
+	C_pack.table(a, b, X_t);
+	return tableR(X_t);
+}
+
+double calcDp(const cLdPack& C_pack, uint32_t a, uint32_t b, char* Bp_conv)
+{
+	if (a == b) {
+		if (Bp_conv) *Bp_conv = 1;
+		return 1.0;
+	}
+	xPairTable X_t;
+	C_pack.table(a, b, X_t);
+	return tableDprime(X_t, 1000, Bp_conv);
+}
+
+cLdAnalysis::cLdAnalysis(cIO* Cp_inpIO, cVariantMap* Cp_inpvrtMap) : cAnalysis(Cp_inpIO),
+	Cp_vrtMap(Cp_inpvrtMap)
+{
+	cOption* Cp_o = OPTION();
+	if (Cp_o->isAssigned("ldbin") && Cp_o->isAssigned("ldsize"))
+		__halt_format("cLdAnalysis", CANT_EXCL_OPT, "--ldbin", "--ldsize");
+	if (Cp_o->isAssigned("ldvar")) _makeList();
+	_makeWindows();
+}
+
+/* --ldvar: a file of names (first token of each line, up to the first line
+ * without one), or, when no such file opens, the value as a comma list */
+void cLdAnalysis::_makeList()
+{
+	const char* S_val = OPT_STRING(ldvar);
+	std::vector<std::string> Sa_names;
+	cStrFile C_f(S_val, "LD computing variants list", 1);
+	if (C_f.isFailed()) {
+		uint32_t N = 0;
+		char** Sa = loadStringValues(S_val, &N);
+		for (uint32_t i = 0; i < N; i++) { Sa_names.push_back(Sa[i]); free(Sa[i]); }
+		free(Sa);
+	} else {
+		char* S_buf = NULL;
+		uint32_t N_cap = 0;
+		while (C_f.gets(&S_buf, &N_cap)) {
+			const char* p = S_buf;
+			while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') p++;
+			const char* q = p;
+			while (*q && *q != ' ' && *q != '\t' && *q != '\r' && *q != '\n') q++;
+			if (q == p) break;
+			Sa_names.push_back(std::string(p, q - p));
+		}
+		free(S_buf);
+		C_f.close();
+	}
+	/* Names by chromosome slot, first occurrence kept; slot 0 first */
+	int N_chr = getChrLayout().N_chr;
+	std::vector<std::map<std::string, uint32_t>> Xa_slot(N_chr + 1);
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	for (uint32_t j = 0; j < Cp_IO->sizeVariant(); j++) {
+		int c = Xa_v[j].N_chr;
+		Xa_slot[c >= 1 && c <= N_chr ? c : 0].emplace(Xa_v[j].S_name, j);
+	}
+	for (const std::string& S : Sa_names) {
+		bool B_found = false;
+		for (auto& M : Xa_slot) {
+			auto it = M.find(S);
+			if (it != M.end()) { Na_listed.push_back(it->second); B_found = true; break; }
+		}
+		if (!B_found) __halt("cLdAnalysis", "Variant [%s] is not exists in the dataset\n", S.c_str());
+	}
+}
+
+void cLdAnalysis::_makeWindows()
+{
+	cOption* Cp_o = OPTION();
+	bool B_bin = Cp_o->isAssigned("ldbin"), B_size = Cp_o->isAssigned("ldsize");
+	if (!B_bin && !B_size) {
+		__notice(1, "cLdAnalysis", "All-pairwise LD is computed\n");
+		return;
+	}
+	int64_t B = B_bin ? OPT_NUMBER(ldbin) : 0, L = B_size ? OPT_NUMBER(ldsize) : 0;
+	if ((B_bin && B < 1) || (B_size && L < 1))
+		__halt("cLdAnalysis", "%s must be a positive number, [%d] given", B_bin ? "--ldbin" : "--ldsize",
+			(int)(B_bin ? B : L));
+	uint32_t* Na_cnt = NULL;
+	uint32_t** Na_map = Cp_vrtMap->getVariantPosMap(&Na_cnt);
+	uint32_t N_slot = Cp_vrtMap->sizeSlot();
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	uint32_t N_vrt = Cp_IO->sizeVariant();
+	Na_window.assign(N_vrt, {});
+	for (uint32_t v = 0; v < N_vrt; v++) {
+		int c = Xa_v[v].N_chr;
+		uint32_t s = c >= 1 && (uint32_t)c < N_slot ? (uint32_t)c : 0;
+		const uint32_t* Na_s = Na_map[s];
+		int64_t n = Na_cnt[s];
+		uint32_t N_pos = Xa_v[v].N_pos;
+		/* First entry at the position, then the variant itself among equal
+		 * positions */
+		int64_t lo = 0, hi = n;
+		while (lo < hi) {
+			int64_t m = (lo + hi) / 2;
+			if (Xa_v[Na_s[m]].N_pos < N_pos) lo = m + 1;
+			else hi = m;
+		}
+		int64_t f = lo;
+		while (f < n && Xa_v[Na_s[f]].N_pos == N_pos && Na_s[f] != v) f++;
+		if (f >= n || Na_s[f] != v) __halt("cLdAnalysis", "SYSERR : Can't find given pos [%d]", (int)N_pos);
+		int64_t a, b;
+		if (B_bin) {
+			a = std::max<int64_t>(f - B, 0);
+			b = std::min<int64_t>(f + B, n - 1);
+		} else {
+			a = f;
+			while (a > 0 && (int64_t)N_pos - (int64_t)Xa_v[Na_s[a - 1]].N_pos < L) a--;
+			b = f;
+			while (b + 1 < n && (int64_t)Xa_v[Na_s[b + 1]].N_pos - (int64_t)N_pos < L) b++;
+		}
+		std::vector<int32_t>& W = Na_window[v];
+		W.reserve((size_t)(b - a + 1));
+		for (int64_t k = a; k <= b; k++) W.push_back((int32_t)Na_s[k]);
+	}
+	if (B_bin) __notice(1, "cLdAnalysis", "Block-wise LD [bin size %d] is computed\n", (int)B);
+	else __notice(1, "cLdAnalysis", "Block-wise LD [bin range +-%d] is computed\n", (int)L);
+}
+
+struct xLdJob {
+	const cLdPack*		Cp_pack;
+	const uint32_t*		Na_a;
+	const uint32_t*		Na_b;
+	double*				Ra_r;
+	double*				Ra_dp;
+	bool				B_r;
+};
+
+static void ldRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xLdJob& X = *(xLdJob*)Vp;
+	for (uint32_t k = N_s; k < N_e; k++) {
+		uint32_t a = X.Na_a[k], b = X.Na_b[k];
+		xPairTable X_t;
+		X.Cp_pack->table(a, b, X_t);
+		if (X.B_r) X.Ra_r[k] = tableR(X_t);
+		X.Ra_dp[k] = a == b ? 1.0 : tableDprime(X_t, 1000);
+	}
+}
 
 void cLdAnalysis::run()
 {
-	haltUnavailable("cLdAnalysis::run", { "ld" });
+	if (!OPT_ENABLED(ld) && !OPT_ENABLED(ldcor)) return;
+	bool B_cor = OPT_ENABLED(ldcor) != 0;
+	cTableExporter* Cp_t = B_cor ?
+		new cTableExporter("ld.res", "ssrr", "Result of LD estimation", 0, 4, "SNP1", "SNP2", "LD", "LD2") :
+		new cTableExporter("ld.res", "ssrrr", "Result of LD estimation", 0, 5, "SNP1", "SNP2", "r", "r2",
+			"Dprime");
+	cLdPack C_pack(Cp_IO, OPT_ENABLED(founderonly) ? Cp_IO->getIsFounder() : NULL);
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	bool B_list = !Na_listed.empty() || OPTION()->isAssigned("ldvar");
+	uint32_t n = B_list ? (uint32_t)Na_listed.size() : Cp_IO->sizeVariant();
+	bool B_win = !Na_window.empty();
+	bool B_remna = OPT_ENABLED(remna) != 0;
+	const size_t N_chunk = 1u << 20;
+	std::vector<uint32_t> Na_a, Na_b;
+	std::vector<double> Ra_r, Ra_dp;
+	Na_a.reserve(N_chunk + 4096);
+	Na_b.reserve(N_chunk + 4096);
+	auto flush = [&]() {
+		size_t N = Na_a.size();
+		if (!N) return;
+		Ra_r.assign(N, KORVAN_NAN);
+		Ra_dp.assign(N, KORVAN_NAN);
+		xLdJob X = { &C_pack, Na_a.data(), Na_b.data(), Ra_r.data(), Ra_dp.data(), !B_cor };
+		runRanges((uint32_t)N, ldRange, &X);
+		for (size_t k = 0; k < N; k++) {
+			const char* S_a = Xa_v[Na_a[k]].S_name.c_str();
+			const char* S_b = Xa_v[Na_b[k]].S_name.c_str();
+			if (B_cor) {
+				if (B_remna && std::isnan(Ra_dp[k])) continue;
+				Cp_t->write(4, S_a, S_b, Ra_dp[k], Ra_dp[k] * Ra_dp[k]);
+			} else {
+				if (B_remna && std::isnan(Ra_r[k]) && std::isnan(Ra_dp[k])) continue;
+				Cp_t->write(5, S_a, S_b, Ra_r[k], Ra_r[k] * Ra_r[k], Ra_dp[k]);
+			}
+		}
+		Na_a.clear();
+		Na_b.clear();
+	};
+	for (uint32_t i = 0; i < n; i++) {
+		uint32_t a = B_list ? Na_listed[i] : i;
+		if (B_win) {
+			/* The window's members from the variant itself onward */
+			const std::vector<int32_t>& W = Na_window[a];
+			size_t k = 0;
+			while (k < W.size() && (uint32_t)W[k] != a) k++;
+			for (; k < W.size(); k++) { Na_a.push_back(a); Na_b.push_back((uint32_t)W[k]); }
+		} else
+			for (uint32_t j = i; j < n; j++) {
+				Na_a.push_back(a);
+				Na_b.push_back(B_list ? Na_listed[j] : j);
+				if (Na_a.size() >= N_chunk) flush();
+			}
+		if (Na_a.size() >= N_chunk) flush();
+	}
+	flush();
+	delete Cp_t;
 }
 
 } // namespace PRAXEL

@@ -1,26 +1,53 @@
-// Pairwise linkage disequilibrium between variants (--ld).
+// Pairwise linkage disequilibrium between variants (--ld, --ldcor).
 //
-// Not available in this version: the classes keep their names and
-// constructors so that the dispatcher reaches them, and run() stops with
-// the not-available error naming the option that asked.  The analysis
-// replaces this header and analyses/ld.cpp.
+// Pairs: every pair of the dataset's variants (or of the --ldvar list),
+// each once, with each variant's pair with itself; with --ldbin B or
+// --ldsize L each variant is paired with the members of its window from
+// itself onward in position order (B variants, or less than L base pairs,
+// on either side), so a pair of neighbours occurs once and every variant
+// once with itself.  Per pair: the genotype correlation r, r squared and
+// Lewontin's D' from the haplotype EM (or, with --ldcor, D' and its
+// square), over the founders with --founderonly.  Writes "ld.res".
+//
+// Cost: genotypes are packed once into bit planes (analyses/ldpack.h);
+// each pair is a few AND + popcount passes over N/64 words and an EM on a
+// 3 x 3 table.  Pairs are made in chunks on the main thread, computed on
+// the pool into arrays and written in pair order, so the table does not
+// depend on the thread count.
 #ifndef KORVAN_ANALYSES_LD_H
 #define KORVAN_ANALYSES_LD_H
 
 #include "global/analysis.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace PRAXEL {
 
 class cVariantMap;
+class cLdPack;
 
 class cLdAnalysis : public cAnalysis
 {
+	std::vector<std::vector<int32_t>>	Na_window;	/* per variant, position order */
+	std::vector<uint32_t>	Na_listed;
 	cVariantMap*	Cp_vrtMap;
+	void	_makeList();
+	void	_makeWindows();
 public:
 	cLdAnalysis(cIO* Cp_inpIO, cVariantMap* Cp_inpvrtMap);
 	~cLdAnalysis() {}
 	void	run();
+	/* The window of a variant (empty without --ldbin/--ldsize) */
+	const std::vector<int32_t>&	window(uint32_t v) const { return Na_window[v]; }
+	const std::vector<uint32_t>&	listed() const { return Na_listed; }
 };
+
+/* r of variants a and b over the packed samples */
+double	calcR(const cLdPack& C_pack, uint32_t a, uint32_t b);
+/* D' of variants a and b (1 for a = b); the EM's convergence through
+ * Bp_conv when given */
+double	calcDp(const cLdPack& C_pack, uint32_t a, uint32_t b, char* Bp_conv = nullptr);
 
 } // namespace PRAXEL
 

@@ -1,15 +1,294 @@
-// Linkage-disequilibrium pruning of variants by variance inflation or
-// pairwise correlation in sliding windows (--prunevif, --prunepw).
-// Stand-in until the analysis is built (see analyses/ldprune.h).
+// LD pruning in sliding windows (see analyses/ldprune.h).
 #include "analyses/ldprune.h"
+#include "analyses/ldpack.h"
+#include "global/common.h"
+#include "global/io.h"
+#include "global/io_block.h"
+#include "global/option.h"
+#include "output/exporter.h"
+#include "utils/chrom.h"
+#include "utils/matrices/sym.h"
+#include "utils/util.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace PRAXEL {
 
-cLdPruneAnalysis::cLdPruneAnalysis(cIO* Cp_inpIO) : cAnalysis(Cp_inpIO) {}
+/* A whole base-10 integer field */
+static bool wholeField(const char* S, int32_t* Np)
+{
+	if (!S || !*S) return false;
+	errno = 0;
+	char* Sp_end = NULL;
+	long N = strtol(S, &Sp_end, 10);
+	if (*Sp_end || errno || N < INT32_MIN || N > INT32_MAX) return false;
+	*Np = (int32_t)N;
+	return true;
+}
+
+bool parsePruneArg(const char* S_arg, char B_pw, int32_t* Np_win, int32_t* Np_step, double* Rp_thr)
+{
+	uint32_t N_f = 0;
+	char** Sa_f = loadStringValues(S_arg, &N_f);
+	bool B_ok = N_f == 3;
+	if (B_ok) B_ok = wholeField(Sa_f[0], Np_win) && wholeField(Sa_f[1], Np_step) &&
+		*Np_win >= 1 && *Np_step >= 1;
+	if (B_ok) {
+		char* Sp_end = NULL;
+		errno = 0;
+		double R = strtod(Sa_f[2], &Sp_end);
+		B_ok = *Sa_f[2] && !*Sp_end && !errno && std::isfinite(R);
+		if (B_ok && B_pw) B_ok = R >= 0 && R <= 1;
+		if (B_ok) *Rp_thr = B_pw ? sqrt(R) : R;
+	}
+	for (uint32_t i = 0; i < N_f; i++) free(Sa_f[i]);
+	free(Sa_f);
+	return B_ok;
+}
+
+cLdPruneAnalysis::cLdPruneAnalysis(cIO* Cp_inpIO) : cAnalysis(Cp_inpIO), N_win(0), N_step(0),
+	R_thr(0), B_vif(0), Cp_pack(NULL)
+{
+	cOption* Cp_o = OPTION();
+	bool B_v = Cp_o->isAssigned("prunevif"), B_p = Cp_o->isAssigned("prunepw");
+	if (B_v && B_p) __halt_format("cLdPruneAnalysis", CANT_EXCL_OPT, "--prunevif", "--prunepw");
+	B_vif = B_v ? 1 : 0;
+	const char* S_arg = B_v ? OPT_STRING(prunevif) : OPT_STRING(prunepw);
+	if (!parsePruneArg(S_arg, !B_vif, &N_win, &N_step, &R_thr))
+		__halt("cLdPruneAnalysis", B_vif ? "Argument [%s] is not valid for --prunevif" :
+			"Argument [%s] is not valid for --prunepw", S_arg ? S_arg : "");
+	int N_chr = getChrLayout().N_chr;
+	Xa_chr.assign(N_chr + 1, {});
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	for (uint32_t j = 0; j < Cp_IO->sizeVariant(); j++) {
+		int c = Xa_v[j].N_chr;
+		if (c >= 1 && c <= N_chr) Xa_chr[c].push_back({ j, Xa_v[j].N_pos });
+	}
+}
+
+cSymMatrix* cLdPruneAnalysis::calcSetCovarianceMatrix(const std::vector<uint32_t>& Na_idx)
+{
+	cLdPack* Cp_own = NULL;
+	const cLdPack* Cp = Cp_pack;
+	if (!Cp) Cp = Cp_own = new cLdPack(Cp_IO, Cp_IO->getIsFounder());
+	uint32_t k = (uint32_t)Na_idx.size();
+	cSymMatrix* Mp = new cSymMatrix(k);
+	double** R = Mp->get();
+	for (uint32_t i = 0; i < k; i++)
+		for (uint32_t j = 0; j <= i; j++) R[i][j] = Cp->cov(Na_idx[i], Na_idx[j]);
+	delete Cp_own;
+	return Mp;
+}
+
+/* Diagonal of the inverse of the correlations (packed lower triangle R) of
+ * the variants Na_on, through L L' = R: false when a pivot is not clearly
+ * positive (relative 1e-10), where the generalised inverse decides */
+static bool cholInvDiag(const std::vector<double>& R, const std::vector<uint32_t>& Na_on,
+	std::vector<double>& Ra_out)
+{
+	size_t m = Na_on.size();
+	std::vector<double> L(m * m, 0.0);
+	auto r = [&](size_t i, size_t j) {
+		size_t a = Na_on[i], b = Na_on[j];
+		if (a < b) std::swap(a, b);
+		return R[a * (a + 1) / 2 + b];
+	};
+	for (size_t j = 0; j < m; j++) {
+		double d = r(j, j);
+		for (size_t k = 0; k < j; k++) d -= L[j * m + k] * L[j * m + k];
+		if (!(d > 1e-10 * r(j, j))) return false;
+		double s = sqrt(d);
+		L[j * m + j] = s;
+		for (size_t i = j + 1; i < m; i++) {
+			double v = r(i, j);
+			for (size_t k = 0; k < j; k++) v -= L[i * m + k] * L[j * m + k];
+			L[i * m + j] = v / s;
+		}
+	}
+	/* inv(R)_ii = sum over k of (inv(L)_ki)^2; column i of inv(L) by
+	 * forward substitution */
+	Ra_out.assign(m, 0.0);
+	std::vector<double> x(m);
+	for (size_t i = 0; i < m; i++) {
+		double q = 0;
+		for (size_t k = i; k < m; k++) {
+			double v = k == i ? 1.0 : 0.0;
+			for (size_t t = i; t < k; t++) v -= L[k * m + t] * x[t];
+			x[k] = v / L[k * m + k];
+			q += x[k] * x[k];
+		}
+		Ra_out[i] = q;
+	}
+	return true;
+}
+
+char* cLdPruneAnalysis::vif_prune(cSymMatrix& M_cov, double R_lim, const std::vector<uint32_t>& Na_idx)
+{
+	uint32_t k = (uint32_t)Na_idx.size();
+	double** C = M_cov.get();
+	_xMaf* Xa_maf = Cp_IO->getMAF();
+	char* Ba_keep = new char[k];
+	memset(Ba_keep, 1, k);
+	/* Correlations, lower triangle */
+	std::vector<double> R((size_t)k * (k + 1) / 2);
+	auto at = [&](uint32_t i, uint32_t j) -> double& { return R[(size_t)i * (i + 1) / 2 + j]; };
+	uint32_t N_left = k;
+	for (uint32_t i = 0; i < k; i++)
+		for (uint32_t j = 0; j <= i; j++) at(i, j) = C[i][j] / sqrt(C[i][i] * C[j][j]);
+	for (uint32_t i = 0; i < k; i++)
+		if (at(i, i) == 0 || std::isnan(at(i, i))) { Ba_keep[i] = 0; N_left--; }
+	double b = B_vif ? 0.999999 : R_lim;
+	for (bool B_any = true; B_any; ) {
+		B_any = false;
+		for (uint32_t i = 1; i < k; i++) {
+			if (!Ba_keep[i]) continue;
+			for (uint32_t j = 0; j < i; j++) {
+				if (!Ba_keep[j]) continue;
+				double r = fabs(at(i, j));
+				if (!(r <= b)) {
+					double fi = Xa_maf[Na_idx[i]].R_maf, fj = Xa_maf[Na_idx[j]].R_maf;
+					if (fi < fj) Ba_keep[i] = 0;
+					else Ba_keep[j] = 0;
+					N_left--;
+					B_any = true;
+					break;
+				}
+			}
+		}
+	}
+	if (!B_vif) return Ba_keep;
+	while (N_left >= 2) {
+		std::vector<uint32_t> Na_on;
+		for (uint32_t i = 0; i < k; i++) if (Ba_keep[i]) Na_on.push_back(i);
+		uint32_t m = (uint32_t)Na_on.size();
+		/* Diagonal of the inverse: by Cholesky when the matrix is clearly
+		 * positive definite (then it equals the generalised inverse), else
+		 * by the generalised inverse itself */
+		std::vector<double> Ra_vif;
+		if (!cholInvDiag(R, Na_on, Ra_vif)) {
+			cSymMatrix M_sub(m);
+			double** S = M_sub.get();
+			for (uint32_t i = 0; i < m; i++)
+				for (uint32_t j = 0; j <= i; j++) S[i][j] = at(Na_on[i], Na_on[j]);
+			cSymMatrix* Mp_inv = M_sub.ginv();
+			if (!Mp_inv->row()) { delete Mp_inv; break; }
+			double** V = Mp_inv->get();
+			Ra_vif.assign(m, 0);
+			for (uint32_t i = 0; i < m; i++) Ra_vif[i] = V[i][i];
+			delete Mp_inv;
+		}
+		double R_max = 0;
+		uint32_t N_max = 0;
+		for (uint32_t i = 0; i < m; i++)
+			if (Ra_vif[i] > R_max) { R_max = Ra_vif[i]; N_max = i; }
+		if (!(R_max > R_lim)) break;
+		Ba_keep[Na_on[N_max]] = 0;
+		N_left--;
+	}
+	return Ba_keep;
+}
+
+struct xBandJob {
+	cLdPruneAnalysis*				Cp_an;
+	const std::vector<xUintSort>*	Xp_list;
+};
+
+/* Covariances of entries [N_s, N_e) of a chromosome list with the W - 1
+ * entries after each, and their variances */
+void bandRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xBandJob& X = *(xBandJob*)Vp;
+	cLdPruneAnalysis& A = *X.Cp_an;
+	const std::vector<xUintSort>& L = *X.Xp_list;
+	uint32_t n = (uint32_t)L.size(), D = (uint32_t)A.N_win - 1;
+	for (uint32_t i = N_s; i < N_e; i++) {
+		A.Ra_var[i] = A.Cp_pack->cov(L[i].N_idx, L[i].N_idx);
+		for (uint32_t d = 1; d <= D && i + d < n; d++)
+			A.Ra_band[(size_t)i * D + d - 1] = A.Cp_pack->cov(L[i].N_idx, L[i + d].N_idx);
+	}
+}
+
+void cLdPruneAnalysis::_band(const std::vector<xUintSort>& Xa_list)
+{
+	uint32_t n = (uint32_t)Xa_list.size();
+	uint32_t D = (uint32_t)std::min<int64_t>((int64_t)N_win - 1, (int64_t)n);
+	Ra_var.assign(n, 0.0);
+	Ra_band.assign((size_t)n * D + 1, 0.0);
+	xBandJob X = { this, &Xa_list };
+	int32_t N_keep = N_win;
+	N_win = (int32_t)D + 1;
+	runRanges(n, bandRange, &X);
+	N_win = N_keep;
+}
 
 void cLdPruneAnalysis::run()
 {
-	haltUnavailable("cLdPruneAnalysis::run", { "prunevif", "prunepw" });
+	__notice(1, "cLdPruneAnalysis::run", "Performing LD-based pruning...\n");
+	cExporter* Cp_in = cExporter::summon("prune.in.lst");
+	cExporter* Cp_out = cExporter::summon("prune.out.lst");
+	LOGoutput("cLdPruneAnalysis::run", "Writing pruned-in SNPs to [%s.prune.in.lst]\n", OPT_STRING(out));
+	LOGoutput("cLdPruneAnalysis::run", "Writing pruned-out SNPs to [%s.prune.out.lst]\n", OPT_STRING(out));
+	uint32_t N_vrt = Cp_IO->sizeVariant();
+	std::vector<char> Ba_keep(N_vrt, 1);
+	cLdPack C_pack(Cp_IO, Cp_IO->getIsFounder());
+	Cp_pack = &C_pack;
+	for (size_t c = 1; c < Xa_chr.size(); c++) {
+		const std::vector<xUintSort>& L = Xa_chr[c];
+		uint32_t n = (uint32_t)L.size();
+		if (n < 2) continue;
+		_band(L);
+		uint32_t D = (uint32_t)std::min<int64_t>((int64_t)N_win - 1, (int64_t)n);
+		std::vector<uint32_t> Na_pos, Na_idx;
+		for (uint32_t s = 0; s < n; s += (uint32_t)N_step) {
+			uint32_t e = (uint32_t)std::min<int64_t>((int64_t)s + N_win - 1, (int64_t)n - 1);
+			Na_pos.clear();
+			Na_idx.clear();
+			for (uint32_t i = s; i <= e; i++)
+				if (Ba_keep[L[i].N_idx]) { Na_pos.push_back(i); Na_idx.push_back(L[i].N_idx); }
+			uint32_t k = (uint32_t)Na_pos.size();
+			if (k < 2) continue;
+			if (OPT_ENABLED(verbose))
+				__verbose(0, "cLdPruneAnalysis::run", "Pruning SNPs [%d] to [%d] of [%d]\r", (int)s + 1,
+					(int)e + 1, (int)n);
+			cSymMatrix M_cov(k);
+			double** C = M_cov.get();
+			for (uint32_t a = 0; a < k; a++) {
+				C[a][a] = Ra_var[Na_pos[a]];
+				for (uint32_t b = 0; b < a; b++) {
+					uint32_t d = Na_pos[a] - Na_pos[b];
+					C[a][b] = d <= D ? Ra_band[(size_t)Na_pos[b] * D + d - 1] : 0.0;
+				}
+			}
+			char* Ba_w = vif_prune(M_cov, R_thr, Na_idx);
+			for (uint32_t a = 0; a < k; a++) if (!Ba_w[a]) Ba_keep[Na_idx[a]] = 0;
+			delete[] Ba_w;
+		}
+	}
+	Cp_pack = NULL;
+	Ra_band.clear();
+	Ra_var.clear();
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	uint32_t N_out = 0;
+	std::string S_in, S_out;
+	for (uint32_t j = 0; j < N_vrt; j++) {
+		std::string& S = Ba_keep[j] ? S_in : S_out;
+		if (!Ba_keep[j]) N_out++;
+		S += Xa_v[j].S_name;
+		S += '\n';
+		if (S.size() > (1u << 20)) { (Ba_keep[j] ? Cp_in : Cp_out)->put(S.c_str()); S.clear(); }
+	}
+	if (!S_in.empty()) Cp_in->put(S_in.c_str());
+	if (!S_out.empty()) Cp_out->put(S_out.c_str());
+	Cp_in->close();
+	Cp_out->close();
+	delete Cp_in;
+	delete Cp_out;
+	__notice(1, "cLdPruneAnalysis::run", "[%d] variants pruned out and [%d] remaining\n", (int)N_out,
+		(int)(N_vrt - N_out));
 }
 
 } // namespace PRAXEL

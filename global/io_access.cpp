@@ -188,13 +188,24 @@ double* cIO::subsetPheCovItct(const char* Ba_flags, char B_selZero, uint32_t N_c
 
 char* cIO::getPheCovMissing(uint32_t* Np_complete)
 {
+	char* Ba_mis = getPheMissing();
+	for (uint32_t k = 0; Ra_cov && k < N_covar; k++)
+		for (uint32_t i = 0; i < N_sample; i++)
+			if (Ra_cov[k][i] == KORVAN_NA_REAL) Ba_mis[i] = 1;
+	if (Np_complete) {
+		uint32_t N = 0;
+		for (uint32_t i = 0; i < N_sample; i++) N += !Ba_mis[i];
+		*Np_complete = N;
+	}
+	return Ba_mis;
+}
+
+char* cIO::getPheMissing(uint32_t* Np_complete)
+{
 	char* Ba_mis = new char[N_sample ? N_sample : 1]();
 	for (uint32_t p = 0; Ra_pheno && p < N_pheno; p++)
 		for (uint32_t i = 0; i < N_sample; i++)
 			if (Ra_pheno[p][i] == KORVAN_NA_REAL) Ba_mis[i] = 1;
-	for (uint32_t k = 0; Ra_cov && k < N_covar; k++)
-		for (uint32_t i = 0; i < N_sample; i++)
-			if (Ra_cov[k][i] == KORVAN_NA_REAL) Ba_mis[i] = 1;
 	if (Np_complete) {
 		uint32_t N = 0;
 		for (uint32_t i = 0; i < N_sample; i++) N += !Ba_mis[i];

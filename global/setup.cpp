@@ -64,8 +64,8 @@ cIO* qzInitDataImpl()
 	};
 	if (OPTION()->isAssigned("simtrio") && OPT_ENABLED(simtrio))
 		__halt_format("qzInitData", NULL_FEATURE, "--simtrio");
-	/* What comes with later stages is refused before anything is read:
-	 * merging, the other exports and the explore shell */
+	/* The explore shell comes with a later stage: refused before anything
+	 * is read */
 	static const char* Sa_later[] = { "explore" };
 	bool B_input = false;
 	for (auto& X_in : Xa_input) if (OPTION()->isAssigned(X_in.S_opt)) B_input = true;

@@ -305,7 +305,11 @@ void checkExportClash()
 			if (!S_suf) break;
 			std::string S_key = std::string(S_space) + S_suf;
 			auto X_it = Xm_owner.find(S_key);
-			if (X_it != Xm_owner.end())
+			/* The VCF and BCF writers write the same companion .fam of the
+			 * same dataset: the second copy replaces the first unchanged */
+			bool B_sameFam = X_it != Xm_owner.end() && !strcmp(S_suf, "fam") &&
+				!strcmp(X_it->second, "makevcf") && !strcmp(X_e.S_opt, "makebcf");
+			if (X_it != Xm_owner.end() && !B_sameFam)
 				__halt("qzInitData", "--%s and --%s would both write [%s.%s]; run them separately or with "
 					"different --out prefixes", X_it->second, X_e.S_opt, OPT_STRING(out), S_key.c_str());
 			Xm_owner[S_key] = X_e.S_opt;

@@ -74,17 +74,11 @@ double hyperProb(xHyperState* S, int x, int R, int C, int N)
 	return S->R_prob;
 }
 
-double fisher(int a, int b, int c, int d)
+/* Langsrud's scan from both ends of the support, for tables whose observed
+ * probability is too small to be scaled against the mode's */
+static double fisherScan(int a, int R, int C, int N, int lo, int hi)
 {
-	if (a < 0 || b < 0 || c < 0 || d < 0)
-		__halt("fisher", "Invalid cell value for Fisher's exact test [%d,%d ; %d,%d]!",
-			a, b, c, d);
 	xHyperState S = { 0, 0, 0, 0, 0.0 };
-	int R = a + b, C = a + c, N = a + b + c + d;
-	int hi = C < R ? C : R;
-	int lo = R + C - N;
-	if (lo < 0) lo = 0;
-	if (lo == hi) return 1.0;
 
 	double P0 = hyperProb(&S, a, R, C, N);
 	double R_low = 0.99999999 * P0, R_tie = 1.00000001 * P0;
@@ -105,6 +99,50 @@ double fisher(int a, int b, int c, int d)
 	if (p < R_tie) R_right += p;
 	double R_sum = R_left + R_right;
 	return R_sum > 1.0 ? 1.0 : R_sum;
+}
+
+/* The terms of the table's hypergeometric distribution are walked from the
+ * mode outwards, scaled by the mode's probability, until they fall below
+ * 1e-17 of the observed one: a table of thousands of samples costs a few
+ * hundred steps instead of a scan over its whole support.  Terms within a
+ * relative 1e-8 of the observed probability count as ties */
+double fisher(int a, int b, int c, int d)
+{
+	if (a < 0 || b < 0 || c < 0 || d < 0)
+		__halt("fisher", "Invalid cell value for Fisher's exact test [%d,%d ; %d,%d]!",
+			a, b, c, d);
+	int R = a + b, C = a + c, N = a + b + c + d;
+	int hi = C < R ? C : R;
+	int lo = R + C - N;
+	if (lo < 0) lo = 0;
+	if (lo == hi) return 1.0;
+	double R_mode = floor(((double)R + 1) * ((double)C + 1) / ((double)N + 2));
+	int m = (int)R_mode;
+	if (m < lo) m = lo;
+	if (m > hi) m = hi;
+	/* log P(x) up to the common normaliser */
+	auto lnP = [&](int x) { return lnbico(C, x) + lnbico(N - C, R - x); };
+	double R_obs = exp(lnP(a) - lnP(m));
+	if (!(R_obs > 1e-280)) return fisherScan(a, R, C, N, lo, hi);
+	double R_tie = R_obs * 1.00000001, R_stop = R_obs * 1e-17;
+	double R_tot = 1.0, R_in = 1.0 <= R_tie ? 1.0 : 0.0;
+	double t = 1.0;
+	double D = (double)N - R - C;
+	for (int x = m; x > lo; x--) {
+		t *= (double)x * (D + x) / (((double)R - x + 1) * ((double)C - x + 1));
+		R_tot += t;
+		if (t < R_tie) R_in += t;
+		if (t < R_stop) break;
+	}
+	t = 1.0;
+	for (int x = m; x < hi; x++) {
+		t *= ((double)R - x) * ((double)C - x) / (((double)x + 1) * (D + x + 1));
+		R_tot += t;
+		if (t < R_tie) R_in += t;
+		if (t < R_stop) break;
+	}
+	double R_p = R_in / R_tot;
+	return R_p > 1.0 ? 1.0 : R_p;
 }
 
 double test2x2_PEDCMC(unsigned int a, unsigned int b, unsigned int c,

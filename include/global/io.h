@@ -475,6 +475,9 @@ public:
 	/* New byte array: 1 where any phenotype or covariate is missing; the
 	 * number of complete samples through the pointer */
 	char*		getPheCovMissing(uint32_t* Np_complete);
+	/* New byte array: 1 where any phenotype is missing; the number of
+	 * samples without a missing phenotype through the pointer when given */
+	char*		getPheMissing(uint32_t* Np_complete = NULL);
 	/* The imputed genotypes (variants x samples), null before imputation */
 	double**	getImputeGeno();
 	/* Fills in the missing genotypes (--impute) with the relatedness result */

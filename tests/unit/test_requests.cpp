@@ -28,7 +28,8 @@ namespace {
 /* An option that asks for an analysis or an export: its value (NULL for a
  * boolean), further arguments it needs ("@sv/" is the sample-variable
  * fixture folder), the feature a stand-in names (NULL: the option itself;
- * a leading '!' gives a whole message instead) and the fixture (0 the
+ * a leading '!' gives a whole message instead, a leading '?' a message of
+ * a run that succeeds without a result) and the fixture (0 the
  * pedigree fileset fx, 1 the sample-variable fileset sv) */
 struct xRequest {
 	const char*					S_opt;
@@ -39,8 +40,8 @@ struct xRequest {
 };
 
 const xRequest Xa_requests[] = {
-	{ "prunevif", "1", {}, NULL, 0 },
-	{ "prunepw", "1", {}, NULL, 0 },
+	{ "prunevif", "10,5,2", {}, NULL, 0 },
+	{ "prunepw", "10,5,0.5", {}, NULL, 0 },
 	{ "het", NULL, {}, NULL, 0 },
 	{ "hethom", NULL, {}, NULL, 0 },
 	{ "density", "1000", {}, NULL, 0 },
@@ -52,9 +53,9 @@ const xRequest Xa_requests[] = {
 	{ "boost", NULL, {}, NULL, 0 },
 	{ "quickepi", NULL, {}, NULL, 0 },
 	{ "ld", NULL, {}, NULL, 0 },
-	{ "lod", NULL, {}, NULL, 0 },
+	{ "lod", NULL, {}, "?No available nuclear family in the dataset for LoD analysis!", 0 },
 	{ "tridge", NULL, {}, NULL, 0 },
-	{ "fst", "pop", {}, NULL, 0 },
+	{ "fst", "pop", {}, "!does not contains Fst group info!", 0 },
 	{ "tdt", NULL, {}, NULL, 0 },
 	{ "sdt", NULL, {}, NULL, 0 },
 	{ "famuniq", NULL, {}, NULL, 0 },
@@ -268,6 +269,11 @@ TEST(AnalysisRequests, EachRunsOrSaysItIsNotAvailable)
 		xChildResult X = runProgram(Sv, Xs_files);
 		std::string S_cmd;
 		for (const std::string& S : Sv) S_cmd += " " + S;
+		if (X.N_status == 0 && X_r.S_expect && X_r.S_expect[0] == '?') {
+			/* A request that ends without a result and says why */
+			EXPECT_NE(X.S_err.find(X_r.S_expect + 1), std::string::npos) << "korvan" << S_cmd << "\n" << X.S_err;
+			continue;
+		}
 		if (X.N_status == 0) {
 			bool B_new = false;
 			for (const std::string& S : Xs_files) B_new |= !Xa_base[X_r.N_fixture].count(S);

@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""Reference lists of the window pruning rules, written from their
+definition independently of the program (numpy; run once, outputs
+committed): windows of W consecutive variants of a chromosome starting
+every S variants; the variants of a window still kept enter; covariances
+over the founders genotyped at both (divisor their count, 0 below two);
+correlations from them; a variant without variance goes; then repeated
+passes: for each i, the first earlier kept j with |r| above the limit
+(0.999999 under VIF) removes the one with the smaller minor-allele
+frequency (j on a tie); under VIF, then, while two or more are kept, the
+largest diagonal element of the pseudo-inverse of their correlations (the
+first of equal maxima) goes when it is above the limit.
+
+Writes ref_prunepw.in (cc, 20,5,0.5) and ref_prunevif.in (cc, 20,5,2)."""
+import os
+import numpy as np
+
+here = os.path.dirname(os.path.abspath(__file__))
+
+def read_bed(stem):
+    bim = [l.split() for l in open(stem + ".bim")]
+    fam = [l.split() for l in open(stem + ".fam")]
+    n, m = len(fam), len(bim)
+    raw = np.fromfile(stem + ".bed", dtype=np.uint8)[3:]
+    per = (n + 3) // 4
+    g = np.full((m, n), -9, dtype=int)
+    code = {0: 2, 1: -9, 2: 1, 3: 0}
+    for j in range(m):
+        b = raw[j * per:(j + 1) * per]
+        for i in range(n):
+            g[j, i] = code[(b[i // 4] >> (2 * (i % 4))) & 3]
+    founders = [f[2] == "0" and f[3] == "0" for f in fam]
+    return bim, g[:, np.array(founders)]
+
+def cov(x, y):
+    ok = (x != -9) & (y != -9)
+    l = ok.sum()
+    if l < 2: return 0.0
+    a, b = x[ok].astype(float), y[ok].astype(float)
+    return ((a * b).sum() - a.sum() * b.sum() / l) / l
+
+def maf(x):
+    ok = x != -9
+    p = x[ok].sum() / (2.0 * ok.sum())
+    return min(p, 1 - p)
+
+def prune(bim, g, W, S, T, vif):
+    keep = np.ones(len(bim), dtype=bool)
+    chroms = {}
+    for j, b in enumerate(bim): chroms.setdefault(int(b[0]), []).append(j)
+    for c in sorted(chroms):
+        L = chroms[c]
+        for s in range(0, len(L), S):
+            e = min(s + W - 1, len(L) - 1)
+            idx = [L[i] for i in range(s, e + 1) if keep[L[i]]]
+            k = len(idx)
+            if k < 2: continue
+            C = np.array([[cov(g[a], g[b]) for b in idx] for a in idx])
+            with np.errstate(divide="ignore", invalid="ignore"):
+                R = C / np.sqrt(np.outer(np.diag(C), np.diag(C)))
+            fl = np.ones(k, dtype=bool)
+            for i in range(k):
+                if R[i, i] == 0 or np.isnan(R[i, i]): fl[i] = False
+            b = 0.999999 if vif else np.sqrt(T)
+            changed = True
+            while changed:
+                changed = False
+                for i in range(1, k):
+                    if not fl[i]: continue
+                    for j in range(i):
+                        if not fl[j]: continue
+                        if not abs(R[i, j]) <= b:
+                            if maf(g[idx[i]]) < maf(g[idx[j]]): fl[i] = False
+                            else: fl[j] = False
+                            changed = True
+                            break
+            while vif and fl.sum() >= 2:
+                on = np.where(fl)[0]
+                V = np.diag(np.linalg.pinv(R[np.ix_(on, on)]))
+                t = int(np.argmax(V))
+                if not V[t] > T: break
+                fl[on[t]] = False
+            for i in range(k):
+                if not fl[i]: keep[idx[i]] = False
+    return [bim[j][1] for j in range(len(bim)) if keep[j]]
+
+bim, g = read_bed(os.path.join(here, "cc"))
+with open(os.path.join(here, "ref_prunepw.in"), "w") as f:
+    f.write("".join(s + "\n" for s in prune(bim, g, 20, 5, 0.5, False)))
+with open(os.path.join(here, "ref_prunevif.in"), "w") as f:
+    f.write("".join(s + "\n" for s in prune(bim, g, 20, 5, 2.0, True)))
