@@ -1,14 +1,775 @@
-// Per-variant linear and logistic regression (--regression).
-// Stand-in until the analysis is built (see analyses/regr.h).
+// Per-variant linear and logistic regression (--regression); see
+// analyses/regr.h for what it guarantees and costs.
+//
+// One fit routine (fitRange) serves the main thread and the worker pool:
+// a thread takes a contiguous range of variants, reads their genotypes in
+// tiles of consecutive variants (global/io_block.h, transposed once per
+// tile), and writes one record per phenotype and variant into the result
+// buffer; the main thread writes the rows afterwards.
 #include "analyses/regr.h"
+#include "global/common.h"
+#include "global/io.h"
+#include "global/io_block.h"
+#include "global/option.h"
+#include "global/worker.h"
+#include "output/exporter.h"
+#include "output/multitest.h"
+#include "output/tableexport.h"
+#include "utils/chrom.h"
+#include "utils/eigen.h"
+#include "utils/filesafe.h"
+#include "utils/inverse.h"
+#include "utils/logistic.h"
+#include "utils/matrices/sym.h"
+#include "utils/memmgr.h"
+#include "utils/pvalue.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace PRAXEL {
 
-cRegrAnalysis::cRegrAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS) : cAnalysis(Cp_inpIO), Cp_anaGS(Cp_inpGS) {}
+/*
+ * Small kernels of the fits
+ */
+
+static inline double dot(const double* a, const double* b, uint32_t n)
+{
+	double R_out;
+	double* T[1] = { (double*)b };
+	multiDot(a, T, 1, n, &R_out);
+	return R_out;
+}
+
+/*
+ * Newton-Raphson logistic fit
+ */
+
+/* The fit itself; Ra_info, when given, receives the p x p information
+ * matrix X W X' (row-major) of the last iteration, the one that belongs to
+ * Ra_w */
+static int nrFit(uint32_t n, uint32_t p, double** Ra_X, const double* Ra_y, double* Ra_beta,
+	double* Ra_w, uint32_t N_maxIter, bool& B_converged, double** Rp_fitted, double* Rp_devPerDf,
+	double* Ra_infoOut)
+{
+	B_converged = false;
+	double* Ra_mu = _sseEmptyVec(n ? n : 1);
+	const uint32_t q = p ? p : 1;
+	double* Ra_work = _sseEmptyVec((q + 3) * LOGISTIC_CHUNK);
+	double** Ra_S = _sseEmptySymMat(q);
+	std::vector<double> Ra_info((size_t)q * q), Ra_score(q), Ra_step(q);
+	uint32_t k = 0;
+
+	while (N_maxIter) {
+		/* mu and the weights of the current coefficients, the information
+		 * matrix and the score */
+		logisticPass(n, p, Ra_X, Ra_y, Ra_beta, Ra_mu, Ra_w, Ra_info.data(), Ra_score.data(), Ra_work);
+		for (uint32_t j = 0; j < p; j++)
+			for (uint32_t l = 0; l <= j; l++) Ra_S[j][l] = Ra_info[j * p + l];
+		/* the pseudo-inverse never fails: a singular information matrix
+		 * still gives a step */
+		double** Ra_inv = NULL;
+		EDinverse(Ra_S, p, &Ra_inv);
+		double R_sum = 0.0;
+		for (uint32_t j = 0; j < p; j++) {
+			double R_s = 0.0;
+			for (uint32_t l = 0; l < p; l++)
+				R_s += (l <= j ? Ra_inv[j][l] : Ra_inv[l][j]) * Ra_score[l];
+			Ra_step[j] = R_s;
+		}
+		deallocMatrix(Ra_inv, p, (void*)1);
+		for (uint32_t j = 0; j < p; j++) {
+			Ra_beta[j] += Ra_step[j];
+			R_sum += fabs(Ra_step[j]);
+		}
+		if (std::isnan(R_sum)) break;
+		if (R_sum < 1e-6) { B_converged = true; break; }
+		if (++k == N_maxIter) break;
+	}
+	deallocMatrix(Ra_S, q, (void*)1);
+	free(Ra_work);
+	if (Ra_infoOut)
+		for (size_t j = 0; j < (size_t)p * p; j++) Ra_infoOut[j] = Ra_info[j];
+
+	if (Rp_devPerDf) {
+		double R_dev = 0.0;
+		for (uint32_t i = 0; i < n; i++)
+			R_dev += log(Ra_y[i] == 1.0 ? Ra_mu[i] : 1.0 - Ra_mu[i]);
+		/* No residual degrees of freedom: the ratio is not defined */
+		*Rp_devPerDf = n > p ? -2.0 * R_dev / (double)(n - p) : KORVAN_NAN;
+	}
+	if (Rp_fitted) *Rp_fitted = Ra_mu;
+	else free(Ra_mu);
+	return (int)k;
+}
+
+int cRegrAnalysis::fitLogisticByNR(uint32_t N_samp, uint32_t N_col, double** Ra_X,
+	const double* Ra_y, double* Ra_beta, double* Ra_w, uint32_t N_maxIter,
+	bool& B_converged, double** Rp_fitted, double* Rp_devPerDf)
+{
+	return nrFit(N_samp, N_col, Ra_X, Ra_y, Ra_beta, Ra_w, N_maxIter, B_converged, Rp_fitted,
+		Rp_devPerDf, NULL);
+}
+
+/*
+ * Construction
+ */
+
+cRegrAnalysis::cRegrAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS)
+	: cAnalysis(Cp_inpIO), N_pheno(0), B_linear(1), Ra_Y(NULL), Ra_X(NULL), N_anaSamp(0),
+	N_col(0), N_type(0), Ba_excl(NULL), Cp_anaGS(Cp_inpGS), N_cov(0), N_gxe(0)
+{
+	N_cov = Cp_IO->getCovariates() ? Cp_IO->sizeCovar() : 0;
+	N_gxe = Cp_IO->sizeGxEcovar();
+	N_col = N_cov + 2 + N_gxe;
+	if (OPT_ENABLED(gxg)) {
+		N_col += 2;
+		OPTION()->assertOptionAnd("set", "setconsec");
+		if (OPT_ENABLED(gxe)) __halt_format("cRegrAnalysis", CANT_EXCL_OPT, "--gxg", "--gxe");
+	}
+
+	N_pheno = Cp_IO->sizePheno();
+	if (N_pheno == 0)
+		__halt("cRegrAnalysis", "No phenotype is available for regression analysis");
+	char* Ba_cont = Cp_IO->getIsContPheno();
+	B_linear = Ba_cont[0] ? 1 : 0;
+	/* The logistic fit takes 1/0 outcomes only: a continuous phenotype
+	 * cannot follow a dichotomous first one */
+	if (!B_linear)
+		for (uint32_t i = 1; i < N_pheno; i++)
+			if (Ba_cont[i])
+				__halt_format("cRegrAnalysis", CANT_OPT_W_SOMESTATE, "--regression",
+					("the first phenotype is dichotomous and phenotype [" +
+					Cp_IO->getPhenoInfo()[i].S_name + "] is continuous").c_str());
+
+	/* Samples with any phenotype or covariate missing are left out */
+	uint32_t N_complete = 0;
+	Ba_excl = Cp_IO->getPheCovMissing(&N_complete);
+	uint32_t N_s = Cp_IO->sizeSample();
+	for (uint32_t i = 0; i < N_s; i++)
+		if (!Ba_excl[i]) Na_keep.push_back(i);
+	N_anaSamp = (uint32_t)Na_keep.size();
+
+	double** Ra_phe = Cp_IO->getPhenotypes();
+	Ra_Y = _sseMatrix(N_pheno, N_anaSamp ? N_anaSamp : 1);
+	for (uint32_t p = 0; p < N_pheno; p++)
+		for (uint32_t k = 0; k < N_anaSamp; k++) Ra_Y[p][k] = Ra_phe[p][Na_keep[k]];
+	__notice(1, NULL, "%d samples will be included in regression analysis\n", (int)N_anaSamp);
+}
+
+cRegrAnalysis::~cRegrAnalysis()
+{
+	if (Ra_Y) deallocMatrix(Ra_Y, N_pheno, (void*)1);
+	if (Ra_X) deallocMatrix(Ra_X, N_col, (void*)1);
+	delete[] Ba_excl;
+}
+
+void cRegrAnalysis::_makeX()
+{
+	Ra_X = _sseEmptyMatrix(N_col, N_anaSamp);
+	double** Ra_cov = Cp_IO->getCovariates();
+	for (uint32_t k = 0; k < N_anaSamp; k++) {
+		Ra_X[0][k] = 1.0;
+		for (uint32_t c = 0; c < N_cov; c++) Ra_X[c + 1][k] = Ra_cov[c][Na_keep[k]];
+	}
+}
+
+/*
+ * Null model (--donull)
+ */
+
+void cRegrAnalysis::_doNull()
+{
+	const uint32_t n = N_anaSamp, q = N_cov + 1;
+	std::vector<_xPheno>& Xa_phe = Cp_IO->getPhenoInfo();
+	std::vector<_xCovar>& Xa_cov = Cp_IO->getCovInfo();
+	std::vector<std::vector<double>> Ra_beta(N_pheno, std::vector<double>(q, 0.0));
+	std::vector<std::vector<double>> Ra_res(N_pheno, std::vector<double>(n, 0.0));
+
+	if (B_linear) {
+		double** Ra_A = _sseMatrix(q, q);
+		for (uint32_t j = 0; j < q; j++)
+			for (uint32_t l = 0; l <= j; l++) Ra_A[j][l] = Ra_A[l][j] = dot(Ra_X[j], Ra_X[l], n);
+		double** Ra_inv = SO_invMatrix(Ra_A, q);
+		deallocMatrix(Ra_A, q, (void*)1);
+		if (!Ra_inv) {
+			LOGwarn("cRegrAnalysis", "Null test failed\n");
+			return;
+		}
+		std::vector<double> Ra_b(q);
+		for (uint32_t i = 0; i < N_pheno; i++) {
+			for (uint32_t j = 0; j < q; j++) Ra_b[j] = dot(Ra_X[j], Ra_Y[i], n);
+			for (uint32_t j = 0; j < q; j++) {
+				double R_s = 0.0;
+				for (uint32_t l = 0; l < q; l++) R_s += Ra_inv[j][l] * Ra_b[l];
+				Ra_beta[i][j] = R_s;
+			}
+			for (uint32_t k = 0; k < n; k++) {
+				double R_f = 0.0;
+				for (uint32_t j = 0; j < q; j++) R_f += Ra_beta[i][j] * Ra_X[j][k];
+				Ra_res[i][k] = Ra_Y[i][k] - R_f;
+			}
+		}
+		deallocMatrix(Ra_inv, q, (void*)1);
+	} else {
+		std::vector<double> Ra_w(n ? n : 1);
+		for (uint32_t i = 0; i < N_pheno; i++) {
+			bool B_conv;
+			fitLogisticByNR(n, q, Ra_X, Ra_Y[i], Ra_beta[i].data(), Ra_w.data(), 20, B_conv);
+			for (uint32_t k = 0; k < n; k++) {
+				double R_eta = 0.0;
+				for (uint32_t j = 0; j < q; j++) R_eta += Ra_beta[i][j] * Ra_X[j][k];
+				double R_mu = 1.0 / (1.0 + exp(-R_eta));
+				Ra_res[i][k] = Ra_Y[i][k] == 1.0 ? sqrt(-2.0 * log(R_mu)) : -sqrt(-2.0 * log(1.0 - R_mu));
+			}
+		}
+	}
+
+	const char* S_kind = B_linear ? "linear" : "logistic";
+	std::string S_b = std::string("beta0.") + S_kind + ".regr.res";
+	cExporter* Cp_b = cExporter::summon(S_b.c_str(), 0, EXPORT_DEFAULT);
+	for (uint32_t i = 0; i < N_pheno; i++)
+		for (uint32_t j = 0; j < q; j++)
+			Cp_b->fmt("%s.%s\t%g\n", Xa_phe[i].S_name.c_str(),
+				j ? Xa_cov[j - 1].S_name.c_str() : "INTERCEPT", Ra_beta[i][j]);
+	delete Cp_b;
+
+	std::string S_r = std::string("res0.") + S_kind + ".regr.res";
+	cExporter* Cp_r = cExporter::summon(S_r.c_str(), 0, EXPORT_DEFAULT);
+	Cp_r->put("FID\tIID");
+	for (uint32_t i = 0; i < N_pheno; i++) Cp_r->fmt("\t%s.RESIDUAL", Xa_phe[i].S_name.c_str());
+	Cp_r->put("\n");
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	for (uint32_t k = 0; k < n; k++) {
+		xSample* Xp = Xa_s[Na_keep[k]];
+		Cp_r->fmt("%s\t%s", Xp->S_FIID.c_str(), Xp->S_IID.c_str());
+		for (uint32_t i = 0; i < N_pheno; i++) Cp_r->fmt("\t%.16g", Ra_res[i][k]);
+		Cp_r->put("\n");
+	}
+	delete Cp_r;
+}
+
+/*
+ * Per-variant fits
+ */
+
+/* Variants per genotype tile */
+static const uint32_t REGR_TILE = KORVAN_VBLOCK;
+
+/* Shared data of a fit job; the dataset comes first (forVariant_equal) */
+struct xRegrShare {
+	cIO*			Cp_IO;
+	uint32_t		n;			/* kept samples */
+	uint32_t		C, E, N_col, N_phe, L;
+	const uint32_t*	Na_keep;
+	uint32_t		N_samp;		/* dataset samples (the tile rows) */
+	char			B_allKept;	/* every dataset sample is kept */
+	char			B_linear, B_avail, B_dosage;
+	double**		Ra_F;		/* intercept and covariate rows (C + 1) */
+	double**		Ra_Fw;		/* the same times the sample weights */
+	double**		Ra_Y;		/* outcome rows */
+	double**		Ra_Yw;		/* the same times the sample weights */
+	double**		Ra_G;		/* GxE covariate rows over the kept samples */
+	const double*	Ra_w;		/* sample weights of the kept samples, or NULL */
+	const double*	Ra_Aff;		/* (C + 1)^2 cross-products of the F rows */
+	const double*	Ra_Fy;		/* N_phe x (C + 1) */
+	const double*	Ra_yy;		/* N_phe */
+	const uint8_t*	Na_ploX;	/* ploidy on X of every kept sample */
+	const uint8_t*	Na_ploY;	/* ploidy on Y */
+	const _xMaf*	Xa_maf;		/* allele frequencies (made before the job:
+								 * their computation uses the pool) */
+	double*			Ra_res;		/* N_phe x N_variant x L */
+	std::atomic<uint32_t>*	Na_done;	/* variants passed, one per thread */
+	int				N_thread;
+};
+
+/* Work storage of one thread, allocated once per job */
+struct xRegrWork {
+	cVariantBlock*	Cp_block;	/* genotype tile of REGR_TILE variants, or
+								 * NULL without genotype codes */
+	double**		Ra_V;		/* E + 1 rows: GxE products, genotype */
+	double**		Ra_Vw;		/* the same times the weights */
+	double**		Ra_sub;		/* logistic under --avail: N_col rows */
+	double**		Ra_ysub;	/* logistic under --avail: outcome rows */
+	std::vector<double*>	Ra_rows;	/* design row pointers */
+	std::vector<uint32_t>	Na_miss;	/* kept positions without a genotype */
+	std::vector<double>		Ra_A, Ra_b, Ra_beta, Ra_tmp, Ra_w;
+	std::vector<double*>	Ra_Arow;
+	std::vector<double*>	Ra_targets;	/* rows of one fused pass */
+	xRegrWork(const xRegrShare& S) {
+		uint32_t n = S.n ? S.n : 1;
+		Cp_block = S.Cp_IO->getGenotype() && !S.B_dosage ? new cVariantBlock(S.Cp_IO, REGR_TILE) : NULL;
+		Ra_V = _sseEmptyMatrix(S.E + 1, n);
+		Ra_Vw = S.Ra_w ? _sseEmptyMatrix(S.E + 1, n) : NULL;
+		Ra_sub = !S.B_linear && S.B_avail ? _sseEmptyMatrix(S.N_col, n) : NULL;
+		Ra_ysub = !S.B_linear && S.B_avail ? _sseEmptyMatrix(S.N_phe, n) : NULL;
+		Ra_rows.resize(S.N_col);
+		Na_miss.reserve(n);
+		Ra_A.resize((size_t)S.N_col * S.N_col);
+		Ra_Arow.resize(S.N_col);
+		for (uint32_t j = 0; j < S.N_col; j++) Ra_Arow[j] = &Ra_A[(size_t)j * S.N_col];
+		Ra_b.resize((size_t)S.N_phe * S.N_col);
+		Ra_beta.resize(S.N_col);
+		Ra_tmp.resize((size_t)(S.N_col + S.N_phe + 1) * 2);
+		Ra_targets.resize(S.N_col + S.N_phe);
+		Ra_w.resize(n);
+		E = S.E; N_col = S.N_col; N_phe = S.N_phe;
+	}
+	~xRegrWork() {
+		delete Cp_block;
+		deallocMatrix(Ra_V, E + 1, (void*)1);
+		if (Ra_Vw) deallocMatrix(Ra_Vw, E + 1, (void*)1);
+		if (Ra_sub) deallocMatrix(Ra_sub, N_col, (void*)1);
+		if (Ra_ysub) deallocMatrix(Ra_ysub, N_phe, (void*)1);
+	}
+	uint32_t E, N_col, N_phe;
+};
+
+/* Statistic, p-value and coefficient of design row j into a triple */
+static inline void putTriple(double* Ra_t, double R_beta, double R_stat, double R_df, char B_linear)
+{
+	if (std::isnan(R_stat)) {
+		Ra_t[0] = B_linear ? R_beta : KORVAN_NAN;
+		Ra_t[1] = Ra_t[2] = KORVAN_NAN;
+		return;
+	}
+	Ra_t[0] = R_beta;
+	Ra_t[1] = R_stat;
+	if (B_linear) {
+		double R_t = R_stat, R_d = R_df;
+		Ra_t[2] = ptdist(&R_t, &R_d);
+	} else
+		Ra_t[2] = PVchisq(R_stat * R_stat, 1.0);
+}
+
+/* Fits one variant for every phenotype; writes the records (one of L
+ * values per phenotype, stride N_variant L) */
+static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint8_t* Na_codes,
+	const _xMaf& X_maf, int N_ploMode, double* Ra_rec, size_t N_stride)
+{
+	const uint32_t n = S.n, C = S.C, E = S.E, P = S.N_col, Q = C + 1, L = S.L;
+	for (uint32_t i = 0; i < S.N_phe; i++) {
+		double* R = Ra_rec + i * N_stride;
+		for (uint32_t l = 0; l < L; l++) R[l] = KORVAN_NAN;
+	}
+	/* A variant without the counted allele is not fitted, whatever the path
+	 * (dosage input excepted, whose frequency does not say so) */
+	if (!S.B_dosage && X_maf.R_allMaf == 0.0) return;
+
+	/* Genotype row: codes, the missing ones filled with ploidy x frequency,
+	 * or left out (value 0, listed) under --avail */
+	double* g = W.Ra_V[E];
+	W.Na_miss.clear();
+	uint32_t N_cnt = 0;
+	double R_sum = 0.0;
+	if (S.B_dosage) {
+		float** Fa_d = S.Cp_IO->getDosage();
+		double** Ra_imp = S.Cp_IO->getImputeGeno();
+		for (uint32_t k = 0; k < n; k++) {
+			uint32_t r = S.Na_keep[k];
+			double d = Ra_imp ? Ra_imp[v][r] : (double)Fa_d[r][v];
+			if (d == -9.0) {
+				if (S.B_avail) { W.Na_miss.push_back(k); N_cnt++; }
+				d = 0.0;
+			}
+			g[k] = d;
+			R_sum += d;
+		}
+	} else if (!memchr(Na_codes, KORVAN_MISGENO, S.N_samp)) {
+		/* No genotype missing: the codes as they are */
+		if (S.B_allKept)
+			for (uint32_t k = 0; k < n; k++) g[k] = (double)Na_codes[k];
+		else
+			for (uint32_t k = 0; k < n; k++) g[k] = (double)Na_codes[S.Na_keep[k]];
+		for (uint32_t k = 0; k < n; k++) R_sum += g[k];
+	} else {
+		const double R_f = X_maf.R_allMaf;
+		for (uint32_t k = 0; k < n; k++) {
+			uint8_t c = Na_codes[S.Na_keep[k]];
+			double d;
+			if (c == KORVAN_MISGENO) {
+				N_cnt++;
+				if (S.B_avail) { W.Na_miss.push_back(k); d = 0.0; }
+				else d = R_f * (N_ploMode == 0 ? 2 : (N_ploMode == 1 ? S.Na_ploX[k] : S.Na_ploY[k]));
+			} else d = (double)c;
+			g[k] = d;
+			R_sum += d;
+		}
+	}
+	const uint32_t m = (uint32_t)W.Na_miss.size();
+	const uint32_t N_fit = n - m;
+	for (uint32_t i = 0; i < S.N_phe; i++) Ra_rec[i * N_stride] = (double)N_cnt;
+	if (N_fit == 0) return;
+	if (!E && !S.B_avail && !S.B_dosage && R_sum == 0.0) return;
+	for (uint32_t e = 0; e < E; e++) {
+		const double* Ra_ge = S.Ra_G[e];
+		double* Ra_v = W.Ra_V[e];
+		for (uint32_t k = 0; k < n; k++) Ra_v[k] = Ra_ge[k] * g[k];
+	}
+
+	double* A = W.Ra_A.data();
+	if (S.B_linear) {
+		/* Cross-products: the fixed block from the cache (samples left out
+		 * subtracted), the rows of this variant computed afresh */
+		double** Ra_Vw = W.Ra_V;
+		if (S.Ra_w) {
+			for (uint32_t r = 0; r <= E; r++)
+				for (uint32_t k = 0; k < n; k++) W.Ra_Vw[r][k] = W.Ra_V[r][k] * S.Ra_w[k];
+			Ra_Vw = W.Ra_Vw;
+		}
+		for (uint32_t j = 0; j < Q; j++)
+			for (uint32_t l = 0; l <= j; l++) A[j * P + l] = S.Ra_Aff[j * Q + l];
+		std::vector<double>& Ra_b = W.Ra_b;
+		for (uint32_t i = 0; i < S.N_phe; i++)
+			for (uint32_t j = 0; j < Q; j++) Ra_b[i * P + j] = S.Ra_Fy[i * Q + j];
+		double* Ra_yy = &W.Ra_tmp[0];
+		for (uint32_t i = 0; i < S.N_phe; i++) Ra_yy[i] = S.Ra_yy[i];
+		for (uint32_t t = 0; t < m; t++) {
+			uint32_t k = W.Na_miss[t];
+			double R_wk = S.Ra_w ? S.Ra_w[k] : 1.0;
+			for (uint32_t j = 0; j < Q; j++) {
+				double R_fj = S.Ra_F[j][k] * R_wk;
+				for (uint32_t l = 0; l <= j; l++) A[j * P + l] -= R_fj * S.Ra_F[l][k];
+				for (uint32_t i = 0; i < S.N_phe; i++) Ra_b[i * P + j] -= R_fj * S.Ra_Y[i][k];
+			}
+			for (uint32_t i = 0; i < S.N_phe; i++) Ra_yy[i] -= R_wk * S.Ra_Y[i][k] * S.Ra_Y[i][k];
+		}
+		/* One pass over each new row: its products with the fixed rows, the
+		 * new rows up to itself and the outcomes */
+		double* Ra_d = &W.Ra_tmp[S.N_phe];
+		double** Ra_T = W.Ra_targets.data();
+		for (uint32_t l = 0; l < Q; l++) Ra_T[l] = S.Ra_Fw[l];
+		for (uint32_t r = 0; r <= E; r++) {
+			uint32_t j = Q + r, K = Q;
+			for (uint32_t s = 0; s <= r; s++) Ra_T[K++] = Ra_Vw[s];
+			for (uint32_t i = 0; i < S.N_phe; i++) Ra_T[K++] = S.Ra_Yw[i];
+			multiDot(W.Ra_V[r], Ra_T, K, n, Ra_d);
+			for (uint32_t l = 0; l <= j; l++) A[j * P + l] = Ra_d[l];
+			for (uint32_t i = 0; i < S.N_phe; i++) Ra_b[i * P + j] = Ra_d[j + 1 + i];
+		}
+		cSymMatrix M_A(W.Ra_Arow.data(), P, 1);
+		char B_ginv = 0;
+		cSymMatrix* Mp_inv = M_A.inv(B_ginv);
+		if (Mp_inv->row() == 0) { delete Mp_inv; return; }
+		double** Ra_inv = Mp_inv->get();
+		/* Residual degrees of freedom: n minus the design rows (the intercept
+		 * and the genotype among them); none left gives NA */
+		const double R_df = N_fit > P ? (double)(N_fit - P) : KORVAN_NAN;
+		double* Ra_beta = W.Ra_beta.data();
+		for (uint32_t i = 0; i < S.N_phe; i++) {
+			double* R = Ra_rec + i * N_stride;
+			const double* b = &Ra_b[i * P];
+			double R_bb = 0.0;
+			for (uint32_t j = 0; j < P; j++) {
+				double R_s = 0.0;
+				for (uint32_t l = 0; l < P; l++) R_s += (l <= j ? Ra_inv[j][l] : Ra_inv[l][j]) * b[l];
+				Ra_beta[j] = R_s;
+				R_bb += R_s * b[j];
+			}
+			double R_s2 = (Ra_yy[i] - R_bb) / R_df;
+			if (R_s2 < 0.0) R_s2 = 0.0;
+			R[1] = (double)B_ginv;
+			auto stat = [&](uint32_t j) { return Ra_beta[j] / sqrt(Ra_inv[j][j] * R_s2); };
+			putTriple(R + 2, Ra_beta[P - 1], stat(P - 1), R_df, 1);
+			for (uint32_t c = 1; c <= C; c++) putTriple(R + 5 + 3 * (c - 1), Ra_beta[c], stat(c), R_df, 1);
+			for (uint32_t e = 0; e < E; e++)
+				putTriple(R + 5 + 3 * (C + e), Ra_beta[Q + e], stat(Q + e), R_df, 1);
+		}
+		delete Mp_inv;
+		return;
+	}
+
+	/* Logistic: the design over the samples of the fit */
+	double** Ra_rows = W.Ra_rows.data();
+	if (m == 0) {
+		for (uint32_t j = 0; j < Q; j++) Ra_rows[j] = S.Ra_F[j];
+		for (uint32_t r = 0; r <= E; r++) Ra_rows[Q + r] = W.Ra_V[r];
+	} else {
+		/* Compact copies without the samples left out */
+		uint32_t t = 0, c = 0;
+		for (uint32_t k = 0; k < n; k++) {
+			if (t < m && W.Na_miss[t] == k) { t++; continue; }
+			for (uint32_t j = 0; j < Q; j++) W.Ra_sub[j][c] = S.Ra_F[j][k];
+			for (uint32_t r = 0; r <= E; r++) W.Ra_sub[Q + r][c] = W.Ra_V[r][k];
+			for (uint32_t i = 0; i < S.N_phe; i++) W.Ra_ysub[i][c] = S.Ra_Y[i][k];
+			c++;
+		}
+		for (uint32_t j = 0; j < P; j++) Ra_rows[j] = W.Ra_sub[j];
+	}
+	double* Ra_beta = W.Ra_beta.data();
+	double* Ra_w = W.Ra_w.data();
+	for (uint32_t i = 0; i < S.N_phe; i++) {
+		double* R = Ra_rec + i * N_stride;
+		const double* y = m ? W.Ra_ysub[i] : S.Ra_Y[i];
+		for (uint32_t j = 0; j < P; j++) Ra_beta[j] = 0.0;
+		bool B_conv;
+		/* The information matrix of the last iteration is X diag(w) X' */
+		int N_it = nrFit(N_fit, P, Ra_rows, y, Ra_beta, Ra_w, 20, B_conv, NULL, NULL, A);
+		R[1] = (double)N_it;
+		cSymMatrix M_A(W.Ra_Arow.data(), P, 1);
+		cSymMatrix* Mp_inv = M_A.inv();
+		if (Mp_inv->row() == 0) { delete Mp_inv; break; }
+		double** Ra_inv = Mp_inv->get();
+		auto stat = [&](uint32_t j) { return Ra_beta[j] / sqrt(Ra_inv[j][j]); };
+		putTriple(R + 2, Ra_beta[P - 1], stat(P - 1), 0, 0);
+		for (uint32_t c = 1; c <= C; c++) putTriple(R + 5 + 3 * (c - 1), Ra_beta[c], stat(c), 0, 0);
+		for (uint32_t e = 0; e < E; e++)
+			putTriple(R + 5 + 3 * (C + e), Ra_beta[Q + e], stat(Q + e), 0, 0);
+		delete Mp_inv;
+	}
+}
+
+/* Ploidy kind of a chromosome: 0 two copies, 1 the X, 2 the Y */
+static int ploidyMode(int N_chr)
+{
+	if (N_chr == getChrLayout().N_auto + 1) return 1;
+	const char* S_n = getChrName2(N_chr);
+	return S_n[0] == 'Y' ? 2 : 0;
+}
+
+/* Fits the variants [v0, v1) of one thread (N_idx; -1 the main thread) */
+static void fitRange(const xRegrShare& S, int N_idx, uint32_t v0, uint32_t v1)
+{
+	xRegrWork W(S);
+	std::vector<xVariant>& Xa_v = S.Cp_IO->getVariant();
+	const _xMaf* Xa_maf = S.Xa_maf;
+	const uint32_t N_v = S.Cp_IO->sizeVariant();
+	const size_t N_stride = (size_t)N_v * S.L;
+	for (uint32_t t0 = v0; t0 < v1; t0 += REGR_TILE) {
+		uint32_t nb = v1 - t0 < REGR_TILE ? v1 - t0 : REGR_TILE;
+		if (W.Cp_block) W.Cp_block->load(t0, nb);
+		for (uint32_t b = 0; b < nb; b++) {
+			uint32_t v = t0 + b;
+			if (v % 100 == 0) {
+				if (N_idx < 0)
+					__notice(0, NULL, "%d/%d variants tested...\r", (int)v, (int)N_v);
+				else if (N_idx == 0) {
+					uint32_t N_sum = 0;
+					for (int i = 0; i < S.N_thread; i++) N_sum += S.Na_done[i].load(std::memory_order_relaxed);
+					__notice(0, NULL, "[%d/%d] variants tested...\r", (int)N_sum, (int)N_v);
+				}
+			}
+			fitVariant(S, W, v, W.Cp_block ? W.Cp_block->codes(b) : NULL, Xa_maf[v], ploidyMode(Xa_v[v].N_chr),
+				S.Ra_res + (size_t)v * S.L, N_stride);
+			S.Na_done[N_idx < 0 ? 0 : N_idx].fetch_add(1, std::memory_order_relaxed);
+		}
+	}
+}
+
+static int thrRegression(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)Vp_res;
+	const xRegrShare& S = *(const xRegrShare*)Vp_shared;
+	const uint32_t* Np = (const uint32_t*)Vp_data;
+	fitRange(S, N_idx, Np[0], Np[1]);
+	return 0;
+}
+
+/* Value columns of one record in the text of the path: the main thread
+ * writes counts as integers and "<NA>" when unset, the pool every value as
+ * a real */
+static void formatCount(char* S_out, size_t N_sz, double R_v, bool B_main)
+{
+	if (std::isnan(R_v)) snprintf(S_out, N_sz, "%s", B_main ? "<NA>" : "NA");
+	else if (B_main) snprintf(S_out, N_sz, "%d", (int)R_v);
+	else snprintf(S_out, N_sz, "%g", R_v);
+}
+
+void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
+{
+	const uint32_t N_v = Cp_IO->sizeVariant(), n = N_anaSamp, Q = N_cov + 1;
+	const uint32_t L = regrRecordSize(N_cov, N_gxe);
+	const bool B_pool = OPT_NUMBER(thread) > 1 && N_v > 0;
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+
+	/* Sample weights, GxE rows and ploidies of the kept samples */
+	cVector& V_sw = Cp_IO->getSampWeight();
+	std::vector<double> Ra_w;
+	if (V_sw.size()) {
+		Ra_w.resize(n);
+		for (uint32_t k = 0; k < n; k++) Ra_w[k] = V_sw.get()[Na_keep[k]];
+	}
+	double** Ra_G = N_gxe ? _sseMatrix(N_gxe, n ? n : 1) : NULL;
+	double** Ra_gx = Cp_IO->getGxEcovariates();
+	for (uint32_t e = 0; e < N_gxe; e++)
+		for (uint32_t k = 0; k < n; k++) Ra_G[e][k] = Ra_gx[e][Na_keep[k]];
+	std::vector<uint8_t> Na_ploX(n), Na_ploY(n);
+	for (uint32_t k = 0; k < n; k++) {
+		int8_t N_sex = Xa_s[Na_keep[k]]->N_sex;
+		Na_ploX[k] = N_sex == 1 ? 1 : (N_sex == 2 ? 2 : 0);
+		Na_ploY[k] = N_sex == 1 ? 1 : 0;
+	}
+
+	/* Cross-products of the fixed rows, computed once */
+	double** Ra_Fw = Ra_X;
+	double** Ra_Yw = Ra_Y;
+	if (!Ra_w.empty()) {
+		Ra_Fw = _sseMatrix(Q, n ? n : 1);
+		Ra_Yw = _sseMatrix(N_pheno, n ? n : 1);
+		for (uint32_t k = 0; k < n; k++) {
+			for (uint32_t j = 0; j < Q; j++) Ra_Fw[j][k] = Ra_X[j][k] * Ra_w[k];
+			for (uint32_t i = 0; i < N_pheno; i++) Ra_Yw[i][k] = Ra_Y[i][k] * Ra_w[k];
+		}
+	}
+	std::vector<double> Ra_Aff((size_t)Q * Q), Ra_Fy((size_t)N_pheno * Q), Ra_yy(N_pheno);
+	if (B_linear) {
+		for (uint32_t j = 0; j < Q; j++)
+			for (uint32_t l = 0; l <= j; l++) Ra_Aff[j * Q + l] = Ra_Aff[l * Q + j] = dot(Ra_Fw[j], Ra_X[l], n);
+		for (uint32_t i = 0; i < N_pheno; i++) {
+			for (uint32_t j = 0; j < Q; j++) Ra_Fy[i * Q + j] = dot(Ra_Fw[j], Ra_Y[i], n);
+			Ra_yy[i] = dot(Ra_Yw[i], Ra_Y[i], n);
+		}
+	}
+
+	std::vector<double> Ra_res((size_t)N_pheno * N_v * L);
+	int N_thr = B_pool ? WORKER()->getThreadCount() : 1;
+	if (N_thr < 1) N_thr = 1;
+	std::vector<std::atomic<uint32_t>> Na_done(N_thr);
+	for (auto& X : Na_done) X.store(0);
+	xRegrShare S;
+	S.Cp_IO = Cp_IO; S.n = n; S.C = N_cov; S.E = N_gxe; S.N_col = N_col; S.N_phe = N_pheno; S.L = L;
+	S.Na_keep = Na_keep.data();
+	S.N_samp = Cp_IO->sizeSample();
+	S.B_allKept = n == S.N_samp;
+	S.B_linear = B_linear;
+	S.B_avail = OPT_ENABLED(avail) ? 1 : 0;
+	S.B_dosage = Cp_IO->getGenotype() == NULL && Cp_IO->getDosage() != NULL;
+	S.Ra_F = Ra_X; S.Ra_Fw = Ra_Fw; S.Ra_Y = Ra_Y; S.Ra_Yw = Ra_Yw; S.Ra_G = Ra_G;
+	S.Ra_w = Ra_w.empty() ? NULL : Ra_w.data();
+	S.Ra_Aff = Ra_Aff.data(); S.Ra_Fy = Ra_Fy.data(); S.Ra_yy = Ra_yy.data();
+	S.Na_ploX = Na_ploX.data(); S.Na_ploY = Na_ploY.data();
+	S.Ra_res = Ra_res.data();
+	S.Xa_maf = Cp_IO->getMAF();
+	S.Na_done = Na_done.data();
+	S.N_thread = N_thr;
+	if (!Cp_IO->getGenotype() && !S.B_dosage)
+		__halt_format("cRegrAnalysis", SYST_NULL_INPUT, "Genotype matrix");
+
+	if (B_pool)
+		WORKER()->run(thrRegression, forVariant_equal, &S, NULL, 3 * sizeof(uint32_t));
+	else {
+		fitRange(S, -1, 0, N_v);
+		__notice(1, NULL, "%d/%d variants tested...\n", (int)N_v, (int)N_v);
+	}
+	__notice(1, NULL, "%d/%d variants tested...\n", (int)N_v, (int)N_v);
+
+	/* Rows: one thread variant by variant, several threads phenotype by
+	 * phenotype */
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	std::vector<_xPheno>& Xa_phe = Cp_IO->getPhenoInfo();
+	const bool B_anno = OPTION()->isAssigned("annogene");
+	const bool B_indel = OPT_ENABLED(indel) != 0;
+	std::vector<std::vector<double>> Ra_adj(N_pheno);
+	if (OPT_ENABLED(adjust))
+		for (auto& R : Ra_adj) R.assign(N_v, KORVAN_NAN);
+	auto writeRow = [&](uint32_t i, uint32_t v) {
+		const double* R = &Ra_res[((size_t)i * N_v + v) * L];
+		if (!cTableExporter::keepRow(R[4])) return;
+		xVariant& X = Xa_v[v];
+		char S_al[2] = { X.al2, 0 };
+		const char* S_alt = B_indel ? X.S_indel2.c_str() : S_al;
+		Cp_out->put(4, getChrName2(X.N_chr), X.S_name.c_str(), (int)X.N_pos, S_alt[0] ? S_alt : "<NA>");
+		if (B_anno) Cp_out->put(1, X.S_anno.c_str());
+		if (N_pheno > 1) Cp_out->put(1, Xa_phe[i].S_name.c_str());
+		char S_cnt[32], S_flag[32];
+		bool B_na = std::isnan(R[3]);
+		formatCount(S_cnt, sizeof(S_cnt), R[0], !B_pool);
+		formatCount(S_flag, sizeof(S_flag), B_pool && B_na ? KORVAN_NAN : R[1], !B_pool);
+		Cp_out->put(2, S_cnt, S_flag);
+		for (uint32_t t = 0; t < 1 + N_cov + N_gxe; t++) {
+			const double* T = R + 2 + 3 * t;
+			if (std::isnan(T[1]) && (!B_pool || t == 0)) Cp_out->put(3, KORVAN_NAN, KORVAN_NAN, KORVAN_NAN);
+			else Cp_out->put(3, T[0], T[1], T[2]);
+		}
+		Cp_out->next();
+		if (OPT_ENABLED(adjust)) Ra_adj[i][v] = R[3] * R[3];
+	};
+	if (B_pool) {
+		for (uint32_t i = 0; i < N_pheno; i++)
+			for (uint32_t v = 0; v < N_v; v++) writeRow(i, v);
+	} else
+		for (uint32_t v = 0; v < N_v; v++)
+			for (uint32_t i = 0; i < N_pheno; i++) writeRow(i, v);
+
+	/* Multiple-testing tables: one statistic per variant, NaN for a row not
+	 * written */
+	if (OPT_ENABLED(adjust)) {
+		const char* S_kind = B_linear ? "linear" : "logistic";
+		for (uint32_t i = 0; i < N_pheno; i++) {
+			std::string S_sfx = std::string(S_kind) + ".regr.";
+			if (N_pheno > 1) {
+				assertSafeNameComponent("cRegrAnalysis", "Phenotype name", Xa_phe[i].S_name.c_str(), "--adjust");
+				S_sfx += Xa_phe[i].S_name + ".";
+			}
+			S_sfx += "adjust.res";
+			multcomp(Cp_IO, Ra_adj[i], S_sfx);
+		}
+	}
+
+	if (Ra_G) deallocMatrix(Ra_G, N_gxe, (void*)1);
+	if (Ra_Fw != Ra_X) deallocMatrix(Ra_Fw, Q, (void*)1);
+	if (Ra_Yw != Ra_Y) deallocMatrix(Ra_Yw, N_pheno, (void*)1);
+}
+
+/*
+ * The analysis
+ */
 
 void cRegrAnalysis::run()
 {
-	haltUnavailable("cRegrAnalysis::run", { "regression" });
+	if (N_anaSamp == 0) {
+		LOGwarn(NULL, "No sample was remained for regression analysis\n");
+		return;
+	}
+	if (OPT_ENABLED(lasso) && !OPTION()->isAssigned("lassolambda")) {
+		OPTION()->assign("lassolambda", NULL, 1);
+		OPT_REAL(lassolambda) = 0.1;
+	}
+	N_type = B_linear ? 0 : 2;
+	const char* S_kind = B_linear ? "linear" : "logistic";
+
+	/* Header */
+	std::vector<std::string> Sa_col;
+	std::string S_types;
+	if (N_pheno > 1) { Sa_col.push_back("PHENO"); S_types += 's'; }
+	Sa_col.push_back(OPT_ENABLED(avail) ? "NMISSING" : "NIMPUTED");
+	Sa_col.push_back(B_linear ? "GINV" : "NITER");
+	S_types += "ss";
+	for (const char* S : { "BETA", "STAT", "P_REGR" }) { Sa_col.push_back(S); S_types += 'r'; }
+	std::vector<_xCovar>& Xa_cov = Cp_IO->getCovInfo();
+	for (uint32_t c = 0; c < N_cov; c++) {
+		const std::string& S_n = Xa_cov[c].S_name;
+		Sa_col.push_back("BETA_" + S_n); Sa_col.push_back("STAT_" + S_n); Sa_col.push_back("P_" + S_n);
+		S_types += "rrr";
+	}
+	const std::vector<uint32_t>& Na_gxeIdx = Cp_IO->getGxEidx();
+	for (uint32_t e = 0; e < N_gxe; e++) {
+		uint32_t N_c = e < Na_gxeIdx.size() ? Na_gxeIdx[e] : e;
+		const std::string& S_n = N_c < Xa_cov.size() ? Xa_cov[N_c].S_name : Xa_cov[e].S_name;
+		Sa_col.push_back("BETA_" + S_n + "*GENO"); Sa_col.push_back("STAT_" + S_n + "*GENO");
+		Sa_col.push_back("P_" + S_n + "*GENO");
+		S_types += "rrr";
+	}
+	std::string S_fn = std::string(S_kind) + ".regr.res";
+	cTableExporter* Cp_out = new cTableExporter(S_fn.c_str(), S_types.c_str(),
+		"Result of regression analysis", 1, Sa_col);
+
+	_makeX();
+	if (OPT_ENABLED(donull)) _doNull();
+	__notice(1, NULL, "%s regression start...\n", B_linear ? "Linear" : "Logistic");
+
+	if (Cp_anaGS && (OPT_ENABLED(lasso) || OPT_ENABLED(pls)))
+		_setWise();
+	else if (OPT_ENABLED(gxg))
+		/* Pairs of variants are not formed in this version */
+		__halt_format("cRegrAnalysis", NULL_FEATURE, "--gxg");
+	else
+		_perVariant(Cp_out);
+	delete Cp_out;
+	deallocMatrix(Ra_X, N_col, (void*)1);
+	Ra_X = NULL;
 }
 
 } // namespace PRAXEL
