@@ -1,14 +1,256 @@
-// Quasi-likelihood score test (--qls).
-// Stand-in until the analysis is built (see analyses/qls.h).
+// Simple quasi-likelihood score test (see analyses/qls.h).
+//
+// The projected phenotype w is spread over the dataset's data rows (0 for
+// a sample without phenotype), so that w . g of a variant is one pass over
+// its contiguous row of codes: the codes 0, 1, 2 weigh w, a missing code
+// weighs w times the sample's ploidy times the all-sample frequency.
 #include "analyses/qls.h"
+#include "analyses/ppp.h"
+#include "global/common.h"
+#include "global/io.h"
+#include "global/io_block.h"
+#include "global/option.h"
+#include "output/tableexport.h"
+#include "utils/chrom.h"
+#include "utils/matrices/sym.h"
+#include "utils/memmgr.h"
+#include "utils/pvalue.h"
+#include "utils/timer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
 
 namespace PRAXEL {
 
-cQlsAnalysis::cQlsAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnalysis* Cp_inpCorr) : cAnalysis(Cp_inpIO), Cp_anaPPP(Cp_inpPPP), Cp_anaCorr(Cp_inpCorr) {}
+double qlsProject(double** Ra_kinv, const double* Ra_y, uint32_t N, double* Ra_w)
+{
+	if (!N) return 0.0;
+	if (!Ra_kinv) {
+		/* P = I - 1 1' / N: w = y - mean(y) */
+		double R_m = 0;
+		for (uint32_t i = 0; i < N; i++) R_m += Ra_y[i];
+		R_m /= N;
+		double R_q = 0;
+		for (uint32_t i = 0; i < N; i++) {
+			Ra_w[i] = Ra_y[i] - R_m;
+			R_q += Ra_w[i] * Ra_y[i];
+		}
+		return R_q;
+	}
+	/* a = K^-1 1, b = K^-1 y; w = b - a (1'b) / (1'a) */
+	std::vector<double> Ra_one(N, 1.0), Ra_a(N);
+	sseVpS(Ra_one.data(), N, Ra_kinv, N, (const double*)NULL, Ra_a.data());
+	sseVpS(Ra_y, N, Ra_kinv, N, (const double*)NULL, Ra_w);
+	double R_1a = 0, R_1b = 0;
+	for (uint32_t i = 0; i < N; i++) {
+		R_1a += Ra_a[i];
+		R_1b += Ra_w[i];
+	}
+	double R_f = R_1b / R_1a, R_q = 0;
+	for (uint32_t i = 0; i < N; i++) {
+		Ra_w[i] -= Ra_a[i] * R_f;
+		R_q += Ra_w[i] * Ra_y[i];
+	}
+	return R_q;
+}
+
+void qlsStat(double R_wg, double R_p, double R_q, double* Rp_stat, double* Rp_pval)
+{
+	double R_v = 2.0 * R_p * (1.0 - R_p) * R_q;
+	if (!(R_p > 0.0 && R_p < 1.0) || !(R_q > 0.0) || !(R_v > 0.0) || std::isnan(R_wg)) {
+		*Rp_stat = *Rp_pval = KORVAN_NAN;
+		return;
+	}
+	double R_s = R_wg / sqrt(R_v);
+	*Rp_stat = R_s;
+	*Rp_pval = 2.0 * norprobP(-fabs(R_s), 0.0, 1.0);
+}
+
+cQlsAnalysis::cQlsAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnalysis* Cp_inpCorr)
+	: cAnalysis(Cp_inpIO), Cp_anaCorr(Cp_inpCorr), Cp_anaPPP(Cp_inpPPP), Ba_avail(NULL), Ra_y(NULL), N_avail(0)
+{
+	if (!OPTION()->isAssigned("blup"))
+		__notice(1, "cQlsAnalysis", "--blup is not assigned, assume it is integrated into phenotype\n");
+	if (!OPTION()->isAssigned("genemiss")) {
+		OPTION()->assign("genemiss");
+		OPTION()->R_genemiss = atof(OPTION()->getDefVal("genemiss"));
+	}
+	Ba_avail = Cp_IO->getAvailPheno(&N_avail, &Ra_y);
+	__notice(1, "cQlsAnalysis", "%d samples will include to QLS analysis\n", (int)N_avail);
+}
+
+cQlsAnalysis::~cQlsAnalysis()
+{
+	delete[] Ba_avail;
+	free(Ra_y);
+}
 
 void cQlsAnalysis::run()
 {
-	haltUnavailable("cQlsAnalysis::run", { "qls" });
+	if (OPT_ENABLED(indep) || !N_avail) runWith(NULL);
+	else {
+		if (!Cp_anaCorr) __halt_format("cQlsAnalysis::run", SYST_NULL_INPUT, "relatedness");
+		runWith(getFullCorMat(Cp_anaCorr));
+	}
+}
+
+namespace {
+
+/* Copies of the counted allele a sample of the given sex carries: 2 on an
+ * autosome; on X 1 for a male, 2 for a female, 0 unknown; on a chromosome
+ * named Y... 1 for a male, else 0 */
+inline double ploidyOf(int N_class, int8_t N_sex)
+{
+	if (N_class == 1) return N_sex == 1 ? 1 : (N_sex == 2 ? 2 : 0);
+	if (N_class == 2) return N_sex == 1 ? 1 : 0;
+	return 2;
+}
+
+/* K^-1 over the listed data rows (lower triangle of order n); halts when
+ * no inverse is obtained */
+cSymMatrix* invertSubset(double** Ra_cor, const std::vector<uint32_t>& Na_rows)
+{
+	uint32_t n = (uint32_t)Na_rows.size();
+	cSymMatrix M_k(n);
+	double** Ra_k = M_k.get();
+	for (uint32_t a = 0; a < n; a++) {
+		const double* Ra_r = Ra_cor[Na_rows[a]];
+		for (uint32_t b = 0; b <= a; b++) Ra_k[a][b] = Ra_r[Na_rows[b]];
+	}
+	cSymMatrix* Mp_inv = M_k.inv();
+	if (!Mp_inv->row()) {
+		delete Mp_inv;
+		__halt("cQlsAnalysis::run", "Failed to get an inverse of sample relatedness");
+	}
+	return Mp_inv;
+}
+
+} // namespace
+
+void cQlsAnalysis::runWith(double** Ra_cor)
+{
+	if (!N_avail) {
+		__notice(1, "cQlsAnalysis::run", "No sample in analysis, cannot perform\n");
+		return;
+	}
+	bool B_time = OPT_ENABLED(time) != 0, B_avail = OPT_ENABLED(avail) != 0;
+	bool B_indep = !Ra_cor;
+	cTableExporter* Cp_out = B_time
+		? new cTableExporter("simple.qls.res", "srr", "Simple QLS result", 1, 3, "TIME", "STAT", "P_QLS")
+		: new cTableExporter("simple.qls.res", "rr", "Simple QLS result", 1, 2, "STAT", "P_QLS");
+
+	uint32_t N_s = Cp_IO->sizeSample(), N_v = Cp_IO->sizeVariant(), N = N_avail;
+	std::vector<uint32_t> Na_av;
+	for (uint32_t i = 0; i < N_s; i++)
+		if (Ba_avail[i]) Na_av.push_back(i);
+
+	/* K^-1, w and q, once */
+	cSymMatrix* Mp_kinv = B_indep ? NULL : invertSubset(Ra_cor, Na_av);
+	std::vector<double> Ra_w(N);
+	double R_q = qlsProject(Mp_kinv ? Mp_kinv->get() : NULL, Ra_y, N, Ra_w.data());
+	delete Mp_kinv;
+
+	/* w by data row, and w times the ploidy of each chromosome class */
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	std::vector<double> Ra_wRow(N_s, 0.0), Ra_wPl[3];
+	for (uint32_t i = 0; i < N; i++) Ra_wRow[Na_av[i]] = Ra_w[i];
+	for (int c = 0; c < 3; c++) {
+		Ra_wPl[c].assign(N_s, 0.0);
+		for (uint32_t r = 0; r < N_s; r++) Ra_wPl[c][r] = Ra_wRow[r] * ploidyOf(c, Xa_s[r]->N_sex);
+	}
+
+	_xMaf* Xa_m = Cp_IO->getMAF();
+	const double* Ra_p = Cp_anaPPP->getPPP();
+	double** Ra_imp = Cp_IO->getImputeGeno();
+	float** Fa_dos = OPTION()->isAssigned("dosage") ? Cp_IO->getDosage() : NULL;
+	bool B_codes = Cp_IO->getGenotype() != NULL && N_s;
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	int N_xChr = OPTION()->N_maxAutoChr + 1;
+	double R_gate = OPT_REAL(genemiss);
+	bool B_remna = OPT_ENABLED(remna) != 0, B_range = OPTION()->isAssigned("pvalrange");
+
+	/* --avail: per-variant buffers of the samples used */
+	std::vector<uint32_t> Na_use;
+	std::vector<double> Ra_ya, Ra_wa;
+	Na_use.reserve(N);
+
+	cVariantBlock C_t(Cp_IO, B_codes ? KORVAN_VBLOCK : 16);
+	cTimer C_tm;
+	for (uint32_t v0 = 0; v0 < N_v; v0 += C_t.capacity()) {
+		uint32_t N_b = std::min(C_t.capacity(), N_v - v0);
+		if (B_codes) C_t.load(v0, N_b);
+		for (uint32_t k = 0; k < N_b; k++) {
+			uint32_t v = v0 + k;
+			if (B_time) C_tm.start();
+			const xVariant& X_v = Xa_v[v];
+			const uint8_t* Na_g = B_codes ? C_t.codes(k) : NULL;
+			double R_stat = KORVAN_NAN, R_pv = KORVAN_NAN;
+			if (B_avail) {
+				/* the available samples whose genotype is known */
+				Na_use.clear();
+				for (uint32_t i = 0; i < N; i++)
+					if (!Na_g || Na_g[Na_av[i]] != KORVAN_MISGENO) Na_use.push_back(i);
+				uint32_t n = (uint32_t)Na_use.size();
+				double R_wg = 0, R_qa = R_q;
+				if (n == N) {
+					for (uint32_t i = 0; i < N; i++) R_wg += Ra_w[i] * (Na_g ? Na_g[Na_av[i]] : 0);
+				} else if (n) {
+					Ra_ya.resize(n);
+					Ra_wa.resize(n);
+					std::vector<uint32_t> Na_rows(n);
+					for (uint32_t j = 0; j < n; j++) {
+						Ra_ya[j] = Ra_y[Na_use[j]];
+						Na_rows[j] = Na_av[Na_use[j]];
+					}
+					cSymMatrix* Mp_a = B_indep ? NULL : invertSubset(Ra_cor, Na_rows);
+					R_qa = qlsProject(Mp_a ? Mp_a->get() : NULL, Ra_ya.data(), n, Ra_wa.data());
+					delete Mp_a;
+					for (uint32_t j = 0; j < n; j++) R_wg += Ra_wa[j] * Na_g[Na_rows[j]];
+				}
+				if (n) qlsStat(R_wg, Ra_p[v], R_qa, &R_stat, &R_pv);
+			} else {
+				/* missing rate over the dataset's samples */
+				double R_rate = 0;
+				if (Na_g) {
+					uint32_t N_mis = 0;
+					for (uint32_t r = 0; r < N_s; r++) N_mis += Na_g[r] == KORVAN_MISGENO;
+					R_rate = (double)N_mis / N_s;
+				}
+				if (R_rate <= R_gate) {
+					double R_wg = 0;
+					if (Ra_imp) {
+						const double* Ra_g = Ra_imp[v];
+						for (uint32_t i = 0; i < N; i++) R_wg += Ra_w[i] * Ra_g[Na_av[i]];
+					} else if (Fa_dos) {
+						for (uint32_t i = 0; i < N; i++) {
+							float F_g = Fa_dos[Na_av[i]][v];
+							R_wg += F_g == -9.0f ? 0.0 : Ra_w[i] * F_g;
+						}
+					} else if (Na_g) {
+						int N_cls = X_v.N_chr == N_xChr ? 1 : (getChrName2(X_v.N_chr)[0] == 'Y' ? 2 : 0);
+						const double* Ra_wp = Ra_wPl[N_cls].data();
+						/* codes 0, 1, 2 by value, a missing one (low bits 3)
+						 * by the expected count */
+						static const double Ra_lut[4] = { 0.0, 1.0, 2.0, 0.0 };
+						double R_known = 0, R_mis = 0;
+						for (uint32_t r = 0; r < N_s; r++) {
+							uint8_t c = Na_g[r];
+							R_known += Ra_wRow[r] * Ra_lut[c & 3];
+							R_mis += c == KORVAN_MISGENO ? Ra_wp[r] : 0.0;
+						}
+						R_wg = R_known + R_mis * Xa_m[v].R_allMaf;
+					}
+					qlsStat(R_wg, Ra_p[v], R_q, &R_stat, &R_pv);
+				}
+			}
+			if ((B_remna && std::isnan(R_pv)) || (B_range && !isInRange(OPT_RANGE(pvalrange), R_pv))) continue;
+			if (B_time) Cp_out->writeVariant(&X_v, C_tm.getReadable(), R_stat, R_pv);
+			else Cp_out->writeVariant(&X_v, R_stat, R_pv);
+		}
+	}
+	delete Cp_out;
 }
 
 } // namespace PRAXEL

@@ -1,21 +1,295 @@
-// Transmission and sibship disequilibrium tests per variant (--tdt, --sdt).
-// Stand-in until the analysis is built (see analyses/tdt.h).
+// Transmission and sibship disequilibrium tests (see analyses/tdt.h).
+//
+// The nuclear families are flattened once into data rows; a thread then
+// reads its variants block by block, each variant's codes one contiguous
+// row by data index, and writes the STAT and P of its own variants into
+// the result rows (one per phenotype, two doubles per variant).  The main
+// thread writes the table and the adjusted tables afterwards.
 #include "analyses/tdt.h"
+#include "analyses/famstr.h"
+#include "global/common.h"
+#include "global/io.h"
+#include "global/io_block.h"
+#include "global/option.h"
+#include "global/worker.h"
+#include "output/exporter.h"
+#include "output/multitest.h"
+#include "utils/filesafe.h"
+#include "utils/pvalue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace PRAXEL {
 
-cTDTanalysis::cTDTanalysis(cIO* Cp_inpIO, cFamStrAnalysis* Cp_inpFamStr) : cAnalysis(Cp_inpIO), Cp_anaFamStr(Cp_inpFamStr) {}
+/*
+ * Families
+ */
+
+static inline bool hasData(const xSample* Xp_s, uint32_t N_samp)
+{
+	return Xp_s && Xp_s->N_idx >= 0 && (uint32_t)Xp_s->N_idx < N_samp;
+}
+
+static void buildUnits(cIO* Cp_IO, cFamStrAnalysis* Cp_fs, xFamUnits& X_u, bool B_needParents)
+{
+	uint32_t N_s = Cp_IO->sizeSample();
+	uint32_t N_p = Cp_IO->sizePheno();
+	double** Ra_phe = Cp_IO->getPhenotypes();
+	X_u = xFamUnits();
+	X_u.N_pheno = N_p;
+	X_u.Na_beg.push_back(0);
+	for (auto& X_e : Cp_fs->getNucFamData()) {
+		xNucFamily& X_nf = X_e.second;
+		bool B_par = hasData(X_nf.Xp_pat, N_s) && hasData(X_nf.Xp_mat, N_s);
+		if (B_needParents && !B_par) continue;
+		uint32_t N_before = (uint32_t)X_u.Na_child.size();
+		for (xSample* Xp_c : X_nf.Xp_childs) {
+			if (!hasData(Xp_c, N_s)) continue;
+			X_u.Na_child.push_back(Xp_c->N_idx);
+			for (uint32_t k = 0; k < N_p; k++) {
+				double R_y = Ra_phe[k][Xp_c->N_idx];
+				X_u.Na_stat.push_back(R_y == 1.0 ? 1 : (R_y == 0.0 ? 0 : -1));
+			}
+		}
+		if (X_u.Na_child.size() == N_before) continue;
+		X_u.Na_pat.push_back(B_par ? X_nf.Xp_pat->N_idx : -1);
+		X_u.Na_mat.push_back(B_par ? X_nf.Xp_mat->N_idx : -1);
+		X_u.Na_beg.push_back((uint32_t)X_u.Na_child.size());
+	}
+}
+
+void buildTdtUnits(cIO* Cp_IO, cFamStrAnalysis* Cp_fs, xFamUnits& X_u)
+{
+	buildUnits(Cp_IO, Cp_fs, X_u, true);
+}
+
+void buildSdtUnits(cIO* Cp_IO, cFamStrAnalysis* Cp_fs, xFamUnits& X_u)
+{
+	buildUnits(Cp_IO, Cp_fs, X_u, false);
+}
+
+/*
+ * Counts of one variant
+ */
+
+void tdtCount(const xFamUnits& X_u, const uint8_t* Na_g, uint32_t* Na_t)
+{
+	uint32_t N_p = X_u.N_pheno;
+	for (uint32_t k = 0; k < 2 * N_p; k++) Na_t[k] = 0;
+	size_t N_fam = X_u.Na_pat.size();
+	for (size_t f = 0; f < N_fam; f++) {
+		uint8_t g_f = Na_g[X_u.Na_pat[f]], g_m = Na_g[X_u.Na_mat[f]];
+		if (g_f > 2 || g_m > 2) continue;
+		uint32_t h = (g_f == 1) + (g_m == 1);
+		if (!h) continue;
+		/* the homozygous parent's code when only one is heterozygous */
+		uint8_t g_hom = g_f == 1 ? g_m : g_f;
+		for (uint32_t c = X_u.Na_beg[f]; c < X_u.Na_beg[f + 1]; c++) {
+			uint8_t g_c = Na_g[X_u.Na_child[c]];
+			if (g_c == KORVAN_MISGENO) continue;
+			uint32_t d1, d2;
+			switch (g_c) {
+			case 0: d1 = h; d2 = 0; break;
+			case 2: d1 = 0; d2 = h; break;
+			case 1:
+				if (h == 2) d1 = d2 = 1;
+				else if (g_hom == 0) { d1 = 0; d2 = 1; }
+				else { d1 = 1; d2 = 0; }
+				break;
+			default:
+				__halt("tdtCount", "Errornous case");
+			}
+			const int8_t* Na_s = &X_u.Na_stat[(size_t)c * N_p];
+			for (uint32_t k = 0; k < N_p; k++)
+				if (Na_s[k] == 1) {
+					Na_t[2 * k] += d1;
+					Na_t[2 * k + 1] += d2;
+				}
+		}
+	}
+}
+
+void sdtCount(const xFamUnits& X_u, const uint8_t* Na_g, uint32_t* Na_d, uint32_t* Na_work)
+{
+	uint32_t N_p = X_u.N_pheno;
+	for (uint32_t k = 0; k < 2 * N_p; k++) Na_d[k] = 0;
+	size_t N_fam = X_u.Na_beg.size() - 1;
+	for (size_t f = 0; f < N_fam; f++) {
+		/* per phenotype: affected, affected carriers, unaffected,
+		 * unaffected carriers */
+		for (uint32_t k = 0; k < 4 * N_p; k++) Na_work[k] = 0;
+		for (uint32_t c = X_u.Na_beg[f]; c < X_u.Na_beg[f + 1]; c++) {
+			uint8_t g_c = Na_g[X_u.Na_child[c]];
+			if (g_c == KORVAN_MISGENO) continue;
+			uint32_t B_car = g_c == 1 || g_c == 2;
+			const int8_t* Na_s = &X_u.Na_stat[(size_t)c * N_p];
+			for (uint32_t k = 0; k < N_p; k++) {
+				if (Na_s[k] < 0) continue;
+				uint32_t* Np = Na_work + 4 * k + (Na_s[k] == 1 ? 0 : 2);
+				Np[0]++;
+				Np[1] += B_car;
+			}
+		}
+		for (uint32_t k = 0; k < N_p; k++) {
+			const uint32_t* Np = Na_work + 4 * k;
+			if (!Np[0] || !Np[2]) continue;
+			/* carriers/affected against carriers/unaffected, compared
+			 * exactly by cross-multiplication */
+			uint64_t N_a = (uint64_t)Np[1] * Np[2], N_b = (uint64_t)Np[3] * Np[0];
+			if (N_a > N_b) Na_d[2 * k]++;
+			else if (N_a < N_b) Na_d[2 * k + 1]++;
+		}
+	}
+}
+
+void mcnemarPair(uint32_t N_a, uint32_t N_b, double* Rp_stat, double* Rp_p)
+{
+	double R_a = N_a, R_b = N_b;
+	if (R_a + R_b == 0) {
+		*Rp_stat = *Rp_p = KORVAN_NAN;
+		return;
+	}
+	double R_s = (R_a - R_b) * (R_a - R_b) / (R_a + R_b);
+	*Rp_stat = R_s;
+	*Rp_p = PVchisq(R_s, 1.0);
+}
+
+/*
+ * The variant loop
+ */
+
+
+struct xFamTestShare {
+	cIO*				Cp_IO;		/* first: forVariant_equal reads it */
+	const xFamUnits*	Xp_units;
+	char				B_sdt;
+	double*				Ra_res;		/* phenotype k, variant v: STAT at
+									 * k * 2V + 2v, P at k * 2V + 2v + 1 */
+};
+
+/* Variants [N_s, N_e) of one thread */
+static void famTestRange(xFamTestShare* Xp, uint32_t N_s, uint32_t N_e)
+{
+	const xFamUnits& X_u = *Xp->Xp_units;
+	uint32_t N_p = X_u.N_pheno;
+	size_t N_row = 2 * (size_t)Xp->Cp_IO->sizeVariant();
+	std::vector<uint32_t> Na_cnt(2 * (size_t)N_p + 1), Na_work(4 * (size_t)N_p + 1);
+	cVariantBlock C_b(Xp->Cp_IO, KORVAN_VBLOCK);
+	for (uint32_t v0 = N_s; v0 < N_e; v0 += C_b.capacity()) {
+		C_b.load(v0, std::min(C_b.capacity(), N_e - v0));
+		for (uint32_t j = 0; j < C_b.size(); j++) {
+			const uint8_t* Na_g = C_b.codes(j);
+			if (Xp->B_sdt) sdtCount(X_u, Na_g, Na_cnt.data(), Na_work.data());
+			else tdtCount(X_u, Na_g, Na_cnt.data());
+			size_t N_at = 2 * (size_t)(v0 + j);
+			for (uint32_t k = 0; k < N_p; k++)
+				mcnemarPair(Na_cnt[2 * k], Na_cnt[2 * k + 1], Xp->Ra_res + k * N_row + N_at,
+					Xp->Ra_res + k * N_row + N_at + 1);
+		}
+	}
+}
+
+static int thr_famTest(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)N_idx; (void)Vp_res;
+	const uint32_t* Np = (const uint32_t*)Vp_data;
+	famTestRange((xFamTestShare*)Vp_shared, Np[0], Np[1]);
+	return 0;
+}
+
+/* The whole test of either kind: results, table, adjusted tables */
+static void runFamTest(cIO* Cp_IO, cFamStrAnalysis* Cp_fs, bool B_sdt)
+{
+	const char* S_func = B_sdt ? "cSDTanalysis::run" : "cTDTanalysis::run";
+	const char* S_kind = B_sdt ? "sdt" : "tdt";
+	uint32_t N_v = Cp_IO->sizeVariant(), N_p = Cp_IO->sizePheno();
+	xFamUnits X_u;
+	if (B_sdt) buildSdtUnits(Cp_IO, Cp_fs, X_u);
+	else buildTdtUnits(Cp_IO, Cp_fs, X_u);
+
+	std::string S_file = std::string(S_kind) + ".res";
+	cExporter* Cp_out = cExporter::summon(S_file.c_str(), 0, EXPORT_DEFAULT);
+	if (B_sdt) LOGoutput(S_func, "Result of Sibship Disequilibrium Test is exported to [%s.sdt.res]\n", OPT_STRING(out));
+	else LOGoutput(S_func, "Result of Transmission Disequilibrium Test is exported to [%s.tdt.res]\n",
+		OPT_STRING(out));
+	writeVariantKeyHeader(Cp_out);
+	bool B_phenoCol = !B_sdt || N_p >= 2;
+	Cp_out->put(B_phenoCol ? (B_sdt ? "\tPHENO\tSTAT\tP_SDT\n" : "\tPHENO\tSTAT\tP_TDT\n") : "\tSTAT\tP_SDT\n");
+
+	size_t N_row = 2 * (size_t)N_v;
+	std::vector<double> Ra_res(N_row * N_p + 1);
+	xFamTestShare X_sh = { Cp_IO, &X_u, (char)B_sdt, Ra_res.data() };
+	if (N_v && N_p) {
+		if (OPT_NUMBER(thread) > 1 && WORKER()->getThreadCount() > 1)
+			WORKER()->run(thr_famTest, forVariant_equal, &X_sh, NULL, 3 * sizeof(uint32_t));
+		else famTestRange(&X_sh, 0, N_v);
+	}
+
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	std::vector<_xPheno>& Xa_pi = Cp_IO->getPhenoInfo();
+	bool B_remna = OPT_ENABLED(remna) != 0, B_range = OPTION()->isAssigned("pvalrange");
+	for (uint32_t v = 0; v < N_v; v++)
+		for (uint32_t k = 0; k < N_p; k++) {
+			double R_s = Ra_res[k * N_row + 2 * v], R_p = Ra_res[k * N_row + 2 * v + 1];
+			/* a missing P lies in no range */
+			if ((B_remna && std::isnan(R_p)) || (B_range && !isInRange(OPT_RANGE(pvalrange), R_p))) continue;
+			writeVariantKey(Cp_out, Xa_v[v]);
+			if (B_phenoCol) Cp_out->fmt("\t%s", Xa_pi[k].S_name.c_str());
+			if (std::isnan(B_sdt ? R_p : R_s)) Cp_out->put("\tNA\tNA\n");
+			else Cp_out->fmt("\t%g\t%g\n", R_s, R_p);
+		}
+	delete Cp_out;
+
+	if (!OPT_ENABLED(adjust) && !OPT_ENABLED(genoctrl)) return;
+	std::vector<double> Ra_stat(N_v);
+	for (uint32_t k = 0; k < N_p; k++) {
+		for (uint32_t v = 0; v < N_v; v++) Ra_stat[v] = Ra_res[k * N_row + 2 * v];
+		std::string S_suf;
+		if (N_p == 1) S_suf = std::string(S_kind) + ".adjust.res";
+		else {
+			/* the phenotype's name becomes part of a file name */
+			assertSafeNameComponent(S_func, "Phenotype name", Xa_pi[k].S_name.c_str(), B_sdt ? "--sdt" : "--tdt");
+			S_suf = std::string(S_kind) + "." + Xa_pi[k].S_name + ".adjust.res";
+		}
+		multcomp(Cp_IO, Ra_stat, S_suf);
+	}
+}
+
+/* Constructor checks of both tests */
+static void checkFamTest(cIO* Cp_IO, const char* S_func, const char* S_opt, const char* S_test)
+{
+	if (OPTION()->isAssigned("blup")) __halt_format(S_func, CANT_EXCL_OPT, "--blup", S_opt);
+	char* Ba_cont = Cp_IO->getIsContPheno();
+	for (uint32_t k = 0; Ba_cont && k < Cp_IO->sizePheno(); k++)
+		if (Ba_cont[k]) __halt(S_func, "[%d]th phenotype is continuous, %s cannot be applied\n", (int)k + 1, S_test);
+}
+
+/*
+ * The analyses
+ */
+
+cTDTanalysis::cTDTanalysis(cIO* Cp_inpIO, cFamStrAnalysis* Cp_inpFamStr)
+	: cAnalysis(Cp_inpIO), Cp_anaFamStr(Cp_inpFamStr)
+{
+	checkFamTest(Cp_IO, "cTDTanalysis", "--tdt", "TDT");
+}
 
 void cTDTanalysis::run()
 {
-	haltUnavailable("cTDTanalysis::run", { "tdt" });
+	runFamTest(Cp_IO, Cp_anaFamStr, false);
 }
 
-cSDTanalysis::cSDTanalysis(cIO* Cp_inpIO, cFamStrAnalysis* Cp_inpFamStr) : cAnalysis(Cp_inpIO), Cp_anaFamStr(Cp_inpFamStr) {}
+cSDTanalysis::cSDTanalysis(cIO* Cp_inpIO, cFamStrAnalysis* Cp_inpFamStr)
+	: cAnalysis(Cp_inpIO), Cp_anaFamStr(Cp_inpFamStr)
+{
+	checkFamTest(Cp_IO, "cSDTanalysis", "--sdt", "SDT");
+}
 
 void cSDTanalysis::run()
 {
-	haltUnavailable("cSDTanalysis::run", { "sdt" });
+	runFamTest(Cp_IO, Cp_anaFamStr, true);
 }
 
 } // namespace PRAXEL

@@ -381,7 +381,8 @@ int korvan_analysis(cIO* Cp_IO)
 		}
 		if (selectStep({ "qls" })) {
 			C_t.start();
-			cAnalysis* Cp_cor = getCorrelation(Cp_IO);
+			/* Under --indep the test takes K = I: no relatedness is needed */
+			cAnalysis* Cp_cor = OPT_ENABLED(indep) ? NULL : getCorrelation(Cp_IO);
 			cPPPAnalysisV2* Cp_ppp = (cPPPAnalysisV2*)getPPP(Cp_IO);
 			runStep(C_t, new cQlsAnalysis(Cp_IO, Cp_ppp, Cp_cor), "[%s] QLS test performed\n");
 		}
