@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
 mkdir -p examples/out
-./build/korvan --seed 1 --bed examples/example.bed --freq --makebed --out examples/out/example
+# frequencies, Hardy-Weinberg tests, the empirical relatedness matrix and
+# the score test of the .fam phenotype under the polygenic null model
+./build/korvan --seed 1 --bed examples/example.bed --freq --hwe --makecor --scoretest --thread 2 --out examples/out/example
 echo
 echo "Results and the execution log are in examples/out/"
