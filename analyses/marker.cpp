@@ -52,20 +52,6 @@ void trendTests(uint32_t r0, uint32_t r1, uint32_t r2, uint32_t s0, uint32_t s1,
 	*Rp_abt = std::isnan(A) ? KORVAN_NAN : PVchisq(A, 1);
 }
 
-/* Variant columns of a row */
-static void variantCols(std::string& S, const xVariant& X_v, bool B_anno, bool B_indel)
-{
-	const char* S_chr = getChrName2(X_v.N_chr);
-	if (B_indel) {
-		const char* S_alt = X_v.S_indel2.empty() ? "<NA>" : X_v.S_indel2.c_str();
-		appendf(S, "%s\t%s\t%d\t%s", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, S_alt);
-	} else if (X_v.al2)
-		appendf(S, "%s\t%s\t%d\t%c", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, X_v.al2);
-	else
-		appendf(S, "%s\t%s\t%d\t<NA>", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos);
-	if (B_anno) appendf(S, "\t%s", X_v.S_anno.c_str());
-}
-
 static void pval(std::string& S, double p)
 {
 	if (std::isnan(p)) S += "\tNA";
@@ -108,7 +94,7 @@ static void markerRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 			uint32_t v = v0 + k;
 			const xVariant& X_v = Xa_v[v];
 			S_cols.clear();
-			variantCols(S_cols, X_v, X.B_anno, X.B_indel);
+			appendVariantCols(S_cols, X_v, X.B_anno, X.B_indel);
 			uint32_t N_mac = X.Xa_maf ? X.Xa_maf[v].N_mac : 0;
 			const uint8_t* Na_g = C_b.codes(k);
 			for (uint32_t p = 0; B_tests && p < X.N_phe; p++) {

@@ -10,6 +10,7 @@
 #include "global/common.h"
 #include "global/io.h"
 #include "global/worker.h"
+#include "utils/chrom.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -261,6 +262,19 @@ void runRanges(uint32_t N, fnRange H_fn, void* Vp_data)
 	}
 	xRangeJob X_job = { N, H_fn, Vp_data, 0 };
 	Cp_w->run(thrRanges, distRanges, &X_job, NULL, 2 * sizeof(uint32_t));
+}
+
+void appendVariantCols(std::string& S, const xVariant& X_v, bool B_anno, bool B_indel)
+{
+	const char* S_chr = getChrName2(X_v.N_chr);
+	if (B_indel) {
+		const char* S_alt = X_v.S_indel2.empty() ? "<NA>" : X_v.S_indel2.c_str();
+		appendf(S, "%s\t%s\t%d\t%s", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, S_alt);
+	} else if (X_v.al2)
+		appendf(S, "%s\t%s\t%d\t%c", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, X_v.al2);
+	else
+		appendf(S, "%s\t%s\t%d\t<NA>", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos);
+	if (B_anno) appendf(S, "\t%s", X_v.S_anno.c_str());
 }
 
 } // namespace PRAXEL

@@ -150,20 +150,6 @@ void cIO::_md()
 	}
 }
 
-/* The leading variant columns of the quality-control tables, as text */
-static void appendVariantCols(std::string& S, const xVariant& X_v, bool B_anno, bool B_indel)
-{
-	const char* S_chr = getChrName2(X_v.N_chr);
-	if (B_indel) {
-		const char* S_alt = X_v.S_indel2.empty() ? "<NA>" : X_v.S_indel2.c_str();
-		appendf(S, "%s\t%s\t%d\t%s", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, S_alt);
-	} else if (X_v.al2)
-		appendf(S, "%s\t%s\t%d\t%c", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, X_v.al2);
-	else
-		appendf(S, "%s\t%s\t%d\t<NA>", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos);
-	if (B_anno) appendf(S, "\t%s", X_v.S_anno.c_str());
-}
-
 /* The same, written to a table */
 static void putVariantCols(cExporter* Cp_f, const xVariant& X_v, bool B_anno, bool B_indel)
 {

@@ -4,9 +4,9 @@
 //
 // VCF: the meta lines of a VCF input (with this program's source line) or
 // the fixed lines, the header line, one record per variant with only the GT
-// field.  BCF: the same header and records in the binary form of the BCF
-// 2.2 specification (header text with its string and contig dictionaries,
-// then one binary record per variant with the GT field), compressed in
+// field.  BCF: the same header and records in the binary BCF 2.2 layout
+// (header text with its string and contig dictionaries, then one binary
+// record per variant with the GT field), compressed in
 // BGZF blocks with zlib and closed by the empty BGZF end block, so that
 // bcftools and htslib-based tools read it.  Records are built in a line
 // buffer and handed to the sink whole; every file goes through the output

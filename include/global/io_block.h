@@ -37,8 +37,8 @@
 // hardware prefetches well, and the tile (256 x N bytes) stays in the
 // second-level cache up to a few thousand samples and in the last-level
 // cache beyond.  With doubles (8 bytes a cell) take blockSizeFor(N, 8):
-// the largest multiple of 16 variants whose tile fits about 2 MiB, at least
-// 16.
+// the largest multiple of 16 variants whose tile fits about 2 MiB (never
+// fewer than 16 variants).
 //
 // What the tile holds: codes(k) is the row of variant first()+k: N bytes,
 // one per kept sample in data-row order, 0/1/2 (count of the counted
@@ -140,6 +140,11 @@ void		runRanges(uint32_t N, fnRange H_fn, void* Vp_data);
  * thread in thread order, so the file is the same for any thread count */
 void		appendf(std::string& S_out, const char* S_fmt, ...)
 	__attribute__((format(printf, 2, 3)));
+
+struct xVariant;
+/* Appends the leading columns of a per-variant row (CHR, VARIANT, POS, ALT
+ * and, with B_anno, ANNOT), as the table writer writes them */
+void		appendVariantCols(std::string& S_out, const xVariant& X_v, bool B_anno, bool B_indel);
 
 } // namespace PRAXEL
 
