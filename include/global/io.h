@@ -485,6 +485,9 @@ public:
 	std::vector<std::string>&	getPopGroups() { return Sa_popGroups; }
 	uint32_t	sizeSampVarSample() const { return N_sampVarSample; }
 	const std::vector<uint32_t>&	getGxEidx() const { return Ia_gxeIdx; }
+	/* Appends real-valued covariates named Sa_names, one aligned row of
+	 * sizeSample() values each (-9 missing); the dataset takes the rows */
+	void		appendCovariates(const std::vector<std::string>& Sa_names, std::vector<double*>& Ra_rows);
 	/* ---- end of the accessors' block ---- */
 };
 
