@@ -26,18 +26,37 @@ namespace PRAXEL {
  * Power iteration
  */
 
-/* y = A x over the pool */
-static void poolMatVec(double** Ra_A, const double* Ra_x, double* Ra_y, uint32_t n)
+/* a . b over n values: eight running sums (independent chains, so the
+ * additions overlap), combined in a fixed order: the same bits on every
+ * thread count */
+static inline double dot8(const double* a, const double* b, uint32_t n)
 {
-	struct xJob { double** A; const double* x; double* y; uint32_t n; } X = { Ra_A, Ra_x, Ra_y, n };
+	double s[8] = { 0, 0, 0, 0, 0, 0, 0, 0 };
+	uint32_t t = 0;
+	for (; t + 8 <= n; t += 8)
+		for (int k = 0; k < 8; k++) s[k] += a[t + k] * b[t + k];
+	for (int k = 0; t < n; t++, k++) s[k] += a[t] * b[t];
+	return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+}
+
+/* The same with a in single precision (products and sums in double) */
+static inline double dot8(const float* a, const double* b, uint32_t n)
+{
+	double s[8] = { 0, 0, 0, 0, 0, 0, 0, 0 };
+	uint32_t t = 0;
+	for (; t + 8 <= n; t += 8)
+		for (int k = 0; k < 8; k++) s[k] += (double)a[t + k] * b[t + k];
+	for (int k = 0; t < n; t++, k++) s[k] += (double)a[t] * b[t];
+	return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+}
+
+/* y = A x over the pool */
+static void poolMatVec(float** Ra_A, const double* Ra_x, double* Ra_y, uint32_t n)
+{
+	struct xJob { float** A; const double* x; double* y; uint32_t n; } X = { Ra_A, Ra_x, Ra_y, n };
 	runRanges(n, [](int, uint32_t s, uint32_t e, void* Vp) {
 		xJob& J = *(xJob*)Vp;
-		for (uint32_t i = s; i < e; i++) {
-			const double* Ra_r = J.A[i];
-			double R_s = 0.0;
-			for (uint32_t t = 0; t < J.n; t++) R_s += Ra_r[t] * J.x[t];
-			J.y[i] = R_s;
-		}
+		for (uint32_t i = s; i < e; i++) J.y[i] = dot8(J.A[i], J.x, J.n);
 	}, &X);
 }
 
@@ -50,6 +69,16 @@ double** powerMethod(double** Ra_A, double* Ra_eval, uint32_t n, int& N_k, doubl
 	std::vector<double> Ra_x(n), Ra_y(n);
 	double R_total = 0.0;
 	__notice(1, "powerMethod", "Initial : trace(A) = %g\n", R_trace);
+	/* The passes read the matrix in single precision: each pass reads all
+	 * of it, so half the bytes is half the time, while the rounding (a
+	 * relative 6e-8) stays far below the tolerance of the iteration */
+	std::vector<float> Fa_store((size_t)n * n);
+	std::vector<float*> Fa_rows(n);
+	for (uint32_t i = 0; i < n; i++) {
+		Fa_rows[i] = Fa_store.data() + (size_t)i * n;
+		for (uint32_t t = 0; t < n; t++) Fa_rows[i][t] = (float)Ra_A[i][t];
+	}
+	float** Fa_A = Fa_rows.data();
 	for (uint32_t c = 0; c < N_max; c++) {
 		/* A fixed start that no eigenvector is orthogonal to in general: an
 		 * all-ones start never reaches eigenvectors orthogonal to it, such
@@ -62,7 +91,7 @@ double** powerMethod(double** Ra_A, double* Ra_eval, uint32_t n, int& N_k, doubl
 		uint32_t N_pass = 0;
 		bool B_ok = false;
 		for (uint32_t p = 1; p <= 1000; p++) {
-			poolMatVec(Ra_A, Ra_x.data(), Ra_y.data(), n);
+			poolMatVec(Fa_A, Ra_x.data(), Ra_y.data(), n);
 			double R_m = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
 			for (uint32_t i = 0; i < n; i++) {
 				R_m = std::max(R_m, fabs(Ra_y[i]));
@@ -92,12 +121,12 @@ double** powerMethod(double** Ra_A, double* Ra_eval, uint32_t n, int& N_k, doubl
 		for (uint32_t i = 0; i < n; i++) Ra_v[i] = R_nrm > 0.0 ? Ra_x[i] / R_nrm : 0.0;
 		Xa_vec.push_back(Ra_v);
 		/* Deflation A <- A - (A v) v' */
-		poolMatVec(Ra_A, Ra_v, Ra_y.data(), n);
-		struct xJob { double** A; const double* v; const double* s; uint32_t n; } X = { Ra_A, Ra_v, Ra_y.data(), n };
+		poolMatVec(Fa_A, Ra_v, Ra_y.data(), n);
+		struct xJob { float** A; const double* v; const double* s; uint32_t n; } X = { Fa_A, Ra_v, Ra_y.data(), n };
 		runRanges(n, [](int, uint32_t s, uint32_t e, void* Vp) {
 			xJob& J = *(xJob*)Vp;
 			for (uint32_t i = s; i < e; i++)
-				for (uint32_t t = 0; t < J.n; t++) J.A[i][t] -= J.v[t] * J.s[i];
+				for (uint32_t t = 0; t < J.n; t++) J.A[i][t] = (float)((double)J.A[i][t] - J.v[t] * J.s[i]);
 		}, &X);
 		if (B_prop && R_total >= R_prop) break;
 	}
@@ -607,11 +636,7 @@ void cPcaAnalysisV2::run()
 	runRanges(n, [](int, uint32_t s, uint32_t e, void* Vp) {
 		xJob& J = *(xJob*)Vp;
 		for (uint32_t i = s; i < e; i++)
-			for (uint32_t c = 0; c < J.k; c++) {
-				double R_s = 0.0;
-				for (uint32_t t = 0; t < J.n; t++) R_s += J.R[i][t] * J.V[c][t];
-				J.S[i][c] = R_s;
-			}
+			for (uint32_t c = 0; c < J.k; c++) J.S[i][c] = dot8(J.R[i], J.V[c], J.n);
 	}, &X_j);
 	/* Principal coordinates of the relatedness as a Gram matrix */
 	for (uint32_t i = 0; i < n; i++)

@@ -78,11 +78,13 @@ TEST(PcaPower, KnownSpectraAndSolverAgree)
 			for (uint32_t j = 0; j <= i; j++) Ra_low[i][j] = A[i][j];
 		double** Ra_V = NULL;
 		double* Ra_ref = EIGENDECOMPOSITION(Ra_low, (int)n, &Ra_V, 0, 0);
+		/* The passes read the matrix in single precision (relative rounding
+		 * 6e-8): agreement to 1e-6 */
 		for (int c = 0; c < N_k; c++) {
-			EXPECT_NEAR(Ra_e[c], X.Ra_l[c], 1e-8 * X.Ra_l[0]) << "component " << c;
-			EXPECT_NEAR(Ra_e[c], Ra_ref[c], 1e-8 * X.Ra_l[0]);
-			EXPECT_NEAR(absDot(Ra_v[c], Q[c].data(), n), 1.0, 1e-7) << "component " << c;
-			EXPECT_NEAR(absDot(Ra_v[c], Ra_V[c], n), 1.0, 1e-7);
+			EXPECT_NEAR(Ra_e[c], X.Ra_l[c], 1e-6 * X.Ra_l[0]) << "component " << c;
+			EXPECT_NEAR(Ra_e[c], Ra_ref[c], 1e-6 * X.Ra_l[0]);
+			EXPECT_NEAR(absDot(Ra_v[c], Q[c].data(), n), 1.0, 1e-6) << "component " << c;
+			EXPECT_NEAR(absDot(Ra_v[c], Ra_V[c], n), 1.0, 1e-6);
 		}
 		deallocMatrix(Ra_v, (uint32_t)N_k, (void*)1);
 		deallocMatrix(Ra_A, n, (void*)1);
