@@ -164,21 +164,27 @@ static inline bool isFounderRec(const xSample* Xp)
 	return !Xp->Xp_pat && !Xp->Xp_mat;
 }
 
+/* A PCA row of a sample's own genotypes */
+void cPcaAnalysisV2::_addDataRow(xSample* Xp)
+{
+	xPcaRow X_r;
+	X_r.N_kind = ROW_DATA;
+	X_r.N_idx = Xp->N_idx;
+	X_r.Ra_imp = NULL;
+	X_r.Xp_samp = Xp;
+	X_r.Xp_pat = X_r.Xp_mat = NULL;
+	Xa_rows.push_back(X_r);
+	Sa_FID.push_back(Xp->S_FIID);
+	Sa_IID.push_back(Xp->S_IID);
+}
+
 void cPcaAnalysisV2::_buildRows()
 {
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 	/* --cor: the rows of the loaded matrix are the samples in data order */
 	if (OPTION()->isAssigned("cor")) {
 		for (xSample* Xp : Xa_s) {
-			xPcaRow X_r;
-			X_r.N_kind = ROW_DATA;
-			X_r.N_idx = Xp->N_idx;
-			X_r.Ra_imp = NULL;
-			X_r.Xp_samp = Xp;
-			X_r.Xp_pat = X_r.Xp_mat = NULL;
-			Xa_rows.push_back(X_r);
-			Sa_FID.push_back(Xp->S_FIID);
-			Sa_IID.push_back(Xp->S_IID);
+			_addDataRow(Xp);
 		}
 		N_pca = (uint32_t)Xa_rows.size();
 		printf("%d final founders found\n", (int)N_pca);
@@ -219,15 +225,7 @@ void cPcaAnalysisV2::_buildRows()
 	/* Founders in data order */
 	for (xSample* Xp : Xa_s) {
 		if (!isFounderRec(Xp)) continue;
-		xPcaRow X_r;
-		X_r.N_kind = ROW_DATA;
-		X_r.N_idx = Xp->N_idx;
-		X_r.Ra_imp = NULL;
-		X_r.Xp_samp = Xp;
-		X_r.Xp_pat = X_r.Xp_mat = NULL;
-		Xa_rows.push_back(X_r);
-		Sa_FID.push_back(Xp->S_FIID);
-		Sa_IID.push_back(Xp->S_IID);
+		_addDataRow(Xp);
 	}
 	uint32_t N_f = (uint32_t)Xa_rows.size();
 	printf("%d final founders found\n", (int)(N_f + N_add));

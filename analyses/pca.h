@@ -68,6 +68,7 @@ class cPcaAnalysisV2 : public cAnalysis
 	uint32_t		N_pca;
 	double**		Ra_rel;		/* n x n relatedness of the PCA rows, own copy */
 
+	void		_addDataRow(xSample* Xp);
 	void		_buildRows();
 	void		_relatedness();
 	void		_fill(double** Ra_sc, double** Ra_mds, uint32_t N_k);
