@@ -65,6 +65,12 @@ expect_has na.mds.res "$(printf 'F3\tC3\tNA\tNA')"
 expect_has na.covar.mat "$(printf 'FID\tIID\tPC1\tPC2')"
 expect_has na.covar.mat "$(printf 'F3\tC3\t-9\t-9')"
 [ "$(awk 'NR > 1' na.pca.res | cut -f1-2)" = "$(awk 'NR > 1' na.covar.mat | cut -f1-2)" ] || fail "covariate rows"
+# With every founder parent genotyped there is no stand-in: the parents
+# are PCA samples themselves
+run nv --bed $P/fam --pca --npc 2 --out nv
+expect_rc nv 0
+expect_has nv.log "0 virtual samples added to PC analysis due to missing parents"
+expect_has nv.out "7 final founders found"
 run vs --bed $P/fam --pca --npc 2 --remsamp C1 --verbose --out vs
 expect_rc vs 0
 expect_has vs.log "1 virtual samples added to PC analysis due to missing parents"
