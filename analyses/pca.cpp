@@ -567,6 +567,10 @@ void cPcaAnalysisV2::run()
 	uint32_t n = N_pca;
 	if (OPTION()->isAssigned("cor")) {
 		cAnalysis* Cp_cor = getCorrelation(Cp_IO);
+		cCorrAnalysis* Cp_c = dynamic_cast<cCorrAnalysis*>(Cp_cor);
+		if (Cp_c && Cp_c->size() != n)
+			__halt("cPcaAnalysisV2", "SYSERR : Relatedness matrix size [%d] does not match the sample size [%d]",
+				(int)Cp_c->size(), (int)n);
 		double** Ra_sh = getFullCorMat(Cp_cor);
 		__notice(1, "cPcaAnalysisV2", "Use previously computed correlation 'as is'\n");
 		/* A copy: the shared matrix is read by later analyses */
