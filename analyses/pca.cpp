@@ -618,11 +618,9 @@ void cPcaAnalysisV2::run()
 		deallocMatrix(Ra_V, n, (void*)1);
 		free(Ra_e);
 	} else {
-		double** Ra_cp = _sseMatrix(n, n, Ra_rel);
 		int N_ask = B_prop ? -1 : N_k;
-		Ra_ev = powerMethod(Ra_cp, Ra_eval.data(), n, N_ask, 1e-4, R_trace, B_prop ? 100.0 * R_prop : KORVAN_NAN);
+		Ra_ev = powerMethod(Ra_rel, Ra_eval.data(), n, N_ask, 1e-4, R_trace, B_prop ? 100.0 * R_prop : KORVAN_NAN);
 		N_k = N_ask;
-		deallocMatrix(Ra_cp, n, (void*)1);
 		if (OPT_ENABLED(verbose)) exportMatrix("fev", Ra_ev, (uint32_t)N_k, n);
 	}
 	__notice(1, "cPcaAnalysisV2", "%s taken\n", C_t.getReadable());

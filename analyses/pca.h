@@ -34,8 +34,9 @@ class cPPPAnalysisV2;
 class cFamStrAnalysis;
 struct xSample;
 
-/* Leading eigenpairs of the symmetric n x n matrix A (full rows, destroyed
- * by deflation) by power iteration from the all-ones vector: a component
+/* Leading eigenpairs of the symmetric n x n matrix A (full rows, left
+ * unchanged: the passes and the deflation work on a single-precision copy)
+ * by power iteration from a fixed start vector: a component
  * is accepted from its second pass on when |A x - lambda x| / |x| < R_tol,
  * or after 1000 passes.  N_k components are computed; with N_k -1 and a
  * proportion threshold R_prop (in percent), components are computed until

@@ -72,6 +72,9 @@ TEST(PcaPower, KnownSpectraAndSolverAgree)
 		int N_k = X.N_k;
 		double** Ra_v = powerMethod(Ra_A, Ra_e.data(), n, N_k, 1e-10, R_tr, NAN);
 		ASSERT_EQ(N_k, X.N_k);
+		/* The caller's matrix is left as it was */
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t j = 0; j < n; j++) ASSERT_EQ(Ra_A[i][j], A[i][j]);
 		/* The system's eigensolver on the same matrix */
 		double** Ra_low = _sseSymMat(n);
 		for (uint32_t i = 0; i < n; i++)
