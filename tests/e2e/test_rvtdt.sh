@@ -14,7 +14,7 @@
 #    planted over-transmitted gene is at most 0.01;
 #  - rows: each file alone, NMARKER = SZSET, nine columns, no row for a gene
 #    without an informative trio or outside --genesize;
-#  - the halts.
+#  - the halts, and dosage input (no genotype calls) stopping cleanly.
 . "$(dirname "$0")/lib.sh"
 R=$DATA/rvtdt
 
@@ -111,5 +111,10 @@ run bw --ped "$R/multi.ped" --set "$R/genes_multi.txt" --fbskat --betaweight 1 -
 expect_rc bw 1
 expect_has bw.err "--betaweight should take 2 real values!"
 expect_nofile bw.fbskat.res
+# dosage input has no genotype calls to count: a clear stop, not a crash
+run dos --dosage "$DATA/vcf/dos_beagle.dose" --setconsec 2 --rvtdt --out dos
+expect_rc dos 1
+expect_has dos.err "Give input [Genotype matrix] is NULL pointer"
+expect_nofile dos.rvtdt.res
 
 finish
