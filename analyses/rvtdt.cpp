@@ -151,6 +151,18 @@ xRvAgg rvVT(const double* Ra_U, const double* Ra_T, uint32_t N, uint32_t n, xVtP
 	return X;
 }
 
+/* The WSS weight of a position with a counted untransmitted alleles of
+ * value 1 among c, and K kept trios */
+static double wssWeightOf(long a, uint32_t c, uint32_t K)
+{
+	if (!c) return 0;
+	float q = (float)(a + 1) / (float)(c + 1);
+	if (q == 1.0f) q = (float)(a + 1) / (float)(c + 2);
+	if (q > 1.0f) return 0;
+	double R_q = q;
+	return 1.0 / std::sqrt(4.0 * K * R_q * (1.0 - R_q));
+}
+
 void wssWeights(const double* Ra_H, uint32_t N_row, uint32_t n, const uint32_t* Na_kept, double* Ra_w)
 {
 	for (uint32_t j = 0; j < n; j++) {
@@ -163,19 +175,96 @@ void wssWeights(const double* Ra_H, uint32_t N_row, uint32_t n, const uint32_t* 
 				a += (long)h;
 			}
 		}
-		if (!c) {
-			Ra_w[j] = 0;
-			continue;
-		}
-		float q = (float)(a + 1) / (float)(c + 1);
-		if (q == 1.0f) q = (float)(a + 1) / (float)(c + 2);
-		if (q > 1.0f) {
-			Ra_w[j] = 0;
-			continue;
-		}
-		double R_q = q;
-		Ra_w[j] = 1.0 / std::sqrt(4.0 * Na_kept[j] * R_q * (1.0 - R_q));
+		Ra_w[j] = wssWeightOf(a, c, Na_kept[j]);
 	}
+}
+
+void rvPermStats(const double* Ra_U, const double* Ra_T, const double* Ra_H, uint32_t N, uint32_t n,
+	const char* Ba_01, const char* Ba_05, const char* Ba_all, xVtPlan& X_p, const uint32_t* Na_kept, bool B_rawSum,
+	xPermWork& X_w, double* Ra_e, bool* Ba_form)
+{
+	uint32_t L = X_p.N_level;
+	X_w.Ra_col.assign(4 * (size_t)n, 0.0);
+	X_w.Ra_w.resize(n);
+	/* column sums of U and T (de novo alleles removed), and of the counted
+	 * untransmitted alleles and their number */
+	double *Ra_cU = X_w.Ra_col.data(), *Ra_cT = Ra_cU + n, *Ra_cA = Ra_cT + n, *Ra_cN = Ra_cA + n;
+	double* Ra_lv = X_p.Ra_work.data();
+	double *Ra_SU = Ra_lv, *Ra_ST = Ra_SU + L, *Ra_c = Ra_ST + L, *Ra_d = Ra_c + L;
+	std::fill(Ra_SU, Ra_SU + 2 * (size_t)L, 0.0);
+	const int32_t* Na_lv = X_p.Na_level.data();
+	double SU01 = 0, ST01 = 0, SU05 = 0, ST05 = 0;
+	for (uint32_t i = 0; i < N; i++) {
+		const double* x = Ra_U + (size_t)i * n;
+		const double* t = Ra_T + (size_t)i * n;
+		const double* h0 = Ra_H + 2 * (size_t)i * n;
+		const double* h1 = h0 + n;
+		double c01 = 0, d01 = 0, c05 = 0, d05 = 0;
+		std::fill(Ra_c, Ra_c + 2 * (size_t)L, 0.0);
+		for (uint32_t j = 0; j < n; j++) {
+			double u = x[j], y = transmitted(t[j], false);
+			Ra_cU[j] += u;
+			Ra_cT[j] += y;
+			if (h0[j] >= 0) { Ra_cA[j] += (long)h0[j]; Ra_cN[j]++; }
+			if (h1[j] >= 0) { Ra_cA[j] += (long)h1[j]; Ra_cN[j]++; }
+			double fu = B_rawSum ? u : std::floor(u), fy = B_rawSum ? y : std::floor(y);
+			if (Ba_01[j]) { c01 += fu; d01 += fy; }
+			if (Ba_05[j]) { c05 += fu; d05 += fy; }
+			int32_t l = Na_lv[j];
+			if (l >= 0) { Ra_c[l] += fu; Ra_d[l] += fy; }
+		}
+		double s = c01 + d01;
+		if (s != 0) { SU01 += c01 / s; ST01 += d01 / s; }
+		s = c05 + d05;
+		if (s != 0) { SU05 += c05 / s; ST05 += d05 / s; }
+		double a = 0, b = 0;
+		for (uint32_t l = 0; l < L; l++) {
+			a += Ra_c[l];
+			b += Ra_d[l];
+			s = a + b;
+			if (s != 0) { Ra_SU[l] += a / s; Ra_ST[l] += b / s; }
+		}
+	}
+	/* burdens from the column sums */
+	double A01 = 0, B01 = 0, A05 = 0, B05 = 0;
+	for (uint32_t j = 0; j < n; j++) {
+		if (Ba_01[j]) { A01 += Ra_cU[j]; B01 += Ra_cT[j]; }
+		if (Ba_05[j]) { A05 += Ra_cU[j]; B05 += Ra_cT[j]; }
+	}
+	Ba_form[0] = Ba_form[1] = N && A01 + B01 != 0;
+	Ra_e[0] = Ba_form[0] ? (B01 - A01) / std::sqrt(A01 + B01) : 0;
+	Ra_e[1] = N && SU01 + ST01 != 0 ? (ST01 - SU01) / std::sqrt(SU01 + ST01) : 0;
+	Ba_form[2] = Ba_form[3] = N && A05 + B05 != 0;
+	Ra_e[2] = Ba_form[2] ? (B05 - A05) / std::sqrt(A05 + B05) : 0;
+	Ra_e[3] = N && SU05 + ST05 != 0 ? (ST05 - SU05) / std::sqrt(SU05 + ST05) : 0;
+	/* variable threshold: the positions of each level, cumulated */
+	double* Ra_lA = Ra_c;
+	double* Ra_lB = Ra_d;
+	std::fill(Ra_lA, Ra_lA + 2 * (size_t)L, 0.0);
+	for (uint32_t j = 0; j < n; j++)
+		if (Na_lv[j] >= 0) { Ra_lA[Na_lv[j]] += Ra_cU[j]; Ra_lB[Na_lv[j]] += Ra_cT[j]; }
+	double R_maxA = -999, R_maxT = -999, A = 0, B = 0;
+	for (uint32_t l = 0; l < L; l++) {
+		A += Ra_lA[l];
+		B += Ra_lB[l];
+		double z = A + B != 0 ? (B - A) / std::sqrt(A + B) : 0;
+		double s = Ra_SU[l] + Ra_ST[l];
+		double zt = s != 0 ? (Ra_ST[l] - Ra_SU[l]) / std::sqrt(s) : 0;
+		if (z > R_maxA) R_maxA = z;
+		if (zt > R_maxT) R_maxT = zt;
+	}
+	Ba_form[4] = Ba_form[5] = N && n && L;
+	Ra_e[4] = Ba_form[4] ? R_maxA : 0;
+	Ra_e[5] = Ba_form[5] ? R_maxT : 0;
+	/* WSS weights from the allele counts, then the weighted burden */
+	double* Ra_w = X_w.Ra_w.data();
+	double AW = 0, BW = 0;
+	for (uint32_t j = 0; j < n; j++) {
+		Ra_w[j] = wssWeightOf((long)Ra_cA[j], (uint32_t)Ra_cN[j], Na_kept[j]);
+		if (Ba_all[j]) { AW += Ra_w[j] * Ra_cU[j]; BW += Ra_w[j] * Ra_cT[j]; }
+	}
+	Ba_form[6] = N && AW + BW != 0;
+	Ra_e[6] = Ba_form[6] ? (BW - AW) / std::sqrt(AW + BW) : 0;
 }
 
 void m_updatePvalue(double* Ra_p, const uint32_t* Na_cnt, uint32_t N_val, uint32_t N_done, double R_alpha)
@@ -328,12 +417,6 @@ void cRvtdtAnalysis::_gather()
 	}
 }
 
-void cRvtdtAnalysis::m_wssWeight()
-{
-	Ra_wss.resize(X_gene.N_vrt + 1);
-	wssWeights(Ra_H.data(), 2 * (uint32_t)Xa_inform.size(), X_gene.N_vrt, Na_keptTrio.data(), Ra_wss.data());
-}
-
 void cRvtdtAnalysis::_masks(std::vector<char>& Ba_01, std::vector<char>& Ba_05)
 {
 	uint32_t n = X_gene.N_vrt;
@@ -371,47 +454,24 @@ void cRvtdtAnalysis::m_shuffle(const _xRandRange& X_r)
 	}
 }
 
-/* The seven statistics compared under permutation: R01 allele z, trio z,
- * R05 allele z, trio z, VT allele z, trio z, WSS allele z; a value that is
- * not formed is 0 */
-static void permStats(const xRvAgg& R01, const xRvAgg& R05, const xRvAgg& V, const xRvAgg& W, double* Ra_e)
-{
-	Ra_e[0] = R01.R_alleleP == KORVAN_INF ? 0 : R01.R_alleleZ;
-	Ra_e[1] = R01.R_trioP == KORVAN_INF ? 0 : R01.R_trioZ;
-	Ra_e[2] = R05.R_alleleP == KORVAN_INF ? 0 : R05.R_alleleZ;
-	Ra_e[3] = R05.R_trioP == KORVAN_INF ? 0 : R05.R_trioZ;
-	Ra_e[4] = V.R_alleleZ == -999 ? 0 : V.R_alleleZ;
-	Ra_e[5] = V.R_trioZ == -999 ? 0 : V.R_trioZ;
-	Ra_e[6] = W.R_alleleP == KORVAN_INF ? 0 : W.R_alleleZ;
-}
-
 void cRvtdtAnalysis::m_Permut(const char* Ba_mask, uint32_t N_every, uint32_t N_perm, double R_alpha,
 	const _xRandRange& X_r, double* Ra_p)
 {
 	uint32_t n = X_gene.N_vrt, N = (uint32_t)Xa_inform.size();
-	std::vector<double> Ra_one(n, 1.0);
 	std::vector<char> Ba_01, Ba_05;
 	_masks(Ba_01, Ba_05);
 	xVtPlan X_plan;
 	vtPlan(Ba_mask, Ra_maf.data(), n, X_plan);
+	xPermWork X_w;
 
-	xRvAgg R01 = rvAggregate(Ra_U.data(), Ra_T.data(), N, n, Ba_01.data(), Ra_one.data(), false, B_rawSum);
-	xRvAgg R05 = rvAggregate(Ra_U.data(), Ra_T.data(), N, n, Ba_05.data(), Ra_one.data(), false, B_rawSum);
-	xRvAgg V = rvVT(Ra_U.data(), Ra_T.data(), N, n, X_plan, Ra_one.data(), B_rawSum);
-	xRvAgg W = rvAggregate(Ra_U.data(), Ra_T.data(), N, n, Ba_mask, Ra_wss.data(), false, B_rawSum);
-
-	/* Each value stands alone: a burden that counts nothing is not
-	 * available, the others are still tested */
-	bool Ba_form[7];
-	Ba_form[0] = Ba_form[1] = R01.R_alleleP != KORVAN_INF;
-	Ba_form[2] = Ba_form[3] = R05.R_alleleP != KORVAN_INF;
-	Ba_form[4] = Ba_form[5] = V.R_alleleZ != -999 && V.R_trioZ != -999;
-	Ba_form[6] = W.R_alleleP != KORVAN_INF;
+	/* Observed: R01 allele z, trio z, R05 allele z, trio z, the variable
+	 * threshold's allele z and trio z, the WSS allele z.  Each value stands
+	 * alone: a burden that counts nothing is not available, the others are
+	 * still tested */
+	bool Ba_form[7], Ba_dummy[7];
 	double Ra_o[7], Ra_e[7];
-	Ra_o[0] = R01.R_alleleZ; Ra_o[1] = R01.R_trioZ;
-	Ra_o[2] = R05.R_alleleZ; Ra_o[3] = R05.R_trioZ;
-	Ra_o[4] = V.R_alleleZ; Ra_o[5] = V.R_trioZ;
-	Ra_o[6] = W.R_alleleZ;
+	rvPermStats(Ra_U.data(), Ra_T.data(), Ra_H.data(), N, n, Ba_01.data(), Ba_05.data(), Ba_mask, X_plan,
+		Na_keptTrio.data(), B_rawSum, X_w, Ra_o, Ba_form);
 	for (int i = 0; i < 7; i++) Ra_p[i] = KORVAN_INF;
 	if (!Ba_form[0] && !Ba_form[2] && !Ba_form[4] && !Ba_form[6]) return;
 
@@ -420,15 +480,10 @@ void cRvtdtAnalysis::m_Permut(const char* Ba_mask, uint32_t N_every, uint32_t N_
 	Ra_sU.resize((size_t)N * n + 1);
 	Ra_sT.resize((size_t)N * n + 1);
 	Ra_sH.resize(2 * (size_t)N * n + 1);
-	Ra_sW.resize(n + 1);
 	for (uint32_t k = 1; k <= N_perm; k++) {
 		m_shuffle(X_r);
-		xRvAgg S01 = rvAggregate(Ra_sU.data(), Ra_sT.data(), N, n, Ba_01.data(), Ra_one.data(), false, B_rawSum);
-		xRvAgg S05 = rvAggregate(Ra_sU.data(), Ra_sT.data(), N, n, Ba_05.data(), Ra_one.data(), false, B_rawSum);
-		xRvAgg SV = rvVT(Ra_sU.data(), Ra_sT.data(), N, n, X_plan, Ra_one.data(), B_rawSum);
-		wssWeights(Ra_sH.data(), 2 * N, n, Na_keptTrio.data(), Ra_sW.data());
-		xRvAgg SW = rvAggregate(Ra_sU.data(), Ra_sT.data(), N, n, Ba_mask, Ra_sW.data(), false, B_rawSum);
-		permStats(S01, S05, SV, SW, Ra_e);
+		rvPermStats(Ra_sU.data(), Ra_sT.data(), Ra_sH.data(), N, n, Ba_01.data(), Ba_05.data(), Ba_mask, X_plan,
+			Na_keptTrio.data(), B_rawSum, X_w, Ra_e, Ba_dummy);
 		for (int i = 0; i < 7; i++) {
 			if (!Ba_form[i]) continue;
 			double d = Ra_e[i] - Ra_o[i];
@@ -514,7 +569,6 @@ void cRvtdtAnalysis::run()
 		bool B_inform = __load();
 		if (!B_inform && !B_fbInform) continue;
 		_gather();
-		m_wssWeight();
 		if (B_fb && B_fbInform) {
 			Cp_fb->fmt("%s\t%u\t%u", X_e.first.c_str(), n, n);
 			writeFbskatValues(Cp_fb, Xm_stat);

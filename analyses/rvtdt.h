@@ -71,6 +71,23 @@ void	vtPlan(const char* Ba_mask, const double* Ra_maf, uint32_t N_vrt, xVtPlan& 
 xRvAgg	rvVT(const double* Ra_U, const double* Ra_T, uint32_t N_trio, uint32_t N_vrt, xVtPlan& X_p,
 	const double* Ra_w, bool B_rawSum);
 
+/* The seven statistics the permutations compare, in one pass over the
+ * trio rows U, T and the untransmitted-allele rows H (2N x n): the allele
+ * z and trio z of the burdens over Ba_01 and Ba_05 (weights 1), the
+ * variable threshold's largest allele z and trio z over the plan (weights
+ * 1) and the allele z of the WSS-weighted burden over Ba_all (weights from
+ * H and the kept-trio counts); de novo alleles not counted.  A value that
+ * is not formed is 0 and its Ba_form entry false (the trio z of a burden
+ * follows its allele z).  Equal to the burdens evaluated one by one, up to
+ * the order of the sums */
+struct xPermWork {
+	std::vector<double>	Ra_col;		/* 4 n column sums */
+	std::vector<double>	Ra_w;		/* n WSS weights */
+};
+void	rvPermStats(const double* Ra_U, const double* Ra_T, const double* Ra_H, uint32_t N_trio, uint32_t N_vrt,
+	const char* Ba_01, const char* Ba_05, const char* Ba_all, xVtPlan& X_p, const uint32_t* Na_kept, bool B_rawSum,
+	xPermWork& X_w, double* Ra_e, bool* Ba_form);
+
 /* WSS weights from N_row untransmitted-allele rows (0, 1, -9 missing) and
  * the kept-trio counts of the positions */
 void	wssWeights(const double* Ra_H, uint32_t N_row, uint32_t N_vrt, const uint32_t* Na_kept, double* Ra_w);
@@ -103,7 +120,6 @@ class cRvtdtAnalysis : public cAnalysis
 	std::vector<double>		Ra_misProp;
 	std::vector<char>		Ba_vrtMask;
 	std::vector<uint32_t>	Na_keptTrio;
-	std::vector<double>		Ra_wss;
 	std::vector<unPhasedTrio>	Xa_trio;	/* one per trio row, reloaded per gene */
 	std::vector<trio*>		Xa_inform;	/* informative trios of affected children */
 	bool					B_fbInform;	/* an informative trio of a phenotyped child */
@@ -111,7 +127,7 @@ class cRvtdtAnalysis : public cAnalysis
 	 * untransmitted-allele rows (father's, mother's) */
 	std::vector<double>		Ra_U, Ra_T, Ra_H;
 	/* Shuffled rows, the same shapes */
-	std::vector<double>		Ra_sU, Ra_sT, Ra_sH, Ra_sW;
+	std::vector<double>		Ra_sU, Ra_sT, Ra_sH;
 	std::map<std::string, double>	Xm_stat;
 	double					R_betaA, R_betaB;
 	bool					B_beta;
@@ -121,7 +137,6 @@ class cRvtdtAnalysis : public cAnalysis
 	void	m_preprocess();
 	bool	__load();
 	void	_gather();
-	void	m_wssWeight();
 	void	m_noPermut(const char* Ba_mask, double* Ra_r);
 	void	m_Permut(const char* Ba_mask, uint32_t N_every, uint32_t N_perm, double R_alpha,
 		const _xRandRange& X_r, double* Ra_p);

@@ -9,6 +9,7 @@
 #include "analyses/trio.h"
 #include "global/common.h"
 #include "utils/random.h"
+#include "childrun.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -233,6 +234,54 @@ TEST(RvtdtBurden, VariableThresholdMatchesDirectMaximum)
 	EXPECT_EQ(X.R_trioZ, -999);
 }
 
+/* The one-pass statistics of the permutations equal the burdens, the
+ * variable threshold and the WSS burden evaluated one by one */
+TEST(RvtdtBurden, PermutationStatisticsMatchSeparateBurdens)
+{
+	srand(8);
+	const uint32_t N = 30, n = 7;
+	double Ra_maf[n] = { 0.004, 0.01, 0.03, 0.05, 0.2, 0.03, 0.008 };
+	char Ba_all[n] = { 1, 1, 1, 1, 1, 0, 1 }, Ba_01[n], Ba_05[n];
+	for (uint32_t j = 0; j < n; j++) {
+		Ba_01[j] = Ba_all[j] && Ra_maf[j] <= 0.01;
+		Ba_05[j] = Ba_all[j] && Ra_maf[j] <= 0.05;
+	}
+	std::vector<double> Ra_U(N * n), Ra_T(N * n), Ra_H(2 * N * n), Ra_one(n, 1.0), Ra_w(n);
+	uint32_t Na_k[n];
+	for (uint32_t j = 0; j < n; j++) Na_k[j] = N - j;
+	xVtPlan X_p;
+	vtPlan(Ba_all, Ra_maf, n, X_p);
+	xPermWork X_w;
+	for (int rep = 0; rep < 20; rep++) {
+		for (uint32_t k = 0; k < N * n; k++) {
+			Ra_U[k] = rand() % 3 == 0 ? (rand() % 5) * 0.37 : 0;
+			Ra_T[k] = rand() % 3 == 0 ? (rand() % 5) * 0.41 : 0;
+			if (rand() % 40 == 0) Ra_T[k] += 101;
+		}
+		for (auto& h : Ra_H) h = rand() % 4 == 0 ? -9 : rand() % 2;
+		if (rep == 19) std::fill(Ra_U.begin(), Ra_U.end(), 0), std::fill(Ra_T.begin(), Ra_T.end(), 0);
+		for (bool B_raw : { false, true }) {
+			double Ra_e[7];
+			bool Ba_f[7];
+			rvPermStats(Ra_U.data(), Ra_T.data(), Ra_H.data(), N, n, Ba_01, Ba_05, Ba_all, X_p, Na_k, B_raw, X_w,
+				Ra_e, Ba_f);
+			xRvAgg R01 = rvAggregate(Ra_U.data(), Ra_T.data(), N, n, Ba_01, Ra_one.data(), false, B_raw);
+			xRvAgg R05 = rvAggregate(Ra_U.data(), Ra_T.data(), N, n, Ba_05, Ra_one.data(), false, B_raw);
+			xRvAgg V = rvVT(Ra_U.data(), Ra_T.data(), N, n, X_p, Ra_one.data(), B_raw);
+			wssWeights(Ra_H.data(), 2 * N, n, Na_k, Ra_w.data());
+			xRvAgg W = rvAggregate(Ra_U.data(), Ra_T.data(), N, n, Ba_all, Ra_w.data(), false, B_raw);
+			EXPECT_EQ(Ba_f[0], R01.R_alleleP != KORVAN_INF);
+			EXPECT_EQ(Ba_f[2], R05.R_alleleP != KORVAN_INF);
+			EXPECT_EQ(Ba_f[6], W.R_alleleP != KORVAN_INF);
+			EXPECT_TRUE(Ba_f[4]);
+			double Ra_want[7] = { R01.R_alleleP == KORVAN_INF ? 0 : R01.R_alleleZ, R01.R_trioP == KORVAN_INF ? 0 : R01.R_trioZ,
+				R05.R_alleleP == KORVAN_INF ? 0 : R05.R_alleleZ, R05.R_trioP == KORVAN_INF ? 0 : R05.R_trioZ,
+				V.R_alleleZ, V.R_trioZ, W.R_alleleP == KORVAN_INF ? 0 : W.R_alleleZ };
+			for (int i = 0; i < 7; i++) EXPECT_NEAR(Ra_e[i], Ra_want[i], 1e-12) << rep << " " << i;
+		}
+	}
+}
+
 TEST(RvtdtBurden, WssWeights)
 {
 	/* four rows, three positions: position 0 a = 1 of c = 3, position 1 all
@@ -304,6 +353,32 @@ TEST(TrioModel, ShuffleDrawsOncePerTrioAndRepeats)
 		EXPECT_EQ(X_t.pseudo()[2 * n + 1] + X_t.pseudo()[3 * n + 1], 1);
 	}
 	EXPECT_EQ(Ra_out[0], Ra_out[1]);
+}
+
+/* A shuffle of a trio that counts nothing, or by an unknown method, stops */
+TEST(TrioModel, ShuffleHalts)
+{
+	double Ra_maf[1] = { 0.1 };
+	uint32_t Na_v[1] = { 0 };
+	xTrioGene X_g = { 1, Na_v, Ra_maf };
+	char Ba_mask[1] = { 1 };
+	_xRandRange X_r = { 0, 1 };
+	double U, T, H0, H1;
+	shuffleOutput X_o = { &U, &T, &H0, &H1 };
+	struct { int8_t c; const char* S_method; const char* S_msg; } Xa[] = {
+		{ -9, "GenoShuffle", "Error: can't shuffle on non-informative trio." },
+		{ 1, "Shuffle", "Error: invalid shuffle method." },
+	};
+	for (auto& e : Xa) {
+		xChildResult X = runChild([&] {
+			int8_t f = 1, m = 0, c = e.c;
+			unPhasedTrio X_t;
+			X_t.loadCodes(&X_g, Ba_mask, false, &f, &m, &c);
+			X_t.shuffle(e.S_method, X_r, X_o);
+		});
+		EXPECT_NE(X.N_status, 0) << e.S_msg;
+		EXPECT_NE(X.S_err.find(e.S_msg), std::string::npos) << X.S_err;
+	}
 }
 
 /*
