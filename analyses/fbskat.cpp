@@ -1,11 +1,11 @@
 // Family-based SKAT of one gene (see analyses/fbskat.h).
 #include "analyses/fbskat.h"
 #include "global/common.h"
+#include "global/io.h"
 #include "global/option.h"
 #include "output/exporter.h"
 #include "utils/pvalue.h"
 #include "utils/stat.h"
-#include "utils/util.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -33,18 +33,7 @@ void fillExpectedOffspring(double Ra_E[10][10])
 
 void fbskatShapes(double* Rp_a, double* Rp_b)
 {
-	if (!OPTION()->isAssigned("betaweight")) OPTION()->assign("betaweight");
-	const char* S_val = OPT_STRING(betaweight);
-	if (!S_val || !S_val[0]) S_val = OPTION()->getDefVal("betaweight");
-	uint32_t N_v = 0;
-	double* Ra_ab = loadRealValues(S_val, &N_v);
-	if (N_v != 2) {
-		free(Ra_ab);
-		__halt("fbskatShapes", "--betaweight should take 2 real values!");
-	}
-	*Rp_a = Ra_ab[0];
-	*Rp_b = Ra_ab[1];
-	free(Ra_ab);
+	betaWeightShapes("fbskatShapes", Rp_a, Rp_b);
 }
 
 void fbskatValues(const std::vector<xFbTrio>& Xa_t, uint32_t n, const double Ra_E[10][10],

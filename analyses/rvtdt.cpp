@@ -96,6 +96,25 @@ void vtPlan(const char* Ba_mask, const double* Ra_maf, uint32_t n, xVtPlan& X_p)
 	X_p.Ra_work.assign(6 * (size_t)(X_p.N_level ? X_p.N_level : 1), 0.0);
 }
 
+/* Largest allele z and trio z over the thresholds: the allele sums of
+ * each level (cumulated here) and the trio shares of each threshold */
+static void vtMaxima(const double* Ra_A, const double* Ra_B, const double* Ra_SU, const double* Ra_ST, uint32_t L,
+	double* Rp_maxA, double* Rp_maxT)
+{
+	double R_maxA = -999, R_maxT = -999, A = 0, B = 0;
+	for (uint32_t l = 0; l < L; l++) {
+		A += Ra_A[l];
+		B += Ra_B[l];
+		double z = A + B != 0 ? (B - A) / std::sqrt(A + B) : 0;
+		double s = Ra_SU[l] + Ra_ST[l];
+		double zt = s != 0 ? (Ra_ST[l] - Ra_SU[l]) / std::sqrt(s) : 0;
+		if (z > R_maxA) R_maxA = z;
+		if (zt > R_maxT) R_maxT = zt;
+	}
+	*Rp_maxA = R_maxA;
+	*Rp_maxT = R_maxT;
+}
+
 xRvAgg rvVT(const double* Ra_U, const double* Ra_T, uint32_t N, uint32_t n, xVtPlan& X_p,
 	const double* Ra_w, bool B_rawSum)
 {
@@ -136,16 +155,8 @@ xRvAgg rvVT(const double* Ra_U, const double* Ra_T, uint32_t N, uint32_t n, xVtP
 			}
 		}
 	}
-	double R_maxA = -999, R_maxT = -999, A = 0, B = 0;
-	for (uint32_t l = 0; l < L; l++) {
-		A += Ra_A[l];
-		B += Ra_B[l];
-		double z = A + B != 0 ? (B - A) / std::sqrt(A + B) : 0;
-		double s = Ra_SU[l] + Ra_ST[l];
-		double zt = s != 0 ? (Ra_ST[l] - Ra_SU[l]) / std::sqrt(s) : 0;
-		if (z > R_maxA) R_maxA = z;
-		if (zt > R_maxT) R_maxT = zt;
-	}
+	double R_maxA, R_maxT;
+	vtMaxima(Ra_A, Ra_B, Ra_SU, Ra_ST, L, &R_maxA, &R_maxT);
 	X.R_alleleZ = R_maxA;
 	X.R_trioZ = R_maxT;
 	return X;
@@ -243,16 +254,8 @@ void rvPermStats(const double* Ra_U, const double* Ra_T, const double* Ra_H, uin
 	std::fill(Ra_lA, Ra_lA + 2 * (size_t)L, 0.0);
 	for (uint32_t j = 0; j < n; j++)
 		if (Na_lv[j] >= 0) { Ra_lA[Na_lv[j]] += Ra_cU[j]; Ra_lB[Na_lv[j]] += Ra_cT[j]; }
-	double R_maxA = -999, R_maxT = -999, A = 0, B = 0;
-	for (uint32_t l = 0; l < L; l++) {
-		A += Ra_lA[l];
-		B += Ra_lB[l];
-		double z = A + B != 0 ? (B - A) / std::sqrt(A + B) : 0;
-		double s = Ra_SU[l] + Ra_ST[l];
-		double zt = s != 0 ? (Ra_ST[l] - Ra_SU[l]) / std::sqrt(s) : 0;
-		if (z > R_maxA) R_maxA = z;
-		if (zt > R_maxT) R_maxT = zt;
-	}
+	double R_maxA, R_maxT;
+	vtMaxima(Ra_lA, Ra_lB, Ra_SU, Ra_ST, L, &R_maxA, &R_maxT);
 	Ba_form[4] = Ba_form[5] = N && n && L;
 	Ra_e[4] = Ba_form[4] ? R_maxA : 0;
 	Ra_e[5] = Ba_form[5] ? R_maxT : 0;

@@ -8,7 +8,8 @@
 #  - multi-variant genes with de novo alleles, one parent missing, cleared
 #    positions and a variant over the missing cut-off: BRV01 and BRV05
 #    against the independent recomputation ref_multi.tsv;
-#  - permutations: the same --seed repeats both files, every permutation
+#  - permutations: the same --seed repeats both files (on one thread and
+#    on four), every permutation
 #    p-value is a multiple of 1/1001 with the default 1000 shuffles; on 200
 #    null genes BRVG05, VTBRV, WSSG and P_FBSKAT are near uniform and a
 #    planted over-transmitted gene is at most 0.01;
@@ -61,6 +62,9 @@ awk -F'\t' 'NR>1 { for (c = 6; c <= 9; c++) if ($c != "NA") { k = $c * 1001; d =
 run multi2 --ped "$R/multi.ped" --set "$R/genes_multi.txt" --rvtdt --fbskat --seed 5 --out multi2
 cmp -s multi.rvtdt.res multi2.rvtdt.res || fail "the same --seed gives another rvtdt.res"
 cmp -s multi.fbskat.res multi2.fbskat.res || fail "the same --seed gives another fbskat.res"
+run multi4 --ped "$R/multi.ped" --set "$R/genes_multi.txt" --rvtdt --fbskat --seed 5 --thread 4 --out multi4
+cmp -s multi.rvtdt.res multi4.rvtdt.res || fail "four threads give another rvtdt.res"
+cmp -s multi.fbskat.res multi4.fbskat.res || fail "four threads give another fbskat.res"
 run multi3 --ped "$R/multi.ped" --set "$R/genes_multi.txt" --rvtdt --fbskat --seed 6 --out multi3
 cmp -s multi.rvtdt.res multi3.rvtdt.res && fail "another --seed gives the same rvtdt.res"
 
