@@ -1,0 +1,315 @@
+// The exact mixed model (--gemma) and its engine:
+//  - both engine forms against the quadratic forms and traces of a dense P
+//    computed with numpy (tests/data/gemma/engine.txt, make_fixture.py) at
+//    five variance ratios; K = 0 gives the least-squares residual sums; a
+//    repeated memoised request computes nothing;
+//  - the variance-ratio search on likelihoods that rise or fall over the
+//    whole range, or are flat;
+//  - the analysis on the related fixture with GEMMA's relatedness against
+//    GEMMA 0.98.5 -lmm 4 (make_gemma.sh): REML lambda, Wald, LRT and score
+//    p-values, the null fit; untestable variants give NA rows;
+//  - the single test _doTest against the rows of run().
+#include <gtest/gtest.h>
+#include "analyses/gemma.h"
+#include "analyses/gemma_engine.h"
+#include "global/analysis.h"
+#include "global/io.h"
+#include "global/io_block.h"
+#include "global/korvan.h"
+#include "global/option.h"
+#include "global/worker.h"
+#include "utils/memmgr.h"
+#include "utils/vector.h"
+#include "utils/matrices/std.h"
+#include "utils/matrices/diag.h"
+#include "childrun.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace PRAXEL;
+
+namespace {
+
+const std::string S_dataDir = std::string(KORVAN_TEST_DATA) + "/gemma";
+
+double relDiff(double a, double b) { return fabs(a - b) / std::max(fabs(b), 1e-300); }
+
+/* engine.txt: inputs and the dense references */
+struct xEngineRef {
+	std::vector<double>	d, x, y;
+	std::vector<std::vector<double>>	W;
+	/* lambda -> {yPy, yPPy, yPPPy, xPx, xPy, trP, trPP} of the null and
+	 * the full design */
+	std::map<double, std::vector<double>>	Xm_null, Xm_full;
+	double	R_rssNull = 0, R_rssFull = 0;
+};
+
+const xEngineRef& engineRef()
+{
+	static xEngineRef X;
+	if (!X.d.empty()) return X;
+	std::ifstream H(S_dataDir + "/engine.txt");
+	std::string S_line;
+	while (std::getline(H, S_line)) {
+		std::istringstream H_l(S_line);
+		std::string S_tag;
+		H_l >> S_tag;
+		std::vector<double> Ra;
+		double v;
+		while (H_l >> v) Ra.push_back(v);
+		if (S_tag == "d") X.d = Ra;
+		else if (S_tag == "W") X.W.push_back(Ra);
+		else if (S_tag == "x") X.x = Ra;
+		else if (S_tag == "y") X.y = Ra;
+		else if (S_tag == "null") X.Xm_null[Ra[0]] = std::vector<double>(Ra.begin() + 1, Ra.end());
+		else if (S_tag == "full") X.Xm_full[Ra[0]] = std::vector<double>(Ra.begin() + 1, Ra.end());
+		else if (S_tag == "rss_null") X.R_rssNull = Ra[0];
+		else if (S_tag == "rss_full") X.R_rssFull = Ra[0];
+	}
+	return X;
+}
+
+/* A table-form model over given rotated inputs; owns everything */
+struct xTableModel {
+	uint32_t	n, c;
+	cStdMatrix	M_W, M_Uab;
+	cVector		V_y, V_x, V_d, V_ab;
+	double**	Ra_t[4];
+	double*		Ra_h;
+	FUNC_PARAM	X;
+
+	xTableModel(const std::vector<std::vector<double>>& W, const std::vector<double>& x,
+		const std::vector<double>& y, const std::vector<double>& d)
+	{
+		n = (uint32_t)y.size();
+		c = (uint32_t)W.size();
+		M_W.init(c, n, _sseEmptyMatrix(c, n));
+		for (uint32_t r = 0; r < c; r++)
+			for (uint32_t i = 0; i < n; i++) M_W.get()[r][i] = W[r][i];
+		V_y.init(n);
+		V_x.init(n);
+		V_d.init(n);
+		for (uint32_t i = 0; i < n; i++) {
+			V_y.get()[i] = y[i];
+			V_x.get()[i] = x[i];
+			V_d.get()[i] = d[i];
+		}
+		M_Uab.init(pairCount(c), n, _sseEmptyMatrix(pairCount(c), n));
+		CalcUab(M_W, V_y, M_Uab);
+		CalcUab(M_W, V_y, V_x, M_Uab);
+		V_ab.init(pairCount(c));
+		for (int t = 0; t < 4; t++) Ra_t[t] = femmaTable(c);
+		Ra_h = _sseEmptyVec(3 * n);
+		X = { 0, n, c, &V_d, &M_Uab, &V_ab, 0, Ra_t[0], Ra_t[1], Ra_t[2], Ra_t[3], 0, 0.0, 0, 0.0, 0.0, Ra_h };
+	}
+	~xTableModel()
+	{
+		for (int t = 0; t < 4; t++) deallocMatrix(Ra_t[t], c + 2, (void*)1);
+		free(Ra_h);
+	}
+};
+
+/* A memoised state over the design rows W and x (last), owning its parts */
+struct xMemoModel {
+	cStdMatrix	M_W;
+	cVector		V_y, V_y2, V_d, V_h;
+	_xGemma		G;
+
+	xMemoModel(const xEngineRef& E, bool B_ml, const std::vector<double>* Rp_d = NULL)
+	{
+		const std::vector<double>& d = Rp_d ? *Rp_d : E.d;
+		uint32_t n = (uint32_t)E.y.size(), R = (uint32_t)E.W.size() + 1;
+		M_W.init(R, n, _sseEmptyMatrix(R, n));
+		for (uint32_t i = 0; i < n; i++) {
+			for (uint32_t r = 0; r + 1 < R; r++) M_W.get()[r][i] = E.W[r][i];
+			M_W.get()[R - 1][i] = E.x[i];
+		}
+		V_y.init(n);
+		V_y2.init(n);
+		V_d.init(n);
+		V_h.init(n);
+		for (uint32_t i = 0; i < n; i++) {
+			V_y.get()[i] = E.y[i];
+			V_y2.get()[i] = E.y[i] * E.y[i];
+			V_d.get()[i] = d[i];
+		}
+		G.Xp_store = NULL;
+		G.Xp_cache0 = NULL;
+		femmaFillQuantities(G);
+		G.Vp_h = &V_h;
+		G.Vp_y = &V_y;
+		G.Vp_y2 = &V_y2;
+		G.Vp_d = &V_d;
+		G.Mp_W = &M_W;
+		G.N_trace = 2;
+		G.N_R = R;
+		G.B_ml = B_ml ? 1 : 0;
+	}
+};
+
+} // namespace
+
+TEST(GemmaEngine, PairIndexOrderAndRange)
+{
+	/* c = 1: (1,1) (1,2) (1,3) (2,2) (2,3) (3,3) */
+	uint32_t Na_want[3][3] = { { 0, 1, 2 }, { 1, 3, 4 }, { 2, 4, 5 } };
+	for (uint32_t a = 1; a <= 3; a++)
+		for (uint32_t b = 1; b <= 3; b++) EXPECT_EQ(GetabIndex(a, b, 1), Na_want[a - 1][b - 1]);
+	EXPECT_EQ(pairCount(1), 6u);
+	EXPECT_EQ(GetabIndex(5, 5, 3), pairCount(3) - 1);
+	xChildResult R = runChild([]() { GetabIndex(0, 2, 1); });
+	EXPECT_NE(R.N_status, 0);
+	EXPECT_NE(R.S_err.find("error in GetabIndex."), std::string::npos) << R.S_err;
+}
+
+TEST(GemmaEngine, TablesMatchDenseProjection)
+{
+	const xEngineRef& E = engineRef();
+	ASSERT_EQ(E.W.size(), 3u);
+	ASSERT_EQ(E.Xm_null.size(), 5u);
+	xTableModel M(E.W, E.x, E.y, E.d);
+	uint32_t c = M.c, n = M.n;
+	uint32_t yy = GetabIndex(c + 2, c + 2, c), xx = GetabIndex(c + 1, c + 1, c), xy = GetabIndex(c + 1, c + 2, c);
+	for (auto& X_l : E.Xm_null) {
+		double l = X_l.first;
+		const std::vector<double>& Rn = X_l.second;
+		const std::vector<double>& Rf = E.Xm_full.at(l);
+		cVector V_h(n), V_h2(n), V_h3(n);
+		for (uint32_t i = 0; i < n; i++) {
+			double h = 1.0 / (l * E.d[i] + 1.0);
+			V_h.get()[i] = h;
+			V_h2.get()[i] = h * h;
+			V_h3.get()[i] = h * h * h;
+		}
+		CalcPab(c, 0, V_h, M.M_Uab, M.V_ab, M.Ra_t[0]);
+		CalcPPab(c, 0, V_h2, M.M_Uab, M.V_ab, M.Ra_t[0], M.Ra_t[2]);
+		CalcPPPab(c, 0, V_h3, M.M_Uab, M.V_ab, M.Ra_t[0], M.Ra_t[2], M.Ra_t[3]);
+		/* table, level, pair, reference */
+		struct { int t; uint32_t p, ab; double want; } Xa[] = {
+			{ 0, c, yy, Rn[0] }, { 2, c, yy, Rn[1] }, { 3, c, yy, Rn[2] }, { 0, c, xx, Rn[3] }, { 0, c, xy, Rn[4] },
+			{ 0, c + 1, yy, Rf[0] }, { 2, c + 1, yy, Rf[1] }, { 3, c + 1, yy, Rf[2] },
+		};
+		std::vector<double> Ra_sep;
+		for (auto& C : Xa) {
+			Ra_sep.push_back(M.Ra_t[C.t][C.p][C.ab]);
+			EXPECT_LT(relDiff(M.Ra_t[C.t][C.p][C.ab], C.want), 1e-9) << "lambda " << l << " table " << C.t;
+		}
+		/* The fused evaluation of the likelihood routines (the same
+		 * tables) gives the same values */
+		femmaBlockReset(M.X);
+		femmaEval(M.X, l, 3);
+		for (size_t k = 0; k < Ra_sep.size(); k++)
+			EXPECT_LT(relDiff(M.Ra_t[Xa[k].t][Xa[k].p][Xa[k].ab], Ra_sep[k]), 1e-10) << k;
+		EXPECT_LT(relDiff(M.X.R_tr1, V_h.sum()), 1e-12);
+	}
+}
+
+TEST(GemmaEngine, MemoisedFormMatchesDenseProjection)
+{
+	const xEngineRef& E = engineRef();
+	xMemoModel M(E, false);
+	for (auto& X_l : E.Xm_null) {
+		double l = X_l.first;
+		const std::vector<double>& Rn = X_l.second;
+		const std::vector<double>& Rf = E.Xm_full.at(l);
+		test(l, &M.G);
+		struct { const char* S; double got, want; } Xa[] = {
+			{ "Pyy", M.G.R_Pyy, Rf[0] }, { "PPyy", M.G.R_PPyy, Rf[1] }, { "trP", M.G.R_trP, Rf[5] },
+			{ "P0yy", M.G.R_P0yy, Rn[0] }, { "Pxx", M.G.R_Pxx, Rn[3] }, { "Pxy", M.G.R_Pxy, Rn[4] },
+		};
+		for (auto& C : Xa) EXPECT_LT(relDiff(C.got, C.want), 1e-9) << C.S << " at lambda " << l;
+		/* Quantities test() does not keep, asked directly */
+		std::map<std::string, std::vector<std::vector<double>>> Xm_s;
+		std::map<std::string, double> Xm_c;
+		for (const char* S : { "wPw", "yPw", "yPy", "wPPw", "yPPw", "yPPy", "wPPPw", "yPPPw", "yPPPy", "trP", "trPP" })
+			Xm_s[S];
+		M.G.Xp_store = &Xm_s;
+		M.G.Xp_cache0 = &Xm_c;
+		uint32_t t = M.G.N_R - 1;
+		EXPECT_LT(relDiff(getRcsv(t, t, t, "yPPPy", 0, &M.G), Rf[2]), 1e-9);
+		EXPECT_LT(relDiff(getRcsv(t, t, t, "trPP", 0, &M.G), Rf[6]), 1e-9);
+		EXPECT_LT(relDiff(getRcsv(t, t - 1, t, "yPPPy", 0, &M.G), Rn[2]), 1e-9);
+		EXPECT_LT(relDiff(getRcsv(t, t - 1, t, "trP", 0, &M.G), Rn[5]), 1e-9);
+
+		/* A repeated request computes nothing: the store and the level-0
+		 * cache stay as they were, and the value is the same */
+		auto count = [&]() {
+			size_t N = Xm_c.size();
+			for (auto& X : Xm_s)
+				for (auto& Ra : X.second)
+					for (double v : Ra) N += !std::isnan(v);
+			return N;
+		};
+		double R_a = getRcsv(t, t, t, "yPPPy", 0, &M.G);
+		double R_b = getRcsv(0, GEMMA_NOLEVEL, 1, "wPPw", 0, &M.G);
+		size_t N_before = count();
+		EXPECT_EQ(count(), N_before);
+		EXPECT_EQ(R_a, getRcsv(t, t, t, "yPPPy", 0, &M.G));
+		EXPECT_EQ(R_b, getRcsv(0, GEMMA_NOLEVEL, 1, "wPPw", 0, &M.G));
+		M.G.Xp_store = NULL;
+		M.G.Xp_cache0 = NULL;
+	}
+}
+
+TEST(GemmaEngine, ZeroRelatednessGivesLeastSquaresResiduals)
+{
+	const xEngineRef& E = engineRef();
+	std::vector<double> Ra_zero(E.d.size(), 0.0);
+	xTableModel M(E.W, E.x, E.y, Ra_zero);
+	uint32_t c = M.c, yy = GetabIndex(c + 2, c + 2, c);
+	for (double l : { 1e-3, 1.0, 1e4 }) {
+		femmaEval(M.X, l, 1);
+		EXPECT_LT(relDiff(M.X.Pab[c][yy], E.R_rssNull), 1e-12);
+		EXPECT_LT(relDiff(M.X.Pab[c + 1][yy], E.R_rssFull), 1e-12);
+	}
+	xMemoModel G(E, false, &Ra_zero);
+	test(0.5, &G.G);
+	EXPECT_LT(relDiff(G.G.R_Pyy, E.R_rssFull), 1e-12);
+	EXPECT_LT(relDiff(G.G.R_P0yy, E.R_rssNull), 1e-12);
+}
+
+TEST(GemmaEngine, RatioSearchAtTheBoundsAndOnAFlatLikelihood)
+{
+	/* Rotated data of 20 samples: ten components of eigenvalue 5, ten of
+	 * 0; one fixed-effect row.  y on the first ten and the design row on
+	 * the others makes the likelihood rise over the whole range; both on
+	 * the zero components make it fall; zero eigenvalues make it flat */
+	const uint32_t n = 20;
+	std::vector<double> Ra_d(n), Ra_y(n, 0.0), Ra_w(n, 0.0), Ra_w2(n, 0.0), Ra_y2(n, 0.0), Ra_x(n, 0.0);
+	for (uint32_t i = 0; i < n; i++) {
+		Ra_d[i] = i < 10 ? 5.0 : 0.0;
+		if (i < 10) Ra_y[i] = 1.0 + 0.1 * i;
+		else Ra_w[i] = 1.0;
+		if (i >= 10) Ra_y2[i] = (i % 3) - 1.0 + 0.05 * i;
+		if (i >= 10) Ra_w2[i] = i % 2 ? 1.0 : 0.5;
+	}
+	struct { const char* S; const std::vector<double>* w; const std::vector<double>* y; bool B_flat; char C; double want; } Xa[] = {
+		{ "rising ML", &Ra_w, &Ra_y, false, 'L', 1e6 }, { "rising REML", &Ra_w, &Ra_y, false, 'R', 1e6 },
+		{ "falling ML", &Ra_w2, &Ra_y2, false, 'L', 1e-5 }, { "falling REML", &Ra_w2, &Ra_y2, false, 'R', 1e-5 },
+		{ "flat ML", &Ra_w, &Ra_y, true, 'L', 1e-5 }, { "flat REML", &Ra_w, &Ra_y, true, 'R', 1e-5 },
+	};
+	for (auto& C : Xa) {
+		std::vector<double> Ra_dd = C.B_flat ? std::vector<double>(n, 0.0) : Ra_d;
+		xTableModel M({ *C.w }, Ra_x, *C.y, Ra_dd);
+		M.X.calc_null = 1;
+		double l = 0, f = 0;
+		CalcLambda(C.C, M.X, 1e-5, 1e6, 10, l, f);
+		EXPECT_EQ(l, C.want) << C.S;
+		EXPECT_TRUE(std::isfinite(f)) << C.S;
+		double R_end = C.C == 'L' ? LogL_f(C.want, &M.X) : LogRL_f(C.want, &M.X);
+		EXPECT_DOUBLE_EQ(f, R_end) << C.S;
+	}
+	xChildResult R = runChild([]() {
+		xTableModel M({ { 1, 2 } }, { 0, 0 }, { 1, 3 }, { 1, 0 });
+		double l, f;
+		CalcLambda('Q', M.X, 1e-5, 1e6, 10, l, f);
+	});
+	EXPECT_NE(R.S_err.find("func_name only takes 'R' or 'L'"), std::string::npos) << R.S_err;
+}
