@@ -313,3 +313,200 @@ TEST(GemmaEngine, RatioSearchAtTheBoundsAndOnAFlatLikelihood)
 	});
 	EXPECT_NE(R.S_err.find("func_name only takes 'R' or 'L'"), std::string::npos) << R.S_err;
 }
+
+namespace {
+
+typedef std::vector<std::vector<std::string>> tTable;
+
+tTable readTsv(const std::string& S_path)
+{
+	tTable X;
+	std::ifstream H(S_path);
+	std::string S_line;
+	while (std::getline(H, S_line)) {
+		if (!S_line.empty() && S_line[0] == '#') continue;
+		std::vector<std::string> Sa;
+		std::istringstream H_l(S_line);
+		std::string S_t;
+		while (std::getline(H_l, S_t, '\t')) Sa.push_back(S_t);
+		X.push_back(Sa);
+	}
+	return X;
+}
+
+std::string tmpDir(const char* S_tag)
+{
+	const char* S_base = getenv("TEST_TMPDIR");
+	std::string S = std::string(S_base ? S_base : "/tmp/") + "korvan_gemma_" + S_tag + "_" + std::to_string(getpid());
+	std::string S_cmd = "rm -rf '" + S + "' && mkdir -p '" + S + "'";
+	if (system(S_cmd.c_str())) return "";
+	return S;
+}
+
+/* The analysis on the fixture with GEMMA's relatedness; in the same child,
+ * _doTest of every 50th variant against the object's decomposition, its
+ * results written to "dotest.txt" (variant, lambda, logL, Wald p, score F,
+ * score p, LRT statistic) with the score test of the table engine at the
+ * same lambda */
+struct xGemmaRun {
+	std::string	S_dir, S_err;
+	int			N_status = -1;
+	tTable		X_res;
+	tTable		X_do;
+	tTable		X_reml;		/* REML lambda and log-likelihood of the null model */
+};
+
+const xGemmaRun& gemmaRun()
+{
+	static xGemmaRun X;
+	if (!X.S_dir.empty()) return X;
+	X.S_dir = tmpDir("run");
+	std::string S_dir = X.S_dir;
+	xChildResult R = runChild([=]() {
+		if (chdir(S_dir.c_str())) _exit(9);
+		parseKorvanArgs({}, { "--bed", S_dataDir + "/fx", "--sampvar", S_dataDir + "/fx.pheno", "--pname", "Y",
+			"--cname", "C1,C2", "--cor", S_dataDir + "/fx.cXX.txt.gz", "--gemma", "--thread", "2", "--out", "r" });
+		WORKER()->init(2);
+		cIO* Cp_IO = qzInitDataImpl();
+		Cp_anaFamStr = newFamStr(Cp_IO);
+		Cp_anaFamStr->run();
+		cFemmaAnalysis* Cp = new cFemmaAnalysis(Cp_IO, getCorrelation(Cp_IO));
+		uint32_t n = Cp->sizeAnalysed(), N_cov = Cp_IO->sizeCovar();
+		const std::vector<uint32_t>& Na_idx = Cp->getIndex();
+		double** Ra_design = Cp->getDesign();
+		double R_lr, R_fr;
+		CalcLambda('R', Cp->getEigVal(), Cp->getRotDesign(), *Cp->getRotY(), 1e-5, 1e6, 10, R_lr, R_fr);
+		FILE* H = fopen("nullreml.txt", "w");
+		fprintf(H, "%.10g\t%.10g\n", R_lr, R_fr);
+		fclose(H);
+		H = fopen("dotest.txt", "w");
+		cVariantBlock C_b(Cp_IO, 1);
+		cDiagMatrix M_D(n, Cp->getEigVal().get(), 1);
+		for (uint32_t v = 0; v < Cp_IO->sizeVariant(); v += 50) {
+			C_b.load(v, 1);
+			cStdMatrix M_X(N_cov + 2, n, _sseEmptyMatrix(N_cov + 2, n));
+			for (uint32_t r = 0; r <= N_cov; r++)
+				for (uint32_t a = 0; a < n; a++) M_X.get()[r][a] = Ra_design[r][a];
+			for (uint32_t a = 0; a < n; a++) M_X.get()[N_cov + 1][a] = C_b.codes(0)[Na_idx[a]];
+			_xFemmaRes X_r;
+			cFemmaAnalysis::_doTest(M_X, n, N_cov, Cp->getEigVec(), &M_D, Cp->getLogL0(), 1, Cp->getRotY(),
+				Cp->getRotY2(), &X_r);
+			_xFemmaRes X_f;
+			cFemmaAnalysis::_doTest(M_X, n, N_cov, Cp->getEigVec(), &M_D, Cp->getLogL0(), -1, Cp->getRotY(),
+				Cp->getRotY2(), &X_f);
+			fprintf(H, "v%u\t%.10g\t%.10g\t%.10g\t%.10g\t%.10g\t%.10g\t%d\t%.10g\t%.10g\t%d\t%.10g\n", v,
+				X_r.R_lambda, X_r.R_logL, X_r.R_pWald, X_r.R_fScore, X_r.R_pScore, X_r.R_statLrt, X_r.B_fail,
+				X_f.R_lambda, X_f.R_logL, X_f.B_fail, X_f.R_pWald);
+		}
+		fclose(H);
+		Cp->run();
+		delete Cp;
+	});
+	X.N_status = R.N_status;
+	X.S_err = R.S_err;
+	X.X_res = readTsv(S_dir + "/r.gemma.res");
+	X.X_do = readTsv(S_dir + "/dotest.txt");
+	X.X_reml = readTsv(S_dir + "/nullreml.txt");
+	return X;
+}
+
+double num(const std::string& S) { return S == "NA" ? KORVAN_NAN : atof(S.c_str()); }
+
+} // namespace
+
+TEST(GemmaAnalysis, MatchesGemmaLmm4)
+{
+	const xGemmaRun& X = gemmaRun();
+	ASSERT_EQ(X.N_status, 0) << X.S_err;
+	EXPECT_NE(X.S_err.find("[287] samples used in GEMMA"), std::string::npos) << X.S_err;
+	/* GEMMA's null model: ML log-likelihood -531.654, REML lambda vg / ve */
+	double R_ll0 = 0, R_rl0 = 0;
+	std::ifstream H(S_dataDir + "/gemma_null.txt");
+	std::string S_line;
+	double R_vg = 0, R_ve = 0;
+	while (std::getline(H, S_line)) {
+		size_t N_eq = S_line.find("= ");
+		if (N_eq == std::string::npos) continue;
+		double v = atof(S_line.c_str() + N_eq + 2);
+		if (S_line.find("## MLE log-likelihood") == 0) R_ll0 = v;
+		if (S_line.find("## REMLE log-likelihood") == 0) R_rl0 = v;
+		if (S_line.find("## vg estimate") == 0) R_vg = v;
+		if (S_line.find("## ve estimate") == 0) R_ve = v;
+	}
+	ASSERT_NE(R_ll0, 0);
+	size_t N_p = X.S_err.find("Null lambda (ML) [");
+	ASSERT_NE(N_p, std::string::npos);
+	size_t N_l = X.S_err.find("logL [", N_p);
+	EXPECT_LT(fabs(atof(X.S_err.c_str() + N_l + 6) - R_ll0), 1e-3);
+
+	tTable Xg = readTsv(S_dataDir + "/gemma_assoc.tsv");
+	std::map<std::string, std::vector<double>> Xm_g;
+	for (size_t i = 1; i < Xg.size(); i++) {
+		std::vector<double> Ra;
+		for (size_t k = 1; k < Xg[i].size(); k++) Ra.push_back(atof(Xg[i][k].c_str()));
+		Xm_g[Xg[i][0]] = Ra;
+	}
+	ASSERT_EQ(X.X_res.size(), 2001u);
+	EXPECT_EQ(X.X_res[0].size(), 11u);
+	int N_cmp = 0;
+	for (size_t i = 1; i < X.X_res.size(); i++) {
+		const std::vector<std::string>& Sa = X.X_res[i];
+		ASSERT_EQ(Sa.size(), 11u);
+		/* The monomorphic variant and the one constant over the analysed
+		 * samples have no test */
+		if (Sa[1] == "v4" || Sa[1] == "v9") {
+			for (size_t k = 4; k < 11; k++) EXPECT_EQ(Sa[k], "NA") << Sa[1];
+			continue;
+		}
+		ASSERT_EQ(Xm_g.count(Sa[1]), 1u);
+		const std::vector<double>& G = Xm_g[Sa[1]];
+		/* column, GEMMA value (beta, se, logl_H1, l_remle, l_mle, p_wald,
+		 * p_lrt, p_score), relative tolerance */
+		struct { size_t k; double want; double tol; } Xa[] = {
+			{ 4, G[3], 1e-4 }, { 6, G[5], 1e-4 }, { 8, G[6], 1e-4 }, { 10, G[7], 1e-4 },
+		};
+		for (auto& C : Xa) EXPECT_LT(relDiff(num(Sa[C.k]), C.want), C.tol) << Sa[1] << " column " << C.k;
+		/* The LRT statistic against GEMMA's log-likelihoods (printed to
+		 * six or seven digits) */
+		EXPECT_LT(fabs(num(Sa[7]) - 2.0 * (G[2] - R_ll0)), 2e-3) << Sa[1];
+		N_cmp++;
+	}
+	EXPECT_EQ(N_cmp, 1998);
+
+	/* GEMMA's REML fit of the null model: lambda = vg / ve (each printed
+	 * to six digits) and its log-likelihood */
+	ASSERT_GT(R_ve, 0);
+	ASSERT_EQ(X.X_reml.size(), 1u);
+	EXPECT_LT(relDiff(num(X.X_reml[0][0]), R_vg / R_ve), 2e-5);
+	EXPECT_LT(fabs(num(X.X_reml[0][1]) - R_rl0), 1e-3);
+}
+
+TEST(GemmaAnalysis, SingleTestAgreesWithTheVariantTests)
+{
+	const xGemmaRun& X = gemmaRun();
+	ASSERT_EQ(X.N_status, 0) << X.S_err;
+	std::map<std::string, const std::vector<std::string>*> Xm_row;
+	for (size_t i = 1; i < X.X_res.size(); i++) Xm_row[X.X_res[i][1]] = &X.X_res[i];
+	ASSERT_EQ(X.X_do.size(), 40u);
+	for (auto& Sa : X.X_do) {
+		ASSERT_EQ(Sa.size(), 12u);
+		const std::vector<std::string>& Sr = *Xm_row.at(Sa[0]);
+		if (Sr[4] == "NA") {
+			EXPECT_EQ(Sa[7], "1") << Sa[0];
+			EXPECT_EQ(Sa[10], "1") << Sa[0];
+			continue;
+		}
+		EXPECT_EQ(Sa[7], "0") << Sa[0];
+		/* Newton on the REML ratio and the grid search meet; at the same
+		 * ratio the Wald p-values agree (same F and degrees of freedom) */
+		EXPECT_LT(relDiff(num(Sa[1]), num(Sr[4])), 1e-4) << Sa[0];
+		EXPECT_LT(relDiff(num(Sa[3]), num(Sr[6])), 1e-4) << Sa[0];
+		/* The likelihood ratio is between ML fits, as in the table */
+		EXPECT_LT(fabs(num(Sa[6]) - num(Sr[7])), 1e-6 + 1e-5 * num(Sr[7])) << Sa[0];
+		/* The lambda-only form gives the same fit and no statistics */
+		EXPECT_EQ(Sa[10], "0");
+		EXPECT_EQ(Sa[8], Sa[1]);
+		EXPECT_EQ(Sa[9], Sa[2]);
+		EXPECT_EQ(Sa[11], "nan");
+	}
+}
