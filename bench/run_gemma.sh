@@ -1,0 +1,44 @@
+#!/bin/bash
+# The exact mixed-model association (--gemma) against GEMMA -lmm 4 (Debian
+# package gemma 0.98.5) on the same seeded fileset (plink1.9 --simulate),
+# a seeded quantitative trait, two covariates and the same relatedness
+# matrix: GEMMA's `-gk 1` matrix, made once (not timed), read by korvan
+# with --cor and by GEMMA with -k.  Both times include reading the data
+# and the matrix, the eigendecomposition, the null fit and the Wald, LRT
+# and score tests of every variant.  GEMMA's per-variant work runs on one
+# thread (OPENBLAS_NUM_THREADS=THREADS only speeds its decomposition and
+# rotations); korvan runs on THREADS pool threads.
+#   N_SAMP (2000), N_VAR (50000), THREADS (4), REPS (1)
+set -eu
+cd "$(dirname "$0")/.."
+N_SAMP=${N_SAMP:-2000}
+N_VAR=${N_VAR:-50000}
+THREADS=${THREADS:-4}
+REPS=${REPS:-1}
+WORK=${WORK:-/tmp/korvan_bench_gemma}
+. bench/lib.sh
+bench_prepare
+command -v gemma >/dev/null || apt-get install -y gemma >/dev/null
+bench_simulate "$N_SAMP" "$N_VAR"
+# trait and covariates, seeded
+awk 'BEGIN { srand(11); print "FID IID Y C1 C2" } { u = rand(); v = rand(); c1 = rand(); c2 = int(20 + 40 * rand())
+	printf "%s %s %.6f %.6f %d\n", $1, $2, 0.5 * c1 + sqrt(-2 * log(u + 1e-12)) * cos(6.283185307 * v), c1, c2 }' \
+	"$WORK/sim.fam" >"$WORK/traits.txt"
+mkdir -p "$WORK/g"
+cp "$WORK/sim.bed" "$WORK/sim.bim" "$WORK/g/"
+paste -d' ' <(cut -d' ' -f1-5 "$WORK/sim.fam") <(awk 'NR > 1 { print $3 }' "$WORK/traits.txt") >"$WORK/g/sim.fam"
+awk 'NR > 1 { print 1, $4, $5 }' "$WORK/traits.txt" >"$WORK/g/cov.txt"
+cd "$WORK/g"
+[ -f output/k.cXX.txt ] && [ "$(cat k.size 2>/dev/null)" = "$N_SAMP $N_VAR" ] || {
+	gemma -bfile sim -gk 1 -o k >/dev/null 2>&1
+	echo "$N_SAMP $N_VAR" >k.size
+}
+export OPENBLAS_NUM_THREADS=$THREADS
+read -r T_PEER M_PEER < <(best gemma -bfile sim -k output/k.cXX.txt -c cov.txt -lmm 4 -lmax 1e6 -notsnp -miss 1 -o l4)
+cd - >/dev/null
+read -r T_OURS M_OURS < <(best build/korvan --bed "$WORK/sim" --sampvar "$WORK/traits.txt" --pname Y \
+	--cname C1,C2 --cor "$WORK/g/output/k.cXX.txt" --gemma --thread "$THREADS" --out "$WORK/res")
+echo "--gemma, $N_SAMP samples x $N_VAR variants, 2 covariates, --thread $THREADS"
+echo "korvan: ${T_OURS}s, peak ${M_OURS} KiB"
+echo "$(gemma 2>&1 | head -1 | cut -c1-40): -lmm 4 ${T_PEER}s, peak ${M_PEER} KiB (one thread per variant fit, OPENBLAS_NUM_THREADS=$THREADS)"
+echo "ratio (ours / GEMMA): $(ratio "$T_OURS" "$T_PEER")"
