@@ -3,11 +3,14 @@
 //    computed with numpy (tests/data/gemma/engine.txt, make_fixture.py) at
 //    five variance ratios; K = 0 gives the least-squares residual sums; a
 //    repeated memoised request computes nothing;
+//  - the trace of the memoised form under --verbose;
 //  - the variance-ratio search on likelihoods that rise or fall over the
-//    whole range, or are flat;
+//    whole range, or are flat, and one whose interior maximum loses to an
+//    end;
 //  - the analysis on the related fixture with GEMMA's relatedness against
 //    GEMMA 0.98.5 -lmm 4 (make_gemma.sh): REML lambda, Wald, LRT and score
-//    p-values, the null fit; untestable variants give NA rows;
+//    p-values, the Wald beta and se, the ML and REML null fits; untestable
+//    variants give NA rows;
 //  - the single test _doTest against the rows of run().
 #include <gtest/gtest.h>
 #include "analyses/gemma.h"
@@ -258,6 +261,52 @@ TEST(GemmaEngine, MemoisedFormMatchesDenseProjection)
 	}
 }
 
+TEST(GemmaEngine, TraceShowsEachValueComputedOnce)
+{
+	const xEngineRef& E = engineRef();
+	char S_tmp[] = "/tmp/korvan_gemma_trace_XXXXXX";
+	ASSERT_NE(mkdtemp(S_tmp), nullptr);
+	std::string S_dir = S_tmp;
+	xChildResult R = runChild([&]() {
+		if (chdir(S_dir.c_str())) _exit(9);
+		parseKorvanArgs({}, { "--verbose", "--out", "tr" });
+		xMemoModel M(E, false);
+		M.G.N_trace = 0;
+		std::map<std::string, std::vector<std::vector<double>>> Xm_s;
+		std::map<std::string, double> Xm_c;
+		for (const char* S : { "wPw", "yPw", "yPy", "wPPw", "yPPw", "yPPy", "wPPPw", "yPPPw", "yPPPy", "trP", "trPP" })
+			Xm_s[S];
+		M.G.Xp_store = &Xm_s;
+		M.G.Xp_cache0 = &Xm_c;
+		double* h = M.V_h.get();
+		for (uint32_t i = 0; i < M.V_h.size(); i++) h[i] = 1.0 / (0.7 * E.d[i] + 1.0);
+		getRcsv(0, GEMMA_NOLEVEL, 0, "wPw", 0, &M.G);
+		getRcsv(0, GEMMA_NOLEVEL, 0, "wPw", 0, &M.G);
+		getRcsv(3, 2, 3, "yPw", 0, &M.G);
+		getRcsv(3, 2, 3, "yPw", 0, &M.G);
+		M.G.Xp_store = NULL;
+		M.G.Xp_cache0 = NULL;
+	});
+	std::string S_rm = "rm -rf '" + S_dir + "'";
+	if (system(S_rm.c_str())) {}
+	ASSERT_EQ(R.N_status, 0) << R.S_err;
+	auto count = [&](const std::string& S_pat) {
+		size_t N = 0;
+		for (size_t p = R.S_err.find(S_pat); p != std::string::npos; p = R.S_err.find(S_pat, p + 1)) N++;
+		return N;
+	};
+	/* the level-0 value: computed once, then taken from the cache */
+	EXPECT_EQ(count("ww0[0,0] = "), 1u) << R.S_err;
+	EXPECT_NE(R.S_err.find("wPw (0,-1,0) = "), std::string::npos);
+	EXPECT_GE(count(" (cached)"), 1u);
+	EXPECT_EQ(count(" (calc)"), count("0[") ) << "every level-0 computation traces itself";
+	/* the level-2 value: one descent, the second request answered from
+	 * the store */
+	EXPECT_EQ(count("get(yPw,3,2,3)"), 1u) << R.S_err;
+	EXPECT_EQ(count("yPw (3,2,3)"), 2u);
+	EXPECT_EQ(count("ywN[3,2,3] = "), 1u);
+}
+
 TEST(GemmaEngine, ZeroRelatednessGivesLeastSquaresResiduals)
 {
 	const xEngineRef& E = engineRef();
@@ -275,7 +324,7 @@ TEST(GemmaEngine, ZeroRelatednessGivesLeastSquaresResiduals)
 	EXPECT_LT(relDiff(G.G.R_P0yy, E.R_rssNull), 1e-12);
 }
 
-TEST(GemmaEngine, RatioSearchAtTheBoundsAndOnAFlatLikelihood)
+TEST(GemmaEngine, RatioSearchBoundsFlatLikelihoodAndEndComparison)
 {
 	/* Rotated data of 20 samples: ten components of eigenvalue 5, ten of
 	 * 0; one fixed-effect row.  y on the first ten and the design row on
@@ -305,6 +354,30 @@ TEST(GemmaEngine, RatioSearchAtTheBoundsAndOnAFlatLikelihood)
 		EXPECT_TRUE(std::isfinite(f)) << C.S;
 		double R_end = C.C == 'L' ? LogL_f(C.want, &M.X) : LogRL_f(C.want, &M.X);
 		EXPECT_DOUBLE_EQ(f, R_end) << C.S;
+	}
+	/* A likelihood with an interior maximum that the lower end exceeds:
+	 * the bracket is refined, then the end value wins */
+	{
+		std::vector<double> d = { 0, 0, 0, 55617.28448097442, 937.512818105008, 1318.880762414319,
+			681.4225554617232, 23.598781257410696, 18164.78720242634, 160.94274305421638 };
+		std::vector<double> y2 = { 0, 1.0049364167643131, 0.0029007002407923817, 0.8525019135849187,
+			0.018922824958603618, 0.0062542866944637265, 1.0874005170676355, 51.34660759313201,
+			0.05888960710434753, 40.98553037403476 };
+		std::vector<double> y, w(d.size(), 0.0), x(d.size(), 0.0);
+		for (double v : y2) y.push_back(std::sqrt(v));
+		w[0] = 1;
+		xTableModel M({ w }, x, y, d);
+		M.X.calc_null = 1;
+		/* the derivative brackets an interior root */
+		int N_br = 0;
+		double R_step = std::log(1e11) / 10;
+		for (int i = 0; i < 10; i++)
+			N_br += LogL_dev1(1e-5 * std::exp(R_step * i), &M.X) * LogL_dev1(1e-5 * std::exp(R_step * (i + 1)), &M.X) <= 0;
+		EXPECT_GT(N_br, 0);
+		double l = 0, f = 0;
+		CalcLambda('L', M.X, 1e-5, 1e6, 10, l, f);
+		EXPECT_EQ(l, 1e-5);
+		EXPECT_DOUBLE_EQ(f, LogL_f(1e-5, &M.X));
 	}
 	xChildResult R = runChild([]() {
 		xTableModel M({ { 1, 2 } }, { 0, 0 }, { 1, 3 }, { 1, 0 });
@@ -354,6 +427,7 @@ struct xGemmaRun {
 	tTable		X_res;
 	tTable		X_do;
 	tTable		X_reml;		/* REML lambda and log-likelihood of the null model */
+	tTable		X_beta;		/* every 50th variant: lambda, beta, se (table engine) */
 };
 
 const xGemmaRun& gemmaRun()
@@ -380,6 +454,7 @@ const xGemmaRun& gemmaRun()
 		fprintf(H, "%.10g\t%.10g\n", R_lr, R_fr);
 		fclose(H);
 		H = fopen("dotest.txt", "w");
+		FILE* Hb = fopen("beta.txt", "w");
 		cVariantBlock C_b(Cp_IO, 1);
 		cDiagMatrix M_D(n, Cp->getEigVal().get(), 1);
 		for (uint32_t v = 0; v < Cp_IO->sizeVariant(); v += 50) {
@@ -394,11 +469,29 @@ const xGemmaRun& gemmaRun()
 			_xFemmaRes X_f;
 			cFemmaAnalysis::_doTest(M_X, n, N_cov, Cp->getEigVec(), &M_D, Cp->getLogL0(), -1, Cp->getRotY(),
 				Cp->getRotY2(), &X_f);
+			/* The table engine on the rotated genotypes: Wald beta and se
+			 * at the REML ratio */
+			{
+				std::vector<double> x(n, 0.0), yv(Cp->getRotY()->get(), Cp->getRotY()->get() + n);
+				double** E = Cp->getEigVec();
+				for (uint32_t k = 0; k < n; k++)
+					for (uint32_t a = 0; a < n; a++) x[k] += E[k][a] * M_X.get()[N_cov + 1][a];
+				std::vector<std::vector<double>> W;
+				for (uint32_t r = 0; r <= N_cov; r++)
+					W.emplace_back(Cp->getRotDesign().get()[r], Cp->getRotDesign().get()[r] + n);
+				std::vector<double> d(Cp->getEigVal().get(), Cp->getEigVal().get() + n);
+				xTableModel M(W, x, yv, d);
+				double l, f, b, se, p, F;
+				CalcLambda('R', M.X, 1e-5, 1e6, 10, l, f);
+				CalcRLWald(l, M.X, b, se, p, F);
+				fprintf(Hb, "v%u\t%.10g\t%.10g\t%.10g\n", v, l, b, se);
+			}
 			fprintf(H, "v%u\t%.10g\t%.10g\t%.10g\t%.10g\t%.10g\t%.10g\t%d\t%.10g\t%.10g\t%d\t%.10g\n", v,
 				X_r.R_lambda, X_r.R_logL, X_r.R_pWald, X_r.R_fScore, X_r.R_pScore, X_r.R_statLrt, X_r.B_fail,
 				X_f.R_lambda, X_f.R_logL, X_f.B_fail, X_f.R_pWald);
 		}
 		fclose(H);
+		fclose(Hb);
 		Cp->run();
 		delete Cp;
 	});
@@ -407,6 +500,7 @@ const xGemmaRun& gemmaRun()
 	X.X_res = readTsv(S_dir + "/r.gemma.res");
 	X.X_do = readTsv(S_dir + "/dotest.txt");
 	X.X_reml = readTsv(S_dir + "/nullreml.txt");
+	X.X_beta = readTsv(S_dir + "/beta.txt");
 	return X;
 }
 
@@ -472,6 +566,17 @@ TEST(GemmaAnalysis, MatchesGemmaLmm4)
 		N_cmp++;
 	}
 	EXPECT_EQ(N_cmp, 1998);
+
+	/* Effect sizes of the Wald test: GEMMA counts the other allele of
+	 * some variants, so |beta| and se */
+	ASSERT_EQ(X.X_beta.size(), 40u);
+	for (auto& Sa : X.X_beta) {
+		if (Sa[0] == "v4" || Sa[0] == "v9") continue;
+		const std::vector<double>& G = Xm_g.at(Sa[0]);
+		EXPECT_LT(relDiff(num(Sa[1]), G[3]), 1e-4) << Sa[0];
+		EXPECT_LT(relDiff(fabs(num(Sa[2])), fabs(G[0])), 1e-4) << Sa[0];
+		EXPECT_LT(relDiff(num(Sa[3]), G[1]), 1e-4) << Sa[0];
+	}
 
 	/* GEMMA's REML fit of the null model: lambda = vg / ve (each printed
 	 * to six digits) and its log-likelihood */
