@@ -71,6 +71,22 @@ void CalcUab(const cStdMatrix& M_W, const cVector& V_y, const cVector& V_x, cStd
 
 namespace {
 
+/* One projection step of the second- and third-power forms, for rows A
+ * and C paired with the projected row k: base is the form of (A, C), kk2,
+ * kk3 those of (k, k), A1..A3 and C1..C3 those of (A, k) and (C, k), s the
+ * pivot wPw(k, k), all one level below */
+inline double step2(double base, double kk2, double A1, double C1, double A2, double C2, double s)
+{
+	return base + kk2 * A1 * C1 / (s * s) - (A1 * C2 + C1 * A2) / s;
+}
+
+inline double step3(double base, double kk2, double kk3, double A1, double C1, double A2, double C2,
+	double A3, double C3, double s)
+{
+	return base - kk2 * kk2 * A1 * C1 / (s * s * s) - (C3 * A1 + A3 * C1 + A2 * C2) / s +
+		((A1 * C2 + C1 * A2) * kk2 + kk3 * A1 * C1) / (s * s);
+}
+
 void recurP(uint32_t N_c, double** P)
 {
 	for (uint32_t p = 1; p <= N_c + 1; p++)
@@ -92,8 +108,7 @@ void recurPP(uint32_t N_c, double** P, double** PP)
 				uint32_t bp = GetabIndex(b, p, N_c), pp = GetabIndex(p, p, N_c);
 				const double* q = P[p - 1];
 				const double* r = PP[p - 1];
-				PP[p][ab] = r[ab] + q[ap] * q[bp] * r[pp] / (q[pp] * q[pp]) -
-					(q[ap] * r[bp] + q[bp] * r[ap]) / q[pp];
+				PP[p][ab] = step2(r[ab], r[pp], q[ap], q[bp], r[ap], r[bp], q[pp]);
 			}
 }
 
@@ -107,10 +122,7 @@ void recurPPP(uint32_t N_c, double** P, double** PP, double** PPP)
 				const double* q = P[p - 1];
 				const double* r = PP[p - 1];
 				const double* s = PPP[p - 1];
-				double d = q[pp];
-				PPP[p][ab] = s[ab] - q[ap] * q[bp] * r[pp] * r[pp] / (d * d * d) -
-					(q[ap] * s[bp] + q[bp] * s[ap] + r[ap] * r[bp]) / d +
-					(q[ap] * r[bp] * r[pp] + q[bp] * r[ap] * r[pp] + q[ap] * q[bp] * s[pp]) / (d * d);
+				PPP[p][ab] = step3(s[ab], r[pp], s[pp], q[ap], q[bp], r[ap], r[bp], s[ap], s[bp], q[pp]);
 			}
 }
 
@@ -675,22 +687,17 @@ double wwN(uint32_t a, uint32_t k, uint32_t c, const char*, uint32_t D, _xGemma*
 double w2wN(uint32_t a, uint32_t k, uint32_t c, const char*, uint32_t D, _xGemma* S)
 {
 	double s = below("wPw", k, k, k, D, S);
-	double ak = below("wPw", a, k, k, D, S), ck = below("wPw", c, k, k, D, S);
-	double ak2 = below("wPPw", a, k, k, D, S), ck2 = below("wPPw", c, k, k, D, S);
-	double kk2 = below("wPPw", k, k, k, D, S);
-	double v = below("wPPw", a, k, c, D, S) + kk2 * ak * ck / (s * s) - (ak * ck2 + ck * ak2) / s;
+	double v = step2(below("wPPw", a, k, c, D, S), below("wPPw", k, k, k, D, S), below("wPw", a, k, k, D, S),
+		below("wPw", c, k, k, D, S), below("wPPw", a, k, k, D, S), below("wPPw", c, k, k, D, S), s);
 	return traceN("w2wN", a, k, c, v, S);
 }
 
 double w3wN(uint32_t a, uint32_t k, uint32_t c, const char*, uint32_t D, _xGemma* S)
 {
 	double s = below("wPw", k, k, k, D, S);
-	double ak = below("wPw", a, k, k, D, S), ck = below("wPw", c, k, k, D, S);
-	double ak2 = below("wPPw", a, k, k, D, S), ck2 = below("wPPw", c, k, k, D, S);
-	double ak3 = below("wPPPw", a, k, k, D, S), ck3 = below("wPPPw", c, k, k, D, S);
-	double kk2 = below("wPPw", k, k, k, D, S), kk3 = below("wPPPw", k, k, k, D, S);
-	double v = below("wPPPw", a, k, c, D, S) - kk2 * kk2 * ak * ck / (s * s * s) -
-		(ck3 * ak + ak3 * ck + ak2 * ck2) / s + ((ak * ck2 + ck * ak2) * kk2 + kk3 * ak * ck) / (s * s);
+	double v = step3(below("wPPPw", a, k, c, D, S), below("wPPw", k, k, k, D, S), below("wPPPw", k, k, k, D, S),
+		below("wPw", a, k, k, D, S), below("wPw", c, k, k, D, S), below("wPPw", a, k, k, D, S),
+		below("wPPw", c, k, k, D, S), below("wPPPw", a, k, k, D, S), below("wPPPw", c, k, k, D, S), s);
 	return traceN("w3wN", a, k, c, v, S);
 }
 
@@ -701,25 +708,21 @@ double ywN(uint32_t a, uint32_t k, uint32_t c, const char*, uint32_t D, _xGemma*
 	return traceN("ywN", a, k, c, v, S);
 }
 
+/* For the phenotype's forms the first row is y: (y, k) pairs */
 double y2wN(uint32_t a, uint32_t k, uint32_t c, const char*, uint32_t D, _xGemma* S)
 {
 	double s = below("wPw", k, k, k, D, S);
-	double yk = below("yPw", a, k, k, D, S), ck = below("wPw", c, k, k, D, S);
-	double yk2 = below("yPPw", a, k, k, D, S), ck2 = below("wPPw", c, k, k, D, S);
-	double kk2 = below("wPPw", k, k, k, D, S);
-	double v = below("yPPw", a, k, c, D, S) + kk2 * yk * ck / (s * s) - (yk * ck2 + ck * yk2) / s;
+	double v = step2(below("yPPw", a, k, c, D, S), below("wPPw", k, k, k, D, S), below("yPw", a, k, k, D, S),
+		below("wPw", c, k, k, D, S), below("yPPw", a, k, k, D, S), below("wPPw", c, k, k, D, S), s);
 	return traceN("y2wN", a, k, c, v, S);
 }
 
 double y3wN(uint32_t a, uint32_t k, uint32_t c, const char*, uint32_t D, _xGemma* S)
 {
 	double s = below("wPw", k, k, k, D, S);
-	double yk = below("yPw", a, k, k, D, S), ck = below("wPw", c, k, k, D, S);
-	double yk2 = below("yPPw", a, k, k, D, S), ck2 = below("wPPw", c, k, k, D, S);
-	double yk3 = below("yPPPw", a, k, k, D, S), ck3 = below("wPPPw", c, k, k, D, S);
-	double kk2 = below("wPPw", k, k, k, D, S), kk3 = below("wPPPw", k, k, k, D, S);
-	double v = below("yPPPw", a, k, c, D, S) - kk2 * kk2 * yk * ck / (s * s * s) -
-		(ck3 * yk + yk3 * ck + yk2 * ck2) / s + ((yk * ck2 + ck * yk2) * kk2 + kk3 * yk * ck) / (s * s);
+	double v = step3(below("yPPPw", a, k, c, D, S), below("wPPw", k, k, k, D, S), below("wPPPw", k, k, k, D, S),
+		below("yPw", a, k, k, D, S), below("wPw", c, k, k, D, S), below("yPPw", a, k, k, D, S),
+		below("wPPw", c, k, k, D, S), below("yPPPw", a, k, k, D, S), below("wPPPw", c, k, k, D, S), s);
 	return traceN("y3wN", a, k, c, v, S);
 }
 
@@ -731,12 +734,12 @@ double yyN(uint32_t a, uint32_t k, uint32_t c, const char*, uint32_t D, _xGemma*
 	return traceN("yyN", a, k, c, v, S);
 }
 
+/* y'PPy and y'PPPy: both rows are y (a = c) */
 double y2yN(uint32_t a, uint32_t k, uint32_t c, const char*, uint32_t D, _xGemma* S)
 {
 	double s = below("wPw", k, k, k, D, S);
 	double yk = below("yPw", a, k, k, D, S), yk2 = below("yPPw", c, k, k, D, S);
-	double kk2 = below("wPPw", k, k, k, D, S);
-	double v = below("yPPy", a, k, c, D, S) + yk * yk * kk2 / (s * s) - 2.0 * yk2 * yk / s;
+	double v = step2(below("yPPy", a, k, c, D, S), below("wPPw", k, k, k, D, S), yk, yk, yk2, yk2, s);
 	return traceN("y2yN", a, k, c, v, S);
 }
 
@@ -745,9 +748,8 @@ double y3yN(uint32_t a, uint32_t k, uint32_t c, const char*, uint32_t D, _xGemma
 	double s = below("wPw", k, k, k, D, S);
 	double yk = below("yPw", a, k, k, D, S), yk2 = below("yPPw", a, k, k, D, S);
 	double yk3 = below("yPPPw", a, k, k, D, S);
-	double kk2 = below("wPPw", k, k, k, D, S), kk3 = below("wPPPw", k, k, k, D, S);
-	double v = below("yPPPy", a, k, c, D, S) - kk2 * kk2 * yk * yk / (s * s * s) -
-		(2.0 * yk3 * yk + yk2 * yk2) / s + (2.0 * yk2 * yk * kk2 + kk3 * yk * yk) / (s * s);
+	double v = step3(below("yPPPy", a, k, c, D, S), below("wPPw", k, k, k, D, S), below("wPPPw", k, k, k, D, S),
+		yk, yk, yk2, yk2, yk3, yk3, s);
 	return traceN("y3yN", a, k, c, v, S);
 }
 

@@ -124,6 +124,19 @@ struct xMemoModel {
 	cStdMatrix	M_W;
 	cVector		V_y, V_y2, V_d, V_h;
 	_xGemma		G;
+	/* A store and a level-0 cache for direct getRcsv calls */
+	std::map<std::string, std::vector<std::vector<double>>>	Xm_s;
+	std::map<std::string, double>	Xm_c;
+
+	void	openStore()
+	{
+		Xm_s.clear();
+		Xm_c.clear();
+		for (const char* S : { "wPw", "yPw", "yPy", "wPPw", "yPPw", "yPPy", "wPPPw", "yPPPw", "yPPPy", "trP", "trPP" })
+			Xm_s[S];
+		G.Xp_store = &Xm_s;
+		G.Xp_cache0 = &Xm_c;
+	}
 
 	xMemoModel(const xEngineRef& E, bool B_ml, const std::vector<double>* Rp_d = NULL)
 	{
@@ -229,12 +242,7 @@ TEST(GemmaEngine, MemoisedFormMatchesDenseProjection)
 		};
 		for (auto& C : Xa) EXPECT_LT(relDiff(C.got, C.want), 1e-9) << C.S << " at lambda " << l;
 		/* Quantities test() does not keep, asked directly */
-		std::map<std::string, std::vector<std::vector<double>>> Xm_s;
-		std::map<std::string, double> Xm_c;
-		for (const char* S : { "wPw", "yPw", "yPy", "wPPw", "yPPw", "yPPy", "wPPPw", "yPPPw", "yPPPy", "trP", "trPP" })
-			Xm_s[S];
-		M.G.Xp_store = &Xm_s;
-		M.G.Xp_cache0 = &Xm_c;
+		M.openStore();
 		uint32_t t = M.G.N_R - 1;
 		EXPECT_LT(relDiff(getRcsv(t, t, t, "yPPPy", 0, &M.G), Rf[2]), 1e-9);
 		EXPECT_LT(relDiff(getRcsv(t, t, t, "trPP", 0, &M.G), Rf[6]), 1e-9);
@@ -244,8 +252,8 @@ TEST(GemmaEngine, MemoisedFormMatchesDenseProjection)
 		/* A repeated request computes nothing: the store and the level-0
 		 * cache stay as they were, and the value is the same */
 		auto count = [&]() {
-			size_t N = Xm_c.size();
-			for (auto& X : Xm_s)
+			size_t N = M.Xm_c.size();
+			for (auto& X : M.Xm_s)
 				for (auto& Ra : X.second)
 					for (double v : Ra) N += !std::isnan(v);
 			return N;
@@ -272,12 +280,7 @@ TEST(GemmaEngine, TraceShowsEachValueComputedOnce)
 		parseKorvanArgs({}, { "--verbose", "--out", "tr" });
 		xMemoModel M(E, false);
 		M.G.N_trace = 0;
-		std::map<std::string, std::vector<std::vector<double>>> Xm_s;
-		std::map<std::string, double> Xm_c;
-		for (const char* S : { "wPw", "yPw", "yPy", "wPPw", "yPPw", "yPPy", "wPPPw", "yPPPw", "yPPPy", "trP", "trPP" })
-			Xm_s[S];
-		M.G.Xp_store = &Xm_s;
-		M.G.Xp_cache0 = &Xm_c;
+		M.openStore();
 		double* h = M.V_h.get();
 		for (uint32_t i = 0; i < M.V_h.size(); i++) h[i] = 1.0 / (0.7 * E.d[i] + 1.0);
 		getRcsv(0, GEMMA_NOLEVEL, 0, "wPw", 0, &M.G);
