@@ -20,10 +20,29 @@ WORK=${WORK:-/tmp/korvan_bench_gemma}
 bench_prepare
 command -v gemma >/dev/null || apt-get install -y gemma >/dev/null
 bench_simulate "$N_SAMP" "$N_VAR"
-# trait and covariates, seeded
-awk 'BEGIN { srand(11); print "FID IID Y C1 C2" } { u = rand(); v = rand(); c1 = rand(); c2 = int(20 + 40 * rand())
-	printf "%s %s %.6f %.6f %d\n", $1, $2, 0.5 * c1 + sqrt(-2 * log(u + 1e-12)) * cos(6.283185307 * v), c1, c2 }' \
-	"$WORK/sim.fam" >"$WORK/traits.txt"
+# trait and covariates, seeded: a polygenic trait (the first 1,000
+# variants with normal effects, h^2 0.5), so that the variance ratios lie
+# inside the search range and every fit does its whole search
+/usr/bin/python3 - "$WORK/sim" "$WORK/traits.txt" <<'PY'
+import sys
+import numpy as np
+pre, out = sys.argv[1], sys.argv[2]
+fam = [l.split()[:2] for l in open(pre + ".fam")]
+n = len(fam); nb = (n + 3) // 4; m = 1000
+raw = np.fromfile(pre + ".bed", dtype=np.uint8, offset=3, count=nb * m).reshape(m, nb)
+codes = np.stack([(raw >> (2 * k)) & 3 for k in range(4)], axis=2).reshape(m, nb * 4)[:, :n]
+g = np.choose(codes, [2.0, 0.0, 1.0, 0.0])        # 00 hom A1, 10 het, 11 hom A2, 01 missing
+g = (g - g.mean(1, keepdims=True)).T
+rng = np.random.default_rng(11)
+gv = g @ rng.normal(0, 1, m)
+gv /= gv.std()
+c1 = rng.normal(0, 1, n); c2 = rng.integers(20, 60, n)
+y = 0.5 * c1 + gv + rng.normal(0, 1, n)
+with open(out, "w") as h:
+    h.write("FID IID Y C1 C2\n")
+    for i in range(n):
+        h.write("%s %s %.6f %.6f %d\n" % (fam[i][0], fam[i][1], y[i], c1[i], c2[i]))
+PY
 mkdir -p "$WORK/g"
 cp "$WORK/sim.bed" "$WORK/sim.bim" "$WORK/g/"
 paste -d' ' <(cut -d' ' -f1-5 "$WORK/sim.fam") <(awk 'NR > 1 { print $3 }' "$WORK/traits.txt") >"$WORK/g/sim.fam"

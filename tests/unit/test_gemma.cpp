@@ -431,6 +431,12 @@ struct xGemmaRun {
 	tTable		X_do;
 	tTable		X_reml;		/* REML lambda and log-likelihood of the null model */
 	tTable		X_beta;		/* every 50th variant: lambda, beta, se (table engine) */
+	~xGemmaRun()
+	{
+		if (S_dir.empty()) return;
+		std::string S_rm = "rm -rf '" + S_dir + "'";
+		if (system(S_rm.c_str())) {}
+	}
 };
 
 const xGemmaRun& gemmaRun()
@@ -617,4 +623,56 @@ TEST(GemmaAnalysis, SingleTestAgreesWithTheVariantTests)
 		EXPECT_EQ(Sa[9], Sa[2]);
 		EXPECT_EQ(Sa[11], "nan");
 	}
+}
+
+TEST(GemmaAnalysis, SingleTestByMaximumLikelihoodMatchesGemma)
+{
+	std::string S_dir = tmpDir("ml");
+	xChildResult R = runChild([=]() {
+		if (chdir(S_dir.c_str())) _exit(9);
+		parseKorvanArgs({}, { "--bed", S_dataDir + "/fx", "--sampvar", S_dataDir + "/fx.pheno", "--pname", "Y",
+			"--cname", "C1,C2", "--cor", S_dataDir + "/fx.cXX.txt.gz", "--gemma", "--ml", "--out", "r" });
+		cIO* Cp_IO = qzInitDataImpl();
+		Cp_anaFamStr = newFamStr(Cp_IO);
+		Cp_anaFamStr->run();
+		cFemmaAnalysis* Cp = new cFemmaAnalysis(Cp_IO, getCorrelation(Cp_IO));
+		uint32_t n = Cp->sizeAnalysed(), N_cov = Cp_IO->sizeCovar();
+		cVariantBlock C_b(Cp_IO, 1);
+		cDiagMatrix M_D(n, Cp->getEigVal().get(), 1);
+		FILE* H = fopen("ml.txt", "w");
+		for (uint32_t v = 10; v < Cp_IO->sizeVariant(); v += 100) {
+			C_b.load(v, 1);
+			cStdMatrix M_X(N_cov + 2, n, _sseEmptyMatrix(N_cov + 2, n));
+			for (uint32_t r = 0; r <= N_cov; r++)
+				for (uint32_t a = 0; a < n; a++) M_X.get()[r][a] = Cp->getDesign()[r][a];
+			for (uint32_t a = 0; a < n; a++) M_X.get()[N_cov + 1][a] = C_b.codes(0)[Cp->getIndex()[a]];
+			_xFemmaRes X_r;
+			cFemmaAnalysis::_doTest(M_X, n, N_cov, Cp->getEigVec(), &M_D, Cp->getLogL0(), 1, Cp->getRotY(),
+				Cp->getRotY2(), &X_r);
+			fprintf(H, "v%u\t%.10g\t%.10g\t%.10g\t%d\n", v, X_r.R_lambda, X_r.R_logL, X_r.R_statLrt, X_r.B_fail);
+		}
+		fclose(H);
+		delete Cp;
+	});
+	ASSERT_EQ(R.N_status, 0) << R.S_err;
+	tTable Xg = readTsv(S_dataDir + "/gemma_assoc.tsv");
+	std::map<std::string, std::vector<double>> Xm_g;
+	for (size_t i = 1; i < Xg.size(); i++) {
+		std::vector<double> Ra;
+		for (size_t k = 1; k < Xg[i].size(); k++) Ra.push_back(atof(Xg[i][k].c_str()));
+		Xm_g[Xg[i][0]] = Ra;
+	}
+	tTable X = readTsv(S_dir + "/ml.txt");
+	ASSERT_EQ(X.size(), 20u);
+	for (auto& Sa : X) {
+		const std::vector<double>& G = Xm_g.at(Sa[0]);
+		EXPECT_EQ(Sa[4], "0");
+		/* ML ratio (l_mle) and the maximised log-likelihood (logl_H1),
+		 * no log-determinant term; the LRT from that same likelihood */
+		EXPECT_LT(relDiff(num(Sa[1]), G[4]), 1e-4) << Sa[0];
+		EXPECT_LT(fabs(num(Sa[2]) - G[2]), 1e-3) << Sa[0];
+		EXPECT_LT(fabs(num(Sa[3]) - 2.0 * (num(Sa[2]) + 531.654)), 2e-3) << Sa[0];
+	}
+	std::string S_rm = "rm -rf '" + S_dir + "'";
+	if (system(S_rm.c_str())) {}
 }
