@@ -677,53 +677,49 @@ double trPP0(uint32_t a, uint32_t c, _xGemma* S) { return trace0("trPP0", a, c, 
 #undef G_N
 #undef G_W
 
+/* Level k of a form between a first row (a design row, or y) and the
+ * design row c, from level k-1: Sa_a names the first row's forms of
+ * powers 1 to 3 ("wPw", "wPPw", "wPPPw" or "yPw", "yPPw", "yPPPw") */
+const char* const Sa_wForms[3] = { "wPw", "wPPw", "wPPPw" };
+const char* const Sa_yForms[3] = { "yPw", "yPPw", "yPPPw" };
+
+double projN(const char* const* Sa_a, int N_pow, uint32_t a, uint32_t k, uint32_t c, uint32_t D, _xGemma* S)
+{
+	double s = below("wPw", k, k, k, D, S);
+	double R_base = below(Sa_a[N_pow - 1], a, k, c, D, S);
+	double A1 = below(Sa_a[0], a, k, k, D, S), C1 = below("wPw", c, k, k, D, S);
+	if (N_pow == 1) return R_base - A1 * C1 / s;
+	double kk2 = below("wPPw", k, k, k, D, S);
+	double A2 = below(Sa_a[1], a, k, k, D, S), C2 = below("wPPw", c, k, k, D, S);
+	if (N_pow == 2) return step2(R_base, kk2, A1, C1, A2, C2, s);
+	double kk3 = below("wPPPw", k, k, k, D, S);
+	double A3 = below(Sa_a[2], a, k, k, D, S), C3 = below("wPPPw", c, k, k, D, S);
+	return step3(R_base, kk2, kk3, A1, C1, A2, C2, A3, C3, s);
+}
+
 double wwN(uint32_t a, uint32_t k, uint32_t c, const char*, uint32_t D, _xGemma* S)
 {
-	double s = below("wPw", k, k, k, D, S);
-	double v = below("wPw", a, k, c, D, S) - below("wPw", a, k, k, D, S) * below("wPw", c, k, k, D, S) / s;
-	return traceN("wwN", a, k, c, v, S);
+	return traceN("wwN", a, k, c, projN(Sa_wForms, 1, a, k, c, D, S), S);
 }
-
 double w2wN(uint32_t a, uint32_t k, uint32_t c, const char*, uint32_t D, _xGemma* S)
 {
-	double s = below("wPw", k, k, k, D, S);
-	double v = step2(below("wPPw", a, k, c, D, S), below("wPPw", k, k, k, D, S), below("wPw", a, k, k, D, S),
-		below("wPw", c, k, k, D, S), below("wPPw", a, k, k, D, S), below("wPPw", c, k, k, D, S), s);
-	return traceN("w2wN", a, k, c, v, S);
+	return traceN("w2wN", a, k, c, projN(Sa_wForms, 2, a, k, c, D, S), S);
 }
-
 double w3wN(uint32_t a, uint32_t k, uint32_t c, const char*, uint32_t D, _xGemma* S)
 {
-	double s = below("wPw", k, k, k, D, S);
-	double v = step3(below("wPPPw", a, k, c, D, S), below("wPPw", k, k, k, D, S), below("wPPPw", k, k, k, D, S),
-		below("wPw", a, k, k, D, S), below("wPw", c, k, k, D, S), below("wPPw", a, k, k, D, S),
-		below("wPPw", c, k, k, D, S), below("wPPPw", a, k, k, D, S), below("wPPPw", c, k, k, D, S), s);
-	return traceN("w3wN", a, k, c, v, S);
+	return traceN("w3wN", a, k, c, projN(Sa_wForms, 3, a, k, c, D, S), S);
 }
-
 double ywN(uint32_t a, uint32_t k, uint32_t c, const char*, uint32_t D, _xGemma* S)
 {
-	double s = below("wPw", k, k, k, D, S);
-	double v = below("yPw", a, k, c, D, S) - below("yPw", a, k, k, D, S) * below("wPw", c, k, k, D, S) / s;
-	return traceN("ywN", a, k, c, v, S);
+	return traceN("ywN", a, k, c, projN(Sa_yForms, 1, a, k, c, D, S), S);
 }
-
-/* For the phenotype's forms the first row is y: (y, k) pairs */
 double y2wN(uint32_t a, uint32_t k, uint32_t c, const char*, uint32_t D, _xGemma* S)
 {
-	double s = below("wPw", k, k, k, D, S);
-	double v = step2(below("yPPw", a, k, c, D, S), below("wPPw", k, k, k, D, S), below("yPw", a, k, k, D, S),
-		below("wPw", c, k, k, D, S), below("yPPw", a, k, k, D, S), below("wPPw", c, k, k, D, S), s);
-	return traceN("y2wN", a, k, c, v, S);
+	return traceN("y2wN", a, k, c, projN(Sa_yForms, 2, a, k, c, D, S), S);
 }
-
 double y3wN(uint32_t a, uint32_t k, uint32_t c, const char*, uint32_t D, _xGemma* S)
 {
-	double s = below("wPw", k, k, k, D, S);
-	double v = step3(below("yPPPw", a, k, c, D, S), below("wPPw", k, k, k, D, S), below("wPPPw", k, k, k, D, S),
-		below("yPw", a, k, k, D, S), below("wPw", c, k, k, D, S), below("yPPw", a, k, k, D, S),
-		below("wPPw", c, k, k, D, S), below("yPPPw", a, k, k, D, S), below("wPPPw", c, k, k, D, S), s);
-	return traceN("y3wN", a, k, c, v, S);
+	return traceN("y3wN", a, k, c, projN(Sa_yForms, 3, a, k, c, D, S), S);
 }
 
 double yyN(uint32_t a, uint32_t k, uint32_t c, const char*, uint32_t D, _xGemma* S)

@@ -515,6 +515,21 @@ const xGemmaRun& gemmaRun()
 
 double num(const std::string& S) { return S == "NA" ? KORVAN_NAN : atof(S.c_str()); }
 
+/* GEMMA's -lmm 4 rows: rs -> beta, se, logl_H1, l_remle, l_mle, p_wald,
+ * p_lrt, p_score */
+const std::map<std::string, std::vector<double>>& gemmaAssoc()
+{
+	static std::map<std::string, std::vector<double>> Xm_g;
+	if (!Xm_g.empty()) return Xm_g;
+	tTable Xg = readTsv(S_dataDir + "/gemma_assoc.tsv");
+	for (size_t i = 1; i < Xg.size(); i++) {
+		std::vector<double> Ra;
+		for (size_t k = 1; k < Xg[i].size(); k++) Ra.push_back(atof(Xg[i][k].c_str()));
+		Xm_g[Xg[i][0]] = Ra;
+	}
+	return Xm_g;
+}
+
 } // namespace
 
 TEST(GemmaAnalysis, MatchesGemmaLmm4)
@@ -542,13 +557,7 @@ TEST(GemmaAnalysis, MatchesGemmaLmm4)
 	size_t N_l = X.S_err.find("logL [", N_p);
 	EXPECT_LT(fabs(atof(X.S_err.c_str() + N_l + 6) - R_ll0), 1e-3);
 
-	tTable Xg = readTsv(S_dataDir + "/gemma_assoc.tsv");
-	std::map<std::string, std::vector<double>> Xm_g;
-	for (size_t i = 1; i < Xg.size(); i++) {
-		std::vector<double> Ra;
-		for (size_t k = 1; k < Xg[i].size(); k++) Ra.push_back(atof(Xg[i][k].c_str()));
-		Xm_g[Xg[i][0]] = Ra;
-	}
+	const std::map<std::string, std::vector<double>>& Xm_g = gemmaAssoc();
 	ASSERT_EQ(X.X_res.size(), 2001u);
 	EXPECT_EQ(X.X_res[0].size(), 11u);
 	int N_cmp = 0;
@@ -562,9 +571,8 @@ TEST(GemmaAnalysis, MatchesGemmaLmm4)
 			continue;
 		}
 		ASSERT_EQ(Xm_g.count(Sa[1]), 1u);
-		const std::vector<double>& G = Xm_g[Sa[1]];
-		/* column, GEMMA value (beta, se, logl_H1, l_remle, l_mle, p_wald,
-		 * p_lrt, p_score), relative tolerance */
+		const std::vector<double>& G = Xm_g.at(Sa[1]);
+		/* column, GEMMA value, relative tolerance */
 		struct { size_t k; double want; double tol; } Xa[] = {
 			{ 4, G[3], 1e-4 }, { 6, G[5], 1e-4 }, { 8, G[6], 1e-4 }, { 10, G[7], 1e-4 },
 		};
@@ -655,13 +663,7 @@ TEST(GemmaAnalysis, SingleTestByMaximumLikelihoodMatchesGemma)
 		delete Cp;
 	});
 	ASSERT_EQ(R.N_status, 0) << R.S_err;
-	tTable Xg = readTsv(S_dataDir + "/gemma_assoc.tsv");
-	std::map<std::string, std::vector<double>> Xm_g;
-	for (size_t i = 1; i < Xg.size(); i++) {
-		std::vector<double> Ra;
-		for (size_t k = 1; k < Xg[i].size(); k++) Ra.push_back(atof(Xg[i][k].c_str()));
-		Xm_g[Xg[i][0]] = Ra;
-	}
+	const std::map<std::string, std::vector<double>>& Xm_g = gemmaAssoc();
 	tTable X = readTsv(S_dir + "/ml.txt");
 	ASSERT_EQ(X.size(), 20u);
 	for (auto& Sa : X) {
