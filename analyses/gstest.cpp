@@ -700,6 +700,7 @@ void cGSTestAnalysis::_readGene(const std::vector<uint32_t>& Na_def, xGeneData& 
 	uint8_t** Na_geno = Cp_IO->getGenotype();
 	bool B_dos = Fa_dos && !Na_geno;
 	int N_auto = OPTION()->N_maxAutoChr;
+	bool B_rodvelx = on("rodvelx");
 
 	/* Raw values of every defined variant, by analysed position: codes
 	 * through variant blocks of the gene's span, or dosages (NaN missing) */
@@ -741,7 +742,9 @@ void cGSTestAnalysis::_readGene(const std::vector<uint32_t>& Na_def, xGeneData& 
 			for (uint32_t j = 0; j < N && !B_poly; j++) B_poly = r[j] > 0 && r[j] <= 2;
 		}
 		int c = Xa_v[Na_def[u]].N_chr;
-		if (B_poly || (c >= 1 && c <= N_auto)) Na_keep.push_back(u);
+		/* monomorphic variants stay on the autosomes, or on X for RODVELX */
+		bool B_kept = B_rodvelx ? c == N_auto + 1 : c >= 1 && c <= N_auto;
+		if (B_poly || B_kept) Na_keep.push_back(u);
 	}
 	uint32_t K = (uint32_t)Na_keep.size();
 	X_g.N = N;
@@ -849,6 +852,7 @@ void cGSTestAnalysis::run()
 		R_yQy = R_skatoScale = R_qlsVar;
 	}
 	if (B_famvt) _makeProjection();
+	_skatPrepare();
 
 	double R_alpha = 0.05;
 	char B_two = on("kbac2side") ? 1 : 0;
@@ -884,14 +888,20 @@ void cGSTestAnalysis::run()
 	/* Header */
 	std::string S_hdr = "CHR\tGENE\tNSAMP\tSZSET\tNVARIANT\tNSINGLETON\tMAC\tNIMP\tSTART\tEND\t";
 	if (B_time) S_hdr += "TIME\t";
-	S_hdr += "STAT_CMC\tP_CMC\tSTAT_CLP\tP_CLP\tClpAVY";
-	if (B_kbac) S_hdr += "\tP_KBAC";
-	if (B_wsum) S_hdr += "\tSTAT_WSUM\tP_WSUM";
-	if (B_famvt) S_hdr += "\tP_FAMVT";
-	if (B_vt) S_hdr += "\tSTAT_VT\tVTthr\tP_VT";
-	if (B_pedgene) S_hdr += "\tSTAT_BDPG\tP_BDPG\tSTAT_KNPG\tP_KNPG";
-	_skatHeader(S_hdr);
-	if (B_pedcmc) S_hdr += "\tPEDcaMa\tPEDctMa\tPEDcaMi\tPEDctMi\tPEDtest\tPEDdf\tPEDcommon\tPEDrare\tSTAT_PEDCMC\tP_PEDCMC";
+	/* RODVELX rows hold the fixed columns and its own only */
+	bool B_rvx = on("rodvelx");
+	if (B_rvx) _skatHeader(S_hdr);
+	else {
+		S_hdr += "STAT_CMC\tP_CMC\tSTAT_CLP\tP_CLP\tClpAVY";
+		if (B_kbac) S_hdr += "\tP_KBAC";
+		if (B_wsum) S_hdr += "\tSTAT_WSUM\tP_WSUM";
+		if (B_famvt) S_hdr += "\tP_FAMVT";
+		if (B_vt) S_hdr += "\tSTAT_VT\tVTthr\tP_VT";
+		if (B_pedgene) S_hdr += "\tSTAT_BDPG\tP_BDPG\tSTAT_KNPG\tP_KNPG";
+		_skatHeader(S_hdr);
+		if (B_pedcmc) S_hdr += "\tPEDcaMa\tPEDctMa\tPEDcaMi\tPEDctMi\tPEDtest\tPEDdf\tPEDcommon\tPEDrare\tSTAT_PEDCMC\tP_PEDCMC";
+		_skatoHeader(S_hdr);
+	}
 	S_hdr += "\n";
 	Cp_out->put(S_hdr.c_str());
 
@@ -990,6 +1000,12 @@ void cGSTestAnalysis::run()
 		appendf(S_row, "%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t", getChrName2(X_v0.N_chr), X.first.c_str(), (int)N,
 			(int)Na_def.size(), (int)K, (int)N_single, (int)N_mac, (int)X_g.N_imp, N_start, N_end);
 		if (B_time) appendf(S_row, "%s\t", C_t.getReadable());
+		if (B_rvx) {
+			_skatGene(X_g, S_row);
+			S_row += "\n";
+			Cp_out->put(S_row.c_str());
+			continue;
+		}
 		if (R_cmcP == -9 || std::isinf(R_cmcS) || std::isnan(R_cmcS)) S_row += "NA\tNA";
 		else appendf(S_row, "%g\t%g", R_cmcS, R_cmcP);
 		if (R_clpP == -9 || std::isnan(R_clpS)) S_row += "\tNA\tNA";
@@ -1020,6 +1036,7 @@ void cGSTestAnalysis::run()
 			putNum(S_row, X_pc.R_stat);
 			putNum(S_row, X_pc.R_p);
 		}
+		_skatoGene(X_g, S_row);
 		S_row += "\n";
 		Cp_out->put(S_row.c_str());
 	}
