@@ -662,12 +662,13 @@ void cGSTestAnalysis::_makeProjection()
 			Cp_P[(size_t)i * N + j] -= R_s;
 		}
 	/* yP = P y, y the raw phenotype (Y itself under --logistic) */
+	bool B_lgY = on("logistic");
 	double* Ra_y0 = Cp_IO->getPhenotypes()[0];
 	Ra_yP.assign(N, 0.0);
 	for (uint32_t i = 0; i < N; i++) {
 		double R_s = 0;
 		for (uint32_t j = 0; j < N; j++)
-			R_s += Cp_P[(size_t)i * N + j] * (on("logistic") ? Cp_Y[j] : Ra_y0[Na_ana[j]]);
+			R_s += Cp_P[(size_t)i * N + j] * (B_lgY ? Cp_Y[j] : Ra_y0[Na_ana[j]]);
 		Ra_yP[i] = R_s;
 	}
 	if (on("logistic")) Ra_yP = Cp_Y;

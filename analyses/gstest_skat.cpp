@@ -172,8 +172,14 @@ void cGSTestAnalysis::_skatSetup()
 		__output("NOTE", 32, 1, S_fnK, "RODVELX will be performed\n");
 		if (!isRequested("x2"))
 			__output("WARNING", 31, 1, S_fnK, "--rodvel is running without --x2, might be incorrect\n");
-		if (!OPTION()->isAssigned("rodvelxndiv")) OPTION()->assign("rodvelxndiv");
-		if (!OPTION()->isAssigned("rodvelxd")) OPTION()->assign("rodvelxd");
+		if (!OPTION()->isAssigned("rodvelxndiv")) {
+			OPTION()->assign("rodvelxndiv");
+			OPTION()->N_rodvelxndiv = atoi(OPTION()->getDefVal("rodvelxndiv"));
+		}
+		if (!OPTION()->isAssigned("rodvelxd")) {
+			OPTION()->assign("rodvelxd");
+			OPTION()->R_rodvelxd = atof(OPTION()->getDefVal("rodvelxd"));
+		}
 	}
 	if (X.B_rodvel || X.B_rodvelx) {
 		OPTION()->assign("skato", "1");

@@ -101,20 +101,26 @@ def psd_sqrt(A):
     return (V * np.sqrt(e)) @ V.T
 
 
-def skato_sample_space(G, P, Phalf, yP, rho):
-    """G: N x m weighted genotypes; returns per-rho (stat, p, liu), best, p"""
+def skato_sample_space(G, P, Phalf, yP, rho, given=None):
+    """G: N x m weighted genotypes; returns per-rho (stat, p, liu), best, p.
+    given: (per-rho records, best index) of a kernel formed elsewhere, the
+    residual mixture then comes from Z = Phalf G"""
     N, m = G.shape
-    v = G.T @ yP
-    qs, qb = np.sum(v * v), np.sum(v) ** 2
-    recs = []
-    for r in rho:
-        K = (1 - r) * G @ G.T + r * np.outer(G.sum(1), G.sum(1))
-        lam = np.linalg.eigvalsh(Phalf @ K @ Phalf)
-        L = liu_from_lambda(lam)
-        Q = (1 - r) * qs + r * qb
-        recs.append((Q, liu_p(Q, L), L, lam))
-    ps = [x[1] for x in recs]
-    best = int(np.argmin(ps))
+    if given is None:
+        v = G.T @ yP
+        qs, qb = np.sum(v * v), np.sum(v) ** 2
+        recs = []
+        for r in rho:
+            K = (1 - r) * G @ G.T + r * np.outer(G.sum(1), G.sum(1))
+            lam = np.linalg.eigvalsh(Phalf @ K @ Phalf)
+            L = liu_from_lambda(lam)
+            Q = (1 - r) * qs + r * qb
+            recs.append((Q, liu_p(Q, L), L, lam))
+        ps = [x[1] for x in recs]
+        best = int(np.argmin(ps))
+    else:
+        recs, best = given
+        ps = [x[1] for x in recs]
     pmin = ps[best]
     Z = Phalf @ G
     zb = Z.mean(axis=1)
@@ -127,8 +133,8 @@ def skato_sample_space(G, P, Phalf, yP, rho):
     VarQ = 2 * np.sum(lam_r ** 2) + VarRemain
     Lr = liu_from_lambda(lam_r)
     tau = [r * m * m * zz + (1 - r) * np.sum((Z.T @ zb) ** 2) / zz for r in rho]
-    qq = [(ncx_isf(pmin, L['l'], L['d']) - L['muX']) * L['sigQ'] / L['sigX'] + L['muQ']
-          for (_, _, L, _) in recs]
+    qq = [(ncx_isf(pmin, x[2]['l'], x[2]['d']) - x[2]['muX']) * x[2]['sigQ'] / x[2]['sigX'] + x[2]['muQ']
+          for x in recs]
     ratio = np.sqrt(VarQ - VarRemain) / np.sqrt(VarQ)
 
     def integrand(x):
