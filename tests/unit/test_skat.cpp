@@ -241,6 +241,22 @@ TEST(Skato, RhoGrids)
 		}
 		free(Ra);
 	}
+	/* The options reach the grid: --skatondiv 10 ends at exactly 1, a
+	 * --skatodivs list is read in order */
+	for (const auto& X : std::vector<std::pair<std::vector<std::string>, std::string>>{
+			{ { "--skatondiv", "10" }, "R=10 last=1 first=0" },
+			{ { "--skatodivs", "0.2,0.7" }, "R=2 last=0.700000 first=0.2" },
+			{ {}, "R=8 last=1 first=0" } }) {
+		xChildResult Xr = runChild([&]() {
+			parseKorvanArgs({ "--quiet", "--out", "/tmp/korvan_unit_skat" }, X.first);
+			uint32_t R = 0;
+			double* Ra = getOptimalRhos(R);
+			fprintf(stderr, "R=%u last=%s first=%g\n", R, Ra[R - 1] == 1.0 ? "1" : std::to_string(Ra[R - 1]).c_str(), Ra[0]);
+			free(Ra);
+		});
+		EXPECT_EQ(Xr.N_status, 0);
+		EXPECT_NE(Xr.S_err.find(X.second), std::string::npos) << Xr.S_err;
+	}
 	const std::vector<std::pair<const char*, const char*>> Xbad = {
 		{ "0,x", "[2]th optimal weight [x] is invalid" },
 		{ "", "[1]th optimal weight [] is invalid" },
