@@ -14,8 +14,10 @@
 // set-up of the gene-level analysis, which this version does not build:
 // they stop with the not-available error.
 //
-// Runs on the main thread, after the gene-level set-up; the state lives in
-// xKernelState, owned by the analysis object.
+// Runs on the main thread, after the gene-level set-up, with the products
+// P G_w and Phi^-1 G split by samples over the worker pool (the table is the
+// same for every thread count); the state lives in xKernelState, owned by
+// the analysis object.
 #include "analyses/gstest.h"
 #include "analyses/emai.h"
 #include "analyses/skat.h"
@@ -23,6 +25,7 @@
 #include "global/io.h"
 #include "global/io_block.h"
 #include "global/option.h"
+#include "global/worker.h"
 #include "output/exporter.h"
 #include "utils/davies.h"
 #include "utils/eigen.h"
@@ -30,6 +33,7 @@
 #include "utils/memmgr.h"
 #include "utils/pvalue.h"
 #include "utils/stat.h"
+#include "utils/thrprod.h"
 #include "utils/util.h"
 
 #include <cmath>
@@ -89,26 +93,56 @@ void symTimes(const std::vector<double>& Ra_A, uint32_t N, const double* Ra_x, d
 	}
 }
 
-/* B = A X' for the symmetric N x N row-major A and the m x N rows X: row u
- * of B is the sum of the rows of A at the non-zero entries of x_u (a null
- * A stands for the identity) */
-void symTimesRows(const double* Ra_A, uint32_t N, const double* Ra_X, uint32_t m, std::vector<double>& Ra_B)
+/* Shared data of the pooled product below; the distributor reads the
+ * leading record (the sample range to split in Na_dim[0][0]) */
+struct xRowsJob {
+	xThrMatJob		X_mat;
+	const double*	Ra_A;
+	const double*	Ra_X;
+	double*			Ra_B;
+	uint32_t		N, m;
+};
+
+/* Columns [i0, i1) of every row of B: each thread adds the same terms in the
+ * same order to its own elements, so B does not depend on the split */
+int thrRowsTimes(int, void* Vp_shared, void* Vp_data, void*)
 {
-	Ra_B.assign((size_t)m * N, 0.0);
-	for (uint32_t u = 0; u < m; u++) {
-		const double* x = Ra_X + (size_t)u * N;
-		double* b = Ra_B.data() + (size_t)u * N;
-		if (!Ra_A) {
-			for (uint32_t j = 0; j < N; j++) b[j] = x[j];
-			continue;
-		}
+	const xRowsJob& X = *(const xRowsJob*)Vp_shared;
+	const xThrRowBlock& B = *(const xThrRowBlock*)Vp_data;
+	uint32_t N = X.N, i0 = B.N_start, i1 = B.N_end;
+	for (uint32_t u = 0; u < X.m; u++) {
+		const double* x = X.Ra_X + (size_t)u * N;
+		double* b = X.Ra_B + (size_t)u * N;
 		for (uint32_t j = 0; j < N; j++) {
 			double g = x[j];
 			if (g == 0) continue;
-			const double* a = Ra_A + (size_t)j * N;
-			for (uint32_t i = 0; i < N; i++) b[i] += g * a[i];
+			const double* a = X.Ra_A + (size_t)j * N;
+			for (uint32_t i = i0; i < i1; i++) b[i] += g * a[i];
 		}
 	}
+	return 0;
+}
+
+/* B = A X' for the symmetric N x N row-major A and the m x N rows X: row u
+ * of B is the sum of the rows of A at the non-zero entries of x_u, so a
+ * rare variant costs N times its carriers; the samples are split over the
+ * worker pool (a null A stands for the identity) */
+void symTimesRows(const double* Ra_A, uint32_t N, const double* Ra_X, uint32_t m, std::vector<double>& Ra_B)
+{
+	Ra_B.assign((size_t)m * N, 0.0);
+	if (!Ra_A) {
+		std::memcpy(Ra_B.data(), Ra_X, sizeof(double) * (size_t)m * N);
+		return;
+	}
+	xRowsJob X;
+	std::memset(&X.X_mat, 0, sizeof(X.X_mat));
+	X.X_mat.Na_dim[0][0] = N;
+	X.Ra_A = Ra_A;
+	X.Ra_X = Ra_X;
+	X.Ra_B = Ra_B.data();
+	X.N = N;
+	X.m = m;
+	WORKER()->run(thrRowsTimes, forAllRow_array_equal, &X, NULL, sizeof(xThrRowBlock));
 }
 
 /* Row covariance (divisor N - 1) of the m x N rows X, full m x m rows */
