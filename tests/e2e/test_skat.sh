@@ -92,6 +92,18 @@ expect_has one.gene.fail.lst "SOLO"
 awk -F'\t' '$2 == "ONE" { n = 0; for (i = NF - 7; i <= NF; i++) n += $i == "NA"; exit n != 8 }' one.gene.res ||
 	fail "single-variant gene lacks eight NA"
 
+# --verbose writes each gene's SKAT eigenvalues; a gene name that is no
+# file name component stops the run instead
+printf 'TWO v012 v013\n' >two.txt
+run ev --bed "$G/gene" --sampvar "$G/traits.txt" --set two.txt --pname Q --cor "$G/kin.txt" --genetest --skat --verbose --out ev
+expect_rc ev 0
+[ "$(awk -F'\t' '{ print NF - 1 }' ev.gs.EValue.TWO)" = 2 ] || fail "ev.gs.EValue.TWO does not hold two eigenvalues"
+printf '../up v012 v013\n' >bad.txt
+run evbad --bed "$G/gene" --sampvar "$G/traits.txt" --set bad.txt --pname Q --cor "$G/kin.txt" --genetest --skat --verbose --out evbad
+expect_rc evbad 1
+expect_nofile ../up
+expect_nofile evbad.gs.EValue.../up
+
 # Grids and refusals
 run odiv "${BASE[@]}" --pname Q --cor "$G/kin.txt" --skato --skatodivs 0,x --out odiv
 expect_rc odiv 1
