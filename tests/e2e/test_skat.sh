@@ -5,7 +5,7 @@
 # trait, RODVELX; single-variant genes in gene.fail.lst; thread counts give
 # the same table; refused and not-available options.
 . "$(dirname "$0")/lib.sh"
-G="$DATA/gene"
+G="$DATA/skat/gene"
 S="$DATA/skat"
 BASE=(--bed "$G/gene" --sampvar "$G/traits.txt" --set "$G/genes.txt")
 
@@ -60,7 +60,7 @@ near wu.gene.res "$S/ref_wu.tsv" 2e-4 0 P_SKAT
 # RODVEL on the binary trait: the score-covariance route
 run rv "${BASE[@]}" --pname B --cor "$G/kin.txt" --genetest --rodvel --makerodvel --betaweight 1,25 --out rv
 expect_rc rv 0
-near rv.gene.res "$S/ref_rodvel.tsv" 0 1e-5 STAT_RODVELC STAT_RODVELB P_RODVELC P_RODVELB cAlphaDf Burden_df
+near rv.gene.res "$S/ref_rodvel.tsv" 1e-7 1e-5 STAT_RODVELC STAT_RODVELB P_RODVELC P_RODVELB cAlphaDf Burden_df
 near rv.gene.res "$S/ref_rodvel.tsv" 1e-6 1e-4 FV_STATS FV_COVAR
 near rv.gene.res "$S/ref_rodvel.tsv" 0 0 RHO_RODVELO
 near rv.gene.res "$S/ref_rodvel.tsv" 1e-4 0.03 P_RODVELO

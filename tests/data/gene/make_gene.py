@@ -2,12 +2,16 @@
 # Fixture of the gene-level tests:
 #   gene.bed/.bim/.fam  50 nuclear families (2 founders, 2 children), 200
 #                       samples, 30 genes of 6 variants on chromosome 1
-#                       (frequencies 0.005-0.2, Mendelian transmission),
+#                       (frequencies 0.005-0.2, G25-G28 0.001-0.006; Mendelian
+#                       transmission),
 #                       ~1% missing genotypes on genes G00-G09; variant 0 of
 #                       G05 monomorphic, every variant of G29 on chromosome 23
 #                       (X) with G29's first one monomorphic
 #   traits.txt          B (1 control, 2 case, liability of the G01-G03 burden), Q
 #                       (continuous) and covariate AGE
+#   traits_miss.txt     the same with AGE missing for F03 C1
+#   traits_mono.txt     Q missing for the carriers of the rarest variant of G26
+#   genes_mono.txt      G26, and G26m without that variant
 #   genes.txt           gene definitions, list form
 #   kin.txt             twice the pedigree kinship (the --cor matrix)
 # Run: /usr/bin/python3 make_gene.py (in this folder).
@@ -23,6 +27,7 @@ for f in range(NF):
         pat.append(p); mat.append(q); sex.append(s if m < 2 else int(rng.integers(1, 3)))
 n = len(iid)
 freq = rng.uniform(0.005, 0.2, NV)
+freq[25 * NVG:29 * NVG] = rng.uniform(0.001, 0.006, 4 * NVG)
 G = np.zeros((n, NV), dtype=int)
 for f in range(NF):
     b = 4 * f
@@ -74,3 +79,22 @@ with open("genes.txt", "w") as h:
 with open("kin.txt", "w") as h:
     for i in range(n):
         h.write(" ".join("%g" % x for x in K[i]) + "\n")
+# The same traits with AGE missing for one sample (F03 C1)
+with open("traits_miss.txt", "w") as h:
+    h.write("FID IID B Q AGE\n")
+    for i in range(n):
+        a = "-9" if (fid[i], iid[i]) == ("F03", "C1") else "%.6f" % age[i]
+        h.write("%s %s %d %.6f %s\n" % (fid[i], iid[i], B[i] + 1, Q[i], a))
+# Q missing for the carriers of G26's rarest variant, which is then
+# monomorphic among the samples a continuous analysis keeps; genes_mono.txt
+# defines G26 and G26m, the same gene without that variant
+g26 = [v for v in range(26 * NVG, 27 * NVG) if G[~miss[:, v], v].sum() > 0]
+rare = min(g26, key=lambda v: (G[~miss[:, v], v].sum() / (2.0 * (~miss[:, v]).sum()), v))
+carr = set(np.where(G[:, rare] > 0)[0])
+with open("traits_mono.txt", "w") as h:
+    h.write("FID IID B Q AGE\n")
+    for i in range(n):
+        h.write("%s %s %d %s %.6f\n" % (fid[i], iid[i], B[i] + 1, "-9" if i in carr else "%.6f" % Q[i], age[i]))
+with open("genes_mono.txt", "w") as h:
+    h.write("G26 %s\n" % " ".join("v%03d" % v for v in g26))
+    h.write("G26m %s\n" % " ".join("v%03d" % v for v in g26 if v != rare))

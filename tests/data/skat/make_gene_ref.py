@@ -30,7 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import make_skat_ref as R   # noqa: E402
 
-DATA = os.path.join(HERE, '..', 'gene')
+DATA = os.path.join(HERE, 'gene')   # a copy of tests/data/gene (its make_gene.py)
 DEF_RHO = R.DEF_RHO
 
 
