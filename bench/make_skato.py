@@ -18,7 +18,9 @@ for v in range(NV):
         G[rng.integers(N), v] = 1
 C = rng.binomial(2, 0.3, size=(N, 1000)).astype(float)
 C = (C - C.mean(0)) / C.std(0)
-K = C @ C.T / 1000
+# half a GRM of 1,000 variants, half the identity: full rank, as a GRM of
+# more variants than samples would be
+K = 0.5 * (C @ C.T / 1000) + 0.5 * np.eye(N)
 np.savetxt(out + "/grm.txt", K, fmt="%.6g")
 age = rng.normal(size=N)
 y = 0.3 * age + rng.multivariate_normal(np.zeros(N), 0.5 * K + 0.5 * np.eye(N), method="cholesky")
