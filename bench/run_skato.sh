@@ -20,7 +20,7 @@ read -r T MEM < <(best build/korvan --bed "$WORK/b" --sampvar "$WORK/t.txt" --pn
 LOOP=$(awk -F'\t' 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "TIME") c = i; next }
 	{ t = $c; if (t ~ /msec/) s += t / 1000; else if (t ~ /min/) { split(t, a, "min."); s += a[1] * 60 + a[2] } else s += t }
 	END { printf "%.2f", s }' "$WORK/k.gene.res")
-PEER=$(/usr/bin/python3 bench/skato_numpy.py "$WORK" "$WORK/k.poly.est.res")
+PEER=$(/usr/bin/python3 bench/skato_numpy.py "$WORK" "$WORK/k.poly.est.res" "$WORK/k.gene.res" 2>/dev/null)
 PLOOP=$(echo "$PEER" | head -1 | awk '{ print $4 }')
 echo "korvan --skato: run ${T} s (peak ${MEM} KiB), gene loop ${LOOP} s, 4 threads"
 echo "$PEER"

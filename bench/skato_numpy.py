@@ -4,11 +4,12 @@ space (t = G_w' P y, M = G_w' P G_w with P G_w for all genes of a block as
 one product; per rho the Liu moments of R_rho M; the residual mixture and
 the one-dimensional integral by scipy quad), with the variance components
 of korvan's null fit.  Prints the gene-loop time (P excluded) and the time
-of P.  Usage: skato_numpy.py DIR EST"""
+of P, and with korvan's gene.res the largest gap between the P_SKATO
+columns.  Usage: skato_numpy.py DIR EST [GENE.RES]"""
 import sys
 import time
 import numpy as np
-from scipy import stats, integrate
+from scipy import stats, integrate, special
 
 d, est = sys.argv[1], sys.argv[2]
 e = dict(l.split("\t")[:2] for l in open(est) if "\t" in l)
@@ -74,7 +75,7 @@ for g0 in range(0, len(genes), B):
             L = liu(np.trace(Ar), np.trace(A2), np.sum(A2 * Ar.T), np.sum(A2 * A2.T))
             Q = (1 - r) * t @ t + r * t.sum() ** 2
             tt = (Q - L[0]) / L[1] * L[5] + L[4]
-            recs.append((L, stats.ncx2.sf(tt, L[2], L[3]) if L[3] > 0 else stats.chi2.sf(tt, L[2])))
+            recs.append((L, 1 - special.chndtr(tt, L[2], L[3]) if L[3] > 0 else special.chdtrc(L[2], tt)))
         ps = [x[1] for x in recs]
         pmin = min(ps)
         z1 = M.sum(0); S = z1.sum()
@@ -84,7 +85,7 @@ for g0 in range(0, len(genes), B):
         rem = max(4 * (z1 @ M @ z1 - (z1 @ z1) ** 2 / S) / S, 0)
         varQ = 2 * np.trace(M2) + rem
         tau = rho * S + (1 - rho) * (z1 @ z1) / S
-        q = np.array([(stats.chi2.isf(pmin, L[2]) - L[4]) * L[1] / L[5] + L[0] for L, _ in recs])
+        q = np.array([(special.chdtri(L[2], pmin) - L[4]) * L[1] / L[5] + L[0] for L, _ in recs])
         ratio = np.sqrt(varQ - rem) / np.sqrt(varQ)
 
         def f(x):
@@ -92,9 +93,27 @@ for g0 in range(0, len(genes), B):
                 h = np.where(rho < 1, (q - tau * x) / (1 - rho), np.where(q - tau * x > 0, np.inf, -np.inf)).min()
             hp = (h - Lr[0]) * ratio + Lr[0]
             tt = (hp - Lr[0]) / Lr[1] * Lr[5] + Lr[4]
-            return stats.chi2.cdf(tt, Lr[2]) * stats.chi2.pdf(x, 1)
-        I = integrate.quad(f, 0, 40, limit=500, epsabs=2 ** -13, epsrel=2 ** -13)[0]
+            return special.chdtr(Lr[2], tt) * np.exp(-x / 2) / np.sqrt(2 * np.pi * x) if tt > 0 else 0.0
+        def targ(x):
+            with np.errstate(divide="ignore", invalid="ignore"):
+                h = np.where(rho < 1, (q - tau * x) / (1 - rho), np.where(q - tau * x > 0, np.inf, -np.inf)).min()
+            return ((h - Lr[0]) * ratio + Lr[0] - Lr[0]) / Lr[1] * Lr[5] + Lr[4]
+        # keep the rule on the integrand's support (h falls with x)
+        ub = 40.0
+        if targ(ub) <= 0 < targ(0):
+            lo = 0.0
+            for _ in range(60):
+                mid = (lo + ub) / 2
+                lo, ub = (mid, ub) if targ(mid) > 0 else (lo, mid)
+        I = integrate.quad(f, 0, ub, limit=500, epsabs=2 ** -13, epsrel=2 ** -13)[0]
         res.append(min(max(min(1 - I, len(rho) * pmin), pmin), 1))
 tg = time.time() - t1
 print("numpy gene loop %.2f s (P G %.2f s), P %.2f s, %d genes" % (tg, tPG, tP, len(res)))
+if len(sys.argv) > 3:
+    rows = [l.rstrip("\n").split("\t") for l in open(sys.argv[3])]
+    c = rows[0].index("P_SKATO")
+    k = np.array([float(r[c]) for r in rows[1:]])
+    r = np.array(res)
+    print("P_SKATO korvan vs numpy: largest absolute gap %.2e, largest relative gap %.2e" %
+          (np.max(np.abs(k - r)), np.max(np.abs(k - r) / r)))
 print("numpy %s scipy %s" % (np.__version__, __import__("scipy").__version__))
