@@ -82,6 +82,16 @@ run rx1 "${BASE[@]}" --pname B --cor "$G/kin.txt" --genetest --rodvelx --rodvelx
 expect_rc rx1 0
 expect_has rx1.gene.res "END	P_RODVELXB_0	P_RODVELXC_0	P_RODVELXO_0	P_RODVEL_R1	P_RODVEL_R2"
 
+# Male-only samples: the divisions scale nothing, every triple of a gene
+# is the same
+cp "$G/gene.bed" m.bed
+cp "$G/gene.bim" m.bim
+awk '{ $3 = 0; $4 = 0; $5 = 1; print }' "$G/gene.fam" >m.fam
+run rxm --bed m --sampvar "$G/traits.txt" --set "$G/genes.txt" --pname B --cor "$G/kin.txt" --genetest --rodvelx --out rxm
+expect_rc rxm 0
+awk -F'\t' 'NR > 1 { for (k = 1; k < 5; k++) for (e = 0; e < 3; e++) if ($(11 + 3 * k + e) != $(11 + e)) bad++; n++ }
+	END { exit bad > 0 || n == 0 }' rxm.gene.res || fail "male-only RODVELX triples differ between divisions"
+
 # A single-variant gene: eight NA and the fail list, announced once
 printf 'ONE v006\nTWO v012 v013\nSOLO v020\n' >one.txt
 run one --bed "$G/gene" --sampvar "$G/traits.txt" --set one.txt --pname Q --cor "$G/kin.txt" --skato --out one
