@@ -994,6 +994,7 @@ void cGSTestAnalysis::run()
 		double R_clpP = _getCollapsing(M_all, Ra_x, &R_clpS, &R_clpT);
 		xPedcmcRes X_pc;
 		if (B_pedcmc) _getPEDCMC(X_g, X_pc);
+		_skatCompute(X_g);
 
 		/* Row */
 		S_row.clear();

@@ -169,6 +169,11 @@ public:
 	void	_skatGene(const xGeneData& X_g, std::string& S_row);
 	void	_skatoHeader(std::string& S_hdr) const;
 	void	_skatoGene(const xGeneData& X_g, std::string& S_row);
+	/* Computes the gene's kernel statistics before its row is started (so
+	 * that TIME covers them); _skatGene and _skatoGene then append them */
+	void	_skatCompute(const xGeneData& X_g);
+	void	_skatCols(const xGeneData& X_g, std::string& S_row);
+	void	_skatoCols(const xGeneData& X_g, std::string& S_row);
 	bool	_skatRequested() const;
 	/* SKAT p-value of one gene from its centred weighted genotypes (K x N)
 	 * and statistic; *Bp_liu 1 when the Liu approximation was used */

@@ -63,6 +63,8 @@ struct xKernelState {
 	std::vector<double>	Ra_r;			/* n_d x N: y_k' (I - w (w'Phi^-1) / w'Phi^-1 w) */
 	std::vector<double>	Ra_s;			/* s_k = sqrt(1 / q_k) */
 	std::vector<double>	Ra_v;			/* n_d x n_d: (y_a' S y_b) s_a s_b */
+	/* The current gene's columns: SKAT (or RODVELX), SKAT-O and summaries */
+	std::string	S_cols, S_colsO;
 	xKernelState() : B_skat(false), B_skato(false), B_rodvel(false), B_rodvelx(false),
 		B_makerodvel(false), B_cont(false), Ra_rho(NULL), N_rho(0), Cp_fail(NULL), N_div(0),
 		R_invWPhiW(0), R_freqNorm(0) {}
@@ -340,9 +342,28 @@ void cGSTestAnalysis::_skatoHeader(std::string& S_hdr) const
 	if (X.B_makerodvel) S_hdr += "\tFV_VARIANTS\tFV_MACS\tFV_STATS\tFV_COVAR";
 }
 
-void cGSTestAnalysis::_skatGene(const xGeneData& X_g, std::string& S_row)
+void cGSTestAnalysis::_skatCompute(const xGeneData& X_g)
 {
 	if (!Xp_kernel) return;
+	xKernelState& X = *Xp_kernel;
+	X.S_cols.clear();
+	X.S_colsO.clear();
+	_skatCols(X_g, X.S_cols);
+	_skatoCols(X_g, X.S_colsO);
+}
+
+void cGSTestAnalysis::_skatGene(const xGeneData&, std::string& S_row)
+{
+	if (Xp_kernel) S_row += Xp_kernel->S_cols;
+}
+
+void cGSTestAnalysis::_skatoGene(const xGeneData&, std::string& S_row)
+{
+	if (Xp_kernel) S_row += Xp_kernel->S_colsO;
+}
+
+void cGSTestAnalysis::_skatCols(const xGeneData& X_g, std::string& S_row)
+{
 	xKernelState& X = *Xp_kernel;
 	if (X.B_rodvelx) {
 		_rodvelxGene(X_g, S_row);
@@ -398,9 +419,9 @@ double cGSTestAnalysis::_getSKAT(const std::string& S_gene, const std::vector<do
 	return p;
 }
 
-void cGSTestAnalysis::_skatoGene(const xGeneData& X_g, std::string& S_row)
+void cGSTestAnalysis::_skatoCols(const xGeneData& X_g, std::string& S_row)
 {
-	if (!Xp_kernel || Xp_kernel->B_rodvelx) return;
+	if (Xp_kernel->B_rodvelx) return;
 	xKernelState& X = *Xp_kernel;
 	uint32_t N = X_g.N, K = X_g.size();
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
