@@ -917,31 +917,85 @@ void cGSTestAnalysis::run()
 		S_iids += "\n";
 	}
 
+	/* The genes in name order; each pool thread runs a contiguous range
+	 * of them (forGene_equal) into its rows, written here in gene order.
+	 * The permutation tests' streams are seeded here, gene by gene, so the
+	 * table does not depend on the thread count.  The family VT (whose
+	 * multivariate normal rule draws from the program-wide generator),
+	 * --makegeno (files) and the kernel tests (which split each gene's
+	 * products over the pool and write gene.fail.lst) keep the genes on
+	 * this thread */
+	std::vector<const mGeneDef::value_type*> Xa_genes;
+	for (auto& X : Xm_gene) Xa_genes.push_back(&X);
+	uint32_t N_gene = (uint32_t)Xa_genes.size();
+	X_run.Sa_rows.assign(N_gene, std::string());
+	X_run.Ba_row.assign(N_gene, 0);
+	X_run.Na_seedK.assign(B_kbac ? N_gene : 0, 0);
+	X_run.Na_seedW.assign(B_wsum ? N_gene : 0, 0);
+	for (uint32_t g = 0; g < N_gene; g++) {
+		if (B_kbac) X_run.Na_seedK[g] = (uint32_t)rand();
+		if (B_wsum) X_run.Na_seedW[g] = (uint32_t)rand();
+	}
+	X_run.Xa_genes = &Xa_genes;
+	X_run.S_iids = &S_iids;
+	X_run.R_alpha = R_alpha;
+	X_run.B_two = B_two;
+	X_run.R_pgC = R_pgC;
+	bool B_pool = !B_famvt && !B_geno && !_skatRequested() && WORKER()->getThreadCount() > 1 && N_gene > 1;
+	if (B_pool) {
+		struct { cGSTestAnalysis* Cp_ana; cSetManagerAnalysis* Cp_set; } X_sh = { this, Cp_anaSet };
+		WORKER()->run(thrGenes, forGene_equal, &X_sh, NULL, 3 * sizeof(uint32_t));
+	} else _runGenes(0, N_gene, true);
+	for (uint32_t g = 0; g < N_gene; g++)
+		if (X_run.Ba_row[g]) Cp_out->put(X_run.Sa_rows[g].c_str());
+	X_run.Sa_rows.clear();
+	__notice(1, S_fn, "%d/%d geneset processed...\n", (int)N_gene, (int)N_gene);
+	delete Cp_out;
+}
+
+int cGSTestAnalysis::thrGenes(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)N_idx;
+	(void)Vp_res;
+	cGSTestAnalysis* Cp_ana = *(cGSTestAnalysis**)Vp_shared;
+	uint32_t* Np = (uint32_t*)Vp_data;
+	Cp_ana->_runGenes(Np[0], Np[1], false);
+	return 0;
+}
+
+/* Genes [N_g0, N_g1) into their rows; progress notices on the main thread
+ * only */
+void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress)
+{
+	uint32_t N = N_gsSamp;
+	bool B_pedcmc = on("pedcmc"), B_kbac = on("kbac"), B_wsum = on("wsum"), B_vt = on("vt");
+	bool B_famvt = on("famvt"), B_pedgene = on("pedgene"), B_time = on("time"), B_geno = on("makegeno");
+	bool B_macThr = OPTION()->isAssigned("gsmacthr"), B_rvx = on("rodvelx");
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	std::vector<char> M_all(N, 1);
-	uint32_t N_gene = (uint32_t)Xm_gene.size(), g = 0;
+	uint32_t N_gene = (uint32_t)X_run.Xa_genes->size();
 	xGeneData X_g;
 	std::vector<uint8_t> Na_col;
 	cVariantBlock C_blk(Cp_IO, Cp_IO->getGenotype() ? 64 : 16);
-	std::vector<double> Ra_rep, Ra_var, Ra_x;
-	std::vector<double> Ra_thr;
+	std::vector<double> Ra_rep, Ra_var, Ra_x, Ra_thr;
 	cTimer C_t;
-	std::string S_row;
-	bool B_macThr = OPTION()->isAssigned("gsmacthr");
-	for (auto& X : Xm_gene) {
-		g++;
-		const std::vector<uint32_t>& Na_def = X.second;
-		X_g.Sp_name = &X.first;
+	for (uint32_t g = N_g0; g < N_g1; g++) {
+		const std::string& S_gene = (*X_run.Xa_genes)[g]->first;
+		const std::vector<uint32_t>& Na_def = (*X_run.Xa_genes)[g]->second;
+		std::string& S_row = X_run.Sa_rows[g];
+		X_g.Sp_name = &S_gene;
 		C_t.start();
 		_readGene(Na_def, X_g, Na_col, C_blk);
 		uint32_t K = X_g.size();
-		__notice(0, NULL, "%d/%d gene processing...(%d->%d variants)\r", (int)g, (int)N_gene, (int)Na_def.size(), (int)K);
+		if (B_progress)
+			__notice(0, NULL, "%d/%d gene processing...(%d->%d variants)\r", (int)g + 1, (int)N_gene, (int)Na_def.size(),
+				(int)K);
 		if (!K) continue;
 
 		if (B_geno) {
-			std::string S_name = X.first + ".geno";
+			std::string S_name = S_gene + ".geno";
 			cExporter* Cp_g = cExporter::summon(S_name.c_str(), 0, EXPORT_TEXT);
-			Cp_g->put(S_iids.c_str());
+			Cp_g->put(X_run.S_iids->c_str());
 			std::string S_l;
 			for (uint32_t u = 0; u < K; u++) {
 				S_l.clear();
@@ -970,7 +1024,7 @@ void cGSTestAnalysis::run()
 		double R_kbac = KORVAN_NAN, R_wz = KORVAN_NAN, R_wp = KORVAN_NAN, R_fv = KORVAN_NAN;
 		double R_vtP = KORVAN_NAN, R_vtThr = KORVAN_NAN, R_vtStat = KORVAN_NAN;
 		double R_pg[4] = { KORVAN_NAN, KORVAN_NAN, KORVAN_NAN, KORVAN_NAN };
-		if (B_kbac) R_kbac = _getKBAC(X_g, N_perm, R_alpha, B_two);
+		if (B_kbac) R_kbac = _getKBAC(X_g, N_perm, X_run.R_alpha, X_run.B_two, X_run.Na_seedK[g]);
 		if (B_vt) {
 			Ra_thr = X_g.Ra_maf;
 			std::sort(Ra_thr.begin(), Ra_thr.end());
@@ -984,8 +1038,8 @@ void cGSTestAnalysis::run()
 			}
 		}
 		if (B_famvt) R_fv = _getFamVT(X_g);
-		if (B_wsum) _getWSUM(X_g, &R_wz, &R_wp);
-		if (B_pedgene) _getPedgene(X_g, R_pgC, R_pg, R_pg + 1, R_pg + 2, R_pg + 3);
+		if (B_wsum) _getWSUM(X_g, &R_wz, &R_wp, X_run.Na_seedW[g]);
+		if (B_pedgene) _getPedgene(X_g, X_run.R_pgC, R_pg, R_pg + 1, R_pg + 2, R_pg + 3);
 
 		double R_cmcS = KORVAN_NAN, R_clpS = KORVAN_NAN, R_clpT = KORVAN_NAN;
 		Ra_x = X_g.Ra_R;
@@ -997,15 +1051,14 @@ void cGSTestAnalysis::run()
 		_skatCompute(X_g);
 
 		/* Row */
-		S_row.clear();
 		const xVariant& X_v0 = Xa_v[Na_def[0]];
-		appendf(S_row, "%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t", getChrName2(X_v0.N_chr), X.first.c_str(), (int)N,
+		appendf(S_row, "%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t", getChrName2(X_v0.N_chr), S_gene.c_str(), (int)N,
 			(int)Na_def.size(), (int)K, (int)N_single, (int)N_mac, (int)X_g.N_imp, N_start, N_end);
 		if (B_time) appendf(S_row, "%s\t", C_t.getReadable());
 		if (B_rvx) {
 			_skatGene(X_g, S_row);
 			S_row += "\n";
-			Cp_out->put(S_row.c_str());
+			X_run.Ba_row[g] = 1;
 			continue;
 		}
 		if (R_cmcP == -9 || std::isinf(R_cmcS) || std::isnan(R_cmcS)) S_row += "NA\tNA";
@@ -1040,10 +1093,8 @@ void cGSTestAnalysis::run()
 		}
 		_skatoGene(X_g, S_row);
 		S_row += "\n";
-		Cp_out->put(S_row.c_str());
+		X_run.Ba_row[g] = 1;
 	}
-	__notice(1, S_fn, "%d/%d geneset processed...\n", (int)N_gene, (int)N_gene);
-	delete Cp_out;
 }
 
 } // namespace PRAXEL

@@ -25,6 +25,7 @@
 #include "global/analysis.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +58,19 @@ struct xGeneData {
 	uint32_t	N_imp;
 	const double* row(uint32_t u) const { return Ra_G.data() + (size_t)u * N; }
 	uint32_t	size() const { return (uint32_t)Na_vrt.size(); }
+};
+
+/* Permutation draws of one gene's test: the C library's additive generator
+ * in a private state (no lock per draw), seeded by one rand() value, so a
+ * table depends only on --seed */
+class cPermStream
+{
+	struct random_data	X_rd;
+	char				S_state[128];
+public:
+	explicit cPermStream(uint32_t N_seed);
+	/* A value in [0, N_mod) */
+	uint32_t	next(uint32_t N_mod);
 };
 
 /* Result of the family CMC test of one gene */
@@ -151,9 +165,9 @@ public:
 	void	_getPEDCMC(const xGeneData& X_g, xPedcmcRes& X_r) const;
 	void	_getPedgene(const xGeneData& X_g, double R_c, double* Rp_bdStat, double* Rp_bdP, double* Rp_knStat,
 				double* Rp_knP) const;
-	double	_getKBAC(const xGeneData& X_g, uint32_t N_perm, double R_alpha, char B_twoSide) const;
+	double	_getKBAC(const xGeneData& X_g, uint32_t N_perm, double R_alpha, char B_twoSide, uint32_t N_seed) const;
 	double	_getFamVT(const xGeneData& X_g) const;
-	void	_getWSUM(const xGeneData& X_g, double* Rp_z, double* Rp_p) const;
+	void	_getWSUM(const xGeneData& X_g, double* Rp_z, double* Rp_p, uint32_t N_seed) const;
 	/* VT replicate scores of the kept variants for columns [k0, k1) */
 	void	_vtScores(const xGeneData& X_g, uint32_t N_k0, uint32_t N_k1, std::vector<double>& Ra_rep,
 				std::vector<double>& Ra_var) const;
@@ -184,6 +198,18 @@ public:
 	void	_rodvelxGene(const xGeneData& X_g, std::string& S_row);
 
 private:
+	/* State of one run() shared by the gene threads */
+	struct xRun {
+		const std::vector<const std::pair<const std::string, std::vector<uint32_t>>*>* Xa_genes;
+		std::vector<std::string>	Sa_rows;
+		std::vector<char>			Ba_row;
+		std::vector<uint32_t>		Na_seedK, Na_seedW;
+		const std::string*			S_iids;
+		double						R_alpha, R_pgC;
+		char						B_two;
+	} X_run;
+	static int	thrGenes(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
+	void	_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress);
 	void	_checkOptions();
 	void	_chooseSamples();
 	void	_makePheno();

@@ -6,7 +6,9 @@
 // (Price et al. 2010) and its family form, and the weighted-sum test
 // (Madsen and Browning 2009).  Each returns its values and changes nothing
 // but the vectors handed in to be rescaled; a statistic that is not formed
-// is NaN.  The permutation tests draw from the C library generator.
+// is NaN.  The permutation tests draw from a stream of the C library's
+// generator family seeded, once per gene and test, by its shared rand()
+// (the seeds are drawn in gene order before the genes run).
 #include "analyses/gstest.h"
 #include "global/common.h"
 #include "global/io.h"
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -267,32 +270,46 @@ void cGSTestAnalysis::_getPedgene(const xGeneData& X_g, double R_c, double* Rp_b
 
 namespace {
 
-/* The KBAC statistic of a labelling over the carrier patterns, with the
- * hypergeometric weights cached by (x, n) */
+/* The KBAC statistic of a labelling over the carrier patterns.  The
+ * hypergeometric weights depend only on (x, n): patterns of one size n
+ * share a table of them, filled on first use */
 struct xKbac {
 	uint32_t	nCase, nCtrl, U;
 	std::vector<uint32_t>	Na_n;		/* samples per pattern */
 	std::vector<uint32_t>	Na_x;		/* cases per pattern (work) */
 	std::map<uint32_t, std::vector<double>>	Xm_w0, Xm_w1;
+	std::vector<double*>	Rp_w0, Rp_w1;	/* each pattern's table */
 	char		B_two;
 
-	double weight(std::map<uint32_t, std::vector<double>>& Xm, uint32_t x, uint32_t n, uint32_t N_draw)
+	void		prepare()
 	{
-		std::vector<double>& Ra = Xm[n];
-		if (Ra.empty()) Ra.assign(n + 1, KORVAN_NAN);
-		double& w = Ra[x];
-		if (std::isnan(w)) w = phyper(x, n, nCase + nCtrl - n, N_draw, 1, 0);
-		return w;
+		Rp_w0.resize(U);
+		Rp_w1.resize(U);
+		for (uint32_t u = 0; u < U; u++) {
+			uint32_t n = Na_n[u];
+			std::vector<double>& A = Xm_w0[n];
+			std::vector<double>& B = Xm_w1[n];
+			if (A.empty()) A.assign(n + 1, KORVAN_NAN), B.assign(n + 1, KORVAN_NAN);
+		}
+		for (uint32_t u = 0; u < U; u++) {
+			Rp_w0[u] = Xm_w0[Na_n[u]].data();
+			Rp_w1[u] = Xm_w1[Na_n[u]].data();
+		}
 	}
 	double stat()
 	{
 		double K0 = 0, K1 = 0;
+		uint32_t N_all = nCase + nCtrl;
 		for (uint32_t u = 0; u < U; u++) {
 			uint32_t n = Na_n[u], x = Na_x[u];
-			K0 += ((double)x / nCase - (double)(n - x) / nCtrl) * weight(Xm_w0, x, n, nCase);
+			double& w0 = Rp_w0[u][x];
+			if (std::isnan(w0)) w0 = phyper(x, n, N_all - n, nCase, 1, 0);
+			K0 += ((double)x / nCase - (double)(n - x) / nCtrl) * w0;
 			if (B_two) {
 				uint32_t x1 = n - x;
-				K1 += ((double)x1 / nCtrl - (double)(n - x1) / nCase) * weight(Xm_w1, x1, n, nCtrl);
+				double& w1 = Rp_w1[u][x1];
+				if (std::isnan(w1)) w1 = phyper(x1, n, N_all - n, nCtrl, 1, 0);
+				K1 += ((double)x1 / nCtrl - (double)(n - x1) / nCase) * w1;
 			}
 		}
 		return B_two ? std::max(K0, K1) : K0;
@@ -301,7 +318,22 @@ struct xKbac {
 
 } // namespace
 
-double cGSTestAnalysis::_getKBAC(const xGeneData& X_g, uint32_t B, double R_alpha, char B_twoSide) const
+cPermStream::cPermStream(uint32_t N_seed)
+{
+	memset(&X_rd, 0, sizeof(X_rd));
+	memset(S_state, 0, sizeof(S_state));
+	initstate_r(N_seed, S_state, sizeof(S_state), &X_rd);
+}
+
+uint32_t cPermStream::next(uint32_t N_mod)
+{
+	int32_t N_r = 0;
+	random_r(&X_rd, &N_r);
+	/* the 31-bit value scaled to [0, N_mod) */
+	return (uint32_t)(((uint64_t)(uint32_t)N_r * N_mod) >> 31);
+}
+
+double cGSTestAnalysis::_getKBAC(const xGeneData& X_g, uint32_t B, double R_alpha, char B_twoSide, uint32_t N_seed) const
 {
 	/* KBAC divides by both counts */
 	if (!N_case || !N_ctrl) return KORVAN_NAN;
@@ -358,6 +390,7 @@ double cGSTestAnalysis::_getKBAC(const xGeneData& X_g, uint32_t B, double R_alph
 	}
 	X.U = (uint32_t)X.Na_n.size();
 	if (!X.U) return 1;
+	X.prepare();
 	for (uint32_t i = 0; i < n; i++)
 		if (Na_pat[i] >= 0) {
 			Na_car.push_back(i);
@@ -370,24 +403,22 @@ double cGSTestAnalysis::_getKBAC(const xGeneData& X_g, uint32_t B, double R_alph
 	double R_obs = X.stat();
 	if (std::isnan(R_obs)) __halt("cGSTestAnalysis::_getKBAC", "**Error KBAC statistic (Error code -5)");
 
-	/* Permutations: nCase positions drawn by rand() % n */
-	std::vector<char> Ba_lab(n, 0);
-	std::vector<uint32_t> Na_set;
-	Na_set.reserve(N_case);
+	/* Permutations: nCase positions taken by a partial Fisher-Yates shuffle
+	 * of the positions, from the gene's stream; the cases drawn count into
+	 * their patterns (slot U collects the wildtype) */
+	cPermStream C_rng(N_seed);
+	std::vector<uint32_t> Na_perm(n), Na_slot(n, X.U);
+	std::iota(Na_perm.begin(), Na_perm.end(), 0);
+	for (size_t q = 0; q < Na_car.size(); q++) Na_slot[Na_car[q]] = Na_carPat[q];
+	X.Na_x.resize(X.U + 1);
 	uint64_t c = 0;
 	for (uint32_t b = 1; b <= B; b++) {
-		for (uint32_t p : Na_set) Ba_lab[p] = 0;
-		Na_set.clear();
-		for (uint32_t k = 0; k < N_case; k++) {
-			uint32_t p;
-			do p = (uint32_t)(rand() % n);
-			while (Ba_lab[p]);
-			Ba_lab[p] = 1;
-			Na_set.push_back(p);
-		}
 		std::fill(X.Na_x.begin(), X.Na_x.end(), 0);
-		for (size_t q = 0; q < Na_car.size(); q++)
-			if (Ba_lab[Na_car[q]]) X.Na_x[Na_carPat[q]]++;
+		for (uint32_t k = 0; k < N_case; k++) {
+			uint32_t j = k + C_rng.next(n - k);
+			std::swap(Na_perm[k], Na_perm[j]);
+			X.Na_x[Na_slot[Na_perm[k]]]++;
+		}
 		if (!(X.stat() < R_obs)) c++;
 		if (R_alpha < 1 && b % 5000 == 0) {
 			double p = (c + 1.0) / (b + 1.0), sd = sqrt(p * (1 - p) / b);
@@ -513,7 +544,7 @@ double cGSTestAnalysis::_getFamVT(const xGeneData& X_g) const
 	return std::min(1.0, std::max(0.0, 1.0 - R_in));
 }
 
-void cGSTestAnalysis::_getWSUM(const xGeneData& X_g, double* Rp_z, double* Rp_p) const
+void cGSTestAnalysis::_getWSUM(const xGeneData& X_g, double* Rp_z, double* Rp_p, uint32_t N_seed) const
 {
 	*Rp_z = *Rp_p = KORVAN_NAN;
 	uint32_t N = X_g.N, K = X_g.size(), B = N_perm;
@@ -525,13 +556,15 @@ void cGSTestAnalysis::_getWSUM(const xGeneData& X_g, double* Rp_z, double* Rp_p)
 
 	/* Labels of the permutations: nCase distinct positions each */
 	std::vector<char> Ba_lab((size_t)B * n, 0);
+	cPermStream C_rng(N_seed);
+	std::vector<uint32_t> Na_perm(n);
+	std::iota(Na_perm.begin(), Na_perm.end(), 0);
 	for (uint32_t k = 0; k < B; k++) {
 		char* L = Ba_lab.data() + (size_t)k * n;
 		for (uint32_t c = 0; c < N_case; c++) {
-			uint32_t p;
-			do p = (uint32_t)(rand() % n);
-			while (L[p]);
-			L[p] = 1;
+			uint32_t j = c + C_rng.next(n - c);
+			std::swap(Na_perm[c], Na_perm[j]);
+			L[Na_perm[c]] = 1;
 		}
 	}
 	/* Per variant: present carriers (position, genotype) and the missing
