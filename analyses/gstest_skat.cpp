@@ -100,25 +100,28 @@ void symTimes(const std::vector<double>& Ra_A, uint32_t N, const double* Ra_x, d
 struct xRowsJob {
 	xThrMatJob		X_mat;
 	const double*	Ra_A;
-	const double*	Ra_X;
 	double*			Ra_B;
-	uint32_t		N, m;
+	uint32_t		N;
+	/* the non-zero entries of X by sample: sample Na_row[k] carries the
+	 * entries Na_ent[k] .. Na_ent[k + 1] - 1 of (variant, value) */
+	std::vector<uint32_t>	Na_row, Na_ent, Na_var;
+	std::vector<double>		Ra_val;
 };
 
-/* Columns [i0, i1) of every row of B: each thread adds the same terms in the
- * same order to its own elements, so B does not depend on the split */
+/* Columns [i0, i1) of every row of B: each sample's row of A is read once
+ * for all the variants it carries; each thread adds the same terms in the
+ * same order (samples ascending) to its own elements, so B does not
+ * depend on the split */
 int thrRowsTimes(int, void* Vp_shared, void* Vp_data, void*)
 {
 	const xRowsJob& X = *(const xRowsJob*)Vp_shared;
 	const xThrRowBlock& B = *(const xThrRowBlock*)Vp_data;
 	uint32_t N = X.N, i0 = B.N_start, i1 = B.N_end;
-	for (uint32_t u = 0; u < X.m; u++) {
-		const double* x = X.Ra_X + (size_t)u * N;
-		double* b = X.Ra_B + (size_t)u * N;
-		for (uint32_t j = 0; j < N; j++) {
-			double g = x[j];
-			if (g == 0) continue;
-			const double* a = X.Ra_A + (size_t)j * N;
+	for (size_t k = 0; k < X.Na_row.size(); k++) {
+		const double* a = X.Ra_A + (size_t)X.Na_row[k] * N;
+		for (uint32_t e = X.Na_ent[k]; e < X.Na_ent[k + 1]; e++) {
+			double g = X.Ra_val[e];
+			double* b = X.Ra_B + (size_t)X.Na_var[e] * N;
 			for (uint32_t i = i0; i < i1; i++) b[i] += g * a[i];
 		}
 	}
@@ -126,9 +129,10 @@ int thrRowsTimes(int, void* Vp_shared, void* Vp_data, void*)
 }
 
 /* B = A X' for the symmetric N x N row-major A and the m x N rows X: row u
- * of B is the sum of the rows of A at the non-zero entries of x_u, so a
- * rare variant costs N times its carriers; the samples are split over the
- * worker pool (a null A stands for the identity) */
+ * of B is the sum of the rows of A at the non-zero entries of x_u, so the
+ * cost is N times the samples that carry some variant (rare variants have
+ * few carriers); the samples are split over the worker pool (a null A
+ * stands for the identity) */
 void symTimesRows(const double* Ra_A, uint32_t N, const double* Ra_X, uint32_t m, std::vector<double>& Ra_B)
 {
 	Ra_B.assign((size_t)m * N, 0.0);
@@ -140,10 +144,23 @@ void symTimesRows(const double* Ra_A, uint32_t N, const double* Ra_X, uint32_t m
 	std::memset(&X.X_mat, 0, sizeof(X.X_mat));
 	X.X_mat.Na_dim[0][0] = N;
 	X.Ra_A = Ra_A;
-	X.Ra_X = Ra_X;
 	X.Ra_B = Ra_B.data();
 	X.N = N;
-	X.m = m;
+	X.Na_ent.push_back(0);
+	for (uint32_t j = 0; j < N; j++) {
+		bool B_any = false;
+		for (uint32_t u = 0; u < m; u++) {
+			double g = Ra_X[(size_t)u * N + j];
+			if (g == 0) continue;
+			X.Na_var.push_back(u);
+			X.Ra_val.push_back(g);
+			B_any = true;
+		}
+		if (B_any) {
+			X.Na_row.push_back(j);
+			X.Na_ent.push_back((uint32_t)X.Na_var.size());
+		}
+	}
 	WORKER()->run(thrRowsTimes, forAllRow_array_equal, &X, NULL, sizeof(xThrRowBlock));
 }
 
