@@ -420,6 +420,10 @@ public:
 	float**		getDosage() { return Fa_dosage; }
 	double**	getCovariates() { return N_covar ? Ra_cov : NULL; }
 	std::vector<xVariant>&			getVariant() { return Xa_vrt; }
+	/* Whether the chromosome selection keeps chromosome code N_chr */
+	bool	isChrSelected(int N_chr) const {
+		return N_chr >= 1 && N_chr <= (int)Ba_chrSel.size() && Ba_chrSel[N_chr - 1];
+	}
 	std::vector<xSample*>&			getSample() { return Xa_sample; }
 	std::map<std::string, xFamily>&	getFamilyData() { return Xm_family; }
 	std::map<std::string, xSample>&	getSampleReg() { return Xm_sampleReg; }

@@ -93,7 +93,7 @@ const xRequest Xa_requests[] = {
 	{ "heritability", NULL, {}, NULL, 0 },
 	{ "makeblup", NULL, {}, NULL, 0 },
 	{ "genetest", NULL, { "--set", "@gs/genes.txt" }, NULL, 0 },
-	{ "skato", NULL, { "--set", "@gs/genes.txt" }, NULL, 0 },
+	{ "skato", NULL, { "--set", "@gs/genes.txt" }, "![--skat / --skato] option is not allowed when [binary phenotype or multiple phenotypes]", 0 },
 	{ "corpair", NULL, {}, NULL, 0 },
 	{ "makecor", "default", {}, NULL, 0 },
 	{ "ext", "x.so", {}, NULL, 0 },
