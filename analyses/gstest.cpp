@@ -662,12 +662,13 @@ void cGSTestAnalysis::_makeProjection()
 			Cp_P[(size_t)i * N + j] -= R_s;
 		}
 	/* yP = P y, y the raw phenotype (Y itself under --logistic) */
+	bool B_lgY = on("logistic");
 	double* Ra_y0 = Cp_IO->getPhenotypes()[0];
 	Ra_yP.assign(N, 0.0);
 	for (uint32_t i = 0; i < N; i++) {
 		double R_s = 0;
 		for (uint32_t j = 0; j < N; j++)
-			R_s += Cp_P[(size_t)i * N + j] * (on("logistic") ? Cp_Y[j] : Ra_y0[Na_ana[j]]);
+			R_s += Cp_P[(size_t)i * N + j] * (B_lgY ? Cp_Y[j] : Ra_y0[Na_ana[j]]);
 		Ra_yP[i] = R_s;
 	}
 	if (on("logistic")) Ra_yP = Cp_Y;
@@ -700,6 +701,7 @@ void cGSTestAnalysis::_readGene(const std::vector<uint32_t>& Na_def, xGeneData& 
 	uint8_t** Na_geno = Cp_IO->getGenotype();
 	bool B_dos = Fa_dos && !Na_geno;
 	int N_auto = OPTION()->N_maxAutoChr;
+	bool B_rodvelx = on("rodvelx");
 
 	/* Raw values of every defined variant, by analysed position: codes
 	 * through variant blocks of the gene's span, or dosages (NaN missing) */
@@ -741,7 +743,9 @@ void cGSTestAnalysis::_readGene(const std::vector<uint32_t>& Na_def, xGeneData& 
 			for (uint32_t j = 0; j < N && !B_poly; j++) B_poly = r[j] > 0 && r[j] <= 2;
 		}
 		int c = Xa_v[Na_def[u]].N_chr;
-		if (B_poly || (c >= 1 && c <= N_auto)) Na_keep.push_back(u);
+		/* monomorphic variants stay on the autosomes, or on X for RODVELX */
+		bool B_kept = B_rodvelx ? c == N_auto + 1 : c >= 1 && c <= N_auto;
+		if (B_poly || B_kept) Na_keep.push_back(u);
 	}
 	uint32_t K = (uint32_t)Na_keep.size();
 	X_g.N = N;
@@ -849,6 +853,7 @@ void cGSTestAnalysis::run()
 		R_yQy = R_skatoScale = R_qlsVar;
 	}
 	if (B_famvt) _makeProjection();
+	_skatPrepare();
 
 	double R_alpha = 0.05;
 	char B_two = on("kbac2side") ? 1 : 0;
@@ -884,14 +889,20 @@ void cGSTestAnalysis::run()
 	/* Header */
 	std::string S_hdr = "CHR\tGENE\tNSAMP\tSZSET\tNVARIANT\tNSINGLETON\tMAC\tNIMP\tSTART\tEND\t";
 	if (B_time) S_hdr += "TIME\t";
-	S_hdr += "STAT_CMC\tP_CMC\tSTAT_CLP\tP_CLP\tClpAVY";
-	if (B_kbac) S_hdr += "\tP_KBAC";
-	if (B_wsum) S_hdr += "\tSTAT_WSUM\tP_WSUM";
-	if (B_famvt) S_hdr += "\tP_FAMVT";
-	if (B_vt) S_hdr += "\tSTAT_VT\tVTthr\tP_VT";
-	if (B_pedgene) S_hdr += "\tSTAT_BDPG\tP_BDPG\tSTAT_KNPG\tP_KNPG";
-	_skatHeader(S_hdr);
-	if (B_pedcmc) S_hdr += "\tPEDcaMa\tPEDctMa\tPEDcaMi\tPEDctMi\tPEDtest\tPEDdf\tPEDcommon\tPEDrare\tSTAT_PEDCMC\tP_PEDCMC";
+	/* RODVELX rows hold the fixed columns and its own only */
+	bool B_rvx = on("rodvelx");
+	if (B_rvx) _skatHeader(S_hdr);
+	else {
+		S_hdr += "STAT_CMC\tP_CMC\tSTAT_CLP\tP_CLP\tClpAVY";
+		if (B_kbac) S_hdr += "\tP_KBAC";
+		if (B_wsum) S_hdr += "\tSTAT_WSUM\tP_WSUM";
+		if (B_famvt) S_hdr += "\tP_FAMVT";
+		if (B_vt) S_hdr += "\tSTAT_VT\tVTthr\tP_VT";
+		if (B_pedgene) S_hdr += "\tSTAT_BDPG\tP_BDPG\tSTAT_KNPG\tP_KNPG";
+		_skatHeader(S_hdr);
+		if (B_pedcmc) S_hdr += "\tPEDcaMa\tPEDctMa\tPEDcaMi\tPEDctMi\tPEDtest\tPEDdf\tPEDcommon\tPEDrare\tSTAT_PEDCMC\tP_PEDCMC";
+		_skatoHeader(S_hdr);
+	}
 	S_hdr += "\n";
 	Cp_out->put(S_hdr.c_str());
 
@@ -910,8 +921,10 @@ void cGSTestAnalysis::run()
 	 * of them (forGene_equal) into its rows, written here in gene order.
 	 * The permutation tests' streams are seeded here, gene by gene, so the
 	 * table does not depend on the thread count.  The family VT (whose
-	 * multivariate normal rule draws from the program-wide generator) and
-	 * --makegeno (files) keep the genes on this thread */
+	 * multivariate normal rule draws from the program-wide generator),
+	 * --makegeno (files) and the kernel tests (which split each gene's
+	 * products over the pool and write gene.fail.lst) keep the genes on
+	 * this thread */
 	std::vector<const mGeneDef::value_type*> Xa_genes;
 	for (auto& X : Xm_gene) Xa_genes.push_back(&X);
 	uint32_t N_gene = (uint32_t)Xa_genes.size();
@@ -928,7 +941,7 @@ void cGSTestAnalysis::run()
 	X_run.R_alpha = R_alpha;
 	X_run.B_two = B_two;
 	X_run.R_pgC = R_pgC;
-	bool B_pool = !B_famvt && !B_geno && WORKER()->getThreadCount() > 1 && N_gene > 1;
+	bool B_pool = !B_famvt && !B_geno && !_skatRequested() && WORKER()->getThreadCount() > 1 && N_gene > 1;
 	if (B_pool) {
 		struct { cGSTestAnalysis* Cp_ana; cSetManagerAnalysis* Cp_set; } X_sh = { this, Cp_anaSet };
 		WORKER()->run(thrGenes, forGene_equal, &X_sh, NULL, 3 * sizeof(uint32_t));
@@ -957,7 +970,7 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress)
 	uint32_t N = N_gsSamp;
 	bool B_pedcmc = on("pedcmc"), B_kbac = on("kbac"), B_wsum = on("wsum"), B_vt = on("vt");
 	bool B_famvt = on("famvt"), B_pedgene = on("pedgene"), B_time = on("time"), B_geno = on("makegeno");
-	bool B_macThr = OPTION()->isAssigned("gsmacthr");
+	bool B_macThr = OPTION()->isAssigned("gsmacthr"), B_rvx = on("rodvelx");
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	std::vector<char> M_all(N, 1);
 	uint32_t N_gene = (uint32_t)X_run.Xa_genes->size();
@@ -1035,12 +1048,19 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress)
 		double R_clpP = _getCollapsing(M_all, Ra_x, &R_clpS, &R_clpT);
 		xPedcmcRes X_pc;
 		if (B_pedcmc) _getPEDCMC(X_g, X_pc);
+		_skatCompute(X_g);
 
 		/* Row */
 		const xVariant& X_v0 = Xa_v[Na_def[0]];
 		appendf(S_row, "%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t", getChrName2(X_v0.N_chr), S_gene.c_str(), (int)N,
 			(int)Na_def.size(), (int)K, (int)N_single, (int)N_mac, (int)X_g.N_imp, N_start, N_end);
 		if (B_time) appendf(S_row, "%s\t", C_t.getReadable());
+		if (B_rvx) {
+			_skatGene(X_g, S_row);
+			S_row += "\n";
+			X_run.Ba_row[g] = 1;
+			continue;
+		}
 		if (R_cmcP == -9 || std::isinf(R_cmcS) || std::isnan(R_cmcS)) S_row += "NA\tNA";
 		else appendf(S_row, "%g\t%g", R_cmcS, R_cmcP);
 		if (R_clpP == -9 || std::isnan(R_clpS)) S_row += "\tNA\tNA";
@@ -1071,6 +1091,7 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress)
 			putNum(S_row, X_pc.R_stat);
 			putNum(S_row, X_pc.R_p);
 		}
+		_skatoGene(X_g, S_row);
 		S_row += "\n";
 		X_run.Ba_row[g] = 1;
 	}

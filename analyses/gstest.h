@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ class cPPPAnalysisV2;
 class cSetManagerAnalysis;
 class cEmAiAnalysisV2;
 struct _xMaf;
+struct _xLiuCov;
+struct xKernelState;
 class cVariantBlock;
 
 /* One gene's data, rebuilt for every gene by run() */
@@ -169,12 +172,30 @@ public:
 	void	_vtScores(const xGeneData& X_g, uint32_t N_k0, uint32_t N_k1, std::vector<double>& Ra_rep,
 				std::vector<double>& Ra_var) const;
 
-	/* Kernel tests (analyses/gstest_skat.cpp): checks at set-up, header
-	 * columns, the columns of one gene */
+	/* Kernel tests (analyses/gstest_skat.cpp): checks at set-up, their
+	 * products before the first gene, header columns and the columns of one
+	 * gene: SKAT (and the whole RODVELX row) after the Pedgene group, SKAT-O
+	 * and the RODVEL summaries after the family CMC group */
+	std::shared_ptr<xKernelState>	Xp_kernel;
 	void	_skatSetup();
+	void	_skatPrepare();
 	void	_skatHeader(std::string& S_hdr) const;
 	void	_skatGene(const xGeneData& X_g, std::string& S_row);
+	void	_skatoHeader(std::string& S_hdr) const;
+	void	_skatoGene(const xGeneData& X_g, std::string& S_row);
+	/* Computes the gene's kernel statistics before its row is started (so
+	 * that TIME covers them); _skatGene and _skatoGene then append them */
+	void	_skatCompute(const xGeneData& X_g);
+	void	_skatCols(const xGeneData& X_g, std::string& S_row);
+	void	_skatoCols(const xGeneData& X_g, std::string& S_row);
 	bool	_skatRequested() const;
+	/* SKAT p-value of one gene from its centred weighted genotypes (K x N)
+	 * and statistic; *Bp_liu 1 when the Liu approximation was used */
+	double	_getSKAT(const std::string& S_gene, const std::vector<double>& Ra_M, uint32_t K, uint32_t N,
+				double R_Q, char* Bp_liu);
+	/* SKAT-O records of one gene (continuous or score-covariance route) */
+	_xLiuCov**	_getSKATo(const xGeneData& X_g, double* Rp_best, double* Rp_p);
+	void	_rodvelxGene(const xGeneData& X_g, std::string& S_row);
 
 private:
 	/* State of one run() shared by the gene threads */

@@ -180,7 +180,7 @@ done <<'TABLE'
 skatbin;--prevalence 0.1 --skat;[--skat / --skato] option is not allowed when [binary phenotype or multiple phenotypes]
 rodvelx;--rodvelx --rodvel;[--rodvelx] option and [--rodvel] option are mutually exclusive!
 rodvelxi;--rodvelx --indep;[--rodvelx] option and [--indep] option are mutually exclusive!
-rodvel;--prevalence 0.1 --rodvel;Program tried to fetch feature [--rodvel]
+mfhom;--prevalence 0.1 --mfhom;Program tried to fetch feature [--mfhom]
 lgf1;--logistic --adjf1;--logistic/--adjf1/--adjf2 are mutually exclusive!
 adjf;--adjf1;--adjf1/--adjf2 requires both --heri and --prevalence!
 lgped;--logistic --pedcmc;Cannot perform PEDCMC/FB-SKAT with binary trait via --logistic/--adjf1/--adjf2
@@ -208,7 +208,7 @@ pedcmc;--pedcmc;[--pedcmc] option is not allowed when [continuous phenotype]
 wsum;--wsum;[--wsum] option is not allowed when [continuous phenotype]
 imp;--imputepheno;[--imputepheno] option is not allowed when [Continuous phenotype]
 ggemma;--ggemma;Program tried to fetch feature [--ggemma]
-skat;--skat;Program tried to fetch feature [--skat]
+mfhet;--mfhet;Program tried to fetch feature [--mfhet]
 TABLE
 
 # --- Phenotype models ----------------------------------------------------
