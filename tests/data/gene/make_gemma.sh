@@ -33,5 +33,5 @@ P
 gemma -g gg_geno.txt -p gg_pheno.txt -c gg_cov.txt -k kin.txt -lmm 4 -o gg >/dev/null
 awk 'NR==1 { for (i=1;i<=NF;i++) h[$i]=i; print "GENE\tP_GGEMMA_LRT\tP_GGEMMA_SCORE\tP_GGEMMA_WALD"; next }
 	{ print $h["rs"] "\t" $h["p_lrt"] "\t" $h["p_score"] "\t" $h["p_wald"] }' output/gg.assoc.txt >ref_gemma.tsv
-gemma 2>&1 | grep -i version | head -1 >ref_gemma.version || true
+echo "gemma (Debian) $(dpkg-query -W -f '${Version}' gemma)" >ref_gemma.version
 rm -rf output gg_geno.txt gg_pheno.txt gg_cov.txt
