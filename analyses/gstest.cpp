@@ -372,7 +372,9 @@ void cGSTestAnalysis::_makePheno()
 	bool B_adjOk = OPTION()->isAssigned("blup") || on("nolmm");
 	if (B_adjOk) {
 		S_msg = "Gene-test phenotype adjustment: --blup or --nolmm\n";
-		for (uint32_t j = 0; j < N_gsSamp; j++) Cp_Y[j] = Ra_y0[Na_ana[j]];
+		/* a sample kept by --imputepheno has no value: 0, not the -9 */
+		for (uint32_t j = 0; j < N_gsSamp; j++)
+			Cp_Y[j] = Ra_y0[Na_ana[j]] == KORVAN_NA_REAL ? 0.0 : Ra_y0[Na_ana[j]];
 	} else if (on("adjf1") || on("adjf2")) {
 		/* The family QLS phenotypes come with the family QLS analysis */
 		__halt_format(S_fn, NULL_FEATURE, on("adjf1") ? "--adjf1" : "--adjf2");

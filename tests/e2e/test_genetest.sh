@@ -140,6 +140,17 @@ expect_rc noctl 0
 awk -F'\t' 'NR==2 { for (i=1;i<=NF;i++) v[h[i]]=$i } NR==1 { for (i=1;i<=NF;i++) h[i]=$i }
 	END { exit !(v["P_KBAC"]=="NA" && v["PEDtest"]=="NA" && v["STAT_PEDCMC"]=="NA" && v["P_PEDCMC"]=="NA" && v["PEDdf"]=="NA") }' \
 	noctl.gene.res || fail "no controls: $(cat noctl.gene.res)"
+# --imputepheno keeps the samples without phenotype at the value 0 (not
+# -9): the burden values equal those of --prevalence 0 (control 0, case 1,
+# missing 0) on the same samples
+awk '{ if (NR == 2 || NR == 7) $6 = -9; print }' "$D/small.fam" >mis.fam
+cp "$D/small.bed" mis.bed
+cp "$D/small.bim" mis.bim
+run imp --bed mis.bed --set "$D/small_genes.txt" --genetest --nolmm --imputepheno --indep --noweight --out imp
+run imp0 --bed mis.bed --set "$D/small_genes.txt" --genetest --prevalence 0 --indep --noweight --out imp0
+expect_rc imp 0
+[ "$(cut -f3,11- imp.gene.res)" = "$(cut -f3,11- imp0.gene.res)" ] && [ "$(col imp.gene.res NSAMP | cut -f2)" = 10 ] \
+	|| fail "--imputepheno values: $(cat imp.gene.res) against $(cat imp0.gene.res)"
 # VT with one replicate has no p-value
 run vt1 "${SM[@]}" --vt --nperm 1 --out vt1
 expect_rc vt1 0
