@@ -6,6 +6,7 @@
 #include "input/plink.h"
 #include "input/vcf.h"
 #include "input/dosage.h"
+#include "input/meta.h"
 
 namespace PRAXEL {
 
@@ -16,9 +17,9 @@ cIO* cIO::summon(_xFileType X_type, const char* S_path, char B_flag)
 		return new cPlinkIO(S_path, X_type, B_flag);
 	case FT_VCF:	return new cVcfIO(S_path, B_flag);
 	case FT_DOSAGE: case FT_EXPR:	return new cDosageIO(S_path, B_flag);
-	/* Readers of these kinds come with their own stage */
+	/* The simulation reader comes with its own stage */
 	case FT_SIMFAM:	__halt_format("summon", NULL_FEATURE, "--sim");
-	case FT_META:	__halt_format("summon", NULL_FEATURE, "--meta");
+	case FT_META:	return new cMetaIO(S_path, B_flag);
 	default:
 		__halt("summon", "SYSERR : Invalid format requested to make I/O object");
 	}

@@ -1,0 +1,304 @@
+// Meta-analysis of result files (see input/meta.h).
+#include "input/meta.h"
+#include "global/common.h"
+#include "global/option.h"
+#include "input/stream.h"
+#include "output/tableexport.h"
+#include "utils/pvalue.h"
+#include "utils/stat.h"
+#include "utils/util.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace PRAXEL {
+
+namespace {
+
+const uint32_t META_MAXSTUDY = 16;
+const double R_NaN = std::numeric_limits<double>::quiet_NaN();
+
+/* One field of a line: start and length */
+struct xField { const char* Sp; uint32_t N_len; };
+
+/* Cuts a line into fields at runs of blanks and tabs; a carriage return, a
+ * line feed or the end of the text ends the line */
+void cutFields(const char* S_line, std::vector<xField>& Xa_f)
+{
+	Xa_f.clear();
+	const char* p = S_line;
+	for (;;) {
+		while (*p == ' ' || *p == '\t') p++;
+		if (!*p || *p == '\r' || *p == '\n') return;
+		const char* s = p;
+		while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') p++;
+		Xa_f.push_back({ s, (uint32_t)(p - s) });
+	}
+}
+
+/* The field at position N_pos, or false when the line is shorter */
+bool fieldAt(const char* S_line, uint32_t N_pos, xField& X_out)
+{
+	const char* p = S_line;
+	for (uint32_t i = 0; ; i++) {
+		while (*p == ' ' || *p == '\t') p++;
+		if (!*p || *p == '\r' || *p == '\n') return false;
+		const char* s = p;
+		while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') p++;
+		if (i == N_pos) { X_out = { s, (uint32_t)(p - s) }; return true; }
+	}
+}
+
+/* A field as a number: its longest leading decimal part; NaN when it holds
+ * no digits there ("NA", "nan", "-", empty) */
+double fieldReal(const xField& X_f)
+{
+	char S_buf[64];
+	if (!X_f.N_len) return R_NaN;
+	uint32_t N = std::min<uint32_t>(X_f.N_len, sizeof(S_buf) - 1);
+	memcpy(S_buf, X_f.Sp, N);
+	S_buf[N] = '\0';
+	char* Sp_end = NULL;
+	double R = qz_str2dbl(S_buf, &Sp_end);
+	if (Sp_end == S_buf) return R_NaN;
+	/* a field with digits only past a sign or a point is no number either */
+	bool B_digit = false;
+	for (char* q = S_buf; q < Sp_end; q++) if (*q >= '0' && *q <= '9') { B_digit = true; break; }
+	return B_digit ? R : R_NaN;
+}
+
+inline bool validP(double R_p) { return R_p >= 0.0 && R_p <= 1.0; }
+
+} // namespace
+
+double metaFisher(const double* Ra_p, uint32_t N_study)
+{
+	double R_x = 0.0;
+	uint32_t N_ok = 0;
+	bool B_zero = false;
+	for (uint32_t i = 0; i < N_study; i++) {
+		if (!validP(Ra_p[i])) continue;
+		N_ok++;
+		if (Ra_p[i] == 0.0) B_zero = true;
+		else R_x -= 2.0 * log(Ra_p[i]);
+	}
+	if (!N_ok) return R_NaN;
+	if (B_zero) return 0.0;
+	return PVchisq(R_x, 2.0 * N_ok);
+}
+
+double metaStouffer(const double* Ra_p, const double* Ra_w, uint32_t N_study)
+{
+	double R_num = 0.0, R_den = 0.0;
+	uint32_t N_ok = 0;
+	for (uint32_t i = 0; i < N_study; i++) {
+		if (!validP(Ra_p[i]) || !std::isfinite(Ra_w[i]) || Ra_w[i] <= 0.0) continue;
+		/* the upper-tail quantile keeps its precision below 1e-16, where
+		 * the lower-tail one at 1 - p would be infinite */
+		double R_z = qnorm(Ra_p[i], 0.0, 1.0, 0, 0);
+		R_num += Ra_w[i] * R_z;
+		R_den += Ra_w[i] * Ra_w[i];
+		N_ok++;
+	}
+	if (!N_ok) return R_NaN;
+	return pnorm(R_num / sqrt(R_den), 0.0, 1.0, 0, 0);
+}
+
+cMetaIO::cMetaIO(const char* S_list, char /*B_flag*/) : cIO()
+{
+	const char* S_fn = "cMetaIO";
+
+	/* Study list */
+	uint32_t N_study = 0;
+	char** Sa_path = loadStringValues(S_list, &N_study);
+	if (!N_study) __halt(S_fn, "No meta-analysis result was assigned!");
+	if (N_study > META_MAXSTUDY)
+		__halt(S_fn, "Too many meta-analysis results [%d found, %d maximum] were assigned!",
+			(int)N_study, (int)META_MAXSTUDY);
+	std::vector<std::string> Sv_path(Sa_path, Sa_path + N_study);
+	for (uint32_t i = 0; i < N_study; i++) delete[] Sa_path[i];
+	delete[] Sa_path;
+
+	/* Opening, every study before any is read */
+	std::vector<std::unique_ptr<cStrFile>> Ca_in(N_study);
+	for (uint32_t i = 0; i < N_study; i++) {
+		char S_desc[64];
+		snprintf(S_desc, sizeof(S_desc), "[%d]th meta-analysis result", (int)i + 1);
+		Ca_in[i].reset(new cStrFile(Sv_path[i].c_str(), S_desc));
+	}
+
+	/* Lines of any length through one growing buffer */
+	char* S_buf = NULL;
+	uint32_t N_bufSz = 0;
+	std::vector<xField> Xa_f;
+
+	/* Headers: column maps and the column census */
+	std::vector<std::map<std::string, uint32_t>> Xa_cols(N_study);
+	std::map<std::string, uint32_t> Xm_census;
+	for (uint32_t i = 0; i < N_study; i++) {
+		if (!Ca_in[i]->gets(&S_buf, &N_bufSz)) Xa_f.clear();
+		else cutFields(S_buf, Xa_f);
+		if (Xa_f.empty()) __halt(S_fn, "[%d]th meta-analysis result is empty!", (int)i + 1);
+		for (uint32_t j = 0; j < Xa_f.size(); j++) {
+			std::string S_name(Xa_f[j].Sp, Xa_f[j].N_len);
+			if (!Xa_cols[i].emplace(S_name, j).second)
+				__halt(S_fn, "Column [%s] appeared twice in file [%s]", S_name.c_str(), Sv_path[i].c_str());
+			Xm_census[S_name]++;
+		}
+	}
+
+	/* Roles among the columns every study has */
+	bool B_rodvel = OPT_ENABLED(rodvel);
+	std::string S_target, S_weight;
+	bool B_geneTarget = false;
+	std::vector<std::string> Sv_pcol;
+	uint32_t N_fv = 0;
+	for (auto& X_c : Xm_census) {
+		if (X_c.second != N_study) continue;
+		const std::string& S = X_c.first;
+		if (S == "SNP" || S == "VARIANT" || S == "GENE") {
+			if (!S_target.empty())
+				__halt(S_fn, "Target column [%s] already exists but [%s] additionally found",
+					S_target.c_str(), S.c_str());
+			S_target = S;
+			B_geneTarget = S == "GENE";
+			__notice(1, S_fn, B_geneTarget ? "Gene column [%s] found\n" : "Variant column [%s] found\n", S.c_str());
+		} else if (S == "SE" || S == "WEIGHT") {
+			if (!S_weight.empty())
+				__halt(S_fn, "Weight column [%s] already exists but [%s] additionally found",
+					S_weight.c_str(), S.c_str());
+			S_weight = S;
+		} else if (!B_rodvel && S.compare(0, 2, "P_") == 0) {
+			Sv_pcol.push_back(S);
+			__notice(1, S_fn, "p-value column of [%s] found\n", S.c_str());
+		} else if (S == "P") {
+			Sv_pcol.push_back(S);
+			__notice(1, S_fn, "p-value column [%s] found\n", S.c_str());
+		} else if (S == "FV_VARIANTS" || S == "FV_COVAR" || S == "FV_STATS")
+			N_fv++;
+	}
+	/* The census walk is in byte order and "P" sorts before every "P_"
+	 * name, so the list is in byte order already */
+
+	/* Checks */
+	if (S_target.empty()) __halt(S_fn, "Meta-analysis target column not found automatically!");
+	LOGnote(S_fn, "Meta-analysis for [%d] tests against [%d] studies will be performed\n",
+		(int)Sv_pcol.size(), (int)N_study);
+	if (B_rodvel) {
+		if (N_fv != 3) __halt(S_fn, "Meta-RODVEL assigned but either FV_VARIANTS/FV_COVAR/FV_STATS is missing!");
+		if (!B_geneTarget) __halt(S_fn, "Meta-RODVEL requires GENE field!");
+		/* The score-level combination comes with the gene-level tests */
+		__halt_format(S_fn, NULL_FEATURE, "--rodvel");
+	}
+	if (Sv_pcol.empty()) __halt(S_fn, "Meta-analysis p-value column not found automatically!");
+	bool B_weight = !S_weight.empty();
+	bool B_invSE = S_weight == "SE";
+	if (B_weight) LOGnote(S_fn, "Stouffer's Z-score method is also performed\n");
+
+	/* First pass: entry census.  A target counts once per study; a second
+	 * line of the same target in one study halts (it would pass as complete
+	 * with another study's values unset) */
+	struct xEntry { uint32_t N_cnt; int32_t N_last; uint32_t N_idx; };
+	std::unordered_map<std::string, xEntry> Xm_entry;
+	std::string S_key;
+	for (uint32_t i = 0; i < N_study; i++) {
+		uint32_t N_t = Xa_cols[i][S_target];
+		uint32_t N_lines = 0;
+		xField X_t;
+		while (Ca_in[i]->gets(&S_buf, &N_bufSz)) {
+			/* a blank line holds no entry */
+			const char* p = S_buf;
+			while (*p == ' ' || *p == '\t') p++;
+			if (!*p || *p == '\r' || *p == '\n') continue;
+			if (!fieldAt(S_buf, N_t, X_t))
+				__halt(S_fn, "Line [%d] in file [%s] have incomplete data!",
+					(int)Ca_in[i]->lineNo(), Sv_path[i].c_str());
+			N_lines++;
+			S_key.assign(X_t.Sp, X_t.N_len);
+			auto X_it = Xm_entry.find(S_key);
+			if (X_it == Xm_entry.end()) Xm_entry.emplace(S_key, xEntry{ 1, (int32_t)i, 0 });
+			else if (X_it->second.N_last == (int32_t)i)
+				__halt(S_fn, "Target [%s] appears more than once in file [%s], at line [%d]",
+					S_key.c_str(), Sv_path[i].c_str(), (int)Ca_in[i]->lineNo());
+			else { X_it->second.N_cnt++; X_it->second.N_last = (int32_t)i; }
+		}
+		__notice(1, S_fn, "[%d] entries found in file [%s]\n", (int)N_lines, Sv_path[i].c_str());
+	}
+
+	/* Completeness */
+	__notice(1, S_fn, "[%d] unique entries found\n", (int)Xm_entry.size());
+	std::vector<const std::string*> Sp_keys;
+	for (auto& X_e : Xm_entry) if (X_e.second.N_cnt == N_study) Sp_keys.push_back(&X_e.first);
+	if (Sp_keys.empty()) __halt(S_fn, "No complete entry found, cannot perform meta-analysis!");
+	__notice(1, S_fn, "[%d] complete entries found\n", (int)Sp_keys.size());
+	std::sort(Sp_keys.begin(), Sp_keys.end(),
+		[](const std::string* a, const std::string* b) { return *a < *b; });
+	for (uint32_t k = 0; k < Sp_keys.size(); k++) Xm_entry[*Sp_keys[k]].N_idx = k;
+
+	/* Second pass set-up */
+	for (uint32_t i = 0; i < N_study; i++) {
+		Ca_in[i]->rewind();
+		Ca_in[i]->gets(&S_buf, &N_bufSz);
+	}
+
+	/* Collection: per target, column and study one p-value; per target and
+	 * study one weight; a field that is missing stays NaN */
+	size_t N_tgt = Sp_keys.size(), N_pc = Sv_pcol.size();
+	std::vector<double> Ra_p(N_tgt * N_pc * N_study, R_NaN);
+	std::vector<double> Ra_w(B_weight ? N_tgt * N_study : 0, R_NaN);
+	for (uint32_t i = 0; i < N_study; i++) {
+		uint32_t N_t = Xa_cols[i][S_target];
+		std::vector<uint32_t> Na_pos(N_pc);
+		for (size_t j = 0; j < N_pc; j++) Na_pos[j] = Xa_cols[i][Sv_pcol[j]];
+		uint32_t N_wpos = B_weight ? Xa_cols[i][S_weight] : 0;
+		while (Ca_in[i]->gets(&S_buf, &N_bufSz)) {
+			cutFields(S_buf, Xa_f);
+			if (Xa_f.size() <= N_t) continue;
+			S_key.assign(Xa_f[N_t].Sp, Xa_f[N_t].N_len);
+			auto X_it = Xm_entry.find(S_key);
+			if (X_it == Xm_entry.end() || X_it->second.N_cnt != N_study) continue;
+			size_t N_k = X_it->second.N_idx;
+			for (size_t j = 0; j < N_pc; j++)
+				if (Na_pos[j] < Xa_f.size())
+					Ra_p[(N_k * N_pc + j) * N_study + i] = fieldReal(Xa_f[Na_pos[j]]);
+			if (B_weight && N_wpos < Xa_f.size()) {
+				double R_w = fieldReal(Xa_f[N_wpos]);
+				Ra_w[N_k * N_study + i] = B_invSE ? 1.0 / R_w : R_w;
+			}
+		}
+	}
+	free(S_buf);
+	for (auto& C : Ca_in) C->close();
+
+	/* Table */
+	std::vector<std::string> Sv_names{ "TARGET" };
+	std::string S_types = "s";
+	for (auto& S : Sv_pcol) {
+		Sv_names.push_back("P_FISHER_" + S);
+		S_types += 'r';
+		if (B_weight) { Sv_names.push_back("P_STOUFFER_" + S); S_types += 'r'; }
+	}
+	{
+		/* the table announces "Meta-analysis result is exported to [%s.meta.res]" */
+		cTableExporter C_out("meta.res", S_types.c_str(), "Meta-analysis result", 0, Sv_names);
+		for (size_t k = 0; k < N_tgt; k++) {
+			C_out.put(1, Sp_keys[k]->c_str());
+			for (size_t j = 0; j < N_pc; j++) {
+				const double* Rp = &Ra_p[(k * N_pc + j) * N_study];
+				C_out.put(1, metaFisher(Rp, N_study));
+				if (B_weight) C_out.put(1, metaStouffer(Rp, &Ra_w[k * N_study], N_study));
+			}
+			C_out.next();
+		}
+	}
+}
+
+} // namespace PRAXEL
