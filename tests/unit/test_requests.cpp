@@ -83,7 +83,7 @@ const xRequest Xa_requests[] = {
 	{ "fastfqls", NULL, {}, NULL, 0 },
 	{ "fastmqls", NULL, {}, NULL, 0 },
 	{ "gemma", NULL, {}, NULL, 0 },
-	{ "qtest", NULL, {}, NULL, 0 },
+	{ "qtest", NULL, {}, "!Qtest is only applicable to continuous phenotype", 0 },
 	{ "quintar", NULL, {}, NULL, 0 },
 	{ "proopt", NULL, {}, NULL, 0 },
 	{ "gesca", NULL, {}, NULL, 0 },
