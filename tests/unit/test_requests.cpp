@@ -54,7 +54,7 @@ const xRequest Xa_requests[] = {
 	{ "quickepi", NULL, {}, NULL, 0 },
 	{ "ld", NULL, {}, NULL, 0 },
 	{ "lod", NULL, {}, "?No available nuclear family in the dataset for LoD analysis!", 0 },
-	{ "tridge", NULL, {}, NULL, 0 },
+	{ "tridge", NULL, {}, "?Cross-validation chose tau [", 0 },
 	{ "fst", "pop", {}, "!does not contains Fst group info!", 0 },
 	{ "tdt", NULL, {}, NULL, 0 },
 	{ "sdt", NULL, {}, NULL, 0 },
