@@ -6,7 +6,7 @@
 #include "input/plink.h"
 #include "input/vcf.h"
 #include "input/dosage.h"
-#include "input/meta.h"
+#include "global/analysis.h"
 
 namespace PRAXEL {
 
@@ -19,7 +19,8 @@ cIO* cIO::summon(_xFileType X_type, const char* S_path, char B_flag)
 	case FT_DOSAGE: case FT_EXPR:	return new cDosageIO(S_path, B_flag);
 	/* The simulation reader comes with its own stage */
 	case FT_SIMFAM:	__halt_format("summon", NULL_FEATURE, "--sim");
-	case FT_META:	return new cMetaIO(S_path, B_flag);
+	/* the meta-analysis combines result files (analyses/meta.cpp) */
+	case FT_META:	return newMetaIO(S_path, B_flag);
 	default:
 		__halt("summon", "SYSERR : Invalid format requested to make I/O object");
 	}

@@ -79,14 +79,43 @@ expect_has gene.meta.res $'g1\t0.00'
 # Fisher of (p, p) on 4 df: p^2 (1 - 2 ln p)
 awk -F'\t' '$1 == "g1" { a = $2 } $1 == "g2" { b = $2 } END { exit !(a == 0.00352962 && b == 0.306715) }' \
 	gene.meta.res || fail "gene target: $(cat gene.meta.res)"
-# --rodvel with a gene target and the score-data columns: the score-level
-# combination is not available in this version
-{ printf 'GENE\tFV_VARIANTS\tFV_STATS\tFV_COVAR\n'; printf 'g1\ta,b\t1,2\t1,0.5,1\n'; } >r1.txt
-run rodvel --meta r1.txt,r1.txt --rodvel --out rodvel
-expect_rc rodvel 1
-expect_has rodvel.err "Program tried to fetch feature [--rodvel], which is not supported in this version"
-expect_nofile rodvel.meta.res
-
+# Score-level combination (--rodvel) of three gene-level tables against
+# tests/data/meta/make_rodvel.py (numpy U and V over the variants every
+# study lists, Imhof's integral, the SKAT-O oracle of the kernel tests):
+# studies list the variants in their own orders, g2's v9 is missing from
+# one study, g4 from one study (no row), g3 keeps one variant (optimal NA)
+run rodvel --meta "$M/rv1.txt,$M/rv2.txt,$M/rv3.txt" --rodvel --out rodvel
+expect_rc rodvel 0
+expect_has rodvel.meta.res $'TARGET\tP_METARODVEL_BURDEN\tP_METARODVEL_VARCOMP\tP_METARODVEL_OPTIMAL'
+expect_has rodvel.err "RODVEL meta analysis result is exported to [rodvel.meta.res]"
+awk 'function a(x) { return x < 0 ? -x : x }
+	function near(x, y, t) { if (x == "NA" || y == "NA") return x == y; return a(x - y) <= t * y }
+	NR == FNR { if (!/^#/) { b[$1] = $2; v[$1] = $3; o[$1] = $4; n++ } next }
+	FNR > 1 { m++; if (!near($2, b[$1], 2e-5) || !near($3, v[$1], 2e-5) || !near($4, o[$1], 1e-4)) { print; bad++ } }
+	END { if (m != n || m != 3) { print m, "rows"; bad++ } exit bad > 0 }' "$M/ref_rodvel.txt" rodvel.meta.res ||
+	fail "rodvel.meta.res differs from $M/ref_rodvel.txt"
+# genes that share no variant: every p-value NA
+printf 'GENE\tFV_VARIANTS\tFV_STATS\tFV_COVAR\ng1\ta,b\t1,2\t1,0.5,1\n' >r1.txt
+printf 'GENE\tFV_VARIANTS\tFV_STATS\tFV_COVAR\ng1\tc\t1\t2\n' >r2.txt
+run disjoint --meta r1.txt,r2.txt --rodvel --out disjoint
+expect_rc disjoint 0
+expect_has disjoint.meta.res $'g1\tNA\tNA\tNA'
+# score data that do not fit halt naming the gene, line and file
+printf 'GENE\tFV_VARIANTS\tFV_STATS\tFV_COVAR\ng1\ta,b\t1,2\t1,0.5\n' >short.r.txt
+printf 'GENE\tFV_VARIANTS\tFV_STATS\tFV_COVAR\ng0\ta\t1\t1\ng1\tNA\tNA\tNA\n' >na.r.txt
+printf 'GENE\tFV_VARIANTS\tFV_STATS\tFV_COVAR\ng1\ta,a\t1,2\t1,0.5,1\n' >twice.r.txt
+printf 'GENE\tFV_VARIANTS\tFV_STATS\tFV_COVAR\ng1\ta,b\t1,x\t1,0.5,1\n' >nan.r.txt
+while IFS='|' read -r name msg; do
+	run "rv_$name" --meta "r1.txt,$name.r.txt" --rodvel --out "rv_$name"
+	expect_rc "rv_$name" 1
+	expect_has "rv_$name.err" "$msg"
+	expect_nofile "rv_$name.meta.res"
+done <<EOT
+short|Gene [g1] at line [2] of file [short.r.txt] lists [2] variants, [2] scores and [2] covariances ([3] expected)
+na|Gene [g1] at line [3] of file [na.r.txt] holds a score that is no number
+twice|Gene [g1] at line [2] of file [twice.r.txt] lists variant [a] twice
+nan|Gene [g1] at line [2] of file [nan.r.txt] holds a score that is no number
+EOT
 # Refusals (table: name, study list, message)
 printf 'SNP\tP\nx\t0.1\n' >snp.txt
 printf 'VARIANT\tP\nx\t0.1\n' >vrt.txt

@@ -3,7 +3,7 @@
 // where a lower-tail normal quantile at 1 - p is infinite, and the studies
 // left out (no number, outside [0, 1], no usable weight).
 #include <gtest/gtest.h>
-#include "input/meta.h"
+#include "analyses/meta.h"
 
 #include <cmath>
 #include <limits>
@@ -45,6 +45,32 @@ TEST(MetaCombine, FisherAndStoufferCases)
 		if (std::isnan(X.R_stouffer)) EXPECT_TRUE(std::isnan(R_s));
 		else EXPECT_NEAR(R_s, X.R_stouffer, 1e-9 * X.R_stouffer + 1e-300);
 	}
+}
+
+} // namespace
+
+namespace {
+
+/* Degenerate genes of the score-level combination */
+TEST(MetaRodvel, DegenerateGenes)
+{
+	double Ra_p[3];
+	metaRodvelGene({}, {}, 0, Ra_p);
+	for (double p : Ra_p) EXPECT_TRUE(std::isnan(p));
+	/* one variant: burden = variance component = P(chi2_1 > U^2 / V) */
+	metaRodvelGene({ 2.0 }, { 4.0 }, 1, Ra_p);
+	EXPECT_NEAR(Ra_p[0], 0.31731050786291415, 1e-12);
+	EXPECT_DOUBLE_EQ(Ra_p[1], Ra_p[0]);
+	EXPECT_TRUE(std::isnan(Ra_p[2]));
+	/* scores whose sum has no variance: no burden test */
+	metaRodvelGene({ 1.0, -1.0 }, { 1.0, -1.0, -1.0, 1.0 }, 2, Ra_p);
+	EXPECT_TRUE(std::isnan(Ra_p[0]));
+	/* independent unit scores: the variance component is chi2_2 */
+	metaRodvelGene({ 1.0, 1.0 }, { 1.0, 0.0, 0.0, 1.0 }, 2, Ra_p);
+	EXPECT_NEAR(Ra_p[0], 0.15729920705028513, 1e-12);
+	EXPECT_NEAR(Ra_p[1], exp(-1.0), 2e-5);	/* within the Davies accuracy */
+	EXPECT_GT(Ra_p[2], 0.0);
+	EXPECT_LT(Ra_p[2], 1.0);
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 // Meta-analysis of result files (see input/meta.h).
-#include "input/meta.h"
+#include "analyses/meta.h"
+#include "analyses/skat.h"
+#include "global/analysis.h"
 #include "global/common.h"
 #include "global/option.h"
 #include "input/stream.h"
 #include "output/tableexport.h"
+#include "utils/eigen.h"
+#include "utils/memmgr.h"
 #include "utils/pvalue.h"
 #include "utils/stat.h"
 #include "utils/util.h"
@@ -77,7 +81,167 @@ double fieldReal(const xField& X_f)
 
 inline bool validP(double R_p) { return R_p >= 0.0 && R_p <= 1.0; }
 
+/* One target's census entry: studies that report it, the last study seen,
+ * its row among the complete targets */
+struct xEntry { uint32_t N_cnt; int32_t N_last; uint32_t N_idx; };
+
+/* A comma-separated list field cut into its elements */
+void cutList(const xField& X_f, std::vector<xField>& Xa_out)
+{
+	Xa_out.clear();
+	const char* p = X_f.Sp, * e = X_f.Sp + X_f.N_len;
+	for (;;) {
+		const char* q = p;
+		while (q < e && *q != ',') q++;
+		Xa_out.push_back({ p, (uint32_t)(q - p) });
+		if (q >= e) return;
+		p = q + 1;
+	}
+}
+
+/* One study's score data of one gene */
+struct xStudyScores {
+	std::unordered_map<std::string, uint32_t>	Xm_pos;
+	std::vector<double>	Ra_S;
+	std::vector<double>	Ra_C;	/* n x n full rows */
+	uint32_t			N_n;
+};
+
+/* Score-level combination: the studies' score data of every complete gene
+ * summed over the variants every study lists; "meta.res" with the burden,
+ * variance-component and optimal p-values */
+void metaRodvel(std::vector<std::unique_ptr<cStrFile>>& Ca_in, const std::vector<std::string>& Sv_path,
+	std::vector<std::map<std::string, uint32_t>>& Xa_cols, const std::string& S_target,
+	std::unordered_map<std::string, xEntry>& Xm_entry, const std::vector<const std::string*>& Sp_keys,
+	char*& S_buf, uint32_t& N_bufSz)
+{
+	const char* S_fn = "cMetaIO";
+	uint32_t N_study = (uint32_t)Ca_in.size();
+	std::vector<std::vector<xStudyScores>> Xa_gene(Sp_keys.size());
+	std::vector<xField> Xa_f, Xa_v, Xa_s, Xa_c;
+	std::string S_key;
+	for (uint32_t i = 0; i < N_study; i++) {
+		uint32_t N_t = Xa_cols[i][S_target], N_pv = Xa_cols[i]["FV_VARIANTS"],
+			N_ps = Xa_cols[i]["FV_STATS"], N_pc = Xa_cols[i]["FV_COVAR"];
+		while (Ca_in[i]->gets(&S_buf, &N_bufSz)) {
+			cutFields(S_buf, Xa_f);
+			if (Xa_f.size() <= N_t) continue;
+			S_key.assign(Xa_f[N_t].Sp, Xa_f[N_t].N_len);
+			auto X_it = Xm_entry.find(S_key);
+			if (X_it == Xm_entry.end() || X_it->second.N_cnt != N_study) continue;
+			int N_line = (int)Ca_in[i]->lineNo();
+			const char* S_file = Sv_path[i].c_str();
+			if (Xa_f.size() <= std::max(N_pv, std::max(N_ps, N_pc)))
+				__halt(S_fn, "Gene [%s] at line [%d] of file [%s] lacks a score-data field", S_key.c_str(), N_line, S_file);
+			xStudyScores X_s;
+			cutList(Xa_f[N_pv], Xa_v);
+			cutList(Xa_f[N_ps], Xa_s);
+			cutList(Xa_f[N_pc], Xa_c);
+			X_s.N_n = (uint32_t)Xa_s.size();
+			size_t N_tri = (size_t)X_s.N_n * (X_s.N_n + 1) / 2;
+			if (Xa_v.size() != X_s.N_n || Xa_c.size() != N_tri)
+				__halt(S_fn, "Gene [%s] at line [%d] of file [%s] lists [%d] variants, [%d] scores and [%d] covariances ([%d] expected)",
+					S_key.c_str(), N_line, S_file, (int)Xa_v.size(), (int)X_s.N_n, (int)Xa_c.size(), (int)N_tri);
+			for (uint32_t j = 0; j < X_s.N_n; j++)
+				if (!X_s.Xm_pos.emplace(std::string(Xa_v[j].Sp, Xa_v[j].N_len), j).second)
+					__halt(S_fn, "Gene [%s] at line [%d] of file [%s] lists variant [%s] twice", S_key.c_str(), N_line,
+						S_file, std::string(Xa_v[j].Sp, Xa_v[j].N_len).c_str());
+			X_s.Ra_S.resize(X_s.N_n);
+			for (uint32_t j = 0; j < X_s.N_n; j++) {
+				X_s.Ra_S[j] = fieldReal(Xa_s[j]);
+				if (std::isnan(X_s.Ra_S[j]))
+					__halt(S_fn, "Gene [%s] at line [%d] of file [%s] holds a score that is no number", S_key.c_str(), N_line, S_file);
+			}
+			X_s.Ra_C.resize((size_t)X_s.N_n * X_s.N_n);
+			size_t N_c = 0;
+			for (uint32_t a = 0; a < X_s.N_n; a++)
+				for (uint32_t b = 0; b <= a; b++) {
+					double R = fieldReal(Xa_c[N_c++]);
+					if (std::isnan(R))
+						__halt(S_fn, "Gene [%s] at line [%d] of file [%s] holds a covariance that is no number", S_key.c_str(), N_line, S_file);
+					X_s.Ra_C[(size_t)a * X_s.N_n + b] = X_s.Ra_C[(size_t)b * X_s.N_n + a] = R;
+				}
+			Xa_gene[X_it->second.N_idx].push_back(std::move(X_s));
+		}
+	}
+	cTableExporter C_out("meta.res", "srrr", "RODVEL meta analysis result", 0, 4,
+		"TARGET", "P_METARODVEL_BURDEN", "P_METARODVEL_VARCOMP", "P_METARODVEL_OPTIMAL");
+	for (size_t k = 0; k < Sp_keys.size(); k++) {
+		std::vector<xStudyScores>& Xa_st = Xa_gene[k];
+		/* the variants every study lists, in byte order */
+		std::vector<std::string> Sv_common;
+		for (auto& X_p : Xa_st[0].Xm_pos) {
+			bool B_all = true;
+			for (uint32_t f = 1; f < Xa_st.size() && B_all; f++) B_all = Xa_st[f].Xm_pos.count(X_p.first) > 0;
+			if (B_all) Sv_common.push_back(X_p.first);
+		}
+		std::sort(Sv_common.begin(), Sv_common.end());
+		uint32_t m = (uint32_t)Sv_common.size();
+		std::vector<double> U(m, 0.0), V((size_t)m * m, 0.0);
+		std::vector<uint32_t> Na_p(m);
+		for (auto& X_s : Xa_st) {
+			for (uint32_t e = 0; e < m; e++) Na_p[e] = X_s.Xm_pos[Sv_common[e]];
+			for (uint32_t e = 0; e < m; e++) {
+				U[e] += X_s.Ra_S[Na_p[e]];
+				for (uint32_t h = 0; h < m; h++) V[(size_t)e * m + h] += X_s.Ra_C[(size_t)Na_p[e] * X_s.N_n + Na_p[h]];
+			}
+		}
+		double Ra_p[3];
+		metaRodvelGene(U, V, m, Ra_p);
+		C_out.write(4, Sp_keys[k]->c_str(), Ra_p[0], Ra_p[1], Ra_p[2]);
+		std::vector<xStudyScores>().swap(Xa_st);
+	}
+}
+
 } // namespace
+
+void metaRodvelGene(const std::vector<double>& U, const std::vector<double>& V, uint32_t m, double* Ra_p)
+{
+	Ra_p[0] = Ra_p[1] = Ra_p[2] = R_NaN;
+	if (!m) return;
+	/* burden: (sum U)^2 / 1'V1 on 1 df */
+	double B = 0.0, sB = 0.0, Q = 0.0;
+	for (uint32_t e = 0; e < m; e++) {
+		B += U[e];
+		Q += U[e] * U[e];
+		for (uint32_t h = 0; h < m; h++) sB += V[(size_t)e * m + h];
+	}
+	if (sB > 0.0 && std::isfinite(sB)) Ra_p[0] = PVchisq(B * B / sB, 1.0);
+	if (m == 1) {
+		/* one variant: the variance component is the burden test, and
+		 * there is nothing to optimise */
+		Ra_p[1] = Ra_p[0];
+		return;
+	}
+	for (double v : V) if (!std::isfinite(v)) return;
+	/* variance component: sum U^2 against the eigenvalues of V */
+	double** Ra_S = _sseSymMat(m);
+	for (uint32_t e = 0; e < m; e++) for (uint32_t h = 0; h <= e; h++) Ra_S[e][h] = V[(size_t)e * m + h];
+	char B_ok = 0;
+	double* Ra_l = EIGENDECOMPOSITION(Ra_S, (int)m, &B_ok, NULL, 0, 0);
+	deallocMatrix(Ra_S, m, (void*)1);
+	if (Ra_l) {
+		char B_liu = 0;
+		Ra_p[1] = skatPvalue(Q, Ra_l, m, &B_liu);
+		free(Ra_l);
+	}
+	/* optimal: SKAT-O over the rho grid with every weight 1 */
+	uint32_t N_rho = 0;
+	double* Ra_rho = getOptimalRhos(N_rho);
+	double** Ra_M = _sseMatrix(m, m);
+	for (uint32_t e = 0; e < m; e++) for (uint32_t h = 0; h < m; h++) Ra_M[e][h] = V[(size_t)e * m + h];
+	double R_best = R_NaN, R_p = R_NaN;
+	_xLiuCov** Xa_rec = skatoVariantSpace(U.data(), Ra_M, NULL, m, Ra_rho, N_rho, &R_best, &R_p);
+	releaseLiuRecords(Xa_rec, N_rho);
+	deallocMatrix(Ra_M, m, (void*)1);
+	free(Ra_rho);
+	Ra_p[2] = R_p;
+}
+
+cIO* newMetaIO(const char* S_list, char B_flag)
+{
+	return new cMetaIO(S_list, B_flag);
+}
 
 double metaFisher(const double* Ra_p, uint32_t N_study)
 {
@@ -195,18 +359,15 @@ cMetaIO::cMetaIO(const char* S_list, char /*B_flag*/) : cIO()
 	if (B_rodvel) {
 		if (N_fv != 3) __halt(S_fn, "Meta-RODVEL assigned but either FV_VARIANTS/FV_COVAR/FV_STATS is missing!");
 		if (!B_geneTarget) __halt(S_fn, "Meta-RODVEL requires GENE field!");
-		/* The score-level combination comes with the gene-level tests */
-		__halt_format(S_fn, NULL_FEATURE, "--rodvel");
 	}
-	if (Sv_pcol.empty()) __halt(S_fn, "Meta-analysis p-value column not found automatically!");
-	bool B_weight = !S_weight.empty();
+	if (!B_rodvel && Sv_pcol.empty()) __halt(S_fn, "Meta-analysis p-value column not found automatically!");
+	bool B_weight = !S_weight.empty() && !B_rodvel;
 	bool B_invSE = S_weight == "SE";
 	if (B_weight) LOGnote(S_fn, "Stouffer's Z-score method is also performed\n");
 
 	/* First pass: entry census.  A target counts once per study; a second
 	 * line of the same target in one study halts (it would pass as complete
 	 * with another study's values unset) */
-	struct xEntry { uint32_t N_cnt; int32_t N_last; uint32_t N_idx; };
 	std::unordered_map<std::string, xEntry> Xm_entry;
 	std::string S_key;
 	for (uint32_t i = 0; i < N_study; i++) {
@@ -247,6 +408,12 @@ cMetaIO::cMetaIO(const char* S_list, char /*B_flag*/) : cIO()
 	for (uint32_t i = 0; i < N_study; i++) {
 		Ca_in[i]->rewind();
 		Ca_in[i]->gets(&S_buf, &N_bufSz);
+	}
+	if (B_rodvel) {
+		metaRodvel(Ca_in, Sv_path, Xa_cols, S_target, Xm_entry, Sp_keys, S_buf, N_bufSz);
+		free(S_buf);
+		for (auto& C : Ca_in) C->close();
+		return;
 	}
 
 	/* Collection: per target, column and study one p-value; per target and

@@ -15,12 +15,22 @@
 // 1/SE for "SE", the value itself for "WEIGHT").  A p-value that is no
 // number or lies outside [0, 1] leaves that study out of that target's
 // combination (NA when no study is left); a target twice in one study
-// halts.  Lines have no length limit.  Main thread only; memory is one
-// record of N values per complete target and p-value column.
-#ifndef KORVAN_INPUT_META_H
-#define KORVAN_INPUT_META_H
+// halts.  With --rodvel and a "GENE" target the studies are combined at
+// the level of their per-variant scores instead ("FV_VARIANTS",
+// "FV_STATS", "FV_COVAR" of the gene-level tables): per gene the scores
+// and covariances of the variants every study lists are summed and give a
+// burden, a variance-component (Davies, Liu fallback) and an optimal
+// (SKAT-O) p-value.  Lines have no length limit.  Main thread only; memory
+// is one record of N values per complete target and p-value column, or the
+// studies' score data of the complete genes.  It sits with the analyses
+// because the score-level mode uses the SKAT-O routines; the input
+// factory reaches it through newMetaIO (global/analysis.h).
+#ifndef KORVAN_ANALYSES_META_H
+#define KORVAN_ANALYSES_META_H
 
 #include "global/io.h"
+
+#include <vector>
 
 namespace PRAXEL {
 
@@ -40,6 +50,14 @@ public:
  * a finite positive weight */
 double	metaFisher(const double* Ra_p, uint32_t N_study);
 double	metaStouffer(const double* Ra_p, const double* Ra_w, uint32_t N_study);
+
+/* The three gene p-values of the score-level combination (burden,
+ * variance component, optimal) from the combined scores U (m values) and
+ * their covariance V (m x m full rows); NaN where not formed: every one at
+ * m = 0, the burden when 1'V1 <= 0, the optimal one at m = 1 (where the
+ * variance component is the burden test) */
+void	metaRodvelGene(const std::vector<double>& U, const std::vector<double>& V, uint32_t m,
+			double* Ra_p);
 
 } // namespace PRAXEL
 
