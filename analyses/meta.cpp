@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -82,8 +83,64 @@ double fieldReal(const xField& X_f)
 inline bool validP(double R_p) { return R_p >= 0.0 && R_p <= 1.0; }
 
 /* One target's census entry: studies that report it, the last study seen,
- * its row among the complete targets */
+ * its row among the complete targets (NO_ROW when incomplete) */
+const uint32_t NO_ROW = 0xFFFFFFFFu;
 struct xEntry { uint32_t N_cnt; int32_t N_last; uint32_t N_idx; };
+
+/* The target values seen, by open addressing over one text arena: a
+ * look-up costs a probe of the slot array and one comparison in the arena,
+ * where a node-based map costs a chain of scattered nodes */
+class cTargetIndex
+{
+	std::string				S_arena;
+	std::vector<uint64_t>	Na_off;		/* offset << 16 | length (< 65536) */
+	std::vector<uint32_t>	Na_slot;	/* entry + 1, 0 empty */
+	std::vector<uint32_t>	Na_hash;
+	uint32_t				N_mask;
+	static uint32_t	_hash(const char* p, uint32_t n) {
+		uint64_t h = 1469598103934665603ull;
+		for (uint32_t i = 0; i < n; i++) { h ^= (uint8_t)p[i]; h *= 1099511628211ull; }
+		return (uint32_t)(h ^ (h >> 32));
+	}
+	void	_grow() {
+		uint32_t N_cap = (N_mask + 1) * 2;
+		std::vector<uint32_t> Na_new(N_cap, 0);
+		for (uint32_t e = 0; e < Na_off.size(); e++) {
+			uint32_t q = Na_hash[e] & (N_cap - 1);
+			while (Na_new[q]) q = (q + 1) & (N_cap - 1);
+			Na_new[q] = e + 1;
+		}
+		Na_slot.swap(Na_new);
+		N_mask = N_cap - 1;
+	}
+public:
+	std::vector<xEntry>		Xa_entry;
+	cTargetIndex() : Na_slot(1024, 0), N_mask(1023) {}
+	uint32_t		size() const { return (uint32_t)Xa_entry.size(); }
+	std::string_view	key(uint32_t e) const {
+		return std::string_view(S_arena.data() + (Na_off[e] >> 16), (size_t)(Na_off[e] & 0xFFFF));
+	}
+	/* The entry of a value, or NO_ROW when it was never seen; with
+	 * B_insert a new entry is made for it (Bp_new set) */
+	uint32_t	find(const char* p, uint32_t n, bool B_insert = false, bool* Bp_new = NULL) {
+		uint32_t h = _hash(p, n), q = h & N_mask;
+		for (; Na_slot[q]; q = (q + 1) & N_mask) {
+			uint32_t e = Na_slot[q] - 1;
+			if (Na_hash[e] == h && (Na_off[e] & 0xFFFF) == n && !memcmp(S_arena.data() + (Na_off[e] >> 16), p, n))
+				return e;
+		}
+		if (!B_insert) return NO_ROW;
+		uint32_t e = (uint32_t)Xa_entry.size();
+		Na_off.push_back(((uint64_t)S_arena.size() << 16) | n);
+		S_arena.append(p, n);
+		Na_hash.push_back(h);
+		Xa_entry.push_back(xEntry{ 0, -1, NO_ROW });
+		Na_slot[q] = e + 1;
+		if (Bp_new) *Bp_new = true;
+		if (2 * (uint64_t)Xa_entry.size() > N_mask) _grow();
+		return e;
+	}
+};
 
 /* A comma-separated list field cut into its elements */
 void cutList(const xField& X_f, std::vector<xField>& Xa_out)
@@ -112,12 +169,11 @@ struct xStudyScores {
  * variance-component and optimal p-values */
 void metaRodvel(std::vector<std::unique_ptr<cStrFile>>& Ca_in, const std::vector<std::string>& Sv_path,
 	std::vector<std::map<std::string, uint32_t>>& Xa_cols, const std::string& S_target,
-	std::unordered_map<std::string, xEntry>& Xm_entry, const std::vector<const std::string*>& Sp_keys,
-	char*& S_buf, uint32_t& N_bufSz)
+	cTargetIndex& C_idx, const std::vector<uint32_t>& Na_keys, char*& S_buf, uint32_t& N_bufSz)
 {
 	const char* S_fn = "cMetaIO";
 	uint32_t N_study = (uint32_t)Ca_in.size();
-	std::vector<std::vector<xStudyScores>> Xa_gene(Sp_keys.size());
+	std::vector<std::vector<xStudyScores>> Xa_gene(Na_keys.size());
 	std::vector<xField> Xa_f, Xa_v, Xa_s, Xa_c;
 	std::string S_key;
 	for (uint32_t i = 0; i < N_study; i++) {
@@ -126,9 +182,9 @@ void metaRodvel(std::vector<std::unique_ptr<cStrFile>>& Ca_in, const std::vector
 		while (Ca_in[i]->gets(&S_buf, &N_bufSz)) {
 			cutFields(S_buf, Xa_f);
 			if (Xa_f.size() <= N_t) continue;
+			uint32_t N_e = C_idx.find(Xa_f[N_t].Sp, Xa_f[N_t].N_len);
+			if (N_e == NO_ROW || C_idx.Xa_entry[N_e].N_idx == NO_ROW) continue;
 			S_key.assign(Xa_f[N_t].Sp, Xa_f[N_t].N_len);
-			auto X_it = Xm_entry.find(S_key);
-			if (X_it == Xm_entry.end() || X_it->second.N_cnt != N_study) continue;
 			int N_line = (int)Ca_in[i]->lineNo();
 			const char* S_file = Sv_path[i].c_str();
 			if (Xa_f.size() <= std::max(N_pv, std::max(N_ps, N_pc)))
@@ -161,12 +217,12 @@ void metaRodvel(std::vector<std::unique_ptr<cStrFile>>& Ca_in, const std::vector
 						__halt(S_fn, "Gene [%s] at line [%d] of file [%s] holds a covariance that is no number", S_key.c_str(), N_line, S_file);
 					X_s.Ra_C[(size_t)a * X_s.N_n + b] = X_s.Ra_C[(size_t)b * X_s.N_n + a] = R;
 				}
-			Xa_gene[X_it->second.N_idx].push_back(std::move(X_s));
+			Xa_gene[C_idx.Xa_entry[N_e].N_idx].push_back(std::move(X_s));
 		}
 	}
 	cTableExporter C_out("meta.res", "srrr", "RODVEL meta analysis result", 0, 4,
 		"TARGET", "P_METARODVEL_BURDEN", "P_METARODVEL_VARCOMP", "P_METARODVEL_OPTIMAL");
-	for (size_t k = 0; k < Sp_keys.size(); k++) {
+	for (size_t k = 0; k < Na_keys.size(); k++) {
 		std::vector<xStudyScores>& Xa_st = Xa_gene[k];
 		/* the variants every study lists, in byte order */
 		std::vector<std::string> Sv_common;
@@ -188,7 +244,8 @@ void metaRodvel(std::vector<std::unique_ptr<cStrFile>>& Ca_in, const std::vector
 		}
 		double Ra_p[3];
 		metaRodvelGene(U, V, m, Ra_p);
-		C_out.write(4, Sp_keys[k]->c_str(), Ra_p[0], Ra_p[1], Ra_p[2]);
+		std::string S_gene(C_idx.key(Na_keys[k]));
+		C_out.write(4, S_gene.c_str(), Ra_p[0], Ra_p[1], Ra_p[2]);
 		std::vector<xStudyScores>().swap(Xa_st);
 	}
 }
@@ -368,11 +425,11 @@ cMetaIO::cMetaIO(const char* S_list, char /*B_flag*/) : cIO()
 	/* First pass: entry census.  A target counts once per study; a second
 	 * line of the same target in one study halts (it would pass as complete
 	 * with another study's values unset) */
-	std::unordered_map<std::string, xEntry> Xm_entry;
-	std::string S_key;
+	cTargetIndex C_idx;
+	/* the entry of every data line, so that the second pass looks nothing up */
+	std::vector<std::vector<uint32_t>> Na_lineEntry(N_study);
 	for (uint32_t i = 0; i < N_study; i++) {
 		uint32_t N_t = Xa_cols[i][S_target];
-		uint32_t N_lines = 0;
 		xField X_t;
 		while (Ca_in[i]->gets(&S_buf, &N_bufSz)) {
 			/* a blank line holds no entry */
@@ -382,27 +439,30 @@ cMetaIO::cMetaIO(const char* S_list, char /*B_flag*/) : cIO()
 			if (!fieldAt(S_buf, N_t, X_t))
 				__halt(S_fn, "Line [%d] in file [%s] have incomplete data!",
 					(int)Ca_in[i]->lineNo(), Sv_path[i].c_str());
-			N_lines++;
-			S_key.assign(X_t.Sp, X_t.N_len);
-			auto X_it = Xm_entry.find(S_key);
-			if (X_it == Xm_entry.end()) Xm_entry.emplace(S_key, xEntry{ 1, (int32_t)i, 0 });
-			else if (X_it->second.N_last == (int32_t)i)
+			if (X_t.N_len > 0xFFFF)
+				__halt(S_fn, "Line [%d] in file [%s] has a target value of more than 65535 bytes",
+					(int)Ca_in[i]->lineNo(), Sv_path[i].c_str());
+			uint32_t N_e = C_idx.find(X_t.Sp, X_t.N_len, true);
+			xEntry& X_e = C_idx.Xa_entry[N_e];
+			if (X_e.N_last == (int32_t)i)
 				__halt(S_fn, "Target [%s] appears more than once in file [%s], at line [%d]",
-					S_key.c_str(), Sv_path[i].c_str(), (int)Ca_in[i]->lineNo());
-			else { X_it->second.N_cnt++; X_it->second.N_last = (int32_t)i; }
+					std::string(X_t.Sp, X_t.N_len).c_str(), Sv_path[i].c_str(), (int)Ca_in[i]->lineNo());
+			X_e.N_cnt++;
+			X_e.N_last = (int32_t)i;
+			Na_lineEntry[i].push_back(N_e);
 		}
-		__notice(1, S_fn, "[%d] entries found in file [%s]\n", (int)N_lines, Sv_path[i].c_str());
+		__notice(1, S_fn, "[%d] entries found in file [%s]\n", (int)Na_lineEntry[i].size(), Sv_path[i].c_str());
 	}
 
-	/* Completeness */
-	__notice(1, S_fn, "[%d] unique entries found\n", (int)Xm_entry.size());
-	std::vector<const std::string*> Sp_keys;
-	for (auto& X_e : Xm_entry) if (X_e.second.N_cnt == N_study) Sp_keys.push_back(&X_e.first);
-	if (Sp_keys.empty()) __halt(S_fn, "No complete entry found, cannot perform meta-analysis!");
-	__notice(1, S_fn, "[%d] complete entries found\n", (int)Sp_keys.size());
-	std::sort(Sp_keys.begin(), Sp_keys.end(),
-		[](const std::string* a, const std::string* b) { return *a < *b; });
-	for (uint32_t k = 0; k < Sp_keys.size(); k++) Xm_entry[*Sp_keys[k]].N_idx = k;
+	/* Completeness; complete targets in byte order */
+	__notice(1, S_fn, "[%d] unique entries found\n", (int)C_idx.size());
+	std::vector<uint32_t> Na_keys;
+	for (uint32_t e = 0; e < C_idx.size(); e++) if (C_idx.Xa_entry[e].N_cnt == N_study) Na_keys.push_back(e);
+	if (Na_keys.empty()) __halt(S_fn, "No complete entry found, cannot perform meta-analysis!");
+	__notice(1, S_fn, "[%d] complete entries found\n", (int)Na_keys.size());
+	std::sort(Na_keys.begin(), Na_keys.end(),
+		[&C_idx](uint32_t a, uint32_t b) { return C_idx.key(a) < C_idx.key(b); });
+	for (uint32_t k = 0; k < Na_keys.size(); k++) C_idx.Xa_entry[Na_keys[k]].N_idx = k;
 
 	/* Second pass set-up */
 	for (uint32_t i = 0; i < N_study; i++) {
@@ -410,7 +470,7 @@ cMetaIO::cMetaIO(const char* S_list, char /*B_flag*/) : cIO()
 		Ca_in[i]->gets(&S_buf, &N_bufSz);
 	}
 	if (B_rodvel) {
-		metaRodvel(Ca_in, Sv_path, Xa_cols, S_target, Xm_entry, Sp_keys, S_buf, N_bufSz);
+		metaRodvel(Ca_in, Sv_path, Xa_cols, S_target, C_idx, Na_keys, S_buf, N_bufSz);
 		free(S_buf);
 		for (auto& C : Ca_in) C->close();
 		return;
@@ -418,21 +478,21 @@ cMetaIO::cMetaIO(const char* S_list, char /*B_flag*/) : cIO()
 
 	/* Collection: per target, column and study one p-value; per target and
 	 * study one weight; a field that is missing stays NaN */
-	size_t N_tgt = Sp_keys.size(), N_pc = Sv_pcol.size();
+	size_t N_tgt = Na_keys.size(), N_pc = Sv_pcol.size();
 	std::vector<double> Ra_p(N_tgt * N_pc * N_study, R_NaN);
 	std::vector<double> Ra_w(B_weight ? N_tgt * N_study : 0, R_NaN);
 	for (uint32_t i = 0; i < N_study; i++) {
-		uint32_t N_t = Xa_cols[i][S_target];
 		std::vector<uint32_t> Na_pos(N_pc);
 		for (size_t j = 0; j < N_pc; j++) Na_pos[j] = Xa_cols[i][Sv_pcol[j]];
 		uint32_t N_wpos = B_weight ? Xa_cols[i][S_weight] : 0;
+		size_t N_line = 0;
 		while (Ca_in[i]->gets(&S_buf, &N_bufSz)) {
 			cutFields(S_buf, Xa_f);
-			if (Xa_f.size() <= N_t) continue;
-			S_key.assign(Xa_f[N_t].Sp, Xa_f[N_t].N_len);
-			auto X_it = Xm_entry.find(S_key);
-			if (X_it == Xm_entry.end() || X_it->second.N_cnt != N_study) continue;
-			size_t N_k = X_it->second.N_idx;
+			if (Xa_f.empty()) continue;
+			if (N_line >= Na_lineEntry[i].size())
+				__halt(S_fn, "File [%s] changed while it was read", Sv_path[i].c_str());
+			size_t N_k = C_idx.Xa_entry[Na_lineEntry[i][N_line++]].N_idx;
+			if (N_k == NO_ROW) continue;
 			for (size_t j = 0; j < N_pc; j++)
 				if (Na_pos[j] < Xa_f.size())
 					Ra_p[(N_k * N_pc + j) * N_study + i] = fieldReal(Xa_f[Na_pos[j]]);
@@ -457,7 +517,8 @@ cMetaIO::cMetaIO(const char* S_list, char /*B_flag*/) : cIO()
 		/* the table announces "Meta-analysis result is exported to [%s.meta.res]" */
 		cTableExporter C_out("meta.res", S_types.c_str(), "Meta-analysis result", 0, Sv_names);
 		for (size_t k = 0; k < N_tgt; k++) {
-			C_out.put(1, Sp_keys[k]->c_str());
+			std::string S_k(C_idx.key(Na_keys[k]));
+			C_out.put(1, S_k.c_str());
 			for (size_t j = 0; j < N_pc; j++) {
 				const double* Rp = &Ra_p[(k * N_pc + j) * N_study];
 				C_out.put(1, metaFisher(Rp, N_study));
