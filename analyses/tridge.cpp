@@ -50,14 +50,18 @@ bool cholBlocked(std::vector<double>& A, uint32_t n)
 		}
 		uint32_t N_rest = n - J - jb;
 		if (!N_rest) break;
-		/* panel below the block */
-		for (uint32_t i = J + jb; i < n; i++) {
-			double* Li = &A[(size_t)i * n];
-			for (uint32_t c = J; c < J + jb; c++) {
-				const double* Lc = &A[(size_t)c * n];
-				double s = Li[c];
-				for (uint32_t q = J; q < c; q++) s -= Li[q] * Lc[q];
-				Li[c] = s / Lc[c];
+		/* panel below the block, column by column: each solved column
+		 * updates the later columns of every row (contiguous updates; the
+		 * dot products of a row-by-row solve would be one serial chain) */
+		std::vector<double> Ra_col(jb);
+		for (uint32_t c = J; c < J + jb; c++) {
+			for (uint32_t q = c + 1; q < J + jb; q++) Ra_col[q - J] = A[(size_t)q * n + c];
+			double R_inv = 1.0 / A[(size_t)c * n + c];
+			for (uint32_t i = J + jb; i < n; i++) {
+				double* Li = &A[(size_t)i * n];
+				double R_l = Li[c] * R_inv;
+				Li[c] = R_l;
+				for (uint32_t q = c + 1; q < J + jb; q++) Li[q] -= R_l * Ra_col[q - J];
 			}
 		}
 		/* trailing lower triangle -= panel panel' */
@@ -112,7 +116,7 @@ std::vector<double> funRidgePath(const xRidgeData& X_d, const std::vector<double
 	const double* G = X_d.Ra_G.data();
 	const bool B_primal = p < n;
 	std::vector<double> Ra_path((size_t)Ra_lambda.size() * p, 0.0);
-	std::vector<double> b(p, 0.0), bn(p), eta(n), v(n), z(n), s(n), A, x, Ge(n);
+	std::vector<double> b(p, 0.0), bn(p), eta(n, 0.0), v(n), z(n), s(n), A, x, Ge(n);
 	std::vector<double> Ra_K, Ra_Gs;
 	std::vector<double*> Rp_G = rowPtrs(const_cast<double*>(G), k, n);
 	if (!B_primal) {
@@ -132,14 +136,7 @@ std::vector<double> funRidgePath(const xRidgeData& X_d, const std::vector<double
 		double R_lam = Ra_lambda[l];
 		if (B_verbose) __verbose(0, "funRidgePath", "Do lambda [%g]\n", R_lam);
 		for (uint32_t N_it = 0; N_it < N_maxIter; N_it++) {
-			/* linear predictor, working weights and response */
-			std::fill(eta.begin(), eta.end(), b[0]);
-			for (uint32_t j = 0; j < k; j++) {
-				double bj = b[j + 1];
-				if (bj == 0.0) continue;
-				const double* gj = G + (size_t)j * n;
-				for (uint32_t i = 0; i < n; i++) eta[i] += bj * gj[i];
-			}
+			/* working weights and response at eta, the predictor of b */
 			double R_sv = 0.0, R_svz = 0.0;
 			for (uint32_t i = 0; i < n; i++) {
 				double mu = 1.0 / (1.0 + exp(-eta[i]));
@@ -218,16 +215,26 @@ std::vector<double> funRidgePath(const xRidgeData& X_d, const std::vector<double
 						for (uint32_t i = 0; i < n; i++) a += gj[i] * x[i];
 						bn[j + 1] = a / X_d.Ra_w[j];
 					}
+					/* G'e = G' W^-1 G x = K x, from K's lower triangle */
+					std::fill(Ge.begin(), Ge.end(), 0.0);
+					for (uint32_t i = 0; i < n; i++) {
+						const double* Ki = &Ra_K[(size_t)i * n];
+						double R_acc = 0.0, R_xi = x[i];
+						for (uint32_t j = 0; j < i; j++) { R_acc += Ki[j] * x[j]; Ge[j] += Ki[j] * R_xi; }
+						Ge[i] += R_acc + Ki[i] * R_xi;
+					}
+				}
+			}
+			if (B_ok && B_primal) {
+				std::fill(Ge.begin(), Ge.end(), 0.0);
+				for (uint32_t j = 0; j < k; j++) {
+					double e = bn[j + 1];
+					const double* gj = G + (size_t)j * n;
+					for (uint32_t i = 0; i < n; i++) Ge[i] += e * gj[i];
 				}
 			}
 			if (!B_ok) break;
 			/* the intercept: (F F')^-1 F (g - E' e) */
-			std::fill(Ge.begin(), Ge.end(), 0.0);
-			for (uint32_t j = 0; j < k; j++) {
-				double e = bn[j + 1];
-				const double* gj = G + (size_t)j * n;
-				for (uint32_t i = 0; i < n; i++) Ge[i] += e * gj[i];
-			}
 			double R_c = R_svz;
 			for (uint32_t i = 0; i < n; i++) R_c -= v[i] * Ge[i];
 			bn[0] = R_c / R_sv;
@@ -238,6 +245,7 @@ std::vector<double> funRidgePath(const xRidgeData& X_d, const std::vector<double
 				break;
 			}
 			b.swap(bn);
+			for (uint32_t i = 0; i < n; i++) eta[i] = b[0] + Ge[i];
 		}
 		std::copy(b.begin(), b.end(), Ra_path.begin() + l * p);
 	}
