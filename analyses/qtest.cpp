@@ -113,6 +113,23 @@ bool pseudoInverse(const std::vector<double>& A, uint32_t p, std::vector<double>
 	return N_rank > 0;
 }
 
+/* Whether the codes g equal, over the kept samples, those of any variant
+ * already indexed under the same carrier signature (rowOf gives the codes
+ * of an indexed variant) */
+template <class F>
+bool isDuplicate(const std::multimap<uint64_t, uint32_t>& Xm_sig, uint64_t N_sig, const uint8_t* g,
+	const std::vector<uint32_t>& Na_keep, F rowOf)
+{
+	auto X_rng = Xm_sig.equal_range(N_sig);
+	for (auto X_it = X_rng.first; X_it != X_rng.second; X_it++) {
+		const uint8_t* h = rowOf(X_it->second);
+		bool B_same = true;
+		for (uint32_t k : Na_keep) if (g[k] != h[k]) { B_same = false; break; }
+		if (B_same) return true;
+	}
+	return false;
+}
+
 /* Per-gene result */
 struct xGeneRes {
 	uint32_t	N_szSet, N_nvar, N_mac, N_after, N_avail;
@@ -619,15 +636,8 @@ void cQtestAnalysis::run()
 			const uint8_t* g = &Na_codes[(size_t)j * N_samp];
 			uint64_t N_sig = _signature(g);
 			if (!N_sig) continue;
-			bool B_dup = false;
-			auto X_rng = Xm_sig.equal_range(N_sig);
-			for (auto X_it = X_rng.first; X_it != X_rng.second && !B_dup; X_it++) {
-				const uint8_t* h = &Na_codes[(size_t)X_it->second * N_samp];
-				bool B_same = true;
-				for (uint32_t k : Na_keep) if (g[k] != h[k]) { B_same = false; break; }
-				B_dup = B_same;
-			}
-			if (B_dup) continue;
+			if (isDuplicate(Xm_sig, N_sig, g, Na_keep,
+					[&](uint32_t q) { return &Na_codes[(size_t)q * N_samp]; })) continue;
 			Xm_sig.emplace(N_sig, j);
 			Na_vrt.push_back(Na_cand[j]);
 			Na_pos.push_back(j);
@@ -705,7 +715,7 @@ void cQtestAnalysis::run()
 		if (n) {
 			double a = _cachedA(n), X1 = 0, X2 = 0, X3 = 0;
 			std::multimap<uint64_t, uint32_t> Xm_sig;
-			std::vector<uint8_t> Na_codes, Na_one;
+			std::vector<uint8_t> Na_codes;
 			std::vector<std::vector<uint8_t>> Na_kept;
 			for (uint32_t g : Na_ok) {
 				xGeneRes& R = X_job.Xa_res[g];
@@ -718,15 +728,8 @@ void cQtestAnalysis::run()
 					const uint8_t* gc = &Na_codes[(size_t)j * N_samp];
 					uint64_t N_sig = _signature(gc);
 					if (!N_sig) continue;
-					bool B_dup = false;
-					auto X_rng = Xm_sig.equal_range(N_sig);
-					for (auto X_it = X_rng.first; X_it != X_rng.second && !B_dup; X_it++) {
-						const uint8_t* h = Na_kept[X_it->second].data();
-						bool B_same = true;
-						for (uint32_t k : Na_keep) if (gc[k] != h[k]) { B_same = false; break; }
-						B_dup = B_same;
-					}
-					if (B_dup) continue;
+					if (isDuplicate(Xm_sig, N_sig, gc, Na_keep,
+							[&](uint32_t q) { return Na_kept[q].data(); })) continue;
 					Xm_sig.emplace(N_sig, (uint32_t)Na_kept.size());
 					Na_kept.emplace_back(gc, gc + N_samp);
 					Na_vrt.push_back(Na_all[j]);
