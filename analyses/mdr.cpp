@@ -737,7 +737,7 @@ void cMdrAnalysis::run()
 				_writeRes(f, S_n, false);
 			}
 	}
-	if (kind == MDR_HIER) haltUnavailable("cMdrAnalysis::run", { "hmdr" });
+	if (kind == MDR_HIER) _hmdr();
 	if (N_K > 1) _writeCvc();
 }
 
@@ -745,26 +745,283 @@ void cMdrAnalysis::run()
  * Hierarchical MDR
  */
 
+/* The prior list of --hmdrprior: --order names and a value per line, offered
+ * to the first buffer in place of the exhaustive search */
 void cMdrAnalysis::_loadPrior()
 {
-	(void)0;
+	const char* F = "cMdrAnalysis";
+	const char* S_path = OPT_STRING(hmdrprior);
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	std::unordered_map<std::string, uint32_t> Xm_idx;
+	for (uint32_t v = 0; v < (uint32_t)Xa_v.size(); v++) Xm_idx.emplace(Xa_v[v].S_name, v);
+	std::set<std::string> Xs_warned;
+	cStrFile C_f(S_path, "HMDR prior interaction pairs");
+	std::vector<uint32_t> Na_rows;
+	bool B_thr = OPTION()->isAssigned("mdrthr");
+	char S_buf[65536];
+	int N_line = 0;
+	uint32_t N_acc = 0;
+	const char* S_sep = " \t\r\n";
+	while (C_f.gets(S_buf, sizeof(S_buf))) {
+		N_line++;
+		char* Sp_save = NULL;
+		char* S_tok = strtok_r(S_buf, S_sep, &Sp_save);
+		if (!S_tok) __halt(F, "Line [%d] in file [%s] have invalid data", N_line, S_path);
+		std::vector<uint32_t> Na_c;
+		bool B_ok = true;
+		for (uint32_t k = 0; k < N_order && S_tok; k++) {
+			auto X = Xm_idx.find(S_tok);
+			if (X == Xm_idx.end()) {
+				if (Xs_warned.insert(S_tok).second)
+					LOGwarn(F, "Failed to find variant [%s] in the final dataset\n", S_tok);
+				B_ok = false;
+				break;
+			}
+			Na_c.push_back(X->second);
+			S_tok = strtok_r(NULL, S_sep, &Sp_save);
+		}
+		if (!B_ok || Na_c.size() < N_order) continue;
+		/* A line naming its variants without a value is not usable data */
+		char* Sp_end = NULL;
+		double R_v = S_tok ? strtod(S_tok, &Sp_end) : 0;
+		if (!S_tok || Sp_end == S_tok) __halt(F, "Line [%d] in file [%s] have invalid data", N_line, S_path);
+		float R_f = (float)R_v;
+		if (B_thr && !isInRange(OPT_RANGE(mdrthr), R_f)) continue;
+		std::sort(Na_c.begin(), Na_c.end());
+		Na_rows.insert(Na_rows.end(), Na_c.begin(), Na_c.end());
+		Na_rows.push_back(resultCell(R_f));
+		N_acc++;
+	}
+	if (N_acc) Cp_results[0]->update(Na_rows.data(), N_acc);
+	__notice(1, F, "[%d] of HMDR prior results loaded and updated\n", (int)N_acc);
 }
 
-void cMdrAnalysis::_hmdr()
+/* True when value v beats value b (NaN never beats, any number beats NaN) */
+static bool hmdrBeats(float v, float b)
 {
-	(void)0;
+	if (std::isnan(v)) return false;
+	return std::isnan(b) || v > b;
 }
 
+static std::string hmdrKey(const std::vector<int32_t>& Na_c)
+{
+	std::string S;
+	char S_b[16];
+	for (int32_t v : Na_c) { snprintf(S_b, sizeof(S_b), "%d,", v); S += S_b; }
+	return S;
+}
+
+/* Scores the candidate made of the new variants followed by the base's
+ * variants on all complete samples, plain rule; fills the candidate's cells */
 float cMdrAnalysis::_hmdrScore(const xHmdrEntry& X_base, const int32_t* Na_new, uint32_t N_new,
 	std::vector<int32_t>& Na_cells, std::vector<uint32_t>& Na_cnt)
 {
-	(void)X_base; (void)Na_new; (void)N_new; (void)Na_cells; (void)Na_cnt;
-	return NAN;
+	const uint32_t n = nSamp;
+	const uint32_t s = (uint32_t)X_base.Na_comb.size() + N_new;
+	uint64_t N_cell = 1;
+	for (uint32_t k = 0; k < s; k++) N_cell *= 3;
+	Na_cells.assign(n, -1);
+	const bool B_cells = !X_base.Na_cells.empty();
+	std::vector<const uint8_t*> G;
+	for (uint32_t k = 0; k < N_new; k++) G.push_back(Na_geno.data() + N_gstride * (uint32_t)Na_new[k]);
+	if (!B_cells)
+		for (int32_t v : X_base.Na_comb) G.push_back(Na_geno.data() + N_gstride * (uint32_t)v);
+	for (uint32_t i = 0; i < n; i++) {
+		int64_t c = 0;
+		if (B_cells) {
+			if (X_base.Na_cells[i] < 0) continue;
+			c = X_base.Na_cells[i];
+		}
+		uint32_t m = 0;
+		for (const uint8_t* Gp : G) { m |= Gp[i]; c = c * 3 + Gp[i]; }
+		if (m & 0x80) continue;
+		if ((uint64_t)c >= N_cell)
+			__halt_format("cMdrAnalysis", SYST_INVL_MDR_CELLRANGE, (int)c, (int)N_cell);
+		Na_cells[i] = (int32_t)c;
+	}
+	/* Counts per occupied cell: dense for small tables, else by sorting */
+	uint64_t TP = 0, FP = 0, FN = 0, TN = 0;
+	auto add = [&](uint32_t a, uint32_t b) {
+		if (a > b) { TP += a; FP += b; }
+		else { FN += a; TN += b; }
+	};
+	if (N_cell <= (1u << 16)) {
+		Na_cnt.assign(2 * N_cell, 0);
+		for (uint32_t i = 0; i < n; i++)
+			if (Na_cells[i] >= 0) Na_cnt[2 * (size_t)Na_cells[i] + Na_cls[i]]++;
+		for (uint64_t c = 0; c < N_cell; c++) add(Na_cnt[2 * c + 1], Na_cnt[2 * c]);
+	} else {
+		Na_cnt.clear();
+		for (uint32_t i = 0; i < n; i++)
+			if (Na_cells[i] >= 0) Na_cnt.push_back(((uint32_t)Na_cells[i] << 1) | Na_cls[i]);
+		std::sort(Na_cnt.begin(), Na_cnt.end());
+		for (size_t x = 0; x < Na_cnt.size();) {
+			uint32_t c = Na_cnt[x] >> 1, a = 0, b = 0;
+			for (; x < Na_cnt.size() && (Na_cnt[x] >> 1) == c; x++) (Na_cnt[x] & 1 ? a : b)++;
+			add(a, b);
+		}
+	}
+	return (float)(TP + TN) / (float)(TP + TN + FP + FN);
 }
 
+/* One level of the hierarchical search */
 void cMdrAnalysis::_hmdr2(std::vector<xHmdrEntry>& Xv_ent, double* Ra_minP, cExporter* Cp_out)
 {
-	(void)Xv_ent; (void)Ra_minP; (void)Cp_out;
+	const char* F = "cMdrAnalysis";
+	if (Xv_ent.empty()) __halt(F, "SYSERR : No entries were left!");
+	int Na_sw[3] = { 1, 1, 1 };
+	bool B_all = OPTION()->isAssigned("hmdrall");
+	if (B_all) {
+		const char* Sp = OPT_STRING(hmdrall);
+		for (int k = 0; k < 3 && Sp && *Sp; k++) {
+			char* Sp_end = NULL;
+			long N = strtol(Sp, &Sp_end, 10);
+			if (Sp_end == Sp) __halt(F, "--hmdrall takes comma-separated integers, [%s] given", OPT_STRING(hmdrall));
+			Na_sw[k] = (int)N;
+			Sp = *Sp_end == ',' ? Sp_end + 1 : Sp_end;
+		}
+	}
+	std::unordered_set<std::string> Xs_seen;
+	for (const xHmdrEntry& X : Xv_ent) Xs_seen.insert(hmdrKey(X.Na_comb));
+	double Ra_best[HMDR_MAXSIZE];
+	for (uint32_t k = 0; k < HMDR_MAXSIZE; k++) Ra_best[k] = 1;
+	std::vector<xHmdrEntry> Xv_find;
+	uint32_t N_filt = 0, N_maxSz = 0;
+	double R_lo = 999, R_hi = -999;
+	const uint32_t V = Cp_IO->sizeVariant();
+	const uint32_t N_ent = (uint32_t)Xv_ent.size();
+	std::vector<uint32_t> Na_cnt;
+	std::vector<int32_t> Na_new;
+	auto bounds = [&](const xHmdrEntry& X) {
+		if (X.R_value < R_lo) R_lo = X.R_value;
+		if (X.R_value > R_hi) R_hi = X.R_value;
+		if (X.Na_comb.size() > N_maxSz) N_maxSz = (uint32_t)X.Na_comb.size();
+	};
+	for (uint32_t p = 0; N_ent > 1 && p + 1 < N_ent; p++) {
+		const xHmdrEntry& B = Xv_ent[p];
+		if (p % 10 == 0)
+			__notice(0, F, "[%d/%d] checked, size [%d], BA [%g ~ %g], max. order [%d]...\r", (int)p, (int)N_ent,
+				(int)Xv_find.size(), R_lo, R_hi, (int)N_maxSz);
+		std::vector<xHmdrEntry> Xv_pool[2];
+		xHmdrEntry X_choice;
+		bool B_choice = false;
+		/* Scores one candidate of scan w (0 merge, 1 extension) */
+		auto consider = [&](int w) {
+			uint32_t s = (uint32_t)(B.Na_comb.size() + Na_new.size());
+			/* Candidates of 20 or more variants are not formed */
+			if (s >= HMDR_MAXSIZE) return;
+			xHmdrEntry X;
+			X.R_value = _hmdrScore(B, Na_new.data(), (uint32_t)Na_new.size(), X.Na_cells, Na_cnt);
+			if (X.R_value > 1) __halt(F, "ERROR");
+			if (!hmdrBeats(X.R_value, B.R_value)) return;
+			X.Na_comb = Na_new;
+			X.Na_comb.insert(X.Na_comb.end(), B.Na_comb.begin(), B.Na_comb.end());
+			std::sort(X.Na_comb.begin(), X.Na_comb.end());
+			if (B_all) {
+				bounds(X);
+				if (X.R_value > Ra_minP[s]) {
+					if (X.R_value < Ra_best[s]) Ra_best[s] = X.R_value;
+					Xv_pool[w].push_back(std::move(X));
+				} else
+					N_filt++;
+			} else {
+				X_choice = std::move(X);
+				B_choice = true;
+			}
+		};
+		auto takeChoice = [&]() {
+			if (!B_choice) return;
+			bounds(X_choice);
+			Xv_find.push_back(std::move(X_choice));
+			B_choice = false;
+		};
+		if (Na_sw[0]) {
+			for (uint32_t e = p + 1; e < N_ent; e++) {
+				Na_new.clear();
+				for (int32_t v : Xv_ent[e].Na_comb)
+					if (std::find(B.Na_comb.begin(), B.Na_comb.end(), v) == B.Na_comb.end()) Na_new.push_back(v);
+				if (Na_new.empty()) continue;
+				consider(0);
+			}
+			if (!B_all) takeChoice();
+		}
+		if (Na_sw[1]) {
+			for (uint32_t k = 0; k < V; k++) {
+				if (std::find(B.Na_comb.begin(), B.Na_comb.end(), (int32_t)k) != B.Na_comb.end()) continue;
+				Na_new.assign(1, (int32_t)k);
+				consider(1);
+			}
+			if (!B_all) takeChoice();
+		}
+		if (B_all && !Xv_pool[0].empty()) {
+			for (int w = 0; w < 2; w++) {
+				std::vector<xHmdrEntry>& Xv = Xv_pool[w];
+				std::stable_sort(Xv.begin(), Xv.end(),
+					[](const xHmdrEntry& a, const xHmdrEntry& b) { return a.R_value > b.R_value; });
+				for (int q = 0; q < Na_sw[w] && q < (int)Xv.size(); q++)
+					if (Xs_seen.insert(hmdrKey(Xv[q].Na_comb)).second) Xv_find.push_back(Xv[q]);
+			}
+		}
+	}
+	for (uint32_t k = 0; k < HMDR_MAXSIZE; k++)
+		if (Ra_best[k] != 1) Ra_minP[k] = Ra_best[k];
+	__notice(1, F, "[%d/%d] checked, size [%d], BA [%g ~ %g], max. order [%d]\n", (int)N_ent, (int)N_ent,
+		(int)Xv_find.size(), R_lo, R_hi, (int)N_maxSz);
+	if (Cp_out) {
+		std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+		for (const xHmdrEntry& X : Xv_find) {
+			Cp_out->put(Xa_v[X.Na_comb[0]].S_name.c_str());
+			for (size_t k = 1; k < X.Na_comb.size(); k++) Cp_out->fmt(",%s", Xa_v[X.Na_comb[k]].S_name.c_str());
+			putValue(Cp_out, "\t", X.R_value);
+			Cp_out->put("\n");
+		}
+	}
+	if (OPT_ENABLED(verbose)) {
+		for (uint32_t k = 0; k < HMDR_MAXSIZE; k++)
+			if (Ra_minP[k] != 0) __notice(1, F, "minP for order [%d] is [%g]\n", (int)k, Ra_minP[k]);
+		__notice(1, F, "[%d] entries were filtered by minP\n", (int)N_filt);
+	}
+	Xv_ent.swap(Xv_find);
+}
+
+/* Levels of the hierarchical search from the first buffer's rows */
+void cMdrAnalysis::_hmdr()
+{
+	const char* F = "cMdrAnalysis";
+	std::vector<xHmdrEntry> Xv;
+	const uint32_t W = N_order + 1;
+	const uint32_t* Na = Cp_results[0]->getResult();
+	/* With folds or p-values the buffer ranks by something else: the
+	 * entries of the search get their value on all samples */
+	bool B_recompute = (N_K > 1 || B_perm) && !OPTION()->isAssigned("hmdrprior");
+	std::vector<uint32_t> Na_cnt;
+	for (uint32_t r = 0; r < Cp_results[0]->getResultSize(); r++) {
+		const uint32_t* Np = Na + (size_t)r * W;
+		xHmdrEntry X;
+		X.Na_comb.assign(Np, Np + N_order);
+		X.R_value = resultValue(Np[N_order]);
+		if (B_recompute) {
+			xHmdrEntry X_e;
+			X.R_value = _hmdrScore(X_e, X.Na_comb.data(), N_order, X.Na_cells, Na_cnt);
+			X.Na_cells.clear();
+		}
+		Xv.push_back(std::move(X));
+	}
+	cExporter* Cp_out = cExporter::summon("hmdr.res");
+	Cp_out->put("COMBIN\tBAL_ACC\n");
+	double Ra_minP[HMDR_MAXSIZE] = { 0 };
+	uint32_t N_max = 0;
+	for (;;) {
+		_hmdr2(Xv, Ra_minP, Cp_out);
+		if (Xv.empty()) {
+			LOGwarn(F, "Failed to find better interaction scores, cannot perform HMDR\n");
+			break;
+		}
+		for (const xHmdrEntry& X : Xv)
+			if (X.Na_comb.size() > N_max) N_max = (uint32_t)X.Na_comb.size();
+		if (N_max >= (uint32_t)OPT_NUMBER(hmdr)) break;
+	}
+	delete Cp_out;
 }
 
 /*

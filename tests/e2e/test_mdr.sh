@@ -77,6 +77,40 @@ e8|--mdr --nperm -1|Option [--nperm] requires range (0, inf), but the parameter 
 e9|--mdr --sampvar $T/mx.traits --pname Q|MDR analysis for continuous phenotype requires --gmdr
 e10|--gmdr --hmdr 3|[--hmdr] option and [--gmdr] option are mutually exclusive!
 EOF2
+# Hierarchical MDR, from prior lists on the balanced fixture (b1 x b4
+# planted; all-sample values of the triples from the reference ref_bal3)
+B=$T/bal
+v124=$(awk -F'\t' '$1=="b1" && $2=="b2" && $3=="b4" { print $4 }' "$T/ref_bal3.mdr.res")
+printf 'b1 b2 0.70\nb2\tb4 0.65\nb0 zz 0.9\nzz b3 0.9\n' > prior
+# all mode, merges only: {b1,b2} merged with {b2,b4} is {b1,b2,b4}; one
+# warning for the absent name
+run hm --bed "$B" --mdr --hmdr 3 --order 2 --top 2 --hmdrprior prior --hmdrall 1,0 --out hm
+expect_rc hm 0
+expect_has hm.err "[2] of HMDR prior results loaded and updated"
+[ "$(grep -c 'Failed to find variant \[zz\] in the final dataset' hm.err)" = 1 ] || fail "absent prior name warned once"
+[ "$(cat hm.hmdr.res)" = "$(printf 'COMBIN\tBAL_ACC\nb1,b2,b4\t%s' "$v124")" ] || fail "merge finding: $(cat hm.hmdr.res)"
+expect_nofile hm.mdr.res
+# the merge survives only when it beats its base
+printf 'b1 b2 0.999\nb2 b4 0.65\n' > prior2
+run hm2 --bed "$B" --mdr --hmdr 3 --order 2 --top 2 --hmdrprior prior2 --hmdrall 1,0 --out hm2
+expect_has hm2.err "Failed to find better interaction scores, cannot perform HMDR"
+[ "$(cat hm2.hmdr.res)" = $'COMBIN\tBAL_ACC' ] || fail "a merge not better than its base was kept"
+# --hmdrall 0,2: no merge, so the extension pools are discarded
+run hm3 --bed "$B" --mdr --hmdr 3 --order 2 --top 2 --hmdrprior prior --hmdrall 0,2 --out hm3
+expect_has hm3.err "Failed to find better interaction scores, cannot perform HMDR"
+# --top 1: a single entry is never searched: the file holds its header
+run hm4 --bed "$B" --mdr --hmdr 3 --order 2 --top 1 --out hm4
+expect_rc hm4 0
+[ "$(cat hm4.hmdr.res)" = $'COMBIN\tBAL_ACC' ] || fail "--top 1 hierarchical file"
+# single mode from the search with folds: the planted pair grows; the
+# consistency table is still written after the warning or the last level
+for n in 1 4; do
+	run hs$n --bed "$B" --mdr --hmdr 3 --order 2 --cv 5 --top 3 --thread $n --out hs$n
+	expect_rc hs$n 0
+done
+expect_file hs1.mdr.cv.res
+expect_has hs1.hmdr.res $'COMBIN\tBAL_ACC'
+for f in hmdr.res mdr.cv.res mdr.cv0.res; do cmp -s hs1.$f hs4.$f || fail "$f differs between one and four threads"; done
 run few --bed "$T/nan" --mdr --cv 30 --top 3 --out few
 expect_rc few 1
 expect_has few.err "# of cross-validation [30] cannot exceed the number of case[20] or control[20]!"

@@ -17,3 +17,4 @@ $R mx ref_gq --order 2 --gmdr --traits mx.traits --pheno Q --cov C1
 $R mx ref_gc --order 2 --gmdr --traits mx.traits --cov C1 --nperm 9 --seed 3 --top 5
 $R bal ref_bal --order 2 --cv 5 --top 1
 $R bal ref_balpub --order 2 --cv 5 --top 1 --published
+$R bal ref_bal3 --order 3
