@@ -363,7 +363,7 @@ void xMdrJob::init(cMdrAnalysis* Cp_a, uint32_t N_thr)
 	}
 	Xv_work.resize(N_thr);
 	for (xMdrWork& W : Xv_work) {
-		W.Na_cnt.assign((size_t)2 * N_K * N_cell, 0);
+		W.Na_cnt.assign((size_t)2 * N_K * N_cell + 1, 0);
 		W.Na_cell.assign(N_n, 0);
 		W.Na_a.assign(N_cell, 0);
 		W.Na_b.assign(N_cell, 0);
@@ -383,17 +383,27 @@ void xMdrJob::score(xMdrWork& W, const uint32_t* Na_comb, float* Ra_out) const
 	uint32_t* Na_x = W.Na_cell.data();
 	const uint32_t* Na_bs = Na_base.data();
 	memset(Na_c, 0, sizeof(uint32_t) * 2 * N_K * C);
+	const uint32_t N_spare = 2 * N_K * C;
 	/* Cells and counts per (fold, class) in one pass */
 	if (N_order == 2) {
 		const uint8_t* G1 = Na_geno + N_gstride * Na_comb[0];
 		const uint8_t* G2 = Na_geno + N_gstride * Na_comb[1];
-		for (uint32_t i = 0; i < n; i++) {
-			uint32_t x = G1[i], y = G2[i];
-			uint32_t c = x * 3 + y;
-			if ((x | y) & 0x80) c = MDR_MISS;
-			else Na_c[Na_bs[i] + c]++;
-			Na_x[i] = c;
-		}
+		if (B_cells)
+			for (uint32_t i = 0; i < n; i++) {
+				uint32_t x = G1[i], y = G2[i];
+				uint32_t c = x * 3 + y;
+				if ((x | y) & 0x80) c = MDR_MISS;
+				else Na_c[Na_bs[i] + c]++;
+				Na_x[i] = c;
+			}
+		else
+			/* Missing codes (0xFF) make the index land in the spare table
+			 * past the counted ones, which is never read */
+			for (uint32_t i = 0; i < n; i++) {
+				uint32_t x = G1[i], y = G2[i];
+				uint32_t m = ((x | y) >> 7) & 1;
+				Na_c[m ? N_spare : Na_bs[i] + x * 3 + y]++;
+			}
 	} else {
 		const uint8_t* G[HMDR_MAXSIZE];
 		for (uint32_t k = 0; k < N_order; k++) G[k] = Na_geno + N_gstride * Na_comb[k];
