@@ -77,6 +77,16 @@ e8|--mdr --nperm -1|Option [--nperm] requires range (0, inf), but the parameter 
 e9|--mdr --sampvar $T/mx.traits --pname Q|MDR analysis for continuous phenotype requires --gmdr
 e10|--gmdr --hmdr 3|[--hmdr] option and [--gmdr] option are mutually exclusive!
 EOF2
+# --genemdr: pairs within each gene only, values as in the all-pairs run
+printf 'GA v0 v1 v2\nGB v5 v6 v7\n' > genes.txt
+run gm --bed "$T/mx" --mdr --order 2 --genemdr --set genes.txt --out gm
+expect_rc gm 0
+expect_has gm.err "Gene-level MDR analysis is now performed"
+grep -P '^(SNP1|v0\tv[12]|v1\tv2|v5\tv[67]|v6\tv7)\t' "$T/ref_plain.mdr.res" > gm.want
+same gm.mdr.res gm.want
+run gm0 --bed "$T/mx" --mdr --genemdr --out gm0
+expect_rc gm0 1
+
 # Hierarchical MDR, from prior lists on the balanced fixture (b1 x b4
 # planted; all-sample values of the triples from the reference ref_bal3)
 B=$T/bal
