@@ -180,9 +180,8 @@ cMdrAnalysis::cMdrAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS)
 			Cp_results.push_back(new cAllResult((uint32_t)N_all, N_order, 1));
 		}
 	}
-	/* Dataset rows of the complete samples, kept for the genotypes */
 	Na_fold.assign(nSamp, 0);
-	Na_perm.assign(Na_keep.begin(), Na_keep.end());
+	Na_keepRow.swap(Na_keep);
 }
 
 cMdrAnalysis::~cMdrAnalysis()
@@ -261,12 +260,11 @@ void cMdrAnalysis::_loadGenotypes()
 			const uint8_t* Na_g = C_b.codes(k);
 			uint8_t* Na_o = Na_geno.data() + (size_t)(v + k) * N_gstride;
 			for (uint32_t i = 0; i < nSamp; i++) {
-				uint8_t g = Na_g[Na_perm[i]];
+				uint8_t g = Na_g[Na_keepRow[i]];
 				Na_o[i] = g > 2 ? 0xFF : g;
 			}
 		}
 	}
-	Na_perm.clear();
 }
 
 /* The permutations: each a random rearrangement of the sample positions,

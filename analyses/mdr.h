@@ -75,14 +75,15 @@ class cMdrAnalysis : public cAnalysis
 	/* Complete samples' genotypes, variant-major: 0/1/2, 0xFF missing */
 	std::vector<uint8_t>	Na_geno;
 	size_t		N_gstride;
-	std::vector<uint32_t>	Na_fold;
+	std::vector<uint32_t>	Na_fold;	/* fold of each complete sample */
+	std::vector<uint32_t>	Na_keepRow;	/* data row of each complete sample */
 
 	void	_scores();
 	void	_loadGenotypes();
 	void	_drawPermutations();
 	void	_search();
 	void	_geneSearch();
-	void	_writeRes(uint32_t N_fold, const char* S_name, bool B_pfilter);
+	void	_writeRes(uint32_t N_fold, const char* S_name, bool B_gene);
 	void	_writeCvc();
 	void	_loadPrior();
 	void	_hmdr();
