@@ -89,7 +89,18 @@ void cTestScoreAnalysis::_build(double** Ra_full, const char* S_func)
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 	for (uint32_t a = 0; a < N; a++)
 		Sa_ids.push_back(Xa_s[Na_anaIdx[a]]->S_FIID + "\t" + Xa_s[Na_anaIdx[a]]->S_IID);
-	getEigenPhi(Ra_cor, N, &Ra_eVec, &Ra_eVal, Na_fam.empty() ? NULL : Na_fam.data(), &Sa_ids);
+	std::vector<double> Ra_w = fitSampleWeights(Cp_IO, Ba_mask, N, S_func);
+	if (Ra_w.empty())
+		getEigenPhi(Ra_cor, N, &Ra_eVec, &Ra_eVal, Na_fam.empty() ? NULL : Na_fam.data(), &Sa_ids);
+	else {
+		/* the residual covariance sig2 W^-1: decompose W^1/2 K W^1/2 */
+		for (double w : Ra_w) Ra_sw.push_back(sqrt(w));
+		double** Ra_kw = _sseMatrix(N, N);
+		for (uint32_t a = 0; a < N; a++)
+			for (uint32_t b = 0; b < N; b++) Ra_kw[a][b] = Ra_sw[a] * Ra_cor[a][b] * Ra_sw[b];
+		getEigenPhi(Ra_kw, N, &Ra_eVec, &Ra_eVal, Na_fam.empty() ? NULL : Na_fam.data(), &Sa_ids);
+		deallocMatrix(Ra_kw, N, (void*)1);
+	}
 	__notice(1, S_func, "Eigendecomposition [%s]\n", C_t.getReadable());
 
 	Ra_Y = _sseMatrix(P ? P : 1, N);
@@ -192,6 +203,7 @@ struct xScoreJob {
 	const int8_t*	Na_ploidyX;	/* ploidy per analysed sample on X, or null */
 	const int8_t*	Na_ploidyY;	/* on Y */
 	const int8_t*	Na_chrCls;	/* per variant: 0 autosome/other, 1 X, 2 Y */
+	const double*	Ra_sw;		/* sqrt of the sample weights, or null */
 	/* --kinship: component order by family, family sizes, per-family
 	 * rotated-residual vectors v_f (q each), T = M^-1 and C */
 	bool			B_gen;
@@ -325,6 +337,8 @@ void scoreRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
 				}
 			}
 			Na_miss[t] = nm;
+			if (J.Ra_sw)
+				for (uint32_t a = 0; a < N; a++) g[a] *= J.Ra_sw[a];
 		}
 		/* G~ = G E' for the whole block */
 		for (uint32_t t = 0; t < nb; t++) memset(Ra_Gt[t], 0, sizeof(double) * N);
@@ -377,6 +391,9 @@ void cTestScoreAnalysis::run()
 	std::vector<double> Ra_D(N), Ra_e(N), Ra_et(N, 0.0);
 	for (uint32_t k = 0; k < N; k++) Ra_D[k] = 1.0 / (R_sg * Ra_eVal[k] + R_s2);
 	for (uint32_t a = 0; a < N; a++) Ra_e[a] = Ra_Y[0][a] - Cp_anaEmAi->Ra_pred[0][a];
+	bool B_w = !Ra_sw.empty();
+	if (B_w)
+		for (uint32_t a = 0; a < N; a++) Ra_e[a] *= Ra_sw[a];
 	for (uint32_t k = 0; k < N; k++) {
 		double s = 0;
 		for (uint32_t a = 0; a < N; a++) s += Ra_eVec[k][a] * Ra_e[a];
@@ -384,8 +401,15 @@ void cTestScoreAnalysis::run()
 	}
 	double** Ra_Xt = _sseEmptyMatrix(q, N);
 	{
-		xGemmArg X = { Ra_X, 'n', Ra_eVec, 't', q, N, N, Ra_Xt, false };
+		double** Ra_Xs = Ra_X;
+		if (B_w) {
+			Ra_Xs = _sseMatrix(q, N);
+			for (uint32_t l = 0; l < q; l++)
+				for (uint32_t a = 0; a < N; a++) Ra_Xs[l][a] = Ra_X[l][a] * Ra_sw[a];
+		}
+		xGemmArg X = { Ra_Xs, 'n', Ra_eVec, 't', q, N, N, Ra_Xt, false };
 		gemmRun(X);
+		if (B_w) deallocMatrix(Ra_Xs, q, (void*)1);
 	}
 	std::vector<double> Ra_M(q * q), Ra_S(q * q);
 	for (uint32_t l = 0; l < q; l++)
@@ -446,7 +470,7 @@ void cTestScoreAnalysis::run()
 	std::vector<xScoreRes> Xa_res(N_v);
 	xScoreJob J = { Cp_IO, N, q, Na_anaIdx.data(), N == Cp_IO->sizeSample(), Ra_eVec, Ra_D.data(),
 		Ra_et.data(), Ra_Xt, Ra_S.data(), Ra_freq.data(), Ra_fmaf.data(), Na_plX.data(), Na_plY.data(),
-		Na_cls.data(), B_kin, Na_ord.data(), B_kin ? &Na_famSz : NULL, Ra_vf.data(), Ra_C.data(),
+		Na_cls.data(), B_w ? Ra_sw.data() : NULL, B_kin, Na_ord.data(), B_kin ? &Na_famSz : NULL, Ra_vf.data(), Ra_C.data(),
 		Xa_res.data() };
 	if (OPT_NUMBER(thread) < 2 || B_lrt) {
 		/* single-thread mode, in blocks on the main thread */

@@ -59,6 +59,10 @@ class cTestScoreAnalysis : public cAnalysis
 	double**			Ra_eVec;	/* N x N, row k = k-th eigenvector */
 	double*				Ra_eVal;
 	std::vector<uint32_t>	Na_fam;	/* family number per analysed sample (--kinship) */
+	/* --sampleweight: sqrt(w) per analysed sample; the eigen-decomposition
+	 * is then that of W^1/2 K W^1/2 and genotypes, residual and design are
+	 * scaled by W^1/2 before the rotation (empty without weights) */
+	std::vector<double>	Ra_sw;
 	std::vector<double>	Ra_raoStat;	/* for the adjusted-p table */
 
 	void		_build(double** Ra_full, const char* S_func);
