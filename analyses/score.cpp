@@ -5,6 +5,7 @@
 #include "analyses/eigencache.h"
 #include "global/io.h"
 #include "global/io_block.h"
+#include "global/worker.h"
 #include "global/option.h"
 #include "global/common.h"
 #include "output/exporter.h"
@@ -19,6 +20,7 @@
 #include "utils/vector.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -402,6 +404,29 @@ void packRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
 	if (N_s < N_e) gemmPackB(*P.Xp, N_s, N_e, P.Ra_pk);
 }
 
+/* Variants in chunks of N_SCORECHUNK taken in turn by whichever thread is
+ * free (each chunk writes only its own records, so the table does not
+ * depend on who computes what); a thread slowed by other work on the
+ * machine then holds up no one */
+static const uint32_t N_SCORECHUNK = 4 * KORVAN_VBLOCK;
+struct xScoreQueue {
+	const xScoreJob*		Xp_job;
+	uint32_t				N_v;
+	std::atomic<uint32_t>	N_next;
+};
+
+void scoreQueue(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
+{
+	if (N_s >= N_e) return;
+	xScoreQueue& Q = *(xScoreQueue*)Vp_data;
+	for (;;) {
+		uint32_t c = Q.N_next.fetch_add(1);
+		uint32_t v0 = c * N_SCORECHUNK;
+		if (v0 >= Q.N_v) break;
+		scoreRange(N_thr, v0, std::min(Q.N_v, v0 + N_SCORECHUNK), (void*)Q.Xp_job);
+	}
+}
+
 /* Rows of a product from a shared packing of its right operand */
 struct xRowsJob {
 	const xGemmArg*	Xp;
@@ -681,7 +706,13 @@ void cTestScoreAnalysis::run()
 			if ((v0 / KORVAN_VBLOCK) % 4 == 0) __notice(0, NULL, "%d/%d variants tested...\r", (int)v0, (int)N_v);
 			scoreRange(0, v0, std::min(N_v, v0 + KORVAN_VBLOCK), &J);
 		}
-	} else runRanges(N_v, scoreRange, &J);
+	} else {
+		xScoreQueue X_q;
+		X_q.Xp_job = &J;
+		X_q.N_v = N_v;
+		X_q.N_next.store(0);
+		runRanges((uint32_t)WORKER()->getThreadCount(), scoreQueue, &X_q);
+	}
 	free(Ra_pk);
 
 	/* Likelihood-ratio refits with the variant as one more fixed effect */

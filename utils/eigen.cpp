@@ -583,7 +583,10 @@ static void hhReduceUnblocked(double** Ra_A, uint32_t N_sz, double* Ra_d, double
 static const uint32_t N_TRPANEL = 32;
 static const uint32_t N_TRTAIL = 128;
 static const uint32_t N_TRCHUNK = 16;	/* most chunks of one product */
-static const uint32_t N_TRROWS = 64;	/* rows per block of the update */
+static const uint32_t N_TRROWS = 128;	/* rows per block of the update */
+/* rows per block of the accumulation: each block packs every panel once,
+ * so taller blocks pack less (the rows' sums do not depend on the height) */
+static const uint32_t N_ACCROWS = 256;
 static const uint32_t N_TRPOOL = 640;	/* shortest product run on the pool */
 
 /* Rows [r0, r1) of the trailing matrix (row j from its diagonal element on)
@@ -897,7 +900,7 @@ static double** hhAccumulate(double** Ra_A, uint32_t N_sz, const double* Ra_beta
 /* Blocked form of the accumulation: Q' = P_K ... P_0, where block b of
  * N_TRPANEL reflections gives H_f ... H_l = I - V T V' (compact WY form, T
  * upper triangular) and so P_b = H_l ... H_f = I - V T' V'.  Every row of
- * Q' evolves on its own, so the rows are cut into blocks of N_TRROWS on the
+ * Q' evolves on its own, so the rows are cut into blocks of N_ACCROWS on the
  * pool, and each block of rows takes every P_b in turn as two matrix
  * products, M <- M - ((M V) T') V'. */
 
@@ -921,9 +924,9 @@ static void accRowsChunk(void* Vp, uint32_t c)
 {
 	const xAccJob* Xp = (const xAccJob*)Vp;
 	const uint32_t n = Xp->n;
-	const uint32_t r0 = c * N_TRROWS, r1 = r0 + N_TRROWS < n ? r0 + N_TRROWS : n;
+	const uint32_t r0 = c * N_ACCROWS, r1 = r0 + N_ACCROWS < n ? r0 + N_ACCROWS : n;
 	const uint32_t N_r = r1 - r0;
-	double* Ra_rows[N_TRROWS];
+	double* Ra_rows[N_ACCROWS];
 	for (uint32_t b = Xp->N_blk; b-- > 0; ) {
 		const xAccBlock& B = Xp->Xa_blk[b];
 		/* reflection i changes only rows r > i */
@@ -1005,7 +1008,7 @@ static cEvMat* hhAccumulateBlocked(double** Ra_A, uint32_t n, const double* Ra_b
 	double** Ra_Z = Cp_Z->rows();
 	for (uint32_t r = 0; r < n; r++) Ra_Z[r][r] = 1.0;
 	xAccJob X_job = { Ra_Z, n, N_blk, Xa };
-	evParallel(B_pool, (n + N_TRROWS - 1) / N_TRROWS, accRowsChunk, &X_job);
+	evParallel(B_pool, (n + N_ACCROWS - 1) / N_ACCROWS, accRowsChunk, &X_job);
 	for (uint32_t b = 0; b < N_blk; b++) {
 		deallocMatrix(Xa[b].Ra_V, Xa[b].N_k, (void*)1);
 		deallocMatrix(Xa[b].Ra_Vt, n - Xa[b].N_f - 1, (void*)1);
