@@ -14,6 +14,7 @@
 #                   is 2 x the allele frequency over all samples)
 # Run: /usr/bin/python3 make_weighted.py (in this folder).
 import numpy as np
+from golden import grid_golden
 
 rng = np.random.default_rng(20261216)
 fam = [l.split() for l in open("fam.fam")]
@@ -60,27 +61,12 @@ def reml_neg(ld, y):
     return 0.5 * ((m - q) * np.log(s) + np.linalg.slogdet(H)[1] + np.linalg.slogdet(XtHi)[1])
 
 
-def golden(f, a, b, tol=1e-11):
-    g = (np.sqrt(5) - 1) / 2
-    c, d = b - g * (b - a), a + g * (b - a)
-    fc, fd = f(c), f(d)
-    while b - a > tol:
-        if fc < fd:
-            b, d, fd = d, c, fc
-            c = b - g * (b - a); fc = f(c)
-        else:
-            a, c, fc = c, d, fd
-            d = a + g * (b - a); fd = f(d)
-    return (a + b) / 2
 
 
 rows, fits = [], {}
 for col, name in ((2, "Y"), (3, "Z")):
     y = np.array([float(r[col]) for r in tr])[keep]
-    grid = np.linspace(-6, 6, 121)
-    vals = [reml_neg(x, y) for x in grid]
-    i0 = int(np.argmin(vals))
-    ld = golden(lambda x: reml_neg(x, y), grid[max(i0 - 1, 0)], grid[min(i0 + 1, 120)])
+    ld = grid_golden(lambda x: reml_neg(x, y))
     d = np.exp(ld)
     sg = y @ proj(Kk + d * Wi) @ y / (m - q)
     s2 = d * sg
