@@ -58,8 +58,8 @@ void cLdAnalysis::_makeList()
 	if (C_f.isFailed()) {
 		uint32_t N = 0;
 		char** Sa = loadStringValues(S_val, &N);
-		for (uint32_t i = 0; i < N; i++) { Sa_names.push_back(Sa[i]); free(Sa[i]); }
-		free(Sa);
+		Sa_names.assign(Sa, Sa + N);
+		freeStringValues(Sa, N);
 	} else {
 		char* S_buf = NULL;
 		uint32_t N_cap = 0;

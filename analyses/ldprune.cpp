@@ -45,8 +45,7 @@ bool parsePruneArg(const char* S_arg, char B_pw, int32_t* Np_win, int32_t* Np_st
 		if (B_ok && B_pw) B_ok = R >= 0 && R <= 1;
 		if (B_ok) *Rp_thr = B_pw ? sqrt(R) : R;
 	}
-	for (uint32_t i = 0; i < N_f; i++) free(Sa_f[i]);
-	free(Sa_f);
+	freeStringValues(Sa_f, N_f);
 	return B_ok;
 }
 

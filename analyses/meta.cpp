@@ -345,8 +345,7 @@ cMetaIO::cMetaIO(const char* S_list, char /*B_flag*/) : cIO()
 		__halt(S_fn, "Too many meta-analysis results [%d found, %d maximum] were assigned!",
 			(int)N_study, (int)META_MAXSTUDY);
 	std::vector<std::string> Sv_path(Sa_path, Sa_path + N_study);
-	for (uint32_t i = 0; i < N_study; i++) delete[] Sa_path[i];
-	delete[] Sa_path;
+	freeStringValues(Sa_path, N_study);
 
 	/* Opening, every study before any is read */
 	std::vector<std::unique_ptr<cStrFile>> Ca_in(N_study);

@@ -413,12 +413,12 @@ int _xOperation::parse(const char* S_expr, uint32_t N_unused)
  */
 
 static void bindSide(_xOperand* Xp, const char* S_name, _xOperand* Xp_val,
-	std::vector<_xOperand*>& Xv_released)
+	std::vector<_xOperand*>& Xv_released, bool& B_bound)
 {
 	if (!Xp) return;
 	if (Xp->N_type == OPD_OPERATION) {
-		bindSide(Xp->Xp_op->Xp_left, S_name, Xp_val, Xv_released);
-		bindSide(Xp->Xp_op->Xp_right, S_name, Xp_val, Xv_released);
+		bindSide(Xp->Xp_op->Xp_left, S_name, Xp_val, Xv_released, B_bound);
+		bindSide(Xp->Xp_op->Xp_right, S_name, Xp_val, Xv_released, B_bound);
 		return;
 	}
 	if ((Xp->N_type != OPD_STRING && Xp->N_type != OPD_VARIABLE) ||
@@ -437,13 +437,17 @@ static void bindSide(_xOperand* Xp, const char* S_name, _xOperand* Xp_val,
 	}
 	Xp->N_type		= OPD_VARIABLE;
 	Xp->Xp_bound	= Xp_val;
+	B_bound			= true;
 }
 
 void _xOperation::assign(const char* S_name, _xOperand* Xp_val)
 {
 	std::vector<_xOperand*> Xv_released;
-	bindSide(Xp_left, S_name, Xp_val, Xv_released);
-	bindSide(Xp_right, S_name, Xp_val, Xv_released);
+	bool B_bound = false;
+	bindSide(Xp_left, S_name, Xp_val, Xv_released, B_bound);
+	bindSide(Xp_right, S_name, Xp_val, Xv_released, B_bound);
+	/* a value for a name the tree does not hold has no owner: release it */
+	if (!B_bound) remOperand(Xp_val);
 }
 
 _xOperation* _xOperation::clone() const

@@ -205,6 +205,13 @@ char** loadStringValuesByWS(const char* S_text, uint32_t* Np_count)
 	return toTextArray(splitWs(S_text), Np_count);
 }
 
+void freeStringValues(char** Sa_vals, uint32_t N_count)
+{
+	if (!Sa_vals) return;
+	for (uint32_t i = 0; i < N_count; i++) free(Sa_vals[i]);
+	delete[] Sa_vals;
+}
+
 /* A 16-byte aligned block of N values of T, rounded up to 16 bytes */
 template <typename T>
 static T* alignedArray(size_t N_sz, const char* S_func, int N_line)

@@ -12,7 +12,8 @@
 //
 // Ownership: a tree owns its nodes, operands and texts.  A value bound to a
 // name belongs to the tree it is bound in: binding a new value to the same
-// name releases the old one (once, however often the name occurs), and
+// name releases the old one (once, however often the name occurs), a value
+// given for a name the tree does not hold is released at once, and
 // remOperation releases the bound values with the tree unless asked not to.
 // A clone shares the bound values of its source, so free at most one of two
 // bound trees with their bound values.  X_NA, the shared missing value, is
@@ -88,7 +89,8 @@ struct _xOperation {
 	/* Parses S_expr into this node (its root); prints nothing; returns 1.
 	 * Names here are letters and underscores only. */
 	int				parse(const char* S_expr, uint32_t N_unused = 0);
-	/* Binds Xp_val to every occurrence of S_name (case ignored) */
+	/* Binds Xp_val to every occurrence of S_name (case ignored); the tree
+	 * takes Xp_val over, and releases it at once when S_name is not in it */
 	void			assign(const char* S_name, _xOperand* Xp_val);
 	/* Deep copy of the tree */
 	_xOperation*	clone() const;

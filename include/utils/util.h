@@ -43,6 +43,9 @@ char**	loadStringValues(const char* S_text, uint32_t* Np_count);
 char**	loadStringValues2(const char* S_text, uint32_t* Np_count, char C_sep);
 /* Whitespace-separated tokens; white space only gives one empty text */
 char**	loadStringValuesByWS(const char* S_text, uint32_t* Np_count);
+/* Releases an array the three loaders above gave (null is fine): the texts
+ * come from malloc, the array from new[] */
+void	freeStringValues(char** Sa_vals, uint32_t N_count);
 
 /* Comma-separated / whitespace-separated signed 32-bit integers (base 10,
  * optional leading white space and sign) */

@@ -52,7 +52,10 @@ check okfile 0 "" --bed "$FX/fx" --incrange ranges.ok
 check randpheno 1 "" --bed "$FX/fx" --randpheno 1e9
 expect_has randpheno.err "Option [--randpheno 1000000000] needs ["
 expect_has randpheno.err "of memory for the phenotype matrix, more than this machine has ["
-(ulimit -v 500000; "$KORVAN" --bed "$FX/fx" --nodata --filmac '[0,0]' --window 100000000 \
+# (a sanitizer build maps terabytes of shadow memory: no address-space cap)
+CAP="ulimit -v 500000"
+ldd "$KORVAN" 2>/dev/null | grep -q -E 'lib[at]san' && CAP=":"
+($CAP; "$KORVAN" --bed "$FX/fx" --nodata --filmac '[0,0]' --window 100000000 \
 	--out win >win.out 2>win.err; echo $? >win.rc)
 expect_rc win 0
 expect_has win.err "[6] variants were filtered by --window"

@@ -243,6 +243,23 @@ TEST(Condition, CopiesAndMemberParse)
 		"member parse");
 }
 
+/* A reader binds every field of a record, also those the condition does not
+ * name; the tree releases those values (a leak checker reports any left) */
+TEST(Condition, ValueForAbsentNameIsReleased)
+{
+	_xOperation* Xp_stored = parse("AF > 0.5");
+	_xOperation* Xp = Xp_stored->clone();
+	Xp->assign("DP", str2op("9"));
+	Xp->assign("DP", X_NA);
+	Xp->assign("AF", str2op("0.7"));
+	_xOperand* Xp_res = understand(Xp);
+	EXPECT_EQ(Xp_res->N_type, (uint32_t)OPD_LOGICAL);
+	EXPECT_TRUE(Xp_res->B_val);
+	remOperand(Xp_res);
+	remOperation(Xp, true);
+	remOperation(Xp_stored);
+}
+
 TEST(Condition, Printing)
 {
 	xChildResult X_r = runChild([]() {

@@ -147,6 +147,25 @@ TEST(ListLoaders, Texts)
 	}
 }
 
+/* The loaders' arrays go back through freeStringValues (texts from malloc,
+ * array from new[]); a sanitizer build reports any mismatched release */
+TEST(ListLoaders, FreeStringValuesReleasesEveryLoadersArray)
+{
+	uint32_t N = 0;
+	char** Sa = loadStringValues("a,b,c", &N);
+	EXPECT_EQ(N, 3u);
+	freeStringValues(Sa, N);
+	Sa = loadStringValues2("x;y", &N, ';');
+	EXPECT_EQ(N, 2u);
+	freeStringValues(Sa, N);
+	Sa = loadStringValuesByWS(" p q ", &N);
+	EXPECT_EQ(N, 2u);
+	freeStringValues(Sa, N);
+	Sa = loadStringValues("", &N);
+	EXPECT_EQ(N, 0u);
+	freeStringValues(Sa, N);
+}
+
 TEST(ListLoaders, NumbersAcceptedAndRefused)
 {
 	struct { const char* text; bool ws; std::vector<double> vals; } Xr[] = {
