@@ -7,9 +7,11 @@
 // with the .bim and .fam ends it with an error naming the file, the
 // expected and the found size.  Excluded samples and variants never
 // enter memory.  Cost: one pass over each text file (two over the .fam),
-// and one streaming pass over the .bed in blocks of up to 32 MiB; the
-// decode is a table lookup per byte, transposed in tiles of 64 variants in
-// variant-major mode so that each sample row is written contiguously.
+// and one pass over the .bed in chunks of up to 16 MiB, decoded by the
+// pool threads straight from the mapped file when it is a plain regular
+// file (read into a buffer otherwise: standard input, gzip); variant-major
+// blocks are transposed in tiles of 64 variants so that each sample row is
+// written one whole cache line at a time.
 #include "input/plink.h"
 #include "global/common.h"
 #include "global/option.h"
@@ -27,7 +29,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace PRAXEL {
 
@@ -842,6 +847,45 @@ static void touchPages(int, uint32_t N_s, uint32_t N_e, void* Vp)
 		((volatile uint8_t*)Xp->Na_base)[p] = 0;
 }
 
+/* The .bed mapped read-only when it is a regular file whose first bytes
+ * are the ones the stream read (so not compressed): the decode then reads
+ * the page cache directly, on every pool thread at once, instead of the
+ * main thread copying each chunk into a buffer while the pool waits */
+struct xBedMap {
+	const uint8_t*	Na;
+	size_t			N_sz;
+	xBedMap(const char* S_path, const uint8_t* Na_hdr) : Na(NULL), N_sz(0) {
+		int N_fd = ::open(S_path, O_RDONLY);
+		if (N_fd < 0) return;
+		struct stat X_st;
+		if (fstat(N_fd, &X_st) == 0 && S_ISREG(X_st.st_mode) && X_st.st_size >= 3) {
+			void* Vp = mmap(NULL, (size_t)X_st.st_size, PROT_READ, MAP_SHARED, N_fd, 0);
+			if (Vp != MAP_FAILED) {
+				if (memcmp(Vp, Na_hdr, 3) == 0) {
+					Na = (const uint8_t*)Vp;
+					N_sz = (size_t)X_st.st_size;
+#ifdef MADV_WILLNEED
+					madvise(Vp, N_sz, MADV_WILLNEED);
+#endif
+				} else munmap(Vp, (size_t)X_st.st_size);
+			}
+		}
+		::close(N_fd);
+	}
+	~xBedMap() { if (Na) munmap((void*)Na, N_sz); }
+	xBedMap(const xBedMap&) = delete;
+	xBedMap& operator=(const xBedMap&) = delete;
+};
+
+/* A .bed shorter than its .bim and .fam say */
+[[noreturn]] static void haltShortBed(const char* S_path, uint64_t N_end, uint64_t N_expect,
+	uint32_t V, uint32_t S)
+{
+	__notice(1, "loadBED_single", "BED file [%s] ends at byte [%llu], expected [%llu] bytes\n",
+		S_path, (unsigned long long)N_end, (unsigned long long)N_expect);
+	__halt_format("loadBED_single", INVL_BEDSIZE, "smaller", (int)V, (int)S);
+}
+
 static void readExact(cStrFile& C_bed, uint8_t* Na_buf, size_t N_sz, const char* S_path,
 	uint64_t N_offset, uint64_t N_expect, uint32_t V, uint32_t S)
 {
@@ -851,11 +895,7 @@ static void readExact(cStrFile& C_bed, uint8_t* Na_buf, size_t N_sz, const char*
 		if (N_r <= 0) break;
 		N_got += (size_t)N_r;
 	}
-	if (N_got < N_sz) {
-		__notice(1, "loadBED_single", "BED file [%s] ends at byte [%llu], expected [%llu] bytes\n",
-			S_path, (unsigned long long)(N_offset + N_got), (unsigned long long)N_expect);
-		__halt_format("loadBED_single", INVL_BEDSIZE, "smaller", (int)V, (int)S);
-	}
+	if (N_got < N_sz) haltShortBed(S_path, N_offset + N_got, N_expect, V, S);
 }
 
 uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vrtMajor,
@@ -918,7 +958,13 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	size_t N_chunk = b ? N_BEDCHUNK / b : N_blocks;
 	if (N_chunk < 1) N_chunk = 1;
 	if (N_chunk > N_blocks) N_chunk = N_blocks;
-	xBlockBuf X_buf(N_chunk * b + 1);
+	/* Straight from the mapped file where it can be mapped, else through
+	 * a buffer; the stream is then moved past the blocks, so the check
+	 * that nothing follows them reads on from there */
+	const uint8_t Na_hdr[3] = { 0x6C, 0x1B, (uint8_t)(B_vrtMajor ? 1 : 0) };
+	xBedMap X_map(S_path, Na_hdr);
+	if (X_map.Na && X_map.N_sz < N_expect) haltShortBed(S_path, X_map.N_sz, N_expect, V, S);
+	xBlockBuf X_buf(X_map.Na ? 1 : N_chunk * b + 1);
 	uint8_t* Na_bufp = X_buf.Na;
 	std::vector<uint32_t> Na_pos, Na_col;
 	std::vector<int32_t> Na_blkRow;
@@ -927,7 +973,8 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	uint64_t N_offset = 3;
 	for (uint32_t N_b0 = 0; N_b0 < N_blocks; N_b0 += (uint32_t)N_chunk) {
 		uint32_t N_cb = (uint32_t)std::min<size_t>(N_chunk, N_blocks - N_b0);
-		readExact(C_bed, Na_bufp, (size_t)N_cb * b, S_path, N_offset, N_expect, V, S);
+		if (X_map.Na) X_job.Na_buf = X_map.Na + N_offset;
+		else readExact(C_bed, Na_bufp, (size_t)N_cb * b, S_path, N_offset, N_expect, V, S);
 		N_offset += (uint64_t)N_cb * b;
 		if (B_vrtMajor) {
 			Na_pos.clear();
@@ -961,6 +1008,8 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 		else
 			__notice(0, NULL, "[%d/%d] samples retrieved\r", (int)(N_b0 + N_cb), (int)S);
 	}
+
+	if (X_map.Na) C_bed.seek(N_expect, SEEK_SET);
 
 	/* Missing counts: per variant summed over the threads in thread order */
 	for (int t = 0; t < N_thr; t++) {
