@@ -194,6 +194,45 @@ void countCodesMasked(const uint8_t* Na_g, const uint8_t* Na_mask, size_t N, uin
 	countCodesT<true>(Na_g, Na_mask, N, Na_cnt);
 }
 
+void countColumnCodes(uint8_t* const* Na_rows, uint32_t N_rows, const char* Ba_rowUse, uint32_t N_v0,
+	uint32_t N_v1, uint32_t* Na_cnt)
+{
+	if (N_v1 <= N_v0) return;
+	/* Per chunk of W columns: 8-bit counters of the three codes, in the
+	 * first-level cache, flushed into the 32-bit totals every 255 rows */
+	const uint32_t W = 4096;
+	alignas(16) uint8_t Na_c8[3][W];
+	const __m128i X_0 = _mm_setzero_si128(), X_1 = _mm_set1_epi8(1), X_2 = _mm_set1_epi8(2);
+	for (uint32_t c0 = N_v0; c0 < N_v1; c0 += W) {
+		uint32_t N_w = std::min(W, N_v1 - c0), N_vec = N_w & ~15u;
+		uint32_t* Np_out = Na_cnt + 3 * (size_t)(c0 - N_v0);
+		memset(Na_c8, 0, sizeof(Na_c8));
+		uint32_t N_batch = 0;
+		auto flush = [&]() {
+			for (uint32_t j = 0; j < N_vec; j++)
+				for (int c = 0; c < 3; c++) { Np_out[3 * j + c] += Na_c8[c][j]; Na_c8[c][j] = 0; }
+			N_batch = 0;
+		};
+		for (uint32_t i = 0; i < N_rows; i++) {
+			if (Ba_rowUse && !Ba_rowUse[i]) continue;
+			const uint8_t* Na_r = Na_rows[i] + c0;
+			for (uint32_t j = 0; j < N_vec; j += 16) {
+				__m128i v = _mm_loadu_si128((const __m128i*)(Na_r + j));
+				__m128i* Xp0 = (__m128i*)(Na_c8[0] + j);
+				__m128i* Xp1 = (__m128i*)(Na_c8[1] + j);
+				__m128i* Xp2 = (__m128i*)(Na_c8[2] + j);
+				_mm_store_si128(Xp0, _mm_sub_epi8(_mm_load_si128(Xp0), _mm_cmpeq_epi8(v, X_0)));
+				_mm_store_si128(Xp1, _mm_sub_epi8(_mm_load_si128(Xp1), _mm_cmpeq_epi8(v, X_1)));
+				_mm_store_si128(Xp2, _mm_sub_epi8(_mm_load_si128(Xp2), _mm_cmpeq_epi8(v, X_2)));
+			}
+			for (uint32_t j = N_vec; j < N_w; j++)
+				if (Na_r[j] < 3) Np_out[3 * j + Na_r[j]]++;
+			if (++N_batch == 255) flush();
+		}
+		flush();
+	}
+}
+
 void appendf(std::string& S_out, const char* S_fmt, ...)
 {
 	char S_buf[512];

@@ -148,6 +148,38 @@ TEST(CodeCount, VectorCountsEqualPlainCounts)
 	}
 }
 
+/* Column counts read off the rows equal a plain count per column: column
+ * ranges crossing the 4096-column chunks, unaligned starts and ends, row
+ * counts past the 255-row flush, with and without a row mask; the counts
+ * are added to what is there */
+TEST(CodeCount, ColumnCountsEqualPlainCounts)
+{
+	struct { uint32_t N_s, N_v, N_v0, N_v1; } Xa[] = { { 1, 1, 0, 1 }, { 7, 33, 3, 30 },
+		{ 300, 70, 0, 70 }, { 600, 9000, 5, 8999 }, { 257, 4200, 4095, 4113 }, { 20, 50, 17, 17 } };
+	for (auto& c : Xa) {
+		xMat X_m(c.N_s, c.N_v, c.N_s + c.N_v);
+		/* a byte that is no code is counted nowhere */
+		if (c.N_s > 3 && c.N_v > 20) X_m.Na_rows[2][19] = 3;
+		std::vector<char> Ba_use(c.N_s);
+		for (uint32_t i = 0; i < c.N_s; i++) Ba_use[i] = i % 3 ? 1 : 0;
+		for (int B_mask = 0; B_mask < 2; B_mask++) {
+			size_t N_len = c.N_v1 - c.N_v0;
+			std::vector<uint32_t> Na_want(3 * N_len, 5), Na_got(3 * N_len, 5);
+			for (uint32_t i = 0; i < c.N_s; i++) {
+				if (B_mask && !Ba_use[i]) continue;
+				for (uint32_t j = c.N_v0; j < c.N_v1; j++) {
+					uint8_t g = X_m.Na_rows[i][j];
+					if (g < 3) Na_want[3 * (j - c.N_v0) + g]++;
+				}
+			}
+			countColumnCodes(X_m.Na_rows.data(), c.N_s, B_mask ? Ba_use.data() : NULL, c.N_v0, c.N_v1,
+				Na_got.data());
+			EXPECT_EQ(Na_got, Na_want) << c.N_s << " x " << c.N_v << " [" << c.N_v0 << ", " << c.N_v1
+				<< ") mask " << B_mask;
+		}
+	}
+}
+
 /*
  * The decoded matrix of the .bed fixtures
  */
