@@ -25,6 +25,7 @@
 #include <cctype>
 #include <cmath>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -592,97 +593,92 @@ static inline __m128i fieldCodes(__m128i y, __m128i X_swap, bool B_swap, __m128i
 	return _mm_or_si128(g, _mm_and_si128(m, _mm_set1_epi8((char)KORVAN_MISGENO)));
 }
 
-/* Sixteen samples (the byte groups k..k+3, all kept) x the tile's columns
- * [t0, t0 + N_t): four-byte words of sixteen variants are transposed into
- * four vectors of sixteen bytes (one per byte group), whose four fields
- * each give sixteen consecutive cells of one sample row.  With B_stream
- * the tile is a whole aligned cache line of every row and is written with
- * non-temporal stores */
-static void decodeVrt16(const xBedJob& X, size_t k, size_t t0, size_t N_t, bool B_stream,
-	std::vector<uint32_t>& Na_vm, uint64_t& N_tot)
+/* AVX2 decode where the processor has it */
+static bool B_bedAvx2 = __builtin_cpu_supports("avx2");
+
+void setBedDecodeAvx2(bool B_on)
 {
-	const uint8_t* Na_in = X.Na_buf + k;
-	const uint32_t* Np = X.Na_pos;
-	uint32_t c0 = X.Na_col[t0];
-	uint8_t* Na_r[16];
-	for (int q = 0; q < 4; q++) {
-		int32_t N_r = X.Na_sRow[4 * (k + q)];
-		for (int i = 0; i < 4; i++) Na_r[4 * q + i] = X.Na_data[N_r + i] + c0;
+	B_bedAvx2 = B_on && __builtin_cpu_supports("avx2");
+}
+
+/* Missing counts of one step of N_c columns from [t0 + t] on, for the
+ * sixteen samples of the byte groups k..k+3: Na_mm[r] has bit j set when
+ * the genotype of sample row r at column t + j is missing */
+static inline __attribute__((always_inline)) void stepMissing(const xBedJob& X, size_t k, size_t t0,
+	size_t t, const uint32_t* Na_mm, std::vector<uint32_t>& Na_vm, uint64_t& N_tot)
+{
+	for (int r = 0; r < 16; r++) {
+		uint32_t N_m = Na_mm[r];
+		if (!N_m) continue;
+		int32_t N_row = X.Na_sRow[4 * (k + r / 4)] + r % 4;
+		uint32_t N_c = (uint32_t)__builtin_popcount(N_m);
+		X.Na_sampMiss[N_row] += N_c;
+		N_tot += N_c;
+		for (; N_m; N_m &= N_m - 1) Na_vm[X.Na_col[t0 + t + (size_t)__builtin_ctz(N_m)]]++;
 	}
+}
+
+/* Sixteen columns from [t0 + t] on: the four-byte words of sixteen variants
+ * are transposed into four vectors of sixteen bytes (one per byte group),
+ * whose four fields each give sixteen consecutive cells of one sample row,
+ * written to the tile (B_stream) or to the rows; false when none is
+ * missing, else the missing masks in Na_mm */
+static inline __attribute__((always_inline)) bool step16(const xBedJob& X, const uint8_t* Na_in,
+	size_t t0, size_t t, uint8_t* const* Na_r, uint8_t (*Na_tile)[64], bool B_stream, uint32_t* Na_mm)
+{
 	const __m128i X_0 = _mm_setzero_si128(), X_3 = _mm_set1_epi8(3);
-	/* A whole line of each row is made here first and then streamed out
-	 * line by line: sixteen rows written piecewise at once would need more
-	 * write-combining buffers than a core has */
-	alignas(64) uint8_t Na_tile[16][64];
-	size_t t = 0;
-	for (; t + 16 <= N_t; t += 16) {
-		const uint32_t* Nq = Np + t0 + t;
-		uint32_t w[16];
-		for (int j = 0; j < 16; j++) memcpy(&w[j], Na_in + Nq[j], 4);
-		__m128i W0 = _mm_setr_epi32((int)w[0], (int)w[1], (int)w[2], (int)w[3]);
-		__m128i W1 = _mm_setr_epi32((int)w[4], (int)w[5], (int)w[6], (int)w[7]);
-		__m128i W2 = _mm_setr_epi32((int)w[8], (int)w[9], (int)w[10], (int)w[11]);
-		__m128i W3 = _mm_setr_epi32((int)w[12], (int)w[13], (int)w[14], (int)w[15]);
-		__m128i a = _mm_unpacklo_epi8(W0, W1), b = _mm_unpackhi_epi8(W0, W1);
-		__m128i c = _mm_unpacklo_epi8(W2, W3), d = _mm_unpackhi_epi8(W2, W3);
-		__m128i e = _mm_unpacklo_epi8(a, b), f = _mm_unpackhi_epi8(a, b);
-		__m128i g = _mm_unpacklo_epi8(c, d), h = _mm_unpackhi_epi8(c, d);
-		__m128i i0 = _mm_unpacklo_epi8(e, f), j0 = _mm_unpackhi_epi8(e, f);
-		__m128i k0 = _mm_unpacklo_epi8(g, h), l0 = _mm_unpackhi_epi8(g, h);
-		__m128i V[4] = { _mm_unpacklo_epi64(i0, k0), _mm_unpackhi_epi64(i0, k0),
-			_mm_unpacklo_epi64(j0, l0), _mm_unpackhi_epi64(j0, l0) };
-		/* Per-variant swap mask of the sixteen columns */
-		bool B_sw = false;
-		__m128i X_sw = X_0;
-		if (X.B_anySwap) {
-			alignas(16) uint8_t Na_sw[16];
-			for (int j = 0; j < 16; j++) {
-				Na_sw[j] = X.Ba_swap[X.Na_col[t0 + t + j]] ? 0xFF : 0;
-				B_sw = B_sw || Na_sw[j];
-			}
-			X_sw = _mm_load_si128((const __m128i*)Na_sw);
+	const uint32_t* Nq = X.Na_pos + t0 + t;
+	uint32_t w[16];
+	for (int j = 0; j < 16; j++) memcpy(&w[j], Na_in + Nq[j], 4);
+	__m128i W0 = _mm_setr_epi32((int)w[0], (int)w[1], (int)w[2], (int)w[3]);
+	__m128i W1 = _mm_setr_epi32((int)w[4], (int)w[5], (int)w[6], (int)w[7]);
+	__m128i W2 = _mm_setr_epi32((int)w[8], (int)w[9], (int)w[10], (int)w[11]);
+	__m128i W3 = _mm_setr_epi32((int)w[12], (int)w[13], (int)w[14], (int)w[15]);
+	__m128i a = _mm_unpacklo_epi8(W0, W1), b = _mm_unpackhi_epi8(W0, W1);
+	__m128i c = _mm_unpacklo_epi8(W2, W3), d = _mm_unpackhi_epi8(W2, W3);
+	__m128i e = _mm_unpacklo_epi8(a, b), f = _mm_unpackhi_epi8(a, b);
+	__m128i g = _mm_unpacklo_epi8(c, d), h = _mm_unpackhi_epi8(c, d);
+	__m128i i0 = _mm_unpacklo_epi8(e, f), j0 = _mm_unpackhi_epi8(e, f);
+	__m128i k0 = _mm_unpacklo_epi8(g, h), l0 = _mm_unpackhi_epi8(g, h);
+	__m128i V[4] = { _mm_unpacklo_epi64(i0, k0), _mm_unpackhi_epi64(i0, k0),
+		_mm_unpacklo_epi64(j0, l0), _mm_unpackhi_epi64(j0, l0) };
+	/* Per-variant swap mask of the sixteen columns */
+	bool B_sw = false;
+	__m128i X_sw = X_0;
+	if (X.B_anySwap) {
+		alignas(16) uint8_t Na_sw[16];
+		for (int j = 0; j < 16; j++) {
+			Na_sw[j] = X.Ba_swap[X.Na_col[t0 + t + j]] ? 0xFF : 0;
+			B_sw = B_sw || Na_sw[j];
 		}
-		__m128i X_anyMiss = X_0;
-		__m128i Xa_miss[16];
-		for (int q = 0; q < 4; q++)
-			for (int i = 0; i < 4; i++) {
-				__m128i y = _mm_and_si128(_mm_srli_epi16(V[q], 2 * i), X_3);
-				__m128i X_g = fieldCodes(y, X_sw, B_sw, &Xa_miss[4 * q + i]);
-				X_anyMiss = _mm_or_si128(X_anyMiss, Xa_miss[4 * q + i]);
-				if (B_stream) _mm_store_si128((__m128i*)(Na_tile[4 * q + i] + t), X_g);
-				else _mm_storeu_si128((__m128i*)(Na_r[4 * q + i] + t), X_g);
-			}
-		if (!_mm_movemask_epi8(X_anyMiss)) continue;
-		/* Missing counts: per sample row and per column of the group */
-		__m128i X_vc = X_0;
-		for (int r = 0; r < 16; r++) {
-			int N_m = _mm_movemask_epi8(Xa_miss[r]);
-			if (!N_m) continue;
-			int32_t N_row = X.Na_sRow[4 * (k + r / 4)] + r % 4;
-			uint32_t N_c = (uint32_t)__builtin_popcount((unsigned)N_m);
-			X.Na_sampMiss[N_row] += N_c;
-			N_tot += N_c;
-			X_vc = _mm_sub_epi8(X_vc, Xa_miss[r]);
-		}
-		alignas(16) uint8_t Na_vc[16];
-		_mm_store_si128((__m128i*)Na_vc, X_vc);
-		for (int j = 0; j < 16; j++) Na_vm[X.Na_col[t0 + t + j]] += Na_vc[j];
+		X_sw = _mm_load_si128((const __m128i*)Na_sw);
 	}
-	if (B_stream)
-		for (int r = 0; r < 16; r++) {
-			const __m128i* Xp_s = (const __m128i*)Na_tile[r];
-			__m128i* Xp_d = (__m128i*)Na_r[r];
-			_mm_stream_si128(Xp_d, _mm_load_si128(Xp_s));
-			_mm_stream_si128(Xp_d + 1, _mm_load_si128(Xp_s + 1));
-			_mm_stream_si128(Xp_d + 2, _mm_load_si128(Xp_s + 2));
-			_mm_stream_si128(Xp_d + 3, _mm_load_si128(Xp_s + 3));
+	__m128i X_anyMiss = X_0;
+	__m128i Xa_miss[16];
+	for (int q = 0; q < 4; q++)
+		for (int i = 0; i < 4; i++) {
+			__m128i y = _mm_and_si128(_mm_srli_epi16(V[q], 2 * i), X_3);
+			__m128i X_g = fieldCodes(y, X_sw, B_sw, &Xa_miss[4 * q + i]);
+			X_anyMiss = _mm_or_si128(X_anyMiss, Xa_miss[4 * q + i]);
+			if (B_stream) _mm_store_si128((__m128i*)(Na_tile[4 * q + i] + t), X_g);
+			else _mm_storeu_si128((__m128i*)(Na_r[4 * q + i] + t), X_g);
 		}
-	/* Columns left over: one sample group at a time through the table */
+	if (!_mm_movemask_epi8(X_anyMiss)) return false;
+	for (int r = 0; r < 16; r++) Na_mm[r] = (uint32_t)_mm_movemask_epi8(Xa_miss[r]);
+	return true;
+}
+
+/* Columns [t, N_t) of the tile, one sample group at a time through the
+ * table */
+static inline __attribute__((always_inline)) void stepCells(const xBedJob& X, const uint8_t* Na_in,
+	size_t k, size_t t0, size_t t, size_t N_t, uint8_t* const* Na_r, std::vector<uint32_t>& Na_vm,
+	uint64_t& N_tot)
+{
 	for (; t < N_t; t++) {
 		uint32_t N_c = X.Na_col[t0 + t];
 		const xBedLut& X_l = X.Ba_swap[N_c] ? lutSwap() : lutPlain();
 		for (int q = 0; q < 4; q++) {
-			uint8_t x = Na_in[Np[t0 + t] + q];
+			uint8_t x = Na_in[X.Na_pos[t0 + t] + q];
 			uint32_t N_code = X_l.Na_code[x];
 			for (int i = 0; i < 4; i++) {
 				Na_r[4 * q + i][t] = (uint8_t)(N_code >> (8 * i));
@@ -694,6 +690,126 @@ static void decodeVrt16(const xBedJob& X, size_t k, size_t t0, size_t N_t, bool 
 			}
 		}
 	}
+}
+
+/* The sixteen rows of the byte groups k..k+3 from the tile's first column */
+static inline __attribute__((always_inline)) void tileRows(const xBedJob& X, size_t k, size_t t0,
+	uint8_t** Na_r)
+{
+	uint32_t c0 = X.Na_col[t0];
+	for (int q = 0; q < 4; q++) {
+		int32_t N_r = X.Na_sRow[4 * (k + q)];
+		for (int i = 0; i < 4; i++) Na_r[4 * q + i] = X.Na_data[N_r + i] + c0;
+	}
+}
+
+/* Sixteen samples (the byte groups k..k+3, all kept) x the tile's columns
+ * [t0, t0 + N_t), sixteen columns a step.  With B_stream the tile is a
+ * whole aligned cache line of every row: it is made in a buffer first and
+ * then streamed out line by line with non-temporal stores (sixteen rows
+ * written piecewise at once would need more write-combining buffers than
+ * a core has) */
+static void decodeVrt16(const xBedJob& X, size_t k, size_t t0, size_t N_t, bool B_stream,
+	std::vector<uint32_t>& Na_vm, uint64_t& N_tot)
+{
+	const uint8_t* Na_in = X.Na_buf + k;
+	uint8_t* Na_r[16];
+	tileRows(X, k, t0, Na_r);
+	alignas(64) uint8_t Na_tile[16][64];
+	uint32_t Na_mm[16];
+	size_t t = 0;
+	for (; t + 16 <= N_t; t += 16)
+		if (step16(X, Na_in, t0, t, Na_r, Na_tile, B_stream, Na_mm))
+			stepMissing(X, k, t0, t, Na_mm, Na_vm, N_tot);
+	if (B_stream)
+		for (int r = 0; r < 16; r++) {
+			const __m128i* Xp_s = (const __m128i*)Na_tile[r];
+			__m128i* Xp_d = (__m128i*)Na_r[r];
+			_mm_stream_si128(Xp_d, _mm_load_si128(Xp_s));
+			_mm_stream_si128(Xp_d + 1, _mm_load_si128(Xp_s + 1));
+			_mm_stream_si128(Xp_d + 2, _mm_load_si128(Xp_s + 2));
+			_mm_stream_si128(Xp_d + 3, _mm_load_si128(Xp_s + 3));
+		}
+	stepCells(X, Na_in, k, t0, t, N_t, Na_r, Na_vm, N_tot);
+}
+
+/* The same with AVX2, thirty-two columns a step: the two 128-bit lanes
+ * hold columns t..t+15 and t+16..t+31 and go through the very byte
+ * operations of step16, so the cells are the same */
+__attribute__((target("avx2")))
+static void decodeVrt16Avx2(const xBedJob& X, size_t k, size_t t0, size_t N_t, bool B_stream,
+	std::vector<uint32_t>& Na_vm, uint64_t& N_tot)
+{
+	const uint8_t* Na_in = X.Na_buf + k;
+	uint8_t* Na_r[16];
+	tileRows(X, k, t0, Na_r);
+	alignas(64) uint8_t Na_tile[16][64];
+	uint32_t Na_mm[16];
+	const __m256i X_0 = _mm256_setzero_si256(), X_1 = _mm256_set1_epi8(1), X_2 = _mm256_set1_epi8(2);
+	const __m256i X_3 = _mm256_set1_epi8(3), X_mis = _mm256_set1_epi8((char)KORVAN_MISGENO);
+	size_t t = 0;
+	for (; t + 32 <= N_t; t += 32) {
+		const uint32_t* Nq = X.Na_pos + t0 + t;
+		uint32_t w[32];
+		for (int j = 0; j < 32; j++) memcpy(&w[j], Na_in + Nq[j], 4);
+		__m256i W0 = _mm256_setr_epi32((int)w[0], (int)w[1], (int)w[2], (int)w[3],
+			(int)w[16], (int)w[17], (int)w[18], (int)w[19]);
+		__m256i W1 = _mm256_setr_epi32((int)w[4], (int)w[5], (int)w[6], (int)w[7],
+			(int)w[20], (int)w[21], (int)w[22], (int)w[23]);
+		__m256i W2 = _mm256_setr_epi32((int)w[8], (int)w[9], (int)w[10], (int)w[11],
+			(int)w[24], (int)w[25], (int)w[26], (int)w[27]);
+		__m256i W3 = _mm256_setr_epi32((int)w[12], (int)w[13], (int)w[14], (int)w[15],
+			(int)w[28], (int)w[29], (int)w[30], (int)w[31]);
+		__m256i a = _mm256_unpacklo_epi8(W0, W1), b = _mm256_unpackhi_epi8(W0, W1);
+		__m256i c = _mm256_unpacklo_epi8(W2, W3), d = _mm256_unpackhi_epi8(W2, W3);
+		__m256i e = _mm256_unpacklo_epi8(a, b), f = _mm256_unpackhi_epi8(a, b);
+		__m256i g = _mm256_unpacklo_epi8(c, d), h = _mm256_unpackhi_epi8(c, d);
+		__m256i i0 = _mm256_unpacklo_epi8(e, f), j0 = _mm256_unpackhi_epi8(e, f);
+		__m256i k0 = _mm256_unpacklo_epi8(g, h), l0 = _mm256_unpackhi_epi8(g, h);
+		__m256i V[4] = { _mm256_unpacklo_epi64(i0, k0), _mm256_unpackhi_epi64(i0, k0),
+			_mm256_unpacklo_epi64(j0, l0), _mm256_unpackhi_epi64(j0, l0) };
+		bool B_sw = false;
+		__m256i X_sw = X_0;
+		if (X.B_anySwap) {
+			alignas(32) uint8_t Na_sw[32];
+			for (int j = 0; j < 32; j++) {
+				Na_sw[j] = X.Ba_swap[X.Na_col[t0 + t + j]] ? 0xFF : 0;
+				B_sw = B_sw || Na_sw[j];
+			}
+			X_sw = _mm256_load_si256((const __m256i*)Na_sw);
+		}
+		__m256i X_anyMiss = X_0;
+		__m256i Xa_miss[16];
+		for (int q = 0; q < 4; q++)
+			for (int i = 0; i < 4; i++) {
+				__m256i y = _mm256_and_si256(_mm256_srli_epi16(V[q], 2 * i), X_3);
+				/* fieldCodes on both lanes */
+				__m256i cc = _mm256_add_epi8(_mm256_and_si256(y, X_1),
+					_mm256_and_si256(_mm256_srli_epi16(y, 1), X_1));
+				__m256i gg = _mm256_sub_epi8(X_2, cc);
+				if (B_sw) gg = _mm256_or_si256(_mm256_and_si256(X_sw, cc), _mm256_andnot_si256(X_sw, gg));
+				__m256i m = _mm256_cmpeq_epi8(y, X_1);
+				Xa_miss[4 * q + i] = m;
+				__m256i X_g = _mm256_or_si256(gg, _mm256_and_si256(m, X_mis));
+				X_anyMiss = _mm256_or_si256(X_anyMiss, m);
+				if (B_stream) _mm256_store_si256((__m256i*)(Na_tile[4 * q + i] + t), X_g);
+				else _mm256_storeu_si256((__m256i*)(Na_r[4 * q + i] + t), X_g);
+			}
+		if (!_mm256_movemask_epi8(X_anyMiss)) continue;
+		for (int r = 0; r < 16; r++) Na_mm[r] = (uint32_t)_mm256_movemask_epi8(Xa_miss[r]);
+		stepMissing(X, k, t0, t, Na_mm, Na_vm, N_tot);
+	}
+	for (; t + 16 <= N_t; t += 16)
+		if (step16(X, Na_in, t0, t, Na_r, Na_tile, B_stream, Na_mm))
+			stepMissing(X, k, t0, t, Na_mm, Na_vm, N_tot);
+	if (B_stream)
+		for (int r = 0; r < 16; r++) {
+			const __m256i* Xp_s = (const __m256i*)Na_tile[r];
+			__m256i* Xp_d = (__m256i*)Na_r[r];
+			_mm256_stream_si256(Xp_d, _mm256_load_si256(Xp_s));
+			_mm256_stream_si256(Xp_d + 1, _mm256_load_si256(Xp_s + 1));
+		}
+	stepCells(X, Na_in, k, t0, t, N_t, Na_r, Na_vm, N_tot);
 }
 
 /* One byte group k (some of its samples excluded, or the padded last
@@ -732,6 +848,7 @@ static void decodeVrtGroup(const xBedJob& X, size_t k, size_t t0, size_t N_t,
 static void decodeVrtMajor(const xBedJob& X, uint32_t k0, uint32_t k1, std::vector<uint32_t>& Na_vm,
 	uint64_t& N_tot)
 {
+	bool B_avx2 = B_bedAvx2;
 	size_t N_c0 = X.Na_col[0];
 	for (size_t t0 = 0; t0 < X.N_kept; ) {
 		size_t N_c = N_c0 + t0;
@@ -740,7 +857,8 @@ static void decodeVrtMajor(const xBedJob& X, uint32_t k0, uint32_t k1, std::vect
 		for (size_t k = k0; k < k1; ) {
 			if (k + 4 <= k1 && X.Ba_kState[k] == 2 && X.Ba_kState[k + 1] == 2 &&
 				X.Ba_kState[k + 2] == 2 && X.Ba_kState[k + 3] == 2) {
-				decodeVrt16(X, k, t0, N_t, B_line, Na_vm, N_tot);
+				if (B_avx2) decodeVrt16Avx2(X, k, t0, N_t, B_line, Na_vm, N_tot);
+				else decodeVrt16(X, k, t0, N_t, B_line, Na_vm, N_tot);
 				k += 4;
 				continue;
 			}

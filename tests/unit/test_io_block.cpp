@@ -11,6 +11,7 @@
 #include "global/io_block.h"
 #include "global/option.h"
 #include "global/worker.h"
+#include "input/plink.h"
 
 #include <cmath>
 #include <cstdio>
@@ -207,7 +208,8 @@ std::vector<std::string> readLines(const std::string& S_path)
 
 /* The kept matrix decoded cell by cell from the file: samples whose line
  * index is in Na_remS and variants in Na_remV are left out; a variant whose
- * fifth .bim column is "0" counts the other allele */
+ * sixth .bim column alone is "0" (its one allele in the fifth) counts the
+ * other allele, as the reader's allele columns say */
 std::vector<uint8_t> plainDecode(const std::string& S_base, const std::vector<int>& Na_remS,
 	const std::vector<int>& Na_remV, uint32_t* Np_s, uint32_t* Np_v)
 {
@@ -226,9 +228,9 @@ std::vector<uint8_t> plainDecode(const std::string& S_base, const std::vector<in
 			size_t N_blk = B_vm ? (S + 3) / 4 : (V + 3) / 4;
 			size_t N_ent = B_vm ? (size_t)v * N_blk * 4 + s : (size_t)s * N_blk * 4 + v;
 			int e = (Na_bed[3 + N_ent / 4] >> (2 * (N_ent % 4))) & 3;
-			char S_a5[64] = "";
-			sscanf(Sa_bim[v].c_str(), "%*s %*s %*s %*s %63s", S_a5);
-			bool B_swap = !strcmp(S_a5, "0");
+			char S_a5[64] = "", S_a6[64] = "";
+			sscanf(Sa_bim[v].c_str(), "%*s %*s %*s %*s %63s %63s", S_a5, S_a6);
+			bool B_swap = strcmp(S_a5, "0") && !strcmp(S_a6, "0");
 			uint8_t g = e == 1 ? KORVAN_MISGENO : e == 2 ? 1 : (e == 0) != B_swap ? 2 : 0;
 			Na_out.push_back(g);
 		}
@@ -274,13 +276,18 @@ TEST(BedDecode, MatrixEqualsPlainDecodeAtAnyThreadCount)
 	const uint64_t N_hash = 0x62305338a1d33b0fULL;
 	ASSERT_EQ(fnv(Na_want.data(), Na_want.size()), N_hash);
 	for (const char* S_set : { "rnd", "rnd_sm" })
-		for (int N_thr : { 1, 3, 8 }) {
-			SCOPED_TRACE(testing::Message() << S_set << " " << N_thr << " threads");
+		for (int N_thr : { 1, 3, 8, -3 }) {
+			/* -3: three threads on the SSE2 path of a processor with AVX2 */
+			bool B_avx2 = N_thr > 0;
+			N_thr = N_thr < 0 ? -N_thr : N_thr;
+			SCOPED_TRACE(testing::Message() << S_set << " " << N_thr << " threads"
+				<< (B_avx2 ? "" : ", SSE2"));
 			std::string S_bed = S_dir + S_set + ".bed";
 			xChildResult X = runChild([&] {
 				parseKorvanArgs({ "--out", "/tmp/korvan_unit_block" },
 					{ "--bed", S_bed, "--remsamp", S_rem, "--remvariant", S_remV });
 				WORKER()->init(N_thr);
+				setBedDecodeAvx2(B_avx2);
 				cIO* Cp = cIO::summon(FT_BED, S_bed.c_str(), 0);
 				uint64_t h = 1469598103934665603ULL;
 				bool B_ok = Cp->sizeSample() == N_s && Cp->sizeVariant() == N_v;
@@ -294,6 +301,52 @@ TEST(BedDecode, MatrixEqualsPlainDecodeAtAnyThreadCount)
 			EXPECT_EQ(X.N_status, 0) << X.S_err;
 		}
 	remove(S_rem.c_str());
+}
+
+/* Variants whose sixth allele column is "0" count the other allele: the
+ * vector paths swap those columns alone, here every fifth variant (several
+ * in each step of sixteen and thirty-two columns), with no sample removed */
+TEST(BedDecode, SwappedAllelesEqualPlainDecode)
+{
+	std::string S_dir = std::string(KORVAN_TEST_DATA) + "/plink/";
+	std::string S_base = "/tmp/korvan_unit_block_swap";
+	std::vector<uint8_t> Na_bed = readFile(S_dir + "rnd.bed");
+	FILE* H = fopen((S_base + ".bed").c_str(), "wb");
+	ASSERT_TRUE(H != NULL);
+	fwrite(Na_bed.data(), 1, Na_bed.size(), H);
+	fclose(H);
+	H = fopen((S_base + ".fam").c_str(), "w");
+	for (const std::string& S : readLines(S_dir + "rnd.fam")) fputs(S.c_str(), H);
+	fclose(H);
+	H = fopen((S_base + ".bim").c_str(), "w");
+	int N_line = 0;
+	for (const std::string& S : readLines(S_dir + "rnd.bim")) {
+		char S_c[64], S_n[256], S_g[64], S_p[64], S_a5[64], S_a6[64];
+		sscanf(S.c_str(), "%63s %255s %63s %63s %63s %63s", S_c, S_n, S_g, S_p, S_a5, S_a6);
+		fprintf(H, "%s %s %s %s %s %s\n", S_c, S_n, S_g, S_p, S_a5, N_line++ % 5 == 2 ? "0" : S_a6);
+	}
+	fclose(H);
+	uint32_t N_s, N_v;
+	std::vector<uint8_t> Na_want = plainDecode(S_base, {}, {}, &N_s, &N_v);
+	for (int N_thr : { 1, 3, -3 }) {
+		bool B_avx2 = N_thr > 0;
+		N_thr = N_thr < 0 ? -N_thr : N_thr;
+		SCOPED_TRACE(testing::Message() << N_thr << " threads" << (B_avx2 ? "" : ", SSE2"));
+		std::string S_bed = S_base + ".bed";
+		xChildResult X = runChild([&] {
+			parseKorvanArgs({ "--out", "/tmp/korvan_unit_block" }, { "--bed", S_bed });
+			WORKER()->init(N_thr);
+			setBedDecodeAvx2(B_avx2);
+			cIO* Cp = cIO::summon(FT_BED, S_bed.c_str(), 0);
+			bool B_ok = Cp->sizeSample() == N_s && Cp->sizeVariant() == N_v;
+			for (uint32_t i = 0; B_ok && i < N_s; i++)
+				if (memcmp(Cp->getGenotype()[i], &Na_want[(size_t)i * N_v], N_v)) B_ok = false;
+			WORKER()->clear();
+			_exit(B_ok ? 0 : 4);
+		});
+		EXPECT_EQ(X.N_status, 0) << X.S_err;
+	}
+	for (const char* S_ext : { ".bed", ".bim", ".fam" }) remove((S_base + S_ext).c_str());
 }
 
 } // namespace
