@@ -43,9 +43,12 @@ namespace PRAXEL {
  * test does the very operations it would do alone */
 struct xHweLane {
 	int64_t		N_h, N_n, N_m, N_mid, N_lo, N_hi;
-	int64_t		N_dr, N_dc, N_ur, N_uc;
+	/* The factors of the recurrence as doubles, stepped by exact additions
+	 * (integers far below 2^53): the values a conversion would give */
+	double		R_dk, R_dk1, R_ddr1, R_ddc1;	/* down: k, k - 1, N_dr + 1, N_dc + 1 */
+	double		R_uk2, R_uk1, R_uur, R_uuc;		/* up: k + 2, k + 1, N_ur, N_uc */
 	double		R_upStop;
-	double*		Ra_p;
+	double*		Ra_p;		/* the term of count k at k / 2 (one parity) */
 	bool		B_down, B_up;
 };
 
@@ -63,16 +66,21 @@ static bool hweStart(xHweLane& L, int32_t N_het, int32_t N_hom1, int32_t N_hom2,
 	L.N_n = L.N_h + N_r + N_c;
 	if (!L.N_n) return false;
 	L.N_m = 2 * N_r + L.N_h;
-	if (Ra_buf.size() < (size_t)L.N_m + 1) Ra_buf.resize((size_t)L.N_m + 1);
+	if (Ra_buf.size() < (size_t)L.N_m / 2 + 1) Ra_buf.resize((size_t)L.N_m / 2 + 1);
 	L.Ra_p = Ra_buf.data();
 	L.N_mid = L.N_m * (2 * L.N_n - L.N_m) / (2 * L.N_n);
 	if ((L.N_mid & 1) != (L.N_m & 1)) L.N_mid++;
-	L.Ra_p[L.N_mid] = 1.0;
+	L.Ra_p[L.N_mid / 2] = 1.0;
 	L.N_lo = L.N_hi = L.N_mid;
-	L.N_dr = (L.N_m - L.N_mid) / 2;		/* down sweep */
-	L.N_dc = L.N_n - L.N_mid - L.N_dr;
-	L.N_ur = L.N_dr;					/* up sweep */
-	L.N_uc = L.N_dc;
+	int64_t N_dr = (L.N_m - L.N_mid) / 2, N_dc = L.N_n - L.N_mid - N_dr;
+	L.R_dk = (double)L.N_mid;			/* down sweep */
+	L.R_dk1 = (double)(L.N_mid - 1);
+	L.R_ddr1 = (double)(N_dr + 1);
+	L.R_ddc1 = (double)(N_dc + 1);
+	L.R_uk2 = (double)(L.N_mid + 2);	/* up sweep */
+	L.R_uk1 = (double)(L.N_mid + 1);
+	L.R_uur = (double)N_dr;
+	L.R_uuc = (double)N_dc;
 	L.B_down = L.N_lo > 1;
 	L.B_up = L.N_hi <= L.N_m - 2;
 	/* The up sweep's stop: below R_upStop once past the mode and the
@@ -88,26 +96,29 @@ static inline bool hweStep(xHweLane& L)
 	double* Ra_p = L.Ra_p;
 	if (L.B_down) {
 		int64_t k = L.N_lo;
-		double R_t = Ra_p[k] * (double)k * (double)(k - 1) /
-			(4.0 * (double)(L.N_dr + 1) * (double)(L.N_dc + 1));
-		Ra_p[k - 2] = R_t;
+		double R_t = Ra_p[k / 2] * L.R_dk * L.R_dk1 / (4.0 * L.R_ddr1 * L.R_ddc1);
+		Ra_p[k / 2 - 1] = R_t;
 		L.N_lo = k - 2;
-		L.N_dr++;
-		L.N_dc++;
+		L.R_dk -= 2.0;
+		L.R_dk1 -= 2.0;
+		L.R_ddr1 += 1.0;
+		L.R_ddc1 += 1.0;
 		L.B_down = L.N_lo > 1 && R_t != 0.0;
 		if (L.N_lo == L.N_h) L.R_upStop = (R_t < 1.0 ? R_t : 1.0) * R_HWETINY;
 	}
 	if (L.B_up) {
 		int64_t k = L.N_hi;
-		double R_t = Ra_p[k] * 4.0 * (double)L.N_ur * (double)L.N_uc /
-			((double)(k + 2) * (double)(k + 1));
-		Ra_p[k + 2] = R_t;
+		double R_prev = Ra_p[k / 2];
+		double R_t = R_prev * 4.0 * L.R_uur * L.R_uuc / (L.R_uk2 * L.R_uk1);
+		Ra_p[k / 2 + 1] = R_t;
 		L.N_hi = k + 2;
-		L.N_ur--;
-		L.N_uc--;
+		L.R_uk2 += 2.0;
+		L.R_uk1 += 2.0;
+		L.R_uur -= 1.0;
+		L.R_uuc -= 1.0;
 		if (L.N_hi == L.N_h) L.R_upStop = (R_t < 1.0 ? R_t : 1.0) * R_HWETINY;
 		L.B_up = L.N_hi <= L.N_m - 2 && R_t != 0.0 &&
-			!(L.N_hi > L.N_h && R_t < Ra_p[k] && R_t < L.R_upStop);
+			!(L.N_hi > L.N_h && R_t < R_prev && R_t < L.R_upStop);
 	}
 	return L.B_down || L.B_up;
 }
@@ -115,22 +126,19 @@ static inline bool hweStep(xHweLane& L)
 /* The p-value from the finished sweeps */
 static double hweFinish(const xHweLane& L)
 {
-	const double* Ra_p = L.Ra_p;
+	double* Ra_p = L.Ra_p;
+	int64_t c_lo = L.N_lo / 2, c_hi = L.N_hi / 2, c_mid = L.N_mid / 2;
 	/* The normaliser is at least 1: a term below 2^-54 (and every one
 	 * beyond it, the terms falling past the mode) leaves it unchanged */
 	double R_sum = 1.0;
 	const double R_absorbed = 4.0 * R_HWETINY;
-	for (int64_t k = L.N_mid - 2; k >= L.N_lo && Ra_p[k] >= R_absorbed; k -= 2) R_sum += Ra_p[k];
-	for (int64_t k = L.N_mid + 2; k <= L.N_hi && Ra_p[k] >= R_absorbed; k += 2) R_sum += Ra_p[k];
-	/* Each term normalised as it is added (the same quotient as when all
-	 * are divided first); the observed count outside the computed range
-	 * has probability 0 */
-	double R_obs = L.N_h >= L.N_lo && L.N_h <= L.N_hi ? Ra_p[L.N_h] / R_sum : 0.0;
+	for (int64_t c = c_mid - 1; c >= c_lo && Ra_p[c] >= R_absorbed; c--) R_sum += Ra_p[c];
+	for (int64_t c = c_mid + 1; c <= c_hi && Ra_p[c] >= R_absorbed; c++) R_sum += Ra_p[c];
+	for (int64_t c = c_lo; c <= c_hi; c++) Ra_p[c] /= R_sum;
+	/* The observed count outside the computed range has probability 0 */
+	double R_obs = L.N_h >= L.N_lo && L.N_h <= L.N_hi ? Ra_p[L.N_h / 2] : 0.0;
 	double R_pv = 0;
-	for (int64_t k = L.N_lo; k <= L.N_hi; k += 2) {
-		double R_q = Ra_p[k] / R_sum;
-		if (R_q <= R_obs) R_pv += R_q;
-	}
+	for (int64_t c = c_lo; c <= c_hi; c++) if (Ra_p[c] <= R_obs) R_pv += Ra_p[c];
 	return R_pv > 1.0 ? 1.0 : R_pv;
 }
 
