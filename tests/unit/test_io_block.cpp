@@ -349,4 +349,71 @@ TEST(BedDecode, SwappedAllelesEqualPlainDecode)
 	for (const char* S_ext : { ".bed", ".bim", ".fam" }) remove((S_base + S_ext).c_str());
 }
 
+/* Allele counts of getMAF equal plain counts of the matrix it leaves (the
+ * codes of flipped variants swapped): a fileset of 300 samples (past the
+ * 127-row flush of the partial sums), founders and children, 4501 variants
+ * (past the 4096-column chunk, odd) with missing genotypes and about half
+ * the variants flipped, on one and three threads */
+TEST(BedDecode, AlleleCountsEqualPlainCounts)
+{
+	const uint32_t S = 300, V = 4501;
+	std::string S_base = "/tmp/korvan_unit_block_maf";
+	std::mt19937 H_rng(11);
+	size_t N_blk = (S + 3) / 4;
+	std::vector<uint8_t> Na_bed(3 + N_blk * V, 0);
+	Na_bed[0] = 0x6C; Na_bed[1] = 0x1B; Na_bed[2] = 1;
+	for (uint32_t v = 0; v < V; v++) {
+		uint32_t N_p = H_rng() % 100;
+		for (uint32_t s = 0; s < S; s++) {
+			/* copies of the fifth-column allele; 3% missing */
+			uint32_t a = (H_rng() % 100 < N_p) + (H_rng() % 100 < N_p);
+			uint32_t e = H_rng() % 100 < 3 ? 1 : a == 2 ? 0 : a == 1 ? 2 : 3;
+			Na_bed[3 + N_blk * v + s / 4] |= (uint8_t)(e << (2 * (s % 4)));
+		}
+	}
+	FILE* H = fopen((S_base + ".bed").c_str(), "wb");
+	ASSERT_TRUE(H != NULL);
+	fwrite(Na_bed.data(), 1, Na_bed.size(), H);
+	fclose(H);
+	H = fopen((S_base + ".bim").c_str(), "w");
+	for (uint32_t v = 0; v < V; v++) fprintf(H, "1 v%u 0 %u A C\n", v, 100 + v);
+	fclose(H);
+	H = fopen((S_base + ".fam").c_str(), "w");
+	for (uint32_t s = 0; s < S; s++)
+		if (s % 3 == 2) fprintf(H, "F%u S%u S%u S%u 1 1\n", s - 2, s, s - 2, s - 1);
+		else fprintf(H, "F%u S%u 0 0 %u 1\n", s - s % 3, s, s % 3 + 1);
+	fclose(H);
+	for (int N_thr : { 1, 3 }) {
+		SCOPED_TRACE(testing::Message() << N_thr << " threads");
+		std::string S_bed = S_base + ".bed";
+		xChildResult X = runChild([&] {
+			parseKorvanArgs({ "--out", "/tmp/korvan_unit_block" }, { "--bed", S_bed });
+			WORKER()->init(N_thr);
+			cIO* Cp = cIO::summon(FT_BED, S_bed.c_str(), 0);
+			_xMaf* Xa_m = Cp->getMAF();
+			const char* Ba_f = Cp->getIsFounder();
+			uint32_t N_flip = 0;
+			bool B_ok = Cp->sizeSample() == S && Cp->sizeVariant() == V && Cp->sizeFounder() == 200;
+			for (uint32_t v = 0; B_ok && v < V; v++) {
+				uint32_t N_mac = 0, N_fmac = 0, N_nm = 0;
+				for (uint32_t i = 0; i < S; i++) {
+					uint8_t g = Cp->getGenotype()[i][v];
+					if (g == KORVAN_MISGENO) continue;
+					N_mac += g;
+					N_nm++;
+					if (Ba_f[i]) N_fmac += g;
+				}
+				N_flip += Xa_m[v].B_flipped;
+				B_ok = Xa_m[v].N_mac == N_mac && Xa_m[v].N_fmac == N_fmac && Xa_m[v].N_allele == 2 * N_nm;
+				if (!B_ok) fprintf(stderr, "variant %u: %u/%u %u/%u %u/%u\n", v, Xa_m[v].N_mac, N_mac,
+					Xa_m[v].N_fmac, N_fmac, Xa_m[v].N_allele, 2 * N_nm);
+			}
+			WORKER()->clear();
+			_exit(B_ok && N_flip > V / 4 && N_flip < 3 * V / 4 ? 0 : 4);
+		});
+		EXPECT_EQ(X.N_status, 0) << X.S_err;
+	}
+	for (const char* S_ext : { ".bed", ".bim", ".fam" }) remove((S_base + S_ext).c_str());
+}
+
 } // namespace
