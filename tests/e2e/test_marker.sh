@@ -113,6 +113,13 @@ run f1 --bed "$M/fst" --sampvar "$M/pop.txt" --fst POP --remsamp keepA.txt --out
 expect_rc f1 1
 expect_has f1.err "Only one group exists in Fst group info, can't do anymore!"
 
+# Gene-level F_ST: a ratio of sums over the gene's variants, as vcftools'
+# weighted estimate over the same positions
+run fg --bed "$M/fst" --sampvar "$M/pop.txt" --fst POP --set "$M/fst_genes.txt" --out fg
+awk -F'\t' 'NR==FNR { w[$1] = $2; next } FNR>1 { n++; d = ($3 - w[$1]) / w[$1]; d = d < 0 ? -d : d; if (d > 1e-3) { print; bad++ } }
+	END { exit bad || n != 3 }' "$M/vcftools_fst_gene.txt" fg.fst.res || fail "gene-level F_ST vs vcftools"
+[ "$(cut -f2 fg.fst.res | tr '\n' ' ')" = "NVARIANT 100 100 151 " ] || fail "gene-level F_ST variant counts"
+
 # LoD on hand-built families
 run l --bed "$M/lod" --lod --out l
 expect_has l.err "[3/4] nuclear families are included to LoD analysis"
@@ -120,6 +127,11 @@ awk -F'\t' 'BEGIN { want["ls0"] = 0.451545; want["ls1"] = 0.150515; want["ls2"] 
 		dec["ls0"] = dec["ls1"] = dec["ls2"] = dec["ls4"] = "AMBIGUOUS"; dec["ls3"] = "LINKED" }
 	FNR>1 { d = $5 - want[$2]; d = d < 0 ? -d : d; if (d > 1e-3 || $7 != dec[$2]) { print; bad++ } n++ }
 	END { exit bad || n != 5 }' l.lod.res || fail "LoD values"
+
+# A gene of one variant gives that variant's LoD row
+printf 'G0 ls0\nG1 ls1\nG2 ls2\nG3 ls3\nG4 ls4\n' >lodgenes.txt
+run lg --bed "$M/lod" --lod --set lodgenes.txt --out lg
+[ "$(cut -f2- lg.lod.res | tail -n +2)" = "$(cut -f5- l.lod.res | tail -n +2)" ] || fail "gene-level LoD of one-variant genes"
 
 # Lists and summary
 run s --bed "$M/cc" --monotone --singleton --doubleton --famuniq --variantsummary --out s

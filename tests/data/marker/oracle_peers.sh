@@ -10,6 +10,7 @@
 #   vcftools_tstv.txt  CHROM BinStart SNP_COUNT TsTv of --TsTv 10000
 #   vcftools_fst.txt   CHROM POS WEIR_AND_COCKERHAM_FST of --weir-fst-pop A B C
 #   vcftools_fst_weighted.txt  the weighted estimate of the same run
+#   vcftools_fst_gene.txt  the weighted estimate over each gene of fst_genes.txt
 #   plink2_fst_AB.txt  the WC estimate of groups A and B (plink2 --fst)
 #   plink_prune_counts.txt  prune.in counts of --indep-pairwise 20 5 0.5
 #                      and --indep 20 5 2 on cc
@@ -43,3 +44,8 @@ p1 --indep-pairwise 20 5 0.5 --out "$tmp/ip"
 p1 --indep 20 5 2 --out "$tmp/iv"
 echo -e "pairwise\t$(wc -l <"$tmp/ip.prune.in")\nvif\t$(wc -l <"$tmp/iv.prune.in")" >plink_prune_counts.txt
 { plink1.9 --version | head -1; plink2 --version 2>/dev/null | grep PLINK; vcftools 2>&1 | grep -m1 VCFtools; } >peer_versions.txt
+# Gene-level F_ST: the weighted estimate over each range of fst_genes.txt
+while read -r chr from to gene; do
+	vcftools --vcf "$tmp/fst.vcf" --weir-fst-pop pop_A.txt --weir-fst-pop pop_B.txt --weir-fst-pop pop_C.txt \
+		--chr "$chr" --from-bp "$from" --to-bp "$to" --out "$tmp/g" 2>&1 | awk -v g="$gene" '/weighted Fst/ {print g"\t"$NF}'
+done <fst_genes.txt >vcftools_fst_gene.txt
