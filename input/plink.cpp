@@ -618,6 +618,26 @@ static inline __attribute__((always_inline)) void stepMissing(const xBedJob& X, 
 	}
 }
 
+/* The four-byte words (sixteen samples) of the N columns from [t] on, and
+ * their swap masks (0xFF for a swapped column; false when none is) */
+static inline __attribute__((always_inline)) void stepWords(const xBedJob& X, const uint8_t* Na_in,
+	size_t t, int N, uint32_t* w)
+{
+	const uint32_t* Nq = X.Na_pos + t;
+	for (int j = 0; j < N; j++) memcpy(&w[j], Na_in + Nq[j], 4);
+}
+
+static inline __attribute__((always_inline)) bool stepSwaps(const xBedJob& X, size_t t, int N,
+	uint8_t* Na_sw)
+{
+	bool B_sw = false;
+	for (int j = 0; j < N; j++) {
+		Na_sw[j] = X.Ba_swap[X.Na_col[t + j]] ? 0xFF : 0;
+		B_sw = B_sw || Na_sw[j];
+	}
+	return B_sw;
+}
+
 /* Sixteen columns from [t0 + t] on: the four-byte words of sixteen variants
  * are transposed into four vectors of sixteen bytes (one per byte group),
  * whose four fields each give sixteen consecutive cells of one sample row,
@@ -627,9 +647,8 @@ static inline __attribute__((always_inline)) bool step16(const xBedJob& X, const
 	size_t t0, size_t t, uint8_t* const* Na_r, uint8_t (*Na_tile)[64], bool B_stream, uint32_t* Na_mm)
 {
 	const __m128i X_0 = _mm_setzero_si128(), X_3 = _mm_set1_epi8(3);
-	const uint32_t* Nq = X.Na_pos + t0 + t;
 	uint32_t w[16];
-	for (int j = 0; j < 16; j++) memcpy(&w[j], Na_in + Nq[j], 4);
+	stepWords(X, Na_in, t0 + t, 16, w);
 	__m128i W0 = _mm_setr_epi32((int)w[0], (int)w[1], (int)w[2], (int)w[3]);
 	__m128i W1 = _mm_setr_epi32((int)w[4], (int)w[5], (int)w[6], (int)w[7]);
 	__m128i W2 = _mm_setr_epi32((int)w[8], (int)w[9], (int)w[10], (int)w[11]);
@@ -647,10 +666,7 @@ static inline __attribute__((always_inline)) bool step16(const xBedJob& X, const
 	__m128i X_sw = X_0;
 	if (X.B_anySwap) {
 		alignas(16) uint8_t Na_sw[16];
-		for (int j = 0; j < 16; j++) {
-			Na_sw[j] = X.Ba_swap[X.Na_col[t0 + t + j]] ? 0xFF : 0;
-			B_sw = B_sw || Na_sw[j];
-		}
+		B_sw = stepSwaps(X, t0 + t, 16, Na_sw);
 		X_sw = _mm_load_si128((const __m128i*)Na_sw);
 	}
 	__m128i X_anyMiss = X_0;
@@ -749,9 +765,8 @@ static void decodeVrt16Avx2(const xBedJob& X, size_t k, size_t t0, size_t N_t, b
 	const __m256i X_3 = _mm256_set1_epi8(3), X_mis = _mm256_set1_epi8((char)KORVAN_MISGENO);
 	size_t t = 0;
 	for (; t + 32 <= N_t; t += 32) {
-		const uint32_t* Nq = X.Na_pos + t0 + t;
 		uint32_t w[32];
-		for (int j = 0; j < 32; j++) memcpy(&w[j], Na_in + Nq[j], 4);
+		stepWords(X, Na_in, t0 + t, 32, w);
 		__m256i W0 = _mm256_setr_epi32((int)w[0], (int)w[1], (int)w[2], (int)w[3],
 			(int)w[16], (int)w[17], (int)w[18], (int)w[19]);
 		__m256i W1 = _mm256_setr_epi32((int)w[4], (int)w[5], (int)w[6], (int)w[7],
@@ -772,10 +787,7 @@ static void decodeVrt16Avx2(const xBedJob& X, size_t k, size_t t0, size_t N_t, b
 		__m256i X_sw = X_0;
 		if (X.B_anySwap) {
 			alignas(32) uint8_t Na_sw[32];
-			for (int j = 0; j < 32; j++) {
-				Na_sw[j] = X.Ba_swap[X.Na_col[t0 + t + j]] ? 0xFF : 0;
-				B_sw = B_sw || Na_sw[j];
-			}
+			B_sw = stepSwaps(X, t0 + t, 32, Na_sw);
 			X_sw = _mm256_load_si256((const __m256i*)Na_sw);
 		}
 		__m256i X_anyMiss = X_0;
