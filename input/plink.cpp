@@ -984,7 +984,8 @@ static void touchPages(int, uint32_t N_s, uint32_t N_e, void* Vp)
 struct xBedMap {
 	const uint8_t*	Na;
 	size_t			N_sz;
-	xBedMap(const char* S_path, const uint8_t* Na_hdr) : Na(NULL), N_sz(0) {
+	size_t			N_done;		/* bytes [0, N_done) unmapped again */
+	xBedMap(const char* S_path, const uint8_t* Na_hdr) : Na(NULL), N_sz(0), N_done(0) {
 		int N_fd = ::open(S_path, O_RDONLY);
 		if (N_fd < 0) return;
 		struct stat X_st;
@@ -1003,6 +1004,17 @@ struct xBedMap {
 		::close(N_fd);
 	}
 	~xBedMap() { if (Na) munmap((void*)Na, N_sz); }
+	/* Unmaps the whole pages before byte N_end, which the decode has
+	 * read: the file stays in the page cache, but the process no longer
+	 * counts it beside the matrix */
+	void release(size_t N_end) {
+		size_t N_pg = (size_t)sysconf(_SC_PAGESIZE);
+		size_t N_to = N_end / N_pg * N_pg;
+		if (N_to > N_done) {
+			madvise((void*)(Na + N_done), N_to - N_done, MADV_DONTNEED);
+			N_done = N_to;
+		}
+	}
 	xBedMap(const xBedMap&) = delete;
 	xBedMap& operator=(const xBedMap&) = delete;
 };
@@ -1132,6 +1144,7 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 			X_job.N_units = N_cb;
 		}
 		runRanges(X_job.N_units, decodeRange, &X_job);
+		if (X_map.Na) X_map.release((size_t)N_offset);
 		if (B_vrtMajor)
 			__notice(0, NULL, "%d/%d variants retrieved (%u filtered)\r", (int)(N_b0 + N_cb), (int)V,
 				(unsigned)N_skipped);
