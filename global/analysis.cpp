@@ -41,7 +41,7 @@
 #include "analyses/qls.h"
 #include "analyses/qtest.h"
 #include "analyses/quintar.h"
-#include "analyses/raretdt.h"
+#include "analyses/rvtdt.h"
 #include "analyses/regr.h"
 #include "analyses/score.h"
 #include "analyses/setmgr.h"

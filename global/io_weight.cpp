@@ -41,6 +41,22 @@ static double* allocWeights(uint32_t N_sz)
 	return Ra;
 }
 
+void betaWeightShapes(const char* S_func, double* Rp_a, double* Rp_b)
+{
+	if (!OPTION()->isAssigned("betaweight")) OPTION()->assign("betaweight");
+	const char* S_val = OPT_STRING(betaweight);
+	if (!S_val || !S_val[0]) S_val = OPTION()->getDefVal("betaweight");
+	uint32_t N_v = 0;
+	double* Ra_ab = loadRealValues(S_val, &N_v);
+	if (N_v != 2) {
+		free(Ra_ab);
+		__halt(S_func, "--betaweight should take 2 real values!");
+	}
+	*Rp_a = Ra_ab[0];
+	*Rp_b = Ra_ab[1];
+	free(Ra_ab);
+}
+
 double* cIO::getWeight(cAnalysis* Cp_ppp)
 {
 	if (OPTION()->isAssigned("expression")) {
@@ -70,17 +86,8 @@ double* cIO::getWeight(cAnalysis* Cp_ppp)
 		return Ra_vrtWeight;
 	}
 	if (B_no) return NULL;
-	if (!B_beta) OPTION()->assign("betaweight");
-	const char* S_val = OPT_STRING(betaweight);
-	if (!S_val || !S_val[0]) S_val = OPTION()->getDefVal("betaweight");
-	uint32_t N_v = 0;
-	double* Ra_ab = loadRealValues(S_val, &N_v);
-	if (N_v != 2) {
-		free(Ra_ab);
-		__halt("getWeight", "--betaweight should take 2 real values!");
-	}
-	double R_a = Ra_ab[0], R_b = Ra_ab[1];
-	free(Ra_ab);
+	double R_a, R_b;
+	betaWeightShapes("getWeight", &R_a, &R_b);
 	_xMaf* Xa_m = getMAF();
 	Ra_vrtWeight = allocWeights(N_variant);
 	for (uint32_t j = 0; j < N_variant; j++)
