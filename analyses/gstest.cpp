@@ -1,14 +1,1159 @@
-// Gene-level kernel, burden and adaptive tests (--genetest, --skato).
-// Stand-in until the analysis is built (see analyses/gstest.h).
+// Gene-level tests: set-up, the per-gene run and "gene.res" (see
+// analyses/gstest.h).  The statistics themselves are in gstest_stat.cpp,
+// the kernel tests' hooks in gstest_skat.cpp.
 #include "analyses/gstest.h"
+#include "analyses/eigencache.h"
+#include "analyses/emai.h"
+#include "analyses/gemma.h"
+#include "analyses/ppp.h"
+#include "analyses/regr.h"
+#include "analyses/setmgr.h"
+#include "global/common.h"
+#include "global/io.h"
+#include "global/io_block.h"
+#include "global/option.h"
+#include "global/worker.h"
+#include "input/loader.h"
+#include "output/exporter.h"
+#include "utils/chrom.h"
+#include "utils/filesafe.h"
+#include "utils/matrices/diag.h"
+#include "utils/matrices/std.h"
+#include "utils/matrices/sym.h"
+#include "utils/memmgr.h"
+#include "utils/timer.h"
+#include "utils/util.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 
 namespace PRAXEL {
 
-cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnalysis* Cp_inpCorr, cSetManagerAnalysis* Cp_inpGS, cEmAiAnalysisV2* Cp_inpFit) : cAnalysis(Cp_inpIO), Cp_anaPPP(Cp_inpPPP), Cp_anaCorr(Cp_inpCorr), Cp_anaGS(Cp_inpGS), Cp_anaFit(Cp_inpFit) {}
+namespace {
+
+const char* const S_fn = "cGSTestAnalysis";
+
+bool on(const char* S_opt) { return isRequested(S_opt); }
+
+/* Inverse of the symmetric n x n matrix (row-major, full); empty on
+ * failure */
+std::vector<double> invFull(const std::vector<double>& Ra_a, uint32_t N)
+{
+	cSymMatrix M_a(N);
+	double** Ra_l = M_a.get();
+	for (uint32_t i = 0; i < N; i++)
+		for (uint32_t j = 0; j <= i; j++) Ra_l[i][j] = Ra_a[(size_t)i * N + j];
+	cSymMatrix* Mp_inv = M_a.inv();
+	std::vector<double> Ra_out;
+	if (Mp_inv->row() == N) {
+		Ra_out.resize((size_t)N * N);
+		double** Ra_i = Mp_inv->get();
+		for (uint32_t i = 0; i < N; i++)
+			for (uint32_t j = 0; j <= i; j++) Ra_out[(size_t)i * N + j] = Ra_out[(size_t)j * N + i] = Ra_i[i][j];
+	}
+	delete Mp_inv;
+	return Ra_out;
+}
+
+} // namespace
+
+std::vector<double> getResidual(uint32_t N, uint32_t P, const double* Ra_y, const double* Ra_X)
+{
+	/* X'X and X'y, then (X'X)^-1 through the symmetric inverse */
+	std::vector<double> Ra_xx((size_t)P * P, 0.0), Ra_xy(P, 0.0);
+	for (uint32_t i = 0; i < N; i++) {
+		const double* Ra_r = Ra_X + (size_t)i * P;
+		for (uint32_t a = 0; a < P; a++) {
+			Ra_xy[a] += Ra_r[a] * Ra_y[i];
+			for (uint32_t b = 0; b <= a; b++) Ra_xx[(size_t)a * P + b] += Ra_r[a] * Ra_r[b];
+		}
+	}
+	for (uint32_t a = 0; a < P; a++)
+		for (uint32_t b = 0; b < a; b++) Ra_xx[(size_t)b * P + a] = Ra_xx[(size_t)a * P + b];
+	std::vector<double> Ra_inv = invFull(Ra_xx, P);
+	if (Ra_inv.empty()) __halt("getResidual", "Failed to get an inverse of X'X of the null model");
+	std::vector<double> Ra_b(P, 0.0), Ra_res(N);
+	for (uint32_t a = 0; a < P; a++)
+		for (uint32_t b = 0; b < P; b++) Ra_b[a] += Ra_inv[(size_t)a * P + b] * Ra_xy[b];
+	for (uint32_t i = 0; i < N; i++) {
+		double R_f = 0;
+		for (uint32_t a = 0; a < P; a++) R_f += Ra_X[(size_t)i * P + a] * Ra_b[a];
+		Ra_res[i] = Ra_y[i] - R_f;
+	}
+	return Ra_res;
+}
+
+double quadfactor(double** Ra_K, uint32_t N, const double* Ra_y)
+{
+	std::vector<double> Ra_s(N);
+	for (uint32_t i = 0; i < N; i++) Ra_s[i] = Ra_y[i] / sqrt(Ra_K[i][i]);
+	double R_q = 0;
+	for (uint32_t i = 0; i < N; i++) {
+		double R_r = 0;
+		for (uint32_t j = 0; j < N; j++) R_r += Ra_K[i][j] * Ra_s[j];
+		R_q += Ra_s[i] * R_r;
+	}
+	return 2.0 * R_q;
+}
+
+/* The distribution counter is process-wide: only the main thread drives a
+ * distributor */
+int forGene_equal(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData, void* Vp_shareData,
+	uint32_t* Na_waitQueue)
+{
+	(void)Na_waitQueue;
+	static int B_given = 0;
+	cSetManagerAnalysis* Cp_set = Vp_shareData ? ((cSetManagerAnalysis**)Vp_shareData)[1] : NULL;
+	uint32_t N_gene = Cp_set ? (uint32_t)Cp_set->getGeneDef().size() : 0;
+	switch (N_mode) {
+	case DISTCMD_START: B_given = 0; return 0;
+	case DISTCMD_AFTER: return B_given ? 0 : 1;
+	case DISTCMD_END:
+		__notice(1, "forGene_equal", "%d/%d variants processed\n", (int)N_gene, (int)N_gene);
+		return 0;
+	case DISTCMD_FILL: break;
+	default: __halt("forGene_equal", "Unsupported distFunc command [%d]", N_mode);
+	}
+	if (B_given) return 0;
+	B_given = 1;
+	double R_step = (double)N_gene / (double)N_thread;
+	for (int i = 0; i < N_thread; i++) {
+		uint32_t* Np = (uint32_t*)((char*)Vp_thrData + (size_t)i * N_szData);
+		uint32_t N_s = (uint32_t)(i * R_step + 0.5), N_e = (uint32_t)((i + 1) * R_step + 0.5);
+		Np[0] = N_s;
+		Np[1] = std::min(N_e, N_gene);
+		Np[2] = 0;
+	}
+	return N_thread;
+}
+
+/*
+ * Set-up
+ */
+
+cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnalysis* Cp_inpCorr,
+	cSetManagerAnalysis* Cp_inpGS, cEmAiAnalysisV2* Cp_inpFit)
+	: cAnalysis(Cp_inpIO), Cp_anaPPP(Cp_inpPPP), Cp_anaCorr(Cp_inpCorr), Cp_anaSet(Cp_inpGS), Cp_anaNull(Cp_inpFit),
+	N_gsSamp(0), N_gsPhenoSamp(0), B_continuous(0), B_noSample(0), R_logitDev(KORVAN_NAN), B_idtPhi(0),
+	R_onePhiOne(0), R_invOnePhiOne(0), Ra_weight(NULL), N_vtPerm(0), R_vtMean(0), R_qlsVar(0), R_yQy(0),
+	R_skatoScale(0), N_perm(1000), N_case(0), N_ctrl(0), Cp_femma(NULL)
+{
+	if (!Cp_anaSet) __halt_format(S_fn, SYST_NULL_INPUT, "gene definitions");
+	_checkOptions();
+
+	/* Variants of all genes */
+	{
+		uint32_t N_sum = 0;
+		for (auto& X : Cp_anaSet->getGeneDef()) N_sum += (uint32_t)X.second.size();
+		__notice(1, S_fn, "[%d] variants included in [%d] gene-sets\n", (int)N_sum,
+			(int)Cp_anaSet->getGeneDef().size());
+	}
+
+	/* Kind checks against the analysis type */
+	if (!B_continuous) {
+		if (on("ggemma")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--ggemma", "binary phenotype");
+		if (on("famvt")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--famvt", "binary phenotype");
+	} else {
+		if (on("pedcmc")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--pedcmc", "continuous phenotype");
+		if (on("wsum")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--wsum", "continuous phenotype");
+		if (on("kbac")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--kbac", "continuous phenotype");
+	}
+
+	_chooseSamples();
+	if (!N_gsSamp) {
+		__notice(1, S_fn, "No available sample left, can't do this analysis\n");
+		B_noSample = 1;
+		return;
+	}
+	_makePheno();
+	__output("NOTE", 32, 1, S_fn, B_continuous ? "Gene-level test with continuous phenotype will be performed\n"
+		: "Gene-level test with dichotomous phenotype will be performed\n");
+
+	/* Observed first phenotype and its 0/1 coding */
+	double* Ra_y0 = Cp_IO->getPhenotypes()[0];
+	M_gsObsPheno.assign(N_gsSamp, 1);
+	for (uint32_t j = 0; j < N_gsSamp; j++)
+		if (Ra_y0[Na_ana[j]] == KORVAN_NA_REAL) M_gsObsPheno[j] = 0;
+	/* The 0/1 coding stays formed under --logistic, whose residual
+	 * phenotype is continuous while KBAC and WSUM still count cases */
+	bool B_dicho = !Cp_IO->getIsContPheno()[0];
+	if (B_dicho && !OPTION()->isAssigned("blup")) {
+		Cp_binY.resize(N_gsSamp);
+		for (uint32_t j = 0; j < N_gsSamp; j++) {
+			double v = Ra_y0[Na_ana[j]];
+			if (v == 0.0 || v == 1.0 || v == KORVAN_NA_REAL) Cp_binY[j] = v;
+			else __halt(S_fn, "SYSERR: Should not reach to here");
+		}
+	}
+
+	if (on("vt")) _makeVtPerm();
+	_makeCorr();
+
+	/* c Phi^-1 1 and the centred phenotype */
+	V_phiInvOneScaled.resize(N_gsSamp);
+	V_yCentred.resize(N_gsSamp);
+	double R_sy = 0;
+	for (uint32_t j = 0; j < N_gsSamp; j++) {
+		V_phiInvOneScaled[j] = V_phiInvOne[j] * R_invOnePhiOne;
+		R_sy += Cp_Y[j];
+	}
+	for (uint32_t j = 0; j < N_gsSamp; j++) V_yCentred[j] = Cp_Y[j] - R_sy * V_phiInvOneScaled[j];
+
+	Ra_weight = Cp_IO->getWeight(Cp_anaPPP);
+}
+
+cGSTestAnalysis::~cGSTestAnalysis()
+{
+	delete Cp_femma;
+}
+
+void cGSTestAnalysis::_checkOptions()
+{
+	uint32_t N_pheno = Cp_IO->sizePheno();
+	if (!N_pheno) __halt(S_fn, "Gene-level test requires a phenotype");
+	/* X-chromosome RODVEL */
+	if (on("rodvelx")) {
+		if (on("rodvel")) __halt_format(S_fn, CANT_EXCL_OPT, "--rodvelx", "--rodvel");
+		if (on("indep")) __halt_format(S_fn, CANT_EXCL_OPT, "--rodvelx", "--indep");
+		if (on("autoonly")) __halt_format(S_fn, CANT_EXCL_OPT, "--rodvelx", "--autoonly");
+	}
+	B_continuous = Cp_IO->getIsContPheno()[0] ? 1 : 0;
+	if ((on("skat") || on("skato")) && (N_pheno > 1 || !B_continuous))
+		__halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--skat / --skato", "binary phenotype or multiple phenotypes");
+	if (on("rodvel") || on("rodvelx")) B_continuous = 0;
+
+	bool B_lg = on("logistic"), B_f1 = on("adjf1"), B_f2 = on("adjf2");
+	if (N_pheno > 1) {
+		if (B_f1 || B_f2) __halt(S_fn, "Phenotype adjustment with FQLS only can be applied to single phenotype!");
+		if (B_lg) __halt(S_fn, "Gene-set test with logistic regression fitting cannot applied to multi-phenotype");
+		bool B_long = OPTION()->isAssigned("longitudinal"), B_mf = on("mfhom") || on("mfhet");
+		if (!B_long && !B_mf) __halt(S_fn, "Gene-set analysis with multiple phenotype is currently unavailable");
+		if (B_long) {
+			if (B_mf) __halt_format(S_fn, CANT_EXCL_OPT, "--longitudinal", "--mfhet/--mfhom");
+			char* Ba_cont = Cp_IO->getIsContPheno();
+			for (uint32_t p = 0; p < N_pheno; p++)
+				if (!Ba_cont[p]) __halt_format(S_fn, CANT_BINPHENO_W_LONGIANA, (int)p + 1);
+			__notice(1, S_fn, "Multiple phenotype found, longitudinal analysis will be performed\n");
+		}
+		for (const char* S : { "pedcmc", "kbac", "wsum", "ggemma" })
+			if (on(S)) {
+				std::string S_o = std::string("--") + S;
+				__halt_format(S_fn, CANT_OPT_W_SOMESTATE, S_o.c_str(), "multiple phenotypes");
+			}
+		if (on("imputepheno")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--imputepheno", "Multiple phenotype assignment");
+	} else {
+		if ((int)B_lg + (int)B_f1 + (int)B_f2 > 1) __halt(S_fn, "--logistic/--adjf1/--adjf2 are mutually exclusive!");
+		if (OPTION()->isAssigned("longitudinal"))
+			__output("WARNING", 31, 1, S_fn, "--longitudinal will be ignored by # of assigned phenotypes[%d]\n",
+				(int)N_pheno);
+		else if (!B_lg && !B_f1 && !B_f2) {
+			if (on("imputepheno") && B_continuous)
+				__halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--imputepheno", "Continuous phenotype");
+			if (OPTION()->isAssigned("blup") && on("pedcmc"))
+				__halt_format(S_fn, CANT_OPT_W_OTHEROPT, "--pedcmc", "--blup");
+		} else {
+			if ((B_f1 || B_f2) && (!OPTION()->isAssigned("heri") || !OPTION()->isAssigned("prevalence")))
+				__halt(S_fn, "--adjf1/--adjf2 requires both --heri and --prevalence!");
+			if (B_f2 && !Cp_IO->isProbandAvail()) __halt(S_fn, "--adjf2 requires proband information!");
+			if (on("pedcmc") || on("fbskat"))
+				__halt(S_fn, "Cannot perform PEDCMC/FB-SKAT with binary trait via --logistic/--adjf1/--adjf2");
+			if (B_continuous) __halt(S_fn, "--logistic/--adjf1/--adjf2 option only can be applied to dichotomous phenotype");
+			if ((B_lg || B_f1) && Cp_IO->getIsContPheno()[0])
+				__halt(S_fn, "--adjf1/--adjf2 option only can be applied to dichotomous phenotype");
+			if (on("imputepheno")) __halt(S_fn, "--logistic/--adjf1/--adjf2 option cannot used with --imputepheno");
+			__notice(1, S_fn, "Gene-set test will be performed after logistic regression\n");
+			__notice(1, S_fn, "Note that samples will be considered independent\n");
+		}
+	}
+	/* KBAC and WSUM count cases on the 0/1 coding, which --blup does not
+	 * form */
+	if (OPTION()->isAssigned("blup")) {
+		if (on("kbac")) __halt_format(S_fn, CANT_OPT_W_OTHEROPT, "--kbac", "--blup");
+		if (on("wsum")) __halt_format(S_fn, CANT_OPT_W_OTHEROPT, "--wsum", "--blup");
+	}
+	/* The kernel tests and their multi-phenotype and X-chromosome forms */
+	_skatSetup();
+	if (N_pheno > 1) __halt_format(S_fn, NULL_FEATURE, "--longitudinal");
+	if (!OPTION()->isAssigned("genemiss")) {
+		OPTION()->assign("genemiss");
+		OPTION()->R_genemiss = atof(OPTION()->getDefVal("genemiss"));
+	}
+}
+
+void cGSTestAnalysis::_chooseSamples()
+{
+	uint32_t N_s = Cp_IO->sizeSample();
+	double* Ra_y0 = Cp_IO->getPhenotypes()[0];
+	Na_ana.clear();
+	if (OPTION()->isAssigned("prevalence")) {
+		for (uint32_t i = 0; i < N_s; i++) Na_ana.push_back(i);
+		N_gsPhenoSamp = (int)N_s;
+	} else {
+		Na_gsExcl.assign(N_s, 0);
+		bool B_imp = on("imputepheno");
+		N_gsPhenoSamp = 0;
+		for (uint32_t i = 0; i < N_s; i++) {
+			if (Ra_y0[i] != KORVAN_NA_REAL) {
+				Na_ana.push_back(i);
+				N_gsPhenoSamp++;
+			} else if (B_imp) Na_ana.push_back(i);
+			else Na_gsExcl[i] = 1;
+		}
+	}
+	N_gsSamp = (uint32_t)Na_ana.size();
+}
+
+/* Leaves out the listed analysed positions (Na_drop ascending) */
+static void dropAnalysed(std::vector<uint32_t>& Na_ana, std::vector<char>& Na_excl, uint32_t N_s,
+	const std::vector<char>& Ba_drop)
+{
+	if (Na_excl.empty()) Na_excl.assign(N_s, 0);
+	std::vector<uint32_t> Na_keep;
+	for (size_t j = 0; j < Na_ana.size(); j++) {
+		if (Ba_drop[j]) Na_excl[Na_ana[j]] = 1;
+		else Na_keep.push_back(Na_ana[j]);
+	}
+	Na_ana.swap(Na_keep);
+}
+
+void cGSTestAnalysis::_makePheno()
+{
+	uint32_t N_s = Cp_IO->sizeSample(), N_cov = Cp_IO->sizeCovar();
+	double* Ra_y0 = Cp_IO->getPhenotypes()[0];
+	double** Ra_cov = Cp_IO->getCovariates();
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+
+	/* Prevalence values: one, two (males, females) or per group */
+	uint32_t N_prev = 0;
+	int N_kind = 0;
+	double* Ra_prev = NULL;
+	std::map<std::string, double> Xm_grp;
+	if (OPTION()->isAssigned("prevalence")) {
+		Ra_prev = loadRealValues(OPT_STRING(prevalence), &N_prev);
+		N_kind = Ra_prev ? (int)N_prev : -1;
+	}
+
+	if (on("logistic")) {
+		cTimer C_t;
+		C_t.start();
+		std::vector<char> Ba_drop(N_gsSamp, 0);
+		for (uint32_t j = 0; j < N_gsSamp; j++)
+			for (uint32_t c = 0; c < N_cov; c++)
+				if (Ra_cov[c][Na_ana[j]] == KORVAN_NA_REAL) Ba_drop[j] = 1;
+		dropAnalysed(Na_ana, Na_gsExcl, N_s, Ba_drop);
+		N_gsSamp = (uint32_t)Na_ana.size();
+		N_gsPhenoSamp = (int)N_gsSamp;
+		if (!N_gsSamp) __halt(S_fn, "No available sample left for the logistic fit of the gene-level test");
+		uint32_t P = N_cov + 1;
+		double** Ra_X = _sseMatrix(P, N_gsSamp);
+		std::vector<double> Ra_y(N_gsSamp), Ra_b(P, 0.0);
+		for (uint32_t j = 0; j < N_gsSamp; j++) {
+			Ra_X[0][j] = 1.0;
+			for (uint32_t c = 0; c < N_cov; c++) Ra_X[c + 1][j] = Ra_cov[c][Na_ana[j]];
+			Ra_y[j] = Ra_y0[Na_ana[j]];
+		}
+		Ra_logitW.assign(N_gsSamp, 0.0);
+		bool B_conv = false;
+		double* Ra_mu = NULL;
+		cRegrAnalysis::fitLogisticByNR(N_gsSamp, P, Ra_X, Ra_y.data(), Ra_b.data(), Ra_logitW.data(), 20, B_conv,
+			&Ra_mu, &R_logitDev);
+		Ra_logitMu.assign(Ra_mu, Ra_mu + N_gsSamp);
+		free(Ra_mu);
+		deallocMatrix(Ra_X, P, (void*)1);
+		B_continuous = 1;
+		__notice(1, S_fn, "[%s] Logistic regression fitting for gene-level test\n", C_t.getReadable());
+	}
+
+	Cp_Y.assign(N_gsSamp, 0.0);
+	const char* S_msg = NULL;
+	bool B_adjOk = OPTION()->isAssigned("blup") || on("nolmm");
+	if (B_adjOk) {
+		S_msg = "Gene-test phenotype adjustment: --blup or --nolmm\n";
+		/* a sample kept by --imputepheno has no value: 0, not the -9 */
+		for (uint32_t j = 0; j < N_gsSamp; j++)
+			Cp_Y[j] = Ra_y0[Na_ana[j]] == KORVAN_NA_REAL ? 0.0 : Ra_y0[Na_ana[j]];
+	} else if (on("adjf1") || on("adjf2")) {
+		/* The family QLS phenotypes come with the family QLS analysis */
+		__halt_format(S_fn, NULL_FEATURE, on("adjf1") ? "--adjf1" : "--adjf2");
+	} else if (on("logistic")) {
+		S_msg = "Gene-test phenotype adjustment: --logistic\n";
+		for (uint32_t j = 0; j < N_gsSamp; j++) Cp_Y[j] = Ra_y0[Na_ana[j]] - Ra_logitMu[j];
+	} else if (Cp_anaNull) {
+		S_msg = "Gene-test phenotype adjustment: Linear mixed model\n";
+		/* The fit covers the samples without a missing phenotype or
+		 * covariate, in data order: each analysed sample takes its own
+		 * entry.  A sample the fit lacks takes no other's value: one
+		 * with a missing covariate is left out (its -9 would enter the
+		 * designs), one kept by --imputepheno takes 0 */
+		char* Ba_mis = Cp_IO->getPheCovMissing(NULL);
+		std::vector<int32_t> Na_fitIdx(N_s, -1);
+		int32_t N_f = 0;
+		for (uint32_t i = 0; i < N_s; i++)
+			if (!Ba_mis[i]) Na_fitIdx[i] = N_f++;
+		delete[] Ba_mis;
+		if ((uint32_t)N_f != Cp_anaNull->sizeSample())
+			__halt(S_fn, "SYSERR: Null model covers [%d] samples, expected [%d]", (int)Cp_anaNull->sizeSample(), (int)N_f);
+		if (!on("imputepheno")) {
+			std::vector<char> Ba_drop(N_gsSamp, 0);
+			bool B_any = false;
+			for (uint32_t j = 0; j < N_gsSamp; j++)
+				if (Na_fitIdx[Na_ana[j]] < 0) Ba_drop[j] = 1, B_any = true;
+			if (B_any) {
+				dropAnalysed(Na_ana, Na_gsExcl, N_s, Ba_drop);
+				N_gsSamp = (uint32_t)Na_ana.size();
+				N_gsPhenoSamp = (int)N_gsSamp;
+				Cp_Y.assign(N_gsSamp, 0.0);
+			}
+		}
+		bool B_adjusted = Cp_IO->isBlupLoaded() != 0;
+		for (uint32_t j = 0; j < N_gsSamp; j++) {
+			int32_t f = Na_fitIdx[Na_ana[j]];
+			double y = Ra_y0[Na_ana[j]];
+			if (B_adjusted) Cp_Y[j] = y == KORVAN_NA_REAL ? 0.0 : y;
+			else Cp_Y[j] = f < 0 ? 0.0 : y - Cp_anaNull->Ra_blup[0][f] - Cp_anaNull->Ra_pred[0][f];
+		}
+	} else if (!B_continuous && !OPTION()->isAssigned("prevalence")) {
+		__halt(S_fn, "Error : No matched case for determining binary Y, should not reach to here");
+	} else if (!B_continuous) {
+		S_msg = "Gene-test phenotype adjustment: --prevalence\n";
+		uint32_t N_wr = 0;
+		if (N_kind == 2) {
+			__output("NOTE", 32, 1, S_fn, "Sex-wise prevalence will be applied to RODVEL\n");
+			for (uint32_t j = 0; j < N_gsSamp; j++, N_wr++) {
+				double y = Ra_y0[Na_ana[j]];
+				int8_t s = Xa_s[Na_ana[j]]->N_sex;
+				if (y == KORVAN_NA_REAL) { Cp_Y[j] = 0; continue; }
+				if (s != 1 && s != 2) {
+					if (y == 1.0) __halt(S_fn, "ERROR of sex");
+					Cp_Y[j] = 0;
+					continue;
+				}
+				double K = Ra_prev[s == 1 ? 0 : 1];
+				Cp_Y[j] = y == 1.0 ? 1.0 - K : -K;
+			}
+		} else if (N_kind == -1) {
+			__output("NOTE", 32, 1, S_fn, "Population-wise prevalence will be applied to RODVEL\n");
+			std::vector<std::string>& Sa_grp = Cp_IO->getPopGroups();
+			if (Sa_grp.empty()) __halt(S_fn, "--prevalence value [%s] is invalid!", OPT_STRING(prevalence));
+			loadGroupValues(OPT_STRING(prevalence), Xm_grp);
+			for (auto& X : Xm_grp) __verbose(1, S_fn, "Population [%s] = %g\n", X.first.c_str(), X.second);
+			for (uint32_t j = 0; j < N_gsSamp; j++, N_wr++) {
+				int32_t g = Xa_s[Na_ana[j]]->N_grpPop;
+				const char* S_g = g >= 0 && (size_t)g < Sa_grp.size() ? Sa_grp[g].c_str() : "";
+				auto it = Xm_grp.find(S_g);
+				if (it == Xm_grp.end()) __halt(S_fn, "Prevalence of group [%s] is undefined!", S_g);
+				double y = Ra_y0[Na_ana[j]], K = it->second;
+				Cp_Y[j] = y == KORVAN_NA_REAL ? 0.0 : (y == 1.0 ? 1.0 - K : -K);
+			}
+		} else if (N_kind == 1) {
+			__output("NOTE", 32, 1, S_fn, "Single prevalence will be applied to RODVEL\n");
+			double K = Ra_prev[0];
+			for (uint32_t j = 0; j < N_gsSamp; j++, N_wr++) {
+				double y = Ra_y0[Na_ana[j]];
+				Cp_Y[j] = y == KORVAN_NA_REAL ? 0.0 : (y == 1.0 ? 1.0 - K : -K);
+			}
+		}
+		if (N_wr != N_gsSamp)
+			__halt(S_fn, "SYSERR: Unmatched N_availPhenoSamp %d, expected to be %d * %d", (int)N_wr, (int)N_gsSamp, 1);
+	} else {
+		S_msg = "Gene-test phenotype adjustment: No adjustment\n";
+		for (uint32_t j = 0; j < N_gsSamp; j++) Cp_Y[j] = Ra_y0[Na_ana[j]];
+	}
+	if (Ra_prev) free(Ra_prev);
+	__verbose(1, S_fn, "%s", S_msg);
+}
+
+void cGSTestAnalysis::_makeVtPerm()
+{
+	if (!OPTION()->isAssigned("nperm")) {
+		OPTION()->assign("nperm");
+		OPTION()->N_nperm = 1000;
+		__notice(1, S_fn, "# of permutations in VT set to %d\n", 1000);
+	}
+	uint32_t N = N_gsSamp, N_cov = Cp_IO->sizeCovar(), P = N_cov + 1;
+	uint32_t S = OPT_NUMBER(nperm) > 0 ? (uint32_t)OPT_NUMBER(nperm) : 1;
+	double** Ra_cov = Cp_IO->getCovariates();
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	std::vector<double> Ra_X((size_t)N * P);
+	for (uint32_t j = 0; j < N; j++) {
+		Ra_X[(size_t)j * P] = 1.0;
+		for (uint32_t c = 0; c < N_cov; c++) {
+			double v = Ra_cov[c][Na_ana[j]];
+			if (v == KORVAN_NA_REAL) {
+				xSample* Xp = Xa_s[Na_ana[j]];
+				__halt_format(S_fn, NULL_VTCOVAR, (int)c + 1, Xp->S_FIID.c_str(), Xp->S_IID.c_str());
+			}
+			Ra_X[(size_t)j * P + c + 1] = v;
+		}
+	}
+	std::vector<double> Ra_r = getResidual(N, P, Cp_Y.data(), Ra_X.data());
+	N_vtPerm = S;
+	Ra_vtPerm.assign((size_t)N * S, 0.0);
+	double R_s = 0;
+	for (uint32_t j = 0; j < N; j++) {
+		Ra_vtPerm[(size_t)j * S] = Ra_r[j];
+		R_s += Ra_r[j];
+	}
+	R_vtMean = R_s / N;
+	/* Column p: draw without replacement, the position rand() % m among
+	 * the m values left in their order.  A Fenwick tree of the remaining
+	 * positions finds the m-th one in log N steps (the list with its gap
+	 * closed holds the same values in the same order) */
+	uint32_t N_lg = 1;
+	while ((N_lg << 1) <= N) N_lg <<= 1;
+	std::vector<uint32_t> Na_fen(N + 1);
+	for (uint32_t p = 1; p < S; p++) {
+		for (uint32_t i = 1; i <= N; i++) Na_fen[i] = 1;
+		for (uint32_t i = 1; i <= N; i++) {
+			uint32_t k = i + (i & (0u - i));
+			if (k <= N) Na_fen[k] += Na_fen[i];
+		}
+		for (uint32_t j = 0, m = N; j < N; j++, m--) {
+			uint32_t N_want = (uint32_t)(rand() % m) + 1, N_pos = 0;
+			for (uint32_t b = N_lg; b; b >>= 1)
+				if (N_pos + b <= N && Na_fen[N_pos + b] < N_want) {
+					N_pos += b;
+					N_want -= Na_fen[N_pos];
+				}
+			/* N_pos is the 0-based index of the drawn value */
+			Ra_vtPerm[(size_t)j * S + p] = Ra_r[N_pos];
+			for (uint32_t i = N_pos + 1; i <= N; i += i & (0u - i)) Na_fen[i]--;
+		}
+	}
+}
+
+void cGSTestAnalysis::_makeCorr()
+{
+	uint32_t N_s = Cp_IO->sizeSample(), N = N_gsSamp;
+	if (on("indep") || on("logistic")) {
+		B_idtPhi = 1;
+		V_phiInvOne.assign(N, 1.0);
+	} else {
+		double** Ra_full = Cp_anaCorr ? getFullCorMat(Cp_anaCorr) : NULL;
+		if (!Ra_full) __halt(S_fn, "Failed to get correlation matrix");
+		if (on("imputepheno")) __notice(1, S_fn, "Sample relatedness matrix will be retained by --imputepheno\n");
+		else if (N != N_s)
+			__notice(1, S_fn, "Sample relatedness matrix will reduced from [%d] samples to [%d] samples from "
+				"missingness\n", (int)N_s, (int)N);
+		Ra_phi.resize((size_t)N * N);
+		for (uint32_t a = 0; a < N; a++)
+			for (uint32_t b = 0; b < N; b++) Ra_phi[(size_t)a * N + b] = Ra_full[Na_ana[a]][Na_ana[b]];
+
+		if (OPT_ENABLED(makeev) || OPTION()->isAssigned("ev")) {
+			if (OPTION()->isAssigned("ev")) {
+				/* The cached pair must have the analysis size */
+				std::string S_v = std::string(OPT_STRING(ev)) + ".eigen.vect";
+				std::string S_e = std::string(OPT_STRING(ev)) + ".eigen.val";
+				uint32_t r = 0, c = 0, r2 = 0, c2 = 0;
+				double** Ra_v = makeMatrixSSE(S_v.c_str(), &r, &c);
+				if (r != N || c != N) __halt(S_fn, "Sample size[%d * %d] is not match with analysis size[%d]", (int)r, (int)c, (int)N);
+				deallocMatrix(Ra_v, r, (void*)1);
+				double** Ra_e = makeMatrixSSE(S_e.c_str(), &r2, &c2);
+				if (r2 != 1 || c2 != N) __halt(S_fn, "Sample size[%d * %d] is not match with analysis size[%d]", (int)r2, (int)c2, (int)N);
+				deallocMatrix(Ra_e, r2, (void*)1);
+			}
+			double** Ra_sym = _sseSymMat(N);
+			for (uint32_t a = 0; a < N; a++)
+				for (uint32_t b = 0; b <= a; b++) Ra_sym[a][b] = Ra_phi[(size_t)a * N + b];
+			std::vector<std::string> Sa_ids;
+			std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+			for (uint32_t j = 0; j < N; j++) Sa_ids.push_back(sampleKey(Xa_s[Na_ana[j]]->S_FIID, Xa_s[Na_ana[j]]->S_IID));
+			double** Ra_vec = NULL;
+			double* Ra_val = NULL;
+			getEigenPhi(Ra_sym, N, &Ra_vec, &Ra_val, NULL, &Sa_ids);
+			deallocMatrix(Ra_sym, N, (void*)1);
+			double R_max = 0;
+			for (uint32_t k = 0; k < N; k++) R_max = std::max(R_max, Ra_val[k]);
+			Ra_phiInv.assign((size_t)N * N, 0.0);
+			for (uint32_t k = 0; k < N; k++) {
+				if (!(Ra_val[k] > R_max * 2.220446049250313e-16)) continue;
+				double R_i = 1.0 / Ra_val[k];
+				const double* v = Ra_vec[k];
+				for (uint32_t a = 0; a < N; a++) {
+					double R_va = v[a] * R_i;
+					double* Ra_o = Ra_phiInv.data() + (size_t)a * N;
+					for (uint32_t b = 0; b < N; b++) Ra_o[b] += R_va * v[b];
+				}
+			}
+			deallocMatrix(Ra_vec, N, (void*)1);
+			free(Ra_val);
+		} else {
+			Ra_phiInv = invFull(Ra_phi, N);
+			if (Ra_phiInv.empty()) __halt(S_fn, "Failed to get an inverse of sample relatedness");
+		}
+		V_phiInvOne.assign(N, 0.0);
+		for (uint32_t a = 0; a < N; a++) {
+			double R_s = 0;
+			const double* Ra_r = Ra_phiInv.data() + (size_t)a * N;
+			for (uint32_t b = 0; b < N; b++) R_s += Ra_r[b];
+			V_phiInvOne[a] = R_s;
+		}
+	}
+	R_onePhiOne = 0;
+	for (uint32_t a = 0; a < N; a++) R_onePhiOne += V_phiInvOne[a];
+	if (R_onePhiOne == 0) __halt(S_fn, "1' %%*%% phi^-1 %%*%% 1 = 0, cannot proceed!");
+	R_invOnePhiOne = 1.0 / R_onePhiOne;
+}
+
+/* P = V^-1 - V^-1 X'(X V^-1 X')^-1 X V^-1 of the continuous null model and
+ * yP = P y (family VT) */
+void cGSTestAnalysis::_makeProjection()
+{
+	uint32_t N = N_gsSamp, N_cov = Cp_IO->sizeCovar(), P = N_cov + 1;
+	double** Ra_cov = Cp_IO->getCovariates();
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	std::vector<double> Ra_X((size_t)P * N);
+	for (uint32_t j = 0; j < N; j++) {
+		Ra_X[j] = 1.0;
+		for (uint32_t c = 0; c < N_cov; c++) {
+			double v = Ra_cov[c][Na_ana[j]];
+			if (v == KORVAN_NA_REAL) {
+				xSample* Xp = Xa_s[Na_ana[j]];
+				__halt_format(S_fn, NULL_VTCOVAR, (int)c + 1, Xp->S_FIID.c_str(), Xp->S_IID.c_str());
+			}
+			Ra_X[(size_t)(c + 1) * N + j] = v;
+		}
+	}
+	/* V^-1 */
+	std::vector<double> Ra_vi((size_t)N * N, 0.0);
+	if (on("logistic")) {
+		for (uint32_t j = 0; j < N; j++) Ra_vi[(size_t)j * N + j] = Ra_logitW[j];
+	} else {
+		if (!Cp_anaNull || Cp_anaNull->Ba_failed[0]) __halt_format(S_fn, FAIL_FIT_NULLMODEL);
+		double R_s2 = Cp_anaNull->Ra_est[0][0], R_g2 = Cp_anaNull->Ra_est[0][1];
+		if (B_idtPhi) {
+			for (uint32_t j = 0; j < N; j++) Ra_vi[(size_t)j * N + j] = 1.0 / R_s2;
+		} else {
+			std::vector<double> Ra_v((size_t)N * N);
+			for (size_t k = 0; k < Ra_v.size(); k++) Ra_v[k] = R_g2 * Ra_phi[k];
+			for (uint32_t j = 0; j < N; j++) Ra_v[(size_t)j * N + j] += R_s2;
+			Ra_vi = invFull(Ra_v, N);
+			if (Ra_vi.empty()) __halt(S_fn, "Failed to get an inverse of the null-model variance");
+		}
+	}
+	/* A = V^-1 X' (N x P), M = X V^-1 X' (P x P) */
+	std::vector<double> Ra_A((size_t)N * P, 0.0), Ra_M((size_t)P * P, 0.0);
+	for (uint32_t i = 0; i < N; i++)
+		for (uint32_t c = 0; c < P; c++) {
+			double R_s = 0;
+			const double* Ra_vr = Ra_vi.data() + (size_t)i * N;
+			const double* Ra_xc = Ra_X.data() + (size_t)c * N;
+			for (uint32_t j = 0; j < N; j++) R_s += Ra_vr[j] * Ra_xc[j];
+			Ra_A[(size_t)i * P + c] = R_s;
+		}
+	for (uint32_t a = 0; a < P; a++)
+		for (uint32_t b = 0; b < P; b++) {
+			double R_s = 0;
+			for (uint32_t i = 0; i < N; i++) R_s += Ra_X[(size_t)a * N + i] * Ra_A[(size_t)i * P + b];
+			Ra_M[(size_t)a * P + b] = R_s;
+		}
+	std::vector<double> Ra_Mi = invFull(Ra_M, P);
+	if (Ra_Mi.empty()) __halt(S_fn, "Failed to get an inverse of the null-model design");
+	std::vector<double> Ra_AM((size_t)N * P, 0.0);
+	for (uint32_t i = 0; i < N; i++)
+		for (uint32_t b = 0; b < P; b++) {
+			double R_s = 0;
+			for (uint32_t a = 0; a < P; a++) R_s += Ra_A[(size_t)i * P + a] * Ra_Mi[(size_t)a * P + b];
+			Ra_AM[(size_t)i * P + b] = R_s;
+		}
+	Cp_P = Ra_vi;
+	for (uint32_t i = 0; i < N; i++)
+		for (uint32_t j = 0; j < N; j++) {
+			double R_s = 0;
+			for (uint32_t a = 0; a < P; a++) R_s += Ra_AM[(size_t)i * P + a] * Ra_A[(size_t)j * P + a];
+			Cp_P[(size_t)i * N + j] -= R_s;
+		}
+	/* yP = P y, y the raw phenotype (Y itself under --logistic) */
+	bool B_lgY = on("logistic");
+	double* Ra_y0 = Cp_IO->getPhenotypes()[0];
+	Ra_yP.assign(N, 0.0);
+	for (uint32_t i = 0; i < N; i++) {
+		double R_s = 0;
+		for (uint32_t j = 0; j < N; j++)
+			R_s += Cp_P[(size_t)i * N + j] * (B_lgY ? Cp_Y[j] : Ra_y0[Na_ana[j]]);
+		Ra_yP[i] = R_s;
+	}
+	if (on("logistic")) Ra_yP = Cp_Y;
+}
+
+/*
+ * Per-gene run
+ */
+
+namespace {
+
+/* "%g" of a number, "NA" for NaN and infinities */
+void putNum(std::string& S, double v)
+{
+	if (std::isfinite(v)) appendf(S, "\t%g", v);
+	else S += "\tNA";
+}
+
+} // namespace
+
+/* Reads the genotypes of the gene's variants for the analysed samples,
+ * flags the kept ones and fills G and the per-variant summaries */
+void cGSTestAnalysis::_readGene(const std::vector<uint32_t>& Na_def, xGeneData& X_g, std::vector<uint8_t>& Na_col,
+	cVariantBlock& C_b)
+{
+	uint32_t N = N_gsSamp, K0 = (uint32_t)Na_def.size();
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	_xMaf* Xa_m = Cp_IO->getMAF();
+	float** Fa_dos = Cp_IO->getDosage();
+	uint8_t** Na_geno = Cp_IO->getGenotype();
+	bool B_dos = Fa_dos && !Na_geno;
+	int N_auto = OPTION()->N_maxAutoChr;
+	bool B_rodvelx = on("rodvelx");
+
+	/* Raw values of every defined variant, by analysed position: codes
+	 * through variant blocks of the gene's span, or dosages (NaN missing) */
+	Na_col.resize((size_t)K0 * N);
+	std::vector<double> Ra_dos;
+	if (B_dos) {
+		Ra_dos.resize((size_t)K0 * N);
+		for (uint32_t u = 0; u < K0; u++)
+			for (uint32_t j = 0; j < N; j++) {
+				float f = Fa_dos[Na_ana[j]][Na_def[u]];
+				Ra_dos[(size_t)u * N + j] = f == -9.0f ? KORVAN_NAN : (double)f;
+			}
+	} else if (K0) {
+		uint32_t N_lo = *std::min_element(Na_def.begin(), Na_def.end());
+		uint32_t N_hi = *std::max_element(Na_def.begin(), Na_def.end());
+		bool B_span = N_hi - N_lo + 1 <= std::max<uint32_t>(4 * K0, 64);
+		for (uint32_t u = 0; u < K0; u++) {
+			uint32_t v = Na_def[u];
+			if (!(C_b.size() && v >= C_b.first() && v < C_b.first() + C_b.size())) {
+				if (B_span) C_b.load(v, std::min<uint32_t>(C_b.capacity(), std::min(N_hi + 1, Cp_IO->sizeVariant()) - v));
+				else C_b.load(v, 1);
+			}
+			const uint8_t* Na_g = C_b.codes(v - C_b.first());
+			uint8_t* Na_o = Na_col.data() + (size_t)u * N;
+			for (uint32_t j = 0; j < N; j++) Na_o[j] = Na_g[Na_ana[j]];
+		}
+	}
+
+	/* Kept: some analysed sample above 0, or on an autosome */
+	X_g.Na_vrt.clear();
+	std::vector<uint32_t> Na_keep;
+	for (uint32_t u = 0; u < K0; u++) {
+		bool B_poly = false;
+		if (B_dos) {
+			const double* r = Ra_dos.data() + (size_t)u * N;
+			for (uint32_t j = 0; j < N && !B_poly; j++) B_poly = r[j] > 0;
+		} else {
+			const uint8_t* r = Na_col.data() + (size_t)u * N;
+			for (uint32_t j = 0; j < N && !B_poly; j++) B_poly = r[j] > 0 && r[j] <= 2;
+		}
+		int c = Xa_v[Na_def[u]].N_chr;
+		/* monomorphic variants stay on the autosomes, or on X for RODVELX */
+		bool B_kept = B_rodvelx ? c == N_auto + 1 : c >= 1 && c <= N_auto;
+		if (B_poly || B_kept) Na_keep.push_back(u);
+	}
+	uint32_t K = (uint32_t)Na_keep.size();
+	X_g.N = N;
+	X_g.Ra_G.assign((size_t)K * N, 0.0);
+	X_g.Ba_miss.assign((size_t)K * N, 0);
+	X_g.Ra_w.resize(K);
+	X_g.Ra_maf.resize(K);
+	X_g.Na_ac.assign(K, 0);
+	X_g.Ra_R.assign(N, 0.0);
+	X_g.Ra_Q.assign(N, 0.0);
+	X_g.N_imp = 0;
+	for (uint32_t k = 0; k < K; k++) {
+		uint32_t u = Na_keep[k], v = Na_def[u];
+		X_g.Na_vrt.push_back(v);
+		double R_maf = Xa_m[v].R_allMaf, R_w = Ra_weight ? Ra_weight[v] : 1.0, R_imp = 2.0 * R_maf;
+		X_g.Ra_maf[k] = R_maf;
+		X_g.Ra_w[k] = R_w;
+		double* Ra_g = X_g.Ra_G.data() + (size_t)k * N;
+		uint8_t* Ba_m = X_g.Ba_miss.data() + (size_t)k * N;
+		double R_ac = 0;
+		for (uint32_t j = 0; j < N; j++) {
+			double g;
+			bool B_mis;
+			if (B_dos) {
+				g = Ra_dos[(size_t)u * N + j];
+				B_mis = std::isnan(g);
+			} else {
+				uint8_t c = Na_col[(size_t)u * N + j];
+				B_mis = c > 2;
+				g = c;
+			}
+			if (B_mis) {
+				g = R_imp;
+				Ba_m[j] = 1;
+				X_g.N_imp++;
+			} else {
+				R_ac += g;
+				if (g != 0) X_g.Ra_R[j] = 1.0;
+			}
+			Ra_g[j] = g;
+			if (g != 0) X_g.Ra_Q[j] += g * R_w;
+		}
+		X_g.Na_ac[k] = B_dos ? (uint32_t)R_ac : (uint32_t)(R_ac + 0.5);
+	}
+}
 
 void cGSTestAnalysis::run()
 {
-	haltUnavailable("cGSTestAnalysis::run", { "genetest", "skato" });
+	if (B_noSample || !N_gsSamp) return;
+	uint32_t N = N_gsSamp;
+	bool B_pedcmc = on("pedcmc"), B_kbac = on("kbac"), B_wsum = on("wsum"), B_vt = on("vt");
+	bool B_famvt = on("famvt"), B_pedgene = on("pedgene"), B_time = on("time"), B_geno = on("makegeno");
+
+	if (B_pedcmc) {
+		if (!OPTION()->isAssigned("raremaf")) {
+			OPTION()->assign("raremaf");
+			OPTION()->R_raremaf = 0.01;
+		}
+		if (on("imputepheno"))
+			__notice(1, S_fn, "--imputepheno is enabled, but --pedcmc cannot include missing individual, they "
+				"will be excluded\n");
+	}
+	Cp_IO->getMAF();
+
+	/* Gene names become file names under --makegeno: every one is checked
+	 * before anything is written */
+	mGeneDef& Xm_gene = Cp_anaSet->getGeneDef();
+	if (B_geno)
+		for (auto& X : Xm_gene)
+			if (!isSafeNameComponent(X.first.c_str()))
+				__halt(S_fn, "Gene name [%s] cannot name an output file of --makegeno", X.first.c_str());
+
+	cExporter* Cp_out = cExporter::summon("gene.res");
+	__output("OUTPUT", 36, 1, S_fn, "Result of gene-level test is exported to [%s.gene.res]\n", OPT_STRING(out));
+
+	/* Cases and controls among the analysed samples */
+	if (B_pedcmc || B_wsum || B_kbac) {
+		double* Ra_y0 = Cp_IO->getPhenotypes()[0];
+		for (uint32_t j = 0; j < N; j++) {
+			double v = Ra_y0[Na_ana[j]];
+			if (v == 1.0) N_case++;
+			else if (v == 0.0) N_ctrl++;
+		}
+		if ((int)(N_case + N_ctrl) != N_gsPhenoSamp)
+			__output("WARNING", 31, 1, S_fn, "Counted sample size [case %d+control %d=%d] does not match with expected "
+				"number of samples [%d]\n", (int)N_case, (int)N_ctrl, (int)(N_case + N_ctrl), N_gsPhenoSamp);
+		if (!N_case && !N_ctrl) __halt(S_fn, "No control nor case sample is available, can't test!");
+	}
+
+	/* Y' Phi Y - (1'Y)^2 c and Y' (Phi - c) Y */
+	{
+		double R_yy = 0, R_sy = 0;
+		for (uint32_t i = 0; i < N; i++) {
+			R_sy += Cp_Y[i];
+			if (B_idtPhi) R_yy += Cp_Y[i] * Cp_Y[i];
+			else {
+				const double* Ra_r = Ra_phi.data() + (size_t)i * N;
+				double R_s = 0;
+				for (uint32_t j = 0; j < N; j++) R_s += Ra_r[j] * Cp_Y[j];
+				R_yy += Cp_Y[i] * R_s;
+			}
+		}
+		R_qlsVar = R_yy - R_sy * R_sy * R_invOnePhiOne;
+		__notice(1, S_fn, "qlsUinv vars = %g\n", R_qlsVar);
+		R_yQy = R_skatoScale = R_qlsVar;
+	}
+	if (B_famvt) _makeProjection();
+	_skatPrepare();
+
+	double R_alpha = 0.05;
+	char B_two = on("kbac2side") ? 1 : 0;
+	if (B_kbac) {
+		if (!OPTION()->isAssigned("kbacalpha")) {
+			OPTION()->assign("kbacalpha");
+			OPTION()->R_kbacalpha = 0.05;
+		}
+		if (!OPTION()->isAssigned("kbackernel")) OPTION()->assign("kbackernel");
+		R_alpha = OPT_REAL(kbacalpha);
+		const char* S_k = OPT_STRING(kbackernel) ? OPT_STRING(kbackernel) : "hypergeometric";
+		if (strcmp(S_k, "hypergeometric")) __halt(S_fn, "Only 'hypergeometric' kernel is currently supported");
+		__notice(1, S_fn, "KBAC test will performed [%s-sided, alpha=%g, kernel=%s%s]\n", B_two ? "two" : "one",
+			R_alpha, S_k, R_alpha < 1 ? ", adaptive" : "");
+	}
+	N_perm = OPTION()->isAssigned("nperm") && OPT_NUMBER(nperm) > 0 ? (uint32_t)OPT_NUMBER(nperm) : 1000;
+	if (B_wsum) __notice(1, S_fn, "Weighted-sum test will performed\n");
+	if (B_vt) __notice(1, S_fn, "Variable-threshold test will performed\n");
+	if (B_famvt) __notice(1, S_fn, "Variable-threshold test for family will performed\n");
+	double R_pgC = 0;
+	if (B_pedgene) {
+		/* quadfactor over Phi (the identity when samples are independent) */
+		std::vector<double*> Ra_rows(N);
+		std::vector<double> Ra_i;
+		if (B_idtPhi) {
+			Ra_i.assign((size_t)N * N, 0.0);
+			for (uint32_t j = 0; j < N; j++) Ra_i[(size_t)j * N + j] = 1.0;
+		}
+		for (uint32_t j = 0; j < N; j++) Ra_rows[j] = (B_idtPhi ? Ra_i.data() : Ra_phi.data()) + (size_t)j * N;
+		R_pgC = quadfactor(Ra_rows.data(), N, Cp_Y.data());
+	}
+
+	/* Gene-level GEMMA: the exact mixed model of the samples with every
+	 * phenotype and covariate observed, which must be the analysed ones */
+	if (on("ggemma")) {
+		Cp_femma = new cFemmaAnalysis(Cp_IO, Cp_anaCorr);
+		const std::vector<uint32_t>& Na_idx = Cp_femma->getIndex();
+		std::vector<int32_t> Na_pos(Cp_IO->sizeSample(), -1);
+		for (uint32_t j = 0; j < N; j++) Na_pos[Na_ana[j]] = (int32_t)j;
+		Na_femPos.clear();
+		for (uint32_t i : Na_idx) {
+			if (Na_pos[i] < 0)
+				__halt(S_fn, "Gene-level GEMMA covers [%d] samples that the gene-level tests do not all analyse [%d]",
+					(int)Na_idx.size(), (int)N);
+			Na_femPos.push_back((uint32_t)Na_pos[i]);
+		}
+		if (Na_femPos.size() != N)
+			__halt(S_fn, "Gene-level GEMMA covers [%d] samples, the gene-level tests analyse [%d]", (int)Na_femPos.size(),
+				(int)N);
+		__notice(1, S_fn, "Gene-level GEMMA test will performed\n");
+	}
+
+	/* Header */
+	std::string S_hdr = "CHR\tGENE\tNSAMP\tSZSET\tNVARIANT\tNSINGLETON\tMAC\tNIMP\tSTART\tEND\t";
+	if (B_time) S_hdr += "TIME\t";
+	/* RODVELX rows hold the fixed columns and its own only */
+	bool B_rvx = on("rodvelx");
+	if (B_rvx) _skatHeader(S_hdr);
+	else {
+		S_hdr += "STAT_CMC\tP_CMC\tSTAT_CLP\tP_CLP\tClpAVY";
+		if (B_kbac) S_hdr += "\tP_KBAC";
+		if (B_wsum) S_hdr += "\tSTAT_WSUM\tP_WSUM";
+		if (B_famvt) S_hdr += "\tP_FAMVT";
+		if (B_vt) S_hdr += "\tSTAT_VT\tVTthr\tP_VT";
+		if (Cp_femma) S_hdr += "\tP_GGEMMA_LRT\tP_GGEMMA_SCORE\tP_GGEMMA_WALD";
+		if (B_pedgene) S_hdr += "\tSTAT_BDPG\tP_BDPG\tSTAT_KNPG\tP_KNPG";
+		_skatHeader(S_hdr);
+		if (B_pedcmc) S_hdr += "\tPEDcaMa\tPEDctMa\tPEDcaMi\tPEDctMi\tPEDtest\tPEDdf\tPEDcommon\tPEDrare\tSTAT_PEDCMC\tP_PEDCMC";
+		_skatoHeader(S_hdr);
+	}
+	S_hdr += "\n";
+	Cp_out->put(S_hdr.c_str());
+
+	/* IIDs of the analysed samples for --makegeno */
+	std::string S_iids;
+	if (B_geno) {
+		std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+		for (uint32_t j = 0; j < N; j++) {
+			if (j) S_iids += "\t";
+			S_iids += Xa_s[Na_ana[j]]->S_IID;
+		}
+		S_iids += "\n";
+	}
+
+	/* The genes in name order; each pool thread runs a contiguous range
+	 * of them (forGene_equal) into its rows, written here in gene order.
+	 * The permutation tests' streams are seeded here, gene by gene, so the
+	 * table does not depend on the thread count.  The family VT (whose
+	 * multivariate normal rule draws from the program-wide generator),
+	 * --makegeno (files) and the kernel tests (which split each gene's
+	 * products over the pool and write gene.fail.lst) keep the genes on
+	 * this thread */
+	std::vector<const mGeneDef::value_type*> Xa_genes;
+	for (auto& X : Xm_gene) Xa_genes.push_back(&X);
+	uint32_t N_gene = (uint32_t)Xa_genes.size();
+	X_run.Sa_rows.assign(N_gene, std::string());
+	X_run.Ba_row.assign(N_gene, 0);
+	X_run.Na_seedK.assign(B_kbac ? N_gene : 0, 0);
+	X_run.Na_seedW.assign(B_wsum ? N_gene : 0, 0);
+	for (uint32_t g = 0; g < N_gene; g++) {
+		if (B_kbac) X_run.Na_seedK[g] = (uint32_t)rand();
+		if (B_wsum) X_run.Na_seedW[g] = (uint32_t)rand();
+	}
+	X_run.Xa_genes = &Xa_genes;
+	X_run.S_iids = &S_iids;
+	X_run.R_alpha = R_alpha;
+	X_run.B_two = B_two;
+	X_run.R_pgC = R_pgC;
+	bool B_pool = !B_famvt && !B_geno && !Cp_femma && !_skatRequested() && WORKER()->getThreadCount() > 1 && N_gene > 1;
+	if (B_pool) {
+		struct { cGSTestAnalysis* Cp_ana; cSetManagerAnalysis* Cp_set; } X_sh = { this, Cp_anaSet };
+		WORKER()->run(thrGenes, forGene_equal, &X_sh, NULL, 3 * sizeof(uint32_t));
+	} else _runGenes(0, N_gene, true);
+	for (uint32_t g = 0; g < N_gene; g++)
+		if (X_run.Ba_row[g]) Cp_out->put(X_run.Sa_rows[g].c_str());
+	X_run.Sa_rows.clear();
+	__notice(1, S_fn, "%d/%d geneset processed...\n", (int)N_gene, (int)N_gene);
+	delete Cp_out;
+}
+
+int cGSTestAnalysis::thrGenes(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)N_idx;
+	(void)Vp_res;
+	cGSTestAnalysis* Cp_ana = *(cGSTestAnalysis**)Vp_shared;
+	uint32_t* Np = (uint32_t*)Vp_data;
+	Cp_ana->_runGenes(Np[0], Np[1], false);
+	return 0;
+}
+
+/* Genes [N_g0, N_g1) into their rows; progress notices on the main thread
+ * only */
+void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress)
+{
+	uint32_t N = N_gsSamp;
+	bool B_pedcmc = on("pedcmc"), B_kbac = on("kbac"), B_wsum = on("wsum"), B_vt = on("vt");
+	bool B_famvt = on("famvt"), B_pedgene = on("pedgene"), B_time = on("time"), B_geno = on("makegeno");
+	bool B_macThr = OPTION()->isAssigned("gsmacthr"), B_rvx = on("rodvelx");
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	std::vector<char> M_all(N, 1);
+	uint32_t N_gene = (uint32_t)X_run.Xa_genes->size();
+	xGeneData X_g;
+	std::vector<uint8_t> Na_col;
+	cVariantBlock C_blk(Cp_IO, Cp_IO->getGenotype() ? 64 : 16);
+	std::vector<double> Ra_rep, Ra_var, Ra_x, Ra_thr;
+	cTimer C_t;
+	for (uint32_t g = N_g0; g < N_g1; g++) {
+		const std::string& S_gene = (*X_run.Xa_genes)[g]->first;
+		const std::vector<uint32_t>& Na_def = (*X_run.Xa_genes)[g]->second;
+		std::string& S_row = X_run.Sa_rows[g];
+		X_g.Sp_name = &S_gene;
+		C_t.start();
+		_readGene(Na_def, X_g, Na_col, C_blk);
+		uint32_t K = X_g.size();
+		if (B_progress)
+			__notice(0, NULL, "%d/%d gene processing...(%d->%d variants)\r", (int)g + 1, (int)N_gene, (int)Na_def.size(),
+				(int)K);
+		if (!K) continue;
+
+		if (B_geno) {
+			std::string S_name = S_gene + ".geno";
+			cExporter* Cp_g = cExporter::summon(S_name.c_str(), 0, EXPORT_TEXT);
+			Cp_g->put(X_run.S_iids->c_str());
+			std::string S_l;
+			for (uint32_t u = 0; u < K; u++) {
+				S_l.clear();
+				const double* r = X_g.row(u);
+				for (uint32_t j = 0; j < N; j++) appendf(S_l, "%g\t", r[j]);
+				S_l += "\n";
+				Cp_g->put(S_l.c_str());
+			}
+			delete Cp_g;
+		}
+
+		uint32_t N_single = 0, N_mac = 0;
+		for (uint32_t u = 0; u < K; u++) {
+			N_single += X_g.Na_ac[u] == 1;
+			N_mac += X_g.Na_ac[u];
+		}
+		if (B_macThr && (int64_t)N_mac < (int64_t)OPT_NUMBER(gsmacthr)) continue;
+
+		int N_start = Xa_v[X_g.Na_vrt[0]].N_pos, N_end = N_start;
+		for (uint32_t v : X_g.Na_vrt) {
+			N_start = std::min(N_start, (int)Xa_v[v].N_pos);
+			N_end = std::max(N_end, (int)Xa_v[v].N_pos);
+		}
+
+		/* Statistics, in the order of the row */
+		double R_kbac = KORVAN_NAN, R_wz = KORVAN_NAN, R_wp = KORVAN_NAN, R_fv = KORVAN_NAN;
+		double R_vtP = KORVAN_NAN, R_vtThr = KORVAN_NAN, R_vtStat = KORVAN_NAN;
+		double R_pg[4] = { KORVAN_NAN, KORVAN_NAN, KORVAN_NAN, KORVAN_NAN };
+		if (B_kbac) R_kbac = _getKBAC(X_g, N_perm, X_run.R_alpha, X_run.B_two, X_run.Na_seedK[g]);
+		if (B_vt) {
+			Ra_thr = X_g.Ra_maf;
+			std::sort(Ra_thr.begin(), Ra_thr.end());
+			Ra_thr.erase(std::unique(Ra_thr.begin(), Ra_thr.end()), Ra_thr.end());
+			uint32_t S = N_vtPerm, n0 = std::min<uint32_t>(S, 200);
+			_vtScores(X_g, 0, n0, Ra_rep, Ra_var);
+			R_vtP = getVT(n0, X_g.Ra_maf.data(), K, Ra_thr, Ra_rep.data(), S, Ra_var.data(), &R_vtThr, &R_vtStat);
+			if (S > 200 && R_vtP < 0.1) {
+				_vtScores(X_g, n0, S, Ra_rep, Ra_var);
+				R_vtP = getVT(S, X_g.Ra_maf.data(), K, Ra_thr, Ra_rep.data(), S, Ra_var.data(), &R_vtThr, &R_vtStat);
+			}
+		}
+		if (B_famvt) R_fv = _getFamVT(X_g);
+		if (B_wsum) _getWSUM(X_g, &R_wz, &R_wp, X_run.Na_seedW[g]);
+		if (B_pedgene) _getPedgene(X_g, X_run.R_pgC, R_pg, R_pg + 1, R_pg + 2, R_pg + 3);
+
+		double R_cmcS = KORVAN_NAN, R_clpS = KORVAN_NAN, R_clpT = KORVAN_NAN;
+		Ra_x = X_g.Ra_R;
+		double R_cmcP = _getCMC(M_all, Ra_x, &R_cmcS);
+		Ra_x = X_g.Ra_Q;
+		double R_clpP = _getCollapsing(M_all, Ra_x, &R_clpS, &R_clpT);
+		xPedcmcRes X_pc;
+		if (B_pedcmc) _getPEDCMC(X_g, X_pc);
+		_skatCompute(X_g);
+
+		/* Row */
+		const xVariant& X_v0 = Xa_v[Na_def[0]];
+		appendf(S_row, "%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t", getChrName2(X_v0.N_chr), S_gene.c_str(), (int)N,
+			(int)Na_def.size(), (int)K, (int)N_single, (int)N_mac, (int)X_g.N_imp, N_start, N_end);
+		if (B_time) appendf(S_row, "%s\t", C_t.getReadable());
+		if (B_rvx) {
+			_skatGene(X_g, S_row);
+			S_row += "\n";
+			X_run.Ba_row[g] = 1;
+			continue;
+		}
+		if (R_cmcP == -9 || std::isinf(R_cmcS) || std::isnan(R_cmcS)) S_row += "NA\tNA";
+		else appendf(S_row, "%g\t%g", R_cmcS, R_cmcP);
+		if (R_clpP == -9 || std::isnan(R_clpS)) S_row += "\tNA\tNA";
+		else appendf(S_row, "\t%g\t%g", R_clpS, R_clpP);
+		putNum(S_row, R_clpT);
+		if (B_kbac) putNum(S_row, R_kbac);
+		if (B_wsum) {
+			if (std::isnan(R_wz) || std::isnan(R_wp)) S_row += "\tNA\tNA";
+			else appendf(S_row, "\t%g\t%g", R_wz, R_wp);
+		}
+		if (B_famvt) putNum(S_row, R_fv);
+		if (B_vt) {
+			putNum(S_row, R_vtStat);
+			putNum(S_row, R_vtThr);
+			putNum(S_row, R_vtP);
+		}
+		if (Cp_femma) {
+			double Ra_gp[3];
+			_getGGemma(X_g, Ra_gp);
+			for (int k = 0; k < 3; k++) putNum(S_row, Ra_gp[k]);
+		}
+		if (B_pedgene)
+			for (int k = 0; k < 4; k++) putNum(S_row, R_pg[k]);
+		_skatGene(X_g, S_row);
+		if (B_pedcmc) {
+			appendf(S_row, "\t%d\t%d\t%d\t%d", (int)X_pc.N_caMa, (int)X_pc.N_ctMa, (int)X_pc.N_caMi, (int)X_pc.N_ctMi);
+			if (X_pc.N_kind < 0) S_row += "\tNA\tNA";
+			else appendf(S_row, "\t%s\t%g", X_pc.N_kind == 2 ? "non2x2" : (X_pc.N_kind == 0 ? "2x2chisq" : "2x2fisher"),
+				X_pc.R_df);
+			uint32_t N_common = 0;
+			for (uint32_t u = 0; u < K; u++) N_common += X_g.Ra_maf[u] >= OPT_REAL(raremaf);
+			appendf(S_row, "\t%d\t%d", (int)N_common, (int)(K - N_common));
+			putNum(S_row, X_pc.R_stat);
+			putNum(S_row, X_pc.R_p);
+		}
+		_skatoGene(X_g, S_row);
+		S_row += "\n";
+		X_run.Ba_row[g] = 1;
+	}
+}
+
+} // namespace PRAXEL
+
+namespace PRAXEL {
+
+/* The exact mixed-model test of the gene's weighted allele sum, in the
+ * last design row: likelihood-ratio, score and Wald p-values (NaN when the
+ * fit fails) */
+void cGSTestAnalysis::_getGGemma(const xGeneData& X_g, double* Ra_p) const
+{
+	uint32_t n = (uint32_t)Na_femPos.size(), N_cov = Cp_IO->sizeCovar();
+	double** Ra_design = Cp_femma->getDesign();
+	cStdMatrix M_X(N_cov + 2, n, _sseEmptyMatrix(N_cov + 2, n));
+	for (uint32_t r = 0; r <= N_cov; r++)
+		for (uint32_t a = 0; a < n; a++) M_X.get()[r][a] = Ra_design[r][a];
+	for (uint32_t a = 0; a < n; a++) M_X.get()[N_cov + 1][a] = X_g.Ra_Q[Na_femPos[a]];
+	cDiagMatrix M_D(n, Cp_femma->getEigVal().get(), 1);
+	_xFemmaRes X_r;
+	cFemmaAnalysis::_doTest(M_X, n, N_cov, Cp_femma->getEigVec(), &M_D, Cp_femma->getLogL0(), 1, Cp_femma->getRotY(),
+		Cp_femma->getRotY2(), &X_r);
+	if (X_r.B_fail) {
+		Ra_p[0] = Ra_p[1] = Ra_p[2] = KORVAN_NAN;
+		return;
+	}
+	Ra_p[0] = X_r.R_pLrt;
+	Ra_p[1] = X_r.R_pScore;
+	Ra_p[2] = X_r.R_pWald;
 }
 
 } // namespace PRAXEL

@@ -1,30 +1,230 @@
-// Gene-level kernel, burden and adaptive tests (--genetest, --skato).
+// Gene-level tests (--genetest): burden, collapsing and adaptive statistics
+// of every gene of the gene definitions, one row per gene in "gene.res".
 //
-// Not available in this version: the classes keep their names and
-// constructors so that the dispatcher reaches them, and run() stops with
-// the not-available error naming the option that asked.  The analysis
-// replaces this header and analyses/gstest.cpp.
+// The constructor does the whole set-up: the option checks, the analysed
+// samples, the analysis phenotype Y (raw, prevalence-centred, logistic or
+// mixed-model residuals), the relatedness Phi of the analysed samples and
+// its inverse, the permuted residuals of the variable-threshold test and
+// the variant weights.  run() visits the genes in gene-name order; for each
+// it reads the genotypes of the gene's variants once, through variant
+// blocks, into a K x N matrix G of the kept variants (a missing genotype
+// replaced by twice the variant's frequency), gathers the collapsed scores
+// and per-variant summaries in that pass, then calls the requested
+// statistics, each a function of the gene's data (analyses/gstest_stat.cpp)
+// that returns its values and nothing else.  The kernel statistics (SKAT,
+// SKAT-O, RODVEL) hook in through the _skat* members (gstest_skat.cpp).
+//
+// Runs on the main thread: the permutation statistics draw from the C
+// library generator in a fixed order, so the table depends only on the
+// seed.  Costs: the set-up inverts Phi (O(N^3)) once; a gene costs K reads
+// of N genotypes plus its statistics (VT: carriers x permutations; KBAC:
+// permutations x (cases + carriers)).
 #ifndef KORVAN_ANALYSES_GSTEST_H
 #define KORVAN_ANALYSES_GSTEST_H
 
 #include "global/analysis.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace PRAXEL {
 
 class cPPPAnalysisV2;
 class cSetManagerAnalysis;
 class cEmAiAnalysisV2;
+class cFemmaAnalysis;
+struct _xMaf;
+struct _xLiuCov;
+struct xKernelState;
+class cVariantBlock;
+
+/* One gene's data, rebuilt for every gene by run() */
+struct xGeneData {
+	const std::string*		Sp_name;
+	std::vector<uint32_t>	Na_vrt;		/* kept variants, gene order */
+	uint32_t				N;			/* analysed samples */
+	/* K x N genotypes of the kept variants, row u at Ra_G[u * N];
+	 * missing replaced by twice the all-sample frequency */
+	std::vector<double>		Ra_G;
+	std::vector<uint8_t>	Ba_miss;	/* K x N, 1 where the genotype was missing */
+	std::vector<double>		Ra_w;		/* weight of each kept variant */
+	std::vector<double>		Ra_maf;		/* all-sample frequency of each */
+	std::vector<uint32_t>	Na_ac;		/* allele count of each */
+	std::vector<double>		Ra_R;		/* carrier indicator, N */
+	std::vector<double>		Ra_Q;		/* weighted allele sum, N */
+	uint32_t	N_imp;
+	const double* row(uint32_t u) const { return Ra_G.data() + (size_t)u * N; }
+	uint32_t	size() const { return (uint32_t)Na_vrt.size(); }
+};
+
+/* Permutation draws of one gene's test: the C library's additive generator
+ * in a private state (no lock per draw), seeded by one rand() value, so a
+ * table depends only on --seed */
+class cPermStream
+{
+	struct random_data	X_rd;
+	char				S_state[128];
+public:
+	explicit cPermStream(uint32_t N_seed);
+	/* A value in [0, N_mod) */
+	uint32_t	next(uint32_t N_mod);
+};
+
+/* Result of the family CMC test of one gene */
+struct xPedcmcRes {
+	uint32_t	N_caMa, N_ctMa, N_caMi, N_ctMi;	/* carriers / non-carriers */
+	int			N_kind;		/* 0 2x2 chi-square, 1 2x2 Fisher, 2 Hotelling, -1 none */
+	double		R_df;
+	double		R_stat, R_p;
+};
+
+/* OLS residuals y - X(X'X)^-1 X'y, X n rows x p columns (row-major);
+ * a new vector */
+std::vector<double> getResidual(uint32_t N, uint32_t P, const double* Ra_y, const double* Ra_X);
+
+/* The variable-threshold statistic over S replicate columns (index 0 the
+ * observed phenotype): thresholds ascending, each adding the variants whose
+ * frequency equals it; Ra_rep K x S, Ra_var K sums of squares.  p-value =
+ * (1 + #{k >= 1 : best_k > best_0}) / S (NaN for S < 2) */
+double getVT(uint32_t S, const double* Ra_maf, uint32_t K, const std::vector<double>& Ra_thr,
+	const double* Ra_rep, uint32_t N_repStride, const double* Ra_var, double* Rp_thr, double* Rp_stat);
+
+/* y' M y, M[i][j] = 2 K[i][j] / sqrt(K[i][i] K[j][j]) (K full rows) */
+double quadfactor(double** Ra_K, uint32_t N, const double* Ra_y);
+
+/* Distributor of the worker pool over the genes of the gene-set manager:
+ * one contiguous range of genes per thread (slot: first, end, 0) */
+int forGene_equal(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData, void* Vp_shareData,
+	uint32_t* Na_waitQueue);
 
 class cGSTestAnalysis : public cAnalysis
 {
-	cPPPAnalysisV2*	Cp_anaPPP;
-	cAnalysis*	Cp_anaCorr;
-	cSetManagerAnalysis*	Cp_anaGS;
-	cEmAiAnalysisV2*	Cp_anaFit;
 public:
-	cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnalysis* Cp_inpCorr, cSetManagerAnalysis* Cp_inpGS, cEmAiAnalysisV2* Cp_inpFit);
-	~cGSTestAnalysis() {}
+	/* Borrowed */
+	cPPPAnalysisV2*			Cp_anaPPP;
+	cAnalysis*				Cp_anaCorr;
+	cSetManagerAnalysis*	Cp_anaSet;
+	cEmAiAnalysisV2*		Cp_anaNull;
+
+	/* Analysed samples */
+	std::vector<char>		Na_gsExcl;	/* per dataset sample, 1 left out; empty: none */
+	std::vector<uint32_t>	Na_ana;		/* data row of each analysed sample */
+	uint32_t				N_gsSamp;
+	int						N_gsPhenoSamp;
+	std::vector<char>		M_gsObsPheno;	/* 1 observed first phenotype */
+	char					B_continuous;
+	char					B_noSample;
+
+	/* Phenotype model */
+	std::vector<double>		Cp_Y;		/* Y, N values */
+	std::vector<double>		Cp_binY;	/* 0/1/-9, empty when not formed */
+	std::vector<double>		Ra_logitW, Ra_logitMu;
+	double					R_logitDev;
+
+	/* Relatedness: Phi (full rows N x N) unless B_idtPhi */
+	char					B_idtPhi;
+	std::vector<double>		Ra_phi;		/* N x N row-major */
+	std::vector<double>		Ra_phiInv;	/* N x N row-major, empty when B_idtPhi */
+	std::vector<double>		V_phiInvOne, V_phiInvOneScaled, V_yCentred;
+	double					R_onePhiOne, R_invOnePhiOne;
+
+	/* Variant weights of the dataset (NULL: all 1) */
+	const double*			Ra_weight;
+
+	/* --vt: N x nperm residuals, column 0 observed */
+	std::vector<double>		Ra_vtPerm;
+	uint32_t				N_vtPerm;
+	double					R_vtMean;
+
+	/* Set by run() */
+	double					R_qlsVar, R_yQy, R_skatoScale;
+	std::vector<double>		Cp_P;		/* --famvt: N x N projection */
+	std::vector<double>		Ra_yP;		/* --famvt: P y */
+
+	/* Per-run settings */
+	uint32_t	N_perm;
+	uint32_t	N_case, N_ctrl;
+
+	/* --ggemma: the exact mixed model and the analysed position of each
+	 * of its samples */
+	cFemmaAnalysis*			Cp_femma;
+	std::vector<uint32_t>	Na_femPos;
+
+	cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnalysis* Cp_inpCorr, cSetManagerAnalysis* Cp_inpGS,
+		cEmAiAnalysisV2* Cp_inpFit);
+	~cGSTestAnalysis();
 	void	run();
+
+	/* Phi element of analysed samples i, j */
+	double	phi(uint32_t i, uint32_t j) const {
+		return B_idtPhi ? (i == j ? 1.0 : 0.0) : Ra_phi[(size_t)i * N_gsSamp + j];
+	}
+
+	/* The statistics of one gene (analyses/gstest_stat.cpp) */
+	double	_getCMC(const std::vector<char>& M_mask, std::vector<double>& Ra_x, double* Rp_stat) const;
+	double	_getCollapsing(const std::vector<char>& M_mask, std::vector<double>& Ra_x, double* Rp_stat,
+				double* Rp_score) const;
+	void	_getPEDCMC(const xGeneData& X_g, xPedcmcRes& X_r) const;
+	void	_getPedgene(const xGeneData& X_g, double R_c, double* Rp_bdStat, double* Rp_bdP, double* Rp_knStat,
+				double* Rp_knP) const;
+	double	_getKBAC(const xGeneData& X_g, uint32_t N_perm, double R_alpha, char B_twoSide, uint32_t N_seed) const;
+	double	_getFamVT(const xGeneData& X_g) const;
+	void	_getWSUM(const xGeneData& X_g, double* Rp_z, double* Rp_p, uint32_t N_seed) const;
+	void	_getGGemma(const xGeneData& X_g, double* Ra_p) const;
+	/* VT replicate scores of the kept variants for columns [k0, k1) */
+	void	_vtScores(const xGeneData& X_g, uint32_t N_k0, uint32_t N_k1, std::vector<double>& Ra_rep,
+				std::vector<double>& Ra_var) const;
+
+	/* Kernel tests (analyses/gstest_skat.cpp): checks at set-up, their
+	 * products before the first gene, header columns and the columns of one
+	 * gene: SKAT (and the whole RODVELX row) after the Pedgene group, SKAT-O
+	 * and the RODVEL summaries after the family CMC group */
+	std::shared_ptr<xKernelState>	Xp_kernel;
+	void	_skatSetup();
+	void	_skatPrepare();
+	void	_skatHeader(std::string& S_hdr) const;
+	void	_skatGene(const xGeneData& X_g, std::string& S_row);
+	void	_skatoHeader(std::string& S_hdr) const;
+	void	_skatoGene(const xGeneData& X_g, std::string& S_row);
+	/* Computes the gene's kernel statistics before its row is started (so
+	 * that TIME covers them); _skatGene and _skatoGene then append them */
+	void	_skatCompute(const xGeneData& X_g);
+	void	_skatCols(const xGeneData& X_g, std::string& S_row);
+	void	_skatoCols(const xGeneData& X_g, std::string& S_row);
+	bool	_skatRequested() const;
+	/* SKAT p-value of one gene from its centred weighted genotypes (K x N)
+	 * and statistic; *Bp_liu 1 when the Liu approximation was used */
+	double	_getSKAT(const std::string& S_gene, const std::vector<double>& Ra_M, uint32_t K, uint32_t N,
+				double R_Q, char* Bp_liu);
+	/* SKAT-O records of one gene (continuous or score-covariance route) */
+	_xLiuCov**	_getSKATo(const xGeneData& X_g, double* Rp_best, double* Rp_p);
+	void	_rodvelxGene(const xGeneData& X_g, std::string& S_row);
+
+private:
+	/* State of one run() shared by the gene threads */
+	struct xRun {
+		const std::vector<const std::pair<const std::string, std::vector<uint32_t>>*>* Xa_genes;
+		std::vector<std::string>	Sa_rows;
+		std::vector<char>			Ba_row;
+		std::vector<uint32_t>		Na_seedK, Na_seedW;
+		const std::string*			S_iids;
+		double						R_alpha, R_pgC;
+		char						B_two;
+	} X_run;
+	static int	thrGenes(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
+	void	_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress);
+	void	_checkOptions();
+	void	_chooseSamples();
+	void	_makePheno();
+	void	_makeCorr();
+	void	_makeVtPerm();
+	void	_makeProjection();
+	void	_readGene(const std::vector<uint32_t>& Na_def, xGeneData& X_g, std::vector<uint8_t>& Na_col,
+				cVariantBlock& C_b);
 };
 
 } // namespace PRAXEL

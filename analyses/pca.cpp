@@ -1,15 +1,685 @@
-// Principal components and multidimensional scaling of the relatedness
-// (--pca, --mds).
-// Stand-in until the analysis is built (see analyses/pca.h).
+// Principal components of the sample relatedness (see analyses/pca.h).
 #include "analyses/pca.h"
+#include "analyses/corr.h"
+#include "analyses/famstr.h"
+#include "analyses/ppp.h"
+#include "global/common.h"
+#include "global/io.h"
+#include "global/io_block.h"
+#include "global/option.h"
+#include "output/exporter.h"
+#include "utils/eigen.h"
+#include "utils/gemm.h"
+#include "utils/matwriter.h"
+#include "utils/memmgr.h"
+#include "utils/timer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
 
 namespace PRAXEL {
 
-cPcaAnalysisV2::cPcaAnalysisV2(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cFamStrAnalysis* Cp_inpFamStr) : cAnalysis(Cp_inpIO), Cp_anaPPP(Cp_inpPPP), Cp_anaFamStr(Cp_inpFamStr) {}
+/*
+ * Power iteration
+ */
+
+/* a . b over n values: eight running sums (independent chains, so the
+ * additions overlap), combined in a fixed order: the same bits on every
+ * thread count */
+static inline double dot8(const double* a, const double* b, uint32_t n)
+{
+	double s[8] = { 0, 0, 0, 0, 0, 0, 0, 0 };
+	uint32_t t = 0;
+	for (; t + 8 <= n; t += 8)
+		for (int k = 0; k < 8; k++) s[k] += a[t + k] * b[t + k];
+	for (int k = 0; t < n; t++, k++) s[k] += a[t] * b[t];
+	return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+}
+
+/* The same with a in single precision (products and sums in double) */
+static inline double dot8(const float* a, const double* b, uint32_t n)
+{
+	double s[8] = { 0, 0, 0, 0, 0, 0, 0, 0 };
+	uint32_t t = 0;
+	for (; t + 8 <= n; t += 8)
+		for (int k = 0; k < 8; k++) s[k] += (double)a[t + k] * b[t + k];
+	for (int k = 0; t < n; t++, k++) s[k] += (double)a[t] * b[t];
+	return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+}
+
+/* y = A x over the pool */
+static void poolMatVec(float** Ra_A, const double* Ra_x, double* Ra_y, uint32_t n)
+{
+	struct xJob { float** A; const double* x; double* y; uint32_t n; } X = { Ra_A, Ra_x, Ra_y, n };
+	runRanges(n, [](int, uint32_t s, uint32_t e, void* Vp) {
+		xJob& J = *(xJob*)Vp;
+		for (uint32_t i = s; i < e; i++) J.y[i] = dot8(J.A[i], J.x, J.n);
+	}, &X);
+}
+
+double** powerMethod(double** Ra_A, double* Ra_eval, uint32_t n, int& N_k, double R_tol, double R_trace,
+	double R_prop)
+{
+	bool B_prop = N_k < 0;
+	uint32_t N_max = B_prop ? n : (uint32_t)std::min<int64_t>(N_k, n);
+	std::vector<double*> Xa_vec;
+	std::vector<double> Ra_x(n), Ra_y(n);
+	double R_total = 0.0;
+	__notice(1, "powerMethod", "Initial : trace(A) = %g\n", R_trace);
+	/* The passes read the matrix in single precision: each pass reads all
+	 * of it, so half the bytes is half the time, while the rounding (a
+	 * relative 6e-8) stays far below the tolerance of the iteration */
+	std::vector<float> Fa_store((size_t)n * n);
+	std::vector<float*> Fa_rows(n);
+	for (uint32_t i = 0; i < n; i++) {
+		Fa_rows[i] = Fa_store.data() + (size_t)i * n;
+		for (uint32_t t = 0; t < n; t++) Fa_rows[i][t] = (float)Ra_A[i][t];
+	}
+	float** Fa_A = Fa_rows.data();
+	for (uint32_t c = 0; c < N_max; c++) {
+		/* A fixed start that no eigenvector is orthogonal to in general: an
+		 * all-ones start never reaches eigenvectors orthogonal to it, such
+		 * as the contrast of two equal-sized populations */
+		for (uint32_t i = 0; i < n; i++) {
+			double R_f = (double)(i + 1) * 0.6180339887498949;
+			Ra_x[i] = 0.5 + (R_f - floor(R_f));
+		}
+		double R_lambda = 0.0, R_err = 0.0;
+		uint32_t N_pass = 0;
+		bool B_ok = false;
+		for (uint32_t p = 1; p <= 1000; p++) {
+			poolMatVec(Fa_A, Ra_x.data(), Ra_y.data(), n);
+			double R_m = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
+			for (uint32_t i = 0; i < n; i++) {
+				R_m = std::max(R_m, fabs(Ra_y[i]));
+				sxx += Ra_x[i] * Ra_x[i];
+				sxy += Ra_x[i] * Ra_y[i];
+				syy += Ra_y[i] * Ra_y[i];
+			}
+			R_lambda = sxy / sxx;
+			double R_r = syy / sxx - R_lambda * R_lambda;
+			R_err = sqrt(R_r > 0.0 ? R_r : 0.0);
+			/* A null vector (the remaining matrix is 0) ends the component */
+			if (R_m == 0.0) { N_pass = p; B_ok = true; break; }
+			for (uint32_t i = 0; i < n; i++) Ra_x[i] = Ra_y[i] / R_m;
+			if (p > 1 && R_err < R_tol) { N_pass = p - 1; B_ok = true; break; }
+			N_pass = p;
+		}
+		double R_pct = R_trace != 0.0 ? 100.0 * R_lambda / R_trace : KORVAN_NAN;
+		__notice(1, "powerMethod", "Iteration %d : (%s:%d) e.value=%g (%g%%), error=%g\n", (int)c + 1,
+			B_ok ? "OK" : "STOP", (int)N_pass, R_lambda, R_pct, R_err);
+		if (Ra_eval) Ra_eval[c] = R_lambda;
+		R_total += R_pct;
+		/* Unit length */
+		double R_nrm = 0.0;
+		for (uint32_t i = 0; i < n; i++) R_nrm += Ra_x[i] * Ra_x[i];
+		R_nrm = sqrt(R_nrm);
+		double* Ra_v = _sseVector(n);
+		for (uint32_t i = 0; i < n; i++) Ra_v[i] = R_nrm > 0.0 ? Ra_x[i] / R_nrm : 0.0;
+		Xa_vec.push_back(Ra_v);
+		/* Deflation A <- A - (A v) v' */
+		poolMatVec(Fa_A, Ra_v, Ra_y.data(), n);
+		struct xJob { float** A; const double* v; const double* s; uint32_t n; } X = { Fa_A, Ra_v, Ra_y.data(), n };
+		runRanges(n, [](int, uint32_t s, uint32_t e, void* Vp) {
+			xJob& J = *(xJob*)Vp;
+			for (uint32_t i = s; i < e; i++)
+				for (uint32_t t = 0; t < J.n; t++) J.A[i][t] = (float)((double)J.A[i][t] - J.v[t] * J.s[i]);
+		}, &X);
+		if (B_prop && R_total >= R_prop) break;
+	}
+	__notice(1, "powerMethod", "[%d] PCs explained [%g%%] of entire variance\n", (int)Xa_vec.size(), R_total);
+	N_k = (int)Xa_vec.size();
+	double** Ra_res = new double*[Xa_vec.size() ? Xa_vec.size() : 1];
+	for (size_t c = 0; c < Xa_vec.size(); c++) Ra_res[c] = Xa_vec[c];
+	return Ra_res;
+}
+
+/*
+ * The PCA sample set
+ */
+
+cPcaAnalysisV2::cPcaAnalysisV2(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cFamStrAnalysis* Cp_inpFamStr)
+	: cAnalysis(Cp_inpIO), Cp_anaPPP(Cp_inpPPP), Cp_anaFamStr(Cp_inpFamStr), N_pca(0), Ra_rel(NULL)
+{
+	if (!Cp_anaPPP) __halt("cPcaAnalysisV2", "SYSERR: PPP analysis required priorly!");
+	if (!Cp_anaFamStr) __halt_format("cPcaAnalysisV2", SYST_NULL_FAMSTRUCT);
+	_buildRows();
+}
+
+cPcaAnalysisV2::~cPcaAnalysisV2()
+{
+	if (Ra_rel) deallocMatrix(Ra_rel, N_pca, (void*)1);
+}
+
+static inline bool hasData(const xSample* Xp)
+{
+	return Xp && Xp->B_isMissing == 0 && Xp->N_idx >= 0;
+}
+
+static inline bool isFounderRec(const xSample* Xp)
+{
+	return !Xp->Xp_pat && !Xp->Xp_mat;
+}
+
+/* A PCA row of a sample's own genotypes */
+void cPcaAnalysisV2::_addDataRow(xSample* Xp)
+{
+	xPcaRow X_r;
+	X_r.N_kind = ROW_DATA;
+	X_r.N_idx = Xp->N_idx;
+	X_r.Ra_imp = NULL;
+	X_r.Xp_samp = Xp;
+	X_r.Xp_pat = X_r.Xp_mat = NULL;
+	Xa_rows.push_back(X_r);
+	Sa_FID.push_back(Xp->S_FIID);
+	Sa_IID.push_back(Xp->S_IID);
+}
+
+void cPcaAnalysisV2::_buildRows()
+{
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	/* --cor: the rows of the loaded matrix are the samples in data order */
+	if (OPTION()->isAssigned("cor")) {
+		for (xSample* Xp : Xa_s) {
+			_addDataRow(Xp);
+		}
+		N_pca = (uint32_t)Xa_rows.size();
+		printf("%d final founders found\n", (int)N_pca);
+		fflush(stdout);
+		return;
+	}
+
+	/* Rows to add to the founders */
+	uint32_t N_add = 0;
+	std::vector<const xNucFamily*> Xa_virt;
+	if (OPT_ENABLED(usemf)) {
+		N_add = (uint32_t)Cp_anaPPP->getMissingFounder().size();
+		__notice(1, "cPcaAnalysisV2", "%d missing parents by --usemf added to PC analysis due to missing parents\n",
+			(int)N_add);
+	} else if (!OPT_ENABLED(founderonly)) {
+		uint32_t N_unusable = 0;
+		for (auto& X_e : Cp_anaFamStr->getNucFamData()) {
+			const xNucFamily& X_nf = X_e.second;
+			/* A virtual sample stands for a founder parent without data */
+			bool B_absent = (X_nf.Xp_pat && isFounderRec(X_nf.Xp_pat) && !hasData(X_nf.Xp_pat)) ||
+				(X_nf.Xp_mat && isFounderRec(X_nf.Xp_mat) && !hasData(X_nf.Xp_mat));
+			if (!B_absent) continue;
+			bool B_kid = false;
+			for (xSample* Xp_c : X_nf.Xp_childs) if (hasData(Xp_c)) B_kid = true;
+			if (B_kid) Xa_virt.push_back(&X_nf);
+			else {
+				N_unusable++;
+				__notice(1, "cPcaAnalysisV2", "Nuclear family from [%s,%s] from family [%s] does not have nonmissing child\n",
+					X_nf.Xp_pat ? X_nf.Xp_pat->S_IID.c_str() : "", X_nf.Xp_mat ? X_nf.Xp_mat->S_IID.c_str() : "",
+					X_nf.Xp_mat ? X_nf.Xp_mat->S_FIID.c_str() : "");
+			}
+		}
+		N_add = (uint32_t)Xa_virt.size();
+		__notice(1, "cPcaAnalysisV2", "%d virtual samples added to PC analysis due to missing parents\n", (int)N_add);
+		if (N_unusable) __notice(1, "cPcaAnalysisV2", "%d unusable virtual samples found\n", (int)N_unusable);
+	}
+
+	/* Founders in data order */
+	for (xSample* Xp : Xa_s) {
+		if (!isFounderRec(Xp)) continue;
+		_addDataRow(Xp);
+	}
+	uint32_t N_f = (uint32_t)Xa_rows.size();
+	printf("%d final founders found\n", (int)(N_f + N_add));
+	fflush(stdout);
+	if (N_f != Cp_IO->sizeFounder())
+		__halt("cPcaAnalysisV2", "N_founder[%d] in cIO and re-counted number of parents[%d] is not match, maybe system bug?",
+			(int)Cp_IO->sizeFounder(), (int)N_f);
+
+	if (OPT_ENABLED(usemf)) {
+		double** Ra_imp = Cp_anaPPP->getImputedRows();
+		std::map<std::string, int32_t>& Xm_idx = Cp_anaPPP->getImputedIndex();
+		for (auto& X_m : Cp_anaPPP->getMissingFounder()) {
+			auto X_i = Xm_idx.find(X_m.first);
+			if (!Ra_imp || X_i == Xm_idx.end())
+				__halt("cPcaAnalysisV2", "SYSERR : Missing founder [%s] has no imputed genotypes", X_m.first.c_str());
+			xPcaRow X_r;
+			X_r.N_kind = ROW_IMPUTED;
+			X_r.N_idx = -1;
+			X_r.Ra_imp = Ra_imp[X_i->second];
+			X_r.Xp_samp = X_m.second;
+			X_r.Xp_pat = X_r.Xp_mat = NULL;
+			Xa_rows.push_back(X_r);
+			Sa_FID.push_back("MF");
+			Sa_IID.push_back(X_m.first);
+		}
+	}
+	for (const xNucFamily* Xp_nf : Xa_virt) {
+		xPcaRow X_r;
+		X_r.N_kind = ROW_VIRTUAL;
+		X_r.N_idx = -1;
+		X_r.Ra_imp = NULL;
+		X_r.Xp_samp = NULL;
+		X_r.Xp_pat = Xp_nf->Xp_pat;
+		X_r.Xp_mat = Xp_nf->Xp_mat;
+		X_r.Xa_kids = Xp_nf->Xp_childs;
+		for (xSample* Xp_c : Xp_nf->Xp_childs) if (hasData(Xp_c)) X_r.Na_kidIdx.push_back((uint32_t)Xp_c->N_idx);
+		Xa_rows.push_back(X_r);
+		Sa_FID.push_back("MF");
+		Sa_IID.push_back((X_r.Xp_pat ? X_r.Xp_pat->S_IID : std::string()) + "," +
+			(X_r.Xp_mat ? X_r.Xp_mat->S_IID : std::string()));
+	}
+	N_pca = (uint32_t)Xa_rows.size();
+	if (N_pca != N_f + N_add)
+		__halt("cPcaAnalysisV2", "N_finalFounder[%d] in cIO and re-counted number of founder-array-included[%d] is not match, maybe system bug?",
+			(int)(N_f + N_add), (int)N_pca);
+}
+
+/*
+ * Relatedness of the PCA rows: R = T' T / M over the usable variants, T the
+ * standardised values (variants x rows), built one block of variants at a
+ * time
+ */
+
+namespace {
+
+struct xRelCtx {
+	cIO*			Cp_IO;
+	uint32_t		N_n;		/* PCA rows */
+	uint32_t		N_cap;		/* variants per block */
+	const uint8_t*	Ba_mark;
+	const double*	Ra_p;
+	const double*	Ra_sd;
+	cVariantBlock*	Cp_blk;		/* genotype codes, null for dosages */
+	float**			Fa_dos;
+	std::vector<uint32_t>	Na_pos;	/* usable positions within the block */
+	uint32_t		N_v0;		/* first variant of the block */
+	double**		Ra_tile;	/* N_cap rows of N_n (padded) values */
+	double**		Ra_c;		/* n x n sums, lower triangle */
+	/* Row sources */
+	std::vector<int>			Na_kind;
+	std::vector<int32_t>		Na_idx;
+	std::vector<const double*>	Ra_imp;
+	std::vector<const std::vector<uint32_t>*>	Na_kids;
+};
+
+/* Standardised value of genotype x (missing: 0, the mean) */
+inline double stdValue(double x, double p, double sd)
+{
+	if (x == -9.0 || !(sd > 0.0)) return 0.0;
+	return (x - 2.0 * p) / sd;
+}
+
+/* Fills tile rows [s, e) (usable variants of the block) */
+void relFill(int N_thr, uint32_t s, uint32_t e, void* Vp)
+{
+	(void)N_thr;
+	xRelCtx& X = *(xRelCtx*)Vp;
+	for (uint32_t t = s; t < e; t++) {
+		uint32_t N_k = X.Na_pos[t], j = X.N_v0 + N_k;
+		double p = X.Ra_p[j], sd = X.Ra_sd[j];
+		double Ra_tab[256];
+		for (int g = 0; g < 256; g++) Ra_tab[g] = 0.0;
+		for (int g = 0; g < 3; g++) Ra_tab[g] = stdValue(g, p, sd);
+		const uint8_t* Na_g = X.Cp_blk ? X.Cp_blk->codes(N_k) : NULL;
+		double* Ra_out = X.Ra_tile[t];
+		for (uint32_t r = 0; r < X.N_n; r++) {
+			int32_t N_i = X.Na_idx[r];
+			switch (X.Na_kind[r]) {
+			case 0:
+				Ra_out[r] = Na_g ? Ra_tab[Na_g[N_i]] : stdValue(X.Fa_dos[N_i][j], p, sd);
+				break;
+			case 1:
+				Ra_out[r] = stdValue(X.Ra_imp[r][j], p, sd);
+				break;
+			default: {
+				/* Mean of the children's standardised values */
+				const std::vector<uint32_t>& Na_c = *X.Na_kids[r];
+				double R_s = 0.0;
+				for (uint32_t c : Na_c) R_s += Na_g ? Ra_tab[Na_g[c]] : stdValue(X.Fa_dos[c][j], p, sd);
+				Ra_out[r] = Na_c.empty() ? 0.0 : R_s / (double)Na_c.size();
+			}
+			}
+		}
+	}
+}
+
+/* Row of the lower triangle where a thread's share u of n starts: equal
+ * areas, so the threads do equal work */
+inline uint32_t triRow(uint32_t u, uint32_t n)
+{
+	if (u >= n) return n;
+	return (uint32_t)llround((double)n * sqrt((double)u / (double)n));
+}
+
+void relProduct(int N_thr, uint32_t s, uint32_t e, void* Vp)
+{
+	(void)N_thr;
+	xRelCtx& X = *(xRelCtx*)Vp;
+	uint32_t i0 = triRow(s, X.N_n), i1 = triRow(e, X.N_n);
+	if (i0 >= i1 || X.Na_pos.empty()) return;
+	xGemmArg A;
+	A.Ra_a = X.Ra_tile;
+	A.C_opA = 't';
+	A.Ra_b = X.Ra_tile;
+	A.C_opB = 'n';
+	A.N_m = X.N_n;
+	A.N_n = X.N_n;
+	A.N_k = (uint32_t)X.Na_pos.size();
+	A.Ra_c = X.Ra_c;
+	A.B_lower = true;
+	gemmRows(A, i0, i1);
+}
+
+} // namespace
+
+void cPcaAnalysisV2::_relatedness()
+{
+	uint32_t N_v = Cp_IO->sizeVariant(), n = N_pca;
+	const uint8_t* Ba_mark = Cp_anaPPP->getPPPmaskByte();
+	const double* Ra_p = Cp_anaPPP->getPPP();
+	const double* Ra_sd = Cp_anaPPP->getPPPsqrt();
+	if (!Ba_mark || !Ra_p || !Ra_sd)
+		__halt("cPcaAnalysisV2", "SYSERR: Standardised genotypes need the founder allele frequencies");
+	uint32_t M = 0;
+	for (uint32_t j = 0; j < N_v; j++) if (Ba_mark[j]) M++;
+	if (!M && !OPT_ENABLED(kinship)) {
+		OPTION()->assign("indep", "1", 1);
+		OPT_ENABLED(indep) = 1;
+	}
+	if (M < 10000) {
+		if (OPT_ENABLED(ibs))
+			LOGwarn("cPcaAnalysisV2", "Too small number of variants will be incorporated to IBS estimation, it is recommended to extend the range of --cormaf (%d variants included)\n", (int)M);
+		else if (!OPT_ENABLED(kinship))
+			LOGwarn("cPcaAnalysisV2", "Too small number of variants will be incorporated to empirical correlation estimation, it is recommended to extend the range of --cormaf (%d variants included)\n", (int)M);
+	}
+
+	xRelCtx X;
+	X.Cp_IO = Cp_IO;
+	X.N_n = n;
+	X.Ba_mark = Ba_mark;
+	X.Ra_p = Ra_p;
+	X.Ra_sd = Ra_sd;
+	X.Fa_dos = Cp_IO->getGenotype() ? NULL : Cp_IO->getDosage();
+	if (!Cp_IO->getGenotype() && !X.Fa_dos) __halt("cPcaAnalysisV2", "SYSERR: The dataset holds no genotypes");
+	for (xPcaRow& X_r : Xa_rows) {
+		X.Na_kind.push_back(X_r.N_kind == ROW_DATA ? 0 : X_r.N_kind == ROW_IMPUTED ? 1 : 2);
+		X.Na_idx.push_back(X_r.N_idx);
+		X.Ra_imp.push_back(X_r.Ra_imp);
+		X.Na_kids.push_back(&X_r.Na_kidIdx);
+	}
+	X.N_cap = std::max<uint32_t>(64, std::min<uint32_t>(1024, blockSizeFor(n, 8)));
+	size_t N_pad = ((size_t)n + 7) & ~(size_t)7;
+	X.Ra_tile = _sseEmptyMatrix(X.N_cap, (uint32_t)N_pad);
+	X.Ra_c = _sseEmptyMatrix(n, n);
+	X.Cp_blk = Cp_IO->getGenotype() ? new cVariantBlock(Cp_IO, X.N_cap) : NULL;
+	for (uint32_t N_b0 = 0; N_b0 < N_v; N_b0 += X.N_cap) {
+		uint32_t N_b = std::min(X.N_cap, N_v - N_b0);
+		X.Na_pos.clear();
+		for (uint32_t k = 0; k < N_b; k++) if (Ba_mark[N_b0 + k]) X.Na_pos.push_back(k);
+		if (X.Na_pos.empty()) continue;
+		X.N_v0 = N_b0;
+		if (X.Cp_blk) X.Cp_blk->load(N_b0, N_b);
+		runRanges((uint32_t)X.Na_pos.size(), relFill, &X);
+		runRanges(n, relProduct, &X);
+		__notice(0, "cPcaAnalysisV2", "%d/%d variants processed\r", (int)(N_b0 + N_b), (int)N_v);
+	}
+	delete X.Cp_blk;
+	deallocMatrix(X.Ra_tile, X.N_cap, (void*)1);
+	for (uint32_t i = 0; i < n; i++)
+		for (uint32_t j = 0; j <= i; j++) {
+			double R_v = M ? X.Ra_c[i][j] / (double)M : 0.0;
+			X.Ra_c[i][j] = R_v;
+			X.Ra_c[j][i] = R_v;
+		}
+	Ra_rel = X.Ra_c;
+}
+
+/*
+ * Scores of every sample
+ */
+
+void cPcaAnalysisV2::_fill(double** Ra_sc, double** Ra_mds, uint32_t N_k)
+{
+	typedef std::vector<double> vRow;
+	/* Scores by sample: rows of samples with data and scratch rows of
+	 * samples without, each a pair (PC, MDS) */
+	std::map<const xSample*, std::pair<vRow, vRow>> Xm_sc;
+	auto X_row = [&](uint32_t j) {
+		return std::make_pair(vRow(Ra_sc[j], Ra_sc[j] + N_k), vRow(Ra_mds[j], Ra_mds[j] + N_k));
+	};
+	/* A virtual sample with one parent in the data stands for the other one:
+	 * its scores are 2 v - p once that parent has scores p */
+	struct xDefer { const xSample* Xp_absent; const xSample* Xp_known; uint32_t N_row; };
+	std::vector<xDefer> Xa_defer;
+	uint32_t N_filled = 0;
+	for (uint32_t j = 0; j < N_pca; j++) {
+		xPcaRow& X_r = Xa_rows[j];
+		if (X_r.N_kind != ROW_VIRTUAL) {
+			Xm_sc[X_r.Xp_samp] = X_row(j);
+			if (hasData(X_r.Xp_samp)) N_filled++;
+			if (OPT_ENABLED(verbose))
+				__notice(0, "_stepFullPCmatrix", "%s [%d->%d] filled\n", X_r.Xp_samp->S_IID.c_str(), (int)j,
+					(int)X_r.Xp_samp->N_idx);
+			continue;
+		}
+		bool B_pat = hasData(X_r.Xp_pat), B_mat = hasData(X_r.Xp_mat);
+		if (!B_pat && !B_mat) {
+			for (xSample* Xp_c : X_r.Xa_kids) {
+				Xm_sc[Xp_c] = X_row(j);
+				if (hasData(Xp_c)) N_filled++;
+			}
+		} else
+			Xa_defer.push_back({ B_mat ? X_r.Xp_pat : X_r.Xp_mat, B_mat ? X_r.Xp_mat : X_r.Xp_pat, j });
+	}
+	__notice(1, "_stepFullPCmatrix", "Initial filling status [%d filled]\n", (int)N_filled);
+
+	/* Passes down the pedigree: a sample gets the mean of its parents' scores */
+	std::map<std::string, xSample>& Xm_reg = Cp_IO->getSampleReg();
+	for (int N_pass = 1;; N_pass++) {
+		uint32_t N_new = 0;
+		bool B_any = false;
+		for (xDefer& X_d : Xa_defer) {
+			if (!X_d.Xp_absent || Xm_sc.count(X_d.Xp_absent)) continue;
+			auto X_k = Xm_sc.find(X_d.Xp_known);
+			if (X_k == Xm_sc.end()) continue;
+			std::pair<vRow, vRow> X_v = X_row(X_d.N_row);
+			for (uint32_t c = 0; c < N_k; c++) {
+				X_v.first[c] = 2.0 * X_v.first[c] - X_k->second.first[c];
+				X_v.second[c] = 2.0 * X_v.second[c] - X_k->second.second[c];
+			}
+			Xm_sc[X_d.Xp_absent] = X_v;
+			B_any = true;
+		}
+		std::vector<const xSample*> Xa_new;
+		for (auto& X_e : Xm_reg) {
+			const xSample* Xp = &X_e.second;
+			if (!Xp->Xp_pat || !Xp->Xp_mat || Xm_sc.count(Xp)) continue;
+			auto X_f = Xm_sc.find(Xp->Xp_pat), X_m = Xm_sc.find(Xp->Xp_mat);
+			if (X_f == Xm_sc.end() || X_m == Xm_sc.end()) continue;
+			Xa_new.push_back(Xp);
+		}
+		/* Parents first, then their children in the next pass */
+		for (const xSample* Xp : Xa_new) {
+			const std::pair<vRow, vRow>& F = Xm_sc[Xp->Xp_pat];
+			const std::pair<vRow, vRow>& Mo = Xm_sc[Xp->Xp_mat];
+			std::pair<vRow, vRow> X_v{ vRow(N_k), vRow(N_k) };
+			for (uint32_t c = 0; c < N_k; c++) {
+				X_v.first[c] = (F.first[c] + Mo.first[c]) / 2.0;
+				X_v.second[c] = (F.second[c] + Mo.second[c]) / 2.0;
+			}
+			Xm_sc[Xp] = X_v;
+			if (OPT_ENABLED(verbose))
+				__notice(0, "_stepFullPCmatrix", " > %s filled [at %d]\n", Xp->S_IID.c_str(), (int)Xp->N_idx);
+			if (hasData(Xp)) N_new++;
+		}
+		if (Xa_new.empty() && !B_any) break;
+		__notice(1, "_stepFullPCmatrix", "Filling loop %d\n", N_pass);
+		__notice(1, "_stepFullPCmatrix", "%d filled\n", (int)N_new);
+	}
+
+	/* The score rows of the samples in data order (NaN: no score) */
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	for (size_t i = 0; i < Xa_s.size(); i++) {
+		auto X_e = Xm_sc.find(Xa_s[i]);
+		for (uint32_t c = 0; c < N_k; c++) {
+			Ra_sc[N_pca + i][c] = X_e == Xm_sc.end() ? KORVAN_NAN : X_e->second.first[c];
+			Ra_mds[N_pca + i][c] = X_e == Xm_sc.end() ? KORVAN_NAN : X_e->second.second[c];
+		}
+	}
+}
+
+static void writeScores(cIO* Cp_IO, const char* S_name, const char* S_col, double** Ra_sc, uint32_t N_k)
+{
+	cExporter* Cp_e = cExporter::summon(S_name);
+	Cp_e->put("FID\tIID");
+	for (uint32_t c = 1; c <= N_k; c++) Cp_e->fmt("\t%s%d", S_col, (int)c);
+	Cp_e->put("\n");
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	for (size_t i = 0; i < Xa_s.size(); i++) {
+		Cp_e->fmt("%s\t%s", Xa_s[i]->S_FIID.c_str(), Xa_s[i]->S_IID.c_str());
+		for (uint32_t c = 0; c < N_k; c++) {
+			if (std::isnan(Ra_sc[i][c])) Cp_e->put("\tNA");
+			else Cp_e->fmt("\t%g", Ra_sc[i][c]);
+		}
+		Cp_e->put("\n");
+	}
+	delete Cp_e;
+}
 
 void cPcaAnalysisV2::run()
 {
-	haltUnavailable("cPcaAnalysisV2::run", { "pca", "mds" });
+	/* Estimators the PCA rows cannot feed */
+	if (OPT_ENABLED(medcor)) __halt_format("cPcaAnalysisV2", CANT_EXCL_OPT, "--pca", "--medcor");
+	if (OPT_ENABLED(ktau)) __halt_format("cPcaAnalysisV2", CANT_EXCL_OPT, "--pca", "--ktau");
+	if (!OPTION()->isAssigned("npc")) {
+		OPTION()->assign("npc", "5", 1);
+		OPT_NUMBER(npc) = 5;
+	}
+	int N_k = OPT_NUMBER(npc);
+	if (N_k < 1) __halt("cPcaAnalysisV2", "Invalid --npc value [%d], at least one component is needed", N_k);
+	bool B_prop = OPTION()->isAssigned("proppc");
+	double R_prop = B_prop ? OPT_REAL(proppc) : KORVAN_NAN;
+	if (B_prop && !(R_prop > 0.0 && R_prop <= 1.0))
+		__halt("cPcaAnalysisV2", "Invalid --proppc value [%g], must be a proportion in (0,1]", R_prop);
+
+	cTimer C_t;
+	C_t.start();
+	__notice(1, "cPcaAnalysisV2", "[STEP1] Correlation calculation...\n");
+	uint32_t n = N_pca;
+	if (OPTION()->isAssigned("cor")) {
+		cAnalysis* Cp_cor = getCorrelation(Cp_IO);
+		cCorrAnalysis* Cp_c = dynamic_cast<cCorrAnalysis*>(Cp_cor);
+		if (Cp_c && Cp_c->size() != n)
+			__halt("cPcaAnalysisV2", "SYSERR : Relatedness matrix size [%d] does not match the sample size [%d]",
+				(int)Cp_c->size(), (int)n);
+		double** Ra_sh = getFullCorMat(Cp_cor);
+		__notice(1, "cPcaAnalysisV2", "Use previously computed correlation 'as is'\n");
+		/* A copy: the shared matrix is read by later analyses */
+		Ra_rel = _sseMatrix(n, n);
+		for (uint32_t i = 0; i < n; i++) memcpy(Ra_rel[i], Ra_sh[i], sizeof(double) * n);
+	} else
+		_relatedness();
+	__notice(1, "cPcaAnalysisV2", "%s taken\n", C_t.getReadable());
+	if (OPT_ENABLED(verbose)) exportMatrix("fcv", Ra_rel, n, n);
+
+	double R_trace = 0.0;
+	for (uint32_t i = 0; i < n; i++) R_trace += Ra_rel[i][i];
+	if (R_trace == 0.0) __halt("cPcaAnalysisV2", "Cannot proceed anymore : Sample relatedness is complete wrong!");
+	if ((uint32_t)N_k > n) {
+		__notice(1, "cPcaAnalysisV2", "# of PC adjusted from %d to %d by # of pca-included sample size\n", N_k, (int)n);
+		N_k = (int)n;
+	}
+
+	/* Eigenpairs: k unit eigenvectors as rows, their eigenvalues */
+	double** Ra_ev = NULL;
+	std::vector<double> Ra_eval(n, 0.0);
+	C_t.start();
+	if (OPT_ENABLED(fullpca)) {
+		double** Ra_low = _sseSymMat(n);
+		for (uint32_t i = 0; i < n; i++) memcpy(Ra_low[i], Ra_rel[i], sizeof(double) * (i + 1));
+		double** Ra_V = NULL;
+		double* Ra_e = EIGENDECOMPOSITION(Ra_low, (int)n, &Ra_V, 0, 0);
+		deallocMatrix(Ra_low, n, (void*)1);
+		if (OPT_ENABLED(verbose)) {
+			cExporter* Cp_e = cExporter::summon("pp2");
+			Cp_e->put("IDX\tEIGENVALUE\n");
+			for (uint32_t i = 0; i < n; i++) Cp_e->fmt("%d\t%g\n", (int)i + 1, Ra_e[i]);
+			delete Cp_e;
+		}
+		if (B_prop) {
+			/* As few components as reach the proportion of the trace */
+			double R_s = 0.0;
+			N_k = 0;
+			while ((uint32_t)N_k < n && R_s < R_prop * R_trace) R_s += Ra_e[N_k++];
+			if (!N_k) N_k = 1;
+		}
+		for (int c = 0; c < N_k; c++) Ra_eval[c] = Ra_e[c];
+		Ra_ev = new double*[N_k];
+		for (int c = 0; c < N_k; c++) Ra_ev[c] = _sseVector(n, Ra_V[c]);
+		deallocMatrix(Ra_V, n, (void*)1);
+		free(Ra_e);
+	} else {
+		int N_ask = B_prop ? -1 : N_k;
+		Ra_ev = powerMethod(Ra_rel, Ra_eval.data(), n, N_ask, 1e-4, R_trace, B_prop ? 100.0 * R_prop : KORVAN_NAN);
+		N_k = N_ask;
+		if (OPT_ENABLED(verbose)) exportMatrix("fev", Ra_ev, (uint32_t)N_k, n);
+	}
+	__notice(1, "cPcaAnalysisV2", "%s taken\n", C_t.getReadable());
+	uint32_t k = (uint32_t)N_k;
+
+	/* Scores R v of the PCA rows, then (rows n..) of every sample */
+	C_t.start();
+	__notice(1, "cPcaAnalysisV2", "[STEP6] PC score calculation...");
+	uint32_t N_s = Cp_IO->sizeSample();
+	double** Ra_sc = _sseEmptyMatrix(n + N_s, k ? k : 1);
+	double** Ra_mds = _sseEmptyMatrix(n + N_s, k ? k : 1);
+	struct xJob { double** R; double** V; double** S; uint32_t n, k; } X_j = { Ra_rel, Ra_ev, Ra_sc, n, k };
+	runRanges(n, [](int, uint32_t s, uint32_t e, void* Vp) {
+		xJob& J = *(xJob*)Vp;
+		for (uint32_t i = s; i < e; i++)
+			for (uint32_t c = 0; c < J.k; c++) J.S[i][c] = dot8(J.R[i], J.V[c], J.n);
+	}, &X_j);
+	/* Principal coordinates of the relatedness as a Gram matrix */
+	for (uint32_t i = 0; i < n; i++)
+		for (uint32_t c = 0; c < k; c++)
+			Ra_mds[i][c] = sqrt(Ra_eval[c] > 0.0 ? Ra_eval[c] : 0.0) * Ra_ev[c][i];
+	__notice(1, "cPcaAnalysisV2", "%s taken\n", C_t.getReadable());
+	if (OPT_ENABLED(verbose)) {
+		__notice(1, "cPcaAnalysisV2", "Export PC score by --verbose\n");
+		cExporter* Cp_e = cExporter::summon("pca");
+		Cp_e->put("FID\tIID");
+		for (uint32_t c = 1; c <= k; c++) Cp_e->fmt("\tPC%d", (int)c);
+		Cp_e->put("\n");
+		for (uint32_t i = 0; i < n; i++) {
+			Cp_e->fmt("%s\t%s", Sa_FID[i].c_str(), Sa_IID[i].c_str());
+			for (uint32_t c = 0; c < k; c++) Cp_e->fmt("\t%g", Ra_sc[i][c]);
+			Cp_e->put("\n");
+		}
+		delete Cp_e;
+	}
+
+	_fill(Ra_sc, Ra_mds, k);
+	writeScores(Cp_IO, "pca.res", "PC", Ra_sc + n, k);
+	if (OPT_ENABLED(mds)) writeScores(Cp_IO, "mds.res", "MDS", Ra_mds + n, k);
+
+	/* --pc2cov: the scores become covariates PC1..PCk, missing where a
+	 * sample has none */
+	if (OPT_ENABLED(pc2cov)) {
+		std::vector<std::string> Sa_names;
+		std::vector<double*> Ra_rows;
+		for (uint32_t c = 0; c < k; c++) {
+			char S_n[32];
+			snprintf(S_n, sizeof(S_n), "PC%d", (int)c + 1);
+			Sa_names.push_back(S_n);
+			double* Ra_r = _sseVector(N_s ? N_s : 1);
+			for (uint32_t i = 0; i < N_s; i++)
+				Ra_r[i] = std::isnan(Ra_sc[n + i][c]) ? KORVAN_NA_REAL : Ra_sc[n + i][c];
+			Ra_rows.push_back(Ra_r);
+		}
+		Cp_IO->appendCovariates(Sa_names, Ra_rows);
+	}
+	deallocMatrix(Ra_sc, n + N_s, (void*)1);
+	deallocMatrix(Ra_mds, n + N_s, (void*)1);
+	deallocMatrix(Ra_ev, k, (void*)1);
 }
 
 } // namespace PRAXEL

@@ -1,28 +1,83 @@
-// Principal components and multidimensional scaling of the relatedness
-// (--pca, --mds).
+// Principal components of the sample relatedness of a dataset with
+// families (--pca, --mds, --npc, --proppc, --fullpca, --pc2cov).
 //
-// Not available in this version: the classes keep their names and
-// constructors so that the dispatcher reaches them, and run() stops with
-// the not-available error naming the option that asked.  The analysis
-// replaces this header and analyses/pca.cpp.
+// The components are found among the PCA samples: the founders, with
+// --usemf the missing founders (their imputed rows), and otherwise one
+// virtual sample for each nuclear family whose founder parent has no
+// genotype data (the mean of the children's standardised genotypes).  Their
+// relatedness R (mean over the usable variants of the products of the
+// standardised genotypes, missing values at the mean) is built in blocks of
+// variants as tile products on the pool; --cor takes the shared loaded
+// matrix instead (copied: the shared matrix is never written).  Without
+// --fullpca the leading components come from power iteration with
+// deflation, with it from the pooled eigensolver.  Scores are R v; samples
+// without a PCA row get the mean of their parents' scores down the
+// pedigree.  Writes "pca.res" (and "mds.res", principal coordinates
+// sqrt(lambda) v), and with --pc2cov appends the scores as covariates
+// "PC1".. (missing code where a sample has none).
+//
+// Cost: n^2 x usable variants / 2 multiply-adds for R, n^2 per power pass
+// (or the full decomposition), n^2 k for the scores; memory n^2 doubles and
+// one n x block tile.  Results do not depend on the thread count.
 #ifndef KORVAN_ANALYSES_PCA_H
 #define KORVAN_ANALYSES_PCA_H
 
 #include "global/analysis.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace PRAXEL {
 
 class cPPPAnalysisV2;
 class cFamStrAnalysis;
+struct xSample;
+
+/* Leading eigenpairs of the symmetric n x n matrix A (full rows, left
+ * unchanged: the passes and the deflation work on a single-precision copy)
+ * by power iteration from a fixed start vector: a component
+ * is accepted from its second pass on when |A x - lambda x| / |x| < R_tol,
+ * or after 1000 passes.  N_k components are computed; with N_k -1 and a
+ * proportion threshold R_prop (in percent), components are computed until
+ * their eigenvalues sum to R_prop percent of R_trace (at most n), and N_k
+ * returns the count.  Eigenvalues go to Ra_eval (may be null, n values).
+ * Returns new N_k x n rows (deallocMatrix with a non-null flag) holding
+ * unit eigenvectors */
+double**	powerMethod(double** Ra_A, double* Ra_eval, uint32_t N_sz, int& N_k, double R_tol,
+				double R_trace, double R_prop);
 
 class cPcaAnalysisV2 : public cAnalysis
 {
+	/* Where a PCA row's values come from */
+	enum { ROW_DATA, ROW_IMPUTED, ROW_VIRTUAL };
+	struct xPcaRow {
+		int						N_kind;
+		int32_t					N_idx;		/* data row (ROW_DATA) */
+		const double*			Ra_imp;		/* imputed genotypes (ROW_IMPUTED) */
+		xSample*				Xp_samp;	/* the founder or missing founder */
+		xSample*				Xp_pat;		/* parents of a virtual sample */
+		xSample*				Xp_mat;
+		std::vector<xSample*>	Xa_kids;	/* its children */
+		std::vector<uint32_t>	Na_kidIdx;	/* data rows of those with data */
+	};
+
 	cPPPAnalysisV2*	Cp_anaPPP;
 	cFamStrAnalysis*	Cp_anaFamStr;
+	std::vector<xPcaRow>	Xa_rows;
+	std::vector<std::string>	Sa_FID, Sa_IID;
+	uint32_t		N_pca;
+	double**		Ra_rel;		/* n x n relatedness of the PCA rows, own copy */
+
+	void		_addDataRow(xSample* Xp);
+	void		_buildRows();
+	void		_relatedness();
+	void		_fill(double** Ra_sc, double** Ra_mds, uint32_t N_k);
 public:
 	cPcaAnalysisV2(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cFamStrAnalysis* Cp_inpFamStr);
-	~cPcaAnalysisV2() {}
+	~cPcaAnalysisV2();
 	void	run();
+	uint32_t	size() const { return N_pca; }
 };
 
 } // namespace PRAXEL

@@ -291,3 +291,34 @@ double** imputerGetGeno(void* Cp_impute)
 }
 
 } // namespace PRAXEL
+
+namespace PRAXEL {
+
+void cIO::appendCovariates(const std::vector<std::string>& Sa_names, std::vector<double*>& Ra_rows)
+{
+	if (Sa_names.size() != Ra_rows.size())
+		__halt("chgCovInfo", "SYSERR : New covariates size[%d] should be equal to requested covariates size[%d]",
+			(int)Ra_rows.size(), (int)Sa_names.size());
+	uint32_t N_new = N_covar + (uint32_t)Ra_rows.size();
+	/* The rows move into a longer pointer array; the GxE rows point at the
+	 * same row buffers, so they stay valid */
+	double** Ra_new = new double*[N_new ? N_new : 1];
+	for (uint32_t k = 0; k < N_covar; k++) Ra_new[k] = Ra_cov[k];
+	for (size_t k = 0; k < Ra_rows.size(); k++) {
+		Ra_new[N_covar + k] = Ra_rows[k];
+		_xCovar X_c;
+		X_c.N_type = 1;
+		X_c.S_name = Sa_names[k];
+		X_c.N_rowIdx = (int32_t)(N_covar + k);
+		Xa_covInfo.push_back(X_c);
+	}
+	delete[] Ra_cov;
+	Ra_cov = Ra_new;
+	N_covar = N_new;
+	Ra_rows.clear();
+	if (Xa_covInfo.size() != N_covar)
+		__halt("chgCovInfo", "SYSERR : New covariates size[%d] should be equal to requested covariates size[%d]",
+			(int)Xa_covInfo.size(), (int)N_covar);
+}
+
+} // namespace PRAXEL

@@ -100,7 +100,9 @@ void cIO::_prepPhenotypes()
 		if (N_pheno)
 			for (uint32_t i = 0; i < N_sample; i++)
 				Ra_pheno[0][i] = B_1case ? (double)(rand() % 2) : (double)(rand() % 2 + 1);
-	} else if (OPTION()->isAssigned("randpheno")) {
+	} else if (OPTION()->isAssigned("randpheno") &&
+		!(!strcmp(getFormat(), "sim.fam") && OPTION()->isAssigned("nsig") && OPT_NUMBER(nsig) > 0)) {
+		/* (the pedigree simulator's --nsig traits are the phenotypes) */
 		int N_k = OPT_NUMBER(randpheno);
 		__notice(1, "_finalize", "Generate [%d] random continuous phenotype...\n", N_k);
 		N_pheno = (uint32_t)(N_k > 0 ? N_k : 0);

@@ -62,29 +62,44 @@ cIO* qzInitDataImpl()
 		{ "tped", FT_TPED }, { "vcf", FT_VCF }, { "bcf", FT_BCF }, { "dosage", FT_DOSAGE },
 		{ "expression", FT_EXPR }, { "meta", FT_META },
 	};
-	if (OPTION()->isAssigned("simtrio") && OPT_ENABLED(simtrio))
-		__halt_format("qzInitData", NULL_FEATURE, "--simtrio");
+	/* --sim: its value names the template (trio, extended) */
+	if (OPTION()->isAssigned("sim")) {
+		if (OPTION()->isAssigned("trio") || OPTION()->isAssigned("extfam"))
+			__halt("qzInitData", "Mutually exclusive options detected, use \"--sim (no argument) / indep / trio / extended\" instead of --extfam / --trio");
+		const char* S_v = OPT_STRING(sim) ? OPT_STRING(sim) : "indep";
+		if (!strcmp(S_v, "trio")) {
+			OPTION()->assign("trio", "1", 1);
+			OPT_ENABLED(trio) = 1;
+		} else if (!strcmp(S_v, "extended")) {
+			OPTION()->assign("extfam", "1", 1);
+			OPT_ENABLED(extfam) = 1;
+		} else if (strcmp(S_v, "indep"))
+			__halt("qzInitData", "Value of --sim must be one of (no argument) / indep / trio / extended");
+	}
 	/* The explore shell comes with a later stage: refused before anything
 	 * is read */
 	static const char* Sa_later[] = { "explore" };
 	bool B_input = false;
 	for (auto& X_in : Xa_input) if (OPTION()->isAssigned(X_in.S_opt)) B_input = true;
+	if (OPTION()->isAssigned("simtrio") && OPT_ENABLED(simtrio)) B_input = true;
 	if (B_input) for (const char* S : Sa_later) refuseExport(S);
 	/* Two exports that would write the same file are refused before
 	 * anything is read */
 	if (B_input) checkExportClash();
 	cIO* Cp_IO = NULL;
+	/* --simtrio: the simulated trios (the simulation reader tells them
+	 * from pedigrees by the option) */
+	bool B_trio = OPTION()->isAssigned("simtrio") && OPT_ENABLED(simtrio);
+	if (B_trio) Cp_IO = cIO::summon(FT_SIMFAM, NULL, 0);
 	for (auto& X_in : Xa_input) {
+		if (Cp_IO) break;
 		if (!OPTION()->isAssigned(X_in.S_opt)) continue;
-		if (X_in.X_type == FT_SIMFAM || X_in.X_type == FT_META) {
-			/* Readers of these inputs come with their own stage */
-			std::string S_name = std::string("--") + X_in.S_opt;
-			__halt_format("qzInitData", NULL_FEATURE, S_name.c_str());
-		}
-		const char* S_path = X_in.X_type == FT_BED ? OPT_STRING(bed) : X_in.X_type == FT_PED ? OPT_STRING(ped) :
+		const char* S_path = X_in.X_type == FT_SIMFAM ? (OPTION()->isAssigned("fam") ? OPT_STRING(fam) : NULL) :
+			X_in.X_type == FT_BED ? OPT_STRING(bed) : X_in.X_type == FT_PED ? OPT_STRING(ped) :
 			X_in.X_type == FT_LGEN ? OPT_STRING(lgen) : X_in.X_type == FT_TPED ? OPT_STRING(tped) :
 			X_in.X_type == FT_VCF ? OPT_STRING(vcf) : X_in.X_type == FT_DOSAGE ? OPT_STRING(dosage) :
-			X_in.X_type == FT_EXPR ? OPT_STRING(expression) : OPT_STRING(bcf);
+			X_in.X_type == FT_EXPR ? OPT_STRING(expression) : X_in.X_type == FT_META ? OPT_STRING(meta) :
+			OPT_STRING(bcf);
 		Cp_IO = cIO::summon(X_in.X_type, S_path, 0);
 		break;
 	}

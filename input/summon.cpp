@@ -3,9 +3,12 @@
 // depend on them.
 #include "global/io.h"
 #include "global/common.h"
+#include "global/option.h"
 #include "input/plink.h"
 #include "input/vcf.h"
 #include "input/dosage.h"
+#include "input/sim.h"
+#include "global/analysis.h"
 
 namespace PRAXEL {
 
@@ -16,9 +19,17 @@ cIO* cIO::summon(_xFileType X_type, const char* S_path, char B_flag)
 		return new cPlinkIO(S_path, X_type, B_flag);
 	case FT_VCF:	return new cVcfIO(S_path, B_flag);
 	case FT_DOSAGE: case FT_EXPR:	return new cDosageIO(S_path, B_flag);
-	/* Readers of these kinds come with their own stage */
-	case FT_SIMFAM:	__halt_format("summon", NULL_FEATURE, "--sim");
-	case FT_META:	__halt_format("summon", NULL_FEATURE, "--meta");
+	case FT_SIMFAM:
+		/* --simtrio: unrelated trios, --nsim of them with --szvar variants */
+		if (OPTION()->isAssigned("simtrio") && OPT_ENABLED(simtrio)) {
+			OPTION()->assertOption("nsim");
+			OPTION()->assertOption("szvar");
+			return new cSimTrioIO((uint32_t)(OPT_NUMBER(nsim) > 0 ? OPT_NUMBER(nsim) : 0),
+				(uint32_t)(OPT_NUMBER(szvar) > 0 ? OPT_NUMBER(szvar) : 0));
+		}
+		return new cSimFamIO(S_path, B_flag);
+	/* the meta-analysis combines result files (analyses/meta.cpp) */
+	case FT_META:	return newMetaIO(S_path, B_flag);
 	default:
 		__halt("summon", "SYSERR : Invalid format requested to make I/O object");
 	}

@@ -420,6 +420,10 @@ public:
 	float**		getDosage() { return Fa_dosage; }
 	double**	getCovariates() { return N_covar ? Ra_cov : NULL; }
 	std::vector<xVariant>&			getVariant() { return Xa_vrt; }
+	/* Whether the chromosome selection keeps chromosome code N_chr */
+	bool	isChrSelected(int N_chr) const {
+		return N_chr >= 1 && N_chr <= (int)Ba_chrSel.size() && Ba_chrSel[N_chr - 1];
+	}
 	std::vector<xSample*>&			getSample() { return Xa_sample; }
 	std::map<std::string, xFamily>&	getFamilyData() { return Xm_family; }
 	std::map<std::string, xSample>&	getSampleReg() { return Xm_sampleReg; }
@@ -485,6 +489,9 @@ public:
 	std::vector<std::string>&	getPopGroups() { return Sa_popGroups; }
 	uint32_t	sizeSampVarSample() const { return N_sampVarSample; }
 	const std::vector<uint32_t>&	getGxEidx() const { return Ia_gxeIdx; }
+	/* Appends real-valued covariates named Sa_names, one aligned row of
+	 * sizeSample() values each (-9 missing); the dataset takes the rows */
+	void		appendCovariates(const std::vector<std::string>& Sa_names, std::vector<double*>& Ra_rows);
 	/* ---- end of the accessors' block ---- */
 };
 

@@ -1,0 +1,660 @@
+// Kernel tests of the gene-level analysis: SKAT (--skat), SKAT-O (--skato)
+// on a continuous phenotype, the family rare-variant method RODVEL
+// (--rodvel, the score-covariance form of SKAT-O) with its variant
+// summaries (--makerodvel), and its X-chromosome form RODVELX (--rodvelx).
+//
+// Every SKAT-O route is solved in variant space (analyses/skat.h): the
+// continuous route takes t = G_w' P y and M = G_w' P G_w, with P G_w formed
+// by adding the rows of P for the non-zero genotypes only (rare variants
+// have few carriers, so a gene costs about N times its non-zero genotypes);
+// the score-covariance route takes t = W u / sqrt(s) and M = W J W, J the
+// genotype covariance.  Nothing of sample-space size is formed per gene.
+//
+// The multi-phenotype forms (--mfhom, --mfhet) need the multi-phenotype
+// set-up of the gene-level analysis, which this version does not build:
+// they stop with the not-available error.
+//
+// Runs on the main thread, after the gene-level set-up, with the products
+// P G_w and Phi^-1 G split by samples over the worker pool (the table is the
+// same for every thread count); the state lives in xKernelState, owned by
+// the analysis object.
+#include "analyses/gstest.h"
+#include "analyses/emai.h"
+#include "analyses/skat.h"
+#include "global/common.h"
+#include "global/io.h"
+#include "global/io_block.h"
+#include "global/option.h"
+#include "global/worker.h"
+#include "output/exporter.h"
+#include "utils/davies.h"
+#include "utils/eigen.h"
+#include "utils/filesafe.h"
+#include "utils/memmgr.h"
+#include "utils/pvalue.h"
+#include "utils/stat.h"
+#include "utils/thrprod.h"
+#include "utils/util.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace PRAXEL {
+
+/* State of the kernel tests for one run */
+struct xKernelState {
+	bool		B_skat, B_skato, B_rodvel, B_rodvelx, B_makerodvel;
+	bool		B_cont;				/* continuous SKAT-O route */
+	double*		Ra_rho;				/* the rho grid */
+	uint32_t	N_rho;
+	cExporter*	Cp_fail;			/* "gene.fail.lst", opened on first use */
+	/* RODVELX, gene-independent parts */
+	uint32_t	N_div;
+	std::vector<double>	Ra_div;			/* division values */
+	std::vector<double>	Ra_w;			/* sex weights, N */
+	std::vector<double>	Ra_phiInvW;		/* Phi^-1 w, N */
+	double		R_invWPhiW;
+	std::vector<uint32_t>	Na_founder;	/* founder positions */
+	std::vector<double>	Ra_freqW;		/* frequency weights (founders or N) */
+	double		R_freqNorm;
+	std::vector<double>	Ra_r;			/* n_d x N: y_k' (I - w (w'Phi^-1) / w'Phi^-1 w) */
+	std::vector<double>	Ra_s;			/* s_k = sqrt(1 / q_k) */
+	std::vector<double>	Ra_v;			/* n_d x n_d: (y_a' S y_b) s_a s_b */
+	/* The current gene's columns: SKAT (or RODVELX), SKAT-O and summaries */
+	std::string	S_cols, S_colsO;
+	xKernelState() : B_skat(false), B_skato(false), B_rodvel(false), B_rodvelx(false),
+		B_makerodvel(false), B_cont(false), Ra_rho(NULL), N_rho(0), Cp_fail(NULL), N_div(0),
+		R_invWPhiW(0), R_freqNorm(0) {}
+	~xKernelState() {
+		free(Ra_rho);
+		delete Cp_fail;
+	}
+};
+
+namespace {
+
+const char* const S_fnK = "cGSTestAnalysis";
+
+void putNumK(std::string& S, double v)
+{
+	if (std::isfinite(v)) appendf(S, "\t%g", v);
+	else S += "\tNA";
+}
+
+/* y = A x for the N x N row-major A (rows of a symmetric A read as columns) */
+void symTimes(const std::vector<double>& Ra_A, uint32_t N, const double* Ra_x, double* Ra_y)
+{
+	for (uint32_t i = 0; i < N; i++) {
+		const double* r = Ra_A.data() + (size_t)i * N;
+		double s = 0;
+		for (uint32_t j = 0; j < N; j++) s += r[j] * Ra_x[j];
+		Ra_y[i] = s;
+	}
+}
+
+/* Shared data of the pooled product below; the distributor reads the
+ * leading record (the sample range to split in Na_dim[0][0]) */
+struct xRowsJob {
+	xThrMatJob		X_mat;
+	const double*	Ra_A;
+	double*			Ra_B;
+	uint32_t		N;
+	/* the non-zero entries of X by sample: sample Na_row[k] carries the
+	 * entries Na_ent[k] .. Na_ent[k + 1] - 1 of (variant, value) */
+	std::vector<uint32_t>	Na_row, Na_ent, Na_var;
+	std::vector<double>		Ra_val;
+};
+
+/* Columns [i0, i1) of every row of B: each sample's row of A is read once
+ * for all the variants it carries; each thread adds the same terms in the
+ * same order (samples ascending) to its own elements, so B does not
+ * depend on the split */
+int thrRowsTimes(int, void* Vp_shared, void* Vp_data, void*)
+{
+	const xRowsJob& X = *(const xRowsJob*)Vp_shared;
+	const xThrRowBlock& B = *(const xThrRowBlock*)Vp_data;
+	uint32_t N = X.N, i0 = B.N_start, i1 = B.N_end;
+	for (size_t k = 0; k < X.Na_row.size(); k++) {
+		const double* a = X.Ra_A + (size_t)X.Na_row[k] * N;
+		for (uint32_t e = X.Na_ent[k]; e < X.Na_ent[k + 1]; e++) {
+			double g = X.Ra_val[e];
+			double* b = X.Ra_B + (size_t)X.Na_var[e] * N;
+			for (uint32_t i = i0; i < i1; i++) b[i] += g * a[i];
+		}
+	}
+	return 0;
+}
+
+/* B = A X' for the symmetric N x N row-major A and the m x N rows X: row u
+ * of B is the sum of the rows of A at the non-zero entries of x_u, so the
+ * cost is N times the samples that carry some variant (rare variants have
+ * few carriers); the samples are split over the worker pool (a null A
+ * stands for the identity) */
+void symTimesRows(const double* Ra_A, uint32_t N, const double* Ra_X, uint32_t m, std::vector<double>& Ra_B)
+{
+	Ra_B.assign((size_t)m * N, 0.0);
+	if (!Ra_A) {
+		std::memcpy(Ra_B.data(), Ra_X, sizeof(double) * (size_t)m * N);
+		return;
+	}
+	xRowsJob X;
+	std::memset(&X.X_mat, 0, sizeof(X.X_mat));
+	X.X_mat.Na_dim[0][0] = N;
+	X.Ra_A = Ra_A;
+	X.Ra_B = Ra_B.data();
+	X.N = N;
+	X.Na_ent.push_back(0);
+	for (uint32_t j = 0; j < N; j++) {
+		bool B_any = false;
+		for (uint32_t u = 0; u < m; u++) {
+			double g = Ra_X[(size_t)u * N + j];
+			if (g == 0) continue;
+			X.Na_var.push_back(u);
+			X.Ra_val.push_back(g);
+			B_any = true;
+		}
+		if (B_any) {
+			X.Na_row.push_back(j);
+			X.Na_ent.push_back((uint32_t)X.Na_var.size());
+		}
+	}
+	WORKER()->run(thrRowsTimes, forAllRow_array_equal, &X, NULL, sizeof(xThrRowBlock));
+}
+
+/* Row covariance (divisor N - 1) of the m x N rows X, full m x m rows */
+double** rowCov(const double* Ra_X, uint32_t m, uint32_t N)
+{
+	std::vector<double> Ra_mean(m, 0.0);
+	for (uint32_t u = 0; u < m; u++) {
+		const double* x = Ra_X + (size_t)u * N;
+		double s = 0;
+		for (uint32_t j = 0; j < N; j++) s += x[j];
+		Ra_mean[u] = s / N;
+	}
+	double** C = _sseMatrix(m, m);
+	for (uint32_t u = 0; u < m; u++)
+		for (uint32_t v = 0; v <= u; v++) {
+			const double* a = Ra_X + (size_t)u * N;
+			const double* b = Ra_X + (size_t)v * N;
+			double s = 0;
+			for (uint32_t j = 0; j < N; j++) s += (a[j] - Ra_mean[u]) * (b[j] - Ra_mean[v]);
+			C[u][v] = C[v][u] = s / (double)(N - 1);
+		}
+	return C;
+}
+
+/* Descending eigenvalues of the full symmetric m x m rows (new aligned) */
+double* symEigen(double** Ra_C, uint32_t m)
+{
+	double** S = _sseSymMat(m);
+	for (uint32_t u = 0; u < m; u++)
+		for (uint32_t v = 0; v <= u; v++) S[u][v] = Ra_C[u][v];
+	double* e = EIGENDECOMPOSITION(S, (int)m);
+	deallocMatrix(S, m, (void*)1);
+	return e;
+}
+
+} // namespace
+
+bool cGSTestAnalysis::_skatRequested() const
+{
+	for (const char* S : { "skat", "skato", "rodvel", "rodvelx", "mfhom", "mfhet", "makerodvel" })
+		if (isRequested(S)) return true;
+	return false;
+}
+
+void cGSTestAnalysis::_skatSetup()
+{
+	for (const char* S : { "mfhom", "mfhet" })
+		if (isRequested(S)) {
+			std::string S_o = std::string("--") + S;
+			__halt_format(S_fnK, NULL_FEATURE, S_o.c_str());
+		}
+	Xp_kernel = std::make_shared<xKernelState>();
+	xKernelState& X = *Xp_kernel;
+	X.B_rodvel = isRequested("rodvel");
+	X.B_rodvelx = isRequested("rodvelx");
+	if (X.B_rodvelx) {
+		/* X: the first extra chromosome after the autosomes */
+		int N_x = OPTION()->N_maxAutoChr + 1;
+		if (!Cp_IO->isChrSelected(N_x))
+			__halt_format(S_fnK, CANT_OPT_W_SOMESTATE, "--rodvelx", "X chromosome is excluded");
+		__output("NOTE", 32, 1, S_fnK, "RODVELX will be performed\n");
+		if (!isRequested("x2"))
+			__output("WARNING", 31, 1, S_fnK, "--rodvel is running without --x2, might be incorrect\n");
+		if (!OPTION()->isAssigned("rodvelxndiv")) {
+			OPTION()->assign("rodvelxndiv");
+			OPTION()->N_rodvelxndiv = atoi(OPTION()->getDefVal("rodvelxndiv"));
+		}
+		if (!OPTION()->isAssigned("rodvelxd")) {
+			OPTION()->assign("rodvelxd");
+			OPTION()->R_rodvelxd = atof(OPTION()->getDefVal("rodvelxd"));
+		}
+	}
+	if (X.B_rodvel || X.B_rodvelx) {
+		OPTION()->assign("skato", "1");
+		OPTION()->B_skato = 1;
+	}
+	X.B_skat = isRequested("skat");
+	X.B_skato = isRequested("skato") || X.B_rodvel || X.B_rodvelx;
+	X.B_makerodvel = X.B_skato && isRequested("makerodvel");
+	X.B_cont = X.B_skato && !X.B_rodvel && !X.B_rodvelx;
+}
+
+void cGSTestAnalysis::_skatPrepare()
+{
+	if (!Xp_kernel) return;
+	xKernelState& X = *Xp_kernel;
+	uint32_t N = N_gsSamp;
+	if (X.B_skato) X.Ra_rho = getOptimalRhos(X.N_rho);
+	/* The continuous route projects with the null model's P */
+	if (X.B_cont && Cp_P.empty()) _makeProjection();
+	if (!X.B_rodvelx) return;
+
+	/* RODVELX: sex weights, founders, w'Phi^-1 w, frequency weights */
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	X.Ra_w.resize(N);
+	std::vector<uint32_t> Na_female;
+	std::vector<double> Ra_fv, Ra_fd;
+	for (uint32_t j = 0; j < N; j++) {
+		const xSample* Xp = Xa_s[Na_ana[j]];
+		bool B_f = Xp->N_sex == 2;
+		X.Ra_w[j] = B_f ? 2.0 : 1.0;
+		if (B_f) Na_female.push_back(j);
+		if (!Xp->Xp_pat && !Xp->Xp_mat) {
+			X.Na_founder.push_back(j);
+			Ra_fv.push_back(B_f ? 2.0 * OPT_REAL(rodvelxd) : 1.0);
+			Ra_fd.push_back(phi(j, j));
+		}
+	}
+	X.Ra_phiInvW.assign(N, 0.0);
+	if (B_idtPhi) X.Ra_phiInvW = X.Ra_w;
+	else symTimes(Ra_phiInv, N, X.Ra_w.data(), X.Ra_phiInvW.data());
+	double R_wPw = 0;
+	for (uint32_t j = 0; j < N; j++) R_wPw += X.Ra_w[j] * X.Ra_phiInvW[j];
+	X.R_invWPhiW = 1.0 / R_wPw;
+	const char* S_freq = OPTION()->isAssigned("freq") && OPT_STRING(freq) ? OPT_STRING(freq) : "founder";
+	if (!strcmp(S_freq, "founder")) {
+		double R_n = 0;
+		for (size_t k = 0; k < Ra_fv.size(); k++) {
+			X.Ra_freqW.push_back(Ra_fv[k] / Ra_fd[k]);
+			R_n += Ra_fv[k] * Ra_fv[k] / Ra_fd[k];
+		}
+		X.R_freqNorm = 1.0 / R_n;
+	} else {
+		X.Ra_freqW = X.Ra_phiInvW;
+		X.R_freqNorm = X.R_invWPhiW;
+		X.Na_founder.clear();
+	}
+
+	/* Divisions: y_k, q_k = y_k' S y_k with S = Phi - w w' / (w'Phi^-1 w),
+	 * r_k = y_k - (y_k'w / w'Phi^-1 w) Phi^-1 w, and the cross terms */
+	double* Ra_d = rodvelxDivisions((uint32_t)OPT_NUMBER(rodvelxndiv));
+	X.N_div = (uint32_t)OPT_NUMBER(rodvelxndiv);
+	X.Ra_div.assign(Ra_d, Ra_d + X.N_div);
+	free(Ra_d);
+	uint32_t D = X.N_div;
+	std::vector<double> Ra_y((size_t)D * N), Ra_py((size_t)D * N);
+	X.Ra_r.resize((size_t)D * N);
+	X.Ra_s.resize(D);
+	X.Ra_v.resize((size_t)D * D);
+	std::vector<double> Ra_wy(D);
+	for (uint32_t k = 0; k < D; k++) {
+		double* y = Ra_y.data() + (size_t)k * N;
+		for (uint32_t j = 0; j < N; j++) y[j] = Cp_Y[j];
+		for (uint32_t j : Na_female) y[j] *= X.Ra_div[k];
+		double* py = Ra_py.data() + (size_t)k * N;
+		if (B_idtPhi) std::memcpy(py, y, sizeof(double) * N);
+		else symTimes(Ra_phi, N, y, py);
+		double R_wy = 0;
+		for (uint32_t j = 0; j < N; j++) R_wy += X.Ra_w[j] * y[j];
+		Ra_wy[k] = R_wy;
+		double* r = X.Ra_r.data() + (size_t)k * N;
+		for (uint32_t j = 0; j < N; j++) r[j] = y[j] - R_wy * X.R_invWPhiW * X.Ra_phiInvW[j];
+	}
+	std::vector<double> Ra_q((size_t)D * D);
+	for (uint32_t a = 0; a < D; a++)
+		for (uint32_t b = 0; b < D; b++) {
+			const double* ya = Ra_y.data() + (size_t)a * N;
+			const double* pyb = Ra_py.data() + (size_t)b * N;
+			double s = 0;
+			for (uint32_t j = 0; j < N; j++) s += ya[j] * pyb[j];
+			Ra_q[(size_t)a * D + b] = s - X.R_invWPhiW * Ra_wy[a] * Ra_wy[b];
+		}
+	for (uint32_t k = 0; k < D; k++) X.Ra_s[k] = std::sqrt(1.0 / Ra_q[(size_t)k * D + k]);
+	for (uint32_t a = 0; a < D; a++)
+		for (uint32_t b = 0; b < D; b++)
+			X.Ra_v[(size_t)a * D + b] = a == b ? 1.0 : Ra_q[(size_t)a * D + b] * X.Ra_s[a] * X.Ra_s[b];
+}
+
+void cGSTestAnalysis::_skatHeader(std::string& S_hdr) const
+{
+	if (!Xp_kernel) return;
+	const xKernelState& X = *Xp_kernel;
+	if (X.B_rodvelx) {
+		for (uint32_t k = 0; k < X.N_div; k++) {
+			double d = X.Ra_div[k];
+			appendf(S_hdr, "P_RODVELXB_%g\tP_RODVELXC_%g\tP_RODVELXO_%g\t", d, d, d);
+		}
+		S_hdr += "P_RODVEL_R1\tP_RODVEL_R2";
+		return;
+	}
+	if (X.B_skat) S_hdr += "\tSTAT_SKAT\tP_SKAT\tSKATliu";
+}
+
+void cGSTestAnalysis::_skatoHeader(std::string& S_hdr) const
+{
+	if (!Xp_kernel || Xp_kernel->B_rodvelx) return;
+	const xKernelState& X = *Xp_kernel;
+	if (X.B_skato) {
+		if (X.B_rodvel)
+			S_hdr += "\tP_RODVELC\tSTAT_RODVELC\tcAlphaDf\tP_RODVELB\tSTAT_RODVELB\tBurden_df\tRHO_RODVELO\tP_RODVELO";
+		else
+			S_hdr += "\tP_CALPHA\tSTAT_CALPHA\tcAlphaDf\tP_BURDEN\tSTAT_BURDEN\tBurden_df\tRHO_SKATO\tP_SKATO";
+	}
+	/* tabs between the names, as between the values of a row */
+	if (X.B_makerodvel) S_hdr += "\tFV_VARIANTS\tFV_MACS\tFV_STATS\tFV_COVAR";
+}
+
+void cGSTestAnalysis::_skatCompute(const xGeneData& X_g)
+{
+	if (!Xp_kernel) return;
+	xKernelState& X = *Xp_kernel;
+	X.S_cols.clear();
+	X.S_colsO.clear();
+	_skatCols(X_g, X.S_cols);
+	_skatoCols(X_g, X.S_colsO);
+}
+
+void cGSTestAnalysis::_skatGene(const xGeneData&, std::string& S_row)
+{
+	if (Xp_kernel) S_row += Xp_kernel->S_cols;
+}
+
+void cGSTestAnalysis::_skatoGene(const xGeneData&, std::string& S_row)
+{
+	if (Xp_kernel) S_row += Xp_kernel->S_colsO;
+}
+
+void cGSTestAnalysis::_skatCols(const xGeneData& X_g, std::string& S_row)
+{
+	xKernelState& X = *Xp_kernel;
+	if (X.B_rodvelx) {
+		_rodvelxGene(X_g, S_row);
+		return;
+	}
+	if (!X.B_skat) return;
+	uint32_t N = X_g.N, K = X_g.size();
+
+	/* d = (g - ghat) w, ghat = sum_j g_j (c Phi^-1 1)_j with missing
+	 * genotypes counted as 0; S_u = d'Y; Q = sum S_u^2 */
+	std::vector<double> Ra_d((size_t)K * N);
+	double Q = 0;
+	for (uint32_t u = 0; u < K; u++) {
+		const double* g = X_g.row(u);
+		const uint8_t* Ba_m = X_g.Ba_miss.data() + (size_t)u * N;
+		double R_gh = 0;
+		for (uint32_t j = 0; j < N; j++)
+			if (!Ba_m[j]) R_gh += g[j] * V_phiInvOneScaled[j];
+		double* d = Ra_d.data() + (size_t)u * N;
+		double S_u = 0;
+		for (uint32_t j = 0; j < N; j++) {
+			d[j] = (g[j] - R_gh) * X_g.Ra_w[u];
+			S_u += d[j] * Cp_Y[j];
+		}
+		Q += S_u * S_u;
+	}
+	char B_liu = 0;
+	double p = _getSKAT(*X_g.Sp_name, Ra_d, K, N, Q, &B_liu);
+	putNumK(S_row, Q);
+	putNumK(S_row, p);
+	appendf(S_row, "\t%d", (int)B_liu);
+}
+
+double cGSTestAnalysis::_getSKAT(const std::string& S_gene, const std::vector<double>& Ra_M, uint32_t K, uint32_t N,
+	double R_Q, char* Bp_liu)
+{
+	double** C = rowCov(Ra_M.data(), K, N);
+	double* Ra_l = symEigen(C, K);
+	deallocMatrix(C, K, (void*)1);
+	if (OPTION()->isAssigned("verbose") && OPT_ENABLED(verbose)) {
+		/* the gene name becomes part of a file name */
+		assertSafeNameComponent(S_fnK, "Gene name", S_gene.c_str(), "--verbose");
+		std::string S_name = "gs.EValue." + S_gene;
+		cExporter* Cp_e = cExporter::summon(S_name.c_str());
+		std::string S;
+		for (uint32_t k = 0; k < K; k++) appendf(S, "%g\t", Ra_l[k]);
+		S += "\n";
+		Cp_e->put(S.c_str());
+		delete Cp_e;
+	}
+	double p = skatPvalue(R_Q / R_yQy, Ra_l, K, Bp_liu);
+	free(Ra_l);
+	return p;
+}
+
+void cGSTestAnalysis::_skatoCols(const xGeneData& X_g, std::string& S_row)
+{
+	if (Xp_kernel->B_rodvelx) return;
+	xKernelState& X = *Xp_kernel;
+	uint32_t N = X_g.N, K = X_g.size();
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	if (X.B_skato) {
+		if (K == 1) {
+			if (!X.Cp_fail) {
+				X.Cp_fail = cExporter::summon("gene.fail.lst");
+				__output("OUTPUT", 36, 1, S_fnK, "List of genes including only one variant is exported to "
+					"[%s.gene.fail.lst], since SKAT-o test cannot be performed on the genes\n", OPT_STRING(out));
+			}
+			std::string S_l = *X_g.Sp_name + "\n";
+			X.Cp_fail->put(S_l.c_str());
+			for (int k = 0; k < 8; k++) S_row += "\tNA";
+		} else {
+			double R_best = KORVAN_NAN, R_p = KORVAN_NAN;
+			_xLiuCov** Xa = _getSKATo(X_g, &R_best, &R_p);
+			const _xLiuCov* X0 = Xa[0];
+			const _xLiuCov* X1 = Xa[X.N_rho - 1];
+			putNumK(S_row, X0->pval);
+			putNumK(S_row, X0->stat);
+			putNumK(S_row, X0->df);
+			putNumK(S_row, X1->pval);
+			putNumK(S_row, X1->stat);
+			putNumK(S_row, X1->df);
+			putNumK(S_row, R_best);
+			putNumK(S_row, R_p);
+			releaseLiuRecords(Xa, X.N_rho);
+		}
+	}
+	if (X.B_makerodvel) {
+		/* names, minor-allele counts, scores G (Y - (1'Y) c Phi^-1 1) and the
+		 * lower triangle of the genotype covariance */
+		_xMaf* Xa_m = Cp_IO->getMAF();
+		std::string S_n, S_c, S_s, S_v;
+		for (uint32_t u = 0; u < K; u++) {
+			const char* S_sep = u ? "," : "";
+			appendf(S_n, "%s%s", S_sep, Xa_v[X_g.Na_vrt[u]].S_name.c_str());
+			appendf(S_c, "%s%d", S_sep, (int)Xa_m[X_g.Na_vrt[u]].N_mac);
+			const double* g = X_g.row(u);
+			double s = 0;
+			for (uint32_t j = 0; j < N; j++) s += g[j] * V_yCentred[j];
+			appendf(S_s, "%s%g", S_sep, s);
+		}
+		double** C = rowCov(X_g.Ra_G.data(), K, N);
+		for (uint32_t u = 0; u < K; u++)
+			for (uint32_t v = 0; v <= u; v++) appendf(S_v, "%s%g", u || v ? "," : "", C[u][v]);
+		deallocMatrix(C, K, (void*)1);
+		S_row += "\t" + S_n + "\t" + S_c + "\t" + S_s + "\t" + S_v;
+	}
+}
+
+_xLiuCov** cGSTestAnalysis::_getSKATo(const xGeneData& X_g, double* Rp_best, double* Rp_p)
+{
+	xKernelState& X = *Xp_kernel;
+	uint32_t N = X_g.N, K = X_g.size();
+	std::vector<double> Ra_t(K);
+	double** M = _sseMatrix(K, K);
+	if (X.B_cont) {
+		/* t = G_w' yP, M = G_w' P G_w */
+		std::vector<double> Ra_gw((size_t)K * N), Ra_pg;
+		for (uint32_t u = 0; u < K; u++) {
+			const double* g = X_g.row(u);
+			double* gw = Ra_gw.data() + (size_t)u * N;
+			double s = 0;
+			for (uint32_t j = 0; j < N; j++) {
+				gw[j] = g[j] * X_g.Ra_w[u];
+				s += gw[j] * Ra_yP[j];
+			}
+			Ra_t[u] = s;
+		}
+		symTimesRows(Cp_P.data(), N, Ra_gw.data(), K, Ra_pg);
+		for (uint32_t u = 0; u < K; u++)
+			for (uint32_t v = 0; v <= u; v++) {
+				const double* a = Ra_gw.data() + (size_t)u * N;
+				const double* b = Ra_pg.data() + (size_t)v * N;
+				double s = 0;
+				for (uint32_t j = 0; j < N; j++) s += a[j] * b[j];
+				M[u][v] = s;
+			}
+		for (uint32_t u = 0; u < K; u++)
+			for (uint32_t v = u + 1; v < K; v++) M[u][v] = M[v][u];
+	} else {
+		/* u_j = sum_i U_i g_ij, U = Y - (1'Y) Phi^-1 1 / 1'Phi^-1 1; weighted
+		 * and scaled by the statistic's scale s: t = W u / sqrt(s); M = W J W
+		 * with J the genotype covariance */
+		double R_rs = 1.0 / std::sqrt(R_skatoScale);
+		for (uint32_t u = 0; u < K; u++) {
+			const double* g = X_g.row(u);
+			double s = 0;
+			for (uint32_t j = 0; j < N; j++) s += g[j] * V_yCentred[j];
+			Ra_t[u] = s * X_g.Ra_w[u] * R_rs;
+		}
+		double** J = rowCov(X_g.Ra_G.data(), K, N);
+		for (uint32_t u = 0; u < K; u++)
+			for (uint32_t v = 0; v < K; v++) M[u][v] = X_g.Ra_w[u] * J[u][v] * X_g.Ra_w[v];
+		deallocMatrix(J, K, (void*)1);
+	}
+	_xLiuCov** Xa = skatoVariantSpace(Ra_t.data(), M, NULL, K, X.Ra_rho, X.N_rho, Rp_best, Rp_p);
+	deallocMatrix(M, K, (void*)1);
+	return Xa;
+}
+
+void cGSTestAnalysis::_rodvelxGene(const xGeneData& X_g, std::string& S_row)
+{
+	xKernelState& X = *Xp_kernel;
+	uint32_t N = X_g.N, K = X_g.size(), D = X.N_div;
+
+	/* Weights: Beta(1, 25) density at the weighted frequency estimate */
+	std::vector<double> Ra_wt(K);
+	for (uint32_t u = 0; u < K; u++) {
+		const double* g = X_g.row(u);
+		double s = 0;
+		if (X.Na_founder.empty() && X.Ra_freqW.size() == N)
+			for (uint32_t j = 0; j < N; j++) s += g[j] * X.Ra_freqW[j];
+		else
+			for (size_t k = 0; k < X.Na_founder.size(); k++) s += g[X.Na_founder[k]] * X.Ra_freqW[k];
+		Ra_wt[u] = dbeta(s * X.R_freqNorm, 1, 25, 0);
+	}
+
+	/* C = (G Phi^-1 G' - bb' / w'Phi^-1 w) / (N - 1), b = G Phi^-1 w; M = D C D */
+	std::vector<double> Ra_a;
+	symTimesRows(B_idtPhi ? NULL : Ra_phiInv.data(), N, X_g.Ra_G.data(), K, Ra_a);
+	std::vector<double> Ra_b(K, 0.0);
+	for (uint32_t u = 0; u < K; u++) {
+		const double* g = X_g.row(u);
+		double s = 0;
+		for (uint32_t j = 0; j < N; j++) s += g[j] * X.Ra_phiInvW[j];
+		Ra_b[u] = s;
+	}
+	double** C = _sseMatrix(K, K);
+	double** M = _sseMatrix(K, K);
+	for (uint32_t u = 0; u < K; u++)
+		for (uint32_t v = 0; v <= u; v++) {
+			const double* a = Ra_a.data() + (size_t)u * N;
+			const double* g = X_g.row(v);
+			double s = 0;
+			for (uint32_t j = 0; j < N; j++) s += a[j] * g[j];
+			C[u][v] = C[v][u] = (s - X.R_invWPhiW * Ra_b[u] * Ra_b[v]) / (double)(N - 1);
+		}
+	double R_sumM = 0, R_tr2 = 0, R_sumM2 = 0;
+	for (uint32_t u = 0; u < K; u++)
+		for (uint32_t v = 0; v < K; v++) {
+			M[u][v] = Ra_wt[u] * C[u][v] * Ra_wt[v];
+			R_sumM += M[u][v];
+		}
+	for (uint32_t u = 0; u < K; u++)
+		for (uint32_t v = 0; v < K; v++) {
+			double s = 0;
+			for (uint32_t k = 0; k < K; k++) s += M[u][k] * M[v][k];
+			R_sumM2 += s;
+			if (u == v) R_tr2 += s;
+		}
+	double* Ra_l = symEigen(M, K);
+
+	/* Per division: t = s_k D G r_k, kernel and burden statistics, SKAT-O */
+	std::vector<double> Ra_p(2 * D), Ra_t(K);
+	std::string S_vals;
+	for (uint32_t k = 0; k < D; k++) {
+		const double* r = X.Ra_r.data() + (size_t)k * N;
+		double R_qc = 0, R_sum = 0;
+		for (uint32_t u = 0; u < K; u++) {
+			const double* g = X_g.row(u);
+			double s = 0;
+			for (uint32_t j = 0; j < N; j++) s += g[j] * r[j];
+			Ra_t[u] = X.Ra_s[k] * Ra_wt[u] * s;
+			R_qc += Ra_t[u] * Ra_t[u];
+			R_sum += Ra_t[u];
+		}
+		double R_qb = R_sum * R_sum;
+		double R_best, R_po;
+		_xLiuCov** Xa = skatoVariantSpace(Ra_t.data(), M, NULL, K, X.Ra_rho, X.N_rho, &R_best, &R_po);
+		releaseLiuRecords(Xa, X.N_rho);
+		double R_pb = PVchisq(R_qb / R_sumM, 1);
+		/* Davies, with the Liu value when it fails, as for SKAT */
+		char B_liu;
+		double R_pc = skatPvalue(R_qc, Ra_l, K, &B_liu);
+		Ra_p[2 * k] = R_pc;
+		Ra_p[2 * k + 1] = R_pb;
+		appendf(S_vals, "%s", k ? "\t" : "");
+		std::string S_t;
+		for (double v : { R_pb, R_pc, R_po }) {
+			if (!S_t.empty()) S_t += "\t";
+			if (std::isfinite(v)) appendf(S_t, "%g", v);
+			else S_t += "NA";
+		}
+		S_vals += S_t;
+	}
+
+	/* Correlations of the 2 n_d statistics and their combination */
+	uint32_t N_p = 2 * D;
+	double** Ra_c = _sseMatrix(N_p, N_p);
+	for (uint32_t i = 0; i < N_p; i++)
+		for (uint32_t j = 0; j <= i; j++) {
+			double v = X.Ra_v[(size_t)(i / 2) * D + j / 2];
+			bool B_ki = !(i & 1), B_kj = !(j & 1);
+			double c;
+			if (B_ki && B_kj) c = v * R_tr2;
+			else if (!B_ki && !B_kj) c = v * R_sumM * R_sumM;
+			else c = v * R_sumM2;
+			Ra_c[i][j] = Ra_c[j][i] = c;
+		}
+	double** Ra_r = _sseMatrix(N_p, N_p);
+	for (uint32_t i = 0; i < N_p; i++)
+		for (uint32_t j = 0; j < N_p; j++)
+			Ra_r[i][j] = i == j ? 1.0 : Ra_c[i][j] / std::sqrt(Ra_c[i][i] * Ra_c[j][j]);
+	double R_1, R_2;
+	brownCombine(Ra_p.data(), Ra_r, N_p, &R_1, &R_2);
+	S_row += S_vals;
+	putNumK(S_row, R_1);
+	putNumK(S_row, R_2);
+
+	deallocMatrix(Ra_c, N_p, (void*)1);
+	deallocMatrix(Ra_r, N_p, (void*)1);
+	deallocMatrix(C, K, (void*)1);
+	deallocMatrix(M, K, (void*)1);
+	free(Ra_l);
+}
+
+} // namespace PRAXEL

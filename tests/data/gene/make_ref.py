@@ -1,0 +1,229 @@
+#!/usr/bin/python3
+# References of the gene-level statistics on the related fixture, computed
+# here from the published definitions with dense numpy/scipy algebra (no
+# code of the program):
+#   ref_bin.tsv   B with --prevalence 0.1 (case 0.9, control -0.1), K the
+#                 --cor matrix kin.txt, unit weights, AGE a covariate:
+#                 CMC and collapsing (burden scores against the centred
+#                 phenotype r = Y - (1'Y) K^-1 1 / (1'K^-1 1) over their
+#                 variance), ClpAVY, the family CMC (Hotelling T^2 of the
+#                 collapsed variables times (nCase nCtrl / n)^2 / z'Kz),
+#                 Pedgene (Schaid et al. 2013: burden Z and kernel Q with its
+#                 p-value by Imhof's inversion of the characteristic function)
+#                 and the variable-threshold statistic (Price et al. 2010:
+#                 the largest z over ascending frequency thresholds of the
+#                 OLS residuals of Y on 1 and AGE) with its threshold
+#   ref_qt.tsv    Q (continuous) under the null polygenic model fitted here
+#                 (REML, K, covariate AGE) on traits_miss.txt: the sample
+#                 without AGE is left out; CMC and collapsing of the
+#                 mixed-model residual y - BLUP - Xb; the family VT's Zmax
+#                 and correlation matrix (written to famvt_R.txt for R's
+#                 mvtnorm::pmvnorm, make_famvt.R)
+# Variants monomorphic over all samples are not in the dataset; a missing
+# genotype counts as twice the variant's frequency over all samples.
+# Run: /usr/bin/python3 make_ref.py (in this folder).
+import numpy as np
+from scipy import integrate, stats
+
+bim = [l.split() for l in open("gene.bim")]
+fam = [l.split() for l in open("gene.fam")]
+n, m = len(fam), len(bim)
+raw = np.fromfile("gene.bed", dtype=np.uint8)[3:]
+nb = (n + 3) // 4
+G = np.full((n, m), np.nan)
+lut = np.array([0.0, np.nan, 1.0, 2.0])
+for v in range(m):
+    by = raw[v * nb:(v + 1) * nb]
+    codes = (by[np.arange(n) // 4] >> (2 * (np.arange(n) % 4))) & 3
+    G[:, v] = lut[codes]
+K = np.loadtxt("kin.txt")
+genes = [l.split() for l in open("genes.txt")]
+name_idx = {b[1]: i for i, b in enumerate(bim)}
+present = np.nansum(G, 0) > 0
+
+
+def traits(path):
+    t = {}
+    for l in list(open(path))[1:]:
+        f = l.split()
+        t[(f[0], f[1])] = (int(f[2]), float(f[3]), float(f[4]))
+    return [t[(f[0], f[1])] for f in fam]
+
+
+def gene_mat(g, rows):
+    idx = [name_idx[x] for x in g[1:] if present[name_idx[x]]]
+    X = G[:, idx]
+    f = np.nanmean(X, 0) / 2
+    Xi = np.where(np.isnan(X), 2 * f, X)
+    return idx, X[rows], Xi[rows], f
+
+
+def burden(Kk, Y):
+    Ki = np.linalg.inv(Kk)
+    a = Ki.sum(1) / Ki.sum()
+    r = Y - Y.sum() * a
+    v = Y @ Kk @ Y - Y.sum() ** 2 / Ki.sum()
+    return a, r, v
+
+
+def imhof(q, lam):
+    lam = lam[lam > 0]
+    def f(u):
+        th = 0.5 * np.sum(np.arctan(lam * u)) - 0.5 * q * u
+        rho = np.prod((1 + (lam * u) ** 2) ** 0.25)
+        return np.sin(th) / (u * rho)
+    # the integrand oscillates and decays like u^(-1 - m/2): integrate
+    # between its zeros' scale in pieces, then the tail
+    val, lo = 0.0, 0.0
+    for hi in np.geomspace(0.01, 1e6, 200) / max(lam.max(), 1e-300):
+        val += integrate.quad(f, lo, hi, limit=200, epsabs=1e-13)[0]
+        lo = hi
+    return 0.5 + val / np.pi
+
+
+def autosomal_genes(rows):
+    """each gene on chromosome 1 with its matrices over the given rows"""
+    for g in genes:
+        idx, X, Xi, f = gene_mat(g, rows)
+        if all(bim[i][0] == "1" for i in idx):
+            yield g, X, Xi, f
+
+
+def cmc_clp(a, r, v, X, Xi):
+    """CMC statistic of the carriers, collapsing statistic and score of the
+    allele sums (scaled by their sample sd)"""
+    car = np.any(~np.isnan(X) & (X > 0), 1).astype(float)
+    fa = a @ car
+    cmc = (r @ (car / np.sqrt(fa * (1 - fa)))) ** 2 / v
+    qs = Xi.sum(1)
+    T = r @ (qs / qs.std(ddof=1))
+    return cmc, T * T / v, T
+
+
+def fmt(x):
+    return "NA" if x is None or not np.isfinite(x) else "%.10g" % x
+
+
+# --- dichotomous, --prevalence 0.1 -----------------------------------------
+tb = traits("traits.txt")
+case = np.array([t[0] == 2 for t in tb])
+age = np.array([t[2] for t in tb])
+Y = np.where(case, 0.9, -0.1)
+rows = np.arange(n)
+a, r, v = burden(K, Y)
+Xc = np.column_stack([np.ones(n), age])
+rvt = Y - Xc @ np.linalg.lstsq(Xc, Y, rcond=None)[0]
+rvt = rvt - rvt.mean()
+nCa, nCt = case.sum(), (~case).sum()
+z = case - nCa / n
+qz = z @ K @ z
+M = 2 * K / np.sqrt(np.outer(np.diag(K), np.diag(K)))
+cq = Y @ M @ Y
+out = ["GENE\tSTAT_CMC\tSTAT_CLP\tClpAVY\tSTAT_PEDCMC\tPEDdf\tSTAT_BDPG\tSTAT_KNPG\tP_KNPG\tSTAT_VT\tVTthr"]
+for g, X, Xi, f in autosomal_genes(rows):
+    cmc, clp, T = cmc_clp(a, r, v, X, Xi)
+    common = f >= 0.01
+    V = Xi[:, common]
+    if (~common).any():
+        V = np.column_stack([V, np.any(~np.isnan(X[:, ~common]) & (X[:, ~common] != 0), 1)])
+    if V.shape[1] >= 2:
+        d = V[case].mean(0) - V[~case].mean(0)
+        Sp = ((nCa - 1) * np.cov(V[case].T) + (nCt - 1) * np.cov(V[~case].T)) / (n - 2)
+        T2 = d @ np.linalg.pinv(Sp, rcond=1e-10, hermitian=True) @ d
+        ped = (nCa * nCt / n) ** 2 * T2 / qz
+        pdf = np.linalg.matrix_rank(Sp, tol=1e-10 * np.abs(np.linalg.eigvalsh(Sp)).max())
+    else:
+        # one collapsed variable: the 2 x 2 table, Yates' chi-square or
+        # Fisher's p-value as a 1-df chi-square, scaled by relatedness
+        c1 = V[:, 0] != 0
+        tab = np.array([[np.sum(c1 & case), np.sum(c1 & ~case)], [np.sum(~c1 & case), np.sum(~c1 & ~case)]])
+        chi, _, _, ex = stats.chi2_contingency(tab, correction=True)
+        x = chi if ex.min() >= 5 else stats.chi2.isf(stats.fisher_exact(tab)[1], 1)
+        ped = (nCa * nCt / n) / qz * x
+        pdf = 1
+    # Pedgene, unit weights
+    Rm = np.corrcoef(Xi.T)
+    u = np.sqrt(f * (1 - f))
+    C = cq * np.outer(u, u) * Rm
+    t = Xi.T @ Y
+    Z = t.sum() / np.sqrt(C.sum())
+    Q = (t ** 2).sum()
+    lam = np.linalg.eigvalsh(C)[::-1]
+    pk = imhof(Q, lam)
+    # VT
+    s = Xi.T @ rvt
+    ss = (Xi ** 2).sum(0)
+    best, thr = -np.inf, None
+    for tt in sorted(set(f)):
+        sel = f <= tt
+        zz = s[sel].sum() / np.sqrt(ss[sel].sum())
+        if zz > best:
+            best, thr = zz, tt
+    out.append("\t".join([g[0]] + [fmt(x) for x in (cmc, clp, T, ped, pdf, Z, Q, pk, best, thr)]))
+open("ref_bin.tsv", "w").write("\n".join(out) + "\n")
+
+# --- continuous Q, null polygenic model, one sample without AGE -------------
+tq = traits("traits_miss.txt")
+keep = np.array([t[2] != -9 for t in tq])
+rows = np.where(keep)[0]
+y = np.array([t[1] for t in tq])[keep]
+X = np.column_stack([np.ones(keep.sum()), np.array([t[2] for t in tq])[keep]])
+Kk = K[np.ix_(keep, keep)]
+N, P = X.shape
+
+
+def reml_neg(ld):
+    dl = np.exp(ld)
+    H = Kk + dl * np.eye(N)
+    Hi = np.linalg.inv(H)
+    XtHi = X.T @ Hi
+    Pm = Hi - XtHi.T @ np.linalg.solve(XtHi @ X, XtHi)
+    s = y @ Pm @ y / (N - P)
+    return 0.5 * ((N - P) * np.log(s) + np.linalg.slogdet(H)[1] + np.linalg.slogdet(XtHi @ X)[1])
+
+
+grid = np.linspace(-6, 6, 121)
+i0 = int(np.argmin([reml_neg(x) for x in grid]))
+lo, hi = grid[max(i0 - 1, 0)], grid[min(i0 + 1, 120)]
+gr = (np.sqrt(5) - 1) / 2
+c1, d1 = hi - gr * (hi - lo), lo + gr * (hi - lo)
+while hi - lo > 1e-11:
+    if reml_neg(c1) < reml_neg(d1):
+        hi, d1 = d1, c1
+        c1 = hi - gr * (hi - lo)
+    else:
+        lo, c1 = c1, d1
+        d1 = lo + gr * (hi - lo)
+dl = np.exp((lo + hi) / 2)
+H = Kk + dl * np.eye(N)
+Hi = np.linalg.inv(H)
+XtHi = X.T @ Hi
+Pm = Hi - XtHi.T @ np.linalg.solve(XtHi @ X, XtHi)
+sg = y @ Pm @ y / (N - P)
+s2 = dl * sg
+Vi = np.linalg.inv(sg * Kk + s2 * np.eye(N))
+b = np.linalg.solve(X.T @ Vi @ X, X.T @ Vi @ y)
+blup = sg * Kk @ Vi @ (y - X @ b)
+Yq = y - blup - X @ b
+a, r, v = burden(Kk, Yq)
+Pp = Vi - Vi @ X @ np.linalg.solve(X.T @ Vi @ X, X.T @ Vi)
+yP = Pp @ y
+out = ["GENE\tSTAT_CMC\tSTAT_CLP\tFV_ZMAX\tFV_N"]
+Rs = []
+for g, Xg, Xi, f in autosomal_genes(rows):
+    cmc, clp, _ = cmc_clp(a, r, v, Xg, Xi)
+    o = np.argsort(f, kind="stable")
+    Go = Xi[:, o]
+    E = Go.T @ Pp @ Go
+    Cc = np.cumsum(np.cumsum(E, 0), 1)
+    T = np.cumsum(Go.T @ yP)
+    k = np.diag(Cc) > 0
+    zz = T[k] / np.sqrt(np.diag(Cc)[k])
+    R = Cc[np.ix_(k, k)] / np.sqrt(np.outer(np.diag(Cc)[k], np.diag(Cc)[k]))
+    Rs.append((g[0], np.abs(zz).max(), R))
+    out.append("\t".join([g[0], fmt(cmc), fmt(clp), fmt(np.abs(zz).max()), "%d" % k.sum()]))
+open("ref_qt.tsv", "w").write("\n".join(out) + "\n")
+with open("famvt_R.txt", "w") as h:
+    for name, zm, R in Rs:
+        h.write("%s %.12g %d %s\n" % (name, zm, R.shape[0], " ".join("%.12g" % x for x in R.ravel())))
+open("make_ref.version", "w").write("numpy %s scipy %s\n" % (np.__version__, __import__("scipy").__version__))

@@ -1,0 +1,105 @@
+#!/bin/bash
+# Principal components: scores against numpy.linalg.eigh of the relatedness
+# recomputed from the genotypes and against plink2 --pca (committed outputs
+# of tests/data/pca/make_pca.py and make_peer.sh), thread-count
+# independence, the filling of scores down pedigrees, --pc2cov, --mds,
+# --proppc and the failures.
+source "$(dirname "$0")/lib.sh"
+P=$DATA/pca
+CMP="awk -v K=10 -f $P/cmp.awk"
+
+# cmp_ok <ours> <reference> <min corr> <max abs diff>: every component
+cmp_ok() {
+	$CMP "$1" "$2" >"$1.cmp"
+	awk -v r="$3" -v d="$4" '$2 < r || $3 > d { print; bad = 1 } END { exit bad }' "$1.cmp" \
+		|| fail "$1 against $2: $(cat "$1.cmp" | tr '\n' ';')"
+}
+
+# Full decomposition and power iteration against numpy (scores lambda v,
+# up to sign; the full one at the precision of the text, the power
+# iteration at its tolerance 1e-4 of the residual) and against plink2
+for mode in full power; do
+	extra=""; [ $mode = full ] && extra="--fullpca"
+	for t in 1 4; do
+		run $mode$t --bed $P/pop --pca --npc 10 $extra --thread $t --out $mode$t
+		expect_rc $mode$t 0
+	done
+	cmp -s $mode"1.pca.res" $mode"4.pca.res" || fail "$mode: --thread 1 and 4 differ"
+	if [ $mode = full ]; then cmp_ok full1.pca.res $P/pop.numpy.pc 0.9999999 2e-5
+	else cmp_ok power1.pca.res $P/pop.numpy.pc 0.9999999 5e-4; fi
+	cmp_ok $mode"1.pca.res" $P/pop.plink2.eigenvec 0.999 1e9
+done
+# Eigenvalues of the full decomposition (--verbose pp2) against numpy
+run ev --bed $P/pop --pca --npc 10 --fullpca --verbose --out ev
+paste <(sed -n 2,11p ev.pp2) $P/pop.numpy.eig | awk '{ e = $2 - $3; if (e < 0) e = -e; if (e > 1e-5 * $3) { print; bad = 1 } } END { exit bad }' \
+	|| fail "eigenvalues differ from numpy"
+# The relatedness itself (--verbose fcv) against the one numpy recomputed
+paste ev.fcv $P/pop.numpy.rel | awk '{ h = NF / 2; for (i = 1; i <= h; i++) { e = $i - $(i + h); if (e < 0) e = -e; if (e > 1e-5) { bad = 1 } } } END { exit bad }' \
+	|| fail "relatedness differs from numpy"
+
+# --proppc: as few components as explain the proportion (the first three
+# explain 11.2% of the trace here)
+run prop --bed $P/pop --pca --proppc 0.1 --out prop
+expect_rc prop 0
+[ "$(head -1 prop.pca.res)" = "$(printf 'FID\tIID\tPC1\tPC2\tPC3')" ] || fail "--proppc 0.1: $(head -1 prop.pca.res)"
+
+# Pedigrees under --founderonly: 7 founders cap --npc 10; children get the
+# mean of their parents' scores, a grandchild the mean of its parent and the
+# married-in founder
+run fo --bed $P/fam --pca --npc 10 --founderonly --out fo
+expect_rc fo 0
+expect_has fo.log "# of PC adjusted from 10 to 7 by # of pca-included sample size"
+[ "$(head -1 fo.pca.res | awk '{ print NF }')" = 9 ] || fail "--founderonly: not 7 score columns"
+awk 'NR > 1 { for (c = 3; c <= NF; c++) s[$2, c] = $c; nf = NF }
+	function chk(k, a, b,   c, e) { for (c = 3; c <= nf; c++) { e = s[k, c] - (s[a, c] + s[b, c]) / 2; if (e > 2e-6 || e < -2e-6) { print k, c; bad = 1 } } }
+	END { chk("A3", "A1", "A2"); chk("B3", "B1", "B2"); chk("B5", "B3", "B4"); chk("C3", "C1", "C2"); exit bad }' fo.pca.res \
+	|| fail "children are not the mean of their parents"
+
+# A father without data: with --founderonly his child keeps NA (and -9 as a
+# covariate of --pc2cov); by default a virtual sample stands for him and the
+# child gets its scores
+run na --bed $P/fam --pca --npc 2 --founderonly --remsamp C1 --pc2cov --makecov --mds --out na
+expect_rc na 0
+expect_has na.pca.res "$(printf 'F3\tC3\tNA\tNA')"
+expect_has na.mds.res "$(printf 'F3\tC3\tNA\tNA')"
+expect_has na.covar.mat "$(printf 'FID\tIID\tPC1\tPC2')"
+expect_has na.covar.mat "$(printf 'F3\tC3\t-9\t-9')"
+[ "$(awk 'NR > 1' na.pca.res | cut -f1-2)" = "$(awk 'NR > 1' na.covar.mat | cut -f1-2)" ] || fail "covariate rows"
+# With every founder parent genotyped there is no stand-in: the parents
+# are PCA samples themselves
+run nv --bed $P/fam --pca --npc 2 --out nv
+expect_rc nv 0
+expect_has nv.log "0 virtual samples added to PC analysis due to missing parents"
+expect_has nv.out "7 final founders found"
+run vs --bed $P/fam --pca --npc 2 --remsamp C1 --verbose --out vs
+expect_rc vs 0
+expect_has vs.log "1 virtual samples added to PC analysis due to missing parents"
+v=$(awk '$1 == "MF" && $2 == "C1,C2" { print $3 "\t" $4 }' vs.pca)
+[ -n "$v" ] && expect_has vs.pca.res "$(printf 'F3\tC3\t')$v"
+expect_lacks vs.pca.res "NA"
+
+# --pc2cov after covariates already loaded: PC1 and PC2 follow them
+printf 'FID\tIID\tAGE\tBMI\n' >sv.txt
+awk '{ print $1 "\t" $2 "\t" 20 + NR "\t" 1.5 * NR }' $P/fam.fam >>sv.txt
+run cov --bed $P/fam --pca --npc 2 --sampvar sv.txt --cname AGE,BMI --pc2cov --makecov --out cov
+expect_rc cov 0
+expect_has cov.covar.mat "$(printf 'FID\tIID\tAGE\tBMI\tPC1\tPC2')"
+
+# A relatedness whose diagonal sums to 0 (no usable variant) stops the run
+run zero --bed $P/fam --pca --cormaf 0.99 --out zero
+expect_rc zero 1
+expect_has zero.err "Cannot proceed anymore : Sample relatedness is complete wrong!"
+# Estimators the PCA rows cannot feed are refused
+run med --bed $P/fam --pca --medcor --out med
+expect_rc med 1
+expect_has med.err "[--pca] option and [--medcor] option are mutually exclusive!"
+
+# --cor: the loaded matrix is decomposed as it is, and the analyses after
+# the PCA read it unchanged (--freq blue weighs by its inverse)
+run mk --bed $P/fam --makecor --out mk
+run blue0 --bed $P/fam --cor mk.empi.cor --freq blue --out blue0
+run cor --bed $P/fam --cor mk.empi.cor --pca --npc 2 --freq blue --out cor
+expect_rc cor 0
+expect_file cor.pca.res
+cmp -s blue0.estimated.maf cor.estimated.maf || fail "--cor: matrix changed by the PCA"
+finish

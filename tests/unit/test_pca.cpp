@@ -1,0 +1,155 @@
+// Power iteration of the principal components against spectra known by
+// construction and against the system's eigensolver: eigenvalues, unit
+// eigenvectors up to sign, the proportion mode and the matrices where the
+// first pass already meets the tolerance.
+#include <gtest/gtest.h>
+
+#include "analyses/pca.h"
+#include "utils/eigen.h"
+#include "utils/memmgr.h"
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace PRAXEL;
+
+namespace {
+
+double** fullCopy(const std::vector<std::vector<double>>& A)
+{
+	uint32_t n = (uint32_t)A.size();
+	double** Ra = _sseMatrix(n, n);
+	for (uint32_t i = 0; i < n; i++)
+		for (uint32_t j = 0; j < n; j++) Ra[i][j] = A[i][j];
+	return Ra;
+}
+
+/* |<a, b>| of two unit vectors */
+double absDot(const double* a, const double* b, uint32_t n)
+{
+	double s = 0;
+	for (uint32_t i = 0; i < n; i++) s += a[i] * b[i];
+	return fabs(s);
+}
+
+} // namespace
+
+TEST(PcaPower, KnownSpectraAndSolverAgree)
+{
+	/* A = Q diag(lambda) Q' with a random orthogonal Q (Gram-Schmidt) */
+	struct xCase { std::vector<double> Ra_l; int N_k; };
+	const xCase Xa[] = {
+		{ { 5, 3, 1 }, 3 },
+		{ { 9, 4, 2, 1, 0.5, 0.25 }, 4 },
+		{ { 40, 20, 10, 5, 2, 1, 1, 1 }, 3 },
+	};
+	std::mt19937 H_rng(7);
+	std::normal_distribution<double> H_n;
+	for (const xCase& X : Xa) {
+		uint32_t n = (uint32_t)X.Ra_l.size();
+		std::vector<std::vector<double>> Q(n, std::vector<double>(n));
+		for (uint32_t c = 0; c < n; c++) {
+			for (uint32_t i = 0; i < n; i++) Q[c][i] = H_n(H_rng);
+			for (uint32_t d = 0; d < c; d++) {
+				double s = 0;
+				for (uint32_t i = 0; i < n; i++) s += Q[c][i] * Q[d][i];
+				for (uint32_t i = 0; i < n; i++) Q[c][i] -= s * Q[d][i];
+			}
+			double s = 0;
+			for (uint32_t i = 0; i < n; i++) s += Q[c][i] * Q[c][i];
+			for (uint32_t i = 0; i < n; i++) Q[c][i] /= sqrt(s);
+		}
+		std::vector<std::vector<double>> A(n, std::vector<double>(n, 0.0));
+		double R_tr = 0;
+		for (uint32_t c = 0; c < n; c++) R_tr += X.Ra_l[c];
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t j = 0; j < n; j++)
+				for (uint32_t c = 0; c < n; c++) A[i][j] += X.Ra_l[c] * Q[c][i] * Q[c][j];
+
+		double** Ra_A = fullCopy(A);
+		std::vector<double> Ra_e(n, 0.0);
+		int N_k = X.N_k;
+		double** Ra_v = powerMethod(Ra_A, Ra_e.data(), n, N_k, 1e-10, R_tr, NAN);
+		ASSERT_EQ(N_k, X.N_k);
+		/* The caller's matrix is left as it was */
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t j = 0; j < n; j++) ASSERT_EQ(Ra_A[i][j], A[i][j]);
+		/* The system's eigensolver on the same matrix */
+		double** Ra_low = _sseSymMat(n);
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t j = 0; j <= i; j++) Ra_low[i][j] = A[i][j];
+		double** Ra_V = NULL;
+		double* Ra_ref = EIGENDECOMPOSITION(Ra_low, (int)n, &Ra_V, 0, 0);
+		/* The passes read the matrix in single precision (relative rounding
+		 * 6e-8): agreement to 1e-6 */
+		for (int c = 0; c < N_k; c++) {
+			EXPECT_NEAR(Ra_e[c], X.Ra_l[c], 1e-6 * X.Ra_l[0]) << "component " << c;
+			EXPECT_NEAR(Ra_e[c], Ra_ref[c], 1e-6 * X.Ra_l[0]);
+			EXPECT_NEAR(absDot(Ra_v[c], Q[c].data(), n), 1.0, 1e-6) << "component " << c;
+			EXPECT_NEAR(absDot(Ra_v[c], Ra_V[c], n), 1.0, 1e-6);
+		}
+		deallocMatrix(Ra_v, (uint32_t)N_k, (void*)1);
+		deallocMatrix(Ra_A, n, (void*)1);
+		deallocMatrix(Ra_low, n, (void*)1);
+		deallocMatrix(Ra_V, n, (void*)1);
+		free(Ra_ref);
+	}
+}
+
+TEST(PcaPower, ProportionModeStopsAtTheThreshold)
+{
+	/* Spectrum 5, 3, 1.5, 0.5 (trace 10): 45% is reached by one component,
+	 * 75% by two (80%), 92% by three (95%) */
+	std::vector<std::vector<double>> A = { { 4, 1, 0, 0 }, { 1, 4, 0, 0 }, { 0, 0, 1, 0.5 }, { 0, 0, 0.5, 1 } };
+	const struct { double R_pct; int N_expect; } Xa[] = { { 45, 1 }, { 75, 2 }, { 92, 3 } };
+	for (auto& X : Xa) {
+		double** Ra_A = fullCopy(A);
+		int N_k = -1;
+		std::vector<double> Ra_e(4, 0.0);
+		double** Ra_v = powerMethod(Ra_A, Ra_e.data(), 4, N_k, 1e-8, 10.0, X.R_pct);
+		EXPECT_EQ(N_k, X.N_expect) << X.R_pct;
+		EXPECT_NEAR(Ra_e[0], 5.0, 1e-6);
+		deallocMatrix(Ra_v, (uint32_t)N_k, (void*)1);
+		deallocMatrix(Ra_A, 4, (void*)1);
+	}
+}
+
+TEST(PcaPower, ContrastOrthogonalToOnesIsFound)
+{
+	/* Two blocks of equal size: the leading eigenvector (1, 1, -1, -1) / 2
+	 * is orthogonal to the all-ones vector */
+	std::vector<std::vector<double>> A = { { 2, 2, 0, 0 }, { 2, 2, 0, 0 }, { 0, 0, 2, 2 }, { 0, 0, 2, 2 } };
+	for (auto& r : A) for (auto& x : r) x -= 1.0;
+	double** Ra_A = fullCopy(A);
+	int N_k = 1;
+	std::vector<double> Ra_e(4, 0.0);
+	double** Ra_v = powerMethod(Ra_A, Ra_e.data(), 4, N_k, 1e-10, 4.0, NAN);
+	EXPECT_NEAR(Ra_e[0], 4.0, 1e-9);
+	const double Ra_c[4] = { 0.5, 0.5, -0.5, -0.5 };
+	EXPECT_NEAR(absDot(Ra_v[0], Ra_c, 4), 1.0, 1e-9);
+	deallocMatrix(Ra_v, 1, (void*)1);
+	deallocMatrix(Ra_A, 4, (void*)1);
+}
+
+TEST(PcaPower, OnesEigenvectorAndNullRemainder)
+{
+	/* The all-ones matrix: one pass reaches the eigenvector (the first pass
+	 * cannot stop the iteration, the second does), and the deflated
+	 * remainder is 0: the second component has eigenvalue 0 and stays a
+	 * unit vector without a division by zero */
+	std::vector<std::vector<double>> A(4, std::vector<double>(4, 1.0));
+	double** Ra_A = fullCopy(A);
+	int N_k = 2;
+	std::vector<double> Ra_e(4, -1.0);
+	double** Ra_v = powerMethod(Ra_A, Ra_e.data(), 4, N_k, 1e-4, 4.0, NAN);
+	ASSERT_EQ(N_k, 2);
+	EXPECT_NEAR(Ra_e[0], 4.0, 1e-12);
+	for (int i = 0; i < 4; i++) EXPECT_NEAR(fabs(Ra_v[0][i]), 0.5, 1e-12);
+	EXPECT_NEAR(Ra_e[1], 0.0, 1e-12);
+	double s = 0;
+	for (int i = 0; i < 4; i++) { EXPECT_FALSE(std::isnan(Ra_v[1][i])); s += Ra_v[1][i] * Ra_v[1][i]; }
+	EXPECT_NEAR(s, 1.0, 1e-12);
+	deallocMatrix(Ra_v, 2, (void*)1);
+	deallocMatrix(Ra_A, 4, (void*)1);
+}
