@@ -470,6 +470,21 @@ double quadZ(double** Ra_K, const uint32_t* Na_o, uint32_t n, const double* Ra_y
 	return q - s * s / R_tot;
 }
 
+/* w = K^-1 1 / (1'K^-1 1) from the rows of K^-1; returns 1'K^-1 1 */
+double invWeights(double** Ra_inv, uint32_t n, std::vector<double>& Ra_w)
+{
+	Ra_w.assign(n, 0.0);
+	double R_tot = 0;
+	for (uint32_t a = 0; a < n; a++) {
+		double s = 0;
+		for (uint32_t b = 0; b < n; b++) s += Ra_inv[a][b];
+		Ra_w[a] = s;
+		R_tot += s;
+	}
+	for (uint32_t a = 0; a < n; a++) Ra_w[a] /= R_tot;
+	return R_tot;
+}
+
 void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xFqlsShare& X = *(xFqlsShare*)Vp;
@@ -545,15 +560,7 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 					deallocMatrix(Ra_oo, n, (void*)1);
 				}
 				if (Ra_inv) {
-					Ra_wo.assign(n, 0.0);
-					double R_tot = 0;
-					for (uint32_t a = 0; a < n; a++) {
-						double s = 0;
-						for (uint32_t b = 0; b < n; b++) s += Ra_inv[a][b];
-						Ra_wo[a] = s;
-						R_tot += s;
-					}
-					for (uint32_t a = 0; a < n; a++) Ra_wo[a] /= R_tot;
+					double R_tot = invWeights(Ra_inv, n, Ra_wo);
 					Ra_go.resize(n);
 					for (uint32_t a = 0; a < n; a++) Ra_go[a] = Ra_g[Na_o[a]];
 					for (int p = 0; p < PH_N; p++) {
@@ -631,16 +638,9 @@ void cFamQlsAnalysis::run()
 	if (OPT_ENABLED(kinship)) Ra_Ki = Cp_IO->getFamInv(NULL, Ra_K, 1);
 	else Ra_Ki = invSymMat(Ra_K, N);
 	if (!Ra_Ki) __halt(S_fn, "Failed to get an inverse of sample relatedness");
-	std::vector<double> Ra_w(N, 0.0);
-	double R_tot = 0;
-	for (uint32_t a = 0; a < N; a++) {
-		double s = 0;
-		for (uint32_t b = 0; b < N; b++) s += Ra_Ki[a][b];
-		Ra_w[a] = s;
-		R_tot += s;
-	}
+	std::vector<double> Ra_w;
+	double R_tot = invWeights(Ra_Ki, N, Ra_w);
 	deallocMatrix(Ra_Ki, N, (void*)1);
-	for (uint32_t a = 0; a < N; a++) Ra_w[a] /= R_tot;
 
 	/* the phenotype vectors */
 	std::vector<double> Ra_prev = getPrevalenceList();
