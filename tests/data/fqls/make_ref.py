@@ -231,4 +231,5 @@ def main():
         simulate(o)
 
 
-main()
+if __name__ == "__main__":
+    main()
