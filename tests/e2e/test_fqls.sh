@@ -70,13 +70,21 @@ while IFS='|' read -r name opts text; do
 	run "$name" --bed "$T/fam" --sampvar "$T/traits.txt" --pname AFF --kinship $opts --out "$name"
 	[ "$(cat "$name.rc")" != 0 ] || fail "$name: accepted"
 	expect_has "$name.err" "$text"
-	ls "$name".*.res >/dev/null 2>&1 && fail "$name: result file written"
+	ls "$name".*qls.res >/dev/null 2>&1 && fail "$name: result file written"
 done <<'TAB'
 excl|--mqls --fastmqls --prevalence 0.1|[--mqls] option and [--fastmqls] option are mutually exclusive!
 excl2|--fqls --fastmqls --prevalence 0.1 --heri 0.5|[--fqls] option and [--fastmqls] option are mutually exclusive!
 heri|--fqls --prevalence 0.1 --heri 0.5,0.3|Given number of --heri[2] is not match with phenotypes[1]
 prev3|--mqls --prevalence 0.1,0.2,0.3|Number of given prevalence[3] should be matched with the number of phenotypes[1]
+noprev|--mqls|[--mqls] option is not allowed when [without prevalence]
 TAB
+
+# a continuous trait: adjusted by the null polygenic model, every variant
+# but the monomorphic one gets a number
+awk 'NR==1 { print "FID IID Q"; next } { printf "%s %s %.4f\n", $1, $2, ($3 == 2) + 0.01 * NR }' "$T/traits.txt" >q.txt
+run qc --bed "$T/fam" --sampvar q.txt --pname Q --fqls --heri 0.5 --kinship --out qc
+expect_rc qc 0
+[ "$(awk -F'\t' 'NR>1 && $6 != "NA"' qc.fqls.res | wc -l)" = 39 ] || fail "continuous trait: statistics"
 
 # --remna drops the all-NA row only
 run rn "${BASE[@]}" --fqls --mqls --remna --out rn
