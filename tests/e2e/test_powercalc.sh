@@ -1,0 +1,53 @@
+# Power calculations: the multi-phenotype form without a dataset, checked
+# against a dense numpy covariance (tests/data/powercalc/make_multi.py).
+. "$(dirname "$0")/lib.sh"
+P=$DATA/powercalc
+MULTI="--powercalc --npheno 3 --prevalence 0.3 --heri 0.5 --rho 0.2 --rhopheno 0.1"
+
+# The range form: a header and one row per sample size
+run m $MULTI --nsamp [100,102] --out m
+expect_rc m 0
+expect_file m.power.multi.res
+[ "$(head -1 m.power.multi.res)" = "$(printf 'SAMPSIZE\tPHENOSIZE\tNONCEN_PARAM\tPOWER')" ] || fail "range header"
+[ "$(cut -f1 m.power.multi.res | tail -n +2 | tr '\n' ' ')" = "100 101 102 " ] || fail "range rows"
+
+# Noncentrality and power against numpy/scipy (6 significant digits)
+while IFS=$'\t' read -r n np p h rho rp ncp pw; do
+	run r --powercalc --npheno "$np" --nsamp "$n" --prevalence "$p" --heri "$h" --rho "$rho" --rhopheno "$rp" --noshuffle --out r
+	expect_rc r 0
+	awk -F'\t' -v nc="$ncp" -v pw="$pw" -v n="$n" '
+		function off(a, b) { return (a - b) / (b == 0 ? 1 : b) }
+		$1 == "sample_size" { ok += $2 == n }
+		$1 == "noncen_param" { d = off($2, nc); ok += d < 1e-5 && d > -1e-5 }
+		$1 == "Power" { d = off($2, pw); ok += d < 1e-5 && d > -1e-5 }
+		END { exit ok != 3 }' r.power.multi.res || fail "n=$n P=$np rho=$rho rhopheno=$rp vs numpy"
+done < "$P/multi_ref.tsv"
+
+# Shuffled draws give every sample one genotype: V is exchangeable, so each
+# draw has the sorted draw's power
+run s $MULTI --nsamp 100 --nperm 7 --out s
+run u $MULTI --nsamp 100 --noshuffle --out u
+expect_has s.power.multi.res "num_perm	7"
+[ "$(grep Power s.power.multi.res)" = "$(grep Power u.power.multi.res)" ] || fail "shuffled draws differ from --noshuffle"
+
+# Refusals: [name] [expected message] [arguments...]
+refuse() {
+	local name=$1 msg=$2; shift 2
+	run "$name" "$@" --out "$name"
+	expect_rc "$name" 1
+	expect_has "$name.err" "$msg"
+	expect_nofile "$name.power.multi.res"
+}
+refuse e1 "Power calculation requires appropriate option" --powercalc
+refuse e2 "Invalid range given, range check is required" $MULTI --nsamp "(100,101)"
+refuse e3 "Power calculation requires exact value or range" $MULTI --nsamp ">100"
+refuse e4 "--noshuffle and --nperm cannot concurrently assigned" $MULTI --nsamp 100 --noshuffle --nperm 3
+refuse e5 "not positive definite" --powercalc --npheno 5 --prevalence 0.3 --heri 0.5 --rho 0.2 --rhopheno 0.1 --nsamp 100
+refuse e6 "must lie strictly between 0 and 1" --powercalc --npheno 3 --prevalence 0 --heri 0.5 --rho 0.2 --rhopheno 0.1 --nsamp 100
+refuse e7 "must lie strictly between 0 and 1" --powercalc --npheno 3 --prevalence 1 --heri 0.5 --rho 0.2 --rhopheno 0.1 --nsamp 100
+refuse e8 "Option [--nperm] requires range" $MULTI --nsamp 100 --nperm 0
+refuse e9 "must be at least 2" $MULTI --nsamp 1
+refuse e10 "Invalid --heri" --powercalc --npheno 3 --prevalence 0.3 --heri 1.5 --rho 0.2 --rhopheno 0.1 --nsamp 100
+refuse e11 "Power calculation for single phenotype requires dataset" --powercalc --npheno 1 --nsamp 100 --prevalence 0.3 --heri 0.5
+
+finish
