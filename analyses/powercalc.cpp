@@ -256,9 +256,82 @@ void cPowerCalcAnalysis::_getMultiPheno(uint32_t P, uint32_t N_first, int N_last
 	__notice(0, S_fn, "Calculating powers for %d sample sizes performed\n", (int)(N_end - N_first + 1));
 }
 
-void cPowerCalcAnalysis::_getSinglePheno(uint32_t)
+/* V = sig2g K + sig2e I of n samples (K given by row index lists) and its
+ * inverse; halts when V cannot be inverted */
+static double** _singleVinv(const char* S_fn, double** Ra_K, const std::vector<uint32_t>& Na_idx,
+	double R_sig2g, double R_sig2e)
 {
-	haltUnavailable("cPowerCalcAnalysis::_getSinglePheno", { "powercalc" });
+	uint32_t n = (uint32_t)Na_idx.size();
+	double** Ra_V = _sseMatrix(n, n);
+	for (uint32_t i = 0; i < n; i++)
+		for (uint32_t j = 0; j < n; j++)
+			Ra_V[i][j] = R_sig2g * Ra_K[Na_idx[i]][Na_idx[j]] + (i == j ? R_sig2e : 0.0);
+	double** Ra_Vi = invSymMat(Ra_V, n, 1);
+	deallocMatrix(Ra_V, n, (void*)1);
+	if (!Ra_Vi) __halt(S_fn, "Phenotype covariance sig^2(g) K + sig^2(e) I cannot be inverted");
+	return Ra_Vi;
+}
+
+void cPowerCalcAnalysis::_getSinglePheno(uint32_t N_draw)
+{
+	const char* S_fn = "cPowerCalcAnalysis::_getSinglePheno";
+	OPTION()->assertOption("prevalence");
+	OPTION()->assertOption("heri");
+	uint32_t N = Cp_IO->sizeSample();
+	if (N < 2) __halt(S_fn, "Power calculation needs at least 2 samples, the dataset has [%d]", (int)N);
+	double p = _powerFreq(S_fn), h2 = _powerHeri(S_fn);
+	double b = OPT_REAL(beta);
+	__notice(1, S_fn, "Perform power analysis of sample size [%d] with [%d] permutations\n", (int)N, (int)N_draw);
+	double v = 2 * b * b * p * (1 - p);
+	double R_sig2g = h2 - v;
+	if (R_sig2g < 0) __halt(S_fn, "Negative sig^2(g) induced, too low h^2[%g] or too high beta[%g]", h2, b);
+	double R_sig2e = 1 - R_sig2g - v;
+	__notice(1, S_fn, "sig^2(g) : %g\n", R_sig2g);
+	__notice(1, S_fn, "sig^2(e) : %g\n", R_sig2e);
+
+	std::vector<uint32_t> Na_all(N);
+	for (uint32_t i = 0; i < N; i++) Na_all[i] = i;
+	double** Ra_Vi = _singleVinv(S_fn, getFullCorMat(Cp_anaCorr), Na_all, R_sig2g, R_sig2e);
+	/* w = V⁻¹1, t = 1'V⁻¹1: the GLS mean of g is w'g / t */
+	std::vector<double> Ra_w(N, 0.0), Ra_g(N), Ra_x(N);
+	double t = 0;
+	for (uint32_t i = 0; i < N; i++) {
+		for (uint32_t j = 0; j < N; j++) Ra_w[i] += Ra_Vi[i][j];
+		t += Ra_w[i];
+	}
+	std::vector<double> Ra_nc(N_draw);
+	double R_pow = 0, R_gwas = 0;
+	for (uint32_t k = 0; k < N_draw; k++) {
+		genGenotype(Cp_IO, Ra_g.data(), p);
+		double R_m = 0;
+		for (uint32_t i = 0; i < N; i++) R_m += Ra_w[i] * Ra_g[i];
+		R_m /= t;
+		for (uint32_t i = 0; i < N; i++) Ra_x[i] = Ra_g[i] - R_m;
+		double R_q = 0;
+		for (uint32_t i = 0; i < N; i++) {
+			double s = 0;
+			const double* Ra_row = Ra_Vi[i];
+			for (uint32_t j = 0; j < N; j++) s += Ra_row[j] * Ra_x[j];
+			R_q += Ra_x[i] * s;
+		}
+		double R_nc = R_q > 0 ? b * b * R_q : 0;
+		Ra_nc[k] = R_nc;
+		R_pow += PVchisq(R_crit05, 1, &R_nc);
+		R_gwas += PVchisq(R_critGwas, 1, &R_nc);
+	}
+	deallocMatrix(Ra_Vi, N, (void*)1);
+
+	LOGoutput(S_fn, "Power estimation on single phenotype is exported to [%s.power.single.res]\n", OPT_STRING(out));
+	{
+		std::unique_ptr<cExporter> C_out(cExporter::summon("power.single.res"));
+		C_out->fmt("sample_size\t%d\n", (int)N);
+		C_out->put("pheno_size\t1\n");
+		C_out->fmt("sig2g\t%g\n", R_sig2g);
+		C_out->fmt("sig2e\t%g\n", R_sig2e);
+		C_out->fmt("power\t%g\n", R_pow / N_draw);
+		C_out->fmt("power_gwas\t%g\n", R_gwas / N_draw);
+	}
+	exportVector("power.single.nc.res", Ra_nc.data(), N_draw);
 }
 
 /*
@@ -269,14 +342,143 @@ cPowerCalcAnalysisV2::cPowerCalcAnalysisV2(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr)
 
 void cPowerCalcAnalysisV2::run()
 {
-	haltUnavailable("cPowerCalcAnalysisV2::run", { "powercalc2" });
+	const char* S_fn = "cPowerCalcAnalysisV2::run";
+	bool B_npheno = OPTION()->isAssigned("npheno");
+	if (!B_npheno && !Cp_IO) __halt(S_fn, "Power calculation requires appropriate option");
+	int P = B_npheno ? OPT_NUMBER(npheno) : (int)Cp_IO->sizePheno();
+	bool B_nsamp = OPTION()->isAssigned("nsamp");
+	if (!B_nsamp && !Cp_IO) __halt(S_fn, "Power calculation requires appropriate option");
+	if (P < 2) {
+		uint32_t n = Cp_IO ? Cp_IO->sizeSample() : 0;
+		if (B_nsamp) {
+			double R_n = std::trunc(OPT_RANGE(nsamp).R_s);
+			if (!(R_n >= 2 && R_n <= 4294967295.0))
+				__halt(S_fn, "--nsamp [%g] must be at least 2 for a power calculation", R_n);
+			n = (uint32_t)R_n;
+		}
+		if (!Cp_anaCorr || !Cp_IO) __halt(S_fn, "Power calculation for single phenotype requires dataset");
+		if (B_npheno) __halt(S_fn, "--npheno cannot be used when correlation matrix is given (via input or --cor)");
+		if (n < 2) __halt(S_fn, "Power calculation needs at least 2 samples, the dataset has [%d]", (int)n);
+		_getSinglePheno(n);
+		return;
+	}
+	if (!B_nsamp) __halt(S_fn, "Not implemented");
+	uint32_t N_first, N_last;
+	_powerRange(S_fn, N_first, N_last);
+	__halt(S_fn, "Not implemented");
 }
 
-void cPowerCalcAnalysisV2::_getSinglePheno(uint32_t) {}
-
-void genGenotype(cIO*, double*, double)
+void cPowerCalcAnalysisV2::_getSinglePheno(uint32_t n)
 {
-	haltUnavailable("genGenotype", { "powercalc" });
+	const char* S_fn = "cPowerCalcAnalysisV2::_getSinglePheno";
+	OPTION()->assertOption("prevalence");
+	OPTION()->assertOption("heri");
+	double p = _powerFreq(S_fn), h2 = _powerHeri(S_fn), q = p * (1 - p);
+	double R_b2 = 0.005 / (1.99 * q);
+	double R_sig2g = h2 - 2 * R_b2 * q;
+	double R_sig2e = 1 - R_sig2g - 2 * R_b2 * q;
+	__notice(1, S_fn, "sig^2(g) : %g\n", R_sig2g);
+	__notice(1, S_fn, "sig^2(e) : %g\n", R_sig2e);
+
+	uint32_t N = Cp_IO->sizeSample();
+	std::vector<uint32_t> Na_idx(n);
+	if (OPT_ENABLED(noshuffle)) {
+		if (n > N) __halt(S_fn, "--nsamp [%d] exceeds the [%d] samples of the dataset, which --noshuffle requires", (int)n, (int)N);
+		for (uint32_t i = 0; i < n; i++) Na_idx[i] = i;
+	} else
+		/* n samples drawn with replacement */
+		for (uint32_t i = 0; i < n; i++) Na_idx[i] = (uint32_t)rand() % N;
+	double** Ra_K = getFullCorMat(Cp_anaCorr);
+	double** Ra_Vi = _singleVinv(S_fn, Ra_K, Na_idx, R_sig2g, R_sig2e);
+
+	/* Expected b² x'V⁻¹x over genotypes with Cov(g) = 2q Ks, x the
+	 * GLS-centred g: b²·2q·(tr(V⁻¹Ks) - w'Ks w / t), w = V⁻¹1, t = 1'w */
+	std::vector<double> Ra_w(n, 0.0), Ra_kw(n, 0.0);
+	double t = 0, R_tr = 0, R_wkw = 0;
+	for (uint32_t i = 0; i < n; i++) {
+		for (uint32_t j = 0; j < n; j++) {
+			Ra_w[i] += Ra_Vi[i][j];
+			R_tr += Ra_Vi[i][j] * Ra_K[Na_idx[j]][Na_idx[i]];
+		}
+		t += Ra_w[i];
+	}
+	for (uint32_t i = 0; i < n; i++)
+		for (uint32_t j = 0; j < n; j++) Ra_kw[i] += Ra_K[Na_idx[i]][Na_idx[j]] * Ra_w[j];
+	for (uint32_t i = 0; i < n; i++) R_wkw += Ra_w[i] * Ra_kw[i];
+	deallocMatrix(Ra_Vi, n, (void*)1);
+	double R_nc = R_b2 * 2 * q * (R_tr - R_wkw / t);
+	if (!(R_nc > 0)) R_nc = 0;
+	double R_pow = PVchisq(R_crit05, 1, &R_nc);
+
+	std::unique_ptr<cExporter> C_out(cExporter::summon("power2.single.res"));
+	C_out->fmt("sample_size\t%d\n", (int)n);
+	C_out->put("pheno_size\t1\n");
+	C_out->fmt("noncen_param\t%g\n", R_nc);
+	C_out->fmt("sig2g\t%g\n", R_sig2g);
+	C_out->fmt("sig2e\t%g\n", R_sig2e);
+	C_out->fmt("Power\t%g\n", R_pow);
+}
+
+/*
+ * Gene dropping
+ */
+
+void genGenotype(cIO* Cp_IO, double* Ra_out, double p)
+{
+	const char* S_fn = "genGenotype";
+	uint32_t* Na_pat = NULL;
+	uint32_t* Na_mat = NULL;
+	std::map<std::string, int> Xm_names;
+	std::vector<std::vector<int>> Xa_lv = _buildPropagatePath(Cp_IO, &Na_pat, &Na_mat, &Xm_names, 0);
+	std::unique_ptr<uint32_t[]> H_pat(Na_pat), H_mat(Na_mat);
+	uint32_t R = (uint32_t)Cp_IO->getSampleReg().size(), N = Cp_IO->sizeSample();
+	if (N < 2) __halt(S_fn, "Gene dropping needs at least 2 samples, the dataset has [%d]", (int)N);
+	if (1.0 / (2.0 * R) > p) __halt(S_fn, "Too low MAF requested [%g]", p);
+	double F = (double)Xa_lv[0].size();
+	bool B_verb = OPT_ENABLED(verbose) != 0;
+	std::vector<int8_t> Na_g(R ? R : 1, 0);
+
+	/* An attempt repeats tries until the founders' frequency is at most 0.5
+	 * and someone carries the allele; attempts repeat until the samples
+	 * show two genotype values, both bounded */
+	const uint32_t N_maxAttempt = 1000;
+	for (uint32_t N_att = 0; N_att < N_maxAttempt; N_att++) {
+		for (uint32_t N_try = 1;; ) {
+			double R_sum = 0;
+			for (int i : Xa_lv[0]) {
+				Na_g[i] = (int8_t)genBinomial(2, p);
+				R_sum += Na_g[i];
+				if (B_verb) __verbose(0, S_fn, "Initial [%d]\n", i);
+			}
+			bool B_fail = R_sum / (2 * F) > 0.5;
+			for (size_t L = 1; !B_fail && L < Xa_lv.size(); L++)
+				for (int i : Xa_lv[L]) {
+					int N_code = 3 * Na_g[Na_pat[i]] + Na_g[Na_mat[i]];
+					int8_t N_c;
+					switch (N_code) {
+					case 0: N_c = 0; break;
+					case 1: case 3: N_c = (int8_t)genBinomial(1, 0.5); break;
+					case 2: case 6: N_c = 1; break;
+					case 4: N_c = (int8_t)genBinomial(2, 0.5); break;
+					case 5: case 7: N_c = (int8_t)(1 + genBinomial(1, 0.5)); break;
+					case 8: N_c = 2; break;
+					default: __halt(S_fn, "SYSERR : Errornous transmission value [%d]", N_code);
+					}
+					Na_g[i] = N_c;
+					R_sum += N_c;
+				}
+			if (!B_fail && R_sum > 0) break;
+			if (++N_try >= 1000) __halt(S_fn, "SYSERR : Too much tries in generating genotype, maybe error?");
+		}
+		bool B_two = false;
+		for (uint32_t i = 0; i < N; i++) {
+			Ra_out[i] = Na_g[i];
+			if (Na_g[i] != Na_g[0]) B_two = true;
+		}
+		if (B_two) return;
+	}
+	__halt(S_fn, "Gene dropping gave every sample the same genotype in [%d] attempts, --prevalence [%g] may be too low",
+		(int)N_maxAttempt, p);
 }
 
 } // namespace PRAXEL

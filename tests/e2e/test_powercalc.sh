@@ -50,4 +50,47 @@ refuse e9 "must be at least 2" $MULTI --nsamp 1
 refuse e10 "Invalid --heri" --powercalc --npheno 3 --prevalence 0.3 --heri 1.5 --rho 0.2 --rhopheno 0.1 --nsamp 100
 refuse e11 "Power calculation for single phenotype requires dataset" --powercalc --npheno 1 --nsamp 100 --prevalence 0.3 --heri 0.5
 
+# --powercalc2 on the pedigree and unrelated fixtures against numpy
+while IFS=$'\t' read -r set p h ncp pw; do
+	case $set in \#*) continue ;; esac
+	run q --bed "$P/$set" --kinship --powercalc2 --prevalence "$p" --heri "$h" --noshuffle --out q
+	expect_rc q 0
+	awk -F'\t' -v nc="$ncp" -v pw="$pw" '
+		function off(a, b) { return (a - b) / b }
+		$1 == "noncen_param" { d = off($2, nc); ok += d < 1e-5 && d > -1e-5 }
+		$1 == "Power" { d = off($2, pw); ok += d < 1e-5 && d > -1e-5 }
+		END { exit ok != 2 }' q.power2.single.res || fail "--powercalc2 $set p=$p h=$h vs numpy"
+done < "$P/pow2_ref.tsv"
+# Unrelated samples: (0.005/0.99)(n - 1), n = 40
+grep -q "noncen_param	0.19697$" q.power2.single.res || fail "unrelated closed form"
+# Resampled blocks may be larger than the dataset
+run q5 --bed "$P/ped" --kinship --powercalc2 --prevalence 0.3 --heri 0.5 --nsamp 50 --out q5
+expect_rc q5 0
+expect_has q5.power2.single.res "sample_size	50"
+
+# --powercalc on the pedigree: the mean noncentrality of 2,000 dropped
+# variants lies within 3 SE of the expectation of --powercalc2
+B=0.10938274465795067
+run g --bed "$P/ped" --kinship --powercalc --prevalence 0.3 --heri 0.5 --beta $B --nperm 2000 --out g
+expect_rc g 0
+expect_has g.power.single.res "sample_size	15"
+expect_has g.power.single.res "power_gwas	"
+E=$(awk -F'\t' '$1 == "ped" && $2 == 0.3 { print $4 }' "$P/pow2_ref.tsv")
+awk -F'\t' -v e="$E" '{ for (i = 1; i <= NF; i++) if ($i != "") { s += $i; ss += $i * $i; n++ } }
+	END { m = s / n; se = sqrt((ss - n * m * m) / (n - 1) / n); d = m - e; if (d < 0) d = -d; exit !(n == 2000 && d < 3 * se) }' \
+	g.power.single.nc.res || fail "mean noncentrality of dropped variants"
+
+refuse() {
+	local name=$1 msg=$2; shift 2
+	run "$name" "$@" --out "$name"
+	expect_rc "$name" 1
+	expect_has "$name.err" "$msg"
+}
+refuse s1 "Negative sig^2(g) induced, too low h^2[0.01] or too high beta[1]" --bed "$P/ped" --kinship --powercalc --prevalence 0.3 --heri 0.01 --beta 1
+refuse s2 "--npheno cannot be used when correlation matrix is given" --bed "$P/ped" --kinship --powercalc --npheno 1 --prevalence 0.3 --heri 0.5
+refuse s3 "Not implemented" --bed "$P/ped" --kinship --powercalc2 --npheno 2 --nsamp 100 --prevalence 0.3 --heri 0.5
+refuse s4 "which --noshuffle requires" --bed "$P/ped" --kinship --powercalc2 --noshuffle --nsamp 20 --prevalence 0.3 --heri 0.5
+refuse s5 "must be at least 2" --bed "$P/ped" --kinship --powercalc2 --nsamp 1 --prevalence 0.3 --heri 0.5
+refuse s6 "Too low MAF requested" --bed "$P/ped" --kinship --powercalc --prevalence 0.01 --heri 0.5
+
 finish

@@ -1,7 +1,12 @@
 // Closed-form inverse of the multi-phenotype covariance and its product.
 #include "analyses/powercalc.h"
+#include "global/analysis.h"
+#include "global/io.h"
+#include "global/option.h"
+#include "childrun.h"
 
 #include <gtest/gtest.h>
+#include <string>
 #include <cmath>
 #include <vector>
 
@@ -86,4 +91,76 @@ TEST(PowerCalc, IndefiniteCovarianceReportsItsNegativeEigenvalue)
 	double R_min = _getVinv(100, 5, 0.1, 0.4975, -0.2975, X);
 	EXPECT_NEAR(R_min, 1 - 0.04975 - 4 * 0.2975, 1e-12);
 	EXPECT_LT(R_min, 0);
+}
+
+TEST(PowerCalc, GeneDroppingFollowsMendelAndKinship)
+{
+	/* 20,000 draws on the pedigree fixture at p = 0.2: children of two
+	 * heterozygous parents split 1/4, 1/2, 1/4; parent-child and sib
+	 * correlations 0.5, unrelated founders near 0 */
+	xChildResult X = runChild([]() {
+		std::string S_pre = std::string(KORVAN_TEST_DATA) + "/powercalc/";
+		parseKorvanArgs({ "--quiet" }, { "--bed", S_pre + "ped", "--seed", "7", "--out",
+			testing::TempDir() + "genedrop_units" });
+		cIO* Cp_IO = qzInitDataImpl();
+		uint32_t N = Cp_IO->sizeSample();
+		auto H_row = [&](const char* S_f, const char* S_i) { return Cp_IO->findSample(S_f, S_i)->N_idx; };
+		int P1 = H_row("F1", "P1"), M1 = H_row("F1", "M1"), C1 = H_row("F1", "C1"), C2 = H_row("F1", "C2");
+		int C3 = H_row("F1", "C3"), U1 = H_row("F3", "U1"), U2 = H_row("F4", "U2");
+		int G1 = H_row("F2", "G1"), K1 = H_row("F2", "K1");
+		std::vector<double> g(N);
+		const int D = 20000;
+		double Ra_cls[3] = { 0, 0, 0 }, N_het = 0;
+		/* sums for the correlations of (P1,C1), (C1,C2), (U1,U2), (G1,K1) */
+		const int Na_pairs[4][2] = { { P1, C1 }, { C1, C2 }, { U1, U2 }, { G1, K1 } };
+		double S[4][5] = {};
+		for (int d = 0; d < D; d++) {
+			genGenotype(Cp_IO, g.data(), 0.2);
+			for (uint32_t i = 0; i < N; i++)
+				if (g[i] != 0 && g[i] != 1 && g[i] != 2) _exit(4);
+			if (g[P1] == 1 && g[M1] == 1) {
+				for (int c : { C1, C2, C3 }) Ra_cls[(int)g[c]]++;
+				N_het += 3;
+			}
+			for (int k = 0; k < 4; k++) {
+				double a = g[Na_pairs[k][0]], b = g[Na_pairs[k][1]];
+				S[k][0] += a; S[k][1] += b; S[k][2] += a * a; S[k][3] += b * b; S[k][4] += a * b;
+			}
+		}
+		int N_bad = 0;
+		const double Ra_exp[3] = { 0.25, 0.5, 0.25 };
+		for (int c = 0; c < 3; c++)
+			if (std::fabs(Ra_cls[c] / N_het - Ra_exp[c]) > 0.02) {
+				fprintf(stderr, "CHECK FAILED class %d: %g\n", c, Ra_cls[c] / N_het);
+				N_bad++;
+			}
+		/* expected correlations: parent-child, sibs, unrelated, grandparent */
+		const double Ra_cor[4] = { 0.5, 0.5, 0.0, 0.25 };
+		for (int k = 0; k < 4; k++) {
+			double ma = S[k][0] / D, mb = S[k][1] / D;
+			double r = (S[k][4] / D - ma * mb) / std::sqrt((S[k][2] / D - ma * ma) * (S[k][3] / D - mb * mb));
+			if (std::fabs(r - Ra_cor[k]) > 0.05) {
+				fprintf(stderr, "CHECK FAILED pair %d: correlation %g\n", k, r);
+				N_bad++;
+			}
+		}
+		fflush(stderr);
+		_exit(N_bad ? 3 : 0);
+	});
+	EXPECT_EQ(X.N_status, 0) << X.S_err;
+}
+
+TEST(PowerCalc, GeneDroppingRefusesImpossibleRequests)
+{
+	/* A frequency below 1/(2R) has no founder allele to drop */
+	xChildResult X = runChild([]() {
+		std::string S_pre = std::string(KORVAN_TEST_DATA) + "/powercalc/";
+		parseKorvanArgs({ "--quiet" }, { "--bed", S_pre + "ped", "--out", testing::TempDir() + "genedrop_low" });
+		cIO* Cp_IO = qzInitDataImpl();
+		std::vector<double> g(Cp_IO->sizeSample());
+		genGenotype(Cp_IO, g.data(), 0.01);
+		_exit(0);
+	});
+	EXPECT_EQ(X.N_status, 1);
+	EXPECT_NE(X.S_err.find("Too low MAF requested [0.01]"), std::string::npos) << X.S_err;
 }
