@@ -437,6 +437,16 @@ void genGenotype(cIO* Cp_IO, double* Ra_out, double p)
 	double F = (double)Xa_lv[0].size();
 	bool B_verb = OPT_ENABLED(verbose) != 0;
 	std::vector<int8_t> Na_g(R ? R : 1, 0);
+	/* Names by member index for the verbose transmission lines: the IID of
+	 * a dataset row, else the name the name map gives */
+	std::vector<std::string> Sa_name;
+	if (B_verb) {
+		Sa_name.assign(R ? R : 1, "");
+		for (auto& X_e : Xm_names)
+			if (X_e.second >= 0 && (uint32_t)X_e.second < Sa_name.size()) Sa_name[X_e.second] = X_e.first;
+		std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+		for (uint32_t i = 0; i < N && i < Sa_name.size(); i++) Sa_name[i] = Xa_s[i]->S_IID;
+	}
 
 	/* An attempt repeats tries until the founders' frequency is at most 0.5
 	 * and someone carries the allele; attempts repeat until the samples
@@ -466,6 +476,11 @@ void genGenotype(cIO* Cp_IO, double* Ra_out, double p)
 					}
 					Na_g[i] = N_c;
 					R_sum += N_c;
+					if (B_verb) {
+						uint32_t f = Na_pat[i], m = Na_mat[i];
+						__verbose(0, S_fn, "[%d,%d] -> %d [%s,%s] -> %s\n", (int)f, (int)m, i, Sa_name[f].c_str(),
+							Sa_name[m].c_str(), Sa_name[i].c_str());
+					}
 				}
 			if (!B_fail && R_sum > 0) break;
 			if (++N_try >= 1000) __halt(S_fn, "SYSERR : Too much tries in generating genotype, maybe error?");

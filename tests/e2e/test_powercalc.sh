@@ -37,6 +37,8 @@ refuse() {
 	expect_rc "$name" 1
 	expect_has "$name.err" "$msg"
 	expect_nofile "$name.power.multi.res"
+	expect_nofile "$name.power2.single.res"
+	expect_nofile "$name.power.single.res"
 }
 refuse e1 "Power calculation requires appropriate option" --powercalc
 refuse e2 "Invalid range given, range check is required" $MULTI --nsamp "(100,101)"
@@ -80,12 +82,10 @@ awk -F'\t' -v e="$E" '{ for (i = 1; i <= NF; i++) if ($i != "") { s += $i; ss +=
 	END { m = s / n; se = sqrt((ss - n * m * m) / (n - 1) / n); d = m - e; if (d < 0) d = -d; exit !(n == 2000 && d < 3 * se) }' \
 	g.power.single.nc.res || fail "mean noncentrality of dropped variants"
 
-refuse() {
-	local name=$1 msg=$2; shift 2
-	run "$name" "$@" --out "$name"
-	expect_rc "$name" 1
-	expect_has "$name.err" "$msg"
-}
+# The same draws for any thread count (the inverse of V is threaded)
+for t in 1 4; do run t$t --bed "$P/ped" --kinship --powercalc --prevalence 0.3 --heri 0.5 --beta $B --nperm 20 --thread $t --seed 5 --out t$t; done
+cmp -s t1.power.single.nc.res t4.power.single.nc.res || fail "--thread 1 and --thread 4 differ"
+
 refuse s1 "Negative sig^2(g) induced, too low h^2[0.01] or too high beta[1]" --bed "$P/ped" --kinship --powercalc --prevalence 0.3 --heri 0.01 --beta 1
 refuse s2 "--npheno cannot be used when correlation matrix is given" --bed "$P/ped" --kinship --powercalc --npheno 1 --prevalence 0.3 --heri 0.5
 refuse s3 "Not implemented" --bed "$P/ped" --kinship --powercalc2 --npheno 2 --nsamp 100 --prevalence 0.3 --heri 0.5
