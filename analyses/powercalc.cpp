@@ -80,6 +80,16 @@ static void _powerRange(const char* S_fn, uint32_t& N_first, uint32_t& N_last)
 	N_last = (uint32_t)R_l;
 }
 
+/* Number of phenotypes (--npheno, else the dataset's) and whether --npheno
+ * and --nsamp were given; without a dataset both are needed */
+static int _powerPhenoCount(const char* S_fn, cIO* Cp_IO, bool& B_npheno, bool& B_nsamp)
+{
+	B_npheno = OPTION()->isAssigned("npheno");
+	B_nsamp = OPTION()->isAssigned("nsamp");
+	if ((!B_npheno || !B_nsamp) && !Cp_IO) __halt(S_fn, "Power calculation requires appropriate option");
+	return B_npheno ? OPT_NUMBER(npheno) : (int)Cp_IO->sizePheno();
+}
+
 /*
  * Closed-form inverse of the multi-phenotype covariance
  */
@@ -141,11 +151,8 @@ cPowerCalcAnalysis::cPowerCalcAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr) : c
 void cPowerCalcAnalysis::run()
 {
 	const char* S_fn = "cPowerCalcAnalysis::run";
-	bool B_npheno = OPTION()->isAssigned("npheno");
-	if (!B_npheno && !Cp_IO) __halt(S_fn, "Power calculation requires appropriate option");
-	int P = B_npheno ? OPT_NUMBER(npheno) : (int)Cp_IO->sizePheno();
-	bool B_nsamp = OPTION()->isAssigned("nsamp");
-	if (!B_nsamp && !Cp_IO) __halt(S_fn, "Power calculation requires appropriate option");
+	bool B_npheno, B_nsamp;
+	int P = _powerPhenoCount(S_fn, Cp_IO, B_npheno, B_nsamp);
 
 	if (P < 2) {
 		uint32_t N_draw = _powerDraws(S_fn);
@@ -343,11 +350,8 @@ cPowerCalcAnalysisV2::cPowerCalcAnalysisV2(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr)
 void cPowerCalcAnalysisV2::run()
 {
 	const char* S_fn = "cPowerCalcAnalysisV2::run";
-	bool B_npheno = OPTION()->isAssigned("npheno");
-	if (!B_npheno && !Cp_IO) __halt(S_fn, "Power calculation requires appropriate option");
-	int P = B_npheno ? OPT_NUMBER(npheno) : (int)Cp_IO->sizePheno();
-	bool B_nsamp = OPTION()->isAssigned("nsamp");
-	if (!B_nsamp && !Cp_IO) __halt(S_fn, "Power calculation requires appropriate option");
+	bool B_npheno, B_nsamp;
+	int P = _powerPhenoCount(S_fn, Cp_IO, B_npheno, B_nsamp);
 	if (P < 2) {
 		uint32_t n = Cp_IO ? Cp_IO->sizeSample() : 0;
 		if (B_nsamp) {
