@@ -23,6 +23,10 @@ while IFS=$'\t' read -r n np p h rho rp ncp pw; do
 		END { exit ok != 3 }' r.power.multi.res || fail "n=$n P=$np rho=$rho rhopheno=$rp vs numpy"
 done < "$P/multi_ref.tsv"
 
+# The two peers of the power column agree (scipy ncx2 and R pchisq)
+paste <(cut -f8 "$P/multi_ref.tsv") <(head -5 "$P/r_power.tsv" | cut -f2) | awk -F'\t' '
+	{ d = ($1 - $2) / $2; if (d > 1e-8 || d < -1e-8) bad++ } END { exit bad + 0 }' || fail "scipy and R powers differ"
+
 # Shuffled draws give every sample one genotype: V is exchangeable, so each
 # draw has the sorted draw's power
 run s $MULTI --nsamp 100 --nperm 7 --out s
