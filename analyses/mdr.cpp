@@ -1,5 +1,4 @@
-// Multifactor dimensionality reduction (--mdr, --gmdr, --fuzzymdr) and the
-// BOOST and quick epistasis screens (--boost, --quickepi).
+// Multifactor dimensionality reduction (--mdr, --gmdr, --fuzzymdr).
 // Stand-in until the analysis is built (see analyses/mdr.h).
 #include "analyses/mdr.h"
 
@@ -10,13 +9,6 @@ cMdrAnalysis::cMdrAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS) : cAnal
 void cMdrAnalysis::run()
 {
 	haltUnavailable("cMdrAnalysis::run", { "mdr", "gmdr", "fuzzymdr" });
-}
-
-cBoostAnalysis::cBoostAnalysis(cIO* Cp_inpIO) : cAnalysis(Cp_inpIO) {}
-
-void cBoostAnalysis::run()
-{
-	haltUnavailable("cBoostAnalysis::run", { "boost", "quickepi" });
 }
 
 } // namespace PRAXEL

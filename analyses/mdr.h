@@ -1,5 +1,4 @@
-// Multifactor dimensionality reduction (--mdr, --gmdr, --fuzzymdr) and the
-// BOOST and quick epistasis screens (--boost, --quickepi).
+// Multifactor dimensionality reduction (--mdr, --gmdr, --fuzzymdr).
 //
 // Not available in this version: the classes keep their names and
 // constructors so that the dispatcher reaches them, and run() stops with
@@ -20,14 +19,6 @@ class cMdrAnalysis : public cAnalysis
 public:
 	cMdrAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS);
 	~cMdrAnalysis() {}
-	void	run();
-};
-
-class cBoostAnalysis : public cAnalysis
-{
-public:
-	cBoostAnalysis(cIO* Cp_inpIO);
-	~cBoostAnalysis() {}
 	void	run();
 };
 
