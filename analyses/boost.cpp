@@ -216,7 +216,7 @@ struct xBoostJob {
 	const cLdPack*				Cp_case;
 	const cLdPack*				Cp_ctrl;
 	const double*				Ra_klk;
-	const std::vector<xVariant>*	Xa_vrt;
+	const std::vector<std::string>*	Sa_key;	/* "CHR\tNAME\tPOS" of each variant */
 	const std::vector<char>*	Ba_first;	/* screened as a first variant */
 	std::vector<uint32_t>		Na_bound;	/* first variants of the ranges */
 	std::vector<xBoostThread>	Xa_thr;
@@ -230,7 +230,6 @@ static void boostRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	xBoostJob& X = *(xBoostJob*)Vp;
 	xBoostThread& T = X.Xa_thr[N_thr];
 	uint32_t n[BOOST_CELLS];
-	const std::vector<xVariant>& Xa_v = *X.Xa_vrt;
 	for (uint32_t a = X.Na_bound[N_s]; a < X.Na_bound[N_e]; a++) {
 		if (!(*X.Ba_first)[a]) continue;
 		for (uint32_t b = a + 1; b < X.V; b++) {
@@ -243,9 +242,10 @@ static void boostRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 					if (z >= 0.01) {
 						T.X_q.Na_sig[a]++;
 						T.X_q.Na_sig[b]++;
-						appendf(T.S_rows, "%s\t%s\t%d\t%s\t%s\t%d\t%g\t%g\n", getChrName2(Xa_v[a].N_chr),
-							Xa_v[a].S_name.c_str(), (int)Xa_v[a].N_pos, getChrName2(Xa_v[b].N_chr),
-							Xa_v[b].S_name.c_str(), (int)Xa_v[b].N_pos, z, std::erfc(z / std::sqrt(2.0)));
+						const std::string& S_a = (*X.Sa_key)[a];
+						const std::string& S_b = (*X.Sa_key)[b];
+						T.S_rows.append(S_a).append(1, '\t').append(S_b);
+						appendf(T.S_rows, "\t%g\t%g\n", z, std::erfc(z * M_SQRT1_2));
 					}
 					T.X_q.best(a, b, z);
 					T.X_q.best(b, a, z);
@@ -351,7 +351,10 @@ void cBoostAnalysis::run()
 	X.Cp_case = &P_case;
 	X.Cp_ctrl = &P_ctrl;
 	X.Ra_klk = Ra_klk.data();
-	X.Xa_vrt = &Xa_v;
+	std::vector<std::string> Sa_key(B_qepi ? V : 0);
+	for (uint32_t v = 0; v < Sa_key.size(); v++)
+		appendf(Sa_key[v], "%s\t%s\t%d", getChrName2(Xa_v[v].N_chr), Xa_v[v].S_name.c_str(), (int)Xa_v[v].N_pos);
+	X.Sa_key = &Sa_key;
 	X.Ba_first = &Ba_first;
 	X.V = V;
 	X.R_thr = R_thr;
