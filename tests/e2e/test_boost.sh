@@ -73,4 +73,19 @@ run q --bed "$B/sim" --quickepi --out q
 expect_rc q 0
 expect_file q.qepi.summary.res
 expect_has q.log "Quick epistasis analysis performed"
+# Edge fixture: v1 common, v2 monomorphic, v3 one heterozygous case.
+# v2 starts no pair and its tests have no z (NTOTAL 0, PROP NA); the pair
+# (v1, v3) lacks an allele pair among controls, so it keeps its row with
+# ZSTAT NA; a second, continuous phenotype column is never read
+printf '1 v1 0 1\n1 v2 0 2\n1 v3 0 3\n' > e.map
+awk 'BEGIN { for (i = 0; i < 40; i++) { g = (i * 7) % 3; a = g == 0 ? "A A" : g == 1 ? "A G" : "G G"
+	printf "F%d I%d 0 0 1 %d %s C C %s\n", i, i, i < 20 ? 2 : 1, a, i == 3 ? "A G" : "A A" } }' > e.ped
+awk '{ print $1, $2, $6, $1 == "F5" ? 0.37 : 1.5 + NR / 7 }' e.ped | sed '1i FID IID DIS QT' > e.txt
+run e --ped e.ped --map e.map --sampvar e.txt --pname DIS,QT --boost --quickepi --thrboost 0 --out e
+expect_rc e 0
+awk -F'\t' 'NR > 1 && $3 == "v2" { b++ } END { exit (b > 0) }' e.boost.interaction.res || fail "v2 started a pair"
+awk -F'\t' '$3 == "v1" && $6 == "v3" && $11 == "NA" { f = 1 } END { exit !f }' e.boost.interaction.res \
+	|| fail "(v1, v3) lacks its row with ZSTAT NA"
+awk -F'\t' '$2 == "v2" { f = ($5 == 0 && $6 == 0 && $7 == "NA" && $8 == "NA") } END { exit !f }' e.qepi.summary.res \
+	|| fail "v2 summary row"
 finish
