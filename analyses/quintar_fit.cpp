@@ -6,7 +6,8 @@
 // lambda_G) and intercept + coefficients (ridge lambda_P) are refitted in
 // turn by reweighted least squares until the L1 change of all parameters is
 // at most --prothr.  Costs per pass: sum over pathways of |p|^2 N for the
-// weight systems and (K+1)^2 N for the coefficient system.
+// weight systems (|p| N under the normal family, whose Gram matrices are
+// formed once per fit) and (K+1)^2 N for the coefficient system.
 #include "analyses/quintar.h"
 #include "global/common.h"
 #include "global/option.h"
@@ -123,11 +124,25 @@ void scorePathway(const cStdMatrix& M_X, const std::vector<int32_t>& Na_g, const
 	}
 }
 
+/* Dot product with four independent sums (a single chain of additions is
+ * latency-bound; the weight systems are nothing but such products) */
+double dot(const double* Ra_a, const double* Ra_b, uint32_t N)
+{
+	double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+	uint32_t i = 0;
+	for (; i + 4 <= N; i += 4) {
+		s0 += Ra_a[i] * Ra_b[i];
+		s1 += Ra_a[i + 1] * Ra_b[i + 1];
+		s2 += Ra_a[i + 2] * Ra_b[i + 2];
+		s3 += Ra_a[i + 3] * Ra_b[i + 3];
+	}
+	for (; i < N; i++) s0 += Ra_a[i] * Ra_b[i];
+	return (s0 + s1) + (s2 + s3);
+}
+
 double rowSS(const double* Ra_v, uint32_t N)
 {
-	double R_s = 0.0;
-	for (uint32_t i = 0; i < N; i++) R_s += Ra_v[i] * Ra_v[i];
-	return R_s;
+	return dot(Ra_v, Ra_v, N);
 }
 
 void randomStart(const char* S_fn, const cStdMatrix& M_X, uint32_t N_samp, uint32_t N_gene,
@@ -241,7 +256,11 @@ int run_QUINTAR(double R_lamG, double R_lamP, const cStdMatrix& M_X, const cStdM
 	for (uint32_t j = 0; j < P * K; j++) Ra_prev[T + P + j] = Ra_B[j];
 
 	auto fail = [&]() { if (Rp_dev) *Rp_dev = KORVAN_NAN; return -1; };
-	std::vector<double> Ra_r(N), Ra_acc, Ra_rhs;
+	std::vector<double> Ra_r(N), Ra_acc, Ra_rhs, Ra_old(N), Ra_xv;
+	/* Per phenotype the linear fit sum_q B_k[q] S_q, kept up to date as the
+	 * scores change, so that a partial residual costs O(N), not O(K N) */
+	std::vector<std::vector<double>> Ra_fit(P, std::vector<double>(N));
+	std::vector<std::vector<double>> Ra_gramCache((size_t)P * K);
 	cStdMatrix M_A(K + 1, N);
 	for (uint32_t i = 0; i < N; i++) M_A[0][i] = 1.0;
 	int N_res = 0;
@@ -253,40 +272,54 @@ int run_QUINTAR(double R_lamG, double R_lamP, const cStdMatrix& M_X, const cStdM
 			N_res = 0;
 			break;
 		}
+		for (uint32_t k = 0; k < P; k++) {
+			double* Ra_f = Ra_fit[k].data();
+			for (uint32_t i = 0; i < N; i++) Ra_f[i] = 0.0;
+			for (uint32_t q = 0; q < K; q++) {
+				const double* Ra_s = X.S[q];
+				double bq = Ra_B[k * K + q];
+				for (uint32_t i = 0; i < N; i++) Ra_f[i] += bq * Ra_s[i];
+			}
+		}
 		/* Weights, pathway by pathway, against the partial residual */
 		for (uint32_t p = 0; p < K; p++) {
 			if (!pathwayHasGenes(Sa_pwNames, Xm_pwMap, p)) continue;
 			const std::vector<int32_t>& L = Na_pw[p];
 			const uint32_t G = (uint32_t)L.size();
 			Ra_acc.assign(G, 0.0);
+			Ra_xv.resize((size_t)G * N);
 			bool B_any = false;
 			for (uint32_t k = 0; k < P; k++) {
 				if (!Na_link[k][p]) continue;
-				const double* Ra_bk = &Ra_B[k * K];
 				const double* Ra_z = Va_z[k].get();
 				const double* Ra_v = Va_v[k].get();
-				double b = Ra_bk[p];
-				for (uint32_t i = 0; i < N; i++) Ra_r[i] = Ra_z[i] - Ra_a[k];
-				for (uint32_t q = 0; q < K; q++) {
-					if (q == p) continue;
-					const double* Ra_s = X.S[q];
-					double bq = Ra_bk[q];
-					for (uint32_t i = 0; i < N; i++) Ra_r[i] -= bq * Ra_s[i];
+				const double* Ra_f = Ra_fit[k].data();
+				const double* Ra_sp = X.S[p];
+				double b = Ra_B[k * K + p];
+				for (uint32_t i = 0; i < N; i++)
+					Ra_r[i] = Ra_z[i] - Ra_a[k] - Ra_f[i] + b * Ra_sp[i];
+				/* Xp D Xp' and Xp D r: G(G+1)/2 + G dot products; under the
+				 * normal family D = I and Xp Xp' is formed once per fit */
+				const bool B_unitV = Na_family[k] != QUINTAR_BINOMIAL;
+				std::vector<double>& Ra_gram = Ra_gramCache[(size_t)k * K + p];
+				if (!B_unitV || Ra_gram.empty()) {
+					Ra_gram.assign((size_t)G * G, 0.0);
+					for (uint32_t g = 0; g < G; g++) {
+						const double* Ra_x = M_X[L[g]];
+						double* Ra_d = &Ra_xv[(size_t)g * N];
+						for (uint32_t i = 0; i < N; i++) Ra_d[i] = Ra_x[i] * Ra_v[i];
+						for (uint32_t h = 0; h <= g; h++)
+							Ra_gram[(size_t)g * G + h] = dot(Ra_d, M_X[L[h]], N);
+					}
 				}
 				cSymMatrix M_sys(G);
 				double** Ra_m = M_sys.get();
 				Ra_rhs.assign(G, 0.0);
 				for (uint32_t g = 0; g < G; g++) {
-					const double* Ra_xg = M_X[L[g]];
-					for (uint32_t h = 0; h <= g; h++) {
-						const double* Ra_xh = M_X[L[h]];
-						double R_s = 0.0;
-						for (uint32_t i = 0; i < N; i++) R_s += Ra_xg[i] * Ra_v[i] * Ra_xh[i];
-						Ra_m[g][h] = b * b * R_s + (g == h ? R_lamG : 0.0);
-					}
-					double R_s = 0.0;
-					for (uint32_t i = 0; i < N; i++) R_s += Ra_xg[i] * Ra_v[i] * Ra_r[i];
-					Ra_rhs[g] = b * R_s;
+					for (uint32_t h = 0; h <= g; h++)
+						Ra_m[g][h] = b * b * Ra_gram[(size_t)g * G + h] + (g == h ? R_lamG : 0.0);
+					Ra_rhs[g] = b * (B_unitV ? dot(M_X[L[g]], Ra_r.data(), N) :
+						dot(&Ra_xv[(size_t)g * N], Ra_r.data(), N));
 				}
 				cVector V_rhs(Ra_rhs.data(), G, 1);
 				cVector V_w = mldivide(M_sys, V_rhs);
@@ -299,7 +332,14 @@ int run_QUINTAR(double R_lamG, double R_lamP, const cStdMatrix& M_X, const cStdM
 			}
 			if (!B_any) continue;
 			for (uint32_t g = 0; g < G; g++) X.W[L[g]][p] = Ra_acc[g];
-			scorePathway(M_X, L, Ra_acc.data(), X.S[p], N);
+			double* Ra_sp = X.S[p];
+			for (uint32_t i = 0; i < N; i++) Ra_old[i] = Ra_sp[i];
+			scorePathway(M_X, L, Ra_acc.data(), Ra_sp, N);
+			for (uint32_t k = 0; k < P; k++) {
+				double b = Ra_B[k * K + p];
+				double* Ra_f = Ra_fit[k].data();
+				for (uint32_t i = 0; i < N; i++) Ra_f[i] += b * (Ra_sp[i] - Ra_old[i]);
+			}
 		}
 		/* Intercept and coefficients: one penalised system per phenotype */
 		for (uint32_t p = 0; p < K; p++)
