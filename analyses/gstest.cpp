@@ -4,6 +4,7 @@
 #include "analyses/gstest.h"
 #include "analyses/eigencache.h"
 #include "analyses/emai.h"
+#include "analyses/gemma.h"
 #include "analyses/ppp.h"
 #include "analyses/regr.h"
 #include "analyses/setmgr.h"
@@ -16,6 +17,8 @@
 #include "output/exporter.h"
 #include "utils/chrom.h"
 #include "utils/filesafe.h"
+#include "utils/matrices/diag.h"
+#include "utils/matrices/std.h"
 #include "utils/matrices/sym.h"
 #include "utils/memmgr.h"
 #include "utils/timer.h"
@@ -136,7 +139,7 @@ cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnal
 	: cAnalysis(Cp_inpIO), Cp_anaPPP(Cp_inpPPP), Cp_anaCorr(Cp_inpCorr), Cp_anaSet(Cp_inpGS), Cp_anaNull(Cp_inpFit),
 	N_gsSamp(0), N_gsPhenoSamp(0), B_continuous(0), B_noSample(0), R_logitDev(KORVAN_NAN), B_idtPhi(0),
 	R_onePhiOne(0), R_invOnePhiOne(0), Ra_weight(NULL), N_vtPerm(0), R_vtMean(0), R_qlsVar(0), R_yQy(0),
-	R_skatoScale(0), N_perm(1000), N_case(0), N_ctrl(0)
+	R_skatoScale(0), N_perm(1000), N_case(0), N_ctrl(0), Cp_femma(NULL)
 {
 	if (!Cp_anaSet) __halt_format(S_fn, SYST_NULL_INPUT, "gene definitions");
 	_checkOptions();
@@ -158,9 +161,6 @@ cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnal
 		if (on("wsum")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--wsum", "continuous phenotype");
 		if (on("kbac")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--kbac", "continuous phenotype");
 	}
-	/* The exact mixed model of the gene-level GEMMA test comes with the
-	 * --gemma engine */
-	if (on("ggemma")) __halt_format(S_fn, NULL_FEATURE, "--ggemma");
 
 	_chooseSamples();
 	if (!N_gsSamp) {
@@ -205,7 +205,10 @@ cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnal
 	Ra_weight = Cp_IO->getWeight(Cp_anaPPP);
 }
 
-cGSTestAnalysis::~cGSTestAnalysis() {}
+cGSTestAnalysis::~cGSTestAnalysis()
+{
+	delete Cp_femma;
+}
 
 void cGSTestAnalysis::_checkOptions()
 {
@@ -369,7 +372,9 @@ void cGSTestAnalysis::_makePheno()
 	bool B_adjOk = OPTION()->isAssigned("blup") || on("nolmm");
 	if (B_adjOk) {
 		S_msg = "Gene-test phenotype adjustment: --blup or --nolmm\n";
-		for (uint32_t j = 0; j < N_gsSamp; j++) Cp_Y[j] = Ra_y0[Na_ana[j]];
+		/* a sample kept by --imputepheno has no value: 0, not the -9 */
+		for (uint32_t j = 0; j < N_gsSamp; j++)
+			Cp_Y[j] = Ra_y0[Na_ana[j]] == KORVAN_NA_REAL ? 0.0 : Ra_y0[Na_ana[j]];
 	} else if (on("adjf1") || on("adjf2")) {
 		/* The family QLS phenotypes come with the family QLS analysis */
 		__halt_format(S_fn, NULL_FEATURE, on("adjf1") ? "--adjf1" : "--adjf2");
@@ -886,6 +891,26 @@ void cGSTestAnalysis::run()
 		R_pgC = quadfactor(Ra_rows.data(), N, Cp_Y.data());
 	}
 
+	/* Gene-level GEMMA: the exact mixed model of the samples with every
+	 * phenotype and covariate observed, which must be the analysed ones */
+	if (on("ggemma")) {
+		Cp_femma = new cFemmaAnalysis(Cp_IO, Cp_anaCorr);
+		const std::vector<uint32_t>& Na_idx = Cp_femma->getIndex();
+		std::vector<int32_t> Na_pos(Cp_IO->sizeSample(), -1);
+		for (uint32_t j = 0; j < N; j++) Na_pos[Na_ana[j]] = (int32_t)j;
+		Na_femPos.clear();
+		for (uint32_t i : Na_idx) {
+			if (Na_pos[i] < 0)
+				__halt(S_fn, "Gene-level GEMMA covers [%d] samples that the gene-level tests do not all analyse [%d]",
+					(int)Na_idx.size(), (int)N);
+			Na_femPos.push_back((uint32_t)Na_pos[i]);
+		}
+		if (Na_femPos.size() != N)
+			__halt(S_fn, "Gene-level GEMMA covers [%d] samples, the gene-level tests analyse [%d]", (int)Na_femPos.size(),
+				(int)N);
+		__notice(1, S_fn, "Gene-level GEMMA test will performed\n");
+	}
+
 	/* Header */
 	std::string S_hdr = "CHR\tGENE\tNSAMP\tSZSET\tNVARIANT\tNSINGLETON\tMAC\tNIMP\tSTART\tEND\t";
 	if (B_time) S_hdr += "TIME\t";
@@ -898,6 +923,7 @@ void cGSTestAnalysis::run()
 		if (B_wsum) S_hdr += "\tSTAT_WSUM\tP_WSUM";
 		if (B_famvt) S_hdr += "\tP_FAMVT";
 		if (B_vt) S_hdr += "\tSTAT_VT\tVTthr\tP_VT";
+		if (Cp_femma) S_hdr += "\tP_GGEMMA_LRT\tP_GGEMMA_SCORE\tP_GGEMMA_WALD";
 		if (B_pedgene) S_hdr += "\tSTAT_BDPG\tP_BDPG\tSTAT_KNPG\tP_KNPG";
 		_skatHeader(S_hdr);
 		if (B_pedcmc) S_hdr += "\tPEDcaMa\tPEDctMa\tPEDcaMi\tPEDctMi\tPEDtest\tPEDdf\tPEDcommon\tPEDrare\tSTAT_PEDCMC\tP_PEDCMC";
@@ -941,7 +967,7 @@ void cGSTestAnalysis::run()
 	X_run.R_alpha = R_alpha;
 	X_run.B_two = B_two;
 	X_run.R_pgC = R_pgC;
-	bool B_pool = !B_famvt && !B_geno && !_skatRequested() && WORKER()->getThreadCount() > 1 && N_gene > 1;
+	bool B_pool = !B_famvt && !B_geno && !Cp_femma && !_skatRequested() && WORKER()->getThreadCount() > 1 && N_gene > 1;
 	if (B_pool) {
 		struct { cGSTestAnalysis* Cp_ana; cSetManagerAnalysis* Cp_set; } X_sh = { this, Cp_anaSet };
 		WORKER()->run(thrGenes, forGene_equal, &X_sh, NULL, 3 * sizeof(uint32_t));
@@ -1077,6 +1103,11 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress)
 			putNum(S_row, R_vtThr);
 			putNum(S_row, R_vtP);
 		}
+		if (Cp_femma) {
+			double Ra_gp[3];
+			_getGGemma(X_g, Ra_gp);
+			for (int k = 0; k < 3; k++) putNum(S_row, Ra_gp[k]);
+		}
 		if (B_pedgene)
 			for (int k = 0; k < 4; k++) putNum(S_row, R_pg[k]);
 		_skatGene(X_g, S_row);
@@ -1095,6 +1126,34 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress)
 		S_row += "\n";
 		X_run.Ba_row[g] = 1;
 	}
+}
+
+} // namespace PRAXEL
+
+namespace PRAXEL {
+
+/* The exact mixed-model test of the gene's weighted allele sum, in the
+ * last design row: likelihood-ratio, score and Wald p-values (NaN when the
+ * fit fails) */
+void cGSTestAnalysis::_getGGemma(const xGeneData& X_g, double* Ra_p) const
+{
+	uint32_t n = (uint32_t)Na_femPos.size(), N_cov = Cp_IO->sizeCovar();
+	double** Ra_design = Cp_femma->getDesign();
+	cStdMatrix M_X(N_cov + 2, n, _sseEmptyMatrix(N_cov + 2, n));
+	for (uint32_t r = 0; r <= N_cov; r++)
+		for (uint32_t a = 0; a < n; a++) M_X.get()[r][a] = Ra_design[r][a];
+	for (uint32_t a = 0; a < n; a++) M_X.get()[N_cov + 1][a] = X_g.Ra_Q[Na_femPos[a]];
+	cDiagMatrix M_D(n, Cp_femma->getEigVal().get(), 1);
+	_xFemmaRes X_r;
+	cFemmaAnalysis::_doTest(M_X, n, N_cov, Cp_femma->getEigVec(), &M_D, Cp_femma->getLogL0(), 1, Cp_femma->getRotY(),
+		Cp_femma->getRotY2(), &X_r);
+	if (X_r.B_fail) {
+		Ra_p[0] = Ra_p[1] = Ra_p[2] = KORVAN_NAN;
+		return;
+	}
+	Ra_p[0] = X_r.R_pLrt;
+	Ra_p[1] = X_r.R_pScore;
+	Ra_p[2] = X_r.R_pWald;
 }
 
 } // namespace PRAXEL

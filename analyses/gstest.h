@@ -36,6 +36,7 @@ namespace PRAXEL {
 class cPPPAnalysisV2;
 class cSetManagerAnalysis;
 class cEmAiAnalysisV2;
+class cFemmaAnalysis;
 struct _xMaf;
 struct _xLiuCov;
 struct xKernelState;
@@ -148,6 +149,11 @@ public:
 	uint32_t	N_perm;
 	uint32_t	N_case, N_ctrl;
 
+	/* --ggemma: the exact mixed model and the analysed position of each
+	 * of its samples */
+	cFemmaAnalysis*			Cp_femma;
+	std::vector<uint32_t>	Na_femPos;
+
 	cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnalysis* Cp_inpCorr, cSetManagerAnalysis* Cp_inpGS,
 		cEmAiAnalysisV2* Cp_inpFit);
 	~cGSTestAnalysis();
@@ -168,6 +174,7 @@ public:
 	double	_getKBAC(const xGeneData& X_g, uint32_t N_perm, double R_alpha, char B_twoSide, uint32_t N_seed) const;
 	double	_getFamVT(const xGeneData& X_g) const;
 	void	_getWSUM(const xGeneData& X_g, double* Rp_z, double* Rp_p, uint32_t N_seed) const;
+	void	_getGGemma(const xGeneData& X_g, double* Ra_p) const;
 	/* VT replicate scores of the kept variants for columns [k0, k1) */
 	void	_vtScores(const xGeneData& X_g, uint32_t N_k0, uint32_t N_k1, std::vector<double>& Ra_rep,
 				std::vector<double>& Ra_var) const;

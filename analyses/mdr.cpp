@@ -1,16 +1,1040 @@
-// Multifactor dimensionality reduction (--mdr, --gmdr, --fuzzymdr) and the
-// BOOST and quick epistasis screens (--boost, --quickepi).
-// Stand-in until the analysis is built (see analyses/mdr.h).
+// Multifactor dimensionality reduction (see analyses/mdr.h) and the
+// stand-in of the BOOST and quick epistasis screens.
 #include "analyses/mdr.h"
+#include "analyses/regr.h"
+#include "analyses/setmgr.h"
+#include "global/io.h"
+#include "global/io_block.h"
+#include "global/option.h"
+#include "global/worker.h"
+#include "input/stream.h"
+#include "output/exporter.h"
+#include "output/result.h"
+#include "utils/comb.h"
+#include "utils/inverse.h"
+#include "utils/memmgr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace PRAXEL {
 
-cMdrAnalysis::cMdrAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS) : cAnalysis(Cp_inpIO), Cp_anaGS(Cp_inpGS) {}
+/* Combinations per work slot and pass */
+const uint32_t MDR_SLOT = 2048;
+/* A cell of a combination with a missing genotype */
+const uint32_t MDR_MISS = 0xFFFFFFFFu;
+/* Sizes of hierarchical candidates (the minP table) */
+const uint32_t HMDR_MAXSIZE = 20;
+
+/*
+ * Scoring of one combination's labelled cells
+ */
+
+float mdrMeasure(int N_kind, uint32_t N_cell, const uint32_t* Na_a, const uint32_t* Na_b,
+	const uint32_t* Na_ea, const uint32_t* Na_eb, const double* Ra_caseS, const double* Ra_ctrlS)
+{
+	if (N_kind == MDR_FUZZY) {
+		/* Memberships from the training ratio against the overall one */
+		double R_sa = 0, R_sb = 0;
+		for (uint32_t c = 0; c < N_cell; c++) { R_sa += Na_a[c]; R_sb += Na_b[c]; }
+		double T = R_sa / R_sb, S1 = 0, S2 = 0, S3 = 0, S4 = 0;
+		for (uint32_t c = 0; c < N_cell; c++) {
+			double a = Na_a[c], b = Na_b[c];
+			double q = Na_b[c] ? a / b : a / 0.1;
+			if (!Na_a[c]) q += 0.1;
+			double x = log10(q / T), L, H;
+			if (x <= -0.5) { L = 1; H = 0; }
+			else if (x >= 0.5) { L = 0; H = 1; }
+			else {
+				double l = (x + 0.5) / (x - 0.5), h = (x - 0.5) / (x + 0.5);
+				L = 1.0 / (1.0 + l * l);
+				H = 1.0 / (1.0 + h * h);
+			}
+			S1 += a * H; S2 += b * H; S3 += b * L; S4 += a * L;
+		}
+		return (float)(S1 + S3) / (float)(S1 + S3 + S2 + S4);
+	}
+	uint64_t TP = 0, FP = 0, FN = 0, TN = 0;
+	for (uint32_t c = 0; c < N_cell; c++) {
+		bool B_high = (N_kind & MDR_GENERAL) ? Ra_caseS[c] + Ra_ctrlS[c] > 0 : Na_a[c] > Na_b[c];
+		if (B_high) { TP += Na_ea[c]; FP += Na_eb[c]; }
+		else { FN += Na_ea[c]; TN += Na_eb[c]; }
+	}
+	return (float)(TP + TN) / (float)(TP + TN + FP + FN);
+}
+
+/* "%g" of a value, "NA" for NaN */
+static void putValue(cExporter* Cp, const char* S_pre, double R_v)
+{
+	if (std::isnan(R_v)) Cp->fmt("%sNA", S_pre);
+	else Cp->fmt("%s%g", S_pre, R_v);
+}
+
+/* C(n, k), or UINT64_MAX past 2^63 */
+static uint64_t nChoose(uint64_t n, uint64_t k)
+{
+	if (k > n) return 0;
+	long double R = 1;
+	for (uint64_t i = 1; i <= k; i++) R = R * (long double)(n - k + i) / (long double)i;
+	if (R > 9.2e18L) return UINT64_MAX;
+	return (uint64_t)(R + 0.5L);
+}
+
+/*
+ * Construction
+ */
+
+cMdrAnalysis::cMdrAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS)
+	: cAnalysis(Cp_inpIO), Cp_anaGS(Cp_inpGS), nSamp(0), kind(MDR_PLAIN), nCase(0), nCtrl(0),
+	N_order(1), N_K(1), N_top(0), N_perm(0), B_top(false), B_perm(false), N_gstride(0)
+{
+	const char* F = "cMdrAnalysis";
+	cOption* Cp_o = OPTION();
+	bool B_cv = Cp_o->isAssigned("cv"), B_h = Cp_o->isAssigned("hmdr");
+	if (B_cv && OPT_ENABLED(loocv)) __halt_format(F, CANT_EXCL_OPT, "--cv", "--loocv");
+	if (B_cv && Cp_o->isAssigned("nperm")) __halt_format(F, CANT_EXCL_OPT, "--cv", "--nperm");
+	if (B_h && OPT_ENABLED(gmdr)) __halt_format(F, CANT_EXCL_OPT, "--hmdr", "--gmdr");
+	if (B_h && OPT_ENABLED(fuzzymdr)) __halt_format(F, CANT_EXCL_OPT, "--hmdr", "--fuzzymdr");
+	if (OPT_ENABLED(fuzzymdr) && OPT_ENABLED(gmdr)) __halt_format(F, CANT_EXCL_OPT, "--fuzzymdr", "--gmdr");
+
+	/* Counts that must be positive (none of them means anything at 0) */
+	int N_ord = Cp_o->isAssigned("order") ? OPT_NUMBER(order) : 1;
+	if (N_ord < 1) __halt(F, "--order must be a positive number, [%d] given", N_ord);
+	N_order = (uint32_t)N_ord;
+	if (N_order >= HMDR_MAXSIZE) __halt(F, "--order must be smaller than [%d], [%d] given", (int)HMDR_MAXSIZE, N_ord);
+	B_top = Cp_o->isAssigned("top");
+	if (B_top && OPT_NUMBER(top) < 1) __halt(F, "--top must be a positive number, [%d] given", OPT_NUMBER(top));
+	if (B_top) N_top = (uint32_t)OPT_NUMBER(top);
+	if (B_cv && OPT_NUMBER(cv) < 1) __halt(F, "--cv must be a positive number, [%d] given", OPT_NUMBER(cv));
+	B_perm = Cp_o->isAssigned("nperm");
+	if (B_perm && OPT_NUMBER(nperm) < 0) __halt(F, "--nperm must not be negative, [%d] given", OPT_NUMBER(nperm));
+	if (B_perm) N_perm = (uint32_t)OPT_NUMBER(nperm);
+
+	/* The form */
+	if (OPT_ENABLED(fuzzymdr)) {
+		kind = MDR_FUZZY;
+		if (OPT_ENABLED(mdr))
+			__notice(1, F, "MDR analysis cannot concurrently performed with Fuzzy MDR analysis, MDR analysis will not performed\n");
+	} else if (B_h) {
+		kind = MDR_HIER;
+		if (OPT_ENABLED(mdr))
+			__notice(1, F, "MDR analysis cannot concurrently performed with Hierarchical MDR analysis, MDR analysis will not performed\n");
+		if (!B_top) { B_top = true; N_top = 1000; }
+	} else
+		kind = OPT_ENABLED(gmdr) ? MDR_GENERAL : MDR_PLAIN;
+	if (B_cv && !B_top) __halt(F, "--top should be defined to use --cv in MDR");
+	if (OPT_ENABLED(genemdr)) {
+		Cp_o->assertOptionAnd("set", "setconsec");
+		__notice(1, F, "Gene-level MDR analysis is now performed\n");
+	}
+
+	/* Complete samples */
+	if (!Cp_IO->sizePheno()) __halt(F, "No phenotype is available for MDR analysis");
+	uint32_t N_compl = 0;
+	char* Ba_miss = Cp_IO->getPheCovMissing(&N_compl);
+	uint32_t N_s = Cp_IO->sizeSample();
+	std::vector<uint32_t> Na_keep;
+	for (uint32_t i = 0; i < N_s; i++) if (!Ba_miss[i]) Na_keep.push_back(i);
+	delete[] Ba_miss;
+	nSamp = (uint32_t)Na_keep.size();
+	double* Ra_y = Cp_IO->getPhenotypes()[0];
+	Na_cls.assign(nSamp, 0);
+
+	char* Ba_cont = Cp_IO->getIsContPheno();
+	if (Ba_cont[0] || Cp_o->isAssigned("blup") || OPT_ENABLED(phenostdize) || OPT_ENABLED(gmdr)) {
+		if (!OPT_ENABLED(gmdr)) __halt(F, "MDR analysis for continuous phenotype requires --gmdr");
+		kind = MDR_GENERAL;
+		_scores();
+	} else
+		for (uint32_t k = 0; k < nSamp; k++) Na_cls[k] = Ra_y[Na_keep[k]] != 0 ? 1 : 0;
+	for (uint32_t k = 0; k < nSamp; k++) (Na_cls[k] ? nCase : nCtrl)++;
+	if (!nCase || !nCtrl)
+		__halt(F, "Either of # of affected [%d] or unaffected [%d] is zero, cannot proceed!", (int)nCase, (int)nCtrl);
+	__notice(1, F, "%sMDR is now performed (order %d)\n",
+		kind == MDR_GENERAL ? "Generalized " : (kind == MDR_FUZZY ? "Fuzzy " : ""), (int)N_order);
+
+	if (B_cv) {
+		N_K = (uint32_t)OPT_NUMBER(cv);
+		for (uint32_t k = 0; k < nSamp; k++) (Na_cls[k] ? caseIdx : ctrlIdx).push_back(k);
+		if (N_K > nCase || N_K > nCtrl)
+			__halt(F, "# of cross-validation [%d] cannot exceed the number of case[%d] or control[%d]!",
+				(int)N_K, (int)nCase, (int)nCtrl);
+	}
+
+	/* Result buffers: one per fold */
+	uint32_t V = Cp_IO->sizeVariant();
+	for (uint32_t f = 0; f < N_K; f++) {
+		if (B_top)
+			Cp_results.push_back(new cTopResult(N_top, N_order, 1, 0, B_perm ? 0 : 1));
+		else {
+			uint64_t N_all = nChoose(V, N_order);
+			if (N_all > 0xFFFFFFFFull)
+				__halt(F, "[%g] combinations of [%d] variants are too many to keep all of them, use --top",
+					(double)N_all, (int)N_order);
+			Cp_results.push_back(new cAllResult((uint32_t)N_all, N_order, 1));
+		}
+	}
+	Na_fold.assign(nSamp, 0);
+	Na_keepRow.swap(Na_keep);
+}
+
+cMdrAnalysis::~cMdrAnalysis()
+{
+	for (cResult* Cp : Cp_results) delete Cp;
+}
+
+/* Null-model scores of the generalized form: residuals of a linear fit of
+ * a continuous phenotype, y - p of a logistic fit of a dichotomous one */
+void cMdrAnalysis::_scores()
+{
+	const char* F = "cMdrAnalysis";
+	uint32_t N_s = Cp_IO->sizeSample();
+	uint32_t N_compl = 0;
+	char* Ba_miss = Cp_IO->getPheCovMissing(&N_compl);
+	std::vector<uint32_t> Na_keep;
+	for (uint32_t i = 0; i < N_s; i++) if (!Ba_miss[i]) Na_keep.push_back(i);
+	delete[] Ba_miss;
+	const uint32_t n = (uint32_t)Na_keep.size();
+	uint32_t c = Cp_IO->getCovariates() ? Cp_IO->sizeCovar() : 0, p = c + 1;
+	double** Ra_cov = Cp_IO->getCovariates();
+	double* Ra_phe = Cp_IO->getPhenotypes()[0];
+	double** Ra_X = _sseEmptyMatrix(p, n ? n : 1);
+	std::vector<double> Ra_y(n);
+	for (uint32_t k = 0; k < n; k++) {
+		Ra_X[0][k] = 1.0;
+		for (uint32_t j = 0; j < c; j++) Ra_X[j + 1][k] = Ra_cov[j][Na_keep[k]];
+		Ra_y[k] = Ra_phe[Na_keep[k]];
+	}
+	Ra_score.assign(n, 0.0);
+	if (Cp_IO->getIsContPheno()[0]) {
+		double** Ra_A = _sseMatrix(p, p);
+		std::vector<double> Ra_xy(p, 0.0), Ra_b(p, 0.0);
+		for (uint32_t j = 0; j < p; j++) {
+			for (uint32_t l = 0; l <= j; l++) {
+				double s = 0;
+				for (uint32_t k = 0; k < n; k++) s += Ra_X[j][k] * Ra_X[l][k];
+				Ra_A[j][l] = Ra_A[l][j] = s;
+			}
+			for (uint32_t k = 0; k < n; k++) Ra_xy[j] += Ra_X[j][k] * Ra_y[k];
+		}
+		double** Ra_inv = SO_invMatrix(Ra_A, p);
+		deallocMatrix(Ra_A, p, (void*)1);
+		if (!Ra_inv) __halt_format(F, FAIL_FIT_NULLMODEL);
+		for (uint32_t j = 0; j < p; j++)
+			for (uint32_t l = 0; l < p; l++) Ra_b[j] += Ra_inv[j][l] * Ra_xy[l];
+		deallocMatrix(Ra_inv, p, (void*)1);
+		for (uint32_t k = 0; k < n; k++) {
+			double f = 0;
+			for (uint32_t j = 0; j < p; j++) f += Ra_b[j] * Ra_X[j][k];
+			Ra_score[k] = Ra_y[k] - f;
+		}
+	} else {
+		std::vector<double> Ra_beta(p, 0.0), Ra_w(n ? n : 1);
+		bool B_conv = false;
+		double* Ra_mu = NULL;
+		cRegrAnalysis::fitLogisticByNR(n, p, Ra_X, Ra_y.data(), Ra_beta.data(), Ra_w.data(), 20, B_conv,
+			&Ra_mu);
+		for (uint32_t k = 0; k < n; k++) Ra_score[k] = Ra_y[k] - Ra_mu[k];
+		free(Ra_mu);
+	}
+	deallocMatrix(Ra_X, p, (void*)1);
+	for (uint32_t k = 0; k < n; k++) Na_cls[k] = Ra_score[k] >= 0 ? 1 : 0;
+}
+
+/* The complete samples' genotypes, variant-major, through variant blocks */
+void cMdrAnalysis::_loadGenotypes()
+{
+	uint32_t V = Cp_IO->sizeVariant();
+	N_gstride = ((size_t)nSamp + 63) & ~(size_t)63;
+	Na_geno.assign((size_t)V * N_gstride + 64, 0);
+	cVariantBlock C_b(Cp_IO, KORVAN_VBLOCK);
+	for (uint32_t v = 0; v < V; v += C_b.capacity()) {
+		C_b.load(v, std::min(C_b.capacity(), V - v));
+		for (uint32_t k = 0; k < C_b.size(); k++) {
+			const uint8_t* Na_g = C_b.codes(k);
+			uint8_t* Na_o = Na_geno.data() + (size_t)(v + k) * N_gstride;
+			for (uint32_t i = 0; i < nSamp; i++) {
+				uint8_t g = Na_g[Na_keepRow[i]];
+				Na_o[i] = g > 2 ? 0xFF : g;
+			}
+		}
+	}
+}
+
+/* The permutations: each a random rearrangement of the sample positions,
+ * entry j drawn by rand() % (n - j) among the positions not yet drawn
+ * (the r-th remaining in order, found in a Fenwick tree of the remaining
+ * positions) */
+void cMdrAnalysis::_drawPermutations()
+{
+	const uint32_t n = nSamp;
+	Na_perm.assign((size_t)N_perm * n, 0);
+	std::vector<uint32_t> Na_tree(n + 1);
+	uint32_t N_log = 1;
+	while ((N_log << 1) <= n) N_log <<= 1;
+	for (uint32_t p = 0; p < N_perm; p++) {
+		for (uint32_t i = 1; i <= n; i++) Na_tree[i] = 1;
+		for (uint32_t i = 1; i <= n; i++) {
+			uint32_t j = i + (i & (0u - i));
+			if (j <= n) Na_tree[j] += Na_tree[i];
+		}
+		uint32_t* Na_o = Na_perm.data() + (size_t)p * n;
+		for (uint32_t j = 0; j < n; j++) {
+			uint32_t r = (uint32_t)rand() % (n - j);
+			/* The (r + 1)-th remaining position */
+			uint32_t pos = 0, rem = r + 1;
+			for (uint32_t s = N_log; s; s >>= 1)
+				if (pos + s <= n && Na_tree[pos + s] < rem) { pos += s; rem -= Na_tree[pos]; }
+			Na_o[j] = pos;
+			for (uint32_t i = pos + 1; i <= n; i += i & (0u - i)) Na_tree[i]--;
+		}
+	}
+}
+
+/*
+ * The exhaustive search on the pool
+ */
+
+struct xMdrWork {
+	std::vector<uint32_t>	Na_cnt;		/* 2 K cells tables: (fold, class) */
+	std::vector<uint32_t>	Na_cell;	/* per sample */
+	std::vector<uint32_t>	Na_a, Na_b;	/* training counts */
+	std::vector<double>		Ra_cs, Ra_ts;
+	std::vector<float>		Ra_v;		/* value of each fold */
+};
+
+struct xMdrJob {
+	cMdrAnalysis*	Cp;
+	int				N_kind;
+	uint32_t		N_order, N_K, N_n, N_cell, N_W, N_perm;
+	bool			B_cells;
+	const uint8_t*	Na_geno;
+	size_t			N_gstride;
+	const uint8_t*	Na_cls;
+	const uint32_t*	Na_fold;
+	const double*	Ra_score;
+	std::vector<uint32_t>	Na_base;	/* cell table of each sample */
+	std::vector<uint8_t>	Na_pcls;	/* permuted classes */
+	std::vector<double>		Ra_pscore;	/* permuted scores */
+	std::vector<xMdrWork>	Xv_work;
+	cComb			C_comb;
+	std::vector<uint32_t>	Na_stage;
+	uint32_t		N_vrt;
+
+	void	init(cMdrAnalysis* Cp_a, uint32_t N_thr);
+	void	score(xMdrWork& W, const uint32_t* Na_comb, float* Ra_out) const;
+};
+
+void xMdrJob::init(cMdrAnalysis* Cp_a, uint32_t N_thr)
+{
+	Cp = Cp_a;
+	N_kind = Cp->kind;
+	N_order = Cp->N_order;
+	N_K = Cp->N_K;
+	N_n = Cp->nSamp;
+	N_cell = 1;
+	for (uint32_t k = 0; k < N_order; k++) N_cell *= 3;
+	N_W = N_order + N_K;
+	N_perm = Cp->B_perm ? Cp->N_perm : 0;
+	B_cells = Cp->B_perm || (N_kind & MDR_GENERAL);
+	Na_geno = Cp->Na_geno.data();
+	N_gstride = Cp->N_gstride;
+	Na_cls = Cp->Na_cls.data();
+	Na_fold = Cp->Na_fold.data();
+	Ra_score = Cp->Ra_score.empty() ? NULL : Cp->Ra_score.data();
+	Na_base.resize(N_n);
+	for (uint32_t i = 0; i < N_n; i++) Na_base[i] = N_cell * (2 * Na_fold[i] + Na_cls[i]);
+	if (Cp->B_perm) {
+		Na_pcls.resize((size_t)N_perm * N_n);
+		if (Ra_score) Ra_pscore.resize((size_t)N_perm * N_n);
+		for (size_t x = 0; x < (size_t)N_perm * N_n; x++) {
+			uint32_t s = Cp->Na_perm[x];
+			Na_pcls[x] = Na_cls[s];
+			if (Ra_score) Ra_pscore[x] = Ra_score[s];
+		}
+	}
+	Xv_work.resize(N_thr);
+	for (xMdrWork& W : Xv_work) {
+		W.Na_cnt.assign((size_t)2 * N_K * N_cell + 1, 0);
+		W.Na_cell.assign(N_n, 0);
+		W.Na_a.assign(N_cell, 0);
+		W.Na_b.assign(N_cell, 0);
+		W.Ra_cs.assign(N_cell, 0.0);
+		W.Ra_ts.assign(N_cell, 0.0);
+		W.Ra_v.assign(N_K, 0.0f);
+	}
+	Na_stage.resize((size_t)MDR_SLOT * (N_order + 1));
+	N_vrt = Cp->Cp_IO->sizeVariant();
+}
+
+/* The values of one combination in every fold (Ra_out[0 .. K)) */
+void xMdrJob::score(xMdrWork& W, const uint32_t* Na_comb, float* Ra_out) const
+{
+	const uint32_t n = N_n, C = N_cell;
+	uint32_t* Na_c = W.Na_cnt.data();
+	uint32_t* Na_x = W.Na_cell.data();
+	const uint32_t* Na_bs = Na_base.data();
+	memset(Na_c, 0, sizeof(uint32_t) * 2 * N_K * C);
+	const uint32_t N_spare = 2 * N_K * C;
+	/* Cells and counts per (fold, class) in one pass */
+	if (N_order == 2) {
+		const uint8_t* G1 = Na_geno + N_gstride * Na_comb[0];
+		const uint8_t* G2 = Na_geno + N_gstride * Na_comb[1];
+		if (B_cells)
+			for (uint32_t i = 0; i < n; i++) {
+				uint32_t x = G1[i], y = G2[i];
+				uint32_t c = x * 3 + y;
+				if ((x | y) & 0x80) c = MDR_MISS;
+				else Na_c[Na_bs[i] + c]++;
+				Na_x[i] = c;
+			}
+		else
+			/* Missing codes (0xFF) make the index land in the spare table
+			 * past the counted ones, which is never read */
+			for (uint32_t i = 0; i < n; i++) {
+				uint32_t x = G1[i], y = G2[i];
+				uint32_t m = ((x | y) >> 7) & 1;
+				Na_c[m ? N_spare : Na_bs[i] + x * 3 + y]++;
+			}
+	} else {
+		const uint8_t* G[HMDR_MAXSIZE];
+		for (uint32_t k = 0; k < N_order; k++) G[k] = Na_geno + N_gstride * Na_comb[k];
+		for (uint32_t i = 0; i < n; i++) {
+			uint32_t c = 0, m = 0;
+			for (uint32_t k = 0; k < N_order; k++) {
+				uint32_t g = G[k][i];
+				m |= g;
+				c = c * 3 + g;
+			}
+			if (m & 0x80) c = MDR_MISS;
+			else Na_c[Na_bs[i] + c]++;
+			Na_x[i] = c;
+		}
+	}
+	const bool B_gen = (N_kind & MDR_GENERAL) != 0;
+	double* Ra_cs = W.Ra_cs.data();
+	double* Ra_ts = W.Ra_ts.data();
+	/* Score sums of the training samples of fold f */
+	auto sums = [&](uint32_t f) {
+		std::fill(Ra_cs, Ra_cs + C, 0.0);
+		std::fill(Ra_ts, Ra_ts + C, 0.0);
+		for (uint32_t i = 0; i < n; i++) {
+			uint32_t c = Na_x[i];
+			if (c == MDR_MISS || (N_K > 1 && Na_fold[i] == f)) continue;
+			(Na_cls[i] ? Ra_cs : Ra_ts)[c] += Ra_score[i];
+		}
+	};
+	if (N_K == 1) {
+		if (B_gen) sums(0);
+		Ra_out[0] = mdrMeasure(N_kind, C, Na_c + C, Na_c, Na_c + C, Na_c, Ra_cs, Ra_ts);
+	} else {
+		uint32_t* Na_a = W.Na_a.data();
+		uint32_t* Na_b = W.Na_b.data();
+		for (uint32_t f = 0; f < N_K; f++) {
+			const uint32_t* Na_fb = Na_c + (size_t)2 * f * C;
+			const uint32_t* Na_fa = Na_fb + C;
+			for (uint32_t c = 0; c < C; c++) {
+				uint32_t a = 0, b = 0;
+				for (uint32_t g = 0; g < N_K; g++) {
+					if (g == f) continue;
+					b += Na_c[(size_t)2 * g * C + c];
+					a += Na_c[(size_t)(2 * g + 1) * C + c];
+				}
+				Na_a[c] = a;
+				Na_b[c] = b;
+			}
+			if (B_gen) sums(f);
+			Ra_out[f] = mdrMeasure(N_kind, C, Na_a, Na_b, Na_fa, Na_fb, Ra_cs, Ra_ts);
+		}
+	}
+	if (!Cp->B_perm) return;
+
+	/* Permutation p-value: classes and scores move together */
+	float v = Ra_out[0];
+	uint32_t N_ge = 1;
+	for (uint32_t p = 0; p < N_perm; p++) {
+		const uint8_t* Na_pc = Na_pcls.data() + (size_t)p * n;
+		memset(Na_c, 0, sizeof(uint32_t) * 2 * C);
+		if (B_gen) {
+			const double* Ra_ps = Ra_pscore.data() + (size_t)p * n;
+			std::fill(Ra_cs, Ra_cs + C, 0.0);
+			std::fill(Ra_ts, Ra_ts + C, 0.0);
+			for (uint32_t i = 0; i < n; i++) {
+				uint32_t c = Na_x[i];
+				if (c == MDR_MISS) continue;
+				Na_c[C * Na_pc[i] + c]++;
+				(Na_pc[i] ? Ra_cs : Ra_ts)[c] += Ra_ps[i];
+			}
+		} else
+			for (uint32_t i = 0; i < n; i++) {
+				uint32_t c = Na_x[i];
+				if (c != MDR_MISS) Na_c[C * Na_pc[i] + c]++;
+			}
+		float vk = mdrMeasure(N_kind, C, Na_c + C, Na_c, Na_c + C, Na_c, Ra_cs, Ra_ts);
+		if (vk >= v) N_ge++;
+	}
+	Ra_out[0] = std::isnan(v) ? NAN : (float)((double)N_ge / ((double)N_perm + 1.0));
+}
+
+/* Slot: uint32 row count, 3 unused cells, then MDR_SLOT rows of order + K
+ * cells (the combination, then the value of each fold) */
+static uint32_t slotBytes(uint32_t N_W) { return (uint32_t)((4 + (size_t)MDR_SLOT * N_W) * sizeof(uint32_t)); }
+
+int thr_mdr(int N_idx, void* Vp_shared, void* Vp_slot, void* Vp_res)
+{
+	(void)Vp_res;
+	xMdrJob& J = *(xMdrJob*)Vp_shared;
+	uint32_t* Np = (uint32_t*)Vp_slot;
+	uint32_t* Na_rows = Np + 4;
+	xMdrWork& W = J.Xv_work[N_idx];
+	for (uint32_t r = 0; r < Np[0]; r++) {
+		uint32_t* Na_r = Na_rows + (size_t)r * J.N_W;
+		J.score(W, Na_r, W.Ra_v.data());
+		for (uint32_t f = 0; f < J.N_K; f++) Na_r[J.N_order + f] = resultCell(W.Ra_v[f]);
+	}
+	return 0;
+}
+
+int dist_mdr(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
+	void* Vp_shareData, uint32_t* Na_waitQueue)
+{
+	(void)Na_waitQueue;
+	xMdrJob& J = *(xMdrJob*)Vp_shareData;
+	switch (N_mode) {
+	case DISTCMD_START:
+		J.C_comb.init(J.N_order, J.N_vrt);
+		return 0;
+	case DISTCMD_END:
+		J.C_comb.uninit();
+		return 0;
+	case DISTCMD_FILL: {
+		int k = 0;
+		for (; k < N_thread; k++) {
+			uint32_t* Np = (uint32_t*)((char*)Vp_thrData + (size_t)k * N_szData);
+			uint32_t n = J.N_vrt >= J.N_order ? J.C_comb.get(MDR_SLOT, Np + 4, J.N_W) : 0;
+			Np[0] = n;
+			if (!n) break;
+			if (n < MDR_SLOT) { k++; break; }
+		}
+		return k;
+	}
+	case DISTCMD_AFTER: {
+		std::vector<cResult*>& Cv = J.Cp->Cp_results;
+		if (Cv.empty()) __halt_format("dist_mdr", SYST_NULL_MDR_RESULT);
+		const uint32_t W1 = J.N_order + 1;
+		for (int k = 0; k < N_thread; k++) {
+			const uint32_t* Np = (const uint32_t*)((char*)Vp_thrData + (size_t)k * N_szData);
+			uint32_t n = Np[0];
+			for (uint32_t f = 0; f < J.N_K; f++) {
+				for (uint32_t r = 0; r < n; r++) {
+					const uint32_t* Na_s = Np + 4 + (size_t)r * J.N_W;
+					uint32_t* Na_d = J.Na_stage.data() + (size_t)r * W1;
+					memcpy(Na_d, Na_s, J.N_order * sizeof(uint32_t));
+					Na_d[J.N_order] = Na_s[J.N_order + f];
+				}
+				Cv[f]->update(J.Na_stage.data(), n);
+			}
+		}
+		return 0;
+	}
+	default:
+		__halt("dist_mdr", "Unsupported distFunc command [%d]", N_mode);
+	}
+}
+
+void cMdrAnalysis::_search()
+{
+	int N_thr = WORKER()->getThreadCount();
+	xMdrJob J;
+	J.init(this, N_thr < 1 ? 1 : (uint32_t)N_thr);
+	WORKER()->run(thr_mdr, dist_mdr, &J, NULL, slotBytes(J.N_W));
+}
+
+/* Combinations within each gene, on the main thread */
+void cMdrAnalysis::_geneSearch()
+{
+	xMdrJob J;
+	J.init(this, 1);
+	mGeneDef& Xm = Cp_anaGS->getGeneDef();
+	std::vector<uint32_t> Na_pos((size_t)MDR_SLOT * N_order), Na_rows((size_t)MDR_SLOT * (N_order + 1));
+	std::vector<uint32_t> Na_comb(N_order);
+	std::vector<float> Ra_v(N_K);
+	for (auto& X : Xm) {
+		const std::vector<uint32_t>& Na_g = X.second;
+		uint32_t m = (uint32_t)Na_g.size();
+		if (m < N_order) continue;
+		cComb C_c(N_order, m);
+		for (;;) {
+			uint32_t N_got = C_c.get(MDR_SLOT, Na_pos.data());
+			if (!N_got) break;
+			for (uint32_t r = 0; r < N_got; r++) {
+				uint32_t* Na_r = Na_rows.data() + (size_t)r * (N_order + 1);
+				for (uint32_t k = 0; k < N_order; k++) Na_r[k] = Na_g[Na_pos[(size_t)r * N_order + k]];
+			}
+			/* Score once for all folds, then offer fold by fold */
+			std::vector<std::vector<uint32_t>> Na_byFold(N_K, std::vector<uint32_t>((size_t)N_got * (N_order + 1)));
+			for (uint32_t r = 0; r < N_got; r++) {
+				uint32_t* Na_r = Na_rows.data() + (size_t)r * (N_order + 1);
+				J.score(J.Xv_work[0], Na_r, Ra_v.data());
+				for (uint32_t f = 0; f < N_K; f++) {
+					uint32_t* Na_d = Na_byFold[f].data() + (size_t)r * (N_order + 1);
+					memcpy(Na_d, Na_r, N_order * sizeof(uint32_t));
+					Na_d[N_order] = resultCell(Ra_v[f]);
+				}
+			}
+			for (uint32_t f = 0; f < N_K; f++) Cp_results[f]->update(Na_byFold[f].data(), N_got);
+			if (N_got < MDR_SLOT) break;
+		}
+	}
+	if (Xm.empty()) return;
+	if (N_K == 1) _writeRes(0, "mdr.res", true);
+	else if (OPT_ENABLED(verbose))
+		for (uint32_t f = 0; f < N_K; f++) {
+			char S_n[64];
+			snprintf(S_n, sizeof(S_n), "mdr.cv%u.res", f);
+			_writeRes(f, S_n, false);
+		}
+}
+
+/*
+ * Outputs
+ */
+
+void cMdrAnalysis::_writeRes(uint32_t N_fold, const char* S_name, bool B_gene)
+{
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	cExporter* Cp = cExporter::summon(S_name);
+	Cp->put("SNP1");
+	for (uint32_t k = 2; k <= N_order; k++) Cp->fmt("\tSNP%u", k);
+	Cp->fmt("\t%s\n", B_perm ? "P_MDR" : "BAL_ACC");
+	cResult* Cp_r = Cp_results[N_fold];
+	const uint32_t* Na = Cp_r->getResult();
+	const uint32_t W = N_order + 1;
+	bool B_thr = !B_gene && OPTION()->isAssigned("mdrthr");
+	bool B_pr = B_gene && N_K == 1 && OPTION()->isAssigned("pvalrange");
+	for (uint32_t r = 0; r < Cp_r->getResultSize(); r++) {
+		const uint32_t* Np = Na + (size_t)r * W;
+		double v = resultValue(Np[N_order]);
+		if (B_thr && !isInRange(OPT_RANGE(mdrthr), v)) continue;
+		if (B_pr && !isInRange(OPT_RANGE(pvalrange), v)) continue;
+		Cp->put(Xa_v[Np[0]].S_name.c_str());
+		for (uint32_t k = 1; k < N_order; k++) Cp->fmt("\t%s", Xa_v[Np[k]].S_name.c_str());
+		putValue(Cp, "\t", v);
+		Cp->put("\n");
+	}
+	delete Cp;
+}
+
+/* Cross-validation consistency: how many folds kept each combination */
+void cMdrAnalysis::_writeCvc()
+{
+	struct xCvc {
+		std::vector<uint32_t>	Na_comb;
+		std::vector<float>		Ra_v;
+		double					R_mean, R_min, R_max;
+	};
+	std::map<std::string, xCvc> Xm;
+	bool B_thr = OPTION()->isAssigned("mdrthr");
+	const uint32_t W = N_order + 1;
+	for (uint32_t f = 0; f < N_K; f++) {
+		const uint32_t* Na = Cp_results[f]->getResult();
+		for (uint32_t r = 0; r < Cp_results[f]->getResultSize(); r++) {
+			const uint32_t* Np = Na + (size_t)r * W;
+			float v = resultValue(Np[N_order]);
+			if (B_thr && !isInRange(OPT_RANGE(mdrthr), v)) continue;
+			std::string S_key;
+			char S_b[16];
+			for (uint32_t k = 0; k < N_order; k++) {
+				snprintf(S_b, sizeof(S_b), "%u ", Np[k]);
+				S_key += S_b;
+			}
+			xCvc& X = Xm[S_key];
+			if (X.Na_comb.empty()) X.Na_comb.assign(Np, Np + N_order);
+			X.Ra_v.push_back(v);
+		}
+	}
+	/* Groups by CVC, within a group by decreasing mean (NaN last), equal
+	 * means in key order */
+	std::vector<xCvc*> Xv;
+	for (auto& X : Xm) {
+		xCvc& C = X.second;
+		double s = 0;
+		C.R_min = 1; C.R_max = 0;
+		bool B_num = false;
+		for (float v : C.Ra_v) {
+			s += v;
+			if (std::isnan(v)) continue;
+			B_num = true;
+			if (v < C.R_min) C.R_min = v;
+			if (v > C.R_max) C.R_max = v;
+		}
+		if (!B_num) C.R_min = C.R_max = NAN;
+		C.R_mean = s / (double)C.Ra_v.size();
+		Xv.push_back(&C);
+	}
+	std::stable_sort(Xv.begin(), Xv.end(), [](const xCvc* a, const xCvc* b) {
+		if (a->Ra_v.size() != b->Ra_v.size()) return a->Ra_v.size() > b->Ra_v.size();
+		if (std::isnan(a->R_mean)) return false;
+		if (std::isnan(b->R_mean)) return true;
+		return a->R_mean > b->R_mean;
+	});
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	cExporter* Cp = cExporter::summon("mdr.cv.res");
+	Cp->put("SNP1");
+	for (uint32_t k = 2; k <= N_order; k++) Cp->fmt("\tSNP%u", k);
+	Cp->put("\tCVC\tMIN_BA\tMAX_BA\tMEAN_BA\n");
+	for (xCvc* Xp : Xv) {
+		Cp->put(Xa_v[Xp->Na_comb[0]].S_name.c_str());
+		for (uint32_t k = 1; k < N_order; k++) Cp->fmt("\t%s", Xa_v[Xp->Na_comb[k]].S_name.c_str());
+		Cp->fmt("\t%d", (int)Xp->Ra_v.size());
+		putValue(Cp, "\t", Xp->R_min);
+		putValue(Cp, "\t", Xp->R_max);
+		putValue(Cp, "\t", Xp->R_mean);
+		Cp->put("\n");
+	}
+	delete Cp;
+}
+
+/*
+ * The run
+ */
 
 void cMdrAnalysis::run()
 {
-	haltUnavailable("cMdrAnalysis::run", { "mdr", "gmdr", "fuzzymdr" });
+	const char* F = "cMdrAnalysis";
+	__notice(1, F, "Exhaustive MDR analysis with %d-order start\n", (int)N_order);
+	if (N_K > 1 || OPTION()->isAssigned("cv"))
+		__notice(1, F, "Cross-validation count is [%d]\n", (int)N_K);
+	else if (B_perm) {
+		__notice(1, F, "Permutation count for MDR is [%d]\n", (int)N_perm);
+	}
+	if (kind == MDR_HIER)
+		__notice(1, F, "Hierarchical MDR analysis start with initial order [%d], top [%d] results\n",
+			(int)N_order, (int)N_top);
+	_loadGenotypes();
+	if (B_perm && N_K == 1) _drawPermutations();
+
+	/* Folds: consecutive blocks of the cases and of the controls */
+	if (N_K > 1) {
+		for (uint32_t f = 0; f < N_K; f++) {
+			uint32_t s = (uint32_t)floor(f * (double)nCase / N_K + 0.5), e = (uint32_t)floor((f + 1) * (double)nCase / N_K + 0.5);
+			for (uint32_t x = s; x < e; x++) Na_fold[caseIdx[x]] = f;
+			s = (uint32_t)floor(f * (double)nCtrl / N_K + 0.5);
+			e = (uint32_t)floor((f + 1) * (double)nCtrl / N_K + 0.5);
+			for (uint32_t x = s; x < e; x++) Na_fold[ctrlIdx[x]] = f;
+		}
+	}
+
+	if (OPTION()->isAssigned("hmdrprior"))
+		_loadPrior();
+	else if (OPT_ENABLED(genemdr))
+		_geneSearch();
+	else {
+		_search();
+		if (N_K == 1) _writeRes(0, "mdr.res", false);
+		else
+			for (uint32_t f = 0; f < N_K; f++) {
+				char S_n[64];
+				snprintf(S_n, sizeof(S_n), "mdr.cv%u.res", f);
+				_writeRes(f, S_n, false);
+			}
+	}
+	if (kind == MDR_HIER) _hmdr();
+	if (N_K > 1) _writeCvc();
 }
+
+/*
+ * Hierarchical MDR
+ */
+
+/* The prior list of --hmdrprior: --order names and a value per line, offered
+ * to the first buffer in place of the exhaustive search */
+void cMdrAnalysis::_loadPrior()
+{
+	const char* F = "cMdrAnalysis";
+	const char* S_path = OPT_STRING(hmdrprior);
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	std::unordered_map<std::string, uint32_t> Xm_idx;
+	for (uint32_t v = 0; v < (uint32_t)Xa_v.size(); v++) Xm_idx.emplace(Xa_v[v].S_name, v);
+	std::set<std::string> Xs_warned;
+	cStrFile C_f(S_path, "HMDR prior interaction pairs");
+	std::vector<uint32_t> Na_rows;
+	bool B_thr = OPTION()->isAssigned("mdrthr");
+	char S_buf[65536];
+	int N_line = 0;
+	uint32_t N_acc = 0;
+	const char* S_sep = " \t\r\n";
+	while (C_f.gets(S_buf, sizeof(S_buf))) {
+		N_line++;
+		char* Sp_save = NULL;
+		char* S_tok = strtok_r(S_buf, S_sep, &Sp_save);
+		if (!S_tok) __halt(F, "Line [%d] in file [%s] have invalid data", N_line, S_path);
+		std::vector<uint32_t> Na_c;
+		bool B_ok = true;
+		for (uint32_t k = 0; k < N_order && S_tok; k++) {
+			auto X = Xm_idx.find(S_tok);
+			if (X == Xm_idx.end()) {
+				if (Xs_warned.insert(S_tok).second)
+					LOGwarn(F, "Failed to find variant [%s] in the final dataset\n", S_tok);
+				B_ok = false;
+				break;
+			}
+			Na_c.push_back(X->second);
+			S_tok = strtok_r(NULL, S_sep, &Sp_save);
+		}
+		if (!B_ok || Na_c.size() < N_order) continue;
+		/* A line naming its variants without a value is not usable data */
+		char* Sp_end = NULL;
+		double R_v = S_tok ? strtod(S_tok, &Sp_end) : 0;
+		if (!S_tok || Sp_end == S_tok) __halt(F, "Line [%d] in file [%s] have invalid data", N_line, S_path);
+		float R_f = (float)R_v;
+		if (B_thr && !isInRange(OPT_RANGE(mdrthr), R_f)) continue;
+		std::sort(Na_c.begin(), Na_c.end());
+		Na_rows.insert(Na_rows.end(), Na_c.begin(), Na_c.end());
+		Na_rows.push_back(resultCell(R_f));
+		N_acc++;
+	}
+	if (N_acc) Cp_results[0]->update(Na_rows.data(), N_acc);
+	__notice(1, F, "[%d] of HMDR prior results loaded and updated\n", (int)N_acc);
+}
+
+/* True when value v beats value b (NaN never beats, any number beats NaN) */
+static bool hmdrBeats(float v, float b)
+{
+	if (std::isnan(v)) return false;
+	return std::isnan(b) || v > b;
+}
+
+static std::string hmdrKey(const std::vector<int32_t>& Na_c)
+{
+	std::string S;
+	char S_b[16];
+	for (int32_t v : Na_c) { snprintf(S_b, sizeof(S_b), "%d,", v); S += S_b; }
+	return S;
+}
+
+/* Scores the candidate made of the new variants followed by the base's
+ * variants on all complete samples, plain rule; fills the candidate's cells */
+float cMdrAnalysis::_hmdrScore(const xHmdrEntry& X_base, const int32_t* Na_new, uint32_t N_new,
+	std::vector<int32_t>& Na_cells, std::vector<uint32_t>& Na_cnt)
+{
+	const uint32_t n = nSamp;
+	const uint32_t s = (uint32_t)X_base.Na_comb.size() + N_new;
+	uint64_t N_cell = 1;
+	for (uint32_t k = 0; k < s; k++) N_cell *= 3;
+	Na_cells.assign(n, -1);
+	const bool B_cells = !X_base.Na_cells.empty();
+	std::vector<const uint8_t*> G;
+	for (uint32_t k = 0; k < N_new; k++) G.push_back(Na_geno.data() + N_gstride * (uint32_t)Na_new[k]);
+	if (!B_cells)
+		for (int32_t v : X_base.Na_comb) G.push_back(Na_geno.data() + N_gstride * (uint32_t)v);
+	for (uint32_t i = 0; i < n; i++) {
+		int64_t c = 0;
+		if (B_cells) {
+			if (X_base.Na_cells[i] < 0) continue;
+			c = X_base.Na_cells[i];
+		}
+		uint32_t m = 0;
+		for (const uint8_t* Gp : G) { m |= Gp[i]; c = c * 3 + Gp[i]; }
+		if (m & 0x80) continue;
+		if ((uint64_t)c >= N_cell)
+			__halt_format("cMdrAnalysis", SYST_INVL_MDR_CELLRANGE, (int)c, (int)N_cell);
+		Na_cells[i] = (int32_t)c;
+	}
+	/* Counts per occupied cell: dense for small tables, else by sorting */
+	uint64_t TP = 0, FP = 0, FN = 0, TN = 0;
+	auto add = [&](uint32_t a, uint32_t b) {
+		if (a > b) { TP += a; FP += b; }
+		else { FN += a; TN += b; }
+	};
+	if (N_cell <= (1u << 16)) {
+		Na_cnt.assign(2 * N_cell, 0);
+		for (uint32_t i = 0; i < n; i++)
+			if (Na_cells[i] >= 0) Na_cnt[2 * (size_t)Na_cells[i] + Na_cls[i]]++;
+		for (uint64_t c = 0; c < N_cell; c++) add(Na_cnt[2 * c + 1], Na_cnt[2 * c]);
+	} else {
+		Na_cnt.clear();
+		for (uint32_t i = 0; i < n; i++)
+			if (Na_cells[i] >= 0) Na_cnt.push_back(((uint32_t)Na_cells[i] << 1) | Na_cls[i]);
+		std::sort(Na_cnt.begin(), Na_cnt.end());
+		for (size_t x = 0; x < Na_cnt.size();) {
+			uint32_t c = Na_cnt[x] >> 1, a = 0, b = 0;
+			for (; x < Na_cnt.size() && (Na_cnt[x] >> 1) == c; x++) (Na_cnt[x] & 1 ? a : b)++;
+			add(a, b);
+		}
+	}
+	return (float)(TP + TN) / (float)(TP + TN + FP + FN);
+}
+
+/* One level of the hierarchical search */
+void cMdrAnalysis::_hmdr2(std::vector<xHmdrEntry>& Xv_ent, double* Ra_minP, cExporter* Cp_out)
+{
+	const char* F = "cMdrAnalysis";
+	if (Xv_ent.empty()) __halt(F, "SYSERR : No entries were left!");
+	int Na_sw[3] = { 1, 1, 1 };
+	bool B_all = OPTION()->isAssigned("hmdrall");
+	if (B_all) {
+		const char* Sp = OPT_STRING(hmdrall);
+		for (int k = 0; k < 3 && Sp && *Sp; k++) {
+			char* Sp_end = NULL;
+			long N = strtol(Sp, &Sp_end, 10);
+			if (Sp_end == Sp) __halt(F, "--hmdrall takes comma-separated integers, [%s] given", OPT_STRING(hmdrall));
+			Na_sw[k] = (int)N;
+			Sp = *Sp_end == ',' ? Sp_end + 1 : Sp_end;
+		}
+	}
+	std::unordered_set<std::string> Xs_seen;
+	for (const xHmdrEntry& X : Xv_ent) Xs_seen.insert(hmdrKey(X.Na_comb));
+	double Ra_best[HMDR_MAXSIZE];
+	for (uint32_t k = 0; k < HMDR_MAXSIZE; k++) Ra_best[k] = 1;
+	std::vector<xHmdrEntry> Xv_find;
+	uint32_t N_filt = 0, N_maxSz = 0;
+	double R_lo = 999, R_hi = -999;
+	const uint32_t V = Cp_IO->sizeVariant();
+	const uint32_t N_ent = (uint32_t)Xv_ent.size();
+	std::vector<uint32_t> Na_cnt;
+	std::vector<int32_t> Na_new;
+	auto bounds = [&](const xHmdrEntry& X) {
+		if (X.R_value < R_lo) R_lo = X.R_value;
+		if (X.R_value > R_hi) R_hi = X.R_value;
+		if (X.Na_comb.size() > N_maxSz) N_maxSz = (uint32_t)X.Na_comb.size();
+	};
+	for (uint32_t p = 0; N_ent > 1 && p + 1 < N_ent; p++) {
+		const xHmdrEntry& B = Xv_ent[p];
+		if (p % 10 == 0)
+			__notice(0, F, "[%d/%d] checked, size [%d], BA [%g ~ %g], max. order [%d]...\r", (int)p, (int)N_ent,
+				(int)Xv_find.size(), R_lo, R_hi, (int)N_maxSz);
+		std::vector<xHmdrEntry> Xv_pool[2];
+		xHmdrEntry X_choice;
+		bool B_choice = false;
+		/* Scores one candidate of scan w (0 merge, 1 extension) */
+		auto consider = [&](int w) {
+			uint32_t s = (uint32_t)(B.Na_comb.size() + Na_new.size());
+			/* Candidates of 20 or more variants are not formed */
+			if (s >= HMDR_MAXSIZE) return;
+			xHmdrEntry X;
+			X.R_value = _hmdrScore(B, Na_new.data(), (uint32_t)Na_new.size(), X.Na_cells, Na_cnt);
+			if (X.R_value > 1) __halt(F, "ERROR");
+			if (!hmdrBeats(X.R_value, B.R_value)) return;
+			X.Na_comb = Na_new;
+			X.Na_comb.insert(X.Na_comb.end(), B.Na_comb.begin(), B.Na_comb.end());
+			std::sort(X.Na_comb.begin(), X.Na_comb.end());
+			if (B_all) {
+				bounds(X);
+				if (X.R_value > Ra_minP[s]) {
+					if (X.R_value < Ra_best[s]) Ra_best[s] = X.R_value;
+					Xv_pool[w].push_back(std::move(X));
+				} else
+					N_filt++;
+			} else {
+				X_choice = std::move(X);
+				B_choice = true;
+			}
+		};
+		auto takeChoice = [&]() {
+			if (!B_choice) return;
+			bounds(X_choice);
+			Xv_find.push_back(std::move(X_choice));
+			B_choice = false;
+		};
+		if (Na_sw[0]) {
+			for (uint32_t e = p + 1; e < N_ent; e++) {
+				Na_new.clear();
+				for (int32_t v : Xv_ent[e].Na_comb)
+					if (std::find(B.Na_comb.begin(), B.Na_comb.end(), v) == B.Na_comb.end()) Na_new.push_back(v);
+				if (Na_new.empty()) continue;
+				consider(0);
+			}
+			if (!B_all) takeChoice();
+		}
+		if (Na_sw[1]) {
+			for (uint32_t k = 0; k < V; k++) {
+				if (std::find(B.Na_comb.begin(), B.Na_comb.end(), (int32_t)k) != B.Na_comb.end()) continue;
+				Na_new.assign(1, (int32_t)k);
+				consider(1);
+			}
+			if (!B_all) takeChoice();
+		}
+		if (B_all && !Xv_pool[0].empty()) {
+			for (int w = 0; w < 2; w++) {
+				std::vector<xHmdrEntry>& Xv = Xv_pool[w];
+				std::stable_sort(Xv.begin(), Xv.end(),
+					[](const xHmdrEntry& a, const xHmdrEntry& b) { return a.R_value > b.R_value; });
+				for (int q = 0; q < Na_sw[w] && q < (int)Xv.size(); q++)
+					if (Xs_seen.insert(hmdrKey(Xv[q].Na_comb)).second) Xv_find.push_back(Xv[q]);
+			}
+		}
+	}
+	for (uint32_t k = 0; k < HMDR_MAXSIZE; k++)
+		if (Ra_best[k] != 1) Ra_minP[k] = Ra_best[k];
+	__notice(1, F, "[%d/%d] checked, size [%d], BA [%g ~ %g], max. order [%d]\n", (int)N_ent, (int)N_ent,
+		(int)Xv_find.size(), R_lo, R_hi, (int)N_maxSz);
+	if (Cp_out) {
+		std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+		for (const xHmdrEntry& X : Xv_find) {
+			Cp_out->put(Xa_v[X.Na_comb[0]].S_name.c_str());
+			for (size_t k = 1; k < X.Na_comb.size(); k++) Cp_out->fmt(",%s", Xa_v[X.Na_comb[k]].S_name.c_str());
+			putValue(Cp_out, "\t", X.R_value);
+			Cp_out->put("\n");
+		}
+	}
+	if (OPT_ENABLED(verbose)) {
+		for (uint32_t k = 0; k < HMDR_MAXSIZE; k++)
+			if (Ra_minP[k] != 0) __notice(1, F, "minP for order [%d] is [%g]\n", (int)k, Ra_minP[k]);
+		__notice(1, F, "[%d] entries were filtered by minP\n", (int)N_filt);
+	}
+	Xv_ent.swap(Xv_find);
+}
+
+/* Levels of the hierarchical search from the first buffer's rows */
+void cMdrAnalysis::_hmdr()
+{
+	const char* F = "cMdrAnalysis";
+	std::vector<xHmdrEntry> Xv;
+	const uint32_t W = N_order + 1;
+	const uint32_t* Na = Cp_results[0]->getResult();
+	/* With folds or p-values the buffer ranks by something else: the
+	 * entries of the search get their value on all samples */
+	bool B_recompute = (N_K > 1 || B_perm) && !OPTION()->isAssigned("hmdrprior");
+	std::vector<uint32_t> Na_cnt;
+	for (uint32_t r = 0; r < Cp_results[0]->getResultSize(); r++) {
+		const uint32_t* Np = Na + (size_t)r * W;
+		xHmdrEntry X;
+		X.Na_comb.assign(Np, Np + N_order);
+		X.R_value = resultValue(Np[N_order]);
+		if (B_recompute) {
+			xHmdrEntry X_e;
+			X.R_value = _hmdrScore(X_e, X.Na_comb.data(), N_order, X.Na_cells, Na_cnt);
+			X.Na_cells.clear();
+		}
+		Xv.push_back(std::move(X));
+	}
+	cExporter* Cp_out = cExporter::summon("hmdr.res");
+	Cp_out->put("COMBIN\tBAL_ACC\n");
+	double Ra_minP[HMDR_MAXSIZE] = { 0 };
+	uint32_t N_max = 0;
+	for (;;) {
+		_hmdr2(Xv, Ra_minP, Cp_out);
+		if (Xv.empty()) {
+			LOGwarn(F, "Failed to find better interaction scores, cannot perform HMDR\n");
+			break;
+		}
+		for (const xHmdrEntry& X : Xv)
+			if (X.Na_comb.size() > N_max) N_max = (uint32_t)X.Na_comb.size();
+		if (N_max >= (uint32_t)OPT_NUMBER(hmdr)) break;
+	}
+	delete Cp_out;
+}
+
+/*
+ * BOOST and quick epistasis: not available in this version
+ */
 
 cBoostAnalysis::cBoostAnalysis(cIO* Cp_inpIO) : cAnalysis(Cp_inpIO) {}
 

@@ -1,13 +1,35 @@
-// Q-test per gene (--qtest).
+// Q-test of genes and gene sets against one continuous phenotype (--qtest).
 //
-// Not available in this version: the classes keep their names and
-// constructors so that the dispatcher reaches them, and run() stops with
-// the not-available error naming the option that asked.  The analysis
-// replaces this header and analyses/qtest.cpp.
+// The residuals of the null model (phenotype on an intercept and the
+// covariates, least squares) are regressed jointly on a gene's variants
+// (or, with --qtestclump, on the unclumped variants and the sums of clumps
+// of correlated ones); from the coefficients b and their covariance V come
+// three p-values: Q1, the 1-df test of the inverse-variance weighted sum of
+// b; Q2, the gamma-method combination of the eigen-components of b under V
+// with the soft truncation threshold --qteststt; Q3, the minimum of Q1's
+// p, the p of the residual part of Q2 and nine two-term chi-square
+// mixtures of the two statistics, calibrated by a fixed table of its null
+// distribution.  run() tests every gene ("qtest.res") and, with --geneset,
+// every gene set ("gs.qtest.res"), plus the optional per-set files
+// "<set>.qtest.beta", "<set>.qtest.cov" and "<set>.clumped.mat" (set names
+// checked as file-name components before anything is written).
+//
+// Guarantees: a gene's values do not depend on the thread count (genes are
+// spread over the pool in contiguous ranges and rows are written in name
+// order by the main thread).  Cost per gene of m variants over n samples:
+// O(m^2 n) for the joint fit, O(m^3) for the decompositions; genotypes of a
+// gene are read through one variant block when its variants span at most
+// a block, else by one pass over the sample rows.
 #ifndef KORVAN_ANALYSES_QTEST_H
 #define KORVAN_ANALYSES_QTEST_H
 
 #include "global/analysis.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace PRAXEL {
 
@@ -15,15 +37,74 @@ class cPPPAnalysisV2;
 class cSetManagerAnalysis;
 class cFemmaAnalysis;
 
+/* A least-squares fit of n observations on p predictors */
+struct _xRegression {
+	std::vector<double>	Ra_resid;	/* n residuals */
+	std::vector<double>	Ra_coefCov;	/* p x p coefficient covariance, full rows */
+	std::vector<double>	Ra_beta;	/* p coefficients */
+};
+
+/* Gamma shape a of the gamma method for K p-values and threshold STT: the
+ * a = k / 199 (k = 0..199) with the smallest |1 - G_{Ka}(K q_a) - STT|,
+ * q_a the quantile at 1 - STT of the gamma distribution of shape a */
+double	getA(uint32_t N_K, double R_stt);
+
+/* Combined p3 from the minimum p-value, through the null table */
+double	qtestMinP(double R_pmin);
+
 class cQtestAnalysis : public cAnalysis
 {
-	cPPPAnalysisV2*	Cp_anaPPP;
+	cPPPAnalysisV2*			Cp_anaPPP;
 	cSetManagerAnalysis*	Cp_anaGS;
-	cFemmaAnalysis*	Cp_anaFemma;
+	cFemmaAnalysis*			Cp_anaFemma;	/* never used */
+	double					R_stt;
+	uint32_t				N_samp;			/* N */
+	uint32_t				N_ana;			/* n */
+	std::vector<char>		Ba_excl;		/* per dataset sample, 1 excluded */
+	std::vector<uint32_t>	Na_keep;		/* data indices of the n samples */
+	std::vector<double>		Ra_y;			/* phenotype of the n samples */
+	_xRegression*			Xp_null;
+	/* Options read once */
+	bool	B_clump, B_avail, B_makeBeta, B_betaCov, B_clGeno;
+	bool	B_wFile, B_wBeta, B_noWeight;
+	double	R_betaA, R_betaB;
+	const double*	Ra_vrtWeight;			/* dataset weights, or null */
+	std::map<uint32_t, double>	Xm_gammaA;	/* getA per K */
+	std::mutex					H_gammaLock;
+
+	double	_cachedA(uint32_t N_K);
+	/* Codes of the variants (m rows of N bytes, variant-major) */
+	void	_gather(const std::vector<uint32_t>& Na_vrt, std::vector<uint8_t>& Na_codes) const;
+	/* Carrier signature of one code row over the kept samples */
+	uint64_t	_signature(const uint8_t* Na_g) const;
 public:
 	cQtestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cSetManagerAnalysis* Cp_inpGS, cFemmaAnalysis* Cp_inpFemma);
-	~cQtestAnalysis() {}
+	~cQtestAnalysis();
 	void	run();
+
+	/* Least squares of y (n values) on the p x n predictor rows X (row
+	 * major, X[j * n + i]); null when X X' cannot be inverted or n <= p */
+	static _xRegression*	regression(uint32_t N_n, const double* Ra_y, uint32_t N_p, const double* Ra_X);
+	/* Weight of one variant / of a clump of variants */
+	double	_getWeight(uint32_t N_vrt);
+	double	_getWeight(const std::vector<uint32_t>& Na_vrts);
+	/* Design of a set over the samples whose exclusion flag is 0: the
+	 * intercept row, then one row per variable (k rows of n' values, row
+	 * major); variable names and weights; writes "<set>.clumped.mat" with
+	 * --makeclgeno.  Na_codes: the set's code rows */
+	void	_getClumpedGeno(const std::string& S_set, const std::vector<uint32_t>& Na_vrt,
+				const uint8_t* Na_codes, const std::vector<char>& Ba_ex, uint32_t N_n,
+				std::vector<double>& Ra_D, std::vector<double>& Ra_w,
+				std::vector<std::string>& Sa_names);
+	/* Gamma-method p-value of b under V (k x k full rows); the statistic in
+	 * *Rp_stat when given and a component is kept; NaN when none is */
+	double	_decomp(const std::vector<double>& Ra_V, const std::vector<double>& Ra_b,
+				uint32_t N_k, double* Rp_stat = NULL);
+	/* The test of one set; p-values (Q1, Q2, Q3), variables after clumping,
+	 * samples used, Q1 and Q2 statistics (NaN / untouched as not formed) */
+	void	_doTest(const std::string& S_set, const std::vector<uint32_t>& Na_vrt,
+				const uint8_t* Na_codes, double* Ra_p, uint32_t& N_var, uint32_t& N_used,
+				double& R_z1, double& R_z2);
 };
 
 } // namespace PRAXEL

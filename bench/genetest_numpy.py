@@ -55,10 +55,15 @@ for g0 in range(0, m, gsz):
     if U:
         Z = np.zeros((n, U))
         Z[idx >= 0, idx[idx >= 0]] = 1
-        nu = Z.sum(0)
+        nu = Z.sum(0).astype(int)
+        # hypergeometric weights tabulated once per pattern size
+        W = np.zeros((U, nu.max() + 1))
+        for s_ in np.unique(nu):
+            W[nu == s_, :s_ + 1] = stats.hypergeom.cdf(np.arange(s_ + 1), n, s_, nCase)
+        cols = np.arange(U)
         def kb(x):
-            w = stats.hypergeom.cdf(x, n, nu, nCase)
-            return ((x / nCase - (nu - x) / nCtrl) * w).sum(-1)
+            x = x.astype(int)
+            return ((x / nCase - (nu - x) / nCtrl) * W[cols, x]).sum(-1)
         obs = kb(Z[case].sum(0))
         pk = ((kb(labels @ Z) >= obs).sum() + 1) / (B + 1)
     else:

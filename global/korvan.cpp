@@ -297,7 +297,8 @@ int korvanMain(int N_argc, char* Sa_argv[])
 	if (OPT_ENABLED(chrwise) && OPTION()->isAssigned("chr"))
 		__halt_format("main", CANT_OPT_W_OTHEROPT, "--chrwise", "--chr");
 	cIO* Cp_IO = qzInitData();
-	korvan_analysis(Cp_IO);
+	/* The meta-analysis did all its work while it was built */
+	if (!Cp_IO || strcmp(Cp_IO->getFormat(), "io.meta")) korvan_analysis(Cp_IO);
 	qzUninit(Cp_IO);
 	qzWrapup(t);
 	installHandler(handler2);

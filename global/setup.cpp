@@ -94,16 +94,12 @@ cIO* qzInitDataImpl()
 	for (auto& X_in : Xa_input) {
 		if (Cp_IO) break;
 		if (!OPTION()->isAssigned(X_in.S_opt)) continue;
-		if (X_in.X_type == FT_META) {
-			/* Readers of these inputs come with their own stage */
-			std::string S_name = std::string("--") + X_in.S_opt;
-			__halt_format("qzInitData", NULL_FEATURE, S_name.c_str());
-		}
 		const char* S_path = X_in.X_type == FT_SIMFAM ? (OPTION()->isAssigned("fam") ? OPT_STRING(fam) : NULL) :
 			X_in.X_type == FT_BED ? OPT_STRING(bed) : X_in.X_type == FT_PED ? OPT_STRING(ped) :
 			X_in.X_type == FT_LGEN ? OPT_STRING(lgen) : X_in.X_type == FT_TPED ? OPT_STRING(tped) :
 			X_in.X_type == FT_VCF ? OPT_STRING(vcf) : X_in.X_type == FT_DOSAGE ? OPT_STRING(dosage) :
-			X_in.X_type == FT_EXPR ? OPT_STRING(expression) : OPT_STRING(bcf);
+			X_in.X_type == FT_EXPR ? OPT_STRING(expression) : X_in.X_type == FT_META ? OPT_STRING(meta) :
+			OPT_STRING(bcf);
 		Cp_IO = cIO::summon(X_in.X_type, S_path, 0);
 		break;
 	}

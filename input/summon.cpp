@@ -8,6 +8,7 @@
 #include "input/vcf.h"
 #include "input/dosage.h"
 #include "input/sim.h"
+#include "global/analysis.h"
 
 namespace PRAXEL {
 
@@ -27,8 +28,8 @@ cIO* cIO::summon(_xFileType X_type, const char* S_path, char B_flag)
 				(uint32_t)(OPT_NUMBER(szvar) > 0 ? OPT_NUMBER(szvar) : 0));
 		}
 		return new cSimFamIO(S_path, B_flag);
-	/* Readers of these kinds come with their own stage */
-	case FT_META:	__halt_format("summon", NULL_FEATURE, "--meta");
+	/* the meta-analysis combines result files (analyses/meta.cpp) */
+	case FT_META:	return newMetaIO(S_path, B_flag);
 	default:
 		__halt("summon", "SYSERR : Invalid format requested to make I/O object");
 	}

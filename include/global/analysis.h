@@ -39,6 +39,9 @@ extern cAnalysis* Cp_corr;
 
 /* New family structure of the dataset (analyses/famstr.cpp), not yet run */
 cAnalysis* newFamStr(cIO* Cp_IO);
+/* The meta-analysis of the --meta result files, done while it is built
+ * (analyses/meta.cpp); an empty dataset whose format is "io.meta" */
+cIO* newMetaIO(const char* S_list, char B_flag);
 /* Runs every requested analysis on the dataset (NULL: no dataset);
  * returns 0 after the analyses of a dataset, 1 without a dataset */
 int korvan_analysis(cIO* Cp_IO);

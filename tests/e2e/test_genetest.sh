@@ -3,7 +3,7 @@
 #    fisher.test), on the related fixture and under the null polygenic
 #    model against numpy/scipy (make_ref.py; Pedgene's kernel p-value by
 #    Imhof's inversion, the family VT p-value from mvtnorm::pmvnorm,
-#    make_famvt.R), KBAC and the weighted sum against their exact
+#    make_famvt.R), gene-level GEMMA against GEMMA, KBAC and the weighted sum against their exact
 #    permutation distributions (make_small.py);
 #  - the set-up's checks and messages, the header per option set, the row
 #    filters and files (--gsmacthr, --time, --makegeno), and the faults the
@@ -76,6 +76,28 @@ same qt.gene.res STAT_CLP "$D/ref_qt.tsv" STAT_CLP 1e-5 1e-9
 # pmnorm's absolute error is 0.001
 same qt.gene.res P_FAMVT "$D/ref_famvt.tsv" P_FAMVT 0 3e-3
 
+# Gene-level GEMMA against GEMMA -lmm 4 on the genes' allele sums
+# (make_gemma.sh): the Wald p-value to GEMMA's printed digits.  The
+# likelihood-ratio and score p-values are not compared with GEMMA: the
+# exact mixed-model engine's null log-likelihood on this fixture is 0.8
+# below GEMMA's (its per-variant --gemma table shows the same gap); a
+# one-variant gene gives the engine's per-variant Wald and LRT p-values
+run gg --bed "$D/gene" --sampvar "$D/traits.txt" --pname Q --cname AGE --set "$D/genes.txt" --cor "$D/kin.txt" \
+	--genetest --noweight --ggemma --out gg
+expect_rc gg 0
+expect_has gg.err "Gene-level GEMMA test will performed"
+same gg.gene.res P_GGEMMA_WALD "$D/ref_gemma.tsv" P_GGEMMA_WALD 1e-4 1e-12
+awk -F'\t' 'NR>1 { for (i=NF-2;i<=NF;i++) if (!($i>=0 && $i<=1)) exit 1 }' gg.gene.res || fail "GGEMMA p-values"
+printf 'S70 v070\nS71 v071\n' >one.txt
+run gg1 --bed "$D/gene" --sampvar "$D/traits.txt" --pname Q --cname AGE --set one.txt --cor "$D/kin.txt" \
+	--genetest --noweight --ggemma --gemma --out gg1
+expect_rc gg1 0
+for v in 70 71; do
+	a=$(awk -F'\t' -v g=S$v '$2==g { print $(NF-2), $NF }' gg1.gene.res)
+	b=$(awk -F'\t' -v r=v0$v 'NR==1 { for (i=1;i<=NF;i++) h[$i]=i } $2==r { print $h["P_LRT"], $h["P_WALD"] }' gg1.gemma.res)
+	[ -n "$a" ] && [ "$a" = "$b" ] || fail "one-variant gene S$v: $a, per-variant $b"
+done
+
 # A kept variant monomorphic among the analysed samples adds nothing: the
 # burden and family VT values of G26 equal those of G26 without it
 run mono --bed "$D/gene" --sampvar "$D/traits_mono.txt" --pname Q --cname AGE --set "$D/genes_mono.txt" \
@@ -118,6 +140,17 @@ expect_rc noctl 0
 awk -F'\t' 'NR==2 { for (i=1;i<=NF;i++) v[h[i]]=$i } NR==1 { for (i=1;i<=NF;i++) h[i]=$i }
 	END { exit !(v["P_KBAC"]=="NA" && v["PEDtest"]=="NA" && v["STAT_PEDCMC"]=="NA" && v["P_PEDCMC"]=="NA" && v["PEDdf"]=="NA") }' \
 	noctl.gene.res || fail "no controls: $(cat noctl.gene.res)"
+# --imputepheno keeps the samples without phenotype at the value 0 (not
+# -9): the burden values equal those of --prevalence 0 (control 0, case 1,
+# missing 0) on the same samples
+awk '{ if (NR == 2 || NR == 7) $6 = -9; print }' "$D/small.fam" >mis.fam
+cp "$D/small.bed" mis.bed
+cp "$D/small.bim" mis.bim
+run imp --bed mis.bed --set "$D/small_genes.txt" --genetest --nolmm --imputepheno --indep --noweight --out imp
+run imp0 --bed mis.bed --set "$D/small_genes.txt" --genetest --prevalence 0 --indep --noweight --out imp0
+expect_rc imp 0
+[ "$(cut -f3,11- imp.gene.res)" = "$(cut -f3,11- imp0.gene.res)" ] && [ "$(col imp.gene.res NSAMP | cut -f2)" = 10 ] \
+	|| fail "--imputepheno values: $(cat imp.gene.res) against $(cat imp0.gene.res)"
 # VT with one replicate has no p-value
 run vt1 "${SM[@]}" --vt --nperm 1 --out vt1
 expect_rc vt1 0
@@ -207,7 +240,6 @@ kbac;--kbac;[--kbac] option is not allowed when [continuous phenotype]
 pedcmc;--pedcmc;[--pedcmc] option is not allowed when [continuous phenotype]
 wsum;--wsum;[--wsum] option is not allowed when [continuous phenotype]
 imp;--imputepheno;[--imputepheno] option is not allowed when [Continuous phenotype]
-ggemma;--ggemma;Program tried to fetch feature [--ggemma]
 mfhet;--mfhet;Program tried to fetch feature [--mfhet]
 TABLE
 

@@ -81,6 +81,25 @@ def imhof(q, lam):
     return 0.5 + val / np.pi
 
 
+def autosomal_genes(rows):
+    """each gene on chromosome 1 with its matrices over the given rows"""
+    for g in genes:
+        idx, X, Xi, f = gene_mat(g, rows)
+        if all(bim[i][0] == "1" for i in idx):
+            yield g, X, Xi, f
+
+
+def cmc_clp(a, r, v, X, Xi):
+    """CMC statistic of the carriers, collapsing statistic and score of the
+    allele sums (scaled by their sample sd)"""
+    car = np.any(~np.isnan(X) & (X > 0), 1).astype(float)
+    fa = a @ car
+    cmc = (r @ (car / np.sqrt(fa * (1 - fa)))) ** 2 / v
+    qs = Xi.sum(1)
+    T = r @ (qs / qs.std(ddof=1))
+    return cmc, T * T / v, T
+
+
 def fmt(x):
     return "NA" if x is None or not np.isfinite(x) else "%.10g" % x
 
@@ -101,16 +120,8 @@ qz = z @ K @ z
 M = 2 * K / np.sqrt(np.outer(np.diag(K), np.diag(K)))
 cq = Y @ M @ Y
 out = ["GENE\tSTAT_CMC\tSTAT_CLP\tClpAVY\tSTAT_PEDCMC\tPEDdf\tSTAT_BDPG\tSTAT_KNPG\tP_KNPG\tSTAT_VT\tVTthr"]
-for g in genes:
-    idx, X, Xi, f = gene_mat(g, rows)
-    if any(bim[i][0] != "1" for i in idx):
-        continue
-    car = np.any(~np.isnan(X) & (X > 0), 1).astype(float)
-    fa = a @ car
-    cmc = (r @ (car / np.sqrt(fa * (1 - fa)))) ** 2 / v
-    qs = Xi.sum(1)
-    T = r @ (qs / qs.std(ddof=1))
-    clp = T * T / v
+for g, X, Xi, f in autosomal_genes(rows):
+    cmc, clp, T = cmc_clp(a, r, v, X, Xi)
     common = f >= 0.01
     V = Xi[:, common]
     if (~common).any():
@@ -199,15 +210,8 @@ Pp = Vi - Vi @ X @ np.linalg.solve(X.T @ Vi @ X, X.T @ Vi)
 yP = Pp @ y
 out = ["GENE\tSTAT_CMC\tSTAT_CLP\tFV_ZMAX\tFV_N"]
 Rs = []
-for g in genes:
-    idx, Xg, Xi, f = gene_mat(g, rows)
-    if any(bim[i][0] != "1" for i in idx):
-        continue
-    car = np.any(~np.isnan(Xg) & (Xg > 0), 1).astype(float)
-    fa = a @ car
-    cmc = (r @ (car / np.sqrt(fa * (1 - fa)))) ** 2 / v
-    qs = Xi.sum(1)
-    clp = (r @ (qs / qs.std(ddof=1))) ** 2 / v
+for g, Xg, Xi, f in autosomal_genes(rows):
+    cmc, clp, _ = cmc_clp(a, r, v, Xg, Xi)
     o = np.argsort(f, kind="stable")
     Go = Xi[:, o]
     E = Go.T @ Pp @ Go

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Exhaustive MDR search: korvan --mdr --order 2 --cv 5 --top 1000 on a
+# seeded case-control fileset (plink1.9 --simulate, half cases) against the
+# committed numpy reference of the same rules (tests/data/mdr/mdr_ref.py,
+# one process); korvan on THREADS threads and on one.  The reference's
+# outputs are compared with korvan's (they must be byte-equal).
+#
+# Usage: bash bench/run_mdr.sh [threads=4] [reps=3] [samples=4000] [variants=200]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+THREADS=${1:-4}
+REPS=${2:-3}
+NS=${3:-4000}
+NV=${4:-200}
+WORK=${BENCH_DIR:-build/bench_mdr}
+. bench/lib.sh
+bench_prepare
+bench_simulate "$NS" "$NV"
+OPTS="--mdr --order 2 --cv 5 --top 1000"
+read -r tN mN < <(best build/korvan --bed "$WORK/sim" $OPTS --thread "$THREADS" --out "$WORK/kN")
+read -r t1 m1 < <(best build/korvan --bed "$WORK/sim" $OPTS --thread 1 --out "$WORK/k1")
+/usr/bin/time -f "%e %M" -o "$WORK/time.txt" /usr/bin/python3 tests/data/mdr/mdr_ref.py "$WORK/sim" "$WORK/ref" \
+	--order 2 --cv 5 --top 1000 >/dev/null
+read -r tp mp <"$WORK/time.txt"
+for f in mdr.cv0.res mdr.cv4.res mdr.cv.res; do
+	cmp -s "$WORK/kN.$f" "$WORK/ref.$f" || echo "WARNING: $f differs from the reference"
+done
+echo "mdr order 2, cv 5, top 1000: $NS samples x $NV variants"
+echo "korvan --thread $THREADS: ${tN}s (${mN} KiB); --thread 1: ${t1}s; 1/$THREADS threads: $(ratio "$t1" "$tN")x"
+echo "numpy reference: ${tp}s (${mp} KiB); reference/korvan($THREADS): $(ratio "$tp" "$tN")x"
+echo "peer: $(/usr/bin/python3 -c 'import numpy; print("numpy", numpy.__version__)')"

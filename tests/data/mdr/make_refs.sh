@@ -1,0 +1,20 @@
+#!/bin/bash
+# References of tests/e2e/test_mdr.sh from the independent numpy script
+# mdr_ref.py (run once; outputs committed with numpy_version.txt).
+set -e
+cd "$(dirname "$0")"
+P=/usr/bin/python3
+$P -c 'import numpy, sys; print("numpy", numpy.__version__, "python", sys.version.split()[0])' > numpy_version.txt
+R="$P mdr_ref.py"
+$R mx ref_plain --order 2
+$R mx ref_o3 --order 3 --top 20
+$R mx ref_cv --order 2 --cv 5 --top 10
+$R mx ref_perm --order 2 --nperm 19 --seed 7 --top 8
+$R mx ref_fz --order 2 --fuzzy
+$R mx ref_fzcv --order 2 --fuzzy --cv 3 --top 5
+$R mx ref_gd --order 2 --gmdr --cv 3 --top 6
+$R mx ref_gq --order 2 --gmdr --traits mx.traits --pheno Q --cov C1
+$R mx ref_gc --order 2 --gmdr --traits mx.traits --cov C1 --nperm 9 --seed 3 --top 5
+$R bal ref_bal --order 2 --cv 5 --top 1
+$R bal ref_balpub --order 2 --cv 5 --top 1 --published
+$R bal ref_bal3 --order 3
