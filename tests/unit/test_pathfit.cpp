@@ -257,7 +257,9 @@ TEST(PathFit, FamilyFunctionsAtTheEdges)
 	expectNear("linkinv", V_mu.get(), R.at("mu"), 1e-12);
 	for (size_t i = 0; i < Ra_eta.size(); i++) {
 		double m = V_mu.get()[i];
-		if (m >= 0.0001 && m != 1.0) EXPECT_NEAR(V_v.get()[i], R.at("var")[i], 1e-12);
+		if (m >= 0.0001 && m != 1.0) {
+			EXPECT_NEAR(V_v.get()[i], R.at("var")[i], 1e-12);
+		}
 	}
 	const std::vector<double>& Ra_yr = R.at("y");
 	/* the kernel at R's means (1 - mu near eta = 25 carries a relative
