@@ -74,32 +74,31 @@ double getqi(const double* Ra_y, const double* Ra_mu, uint32_t N_sz, unsigned N_
 	return R_q;
 }
 
-cVector mldivide(const cSymMatrix& M_a, const cVector& V_b)
+/* (A A)^-1 (A b) for a right side of either kind; empty when the inverse
+ * fails */
+template <typename T>
+static T solveNormal(const cSymMatrix& M_a, const T& X_b)
 {
 	cSymMatrix M_aa = M_a.Mt();
 	cSymMatrix* Mp_inv = M_aa.inv();
 	if (!Mp_inv || Mp_inv->row() == 0) {
 		delete Mp_inv;
-		return cVector();
+		return T();
 	}
-	cVector V_ab = M_a * V_b;
-	cVector V_x = *Mp_inv * V_ab;
+	T X_ab = M_a * X_b;
+	T X_x = *Mp_inv * X_ab;
 	delete Mp_inv;
-	return V_x;
+	return X_x;
+}
+
+cVector mldivide(const cSymMatrix& M_a, const cVector& V_b)
+{
+	return solveNormal(M_a, V_b);
 }
 
 cStdMatrix mldivide(const cSymMatrix& M_a, const cStdMatrix& M_b)
 {
-	cSymMatrix M_aa = M_a.Mt();
-	cSymMatrix* Mp_inv = M_aa.inv();
-	if (!Mp_inv || Mp_inv->row() == 0) {
-		delete Mp_inv;
-		return cStdMatrix();
-	}
-	cStdMatrix M_ab = M_a * M_b;
-	cStdMatrix M_x = *Mp_inv * M_ab;
-	delete Mp_inv;
-	return M_x;
+	return solveNormal(M_a, M_b);
 }
 
 namespace {
@@ -185,9 +184,33 @@ double checkedThreshold(const char* S_fn)
 	return R_thr;
 }
 
-void verboseCrit(const char* S_fn, double R_lamG, double R_lamP, double R_crit, double R_sec)
+timespec passStart()
+{
+	timespec X_t;
+	clock_gettime(CLOCK_MONOTONIC, &X_t);
+	return X_t;
+}
+
+/* The cap was reached: the intercepts become NaN, so does the deviance */
+void capped(std::vector<double>& Ra_a)
+{
+	for (double& a : Ra_a) a = KORVAN_NAN;
+}
+
+/* L1 distance of the parameter vectors */
+double l1Change(const std::vector<double>& Ra_cur, const std::vector<double>& Ra_prev)
+{
+	double R_crit = 0.0;
+	for (size_t j = 0; j < Ra_cur.size(); j++) R_crit += fabs(Ra_cur[j] - Ra_prev[j]);
+	return R_crit;
+}
+
+void verboseCrit(const char* S_fn, double R_lamG, double R_lamP, double R_crit,
+	const timespec& X_t0)
 {
 	if (!OPTION()->B_verbose) return;
+	timespec X_t1 = passStart();
+	double R_sec = (X_t1.tv_sec - X_t0.tv_sec) + 1e-9 * (X_t1.tv_nsec - X_t0.tv_nsec);
 	char S_time[64];
 	snprintf(S_time, sizeof(S_time), "%.3f s", R_sec);
 	if (R_lamG != R_lamP)
@@ -265,10 +288,9 @@ int run_QUINTAR(double R_lamG, double R_lamP, const cStdMatrix& M_X, const cStdM
 	for (uint32_t i = 0; i < N; i++) M_A[0][i] = 1.0;
 	int N_res = 0;
 	for (unsigned N_it = 0;; ) {
-		timespec X_t0;
-		clock_gettime(CLOCK_MONOTONIC, &X_t0);
+		timespec X_t0 = passStart();
 		if (N_it == N_cap) {
-			for (uint32_t k = 0; k < P; k++) Ra_a[k] = KORVAN_NAN;
+			capped(Ra_a);
 			N_res = 0;
 			break;
 		}
@@ -363,8 +385,7 @@ int run_QUINTAR(double R_lamG, double R_lamP, const cStdMatrix& M_X, const cStdM
 		readWeights(X, Na_pw, Ra_cur.data());
 		for (uint32_t k = 0; k < P; k++) Ra_cur[T + k] = Ra_a[k];
 		for (uint32_t j = 0; j < P * K; j++) Ra_cur[T + P + j] = Ra_B[j];
-		double R_crit = 0.0;
-		for (uint32_t j = 0; j < N_par; j++) R_crit += fabs(Ra_cur[j] - Ra_prev[j]);
+		double R_crit = l1Change(Ra_cur, Ra_prev);
 		if (std::isnan(R_crit)) return fail();
 		Ra_prev = Ra_cur;
 		bool B_conv = R_crit <= R_thr;
@@ -374,10 +395,7 @@ int run_QUINTAR(double R_lamG, double R_lamP, const cStdMatrix& M_X, const cStdM
 		}
 		N_it++;
 		if (B_conv) { N_res = (int)N_it; break; }
-		timespec X_t1;
-		clock_gettime(CLOCK_MONOTONIC, &X_t1);
-		verboseCrit(S_fn, R_lamG, R_lamP, R_crit,
-			(X_t1.tv_sec - X_t0.tv_sec) + 1e-9 * (X_t1.tv_nsec - X_t0.tv_nsec));
+		verboseCrit(S_fn, R_lamG, R_lamP, R_crit, X_t0);
 	}
 
 	/* Deviance from the unscaled scores W'X */
@@ -450,10 +468,9 @@ int run_QUINTAR_multi(double R_lamG, double R_lamP, const cStdMatrix& M_X, const
 	cSymMatrix M_m;
 	int N_res = 0;
 	for (unsigned N_it = 0;; ) {
-		timespec X_t0;
-		clock_gettime(CLOCK_MONOTONIC, &X_t0);
+		timespec X_t0 = passStart();
 		if (N_it == N_cap) {
-			for (uint32_t k = 0; k < P; k++) Ra_a[k] = KORVAN_NAN;
+			capped(Ra_a);
 			N_res = 0;
 			break;
 		}
@@ -521,8 +538,7 @@ int run_QUINTAR_multi(double R_lamG, double R_lamP, const cStdMatrix& M_X, const
 		for (uint32_t k = 0; k < P; k++) Ra_cur[T + k] = Ra_a[k];
 		for (uint32_t p = 0; p < K; p++)
 			for (uint32_t k = 0; k < P; k++) Ra_cur[T + P + p * P + k] = M_B[p][k];
-		double R_crit = 0.0;
-		for (uint32_t j = 0; j < N_par; j++) R_crit += fabs(Ra_cur[j] - Ra_prev[j]);
+		double R_crit = l1Change(Ra_cur, Ra_prev);
 		if (std::isnan(R_crit)) {
 			delete Mp_minv;
 			return fail();
@@ -554,10 +570,7 @@ int run_QUINTAR_multi(double R_lamG, double R_lamP, const cStdMatrix& M_X, const
 		}
 		N_it++;
 		if (B_conv) { N_res = (int)N_it; break; }
-		timespec X_t1;
-		clock_gettime(CLOCK_MONOTONIC, &X_t1);
-		verboseCrit(S_fn, R_lamG, R_lamP, R_crit,
-			(X_t1.tv_sec - X_t0.tv_sec) + 1e-9 * (X_t1.tv_nsec - X_t0.tv_nsec));
+		verboseCrit(S_fn, R_lamG, R_lamP, R_crit, X_t0);
 	}
 	delete Mp_minv;
 
