@@ -121,6 +121,31 @@ void invSymSmall(const double* Ra_A, uint32_t N_sz, double* Ra_inv, double* Rp_l
 	invSmall(Ra_A, N_sz, Ra_inv, Rp_logdet);
 }
 
+std::vector<double> fitSampleWeights(cIO* Cp_IO, const char* Ba_mask, uint32_t n, const char* S_func)
+{
+	std::vector<double> w;
+	if (!OPTION()->isAssigned("sampleweight") || !Cp_IO) return w;
+	/* the dataset keeps 1 / value: the residual-variance factor */
+	cVector& V_w = Cp_IO->getSampWeight();
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	uint32_t N_all = Cp_IO->sizeSample();
+	for (uint32_t i = 0; i < N_all; i++) {
+		if (Ba_mask && Ba_mask[i]) continue;
+		double f = i < V_w.size() ? V_w.get()[i] : KORVAN_NA_REAL;
+		if (f == KORVAN_NA_REAL || std::isnan(f))
+			__halt(S_func, "Sample [%s::%s] does not have sample weight!", Xa_s[i]->S_FIID.c_str(),
+				Xa_s[i]->S_IID.c_str());
+		/* a zero, negative or infinite weight leaves no valid residual
+		 * variance */
+		if (!(f > 0) || !std::isfinite(f) || !std::isfinite(1.0 / f) || !(1.0 / f > 0))
+			__halt(S_func, "Sample [%s::%s] have invalid sample weight [%g], it must be a positive number",
+				Xa_s[i]->S_FIID.c_str(), Xa_s[i]->S_IID.c_str(), 1.0 / f);
+		w.push_back(1.0 / f);
+	}
+	if (w.size() != n) __halt_format(S_func, SYST_INVL_DIM, (int)n, (int)w.size());
+	return w;
+}
+
 /*
  * Construction
  */
@@ -133,7 +158,7 @@ cEmAiAnalysisV2::cEmAiAnalysisV2(cIO* Cp_inpIO, cStdMatrix& M_X, cVector& V_y, c
 		__halt("cEmAiAnalysisV2", "Dimension of given matrices is unmatched");
 	N_samp = M_X.col();
 	N_fix = M_X.row();
-	Ra_X = M_X.get();
+	Ra_X = Ra_X0 = M_X.get();
 	Ba_mask = Ba_inpMask;
 	double* Ra_y = V_y.get();
 	N_phe = 1;
@@ -149,7 +174,7 @@ cEmAiAnalysisV2::cEmAiAnalysisV2(cIO* Cp_inpIO, cStdMatrix& M_X, cStdMatrix& M_Y
 	if (M_Y.col() != M_K.row()) __halt_format("cEmAiAnalysisV2", SYST_INVL_DIM, (int)M_Y.col(), (int)M_K.row());
 	N_samp = M_X.col();
 	N_fix = M_X.row();
-	Ra_X = M_X.get();
+	Ra_X = Ra_X0 = M_X.get();
 	Ba_mask = Ba_inpMask;
 	N_phe = M_Y.row();
 	_copyY(M_Y.get(), M_Y.row());
@@ -185,8 +210,31 @@ void cEmAiAnalysisV2::_init(cMatrix& M_K, cStdMatrix* Mp_eVec, cDiagMatrix* Mp_e
 	R_aiThr = 1e-8;
 	B_spectral = OPT_ENABLED(specdcmp) ? 1 : 0;
 	B_fullRank = 1;
-	if (OPTION()->isAssigned("sampleweight"))
-		__halt_format(S_func, NULL_FEATURE, "--sampleweight");
+	Ra_Xw = Ra_Kw = NULL;
+	R_llW = 0;
+	{
+		std::vector<double> w = fitSampleWeights(Cp_IO, Ba_mask, n, S_func);
+		if (!w.empty()) {
+			/* the transformed model: W^1/2 y, X W^1/2, W^1/2 K W^1/2 */
+			Ra_sw.resize(n);
+			for (uint32_t i = 0; i < n; i++) {
+				Ra_sw[i] = sqrt(w[i]);
+				R_llW += 0.5 * log(w[i]);
+			}
+			Ra_Xw = _sseMatrix(q ? q : 1, n ? n : 1);
+			for (uint32_t l = 0; l < q; l++)
+				for (uint32_t i = 0; i < n; i++) Ra_Xw[l][i] = Ra_X0[l][i] * Ra_sw[i];
+			Ra_X = Ra_Xw;
+			for (uint32_t j = 0; j < P; j++)
+				for (uint32_t i = 0; i < n; i++) Ra_Y[j][i] *= Ra_sw[i];
+			Ra_Kw = _sseMatrix(n ? n : 1, n ? n : 1);
+			for (uint32_t i = 0; i < n; i++)
+				for (uint32_t k = 0; k < n; k++) Ra_Kw[i][k] = Ra_sw[i] * _K(i, k) * Ra_sw[k];
+			Ra_K = Ra_Kw;
+			B_Ksym = 0;
+			__notice(1, S_func, "Residual variances weighted by --sampleweight\n");
+		}
+	}
 
 	/* Eigen-decomposition of K unless given */
 	B_ownEigen = 0;
@@ -257,6 +305,8 @@ cEmAiAnalysisV2::~cEmAiAnalysisV2()
 	deallocMatrix(Ra_XX, q, (void*)1);
 	deallocMatrix(Ra_Xr, q, (void*)1);
 	free(Ra_yy);
+	if (Ra_Xw) deallocMatrix(Ra_Xw, q, (void*)1);
+	if (Ra_Kw) deallocMatrix(Ra_Kw, N_samp ? N_samp : 1, (void*)1);
 	if (B_ownEigen) {
 		deallocMatrix(Ra_U, N_samp, (void*)1);
 		free(Ra_d);
@@ -318,7 +368,7 @@ void cEmAiAnalysisV2::_finalise(uint32_t j, double R_G, double R_delta, const xS
 	for (uint32_t l = 0; l < q; l++) Ra_beta[j][l] = X.b[l];
 	for (uint32_t i = 0; i < n; i++) {
 		double f = 0;
-		for (uint32_t l = 0; l < q; l++) f += Ra_X[l][i] * X.b[l];
+		for (uint32_t l = 0; l < q; l++) f += Ra_X0[l][i] * X.b[l];
 		Ra_pred[j][i] = f;
 	}
 	std::vector<double> w(n);
@@ -331,6 +381,9 @@ void cEmAiAnalysisV2::_finalise(uint32_t j, double R_G, double R_delta, const xS
 		double c = w[k];
 		for (uint32_t i = 0; i < n; i++) u[i] += c * e[i];
 	}
+	/* g = W^-1/2 g* */
+	if (!Ra_sw.empty())
+		for (uint32_t i = 0; i < n; i++) u[i] /= Ra_sw[i];
 	Ba_failed[j] = 0;
 }
 
@@ -341,7 +394,7 @@ void cEmAiAnalysisV2::_olsFinal(uint32_t j, const double* Ra_bols)
 	for (uint32_t l = 0; l < q; l++) Ra_beta[j][l] = Ra_bols[l];
 	for (uint32_t i = 0; i < n; i++) {
 		double f = 0;
-		for (uint32_t l = 0; l < q; l++) f += Ra_X[l][i] * Ra_bols[l];
+		for (uint32_t l = 0; l < q; l++) f += Ra_X0[l][i] * Ra_bols[l];
 		Ra_pred[j][i] = f;
 		Ra_blup[j][i] = 0;
 	}
@@ -570,7 +623,7 @@ void cEmAiAnalysisV2::AI_REML(uint32_t j, double R_G, double R_delta)
 	for (int i = 0;; ) {
 		_solve(j, R_delta, X);
 		if (B_conv || B_forced) {
-			Ra_est[j][2] = B_forced ? KORVAN_NAN : remlLogL(n, q, Ra_d, R_G, R_delta, X.R_logdetB, X.R_Q);
+			Ra_est[j][2] = B_forced ? KORVAN_NAN : remlLogL(n, q, Ra_d, R_G, R_delta, X.R_logdetB, X.R_Q) + R_llW;
 			_finalise(j, R_G, R_delta, X);
 			return;
 		}
@@ -645,7 +698,7 @@ void cEmAiAnalysisV2::NR_ML(uint32_t j, double R_sig2, double R_sig2g)
 		double R_ld = 0;
 		for (uint32_t k = 0; k < n; k++) R_ld += log(Ra_d[k] + R_delta);
 		if (B_conv) {
-			Ra_est[j][2] = -0.5 * (n * log(X.R_Q) + R_ld);
+			Ra_est[j][2] = -0.5 * (n * log(X.R_Q) + R_ld) + R_llW;
 			_finalise(j, R_G, R_delta, X);
 			return;
 		}
@@ -804,7 +857,7 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 			double R_g = A1 / (B_ml ? (double)n : (double)m);
 			Ra_est[j][0] = R_delta * R_g;
 			Ra_est[j][1] = R_g;
-			Ra_est[j][2] = R_ll;
+			Ra_est[j][2] = R_ll + R_llW;
 			__notice(1, NULL, "Spectral decomposition succeeded : sig2 (%g) sig2g (%g) logL (%g)\n",
 				Ra_est[j][0], Ra_est[j][1], R_ll);
 		}

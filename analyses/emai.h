@@ -14,6 +14,14 @@
 // empirical matrix of centred genotypes is one) is fitted as exactly as a
 // full-rank one.
 //
+// With --sampleweight the residual covariance is sig2 W^-1 (W = diag(w),
+// w_i the precision weight of sample i).  The fit runs on the transformed
+// model W^1/2 y = W^1/2 X'b + g* + e*, Var(g*) = sig2g W^1/2 K W^1/2,
+// Var(e*) = sig2 I, which has the same REML/ML estimates; the eigenbasis is
+// that of W^1/2 K W^1/2 (a caller that gives an eigen-decomposition gives
+// that one), the log-likelihood gains 0.5 sum log w_i, and the BLUP and
+// fitted rows are returned on the original scale.
+//
 // Results per phenotype: the estimate record (2q + 8 doubles: "sig2",
 // "sig2g", "logL", "Var(sig2)", "Var(sig2g)", "h^2", "Var(h^2)",
 // "Var(sig2+sig2g)", then "beta_%d" and "Var(beta_%d)" pairs; positions 3
@@ -26,6 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace PRAXEL {
 
@@ -42,6 +51,12 @@ extern const char* const Sa_emaiEstName[8];
  * on) when it is not positive definite */
 void	invSymSmall(const double* Ra_A, uint32_t N_sz, double* Ra_inv, double* Rp_logdet);
 
+/* Precision weights w_i (Var(e_i) = sig2 / w_i) of the n samples left in
+ * by the mask (1 = left out; NULL keeps every sample), from the dataset's
+ * --sampleweight values; empty without --sampleweight.  A sample without a
+ * weight, or with one that is not a positive finite number, halts */
+std::vector<double>	fitSampleWeights(cIO* Cp_IO, const char* Ba_mask, uint32_t n, const char* S_func);
+
 class cEmAiAnalysisV2 : public cAnalysis
 {
 	uint32_t	N_samp;		/* n, columns of X */
@@ -53,7 +68,15 @@ class cEmAiAnalysisV2 : public cAnalysis
 	double		R_trDp;		/* sum of 1 / d_k over d_k > 0 */
 	double**	Ra_K;		/* caller's relatedness rows */
 	char		B_Ksym;		/* Ra_K holds lower-triangle rows */
-	double**	Ra_X;		/* caller's design, q x n */
+	double**	Ra_X;		/* design of the fit, q x n (the caller's, or its weighted copy) */
+	double**	Ra_X0;		/* caller's design, q x n */
+	/* --sampleweight: sqrt(w_i) per sample (w_i the precision weight,
+	 * Var(e_i) = sig2 / w_i), the owned weighted design and relatedness,
+	 * and 0.5 sum log w_i (the log-likelihood term of the transform) */
+	std::vector<double>	Ra_sw;
+	double**	Ra_Xw;
+	double**	Ra_Kw;
+	double		R_llW;
 	double**	Ra_Y;		/* P x n copy */
 	double**	Ra_Xr;		/* X U', q x n */
 	double**	Ra_a;		/* Y U', P x n */

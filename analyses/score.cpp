@@ -5,6 +5,7 @@
 #include "analyses/eigencache.h"
 #include "global/io.h"
 #include "global/io_block.h"
+#include "global/worker.h"
 #include "global/option.h"
 #include "global/common.h"
 #include "output/exporter.h"
@@ -19,6 +20,7 @@
 #include "utils/vector.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -89,7 +91,18 @@ void cTestScoreAnalysis::_build(double** Ra_full, const char* S_func)
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 	for (uint32_t a = 0; a < N; a++)
 		Sa_ids.push_back(Xa_s[Na_anaIdx[a]]->S_FIID + "\t" + Xa_s[Na_anaIdx[a]]->S_IID);
-	getEigenPhi(Ra_cor, N, &Ra_eVec, &Ra_eVal, Na_fam.empty() ? NULL : Na_fam.data(), &Sa_ids);
+	std::vector<double> Ra_w = fitSampleWeights(Cp_IO, Ba_mask, N, S_func);
+	if (Ra_w.empty())
+		getEigenPhi(Ra_cor, N, &Ra_eVec, &Ra_eVal, Na_fam.empty() ? NULL : Na_fam.data(), &Sa_ids);
+	else {
+		/* the residual covariance sig2 W^-1: decompose W^1/2 K W^1/2 */
+		for (double w : Ra_w) Ra_sw.push_back(sqrt(w));
+		double** Ra_kw = _sseMatrix(N, N);
+		for (uint32_t a = 0; a < N; a++)
+			for (uint32_t b = 0; b < N; b++) Ra_kw[a][b] = Ra_sw[a] * Ra_cor[a][b] * Ra_sw[b];
+		getEigenPhi(Ra_kw, N, &Ra_eVec, &Ra_eVal, Na_fam.empty() ? NULL : Na_fam.data(), &Sa_ids);
+		deallocMatrix(Ra_kw, N, (void*)1);
+	}
 	__notice(1, S_func, "Eigendecomposition [%s]\n", C_t.getReadable());
 
 	Ra_Y = _sseMatrix(P ? P : 1, N);
@@ -174,6 +187,18 @@ cTestScoreAnalysis::~cTestScoreAnalysis()
 
 namespace {
 
+/* The triangular factor of V^-1 (V^-1 = L L'), packed for the block
+ * products G L in column blocks [j0, j1): block b is the product of
+ * G[:, j0..n) with rows j0..n of L over its columns, the zeros above the
+ * diagonal of L skipped but within the block */
+struct xTriFactor {
+	std::vector<uint32_t>	Na_j0;		/* block starts, then n */
+	std::vector<double*>	Ra_pk;		/* packed rows j0..n of L, columns [j0, j1) */
+	std::vector<std::vector<double*>>	Ra_rows;	/* the row pointers packed */
+	~xTriFactor() { for (double* p : Ra_pk) free(p); }
+};
+static const uint32_t N_TRIBLK = 256;
+
 /* What the threads share: the rotated residual and design, the inverse
  * variances, the inverse information and the family blocks */
 struct xScoreJob {
@@ -192,6 +217,9 @@ struct xScoreJob {
 	const int8_t*	Na_ploidyX;	/* ploidy per analysed sample on X, or null */
 	const int8_t*	Na_ploidyY;	/* on Y */
 	const int8_t*	Na_chrCls;	/* per variant: 0 autosome/other, 1 X, 2 Y */
+	const double*	Ra_sw;		/* sqrt of the sample weights, or null */
+	const double*	Ra_pk;		/* E' packed once for the block products */
+	const xTriFactor*	Xp_tri;	/* instead of E: G L, with Ra_D all 1 */
 	/* --kinship: component order by family, family sizes, per-family
 	 * rotated-residual vectors v_f (q each), T = M^-1 and C */
 	bool			B_gen;
@@ -289,6 +317,7 @@ void scoreRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
 	double** Ra_Gt = _sseMatrix(B, N);
 	std::vector<uint32_t> Na_miss(B);
 	std::vector<char> Ba_test(B);
+	std::vector<double*> Ra_ga(B), Ra_gc(B);
 	std::vector<double> c(J.q), Uf(J.Na_famSz ? J.Na_famSz->size() : 0);
 	float** Fa_dos = OPTION()->isAssigned("dosage") ? Cp_IO->getDosage() : NULL;
 	double** Ra_imp = Cp_IO->getImputeGeno();
@@ -325,11 +354,27 @@ void scoreRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
 				}
 			}
 			Na_miss[t] = nm;
+			if (J.Ra_sw)
+				for (uint32_t a = 0; a < N; a++) g[a] *= J.Ra_sw[a];
 		}
-		/* G~ = G E' for the whole block */
+		/* G~ = G E' (or G L) for the whole block, from the shared packing */
 		for (uint32_t t = 0; t < nb; t++) memset(Ra_Gt[t], 0, sizeof(double) * N);
-		xGemmArg X = { Ra_G, 'n', J.Ra_E, 't', nb, N, N, Ra_Gt, false };
-		gemmRun(X);
+		if (J.Xp_tri) {
+			const xTriFactor& F = *J.Xp_tri;
+			for (size_t b = 0; b + 1 < F.Na_j0.size(); b++) {
+				uint32_t j0 = F.Na_j0[b], j1 = F.Na_j0[b + 1];
+				for (uint32_t t = 0; t < nb; t++) {
+					Ra_ga[t] = Ra_G[t] + j0;
+					Ra_gc[t] = Ra_Gt[t] + j0;
+				}
+				xGemmArg X = { Ra_ga.data(), 'n', (double**)F.Ra_rows[b].data(), 'n', nb, j1 - j0, N - j0,
+					Ra_gc.data(), false };
+				gemmRowsPacked(X, 0, nb, F.Ra_pk[b]);
+			}
+		} else {
+			xGemmArg X = { Ra_G, 'n', J.Ra_E, 't', nb, N, N, Ra_Gt, false };
+			gemmRowsPacked(X, 0, nb, J.Ra_pk);
+		}
 		for (uint32_t t = 0; t < nb; t++) {
 			uint32_t v = v0 + t;
 			if (!Ba_test[t]) {
@@ -344,6 +389,129 @@ void scoreRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
 	delete Cp_b;
 	deallocMatrix(Ra_G, B, (void*)1);
 	deallocMatrix(Ra_Gt, B, (void*)1);
+}
+
+/* Panels [N_s, N_e) of the packing of E' */
+struct xPackJob {
+	const xGemmArg*	Xp;
+	double*			Ra_pk;
+};
+
+void packRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
+{
+	(void)N_thr;
+	const xPackJob& P = *(const xPackJob*)Vp_data;
+	if (N_s < N_e) gemmPackB(*P.Xp, N_s, N_e, P.Ra_pk);
+}
+
+/* Variants in chunks of N_SCORECHUNK taken in turn by whichever thread is
+ * free (each chunk writes only its own records, so the table does not
+ * depend on who computes what); a thread slowed by other work on the
+ * machine then holds up no one */
+static const uint32_t N_SCORECHUNK = 4 * KORVAN_VBLOCK;
+struct xScoreQueue {
+	const xScoreJob*		Xp_job;
+	uint32_t				N_v;
+	std::atomic<uint32_t>	N_next;
+};
+
+void scoreQueue(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
+{
+	if (N_s >= N_e) return;
+	xScoreQueue& Q = *(xScoreQueue*)Vp_data;
+	for (;;) {
+		uint32_t c = Q.N_next.fetch_add(1);
+		uint32_t v0 = c * N_SCORECHUNK;
+		if (v0 >= Q.N_v) break;
+		scoreRange(N_thr, v0, std::min(Q.N_v, v0 + N_SCORECHUNK), (void*)Q.Xp_job);
+	}
+}
+
+/* Rows of a product from a shared packing of its right operand */
+struct xRowsJob {
+	const xGemmArg*	Xp;
+	const double*	Ra_pk;
+};
+
+void rowsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
+{
+	(void)N_thr;
+	const xRowsJob& R = *(const xRowsJob*)Vp_data;
+	if (N_s < N_e) gemmRowsPacked(*R.Xp, N_s, N_e, R.Ra_pk);
+}
+
+/* C += op(A) op(B) on the pool: op(B) packed once, rows split; the sums do
+ * not depend on the split */
+void pooledProduct(const xGemmArg& X)
+{
+	if (!X.N_m || !X.N_n || !X.N_k) return;
+	double* Ra_pk = gemmPackedAlloc(X);
+	xPackJob P = { &X, Ra_pk };
+	runRanges(gemmPanelsB(X), packRange, &P);
+	xRowsJob R = { &X, Ra_pk };
+	runRanges(X.N_m, rowsRange, &R);
+	free(Ra_pk);
+}
+
+/* Panel rows of the blocked Cholesky: row i of [k1, n) solves
+ * x L_kk' = A[i][k0, k1) */
+struct xCholPanel {
+	double**	Ra_A;
+	uint32_t	N_k0, N_k1;
+};
+
+void cholPanelRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
+{
+	(void)N_thr;
+	const xCholPanel& C = *(const xCholPanel*)Vp_data;
+	double** A = C.Ra_A;
+	for (uint32_t i = N_s + C.N_k1; i < N_e + C.N_k1; i++)
+		for (uint32_t j = C.N_k0; j < C.N_k1; j++) {
+			double t = A[i][j];
+			for (uint32_t p = C.N_k0; p < j; p++) t -= A[i][p] * A[j][p];
+			A[i][j] = t / A[j][j];
+		}
+}
+
+/* In-place Cholesky M = L L' of the lower triangle of full rows (the part
+ * above the diagonal must be 0 and stays 0): blocks of 128 columns, the
+ * panel rows and the trailing update on the pool.  False when M is not
+ * numerically positive definite */
+bool cholLower(double** A, uint32_t n)
+{
+	const uint32_t N_nb = 128;
+	std::vector<double*> Ra_neg, Ra_pan, Ra_c;
+	for (uint32_t k0 = 0; k0 < n; k0 += N_nb) {
+		uint32_t k1 = std::min(n, k0 + N_nb), w = k1 - k0;
+		for (uint32_t j = k0; j < k1; j++) {
+			double t = A[j][j];
+			for (uint32_t p = k0; p < j; p++) t -= A[j][p] * A[j][p];
+			if (!(t > 0) || !std::isfinite(t)) return false;
+			A[j][j] = sqrt(t);
+			for (uint32_t i = j + 1; i < k1; i++) {
+				double u = A[i][j];
+				for (uint32_t p = k0; p < j; p++) u -= A[i][p] * A[j][p];
+				A[i][j] = u / A[j][j];
+			}
+		}
+		if (k1 == n) break;
+		uint32_t m = n - k1;
+		xCholPanel C = { A, k0, k1 };
+		runRanges(m, cholPanelRange, &C);
+		/* A[k1.., k1..] -= P P' (lower part), P the panel */
+		double** Ra_n = _sseMatrix(m, w);
+		Ra_pan.resize(m);
+		Ra_c.resize(m);
+		for (uint32_t i = 0; i < m; i++) {
+			for (uint32_t p = 0; p < w; p++) Ra_n[i][p] = -A[k1 + i][k0 + p];
+			Ra_pan[i] = A[k1 + i] + k0;
+			Ra_c[i] = A[k1 + i] + k1;
+		}
+		xGemmArg X = { Ra_n, 'n', Ra_pan.data(), 't', m, m, w, Ra_c.data(), true };
+		pooledProduct(X);
+		deallocMatrix(Ra_n, m, (void*)1);
+	}
+	return true;
 }
 
 void writeStat(cExporter* Cp_f, double R_s, double R_p)
@@ -377,6 +545,9 @@ void cTestScoreAnalysis::run()
 	std::vector<double> Ra_D(N), Ra_e(N), Ra_et(N, 0.0);
 	for (uint32_t k = 0; k < N; k++) Ra_D[k] = 1.0 / (R_sg * Ra_eVal[k] + R_s2);
 	for (uint32_t a = 0; a < N; a++) Ra_e[a] = Ra_Y[0][a] - Cp_anaEmAi->Ra_pred[0][a];
+	bool B_w = !Ra_sw.empty();
+	if (B_w)
+		for (uint32_t a = 0; a < N; a++) Ra_e[a] *= Ra_sw[a];
 	for (uint32_t k = 0; k < N; k++) {
 		double s = 0;
 		for (uint32_t a = 0; a < N; a++) s += Ra_eVec[k][a] * Ra_e[a];
@@ -384,8 +555,15 @@ void cTestScoreAnalysis::run()
 	}
 	double** Ra_Xt = _sseEmptyMatrix(q, N);
 	{
-		xGemmArg X = { Ra_X, 'n', Ra_eVec, 't', q, N, N, Ra_Xt, false };
+		double** Ra_Xs = Ra_X;
+		if (B_w) {
+			Ra_Xs = _sseMatrix(q, N);
+			for (uint32_t l = 0; l < q; l++)
+				for (uint32_t a = 0; a < N; a++) Ra_Xs[l][a] = Ra_X[l][a] * Ra_sw[a];
+		}
+		xGemmArg X = { Ra_Xs, 'n', Ra_eVec, 't', q, N, N, Ra_Xt, false };
 		gemmRun(X);
+		if (B_w) deallocMatrix(Ra_Xs, q, (void*)1);
 	}
 	std::vector<double> Ra_M(q * q), Ra_S(q * q);
 	for (uint32_t l = 0; l < q; l++)
@@ -395,6 +573,71 @@ void cTestScoreAnalysis::run()
 			Ra_M[l * q + m] = s;
 		}
 	invSymSmall(Ra_M.data(), q, Ra_S.data(), NULL);
+
+	/* Without --kinship the statistic needs only g'V^-1 g, g'V^-1 r and
+	 * g'V^-1 X: with V^-1 = L L' (Cholesky), the rotation G L of a block
+	 * costs half of G E', since L is triangular.  The eigenbasis stays for
+	 * --kinship (per-component family terms) and when V^-1 is not
+	 * numerically positive definite */
+	xTriFactor X_tri;
+	bool B_tri = false;
+	if (!B_kin) {
+		double** Ra_L = _sseEmptyMatrix(N, N);
+		{
+			/* V^-1 = E' diag(D) E, lower triangle */
+			double** Ra_Es = _sseMatrix(N, N);
+			for (uint32_t k = 0; k < N; k++) {
+				double f = sqrt(Ra_D[k]);
+				for (uint32_t a = 0; a < N; a++) Ra_Es[k][a] = Ra_eVec[k][a] * f;
+			}
+			xGemmArg X = { Ra_Es, 't', Ra_Es, 'n', N, N, N, Ra_L, true };
+			pooledProduct(X);
+			deallocMatrix(Ra_Es, N, (void*)1);
+		}
+		B_tri = cholLower(Ra_L, N);
+		if (B_tri) {
+			/* L' r, L' X (rows of X: X L) and (X V^-1 X')^-1 */
+			std::fill(Ra_et.begin(), Ra_et.end(), 0.0);
+			for (uint32_t l = 0; l < q; l++) memset(Ra_Xt[l], 0, sizeof(double) * N);
+			for (uint32_t i = 0; i < N; i++) {
+				const double* Li = Ra_L[i];
+				double f = B_w ? Ra_sw[i] : 1.0;
+				for (uint32_t j = 0; j <= i; j++) Ra_et[j] += Li[j] * Ra_e[i];
+				for (uint32_t l = 0; l < q; l++) {
+					double x = Ra_X[l][i] * f;
+					double* xt = Ra_Xt[l];
+					for (uint32_t j = 0; j <= i; j++) xt[j] += Li[j] * x;
+				}
+			}
+			std::fill(Ra_D.begin(), Ra_D.end(), 1.0);
+			for (uint32_t l = 0; l < q; l++)
+				for (uint32_t m = 0; m < q; m++) {
+					double t = 0;
+					for (uint32_t k = 0; k < N; k++) t += Ra_Xt[l][k] * Ra_Xt[m][k];
+					Ra_M[l * q + m] = t;
+				}
+			invSymSmall(Ra_M.data(), q, Ra_S.data(), NULL);
+			/* the column blocks of L, packed once */
+			for (uint32_t j0 = 0; j0 < N; j0 += N_TRIBLK) X_tri.Na_j0.push_back(j0);
+			X_tri.Na_j0.push_back(N);
+			for (size_t b = 0; b + 1 < X_tri.Na_j0.size(); b++) {
+				uint32_t j0 = X_tri.Na_j0[b], j1 = X_tri.Na_j0[b + 1];
+				std::vector<double*> Ra_r(N - j0);
+				for (uint32_t i = j0; i < N; i++) Ra_r[i - j0] = Ra_L[i] + j0;
+				X_tri.Ra_rows.push_back(Ra_r);
+				xGemmArg X = { NULL, 'n', X_tri.Ra_rows.back().data(), 'n', KORVAN_VBLOCK, j1 - j0, N - j0,
+					NULL, false };
+				double* Ra_p = gemmPackedAlloc(X);
+				xPackJob P = { &X, Ra_p };
+				runRanges(gemmPanelsB(X), packRange, &P);
+				X_tri.Ra_pk.push_back(Ra_p);
+			}
+		} else {
+			/* back to the eigenbasis */
+			for (uint32_t k = 0; k < N; k++) Ra_D[k] = 1.0 / (R_sg * Ra_eVal[k] + R_s2);
+		}
+		deallocMatrix(Ra_L, N, (void*)1);
+	}
 
 	/* Family blocks: each eigen component belongs to the family of the
 	 * sample that carries its largest entry (the family-wise decomposition
@@ -443,10 +686,19 @@ void cTestScoreAnalysis::run()
 		Na_plY[a] = s == 1 ? 1 : 0;
 	}
 
+	/* E' is the same right operand of every block product: packed once */
+	double* Ra_pk = NULL;
+	if (!B_tri) {
+		xGemmArg X_pk = { NULL, 'n', Ra_eVec, 't', KORVAN_VBLOCK, N, N, NULL, false };
+		Ra_pk = gemmPackedAlloc(X_pk);
+		xPackJob P = { &X_pk, Ra_pk };
+		runRanges(gemmPanelsB(X_pk), packRange, &P);
+	}
+
 	std::vector<xScoreRes> Xa_res(N_v);
 	xScoreJob J = { Cp_IO, N, q, Na_anaIdx.data(), N == Cp_IO->sizeSample(), Ra_eVec, Ra_D.data(),
 		Ra_et.data(), Ra_Xt, Ra_S.data(), Ra_freq.data(), Ra_fmaf.data(), Na_plX.data(), Na_plY.data(),
-		Na_cls.data(), B_kin, Na_ord.data(), B_kin ? &Na_famSz : NULL, Ra_vf.data(), Ra_C.data(),
+		Na_cls.data(), B_w ? Ra_sw.data() : NULL, Ra_pk, B_tri ? &X_tri : NULL, B_kin, Na_ord.data(), B_kin ? &Na_famSz : NULL, Ra_vf.data(), Ra_C.data(),
 		Xa_res.data() };
 	if (OPT_NUMBER(thread) < 2 || B_lrt) {
 		/* single-thread mode, in blocks on the main thread */
@@ -454,7 +706,14 @@ void cTestScoreAnalysis::run()
 			if ((v0 / KORVAN_VBLOCK) % 4 == 0) __notice(0, NULL, "%d/%d variants tested...\r", (int)v0, (int)N_v);
 			scoreRange(0, v0, std::min(N_v, v0 + KORVAN_VBLOCK), &J);
 		}
-	} else runRanges(N_v, scoreRange, &J);
+	} else {
+		xScoreQueue X_q;
+		X_q.Xp_job = &J;
+		X_q.N_v = N_v;
+		X_q.N_next.store(0);
+		runRanges((uint32_t)WORKER()->getThreadCount(), scoreQueue, &X_q);
+	}
+	free(Ra_pk);
 
 	/* Likelihood-ratio refits with the variant as one more fixed effect */
 	if (B_lrt && !Cp_anaEmAi->anyFailed()) {

@@ -17,11 +17,16 @@
 // U^2 / g' P g (P the REML projection), on 1 degree of freedom; with
 // --kinship also a generalised statistic whose variance is estimated from
 // per-family contributions; with --lrt a likelihood-ratio test of the model
-// refitted with the variant (1 degree of freedom).  Genotypes are read in
-// variant blocks; each block is rotated to the eigenbasis as one matrix
-// product (block x E') on the worker pool, each thread writing only the
+// refitted with the variant (1 degree of freedom); with --sampleweight V =
+// sig2g K + sig2 W^-1.  Genotypes are read in variant blocks; without
+// --kinship each block is multiplied by the Cholesky factor L of V^-1
+// (V^-1 = L L', formed once from the eigendecomposition) as one product
+// that skips the zero triangle, with --kinship it is rotated to the
+// eigenbasis (block x E'); the right operand is packed once for all
+// blocks, the blocks run on the worker pool, each thread writing only the
 // records of its own variants, so the table is the same for any thread
-// count.  Costs: the decomposition O(N^3) once, then 2 N^2 flops a variant.
+// count.  Costs: the decomposition O(N^3) once, then N^2 flops a variant
+// (2 N^2 with --kinship).
 #ifndef KORVAN_ANALYSES_SCORE_H
 #define KORVAN_ANALYSES_SCORE_H
 
@@ -59,6 +64,10 @@ class cTestScoreAnalysis : public cAnalysis
 	double**			Ra_eVec;	/* N x N, row k = k-th eigenvector */
 	double*				Ra_eVal;
 	std::vector<uint32_t>	Na_fam;	/* family number per analysed sample (--kinship) */
+	/* --sampleweight: sqrt(w) per analysed sample; the eigen-decomposition
+	 * is then that of W^1/2 K W^1/2 and genotypes, residual and design are
+	 * scaled by W^1/2 before the rotation (empty without weights) */
+	std::vector<double>	Ra_sw;
 	std::vector<double>	Ra_raoStat;	/* for the adjusted-p table */
 
 	void		_build(double** Ra_full, const char* S_func);

@@ -7,6 +7,7 @@
 // [0.05, 0.5]), the matrix the variance-component analyses decompose.
 //
 // Usage: bench_eigen LAPACK_LIBRARY THREADS N...
+// (BENCH_REPS sets the number of runs, 3 by default.)
 // Prints one line per n: "n ours_ms peer_ms" (best of three runs each) after
 // a line naming the LAPACK and BLAS files that were loaded.  Our thread
 // count is THREADS; the peer's follows OPENBLAS_NUM_THREADS, which the
@@ -95,10 +96,12 @@ int main(int argc, char** argv)
 	OPTION()->N_thread = N_thread;
 	if (N_thread > 1) WORKER()->init(N_thread);
 
+	const char* S_reps = getenv("BENCH_REPS");
+	int N_reps = S_reps && atoi(S_reps) > 0 ? atoi(S_reps) : 3;
 	for (int q = 3; q < argc; q++) {
 		xInput X((uint32_t)atoi(argv[q]));
 		double R_ours = 1e300, R_peer = 1e300;
-		for (int r = 0; r < 3; r++) {
+		for (int r = 0; r < N_reps; r++) {
 			double** V = NULL;
 			double t = nowMs();
 			double* e = EIGENDECOMPOSITION(X.S, (int)X.n, &V, 0, 0);
@@ -114,7 +117,7 @@ int main(int argc, char** argv)
 		liwork = iwq;
 		std::vector<double> work(lwork);
 		std::vector<int> iwork(liwork);
-		for (int r = 0; r < 3; r++) {
+		for (int r = 0; r < N_reps; r++) {
 			memcpy(a.data(), X.a.data(), sizeof(double) * a.size());
 			double t = nowMs();
 			H_dsyevd("V", "L", &n, a.data(), &n, w.data(), work.data(), &lwork, iwork.data(),

@@ -34,5 +34,13 @@ cd - >/dev/null
 T_PEER=$(awk -v a="$T_GK" -v b="$T_LMM" 'BEGIN { print a + b }')
 echo "score test, $N_SAMP samples x $N_VAR variants, --thread $THREADS"
 echo "korvan: ${T_OURS}s, ${M_OURS} KiB"
+# where our time went (the log of the last run)
+awk '/Data file loaded/ { match($0, /\[[0-9.a-z]*sec\.\]/); l = substr($0, RSTART, RLENGTH) }
+	/Correlation calculated/ { match($0, /\[[0-9.a-z]*sec\.\]/); g = substr($0, RSTART, RLENGTH) }
+	/Eigendecomposition \[/ { match($0, /\[[0-9.a-z]*sec\.\]/); e = substr($0, RSTART, RLENGTH) }
+	/Null model fitted/ { match($0, /\[[0-9.a-z]*sec\.\]/); f = substr($0, RSTART, RLENGTH) }
+	/varinats tested/ { match($0, /\[[0-9.a-z]*sec\.\] taken/); s = substr($0, RSTART, RLENGTH - 6) }
+	END { printf "  split: load %s, relatedness %s, eigendecomposition %s, fit %s, score test %s\n", l, g, e, f, s }' \
+	"$WORK/res.log"
 echo "$(gemma 2>&1 | head -1 | cut -c1-40): -gk 1 ${T_GK}s + -lmm 3 ${T_LMM}s = ${T_PEER}s, peak ${M_LMM} KiB"
 awk -v a="$T_OURS" -v b="$T_PEER" 'BEGIN { printf "ratio (ours / GEMMA): %.3f\n", a / b }'

@@ -16,14 +16,22 @@
 //  - Accumulation of Q' = H_{n-2} ... H_0, blocked: each panel of
 //    reflections in compact WY form, applied to blocks of rows of Q' as two
 //    matrix products, the blocks of rows spread over the pool.
-//  - QL with implicit shifts on the tridiagonal form; the rotations act on
-//    rows of Q' (eigenvector k becomes row k), queued and applied in column
-//    slices spread over the pool, two consecutive sweeps at a time.
+//  - the eigenvalues by QL with implicit shifts on the tridiagonal form
+//    (the same bits as a call without vectors); with vectors, for orders
+//    above 64, the eigenvectors of the tridiagonal form by divide and
+//    conquer (below), paired with the QL values by rank, and the
+//    eigenvectors of A as the product of their rows with Q'.  Orders up to
+//    64 keep QL with its rotations applied to the rows of Q' (eigenvector k
+//    becomes row k), queued and applied in column slices spread over the
+//    pool, two consecutive sweeps at a time.
 // Every piece of pool work is cut into chunks fixed by the sizes alone, so
 // the results do not depend on the thread count; a call made inside a
 // running pool job does all its work on its own thread.  Cost: 4/3 n^3
 // flops for the reduction (half of it in products), 4/3 n^3 for the
-// accumulation (in products) and about 6 n^3 for the rotations.  Nothing
+// accumulation (in products), at most 4/3 n^3 in the products of the
+// merges (less with deflation) and 2 n^3 for the final product; peak
+// memory four n x n matrices (Q', the vectors of the tridiagonal form and
+// their work rows, the result).  Nothing
 // here keeps state between calls; the routines run on worker threads on
 // distinct data.
 #include "utils/eigen.h"
@@ -35,6 +43,7 @@
 #include "utils/matop.h"
 #include "utils/matwriter.h"
 #include "utils/timer.h"
+#include "utils/gemm.h"
 #include "global/common.h"
 #include "global/option.h"
 #include "global/worker.h"
@@ -44,6 +53,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/mman.h>
+#include <vector>
 
 namespace PRAXEL {
 
@@ -573,7 +583,10 @@ static void hhReduceUnblocked(double** Ra_A, uint32_t N_sz, double* Ra_d, double
 static const uint32_t N_TRPANEL = 32;
 static const uint32_t N_TRTAIL = 128;
 static const uint32_t N_TRCHUNK = 16;	/* most chunks of one product */
-static const uint32_t N_TRROWS = 64;	/* rows per block of the update */
+static const uint32_t N_TRROWS = 128;	/* rows per block of the update */
+/* rows per block of the accumulation: each block packs every panel once,
+ * so taller blocks pack less (the rows' sums do not depend on the height) */
+static const uint32_t N_ACCROWS = 256;
 static const uint32_t N_TRPOOL = 640;	/* shortest product run on the pool */
 
 /* Rows [r0, r1) of the trailing matrix (row j from its diagonal element on)
@@ -887,7 +900,7 @@ static double** hhAccumulate(double** Ra_A, uint32_t N_sz, const double* Ra_beta
 /* Blocked form of the accumulation: Q' = P_K ... P_0, where block b of
  * N_TRPANEL reflections gives H_f ... H_l = I - V T V' (compact WY form, T
  * upper triangular) and so P_b = H_l ... H_f = I - V T' V'.  Every row of
- * Q' evolves on its own, so the rows are cut into blocks of N_TRROWS on the
+ * Q' evolves on its own, so the rows are cut into blocks of N_ACCROWS on the
  * pool, and each block of rows takes every P_b in turn as two matrix
  * products, M <- M - ((M V) T') V'. */
 
@@ -911,9 +924,9 @@ static void accRowsChunk(void* Vp, uint32_t c)
 {
 	const xAccJob* Xp = (const xAccJob*)Vp;
 	const uint32_t n = Xp->n;
-	const uint32_t r0 = c * N_TRROWS, r1 = r0 + N_TRROWS < n ? r0 + N_TRROWS : n;
+	const uint32_t r0 = c * N_ACCROWS, r1 = r0 + N_ACCROWS < n ? r0 + N_ACCROWS : n;
 	const uint32_t N_r = r1 - r0;
-	double* Ra_rows[N_TRROWS];
+	double* Ra_rows[N_ACCROWS];
 	for (uint32_t b = Xp->N_blk; b-- > 0; ) {
 		const xAccBlock& B = Xp->Xa_blk[b];
 		/* reflection i changes only rows r > i */
@@ -995,7 +1008,7 @@ static cEvMat* hhAccumulateBlocked(double** Ra_A, uint32_t n, const double* Ra_b
 	double** Ra_Z = Cp_Z->rows();
 	for (uint32_t r = 0; r < n; r++) Ra_Z[r][r] = 1.0;
 	xAccJob X_job = { Ra_Z, n, N_blk, Xa };
-	evParallel(B_pool, (n + N_TRROWS - 1) / N_TRROWS, accRowsChunk, &X_job);
+	evParallel(B_pool, (n + N_ACCROWS - 1) / N_ACCROWS, accRowsChunk, &X_job);
 	for (uint32_t b = 0; b < N_blk; b++) {
 		deallocMatrix(Xa[b].Ra_V, Xa[b].N_k, (void*)1);
 		deallocMatrix(Xa[b].Ra_Vt, n - Xa[b].N_f - 1, (void*)1);
@@ -1126,6 +1139,350 @@ static void upperCopy(double** Ra_S, uint32_t n, double** Ra_A)
 }
 
 /* ------------------------------------------------------------------ */
+/* Divide and conquer on the tridiagonal form (Cuppen's method with the
+ * deflation and the eigenvector formula of Gu and Eisenstat).  The matrix
+ * T (d, e with e_i coupling i and i+1) is cut in the middle of each block,
+ * T = diag(T1, T2) + rho v v', rho = |e_cut|, the two halves are solved
+ * recursively (blocks of at most N_DCLEAF rows by QL), and the merge solves
+ * D + rho z z' for z = (last row of the eigenvectors of T1, +-first row of
+ * those of T2):
+ *  - deflation: a component with rho |z_i| <= tol keeps its pair; two
+ *    values closer than tol / |c s| are rotated so that one z vanishes
+ *    (tol = 8 eps max(|d|, |z|));
+ *  - every remaining root of 1 + rho sum z_i^2 / (d_i - x) = 0 is found
+ *    as tau from its nearer pole (a rational step with that pole exact,
+ *    bracketed, bisection when the step leaves the bracket), so that the
+ *    differences d_i - x are known to working accuracy;
+ *  - z is recomputed from the roots (Loewner's formula), which keeps the
+ *    eigenvectors z_i / (d_i - x) orthogonal to working accuracy;
+ *  - the eigenvectors of the block are the products of those vectors with
+ *    the rows of the halves, two matrix products (one per half of the
+ *    columns; components from the other half are zero and skipped).
+ * Eigenvector k of a block is row k of S, over the columns of the block.
+ * The products, the roots and the vectors are cut into chunks fixed by the
+ * sizes and run on the pool, so the bits do not depend on the thread
+ * count. */
+
+static const uint32_t N_DCLEAF = 32;
+/* orders up to this one keep QL with rotations of the vectors */
+static const uint32_t N_DCMIN = 64;
+/* blocks below this size do their merge work on the calling thread */
+static const uint32_t N_DCPOOL = 256;
+
+/* Immediate rotations on rows of a leaf block (the queue interface of
+ * qlImplicit) */
+struct xDcLeafQueue {
+	double**	Ra_r;
+	uint32_t	N_o, N_len;
+	inline void push(uint32_t N_a, uint32_t N_b, double R_c, double R_s) {
+		double* a = Ra_r[N_o + N_a] + N_o;
+		double* b = Ra_r[N_o + N_b] + N_o;
+		if (N_a == N_b) {
+			for (uint32_t j = 0; j < N_len; j++) a[j] = -a[j];
+			return;
+		}
+		for (uint32_t j = 0; j < N_len; j++) {
+			double x = a[j], y = b[j];
+			a[j] = R_c * x + R_s * y;
+			b[j] = R_c * y - R_s * x;
+		}
+	}
+	inline void negate(uint32_t N_a) { push(N_a, N_a, -1.0, 0.0); }
+};
+
+/* C (m x n) = A (m x k) B (k x n) for row-pointer operands, C zeroed by the
+ * caller; tiles of result rows and columns on the pool */
+struct xDcProd {
+	double**	Ra_c;		/* m row pointers, already offset to the first column */
+	double**	Ra_a;		/* m row pointers */
+	double**	Ra_b;		/* k row pointers, offset to the first column */
+	uint32_t	N_m, N_n, N_k;
+	uint32_t	N_tc;		/* column tiles */
+};
+static const uint32_t N_DCTR = 512, N_DCTC = 1024;
+
+static void dcProdChunk(void* Vp, uint32_t c)
+{
+	const xDcProd& P = *(const xDcProd*)Vp;
+	uint32_t r0 = (c / P.N_tc) * N_DCTR, c0 = (c % P.N_tc) * N_DCTC;
+	uint32_t r1 = std::min(P.N_m, r0 + N_DCTR), c1 = std::min(P.N_n, c0 + N_DCTC);
+	std::vector<double*> Ra_b(P.N_k), Ra_c(r1 - r0);
+	for (uint32_t p = 0; p < P.N_k; p++) Ra_b[p] = P.Ra_b[p] + c0;
+	for (uint32_t r = r0; r < r1; r++) Ra_c[r - r0] = P.Ra_c[r] + c0;
+	xGemmArg X = { P.Ra_a + r0, 'n', Ra_b.data(), 'n', r1 - r0, c1 - c0, P.N_k, Ra_c.data(), false };
+	gemmRun(X);
+}
+
+static void dcProduct(bool B_pool, double** Ra_c, double** Ra_a, double** Ra_b, uint32_t m, uint32_t n,
+	uint32_t k)
+{
+	if (!m || !n || !k) return;
+	xDcProd P = { Ra_c, Ra_a, Ra_b, m, n, k, (n + N_DCTC - 1) / N_DCTC };
+	evParallel(B_pool, ((m + N_DCTR - 1) / N_DCTR) * P.N_tc, dcProdChunk, &P);
+}
+
+/* The secular equation of one merge over its K undeflated values */
+struct xDcSecular {
+	const double*	Ra_dl;		/* sorted values, K */
+	const double*	Ra_z;		/* components, K */
+	double			R_rho;
+	uint32_t		N_K;
+	uint32_t*		Na_org;		/* per root: index of its pole */
+	double*			Ra_tau;		/* per root: root - d[org] */
+	double*			Ra_zh;		/* recomputed components */
+	double**		Ra_u;		/* K x K: row j = eigenvector j, columns in
+								 * the order Na_col gives */
+	const uint32_t*	Na_col;		/* column of value i in Ra_u */
+	int*			Na_fail;	/* per root: 1 when not converged */
+};
+static const uint32_t N_DCROWS = 64;
+
+/* Root j: tau from the nearer pole */
+static void dcRoot(const xDcSecular& S, uint32_t j)
+{
+	const double* dl = S.Ra_dl;
+	const double* z = S.Ra_z;
+	uint32_t K = S.N_K, o;
+	double rho = S.R_rho, lo, hi;
+	if (j + 1 < K) {
+		double h = 0.5 * (dl[j + 1] - dl[j]), f = 1.0;
+		for (uint32_t i = 0; i < K; i++) f += rho * z[i] * z[i] / ((dl[i] - dl[j]) - h);
+		if (f >= 0) { o = j; lo = 0; hi = h; }
+		else { o = j + 1; lo = -h; hi = 0; }
+	} else {
+		double zz = 0;
+		for (uint32_t i = 0; i < K; i++) zz += z[i] * z[i];
+		o = j; lo = 0; hi = rho * zz;
+	}
+	double R_o = dl[o], tau = 0.5 * (lo + hi);
+	int N_fail = 1;
+	for (int it = 0; it < 200; it++) {
+		double g = 1.0, gp = 0.0, R_err = 1.0;
+		for (uint32_t i = 0; i < K; i++) {
+			double t = z[i] / ((dl[i] - R_o) - tau), w = rho * z[i] * t;
+			g += w;
+			gp += rho * t * t;
+			R_err += fabs(w);
+		}
+		if (g < 0) lo = tau; else hi = tau;
+		if (fabs(g) <= 8 * R_EPS * R_err || g == 0) { N_fail = 0; break; }
+		/* g ~ a - b / t with the pole at 0 exact: b = g' tau^2, a = g + g' tau */
+		double a = g + gp * tau, tn = a != 0 ? gp * tau * tau / a : 0.5 * (lo + hi);
+		if (!(tn > lo && tn < hi)) tn = 0.5 * (lo + hi);
+		if (tn == tau || hi - lo <= 2 * R_EPS * std::max(fabs(lo), fabs(hi))) { N_fail = 0; break; }
+		tau = tn;
+	}
+	S.Na_org[j] = o;
+	S.Ra_tau[j] = tau;
+	S.Na_fail[j] = N_fail;
+}
+
+static void dcRootsChunk(void* Vp, uint32_t c)
+{
+	const xDcSecular& S = *(const xDcSecular*)Vp;
+	uint32_t j1 = std::min(S.N_K, (c + 1) * N_DCROWS);
+	for (uint32_t j = c * N_DCROWS; j < j1; j++) dcRoot(S, j);
+}
+
+/* lambda_j - d_i, from the pole of root j */
+static inline double dcDiff(const xDcSecular& S, uint32_t i, uint32_t j)
+{
+	return (S.Ra_dl[S.Na_org[j]] - S.Ra_dl[i]) + S.Ra_tau[j];
+}
+
+/* z_i^2 = prod_j (lambda_j - d_i) / (rho prod_{k != i} (d_k - d_i)) */
+static void dcZhatChunk(void* Vp, uint32_t c)
+{
+	const xDcSecular& S = *(const xDcSecular*)Vp;
+	uint32_t K = S.N_K, i1 = std::min(K, (c + 1) * N_DCROWS);
+	for (uint32_t i = c * N_DCROWS; i < i1; i++) {
+		double w = dcDiff(S, i, i) / S.R_rho;
+		for (uint32_t k = 0; k < K; k++)
+			if (k != i) w *= dcDiff(S, i, k) / (S.Ra_dl[k] - S.Ra_dl[i]);
+		S.Ra_zh[i] = copysign(sqrt(fabs(w)), S.Ra_z[i]);
+	}
+}
+
+/* Row j of U: z^_i / (d_i - lambda_j), normalised */
+static void dcVecChunk(void* Vp, uint32_t c)
+{
+	const xDcSecular& S = *(const xDcSecular*)Vp;
+	uint32_t K = S.N_K, j1 = std::min(K, (c + 1) * N_DCROWS);
+	for (uint32_t j = c * N_DCROWS; j < j1; j++) {
+		double* u = S.Ra_u[j];
+		double R_ss = 0;
+		for (uint32_t i = 0; i < K; i++) {
+			double v = -S.Ra_zh[i] / dcDiff(S, i, j);
+			u[S.Na_col[i]] = v;
+			R_ss += v * v;
+		}
+		double R_f = 1.0 / sqrt(R_ss);
+		for (uint32_t i = 0; i < K; i++) u[i] *= R_f;
+	}
+}
+
+struct xDcCtx {
+	double*		d;
+	double*		e;
+	double**	Ra_s;		/* S: eigenvector rows of the blocks */
+	double**	Ra_w;		/* work rows, swapped with those of S */
+	bool		B_pool;
+	int			N_maxIter;
+};
+
+static int dcSolve(xDcCtx& C, uint32_t N_o, uint32_t N_len);
+
+/* The merge of blocks [o, o + m) and [o + m, o + len) of S (solved), cut
+ * at coupling beta */
+static int dcMerge(xDcCtx& C, uint32_t o, uint32_t len, uint32_t m, double R_beta)
+{
+	double* d = C.d + o;
+	double** S = C.Ra_s + o;
+	bool B_pool = C.B_pool && len >= N_DCPOOL;
+	/* z, and the halves' rows made zero over the other half's columns */
+	std::vector<double> z(len);
+	double R_sgn = R_beta < 0 ? -1.0 : 1.0;
+	for (uint32_t i = 0; i < len; i++)
+		z[i] = i < m ? S[i][o + m - 1] : R_sgn * S[i][o + m];
+	for (uint32_t i = 0; i < len; i++) {
+		if (i < m) memset(S[i] + o + m, 0, sizeof(double) * (len - m));
+		else memset(S[i] + o, 0, sizeof(double) * m);
+	}
+	double R_rho = fabs(R_beta), R_nz = 0;
+	for (uint32_t i = 0; i < len; i++) R_nz += z[i] * z[i];
+	if (R_rho == 0 || R_nz == 0) return 0;
+	R_rho *= R_nz;
+	R_nz = sqrt(R_nz);
+	for (uint32_t i = 0; i < len; i++) z[i] /= R_nz;
+
+	/* values in ascending order (ties by position) */
+	std::vector<uint32_t> Na_ord(len);
+	for (uint32_t i = 0; i < len; i++) Na_ord[i] = i;
+	std::sort(Na_ord.begin(), Na_ord.end(), [d](uint32_t a, uint32_t b) {
+		return d[a] < d[b] || (d[a] == d[b] && a < b);
+	});
+	double R_dmax = 0, R_zmax = 0;
+	for (uint32_t i = 0; i < len; i++) {
+		R_dmax = std::max(R_dmax, fabs(d[i]));
+		R_zmax = std::max(R_zmax, fabs(z[i]));
+	}
+	double R_tol = 8 * R_EPS * std::max(R_dmax, R_zmax);
+
+	/* Deflation; type 1: row over the first half only, 3: second, 2: both */
+	std::vector<uint8_t> Na_type(len);
+	for (uint32_t i = 0; i < len; i++) Na_type[i] = i < m ? 1 : 3;
+	std::vector<uint32_t> Na_keep;
+	int64_t N_pj = -1;
+	for (uint32_t t = 0; t < len; t++) {
+		uint32_t nj = Na_ord[t];
+		if (R_rho * fabs(z[nj]) <= R_tol) continue;
+		if (N_pj < 0) { N_pj = nj; continue; }
+		uint32_t pj = (uint32_t)N_pj;
+		double s = z[pj], c = z[nj], tau = pythag(c, s), dt = d[nj] - d[pj];
+		c /= tau;
+		s = -s / tau;
+		if (fabs(dt * c * s) <= R_tol) {
+			/* rotate the pair: z[pj] becomes 0 and pj keeps its value */
+			z[nj] = tau;
+			z[pj] = 0;
+			double* x = S[pj] + o;
+			double* y = S[nj] + o;
+			for (uint32_t k = 0; k < len; k++) {
+				double a = x[k], b = y[k];
+				x[k] = c * a + s * b;
+				y[k] = c * b - s * a;
+			}
+			double R_t = d[pj] * c * c + d[nj] * s * s;
+			d[nj] = d[pj] * s * s + d[nj] * c * c;
+			d[pj] = R_t;
+			if (Na_type[pj] != Na_type[nj]) Na_type[nj] = 2;
+			N_pj = nj;
+		} else {
+			Na_keep.push_back(pj);
+			N_pj = nj;
+		}
+	}
+	if (N_pj >= 0) Na_keep.push_back((uint32_t)N_pj);
+	uint32_t K = (uint32_t)Na_keep.size();
+	if (!K) return 0;
+	std::stable_sort(Na_keep.begin(), Na_keep.end(), [d](uint32_t a, uint32_t b) { return d[a] < d[b]; });
+
+	/* The secular equation over the kept values */
+	std::vector<double> dl(K), zl(K), tau(K), zh(K);
+	std::vector<uint32_t> Na_org(K), Na_col(K);
+	std::vector<int> Na_fail(K);
+	uint32_t Na_cnt[4] = { 0, 0, 0, 0 };
+	for (uint32_t i = 0; i < K; i++) {
+		dl[i] = d[Na_keep[i]];
+		zl[i] = z[Na_keep[i]];
+		Na_cnt[Na_type[Na_keep[i]]]++;
+	}
+	/* columns of U (and rows of the product) grouped by type 1, 2, 3 */
+	uint32_t Na_pos[4] = { 0, 0, Na_cnt[1], Na_cnt[1] + Na_cnt[2] };
+	std::vector<double*> Ra_b(K);
+	for (uint32_t i = 0; i < K; i++) {
+		uint32_t p = Na_pos[Na_type[Na_keep[i]]]++;
+		Na_col[i] = p;
+		Ra_b[p] = S[Na_keep[i]];
+	}
+	double** Ra_u = _sseMatrix(K, K);
+	xDcSecular X = { dl.data(), zl.data(), R_rho, K, Na_org.data(), tau.data(), zh.data(), Ra_u,
+		Na_col.data(), Na_fail.data() };
+	uint32_t N_ch = (K + N_DCROWS - 1) / N_DCROWS;
+	evParallel(B_pool, N_ch, dcRootsChunk, &X);
+	for (uint32_t j = 0; j < K; j++)
+		if (Na_fail[j]) {
+			deallocMatrix(Ra_u, K, (void*)1);
+			return 1;
+		}
+	evParallel(B_pool, N_ch, dcZhatChunk, &X);
+	evParallel(B_pool, N_ch, dcVecChunk, &X);
+
+	/* New rows of the kept values: U times the rows of the halves, the
+	 * first half's columns from types 1 and 2, the second's from 2 and 3 */
+	std::vector<double*> Ra_c(K), Ra_cl(K), Ra_cr(K), Ra_bl(K), Ra_ur(K);
+	for (uint32_t j = 0; j < K; j++) {
+		double* w = C.Ra_w[o + Na_keep[j]];
+		memset(w + o, 0, sizeof(double) * len);
+		Ra_cl[j] = w + o;
+		Ra_cr[j] = w + o + m;
+		Ra_ur[j] = Ra_u[j] + Na_cnt[1];
+	}
+	for (uint32_t p = 0; p < K; p++) Ra_bl[p] = Ra_b[p] + o;
+	uint32_t N_l = Na_cnt[1] + Na_cnt[2], N_r = Na_cnt[2] + Na_cnt[3];
+	dcProduct(B_pool, Ra_cl.data(), Ra_u, Ra_bl.data(), K, m, N_l);
+	for (uint32_t p = 0; p < N_r; p++) Ra_bl[p] = Ra_b[Na_cnt[1] + p] + o + m;
+	dcProduct(B_pool, Ra_cr.data(), Ra_ur.data(), Ra_bl.data(), K, len - m, N_r);
+	for (uint32_t j = 0; j < K; j++) {
+		uint32_t r = o + Na_keep[j];
+		std::swap(C.Ra_s[r], C.Ra_w[r]);
+	}
+	for (uint32_t j = 0; j < K; j++) d[Na_keep[j]] = dl[Na_org[j]] + tau[j];
+	deallocMatrix(Ra_u, K, (void*)1);
+	return 0;
+}
+
+static int dcSolve(xDcCtx& C, uint32_t o, uint32_t len)
+{
+	if (len <= N_DCLEAF) {
+		for (uint32_t i = 0; i < len; i++) {
+			memset(C.Ra_s[o + i] + o, 0, sizeof(double) * len);
+			C.Ra_s[o + i][o + i] = 1.0;
+		}
+		std::vector<double> e(C.e + o, C.e + o + len);
+		e[len - 1] = 0;
+		xDcLeafQueue Q = { C.Ra_s, o, len };
+		return qlImplicit(C.d + o, e.data(), (int)len, Q, C.N_maxIter);
+	}
+	uint32_t m = len / 2;
+	double R_beta = C.e[o + m - 1];
+	C.d[o + m - 1] -= fabs(R_beta);
+	C.d[o + m] -= fabs(R_beta);
+	if (dcSolve(C, o, m) || dcSolve(C, o + m, len - m)) return 1;
+	return dcMerge(C, o, len, m, R_beta);
+}
+
+/* ------------------------------------------------------------------ */
 
 double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_V,
 	char B_transposeV, char B_noSort)
@@ -1154,7 +1511,40 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 
 	cutTridiag(Ra_d, Ra_e, N_sz);
 	int N_fail;
-	{
+	/* eigenvectors of the tridiagonal form by divide and conquer (rows of
+	 * S, 2n rows with the work rows), unless the order is small */
+	cEvMat* Cp_S = NULL;
+	if (Ra_Z && n > N_DCMIN) {
+		/* the values are those of QL without vectors (the values-only call
+		 * returns the same bits); the vectors pair with them by rank */
+		double* Ra_dq = _sseVector(n, Ra_d);
+		double* Ra_eq = _sseVector(n, Ra_e);
+		{
+			cEvRotQueue C_q(NULL, n, false);
+			N_fail = qlImplicit(Ra_dq, Ra_eq, N_sz, C_q, 500);
+		}
+		free(Ra_eq);
+		Cp_S = new cEvMat(2 * n, n);
+		if (!N_fail) {
+			xDcCtx C = { Ra_d, Ra_e, Cp_S->rows(), Cp_S->rows() + n, B_pool, 500 };
+			N_fail = dcSolve(C, 0, n);
+		}
+		if (!N_fail) {
+			std::vector<uint32_t> Na_dc(n), Na_ql(n);
+			for (uint32_t i = 0; i < n; i++) Na_dc[i] = Na_ql[i] = i;
+			std::sort(Na_dc.begin(), Na_dc.end(), [Ra_d](uint32_t a, uint32_t b) {
+				return Ra_d[a] < Ra_d[b] || (Ra_d[a] == Ra_d[b] && a < b);
+			});
+			std::sort(Na_ql.begin(), Na_ql.end(), [Ra_dq](uint32_t a, uint32_t b) {
+				return Ra_dq[a] < Ra_dq[b] || (Ra_dq[a] == Ra_dq[b] && a < b);
+			});
+			double** Ra_s = Cp_S->rows();
+			std::vector<double*> Ra_old(Ra_s, Ra_s + n);
+			for (uint32_t r = 0; r < n; r++) Ra_s[Na_ql[r]] = Ra_old[Na_dc[r]];
+			memcpy(Ra_d, Ra_dq, sizeof(double) * n);
+		}
+		free(Ra_dq);
+	} else {
 		cEvRotQueue C_q(Ra_Z, n, B_pool);
 		N_fail = qlImplicit(Ra_d, Ra_e, N_sz, C_q, 500);
 	}
@@ -1162,12 +1552,13 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 	if (N_fail) {
 		free(Ra_d);
 		delete Cp_Z;
+		delete Cp_S;
 		if (Bp_flag) return NULL;
 		exportSymMat("eigen.failed.mat", Ra_S, n, NULL, NULL, 0);
 		__halt("EIGENDECOMPOSITION", "Eigendecomposition failed of dimension [%d] matrix", N_sz);
 	}
 
-	if (!B_noSort) sortEigen(Ra_d, n, Ra_Z, false);
+	if (!B_noSort) sortEigen(Ra_d, n, Cp_S ? Cp_S->rows() : Ra_Z, false);
 	/* cut after sorting: below g eps (strictly) becomes 0, negatives too */
 	double R_g = 0.0;
 	for (uint32_t i = 0; i < n; i++) if (fabs(Ra_d[i]) > R_g) R_g = fabs(Ra_d[i]);
@@ -1175,7 +1566,22 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		double R_thr = R_g * R_EPS;
 		for (uint32_t i = 0; i < n; i++) if (Ra_d[i] < R_thr) Ra_d[i] = 0.0;
 	}
-	if (Cp_Z) {
+	if (Cp_S) {
+		/* the eigenvectors of A: rows of S Q' */
+		if (!B_transposeV) {
+			*Rp_V = _sseEmptyMatrix(n, n);
+			dcProduct(B_pool, *Rp_V, Cp_S->rows(), Ra_Z, n, n, n);
+			delete Cp_S;
+			delete Cp_Z;
+		} else {
+			cEvMat* Cp_E = new cEvMat(n, n);
+			dcProduct(B_pool, Cp_E->rows(), Cp_S->rows(), Ra_Z, n, n, n);
+			delete Cp_S;
+			delete Cp_Z;
+			*Rp_V = evCopyOut(Cp_E->rows(), n, true);
+			delete Cp_E;
+		}
+	} else if (Cp_Z) {
 		/* eigenvector k is row k; one per column with transposeV */
 		*Rp_V = evCopyOut(Ra_Z, n, B_transposeV != 0);
 		delete Cp_Z;

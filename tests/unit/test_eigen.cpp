@@ -372,3 +372,126 @@ TEST(EigenKnown, FailureOnTheBlockedPath)
 	std::remove(S_tmpl);
 	deallocMatrix(S, n, (void*)1);
 }
+
+namespace {
+
+/* A dense symmetric matrix given in full, for the structures the
+ * tridiagonal stage must deflate */
+struct xDense {
+	uint32_t				n;
+	std::vector<double>		A;		/* row-major n x n */
+	std::vector<double>		Ra_known;	/* the eigenvalues when known */
+	double& at(uint32_t i, uint32_t j) { return A[(size_t)i * n + j]; }
+	void sym(uint32_t i, uint32_t j, double v) { at(i, j) = v; at(j, i) = v; }
+};
+
+xDense denseCase(int N_case, uint32_t n)
+{
+	xDense X;
+	X.n = n;
+	X.A.assign((size_t)n * n, 0.0);
+	std::mt19937_64 G(900 + N_case);
+	std::normal_distribution<double> Z(0.0, 1.0);
+	switch (N_case) {
+	case 0:	/* diagonal with repeated values: every off-diagonal is zero */
+		for (uint32_t i = 0; i < n; i++) X.at(i, i) = 1.0 + (double)(i * 7 % 11);
+		for (uint32_t i = 0; i < n; i++) X.Ra_known.push_back(X.at(i, i));
+		break;
+	case 1:	/* direct sum of 2 x 2 blocks [a b; b a]: values a +- b, half the
+			 * couplings zero, pairs repeated across blocks */
+		for (uint32_t i = 0; i + 1 < n; i += 2) {
+			double a = 1.0 + (double)(i / 2 % 3), b = 0.5;
+			X.at(i, i) = X.at(i + 1, i + 1) = a;
+			X.sym(i, i + 1, b);
+			X.Ra_known.push_back(a + b);
+			X.Ra_known.push_back(a - b);
+		}
+		if (n % 2) { X.at(n - 1, n - 1) = 2.0; X.Ra_known.push_back(2.0); }
+		break;
+	case 2: {	/* I + u u': one value 1 + |u|^2, n - 1 values 1 */
+		std::vector<double> u(n);
+		double s = 0;
+		for (double& v : u) { v = Z(G); s += v * v; }
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t j = 0; j < n; j++) X.at(i, j) = (i == j ? 1.0 : 0.0) + u[i] * u[j];
+		X.Ra_known.assign(n - 1, 1.0);
+		X.Ra_known.push_back(1.0 + s);
+		break;
+	}
+	case 3:	/* Wilkinson W+ blocks of order 21 glued by 1e-9: pairs of values
+			 * equal to many digits, the classic hard case of the merges */
+		for (uint32_t i = 0; i < n; i++) {
+			X.at(i, i) = std::fabs(10.0 - (double)(i % 21));
+			if (i + 1 < n) X.sym(i, i + 1, (i + 1) % 21 ? 1.0 : 1e-9);
+		}
+		break;
+	case 4:	/* the second-difference matrix: 2 - 2 cos(k pi / (n + 1)) */
+		for (uint32_t i = 0; i < n; i++) {
+			X.at(i, i) = 2.0;
+			if (i + 1 < n) X.sym(i, i + 1, -1.0);
+		}
+		for (uint32_t k = 1; k <= n; k++) X.Ra_known.push_back(2.0 - 2.0 * std::cos(k * M_PI / (n + 1)));
+		break;
+	}
+	return X;
+}
+
+} // namespace
+
+TEST_F(EigenThreads, DeflationCasesOfTheTridiagonalStage)
+{
+	/* zero couplings, repeated and nearly equal values and a rank-one
+	 * change of the identity, on orders that go through the merges:
+	 * values, residuals, orthogonality, and the same bits on 1 and 8
+	 * threads */
+	struct { int N_case; uint32_t n; } Xa[] = {
+		{ 0, 130 }, { 1, 257 }, { 2, 300 }, { 3, 21 * 15 }, { 4, 401 },
+	};
+	for (auto& C : Xa) {
+		SCOPED_TRACE("case " + std::to_string(C.N_case) + " n " + std::to_string(C.n));
+		xDense X = denseCase(C.N_case, C.n);
+		const uint32_t n = C.n;
+		double** S = _sseSymMat(n);
+		double g = 0;
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t j = 0; j <= i; j++) {
+				S[i][j] = X.at(i, j);
+				g = std::max(g, std::fabs(X.at(i, j)));
+			}
+		g *= 3;	/* a bound of the norm for these banded and rank-one cases */
+		if (C.N_case == 2) g = 1.0 + X.Ra_known.back();
+		useThreads(1);
+		xResult R = decompose(S, n);
+		if (!X.Ra_known.empty()) {
+			std::vector<double> e = X.Ra_known;
+			std::sort(e.rbegin(), e.rend());
+			for (uint32_t k = 0; k < n; k++) ASSERT_NEAR(R.Ra_e[k], e[k], 16.0 * std::sqrt((double)n) * EPS * g) << k;
+		}
+		double R_res = 0, R_orth = 0;
+		for (uint32_t k = 0; k < n; k++) {
+			const double* v = &R.Ra_V[(size_t)k * n];
+			double R_q = 0;
+			std::vector<double> Av(n, 0.0);
+			for (uint32_t i = 0; i < n; i++) {
+				for (uint32_t j = 0; j < n; j++) Av[i] += X.A[(size_t)i * n + j] * v[j];
+				R_q += v[i] * Av[i];
+			}
+			/* negative values are reported as 0 */
+			if (R.Ra_e[k] != 0.0) { EXPECT_NEAR(R_q, R.Ra_e[k], 16.0 * std::sqrt((double)n) * EPS * g) << k; }
+			for (uint32_t i = 0; i < n; i++) R_res = std::max(R_res, std::fabs(Av[i] - R_q * v[i]));
+			for (uint32_t l = 0; l <= k; l++) {
+				const double* b = &R.Ra_V[(size_t)l * n];
+				double d = 0;
+				for (uint32_t i = 0; i < n; i++) d += v[i] * b[i];
+				R_orth = std::max(R_orth, std::fabs(d - (k == l ? 1.0 : 0.0)));
+			}
+		}
+		EXPECT_LE(R_res, 8.0 * n * EPS * g);
+		EXPECT_LE(R_orth, 8.0 * n * EPS);
+		useThreads(8);
+		xResult R8 = decompose(S, n);
+		EXPECT_EQ(R8.Ra_e, R.Ra_e);
+		EXPECT_TRUE(R8.Ra_V == R.Ra_V);
+		deallocMatrix(S, n, (void*)1);
+	}
+}

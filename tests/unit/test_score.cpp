@@ -332,3 +332,63 @@ TEST(VarianceComponents, EstimateFileIsReadBack)
 	EXPECT_EQ(R.N_status, 1);
 	EXPECT_NE(R.S_err.find("Too less number of estimates"), std::string::npos) << R.S_err;
 }
+
+TEST(VarianceComponents, SampleWeightsGiveWeightedReml)
+{
+	/* Var(e) = sig2 W^-1: estimates, log-likelihood, BLUP and the score
+	 * statistic against the dense weighted REML of make_weighted.py */
+	std::string S_dir = tmpDir("wt");
+	xChildResult R = runModel(S_dir, { "--scoretest", "--makeblup", "--sampleweight",
+		S_dataDir + "/weights.txt" }, 1);
+	ASSERT_EQ(R.N_status, 0) << R.S_err;
+	auto X = readEst(S_dir + "/res.poly.est.res");
+	tTable Xr = readTsv(S_dataDir + "/ref_wreml.tsv");
+	ASSERT_EQ(Xr.size(), 3u);
+	struct { const char* S_est; int N_col; } Xa[] = {
+		{ "sig2", 1 }, { "sig2g", 2 }, { "h^2", 3 }, { "beta_0", 4 }, { "beta_1", 5 }, { "logL", 6 },
+	};
+	for (int p = 0; p < 2; p++)
+		for (auto& C : Xa) {
+			double R_want = atof(Xr[p + 1][C.N_col].c_str());
+			EXPECT_LT(relDiff(X.at(C.S_est)[p], R_want), 1e-5)
+				<< Xr[p + 1][0] << " " << C.S_est << " " << X.at(C.S_est)[p] << " vs " << R_want;
+		}
+	tTable Xb = readTsv(S_dir + "/res.AI.blup"), Xbr = readTsv(S_dataDir + "/ref_wblup.tsv");
+	ASSERT_EQ(Xb.size(), Xbr.size());
+	for (size_t i = 1; i < Xb.size(); i++) {
+		ASSERT_EQ(Xb[i][1], Xbr[i][1]);
+		double a = atof(Xb[i][2].c_str()), b = atof(Xbr[i][2].c_str());
+		EXPECT_LT(fabs(a - b), 1e-5 * (fabs(b) + 0.01)) << Xb[i][0] << " " << Xb[i][1];
+	}
+	tTable Xs = readTsv(S_dir + "/res.scoretest.res"), Xsr = readTsv(S_dataDir + "/ref_wscore.tsv");
+	ASSERT_EQ(Xs.size(), Xsr.size());
+	for (size_t i = 1; i < Xs.size(); i++) {
+		ASSERT_EQ(Xs[i][1], Xsr[i][0]);
+		if (Xsr[i][1] == "NA") { EXPECT_EQ(Xs[i][5], "NA"); continue; }
+		double a = atof(Xs[i][5].c_str()), b = atof(Xsr[i][1].c_str());
+		EXPECT_LT(fabs(a - b), 1e-5 * b + 1e-8) << Xs[i][1];
+	}
+	/* the same run on 4 threads gives the same table */
+	std::string S_dir4 = tmpDir("wt4");
+	R = runModel(S_dir4, { "--scoretest", "--sampleweight", S_dataDir + "/weights.txt" }, 4);
+	ASSERT_EQ(R.N_status, 0) << R.S_err;
+	EXPECT_EQ(slurp(S_dir4 + "/res.scoretest.res"), slurp(S_dir + "/res.scoretest.res"));
+
+	/* weight files without a sample, or with a weight that leaves no valid
+	 * residual variance, stop the run naming the sample */
+	struct { const char* S_tag; const char* S_line; const char* S_msg; } Xe[] = {
+		{ "wmiss", NULL, "Sample [F0::P] does not have sample weight!" },
+		{ "wneg", "F0 P -2", "Sample [F0::P] have invalid sample weight [-2]" },
+	};
+	std::string S_w = slurp(S_dataDir + "/weights.txt");
+	size_t N_l0 = S_w.find("\nF0 P "), N_l1 = S_w.find('\n', N_l0 + 1);
+	for (auto& C : Xe) {
+		std::string S_e = tmpDir(C.S_tag);
+		std::string S_txt = S_w.substr(0, N_l0 + 1) + (C.S_line ? std::string(C.S_line) + "\n" : "") +
+			S_w.substr(N_l1 + 1);
+		std::ofstream(S_e + "/w.txt") << S_txt;
+		R = runModel(S_e, { "--sampleweight", S_e + "/w.txt" }, 1);
+		EXPECT_NE(R.N_status, 0) << C.S_tag;
+		EXPECT_NE(R.S_err.find(C.S_msg), std::string::npos) << C.S_tag << ": " << R.S_err;
+	}
+}

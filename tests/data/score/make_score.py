@@ -16,6 +16,7 @@
 #                       REML estimates of Y (NA when not tested)
 # Run: /usr/bin/python3 make_score.py (in this folder).
 import numpy as np
+from golden import grid_golden
 
 rng = np.random.default_rng(20261215)
 NF, NV = 90, 300
@@ -102,27 +103,12 @@ def reml_neg(ld, y):
     return 0.5 * ((m - q) * np.log(s) + np.linalg.slogdet(H)[1] + np.linalg.slogdet(XtHi)[1])
 
 
-def golden(f, a, b, tol=1e-11):
-    g = (np.sqrt(5) - 1) / 2
-    c, d = b - g * (b - a), a + g * (b - a)
-    fc, fd = f(c), f(d)
-    while b - a > tol:
-        if fc < fd:
-            b, d, fd = d, c, fc
-            c = b - g * (b - a); fc = f(c)
-        else:
-            a, c, fc = c, d, fd
-            d = a + g * (b - a); fd = f(d)
-    return (a + b) / 2
 
 
 rows = []
 fits = {}
 for name, y in (("Y", Yr), ("Z", Zr)):
-    grid = np.linspace(-6, 6, 121)
-    vals = [reml_neg(x, y) for x in grid]
-    i0 = int(np.argmin(vals))
-    ld = golden(lambda x: reml_neg(x, y), grid[max(i0 - 1, 0)], grid[min(i0 + 1, 120)])
+    ld = grid_golden(lambda x: reml_neg(x, y))
     d = np.exp(ld)
     P = proj(d)
     sg = y @ P @ y / (m - q)
