@@ -99,6 +99,23 @@ void symTimes(const std::vector<double>& Ra_A, uint32_t N, const double* Ra_x, d
 	}
 }
 
+/* Q_ab = y_a' (Phi y_b) - c s_a s_b for the D rows y (N values each), their
+ * products with Phi and the sums s (D x D row-major) */
+std::vector<double> crossQuad(const double* Ra_y, const double* Ra_py, const double* Ra_s, double R_c, uint32_t D,
+	uint32_t N)
+{
+	std::vector<double> Ra_q((size_t)D * D);
+	for (uint32_t a = 0; a < D; a++)
+		for (uint32_t b = 0; b < D; b++) {
+			const double* ya = Ra_y + (size_t)a * N;
+			const double* pyb = Ra_py + (size_t)b * N;
+			double s = 0;
+			for (uint32_t j = 0; j < N; j++) s += ya[j] * pyb[j];
+			Ra_q[(size_t)a * D + b] = s - R_c * Ra_s[a] * Ra_s[b];
+		}
+	return Ra_q;
+}
+
 /* Shared data of the pooled product below; the distributor reads the
  * leading record (the sample range to split in Na_dim[0][0]) */
 struct xRowsJob {
@@ -257,7 +274,6 @@ void cGSTestAnalysis::_makeMultiPheno()
 {
 	uint32_t N = N_gsSamp, P = N_mfPheno;
 	M_mfCentred.resize((size_t)P * N);
-	S_mfQuad.assign((size_t)P * P, 0.0);
 	V_mfColSum.assign(N, 0.0);
 	/* F = Y - (Y 1) c Phi^-1 1; Sigma_ab = y_a' Phi y_b - c (1'y_a)(1'y_b) */
 	std::vector<double> Ra_sum(P), Ra_py((size_t)P * N);
@@ -275,16 +291,9 @@ void cGSTestAnalysis::_makeMultiPheno()
 		if (B_idtPhi) std::memcpy(py, y, sizeof(double) * N);
 		else symTimes(Ra_phi, N, y, py);
 	}
+	S_mfQuad = crossQuad(M_mfPheno.data(), Ra_py.data(), Ra_sum.data(), R_invOnePhiOne, P, N);
 	R_mfQuadSum = 0;
-	for (uint32_t a = 0; a < P; a++)
-		for (uint32_t b = 0; b < P; b++) {
-			const double* ya = M_mfPheno.data() + (size_t)a * N;
-			const double* pyb = Ra_py.data() + (size_t)b * N;
-			double s = 0;
-			for (uint32_t j = 0; j < N; j++) s += ya[j] * pyb[j];
-			S_mfQuad[(size_t)a * P + b] = s - R_invOnePhiOne * Ra_sum[a] * Ra_sum[b];
-			R_mfQuadSum += S_mfQuad[(size_t)a * P + b];
-		}
+	for (double v : S_mfQuad) R_mfQuadSum += v;
 }
 
 void cGSTestAnalysis::_skatPrepare()
@@ -358,15 +367,7 @@ void cGSTestAnalysis::_skatPrepare()
 		double* r = X.Ra_r.data() + (size_t)k * N;
 		for (uint32_t j = 0; j < N; j++) r[j] = y[j] - R_wy * X.R_invWPhiW * X.Ra_phiInvW[j];
 	}
-	std::vector<double> Ra_q((size_t)D * D);
-	for (uint32_t a = 0; a < D; a++)
-		for (uint32_t b = 0; b < D; b++) {
-			const double* ya = Ra_y.data() + (size_t)a * N;
-			const double* pyb = Ra_py.data() + (size_t)b * N;
-			double s = 0;
-			for (uint32_t j = 0; j < N; j++) s += ya[j] * pyb[j];
-			Ra_q[(size_t)a * D + b] = s - X.R_invWPhiW * Ra_wy[a] * Ra_wy[b];
-		}
+	std::vector<double> Ra_q = crossQuad(Ra_y.data(), Ra_py.data(), Ra_wy.data(), X.R_invWPhiW, D, N);
 	for (uint32_t k = 0; k < D; k++) X.Ra_s[k] = std::sqrt(1.0 / Ra_q[(size_t)k * D + k]);
 	for (uint32_t a = 0; a < D; a++)
 		for (uint32_t b = 0; b < D; b++)
