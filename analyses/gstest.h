@@ -209,7 +209,7 @@ public:
 				double R_Q, char* Bp_liu);
 	/* SKAT-O records of one gene (continuous or score-covariance route) */
 	_xLiuCov**	_getSKATo(const xGeneData& X_g, double* Rp_best, double* Rp_p);
-	/* The same for the multi-phenotype routes (--mfhom, --mfhet) */
+	/* The same for the heterogeneous multi-phenotype route (--mfhet) */
 	_xLiuCov**	_getSKAToMulti(const xGeneData& X_g, double* Rp_best, double* Rp_p);
 	void	_rodvelxGene(const xGeneData& X_g, std::string& S_row);
 

@@ -537,7 +537,7 @@ void cGSTestAnalysis::_skatoCols(const xGeneData& X_g, std::string& S_row)
 _xLiuCov** cGSTestAnalysis::_getSKATo(const xGeneData& X_g, double* Rp_best, double* Rp_p)
 {
 	xKernelState& X = *Xp_kernel;
-	if (X.B_mfhom || X.B_mfhet) return _getSKAToMulti(X_g, Rp_best, Rp_p);
+	if (X.B_mfhet) return _getSKAToMulti(X_g, Rp_best, Rp_p);
 	uint32_t N = X_g.N, K = X_g.size();
 	std::vector<double> Ra_t(K);
 	double** M = _sseMatrix(K, K);
@@ -568,12 +568,14 @@ _xLiuCov** cGSTestAnalysis::_getSKATo(const xGeneData& X_g, double* Rp_best, dou
 	} else {
 		/* u_j = sum_i U_i g_ij, U = Y - (1'Y) Phi^-1 1 / 1'Phi^-1 1; weighted
 		 * and scaled by the statistic's scale s: t = W u / sqrt(s); M = W J W
-		 * with J the genotype covariance */
-		double R_rs = 1.0 / std::sqrt(R_skatoScale);
+		 * with J the genotype covariance
+		 * (--mfhom: the centred phenotypes summed, scaled by 1'Sigma 1) */
+		const double* Ra_u = X.B_mfhom ? V_mfColSum.data() : V_yCentred.data();
+		double R_rs = 1.0 / std::sqrt(X.B_mfhom ? R_mfQuadSum : R_skatoScale);
 		for (uint32_t u = 0; u < K; u++) {
 			const double* g = X_g.row(u);
 			double s = 0;
-			for (uint32_t j = 0; j < N; j++) s += g[j] * V_yCentred[j];
+			for (uint32_t j = 0; j < N; j++) s += g[j] * Ra_u[j];
 			Ra_t[u] = s * X_g.Ra_w[u] * R_rs;
 		}
 		double** J = rowCov(X_g.Ra_G.data(), K, N);
@@ -592,21 +594,7 @@ _xLiuCov** cGSTestAnalysis::_getSKAToMulti(const xGeneData& X_g, double* Rp_best
 	uint32_t N = X_g.N, K = X_g.size(), P = N_mfPheno;
 	double** J = rowCov(X_g.Ra_G.data(), K, N);
 	_xLiuCov** Xa;
-	if (X.B_mfhom) {
-		/* t_j = w_j g_j'(F'1) / sqrt(1'Sigma 1), M = W J W */
-		std::vector<double> Ra_t(K);
-		double** M = _sseMatrix(K, K);
-		double R_rs = 1.0 / std::sqrt(R_mfQuadSum);
-		for (uint32_t u = 0; u < K; u++) {
-			const double* g = X_g.row(u);
-			double s = 0;
-			for (uint32_t j = 0; j < N; j++) s += g[j] * V_mfColSum[j];
-			Ra_t[u] = s * X_g.Ra_w[u] * R_rs;
-			for (uint32_t v = 0; v < K; v++) M[u][v] = X_g.Ra_w[u] * J[u][v] * X_g.Ra_w[v];
-		}
-		Xa = skatoVariantSpace(Ra_t.data(), M, NULL, K, X.Ra_rho, X.N_rho, Rp_best, Rp_p);
-		deallocMatrix(M, K, (void*)1);
-	} else {
+	{
 		/* t_{jP+k} = w_j f_k'g_j, M = (W J W) (x) Sigma */
 		uint32_t D = K * P;
 		std::vector<double> Ra_t(D);
