@@ -1,5 +1,4 @@
-// Multifactor dimensionality reduction (see analyses/mdr.h) and the
-// stand-in of the BOOST and quick epistasis screens.
+// Multifactor dimensionality reduction (see analyses/mdr.h).
 #include "analyses/mdr.h"
 #include "analyses/regr.h"
 #include "analyses/setmgr.h"
@@ -1030,17 +1029,6 @@ void cMdrAnalysis::_hmdr()
 		if (N_max >= (uint32_t)OPT_NUMBER(hmdr)) break;
 	}
 	delete Cp_out;
-}
-
-/*
- * BOOST and quick epistasis: not available in this version
- */
-
-cBoostAnalysis::cBoostAnalysis(cIO* Cp_inpIO) : cAnalysis(Cp_inpIO) {}
-
-void cBoostAnalysis::run()
-{
-	haltUnavailable("cBoostAnalysis::run", { "boost", "quickepi" });
 }
 
 } // namespace PRAXEL
