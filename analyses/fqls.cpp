@@ -1,14 +1,743 @@
-// Family QLS and MQLS tests (--fqls, --mqls, --fastfqls, --fastmqls).
-// Stand-in until the analysis is built (see analyses/fqls.h).
+// Family QLS and MQLS tests (see analyses/fqls.h).
 #include "analyses/fqls.h"
+#include "analyses/emai.h"
+#include "analyses/pddt.h"
+#include "global/common.h"
+#include "global/io.h"
+#include "global/io_block.h"
+#include "global/option.h"
+#include "global/worker.h"
+#include "output/exporter.h"
+#include "utils/chrom.h"
+#include "utils/inverse.h"
+#include "utils/memmgr.h"
+#include "utils/pvalue.h"
+#include "utils/stat.h"
+#include "utils/timer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
 
 namespace PRAXEL {
 
-cFamQlsAnalysis::cFamQlsAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cFamStrAnalysis* Cp_inpFamStr, cAnalysis* Cp_inpCorr, cEmAiAnalysisV2* Cp_inpFit) : cAnalysis(Cp_inpIO), Cp_anaPPP(Cp_inpPPP), Cp_anaFamStr(Cp_inpFamStr), Cp_anaCorr(Cp_inpCorr), Cp_anaFit(Cp_inpFit) {}
+static const char* S_fn = "cFamQlsAnalysis::run";
+
+std::vector<double> getPrevalenceList()
+{
+	std::vector<double> Ra;
+	if (!OPTION()->isAssigned("prevalence") || !OPT_STRING(prevalence)) return Ra;
+	std::string S = OPT_STRING(prevalence);
+	size_t p = 0;
+	while (p <= S.size()) {
+		size_t e = S.find(',', p);
+		if (e == std::string::npos) e = S.size();
+		std::string S_v = S.substr(p, e - p);
+		char* Sp_end = NULL;
+		double R = strtod(S_v.c_str(), &Sp_end);
+		if (S_v.empty() || *Sp_end || !(R > 0.0 && R < 1.0))
+			__halt(S_fn, "Invalid prevalence [%s] : should be a number in (0, 1)", S_v.c_str());
+		Ra.push_back(R);
+		p = e + 1;
+	}
+	return Ra;
+}
+
+double getHeri()
+{
+	const char* S = OPT_STRING(heri);
+	return S ? atof(S) : 0.0;
+}
+
+/* Number of values of the --heri list (0 when not given) */
+static int heriCount()
+{
+	if (!OPTION()->isAssigned("heri") || !OPT_STRING(heri) || !OPT_STRING(heri)[0]) return 0;
+	int n = 1;
+	for (const char* p = OPT_STRING(heri); *p; p++) n += *p == ',';
+	return n;
+}
+
+/*
+ * Adjusted and MQLS phenotypes
+ */
+
+double* genAdjPheno(cIO* Cp_IO, cEmAiAnalysisV2* Cp_fit, const std::vector<double>& Ra_prev, double** Rp_mqls)
+{
+	uint32_t N = Cp_IO->sizeSample();
+	double* Ra_adj = _sseEmptyVec(N ? N : 1);
+	double* Ra_mq = Rp_mqls ? _sseEmptyVec(N ? N : 1) : NULL;
+	if (Rp_mqls) *Rp_mqls = Ra_mq;
+	if (!N || !Cp_IO->sizePheno()) return Ra_adj;
+	const double* Ra_y = Cp_IO->getPhenotypes()[0];
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	if (Ra_prev.empty()) {
+		if (!Cp_fit) __halt("genAdjPheno", "SYSERR: No appropriate object found for adjusting phenotype");
+		/* the fit covers the samples none of whose phenotypes and
+		 * covariates is missing, in data order */
+		double** Ra_phe = Cp_IO->getPhenotypes();
+		double** Ra_cov = Cp_IO->getCovariates();
+		uint32_t N_p = Cp_IO->sizePheno(), N_c = Ra_cov ? Cp_IO->sizeCovar() : 0, k = 0;
+		uint32_t N_fit = Cp_fit->sizeSample();
+		for (uint32_t i = 0; i < N; i++) {
+			bool B_ana = true;
+			for (uint32_t p = 0; p < N_p && B_ana; p++) B_ana = !isMissingReal(Ra_phe[p][i]);
+			for (uint32_t c = 0; c < N_c && B_ana; c++) B_ana = !isMissingReal(Ra_cov[c][i]);
+			/* not covered by the fit (missing phenotype or covariate): 0 */
+			double R_v = 0.0;
+			if (B_ana) {
+				if (k < N_fit) R_v = Ra_y[i] - (Cp_fit->Ra_blup[0][k] + Cp_fit->Ra_pred[0][k]);
+				k++;
+			}
+			Ra_adj[i] = R_v;
+			if (Ra_mq) Ra_mq[i] = R_v;
+		}
+		return Ra_adj;
+	}
+	if (Ra_prev.size() > 2)
+		__halt_format("genAdjPheno", INVL_NPREV_NPHENO, (int)Ra_prev.size(), (int)Cp_IO->sizePheno());
+	for (uint32_t i = 0; i < N; i++) {
+		double y = Ra_y[i], K = Ra_prev[0];
+		if (Ra_prev.size() == 2) {
+			int8_t N_sex = Xa_s[i]->N_sex;
+			bool B_need = !(y == 1.0) && !(y == 0.0 && !Ra_mq);
+			if (N_sex == 1) K = Ra_prev[0];
+			else if (N_sex == 2) K = Ra_prev[1];
+			else if (B_need) __halt("genAdjPheno", "Missing sex found, two-prevalence assignment");
+		}
+		if (y == 0.0) {
+			Ra_adj[i] = 0.0;
+			if (Ra_mq) Ra_mq[i] = -K / (1.0 - K);
+		} else if (y == 1.0) {
+			Ra_adj[i] = 1.0;
+			if (Ra_mq) Ra_mq[i] = 1.0;
+		} else {
+			Ra_adj[i] = K;
+			if (Ra_mq) Ra_mq[i] = 0.0;
+		}
+	}
+	return Ra_adj;
+}
+
+/*
+ * Family traversal
+ */
+
+std::vector<uint32_t> famMembers(xFamily& X_f, bool B_proband)
+{
+	std::vector<uint32_t> Na_out;
+	std::map<std::string, xSample*> Xm_layer, Xm_next;
+	std::vector<xSample*> Xa_seen;
+	for (xSample* Xp : X_f.Xp_founders) Xm_layer.emplace(Xp->S_IID, Xp);
+	/* visit marks are kept locally: the traversal leaves the samples as
+	 * it found them */
+	std::map<xSample*, char> Xm_done;
+	while (!Xm_layer.empty()) {
+		Xm_next.clear();
+		for (auto& X_e : Xm_layer) {
+			xSample* Xp = X_e.second;
+			if (Xm_done.count(Xp)) continue;
+			Xm_done[Xp] = 1;
+			if (Xp->N_idx != -1 && (!B_proband || Xp->B_isProband)) Na_out.push_back((uint32_t)Xp->N_idx);
+			for (xSample* Xp_c : Xp->Xp_childs)
+				if (!Xm_done.count(Xp_c)) Xm_next.emplace(Xp_c->S_IID, Xp_c);
+		}
+		Xm_layer.swap(Xm_next);
+	}
+	return Na_out;
+}
+
+/*
+ * Small dense helpers (family-sized matrices, row-major)
+ */
+
+namespace {
+
+typedef std::vector<double> vec;
+
+/* A = L L' in place (lower triangle, zeros above) */
+void cholIn(vec& A, uint32_t m)
+{
+	for (uint32_t j = 0; j < m; j++) {
+		double d = A[j * m + j];
+		for (uint32_t k = 0; k < j; k++) d -= A[j * m + k] * A[j * m + k];
+		if (!(d > 0.0)) __halt("chol", "choldc failed");
+		d = sqrt(d);
+		A[j * m + j] = d;
+		for (uint32_t i = j + 1; i < m; i++) {
+			double s = A[i * m + j];
+			for (uint32_t k = 0; k < j; k++) s -= A[i * m + k] * A[j * m + k];
+			A[i * m + j] = s / d;
+		}
+		for (uint32_t k = j + 1; k < m; k++) A[j * m + k] = 0.0;
+	}
+}
+
+/* Inverse of a symmetric positive-definite matrix */
+vec invSPD(const vec& A, uint32_t m)
+{
+	vec L = A;
+	cholIn(L, m);
+	/* L^-1 by forward substitution, then (L^-1)' L^-1 */
+	vec Li(m * m, 0.0);
+	for (uint32_t c = 0; c < m; c++) {
+		for (uint32_t i = c; i < m; i++) {
+			double s = i == c ? 1.0 : 0.0;
+			for (uint32_t k = c; k < i; k++) s -= L[i * m + k] * Li[k * m + c];
+			Li[i * m + c] = s / L[i * m + i];
+		}
+	}
+	vec R(m * m, 0.0);
+	for (uint32_t i = 0; i < m; i++)
+		for (uint32_t j = 0; j <= i; j++) {
+			double s = 0;
+			for (uint32_t k = i; k < m; k++) s += Li[k * m + i] * Li[k * m + j];
+			R[i * m + j] = R[j * m + i] = s;
+		}
+	return R;
+}
+
+/* h2 R[a][b] (+1 on the diagonal when B_diag and a == b); no R: 0 off the
+ * diagonal */
+inline double liabCov(double** Ra_R, uint32_t a, uint32_t b, double R_h2, bool B_same)
+{
+	double r = Ra_R ? Ra_R[a][b] : (B_same ? 1.0 : 0.0);
+	return R_h2 * r + (B_same ? 1.0 : 0.0);
+}
+
+} // namespace
+
+xProbandStat getProbandStat(const uint32_t* Na_idx, uint32_t m, const double* Ra_y, double R_h2, double R_t,
+	double** Ra_R)
+{
+	for (uint32_t i = 0; i < m; i++)
+		if (!(Ra_y[Na_idx[i]] == 0.0 || Ra_y[Na_idx[i]] == 1.0))
+			__halt("_getProbandStat", "SYSERR: Continuous phenotype cannot be handled with this method");
+	/* S = h2 R + I = L L'; u = L^-1 t 1; each whitened liability is
+	 * truncated at its threshold in turn.  One member follows the same rule
+	 * (its S is h2 R_ii + 1), so that a member's heritability is not lost */
+	vec L(m * m);
+	for (uint32_t a = 0; a < m; a++)
+		for (uint32_t b = 0; b < m; b++) L[a * m + b] = liabCov(Ra_R, Na_idx[a], Na_idx[b], R_h2, a == b);
+	cholIn(L, m);
+	vec u(m), lam(m), v(m);
+	for (uint32_t i = 0; i < m; i++) {
+		double s = R_t;
+		for (uint32_t k = 0; k < i; k++) s -= L[i * m + k] * u[k];
+		u[i] = s / L[i * m + i];
+	}
+	for (uint32_t i = 0; i < m; i++) {
+		double R_d = dnorm(u[i], 0, 1, 0);
+		lam[i] = Ra_y[Na_idx[i]] == 1.0 ? R_d / pnorm(u[i], 0, 1, 0, 0) : -R_d / pnorm(u[i], 0, 1, 1, 0);
+		v[i] = 1.0 - lam[i] * lam[i] + lam[i] * u[i];
+	}
+	xProbandStat X;
+	X.Ra_mean.assign(m, 0.0);
+	X.Ra_cov.assign(m * m, 0.0);
+	for (uint32_t i = 0; i < m; i++) {
+		double s = 0;
+		for (uint32_t k = 0; k <= i; k++) s += L[i * m + k] * lam[k];
+		X.Ra_mean[i] = s;
+		for (uint32_t j = 0; j <= i; j++) {
+			double c = 0;
+			for (uint32_t k = 0; k <= j; k++) c += L[i * m + k] * v[k] * L[j * m + k];
+			X.Ra_cov[i * m + j] = X.Ra_cov[j * m + i] = c;
+		}
+	}
+	return X;
+}
+
+/* Given the conditioning moments (mu, V) of a set O with liability
+ * covariance M, the mean and total variance of a member with covariance c
+ * to O and own variance s: mu = c'M^-1 mu_O, var = s - c'(M^-1 - M^-1 V
+ * M^-1)c (the conditioning removes variance and the spread of the
+ * conditioning liabilities gives part of it back) */
+static void condMoments(const vec& Mi, const xProbandStat& X_o, const vec& c, double s, uint32_t q,
+	double* Rp_mu, double* Rp_var)
+{
+	vec a(q, 0.0);	/* M^-1 c */
+	for (uint32_t i = 0; i < q; i++)
+		for (uint32_t j = 0; j < q; j++) a[i] += Mi[i * q + j] * c[j];
+	double mu = 0, ca = 0, aVa = 0;
+	for (uint32_t i = 0; i < q; i++) {
+		mu += a[i] * X_o.Ra_mean[i];
+		ca += c[i] * a[i];
+		for (uint32_t j = 0; j < q; j++) aVa += a[i] * X_o.Ra_cov[i * q + j] * a[j];
+	}
+	*Rp_mu = mu;
+	*Rp_var = s - (ca - aVa);
+}
+
+static double prevBySex(cIO* Cp_IO, const std::vector<double>& Ra_prev, uint32_t i)
+{
+	if (Ra_prev.size() < 2) return Ra_prev[0];
+	int N_sex = Cp_IO->getSample()[i]->N_sex;
+	if (N_sex == 1) return Ra_prev[0];
+	if (N_sex == 2) return Ra_prev[1];
+	__halt("_buildFamI", "Invalid sex value[%d] for two-prevalence", N_sex);
+}
+
+static void buildFamI(cIO* Cp_IO, const std::vector<uint32_t>& Na_mem, const double* Ra_adj, double** Ra_R,
+	double* Ra_out, const double* Ra_y, double R_h2, const std::vector<double>& Ra_prev, double R_t)
+{
+	if (Ra_prev.empty()) __halt("_buildFamI", "--prevalence is required");
+	uint32_t n = (uint32_t)Na_mem.size(), N_phe = 0;
+	for (uint32_t i : Na_mem) N_phe += !isMissingReal(Ra_y[i]);
+	if (n < 2 || N_phe <= 1) {
+		for (uint32_t i : Na_mem) Ra_out[i] = Ra_adj[i] - prevBySex(Cp_IO, Ra_prev, i);
+		return;
+	}
+	std::vector<uint32_t> O;
+	for (uint32_t a = 0; a < n; a++) {
+		uint32_t i = Na_mem[a];
+		O.clear();
+		for (uint32_t b = 0; b < n; b++)
+			if (b != a && !isMissingReal(Ra_y[Na_mem[b]])) O.push_back(Na_mem[b]);
+		uint32_t q = (uint32_t)O.size();
+		vec M(q * q), c(q);
+		for (uint32_t x = 0; x < q; x++) {
+			c[x] = liabCov(Ra_R, i, O[x], R_h2, false);
+			for (uint32_t z = 0; z < q; z++) M[x * q + z] = liabCov(Ra_R, O[x], O[z], R_h2, x == z);
+		}
+		double s = liabCov(Ra_R, i, i, R_h2, true);
+		xProbandStat X_o = getProbandStat(O.data(), q, Ra_y, R_h2, R_t, Ra_R);
+		double mu, var;
+		condMoments(invSPD(M, q), X_o, c, s, q, &mu, &var);
+		Ra_out[i] = Ra_adj[i] - pnorm((R_t - mu) / sqrt(var), 0, 1, 0, 0);
+	}
+}
+
+static void buildFamII(const xFamily& X_f, const std::vector<uint32_t>& Na_mem, const std::vector<uint32_t>& Na_pro,
+	const double* Ra_adj, double** Ra_R, double* Ra_out, const double* Ra_y, double R_h2, double R_K1, double R_t)
+{
+	if (Na_pro.empty()) __halt("_buildFamII", "Family [%s] does not have proband information!", X_f.S_FID.c_str());
+	uint32_t p = (uint32_t)Na_pro.size();
+	vec SP(p * p);
+	for (uint32_t x = 0; x < p; x++)
+		for (uint32_t z = 0; z < p; z++) SP[x * p + z] = liabCov(Ra_R, Na_pro[x], Na_pro[z], R_h2, x == z);
+	vec SPi = invSPD(SP, p);
+	xProbandStat X_p = getProbandStat(Na_pro.data(), p, Ra_y, R_h2, R_t, Ra_R);
+	vec c(p);
+	for (uint32_t k : Na_mem) {
+		bool B_pro = std::find(Na_pro.begin(), Na_pro.end(), k) != Na_pro.end();
+		if (isMissingReal(Ra_y[k])) { Ra_out[k] = 0.0; continue; }
+		if (B_pro) { Ra_out[k] = Ra_adj[k] - R_K1; continue; }
+		for (uint32_t x = 0; x < p; x++) c[x] = liabCov(Ra_R, k, Na_pro[x], R_h2, false);
+		double mu, var;
+		condMoments(SPi, X_p, c, liabCov(Ra_R, k, k, R_h2, true), p, &mu, &var);
+		Ra_out[k] = Ra_adj[k] - pnorm((R_t - mu) / sqrt(var), 0, 1, 0, 0);
+	}
+}
+
+void genFqlsPheno(cIO* Cp_IO, const double* Ra_adj, double** Ra_R, double* Ra_t1, double* Ra_t2)
+{
+	uint32_t N = Cp_IO->sizeSample();
+	bool B_pro = Cp_IO->isProbandAvail() != 0;
+	char* Ba_cont = Cp_IO->getIsContPheno();
+	if (!Cp_IO->sizePheno() || (Ba_cont && Ba_cont[0])) {
+		for (uint32_t i = 0; i < N; i++) {
+			if (Ra_t1) Ra_t1[i] = Ra_adj[i];
+			if (Ra_t2 && B_pro) Ra_t2[i] = Ra_adj[i];
+		}
+		return;
+	}
+	std::vector<double> Ra_prev = getPrevalenceList();
+	double R_h2 = getHeri();
+	double R_t = Ra_prev.empty() ? 0.0 : qnorm(Ra_prev[0], 0, 1, 0, 0);
+	const double* Ra_y = Cp_IO->getPhenotypes()[0];
+	for (auto& X_e : Cp_IO->getFamilyData()) {
+		xFamily& X_f = X_e.second;
+		if (OPT_ENABLED(verbose)) __notice(0, "genFqlsPheno", "Checking family %s\n", X_f.S_FID.c_str());
+		std::vector<uint32_t> Na_mem = famMembers(X_f, false);
+		if (Na_mem.empty()) continue;
+		if (B_pro && Ra_t2) {
+			if (Ra_prev.empty()) __halt("_buildFamII", "--prevalence is required");
+			buildFamII(X_f, Na_mem, famMembers(X_f, true), Ra_adj, Ra_R, Ra_t2, Ra_y, R_h2, Ra_prev[0], R_t);
+		}
+		if (Ra_t1) buildFamI(Cp_IO, Na_mem, Ra_adj, Ra_R, Ra_t1, Ra_y, R_h2, Ra_prev, R_t);
+	}
+}
+
+/*
+ * The statistic
+ */
+
+double fqlsStat(const double* Ra_w, uint32_t n, const double* Ra_g, const double* Ra_y, double R_sumY, double R_yZy)
+{
+	double b = 0, gy = 0;
+	for (uint32_t i = 0; i < n; i++) {
+		b += Ra_w[i] * Ra_g[i];
+		gy += Ra_g[i] * Ra_y[i];
+	}
+	if (!(b > 0.0)) return KORVAN_NAN;
+	double R_v = R_yZy * b * (1.0 - b / 2.0), R_sd = sqrt(R_v);
+	if (!(R_sd > 0.0) || std::isnan(R_sd)) return KORVAN_NAN;
+	return (gy - b * R_sumY) / R_sd;
+}
+
+/*
+ * The analysis
+ */
+
+cFamQlsAnalysis::cFamQlsAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cFamStrAnalysis* Cp_inpFamStr, cAnalysis* Cp_inpCorr, cEmAiAnalysisV2* Cp_inpFit)
+	: cAnalysis(Cp_inpIO), Cp_anaCorr(Cp_inpCorr), Cp_anaFamStr(Cp_inpFamStr), Cp_anaFit(Cp_inpFit), Cp_anaPPP(Cp_inpPPP)
+{
+	const char* S_c = "cFamQlsAnalysis";
+	static const char* Sa_pair[4][2] = { { "mqls", "fastmqls" }, { "fqls", "fastfqls" }, { "mqls", "fastfqls" },
+		{ "fqls", "fastmqls" } };
+	bool B_on[4] = { OPT_ENABLED(mqls) != 0, OPT_ENABLED(fqls) != 0, OPT_ENABLED(fastmqls) != 0,
+		OPT_ENABLED(fastfqls) != 0 };
+	bool Ba_p[4][2] = { { B_on[0], B_on[2] }, { B_on[1], B_on[3] }, { B_on[0], B_on[3] }, { B_on[1], B_on[2] } };
+	for (int k = 0; k < 4; k++)
+		if (Ba_p[k][0] && Ba_p[k][1])
+			__halt_format(S_c, CANT_EXCL_OPT, (std::string("--") + Sa_pair[k][0]).c_str(),
+				(std::string("--") + Sa_pair[k][1]).c_str());
+	B_fqls = (B_on[1] || B_on[3]) ? 1 : 0;
+	char* Ba_cont = Cp_IO->getIsContPheno();
+	bool B_dich = Cp_IO->sizePheno() && !(Ba_cont && Ba_cont[0]);
+	bool B_mq = B_on[0] || B_on[2];
+	if (B_fqls && B_dich && (!OPTION()->isAssigned("prevalence") || !OPTION()->isAssigned("heri")))
+		__halt_format(S_c, CANT_OPT_W_SOMESTATE, "--fqls with binary phenotype", "requires both --prevalence & --heri");
+	if (Cp_anaFit) {
+		if (Cp_IO->sizePheno() > 1)
+			__halt_format(S_c, CANT_DO_W_SOMEOPT, "Multiple phenotype", "--fqls with continuous phenotype");
+		if (B_mq) __halt_format(S_c, CANT_OPT_W_SOMESTATE, "--mqls", "without prevalence");
+	} else {
+		if (OPTION()->isAssigned("blup")) __halt_format(S_c, CANT_FQLS_W_BLUP);
+		OPTION()->assertOption("prevalence");
+	}
+	if (B_mq && Cp_IO->sizePheno() > 1) __halt_format(S_c, CANT_OPT_W_SOMESTATE, "--mqls", "multiple phenotype");
+	/* Several phenotypes have no working FQLS path here: refuse them before
+	 * a result file is opened, rather than write rows of NA */
+	if (B_fqls && Cp_IO->sizePheno() > 1)
+		__halt_format(S_c, CANT_DO_W_SOMEOPT, "Multiple phenotype", "--fqls");
+}
+
+namespace {
+
+/* Phenotype vectors tested: MQLS, type I, type II */
+enum { PH_MQLS = 0, PH_T1, PH_T2, PH_N };
+
+struct xFqlsRes {
+	int32_t	N_cnt;
+	double	R_stat[PH_N];
+	double	R_ms;
+};
+
+struct xFqlsShare {
+	cIO*			Cp_IO;
+	bool			B_exact;
+	bool			B_kinship;
+	bool			B_time;
+	bool			Ba_use[PH_N];
+	const double*	Ra_ph[PH_N];	/* N each */
+	double			Ra_sum[PH_N];
+	double			Ra_yZy[PH_N];
+	double**		Ra_K;			/* N x N full rows */
+	const double*	Ra_w;
+	_xMaf*			Xa_maf;
+	double**		Ra_imp;
+	float**			Fa_dos;
+	xFqlsRes*		Xa_res;
+	std::atomic<uint32_t>	N_done;
+	uint32_t		N_vrt;
+};
+
+inline double ploidyOf(int N_class, int8_t N_sex)
+{
+	if (N_class == 1) return N_sex == 1 ? 1 : (N_sex == 2 ? 2 : 0);
+	if (N_class == 2) return N_sex == 1 ? 1 : 0;
+	return 2;
+}
+
+/* y'Ay - (1'y)^2 / t over the listed samples (all when Na_o is NULL), A
+ * the full rows of K */
+double quadZ(double** Ra_K, const uint32_t* Na_o, uint32_t n, const double* Ra_y, double R_tot)
+{
+	double q = 0, s = 0;
+	for (uint32_t a = 0; a < n; a++) {
+		const double* Ra_r = Ra_K[Na_o ? Na_o[a] : a];
+		double r = 0;
+		if (Na_o) for (uint32_t b = 0; b < n; b++) r += Ra_r[Na_o[b]] * Ra_y[b];
+		else for (uint32_t b = 0; b < n; b++) r += Ra_r[b] * Ra_y[b];
+		q += r * Ra_y[a];
+		s += Ra_y[a];
+	}
+	return q - s * s / R_tot;
+}
+
+/* w = K^-1 1 / (1'K^-1 1) from the rows of K^-1; returns 1'K^-1 1 */
+double invWeights(double** Ra_inv, uint32_t n, std::vector<double>& Ra_w)
+{
+	Ra_w.assign(n, 0.0);
+	double R_tot = 0;
+	for (uint32_t a = 0; a < n; a++) {
+		double s = 0;
+		for (uint32_t b = 0; b < n; b++) s += Ra_inv[a][b];
+		Ra_w[a] = s;
+		R_tot += s;
+	}
+	for (uint32_t a = 0; a < n; a++) Ra_w[a] /= R_tot;
+	return R_tot;
+}
+
+void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xFqlsShare& X = *(xFqlsShare*)Vp;
+	cIO* Cp_IO = X.Cp_IO;
+	uint32_t N = Cp_IO->sizeSample();
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	int N_xChr = OPTION()->N_maxAutoChr + 1;
+	bool B_codes = Cp_IO->getGenotype() != NULL && !X.Ra_imp && !X.Fa_dos;
+	std::vector<double> Ra_g(N), Ra_go, Ra_wo, Ra_yo[PH_N], Ra_r;
+	std::vector<uint32_t> Na_o, Na_m;
+	std::vector<char> Ba_flag(N);
+	cVariantBlock C_b(Cp_IO, KORVAN_VBLOCK);
+	cTimer C_t;
+	for (uint32_t v0 = N_s; v0 < N_e; v0 += C_b.capacity()) {
+		uint32_t N_b = std::min(C_b.capacity(), N_e - v0);
+		if (B_codes) C_b.load(v0, N_b);
+		for (uint32_t k = 0; k < N_b; k++) {
+			uint32_t v = v0 + k;
+			if (X.B_time) C_t.start();
+			xFqlsRes& X_r = X.Xa_res[v];
+			X_r.N_cnt = 0;
+			for (int p = 0; p < PH_N; p++) X_r.R_stat[p] = KORVAN_NAN;
+			/* the genotype vector: codes with a missing one replaced by the
+			 * ploidy times the all-sample frequency; imputed values; or
+			 * dosages with a missing dosage 0 */
+			Na_o.clear();
+			Na_m.clear();
+			if (X.Ra_imp) {
+				for (uint32_t i = 0; i < N; i++) Ra_g[i] = X.Ra_imp[v][i];
+			} else if (X.Fa_dos) {
+				for (uint32_t i = 0; i < N; i++) {
+					float F = X.Fa_dos[i][v];
+					Ra_g[i] = F == -9.0f ? 0.0 : F;
+				}
+			} else if (B_codes) {
+				const uint8_t* Na_g = C_b.codes(k);
+				const xVariant& X_v = Xa_v[v];
+				int N_cls = X_v.N_chr == N_xChr ? 1 : (getChrName2(X_v.N_chr)[0] == 'Y' ? 2 : 0);
+				double R_f = X.Xa_maf[v].R_allMaf;
+				for (uint32_t i = 0; i < N; i++) {
+					uint8_t c = Na_g[i];
+					if (c == KORVAN_MISGENO) {
+						Ra_g[i] = ploidyOf(N_cls, Xa_s[i]->N_sex) * R_f;
+						Na_m.push_back(i);
+					} else {
+						Ra_g[i] = c;
+						Na_o.push_back(i);
+					}
+				}
+			} else std::fill(Ra_g.begin(), Ra_g.end(), 0.0);
+			uint32_t N_mis = (uint32_t)Na_m.size();
+			X_r.N_cnt = (int32_t)N_mis;
+			if (!X.B_exact || !N_mis) {
+				for (int p = 0; p < PH_N; p++)
+					if (X.Ba_use[p]) X_r.R_stat[p] = fqlsStat(X.Ra_w, N, Ra_g.data(), X.Ra_ph[p], X.Ra_sum[p], X.Ra_yZy[p]);
+			} else if (!Na_o.empty()) {
+				/* exact mode: the genotyped samples only, K_oo^-1 of them */
+				uint32_t n = (uint32_t)Na_o.size();
+				double** Ra_inv;
+				if (X.B_kinship) {
+					/* K is block-diagonal by family: its family blocks give
+					 * the same inverse at a fraction of the cost */
+					for (uint32_t i = 0; i < N; i++) Ba_flag[i] = 1;
+					for (uint32_t i : Na_o) Ba_flag[i] = 0;
+					Ra_inv = Cp_IO->getFamInv(Ba_flag.data(), X.Ra_K, 1);
+				} else {
+					double** Ra_oo = _sseMatrix(n, n);
+					for (uint32_t a = 0; a < n; a++)
+						for (uint32_t b = 0; b < n; b++) Ra_oo[a][b] = X.Ra_K[Na_o[a]][Na_o[b]];
+					/* per-variant inverse on a worker: not through the pool */
+					Ra_inv = invSymMat(Ra_oo, n, 0);
+					deallocMatrix(Ra_oo, n, (void*)1);
+				}
+				if (Ra_inv) {
+					double R_tot = invWeights(Ra_inv, n, Ra_wo);
+					Ra_go.resize(n);
+					for (uint32_t a = 0; a < n; a++) Ra_go[a] = Ra_g[Na_o[a]];
+					for (int p = 0; p < PH_N; p++) {
+						if (!X.Ba_use[p]) continue;
+						std::vector<double>& Ra_y = Ra_yo[p];
+						Ra_y.resize(n);
+						for (uint32_t a = 0; a < n; a++) Ra_y[a] = X.Ra_ph[p][Na_o[a]];
+						if (p == PH_MQLS) {
+							/* fold the ungenotyped: y_o + K_oo^-1 K_om y_m */
+							Ra_r.assign(n, 0.0);
+							for (uint32_t a = 0; a < n; a++) {
+								const double* Ra_k = X.Ra_K[Na_o[a]];
+								double s = 0;
+								for (uint32_t i : Na_m) s += Ra_k[i] * X.Ra_ph[p][i];
+								Ra_r[a] = s;
+							}
+							for (uint32_t a = 0; a < n; a++) {
+								double s = 0;
+								for (uint32_t b = 0; b < n; b++) s += Ra_inv[a][b] * Ra_r[b];
+								Ra_y[a] += s;
+							}
+						}
+						double R_sum = 0;
+						for (uint32_t a = 0; a < n; a++) R_sum += Ra_y[a];
+						double R_q = quadZ(X.Ra_K, Na_o.data(), n, Ra_y.data(), R_tot);
+						X_r.R_stat[p] = fqlsStat(Ra_wo.data(), n, Ra_go.data(), Ra_y.data(), R_sum, R_q);
+					}
+					deallocMatrix(Ra_inv, n, (void*)1);
+				}
+			}
+			if (X.B_time) X_r.R_ms = C_t.get();
+			uint32_t N_d = ++X.N_done;
+			if (N_thr == 0 && v % 10 == 0)
+				__notice(0, "cFamQlsAnalysis::run", "%d/%d markers tested...\r", (int)N_d, (int)X.N_vrt);
+		}
+	}
+}
+
+void timeForm(char* S_buf, double R_ms, bool B_blank)
+{
+	if (B_blank) { snprintf(S_buf, 64, "%s", cTimer::fmt(R_ms)); return; }
+	if (R_ms < 1000.0) snprintf(S_buf, 64, "%gmsec.", R_ms);
+	else if (R_ms < 60000.0) snprintf(S_buf, 64, "%gsec.", R_ms / 1000.0);
+	else {
+		int N_min = (int)floor(R_ms / 60000.0);
+		snprintf(S_buf, 64, "%dmin.%gsec.", N_min, (R_ms - 60000.0 * N_min) / 1000.0);
+	}
+}
+
+} // namespace
 
 void cFamQlsAnalysis::run()
 {
-	haltUnavailable("cFamQlsAnalysis::run", { "fqls", "mqls", "fastfqls", "fastmqls" });
+	if (OPT_ENABLED(avail)) LOGwarn(S_fn, "--avail option no more effective with MQLS/FQLS\n");
+	uint32_t N = Cp_IO->sizeSample(), N_v = Cp_IO->sizeVariant();
+	if (!N) {
+		__notice(1, S_fn, "No sample in analysis, cannot perform\n");
+		return;
+	}
+	bool B_mqE = OPT_ENABLED(mqls) != 0, B_fqE = OPT_ENABLED(fqls) != 0;
+	bool B_mqF = OPT_ENABLED(fastmqls) != 0, B_fqF = OPT_ENABLED(fastfqls) != 0;
+	bool B_exact = B_mqE && B_fqE, B_mq = B_mqE || B_mqF;
+	bool B_pro = B_fqls && Cp_IO->isProbandAvail();
+	if (!B_exact) LOGnote(S_fn, "MQLS/FQLS runs with fast mode, variants will be imputed\n");
+	const char* S_name = (B_fqE && B_mqE) ? "fqls.mqls.res" : (B_fqF && B_mqF) ? "fast.fqls.mqls.res"
+		: B_mqF ? "fast.mqls.res" : B_fqF ? "fast.fqls.res" : B_fqE ? "fqls.res" : "mqls.res";
+	if (B_fqls && heriCount() != (int)Cp_IO->sizePheno())
+		__halt(S_fn, "Given number of --heri[%d] is not match with phenotypes[%d]", heriCount(), (int)Cp_IO->sizePheno());
+
+	/* K, K^-1, w and 1'K^-1 1 */
+	if (!Cp_anaCorr) __halt_format(S_fn, SYST_NULL_INPUT, "relatedness");
+	double** Ra_K = getFullCorMat(Cp_anaCorr);
+	bool B_kin = OPT_ENABLED(kinship) && !OPTION()->isAssigned("cor");
+	double** Ra_Ki;
+	if (OPT_ENABLED(kinship)) Ra_Ki = Cp_IO->getFamInv(NULL, Ra_K, 1);
+	else Ra_Ki = invSymMat(Ra_K, N);
+	if (!Ra_Ki) __halt(S_fn, "Failed to get an inverse of sample relatedness");
+	std::vector<double> Ra_w;
+	double R_tot = invWeights(Ra_Ki, N, Ra_w);
+	deallocMatrix(Ra_Ki, N, (void*)1);
+
+	/* the phenotype vectors */
+	std::vector<double> Ra_prev = getPrevalenceList();
+	if (OPTION()->isAssigned("prevalence") && Ra_prev.size() > 2)
+		__halt_format(S_fn, INVL_NPREV_NPHENO, (int)Ra_prev.size(), (int)Cp_IO->sizePheno());
+	double* Ra_mq = NULL;
+	double* Ra_adj = genAdjPheno(Cp_IO, Cp_anaFit, Ra_prev, &Ra_mq);
+	double* Ra_t1 = NULL;
+	double* Ra_t2 = NULL;
+	if (B_fqls) {
+		Ra_t1 = _sseEmptyVec(N);
+		Ra_t2 = B_pro ? _sseEmptyVec(N) : NULL;
+		/* the family relatedness: K under --kinship alone or --fqlsnopddt,
+		 * else the pedigree kinship */
+		cPDDTAnalysis* Cp_pddt = NULL;
+		double** Ra_Kf = Ra_K;
+		if (!B_kin && !OPT_ENABLED(fqlsnopddt)) {
+			Cp_pddt = new cPDDTAnalysis(Cp_IO);
+			Cp_pddt->run();
+			Ra_Kf = Cp_pddt->getPDDT();
+		}
+		genFqlsPheno(Cp_IO, Ra_adj, Ra_Kf, Ra_t1, Ra_t2);
+		delete Cp_pddt;
+	}
+	if (OPT_ENABLED(verbose)) __notice(0, S_fn, "Family traversing end\n");
+
+	xFqlsShare X;
+	X.Cp_IO = Cp_IO;
+	X.B_exact = B_exact;
+	X.B_kinship = OPT_ENABLED(kinship) != 0;
+	X.B_time = OPT_ENABLED(time) != 0;
+	X.Ba_use[PH_MQLS] = B_mq;
+	X.Ba_use[PH_T1] = B_fqls;
+	X.Ba_use[PH_T2] = B_pro;
+	X.Ra_ph[PH_MQLS] = Ra_mq;
+	X.Ra_ph[PH_T1] = Ra_t1;
+	X.Ra_ph[PH_T2] = Ra_t2;
+	/* 1'y and y'Zy are fixed per phenotype vector: formed once */
+	for (int p = 0; p < PH_N; p++) {
+		X.Ra_sum[p] = X.Ra_yZy[p] = 0;
+		if (!X.Ba_use[p]) continue;
+		for (uint32_t i = 0; i < N; i++) X.Ra_sum[p] += X.Ra_ph[p][i];
+		X.Ra_yZy[p] = quadZ(Ra_K, NULL, N, X.Ra_ph[p], R_tot);
+	}
+	X.Ra_K = Ra_K;
+	X.Ra_w = Ra_w.data();
+	X.Xa_maf = Cp_IO->getMAF();
+	X.Ra_imp = Cp_IO->getImputeGeno();
+	X.Fa_dos = OPTION()->isAssigned("dosage") ? Cp_IO->getDosage() : NULL;
+	std::vector<xFqlsRes> Xa_res(N_v ? N_v : 1);
+	X.Xa_res = Xa_res.data();
+	X.N_done = 0;
+	X.N_vrt = N_v;
+	cTimer C_run;
+	C_run.start();
+	if (N_v) runRanges(N_v, fqlsRange, &X);
+
+	/* rows in variant order */
+	std::string S_file = S_name;
+	cExporter* Cp_out = cExporter::summon(S_file.c_str(), 0, EXPORT_DEFAULT);
+	writeVariantKeyHeader(Cp_out);
+	if (X.B_time) Cp_out->put("\tTIME");
+	Cp_out->put(B_exact ? "\tNMISSING" : "\tNIMP");
+	if (B_mq) Cp_out->put("\tMqlsStat\tMqlsPval");
+	if (B_fqls) Cp_out->put("\tFqlsStat\tFqlsPval");
+	if (B_pro) Cp_out->put("\tFqlsStatProband\tFqlsPvalProband");
+	Cp_out->put("\n");
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	bool B_remna = OPT_ENABLED(remna) != 0, B_blank = OPT_NUMBER(thread) > 1;
+	char S_tm[64];
+	for (uint32_t v = 0; v < N_v; v++) {
+		const xFqlsRes& X_r = Xa_res[v];
+		if (B_remna) {
+			bool B_any = false;
+			for (int p = 0; p < PH_N; p++) B_any |= X.Ba_use[p] && !std::isnan(X_r.R_stat[p]);
+			if (!B_any) continue;
+		}
+		writeVariantKey(Cp_out, Xa_v[v]);
+		if (X.B_time) {
+			timeForm(S_tm, X_r.R_ms, B_blank);
+			Cp_out->fmt("\t%s", S_tm);
+		}
+		Cp_out->fmt("\t%d", (int)X_r.N_cnt);
+		for (int p = 0; p < PH_N; p++) {
+			if (!X.Ba_use[p]) continue;
+			double R_s = X_r.R_stat[p];
+			if (std::isnan(R_s)) Cp_out->put("\tNA\tNA");
+			else Cp_out->fmt("\t%g\t%g", R_s, 2.0 * norprobP(-fabs(R_s), 0.0, 1.0));
+		}
+		Cp_out->put("\n");
+	}
+	delete Cp_out;
+	__notice(1, S_fn, "[%s] %d variants successfully tested\n", C_run.getReadable(), (int)N_v);
+	free(Ra_adj);
+	free(Ra_mq);
+	free(Ra_t1);
+	free(Ra_t2);
 }
 
 } // namespace PRAXEL

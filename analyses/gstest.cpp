@@ -137,7 +137,8 @@ int forGene_equal(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
 cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnalysis* Cp_inpCorr,
 	cSetManagerAnalysis* Cp_inpGS, cEmAiAnalysisV2* Cp_inpFit)
 	: cAnalysis(Cp_inpIO), Cp_anaPPP(Cp_inpPPP), Cp_anaCorr(Cp_inpCorr), Cp_anaSet(Cp_inpGS), Cp_anaNull(Cp_inpFit),
-	N_gsSamp(0), N_gsPhenoSamp(0), B_continuous(0), B_noSample(0), R_logitDev(KORVAN_NAN), B_idtPhi(0),
+	N_gsSamp(0), N_gsPhenoSamp(0), B_continuous(0), B_noSample(0), R_logitDev(KORVAN_NAN), N_mfPheno(0),
+	R_mfQuadSum(0), B_idtPhi(0),
 	R_onePhiOne(0), R_invOnePhiOne(0), Ra_weight(NULL), N_vtPerm(0), R_vtMean(0), R_qlsVar(0), R_yQy(0),
 	R_skatoScale(0), N_perm(1000), N_case(0), N_ctrl(0), Cp_femma(NULL)
 {
@@ -201,6 +202,7 @@ cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnal
 		R_sy += Cp_Y[j];
 	}
 	for (uint32_t j = 0; j < N_gsSamp; j++) V_yCentred[j] = Cp_Y[j] - R_sy * V_phiInvOneScaled[j];
+	if (N_mfPheno) _makeMultiPheno();
 
 	Ra_weight = Cp_IO->getWeight(Cp_anaPPP);
 }
@@ -244,6 +246,10 @@ void cGSTestAnalysis::_checkOptions()
 				__halt_format(S_fn, CANT_OPT_W_SOMESTATE, S_o.c_str(), "multiple phenotypes");
 			}
 		if (on("imputepheno")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--imputepheno", "Multiple phenotype assignment");
+		if (B_mf) {
+			OPTION()->assign("skato", "1");
+			OPTION()->B_skato = 1;
+		}
 	} else {
 		if ((int)B_lg + (int)B_f1 + (int)B_f2 > 1) __halt(S_fn, "--logistic/--adjf1/--adjf2 are mutually exclusive!");
 		if (OPTION()->isAssigned("longitudinal"))
@@ -276,7 +282,7 @@ void cGSTestAnalysis::_checkOptions()
 	}
 	/* The kernel tests and their multi-phenotype and X-chromosome forms */
 	_skatSetup();
-	if (N_pheno > 1) __halt_format(S_fn, NULL_FEATURE, "--longitudinal");
+	if (N_pheno > 1 && !on("mfhom") && !on("mfhet")) __halt_format(S_fn, NULL_FEATURE, "--longitudinal");
 	if (!OPTION()->isAssigned("genemiss")) {
 		OPTION()->assign("genemiss");
 		OPTION()->R_genemiss = atof(OPTION()->getDefVal("genemiss"));
@@ -288,7 +294,17 @@ void cGSTestAnalysis::_chooseSamples()
 	uint32_t N_s = Cp_IO->sizeSample();
 	double* Ra_y0 = Cp_IO->getPhenotypes()[0];
 	Na_ana.clear();
-	if (OPTION()->isAssigned("prevalence")) {
+	if (Cp_IO->sizePheno() > 1 && (on("mfhom") || on("mfhet"))) {
+		/* the multi-phenotype forms: every phenotype and covariate observed */
+		char* Ba_mis = Cp_IO->getPheCovMissing(NULL);
+		Na_gsExcl.assign(N_s, 0);
+		for (uint32_t i = 0; i < N_s; i++) {
+			if (Ba_mis[i]) Na_gsExcl[i] = 1;
+			else Na_ana.push_back(i);
+		}
+		delete[] Ba_mis;
+		N_gsPhenoSamp = (int)Na_ana.size();
+	} else if (OPTION()->isAssigned("prevalence")) {
 		for (uint32_t i = 0; i < N_s; i++) Na_ana.push_back(i);
 		N_gsPhenoSamp = (int)N_s;
 	} else {
@@ -324,13 +340,11 @@ void cGSTestAnalysis::_makePheno()
 	uint32_t N_s = Cp_IO->sizeSample(), N_cov = Cp_IO->sizeCovar();
 	double* Ra_y0 = Cp_IO->getPhenotypes()[0];
 	double** Ra_cov = Cp_IO->getCovariates();
-	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 
 	/* Prevalence values: one, two (males, females) or per group */
 	uint32_t N_prev = 0;
 	int N_kind = 0;
 	double* Ra_prev = NULL;
-	std::map<std::string, double> Xm_grp;
 	if (OPTION()->isAssigned("prevalence")) {
 		Ra_prev = loadRealValues(OPT_STRING(prevalence), &N_prev);
 		N_kind = Ra_prev ? (int)N_prev : -1;
@@ -367,6 +381,36 @@ void cGSTestAnalysis::_makePheno()
 		__notice(1, S_fn, "[%s] Logistic regression fitting for gene-level test\n", C_t.getReadable());
 	}
 
+	/* The multi-phenotype forms take one value per phenotype: a list of
+	 * one prevalence for all, or one per phenotype */
+	uint32_t N_ph = Cp_IO->sizePheno();
+	if (N_ph > 1 && (on("mfhom") || on("mfhet"))) {
+		N_mfPheno = N_ph;
+		if (OPTION()->isAssigned("prevalence") && N_kind != 1 && N_kind != (int)N_ph)
+			__halt_format(S_fn, INVL_NPREV_NPHENO, N_kind, (int)N_ph);
+	}
+	_phenoValues(0, N_kind, Ra_prev, Cp_Y);
+	if (N_mfPheno) {
+		M_mfPheno.resize((size_t)N_mfPheno * N_gsSamp);
+		std::copy(Cp_Y.begin(), Cp_Y.end(), M_mfPheno.begin());
+		std::vector<double> Ra_v;
+		for (uint32_t p = 1; p < N_mfPheno; p++) {
+			_phenoValues(p, N_kind, Ra_prev, Ra_v);
+			std::copy(Ra_v.begin(), Ra_v.end(), M_mfPheno.begin() + (size_t)p * N_gsSamp);
+		}
+	}
+	if (Ra_prev) free(Ra_prev);
+}
+
+void cGSTestAnalysis::_phenoValues(uint32_t N_p, int N_kind, const double* Ra_prev, std::vector<double>& Cp_Y)
+{
+	uint32_t N_s = Cp_IO->sizeSample();
+	double* Ra_y0 = Cp_IO->getPhenotypes()[N_p];
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	std::map<std::string, double> Xm_grp;
+	bool B_log = N_p == 0;
+	/* the first phenotype follows the analysis kind, the others their own */
+	bool B_cont = N_p ? Cp_IO->getIsContPheno()[N_p] != 0 : B_continuous != 0;
 	Cp_Y.assign(N_gsSamp, 0.0);
 	const char* S_msg = NULL;
 	bool B_adjOk = OPTION()->isAssigned("blup") || on("nolmm");
@@ -413,14 +457,21 @@ void cGSTestAnalysis::_makePheno()
 			int32_t f = Na_fitIdx[Na_ana[j]];
 			double y = Ra_y0[Na_ana[j]];
 			if (B_adjusted) Cp_Y[j] = y == KORVAN_NA_REAL ? 0.0 : y;
-			else Cp_Y[j] = f < 0 ? 0.0 : y - Cp_anaNull->Ra_blup[0][f] - Cp_anaNull->Ra_pred[0][f];
+			else Cp_Y[j] = f < 0 ? 0.0 : y - Cp_anaNull->Ra_blup[N_p][f] - Cp_anaNull->Ra_pred[N_p][f];
 		}
-	} else if (!B_continuous && !OPTION()->isAssigned("prevalence")) {
+	} else if (!B_cont && !OPTION()->isAssigned("prevalence")) {
 		__halt(S_fn, "Error : No matched case for determining binary Y, should not reach to here");
-	} else if (!B_continuous) {
+	} else if (!B_cont) {
 		S_msg = "Gene-test phenotype adjustment: --prevalence\n";
 		uint32_t N_wr = 0;
-		if (N_kind == 2) {
+		if (N_mfPheno && N_kind > 1) {
+			/* several phenotypes: the prevalence of this one */
+			double K = Ra_prev[N_p];
+			for (uint32_t j = 0; j < N_gsSamp; j++, N_wr++) {
+				double y = Ra_y0[Na_ana[j]];
+				Cp_Y[j] = y == KORVAN_NA_REAL ? 0.0 : (y == 1.0 ? 1.0 - K : -K);
+			}
+		} else if (N_kind == 2) {
 			__output("NOTE", 32, 1, S_fn, "Sex-wise prevalence will be applied to RODVEL\n");
 			for (uint32_t j = 0; j < N_gsSamp; j++, N_wr++) {
 				double y = Ra_y0[Na_ana[j]];
@@ -449,7 +500,7 @@ void cGSTestAnalysis::_makePheno()
 				Cp_Y[j] = y == KORVAN_NA_REAL ? 0.0 : (y == 1.0 ? 1.0 - K : -K);
 			}
 		} else if (N_kind == 1) {
-			__output("NOTE", 32, 1, S_fn, "Single prevalence will be applied to RODVEL\n");
+			if (B_log) __output("NOTE", 32, 1, S_fn, "Single prevalence will be applied to RODVEL\n");
 			double K = Ra_prev[0];
 			for (uint32_t j = 0; j < N_gsSamp; j++, N_wr++) {
 				double y = Ra_y0[Na_ana[j]];
@@ -462,9 +513,9 @@ void cGSTestAnalysis::_makePheno()
 		S_msg = "Gene-test phenotype adjustment: No adjustment\n";
 		for (uint32_t j = 0; j < N_gsSamp; j++) Cp_Y[j] = Ra_y0[Na_ana[j]];
 	}
-	if (Ra_prev) free(Ra_prev);
-	__verbose(1, S_fn, "%s", S_msg);
+	if (B_log) __verbose(1, S_fn, "%s", S_msg);
 }
+
 
 void cGSTestAnalysis::_makeVtPerm()
 {

@@ -125,6 +125,13 @@ public:
 	std::vector<double>		Ra_logitW, Ra_logitMu;
 	double					R_logitDev;
 
+	/* --mfhom/--mfhet: the P phenotypes Y_M (P x N rows), the centred
+	 * F = Y_M - c (Y_M 1)(Phi^-1 1)', Sigma = Y_M (Phi - c 11') Y_M'
+	 * (P x P), the sum of its elements and the column sums of F */
+	uint32_t				N_mfPheno;
+	std::vector<double>		M_mfPheno, M_mfCentred, S_mfQuad, V_mfColSum;
+	double					R_mfQuadSum;
+
 	/* Relatedness: Phi (full rows N x N) unless B_idtPhi */
 	char					B_idtPhi;
 	std::vector<double>		Ra_phi;		/* N x N row-major */
@@ -202,6 +209,8 @@ public:
 				double R_Q, char* Bp_liu);
 	/* SKAT-O records of one gene (continuous or score-covariance route) */
 	_xLiuCov**	_getSKATo(const xGeneData& X_g, double* Rp_best, double* Rp_p);
+	/* The same for the heterogeneous multi-phenotype route (--mfhet) */
+	_xLiuCov**	_getSKAToMulti(const xGeneData& X_g, double* Rp_best, double* Rp_p);
 	void	_rodvelxGene(const xGeneData& X_g, std::string& S_row);
 
 private:
@@ -220,6 +229,10 @@ private:
 	void	_checkOptions();
 	void	_chooseSamples();
 	void	_makePheno();
+	/* Model values of phenotype N_p over the analysed samples into Ra_out
+	 * (messages only for the first) */
+	void	_phenoValues(uint32_t N_p, int N_kind, const double* Ra_prev, std::vector<double>& Ra_out);
+	void	_makeMultiPheno();
 	void	_makeCorr();
 	void	_makeVtPerm();
 	void	_makeProjection();

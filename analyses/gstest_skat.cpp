@@ -10,9 +10,12 @@
 // the score-covariance route takes t = W u / sqrt(s) and M = W J W, J the
 // genotype covariance.  Nothing of sample-space size is formed per gene.
 //
-// The multi-phenotype forms (--mfhom, --mfhet) need the multi-phenotype
-// set-up of the gene-level analysis, which this version does not build:
-// they stop with the not-available error.
+// The multi-phenotype forms of RODVEL take the scores of the P phenotypes
+// F S' (F the centred phenotypes, S the genotypes): the homogeneous form
+// (--mfhom) sums them over the phenotypes, t = W S F'1 / sqrt(1'Sigma 1),
+// M = W J W; the heterogeneous form (--mfhet) keeps them apart, t of m P
+// values (variant j, phenotype k at j P + k) weighted by their variant's
+// weight, M = (W J W) (x) Sigma, Sigma = Y (Phi - c 11') Y'.
 //
 // Runs on the main thread, after the gene-level set-up, with the products
 // P G_w and Phi^-1 G split by samples over the worker pool (the table is the
@@ -48,6 +51,7 @@ namespace PRAXEL {
 struct xKernelState {
 	bool		B_skat, B_skato, B_rodvel, B_rodvelx, B_makerodvel;
 	bool		B_cont;				/* continuous SKAT-O route */
+	bool		B_mfhom, B_mfhet;	/* multi-phenotype routes */
 	double*		Ra_rho;				/* the rho grid */
 	uint32_t	N_rho;
 	cExporter*	Cp_fail;			/* "gene.fail.lst", opened on first use */
@@ -66,7 +70,7 @@ struct xKernelState {
 	/* The current gene's columns: SKAT (or RODVELX), SKAT-O and summaries */
 	std::string	S_cols, S_colsO;
 	xKernelState() : B_skat(false), B_skato(false), B_rodvel(false), B_rodvelx(false),
-		B_makerodvel(false), B_cont(false), Ra_rho(NULL), N_rho(0), Cp_fail(NULL), N_div(0),
+		B_makerodvel(false), B_cont(false), B_mfhom(false), B_mfhet(false), Ra_rho(NULL), N_rho(0), Cp_fail(NULL), N_div(0),
 		R_invWPhiW(0), R_freqNorm(0) {}
 	~xKernelState() {
 		free(Ra_rho);
@@ -93,6 +97,23 @@ void symTimes(const std::vector<double>& Ra_A, uint32_t N, const double* Ra_x, d
 		for (uint32_t j = 0; j < N; j++) s += r[j] * Ra_x[j];
 		Ra_y[i] = s;
 	}
+}
+
+/* Q_ab = y_a' (Phi y_b) - c s_a s_b for the D rows y (N values each), their
+ * products with Phi and the sums s (D x D row-major) */
+std::vector<double> crossQuad(const double* Ra_y, const double* Ra_py, const double* Ra_s, double R_c, uint32_t D,
+	uint32_t N)
+{
+	std::vector<double> Ra_q((size_t)D * D);
+	for (uint32_t a = 0; a < D; a++)
+		for (uint32_t b = 0; b < D; b++) {
+			const double* ya = Ra_y + (size_t)a * N;
+			const double* pyb = Ra_py + (size_t)b * N;
+			double s = 0;
+			for (uint32_t j = 0; j < N; j++) s += ya[j] * pyb[j];
+			Ra_q[(size_t)a * D + b] = s - R_c * Ra_s[a] * Ra_s[b];
+		}
+	return Ra_q;
 }
 
 /* Shared data of the pooled product below; the distributor reads the
@@ -208,13 +229,18 @@ bool cGSTestAnalysis::_skatRequested() const
 
 void cGSTestAnalysis::_skatSetup()
 {
-	for (const char* S : { "mfhom", "mfhet" })
-		if (isRequested(S)) {
-			std::string S_o = std::string("--") + S;
-			__halt_format(S_fnK, NULL_FEATURE, S_o.c_str());
-		}
 	Xp_kernel = std::make_shared<xKernelState>();
 	xKernelState& X = *Xp_kernel;
+	/* the homogeneous form first when both are given */
+	bool B_mf = Cp_IO->sizePheno() > 1;
+	/* the multi-phenotype forms are no request on one phenotype */
+	for (const char* S : { "mfhom", "mfhet" })
+		if (!B_mf && isRequested(S)) {
+			std::string S_o = std::string("--") + S;
+			__halt_format(S_fnK, CANT_OPT_W_SOMESTATE, S_o.c_str(), "one phenotype");
+		}
+	X.B_mfhom = B_mf && isRequested("mfhom");
+	X.B_mfhet = B_mf && !X.B_mfhom && isRequested("mfhet");
 	X.B_rodvel = isRequested("rodvel");
 	X.B_rodvelx = isRequested("rodvelx");
 	if (X.B_rodvelx) {
@@ -241,7 +267,33 @@ void cGSTestAnalysis::_skatSetup()
 	X.B_skat = isRequested("skat");
 	X.B_skato = isRequested("skato") || X.B_rodvel || X.B_rodvelx;
 	X.B_makerodvel = X.B_skato && isRequested("makerodvel");
-	X.B_cont = X.B_skato && !X.B_rodvel && !X.B_rodvelx;
+	X.B_cont = X.B_skato && !X.B_rodvel && !X.B_rodvelx && !X.B_mfhom && !X.B_mfhet;
+}
+
+void cGSTestAnalysis::_makeMultiPheno()
+{
+	uint32_t N = N_gsSamp, P = N_mfPheno;
+	M_mfCentred.resize((size_t)P * N);
+	V_mfColSum.assign(N, 0.0);
+	/* F = Y - (Y 1) c Phi^-1 1; Sigma_ab = y_a' Phi y_b - c (1'y_a)(1'y_b) */
+	std::vector<double> Ra_sum(P), Ra_py((size_t)P * N);
+	for (uint32_t k = 0; k < P; k++) {
+		const double* y = M_mfPheno.data() + (size_t)k * N;
+		double s = 0;
+		for (uint32_t j = 0; j < N; j++) s += y[j];
+		Ra_sum[k] = s;
+		double* f = M_mfCentred.data() + (size_t)k * N;
+		for (uint32_t j = 0; j < N; j++) {
+			f[j] = y[j] - s * V_phiInvOneScaled[j];
+			V_mfColSum[j] += f[j];
+		}
+		double* py = Ra_py.data() + (size_t)k * N;
+		if (B_idtPhi) std::memcpy(py, y, sizeof(double) * N);
+		else symTimes(Ra_phi, N, y, py);
+	}
+	S_mfQuad = crossQuad(M_mfPheno.data(), Ra_py.data(), Ra_sum.data(), R_invOnePhiOne, P, N);
+	R_mfQuadSum = 0;
+	for (double v : S_mfQuad) R_mfQuadSum += v;
 }
 
 void cGSTestAnalysis::_skatPrepare()
@@ -315,15 +367,7 @@ void cGSTestAnalysis::_skatPrepare()
 		double* r = X.Ra_r.data() + (size_t)k * N;
 		for (uint32_t j = 0; j < N; j++) r[j] = y[j] - R_wy * X.R_invWPhiW * X.Ra_phiInvW[j];
 	}
-	std::vector<double> Ra_q((size_t)D * D);
-	for (uint32_t a = 0; a < D; a++)
-		for (uint32_t b = 0; b < D; b++) {
-			const double* ya = Ra_y.data() + (size_t)a * N;
-			const double* pyb = Ra_py.data() + (size_t)b * N;
-			double s = 0;
-			for (uint32_t j = 0; j < N; j++) s += ya[j] * pyb[j];
-			Ra_q[(size_t)a * D + b] = s - X.R_invWPhiW * Ra_wy[a] * Ra_wy[b];
-		}
+	std::vector<double> Ra_q = crossQuad(Ra_y.data(), Ra_py.data(), Ra_wy.data(), X.R_invWPhiW, D, N);
 	for (uint32_t k = 0; k < D; k++) X.Ra_s[k] = std::sqrt(1.0 / Ra_q[(size_t)k * D + k]);
 	for (uint32_t a = 0; a < D; a++)
 		for (uint32_t b = 0; b < D; b++)
@@ -493,6 +537,7 @@ void cGSTestAnalysis::_skatoCols(const xGeneData& X_g, std::string& S_row)
 _xLiuCov** cGSTestAnalysis::_getSKATo(const xGeneData& X_g, double* Rp_best, double* Rp_p)
 {
 	xKernelState& X = *Xp_kernel;
+	if (X.B_mfhet) return _getSKAToMulti(X_g, Rp_best, Rp_p);
 	uint32_t N = X_g.N, K = X_g.size();
 	std::vector<double> Ra_t(K);
 	double** M = _sseMatrix(K, K);
@@ -523,12 +568,14 @@ _xLiuCov** cGSTestAnalysis::_getSKATo(const xGeneData& X_g, double* Rp_best, dou
 	} else {
 		/* u_j = sum_i U_i g_ij, U = Y - (1'Y) Phi^-1 1 / 1'Phi^-1 1; weighted
 		 * and scaled by the statistic's scale s: t = W u / sqrt(s); M = W J W
-		 * with J the genotype covariance */
-		double R_rs = 1.0 / std::sqrt(R_skatoScale);
+		 * with J the genotype covariance
+		 * (--mfhom: the centred phenotypes summed, scaled by 1'Sigma 1) */
+		const double* Ra_u = X.B_mfhom ? V_mfColSum.data() : V_yCentred.data();
+		double R_rs = 1.0 / std::sqrt(X.B_mfhom ? R_mfQuadSum : R_skatoScale);
 		for (uint32_t u = 0; u < K; u++) {
 			const double* g = X_g.row(u);
 			double s = 0;
-			for (uint32_t j = 0; j < N; j++) s += g[j] * V_yCentred[j];
+			for (uint32_t j = 0; j < N; j++) s += g[j] * Ra_u[j];
 			Ra_t[u] = s * X_g.Ra_w[u] * R_rs;
 		}
 		double** J = rowCov(X_g.Ra_G.data(), K, N);
@@ -538,6 +585,39 @@ _xLiuCov** cGSTestAnalysis::_getSKATo(const xGeneData& X_g, double* Rp_best, dou
 	}
 	_xLiuCov** Xa = skatoVariantSpace(Ra_t.data(), M, NULL, K, X.Ra_rho, X.N_rho, Rp_best, Rp_p);
 	deallocMatrix(M, K, (void*)1);
+	return Xa;
+}
+
+_xLiuCov** cGSTestAnalysis::_getSKAToMulti(const xGeneData& X_g, double* Rp_best, double* Rp_p)
+{
+	xKernelState& X = *Xp_kernel;
+	uint32_t N = X_g.N, K = X_g.size(), P = N_mfPheno;
+	double** J = rowCov(X_g.Ra_G.data(), K, N);
+	_xLiuCov** Xa;
+	{
+		/* t_{jP+k} = w_j f_k'g_j, M = (W J W) (x) Sigma */
+		uint32_t D = K * P;
+		std::vector<double> Ra_t(D);
+		double** M = _sseMatrix(D, D);
+		for (uint32_t u = 0; u < K; u++) {
+			const double* g = X_g.row(u);
+			for (uint32_t k = 0; k < P; k++) {
+				const double* f = M_mfCentred.data() + (size_t)k * N;
+				double s = 0;
+				for (uint32_t j = 0; j < N; j++) s += g[j] * f[j];
+				Ra_t[(size_t)u * P + k] = s * X_g.Ra_w[u];
+			}
+		}
+		for (uint32_t u = 0; u < K; u++)
+			for (uint32_t v = 0; v < K; v++) {
+				double R_j = X_g.Ra_w[u] * J[u][v] * X_g.Ra_w[v];
+				for (uint32_t a = 0; a < P; a++)
+					for (uint32_t b = 0; b < P; b++) M[u * P + a][v * P + b] = R_j * S_mfQuad[(size_t)a * P + b];
+			}
+		Xa = skatoVariantSpace(Ra_t.data(), M, NULL, D, X.Ra_rho, X.N_rho, Rp_best, Rp_p);
+		deallocMatrix(M, D, (void*)1);
+	}
+	deallocMatrix(J, K, (void*)1);
 	return Xa;
 }
 

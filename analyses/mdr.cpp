@@ -1,5 +1,4 @@
-// Multifactor dimensionality reduction (see analyses/mdr.h) and the
-// stand-in of the BOOST and quick epistasis screens.
+// Multifactor dimensionality reduction (see analyses/mdr.h).
 #include "analyses/mdr.h"
 #include "analyses/regr.h"
 #include "analyses/setmgr.h"
@@ -326,6 +325,7 @@ struct xMdrJob {
 	cComb			C_comb;
 	std::vector<uint32_t>	Na_stage;
 	uint32_t		N_vrt;
+	uint32_t		N_slot;		/* combinations per slot and pass */
 
 	void	init(cMdrAnalysis* Cp_a, uint32_t N_thr);
 	void	score(xMdrWork& W, const uint32_t* Na_comb, float* Ra_out) const;
@@ -371,6 +371,17 @@ void xMdrJob::init(cMdrAnalysis* Cp_a, uint32_t N_thr)
 	}
 	Na_stage.resize((size_t)MDR_SLOT * (N_order + 1));
 	N_vrt = Cp->Cp_IO->sizeVariant();
+	/* Slots of at most MDR_SLOT combinations, as many passes as that needs,
+	 * and the combinations spread evenly over the passes' slots, so that no
+	 * pass leaves threads idle (C(200, 2) = 19,900 in slots of 2,048 makes
+	 * 4 threads run 3 passes for 2.4 passes' work).  Rows still reach the
+	 * buffers in enumeration order, so the output does not depend on it */
+	double R_comb = 1;
+	for (uint32_t k = 0; k < N_order && N_vrt >= N_order; k++) R_comb = R_comb * (N_vrt - k) / (k + 1);
+	double R_per = (double)MDR_SLOT * N_thr;
+	double R_pass = std::ceil(std::floor(R_comb + 0.5) / R_per);
+	double R_slot = R_pass > 0 ? std::ceil(std::floor(R_comb + 0.5) / (R_pass * N_thr)) : MDR_SLOT;
+	N_slot = R_slot < 1 ? 1 : R_slot > MDR_SLOT ? MDR_SLOT : (uint32_t)R_slot;
 }
 
 /* The values of one combination in every fold (Ra_out[0 .. K)) */
@@ -517,10 +528,10 @@ int dist_mdr(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
 		int k = 0;
 		for (; k < N_thread; k++) {
 			uint32_t* Np = (uint32_t*)((char*)Vp_thrData + (size_t)k * N_szData);
-			uint32_t n = J.N_vrt >= J.N_order ? J.C_comb.get(MDR_SLOT, Np + 4, J.N_W) : 0;
+			uint32_t n = J.N_vrt >= J.N_order ? J.C_comb.get(J.N_slot, Np + 4, J.N_W) : 0;
 			Np[0] = n;
 			if (!n) break;
-			if (n < MDR_SLOT) { k++; break; }
+			if (n < J.N_slot) { k++; break; }
 		}
 		return k;
 	}
@@ -1030,17 +1041,6 @@ void cMdrAnalysis::_hmdr()
 		if (N_max >= (uint32_t)OPT_NUMBER(hmdr)) break;
 	}
 	delete Cp_out;
-}
-
-/*
- * BOOST and quick epistasis: not available in this version
- */
-
-cBoostAnalysis::cBoostAnalysis(cIO* Cp_inpIO) : cAnalysis(Cp_inpIO) {}
-
-void cBoostAnalysis::run()
-{
-	haltUnavailable("cBoostAnalysis::run", { "boost", "quickepi" });
 }
 
 } // namespace PRAXEL

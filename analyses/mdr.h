@@ -1,6 +1,5 @@
-// Multifactor dimensionality reduction (--mdr, --gmdr, --fuzzymdr, --hmdr)
-// and the BOOST and quick epistasis screens (--boost, --quickepi, not
-// available in this version).
+// Multifactor dimensionality reduction (--mdr, --gmdr, --fuzzymdr, --hmdr);
+// the BOOST and quick epistasis screens are in analyses/boost.h.
 //
 // MDR pools the complete samples (no missing phenotype or covariate) into
 // the cells of the multi-locus genotype of each combination of --order
@@ -101,13 +100,6 @@ public:
 		void* Vp_shareData, uint32_t* Na_waitQueue);
 };
 
-class cBoostAnalysis : public cAnalysis
-{
-public:
-	cBoostAnalysis(cIO* Cp_inpIO);
-	~cBoostAnalysis() {}
-	void	run();
-};
 
 } // namespace PRAXEL
 

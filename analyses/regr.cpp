@@ -664,9 +664,10 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 	std::vector<std::vector<double>> Ra_adj(N_pheno);
 	if (OPT_ENABLED(adjust))
 		for (auto& R : Ra_adj) R.assign(N_v, KORVAN_NAN);
+	const xRowFilter X_keep;
 	auto writeRow = [&](uint32_t i, uint32_t v) {
 		const double* R = &Ra_res[((size_t)i * N_v + v) * L];
-		if (!cTableExporter::keepRow(R[4])) return;
+		if (!X_keep.keep(R[4])) return;
 		xVariant& X = Xa_v[v];
 		char S_al[2] = { X.al2, 0 };
 		const char* S_alt = B_indel ? X.S_indel2.c_str() : S_al;

@@ -50,3 +50,10 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 peer_versions() {
 	echo "peers: $(plink1.9 --version 2>/dev/null | head -1) | $(plink2 --version 2>/dev/null | head -1)"
 }
+
+# The machine's load and processor, one line each: on a shared machine the
+# times are only comparable between runs of similar load
+machine_load() {
+	echo "load average (1/5/15 min): $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores;" \
+		"$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+}

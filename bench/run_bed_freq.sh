@@ -11,7 +11,10 @@
 # .bed and never holds the matrix; korvan keeps it in memory, so the first
 # touch of that gigabyte is part of its time: on virtual machines whose
 # memory is not yet backed by the host this alone can take seconds, and the
-# best of several runs is the figure to read.
+# best of several runs is the figure to read.  The matrix is cleared by the
+# kernel as its huge pages are first touched (in parallel, before the
+# decode), and the decode reads a plain .bed from its mapping on every
+# pool thread.
 #
 # Usage: bash bench/run_bed_freq.sh ["threads list"="1 4 8"] [reps=3] [samples] [variants]
 set -euo pipefail
@@ -29,6 +32,7 @@ bench_simulate "$NSAMP" "$NVRT"
 MATRIX_KB=$(( NSAMP * NVRT / 1024 ))
 echo "fileset: $NSAMP samples x $NVRT variants, best of $REPS runs"
 peer_versions
+machine_load
 printf "%-8s %-18s %8s %10s %10s %10s\n" threads job "time(s)" "peak(KiB)" "/plink1.9" "/plink2"
 for T in $THREADS; do
 	read -r P1 M1 < <(best plink1.9 --bfile "$WORK/sim" --freq --threads "$T" --out "$WORK/p1")

@@ -27,6 +27,7 @@ bench_simulate "$NSAMP" "$NVRT"
 
 echo "fileset: $NSAMP samples x $NVRT variants, best of $REPS runs"
 peer_versions
+machine_load
 printf "%-8s %-14s %10s %10s %10s %10s %10s\n" threads korvan "ours(s)" "plink1.9" "plink2" "/plink1.9" "/plink2"
 JOBS=("--hwe all|--hardy" "--inbreed|--het" "--miss|--missing" "--freq all|--freq")
 for T in $THREADS; do

@@ -21,6 +21,7 @@
 #include "utils/util.h"
 
 #include "analyses/famstr.h"
+#include "analyses/boost.h"
 #include "analyses/corr.h"
 #include "analyses/design.h"
 #include "analyses/fqls.h"

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace PRAXEL {
 
@@ -184,14 +185,118 @@ static void countCodesT(const uint8_t* Na_g, const uint8_t* Na_m, size_t N, uint
 	}
 }
 
+/* The same, thirty-two bytes a step, for processors with AVX2; the bytes
+ * after the last whole step go through countCodesT */
+__attribute__((target("avx2")))
+static inline uint32_t hsum8x2(__m256i v)
+{
+	__m256i s = _mm256_sad_epu8(v, _mm256_setzero_si256());
+	__m128i t = _mm_add_epi64(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+	return (uint32_t)_mm_cvtsi128_si32(t) + (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(t, 8));
+}
+
+template <bool B_mask>
+__attribute__((target("avx2")))
+static void countCodesAvx2(const uint8_t* Na_g, const uint8_t* Na_m, size_t N, uint32_t* Na_cnt)
+{
+	const __m256i X_0 = _mm256_setzero_si256(), X_1 = _mm256_set1_epi8(1), X_2 = _mm256_set1_epi8(2);
+	const __m256i X_9 = _mm256_set1_epi8((char)KORVAN_MISGENO), X_ff = _mm256_set1_epi8((char)0xFF);
+	size_t i = 0, N32 = N & ~(size_t)31;
+	while (i < N32) {
+		size_t N_end = std::min(N32, i + 255 * 32);
+		__m256i a0 = X_0, a1 = X_0, a2 = X_0, a9 = X_0;
+		for (; i < N_end; i += 32) {
+			__m256i v = _mm256_loadu_si256((const __m256i*)(Na_g + i));
+			if (B_mask)
+				v = _mm256_or_si256(v, _mm256_andnot_si256(_mm256_loadu_si256((const __m256i*)(Na_m + i)), X_ff));
+			a0 = _mm256_sub_epi8(a0, _mm256_cmpeq_epi8(v, X_0));
+			a1 = _mm256_sub_epi8(a1, _mm256_cmpeq_epi8(v, X_1));
+			a2 = _mm256_sub_epi8(a2, _mm256_cmpeq_epi8(v, X_2));
+			a9 = _mm256_sub_epi8(a9, _mm256_cmpeq_epi8(v, X_9));
+		}
+		Na_cnt[0] += hsum8x2(a0);
+		Na_cnt[1] += hsum8x2(a1);
+		Na_cnt[2] += hsum8x2(a2);
+		Na_cnt[3] += hsum8x2(a9);
+	}
+	countCodesT<B_mask>(Na_g + N32, B_mask ? Na_m + N32 : NULL, N - N32, Na_cnt);
+}
+
+static const bool B_ioAvx2 = __builtin_cpu_supports("avx2");
+
 void countCodes(const uint8_t* Na_g, size_t N, uint32_t* Na_cnt)
 {
-	countCodesT<false>(Na_g, NULL, N, Na_cnt);
+	if (B_ioAvx2) countCodesAvx2<false>(Na_g, NULL, N, Na_cnt);
+	else countCodesT<false>(Na_g, NULL, N, Na_cnt);
 }
 
 void countCodesMasked(const uint8_t* Na_g, const uint8_t* Na_mask, size_t N, uint32_t* Na_cnt)
 {
-	countCodesT<true>(Na_g, Na_mask, N, Na_cnt);
+	if (B_ioAvx2) countCodesAvx2<true>(Na_g, Na_mask, N, Na_cnt);
+	else countCodesT<true>(Na_g, Na_mask, N, Na_cnt);
+}
+
+/* One row's N_vec (a multiple of 32) cells added to the 8-bit counters of
+ * the codes 0, 1 and 2 (Na_c8 rows of 4096) */
+static void columnRowSse2(const uint8_t* Na_r, uint8_t (*Na_c8)[4096], uint32_t N_vec)
+{
+	const __m128i X_0 = _mm_setzero_si128(), X_1 = _mm_set1_epi8(1), X_2 = _mm_set1_epi8(2);
+	for (uint32_t j = 0; j < N_vec; j += 16) {
+		__m128i v = _mm_loadu_si128((const __m128i*)(Na_r + j));
+		__m128i* Xp0 = (__m128i*)(Na_c8[0] + j);
+		__m128i* Xp1 = (__m128i*)(Na_c8[1] + j);
+		__m128i* Xp2 = (__m128i*)(Na_c8[2] + j);
+		_mm_store_si128(Xp0, _mm_sub_epi8(_mm_load_si128(Xp0), _mm_cmpeq_epi8(v, X_0)));
+		_mm_store_si128(Xp1, _mm_sub_epi8(_mm_load_si128(Xp1), _mm_cmpeq_epi8(v, X_1)));
+		_mm_store_si128(Xp2, _mm_sub_epi8(_mm_load_si128(Xp2), _mm_cmpeq_epi8(v, X_2)));
+	}
+}
+
+__attribute__((target("avx2")))
+static void columnRowAvx2(const uint8_t* Na_r, uint8_t (*Na_c8)[4096], uint32_t N_vec)
+{
+	const __m256i X_0 = _mm256_setzero_si256(), X_1 = _mm256_set1_epi8(1), X_2 = _mm256_set1_epi8(2);
+	for (uint32_t j = 0; j < N_vec; j += 32) {
+		__m256i v = _mm256_loadu_si256((const __m256i*)(Na_r + j));
+		__m256i* Xp0 = (__m256i*)(Na_c8[0] + j);
+		__m256i* Xp1 = (__m256i*)(Na_c8[1] + j);
+		__m256i* Xp2 = (__m256i*)(Na_c8[2] + j);
+		_mm256_store_si256(Xp0, _mm256_sub_epi8(_mm256_load_si256(Xp0), _mm256_cmpeq_epi8(v, X_0)));
+		_mm256_store_si256(Xp1, _mm256_sub_epi8(_mm256_load_si256(Xp1), _mm256_cmpeq_epi8(v, X_1)));
+		_mm256_store_si256(Xp2, _mm256_sub_epi8(_mm256_load_si256(Xp2), _mm256_cmpeq_epi8(v, X_2)));
+	}
+}
+
+void countColumnCodes(uint8_t* const* Na_rows, uint32_t N_rows, const char* Ba_rowUse, uint32_t N_v0,
+	uint32_t N_v1, uint32_t* Na_cnt)
+{
+	void (*const H_row)(const uint8_t*, uint8_t (*)[4096], uint32_t) =
+		B_ioAvx2 ? columnRowAvx2 : columnRowSse2;
+	if (N_v1 <= N_v0) return;
+	/* Per chunk of W columns: 8-bit counters of the three codes, in the
+	 * first-level cache, flushed into the 32-bit totals every 255 rows */
+	const uint32_t W = 4096;
+	alignas(32) uint8_t Na_c8[3][W];
+	for (uint32_t c0 = N_v0; c0 < N_v1; c0 += W) {
+		uint32_t N_w = std::min(W, N_v1 - c0), N_vec = N_w & ~31u;
+		uint32_t* Np_out = Na_cnt + 3 * (size_t)(c0 - N_v0);
+		memset(Na_c8, 0, sizeof(Na_c8));
+		uint32_t N_batch = 0;
+		auto flush = [&]() {
+			for (uint32_t j = 0; j < N_vec; j++)
+				for (int c = 0; c < 3; c++) { Np_out[3 * j + c] += Na_c8[c][j]; Na_c8[c][j] = 0; }
+			N_batch = 0;
+		};
+		for (uint32_t i = 0; i < N_rows; i++) {
+			if (Ba_rowUse && !Ba_rowUse[i]) continue;
+			const uint8_t* Na_r = Na_rows[i] + c0;
+			H_row(Na_r, Na_c8, N_vec);
+			for (uint32_t j = N_vec; j < N_w; j++)
+				if (Na_r[j] < 3) Np_out[3 * j + Na_r[j]]++;
+			if (++N_batch == 255) flush();
+		}
+		flush();
+	}
 }
 
 void appendf(std::string& S_out, const char* S_fmt, ...)

@@ -21,7 +21,9 @@
 #include "utils/timer.h"
 
 #include <cmath>
+#include <algorithm>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,6 +35,82 @@ struct xMafSlot {
 	uint32_t	N_end;
 	uint32_t	N_done;
 };
+
+/* One row's N_vec (a multiple of 32) cells added to the 8-bit partial sums
+ * Np_s and, with B_cnt, their non-missing counts to Np_c; a missing
+ * genotype adds nothing */
+static void mafRowSse2(const uint8_t* Na_r, uint8_t* Np_s, uint8_t* Np_c, uint32_t N_vec, bool B_cnt)
+{
+	const __m128i X_mis = _mm_set1_epi8((char)KORVAN_MISGENO), X_one = _mm_set1_epi8(1);
+	for (uint32_t j = 0; j < N_vec; j += 16) {
+		__m128i v = _mm_loadu_si128((const __m128i*)(Na_r + j));
+		if (B_cnt) {
+			__m128i m = _mm_cmpeq_epi8(v, X_mis);
+			v = _mm_andnot_si128(m, v);
+			__m128i* Xp_c = (__m128i*)(Np_c + j);
+			_mm_store_si128(Xp_c, _mm_add_epi8(_mm_load_si128(Xp_c), _mm_andnot_si128(m, X_one)));
+		}
+		__m128i* Xp_s = (__m128i*)(Np_s + j);
+		_mm_store_si128(Xp_s, _mm_add_epi8(_mm_load_si128(Xp_s), v));
+	}
+}
+
+__attribute__((target("avx2")))
+static void mafRowAvx2(const uint8_t* Na_r, uint8_t* Np_s, uint8_t* Np_c, uint32_t N_vec, bool B_cnt)
+{
+	const __m256i X_mis = _mm256_set1_epi8((char)KORVAN_MISGENO), X_one = _mm256_set1_epi8(1);
+	for (uint32_t j = 0; j < N_vec; j += 32) {
+		__m256i v = _mm256_loadu_si256((const __m256i*)(Na_r + j));
+		if (B_cnt) {
+			__m256i m = _mm256_cmpeq_epi8(v, X_mis);
+			v = _mm256_andnot_si256(m, v);
+			__m256i* Xp_c = (__m256i*)(Np_c + j);
+			_mm256_store_si256(Xp_c, _mm256_add_epi8(_mm256_load_si256(Xp_c), _mm256_andnot_si256(m, X_one)));
+		}
+		__m256i* Xp_s = (__m256i*)(Np_s + j);
+		_mm256_store_si256(Xp_s, _mm256_add_epi8(_mm256_load_si256(Xp_s), v));
+	}
+}
+
+/* Sums of the codes (Na_t[0] founders, Na_t[1] the others) and, with
+ * B_cnt, the non-missing counts (Na_t[2], Na_t[3]) of the columns
+ * [N_s, N_s + N_len), added to Na_t.  Per chunk of W columns, 8-bit
+ * partial sums in the first-level cache, flushed into the totals every
+ * 127 rows (a code adds at most 2) */
+static void mafCount(uint8_t* const* Na_rows, uint32_t N_rows, const char* Ba_f, uint32_t N_s,
+	uint32_t N_len, bool B_cnt, uint32_t* const* Na_t)
+{
+	static void (*const H_row)(const uint8_t*, uint8_t*, uint8_t*, uint32_t, bool) =
+		__builtin_cpu_supports("avx2") ? mafRowAvx2 : mafRowSse2;
+	const uint32_t W = 4096;
+	alignas(32) uint8_t Na_p[4][W];
+	for (uint32_t c0 = 0; c0 < N_len; c0 += W) {
+		uint32_t N_w = std::min(W, N_len - c0), N_vec = N_w & ~31u;
+		memset(Na_p, 0, sizeof(Na_p));
+		uint32_t N_batch = 0;
+		auto flush = [&]() {
+			for (int q = 0; q < 4; q++) {
+				uint32_t* Np_o = Na_t[q] + c0;
+				for (uint32_t j = 0; j < N_vec; j++) { Np_o[j] += Na_p[q][j]; Na_p[q][j] = 0; }
+			}
+			N_batch = 0;
+		};
+		for (uint32_t i = 0; i < N_rows; i++) {
+			const uint8_t* Na_r = Na_rows[i] + N_s + c0;
+			int q = Ba_f[i] ? 0 : 1;
+			H_row(Na_r, Na_p[q], Na_p[q + 2], N_vec, B_cnt);
+			/* Columns after the last whole vector straight into the totals */
+			for (uint32_t j = N_vec; j < N_w; j++) {
+				uint32_t v = Na_r[j];
+				bool B_m = B_cnt && v == KORVAN_MISGENO;
+				Na_t[q][c0 + j] += B_m ? 0 : v;
+				if (B_cnt) Na_t[q + 2][c0 + j] += B_m ? 0 : 1;
+			}
+			if (++N_batch == 127) flush();
+		}
+		flush();
+	}
+}
 
 int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 {
@@ -60,59 +138,11 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 		 * left out (the counts are the sample and founder counts) */
 		bool B_noMiss = B_full || Cp_IO->B_mafNoMiss;
 		/* Sums and non-missing counts of the founders and of the other
-		 * samples, kept apart so that each row is added once; 16-bit
-		 * partial sums over batches of rows, flushed into 32-bit totals */
+		 * samples, kept apart so that each row is added once */
 		std::vector<uint32_t> Na_tot[4];
-		std::vector<uint16_t> Na_part[4];
-		for (int q = 0; q < 4; q++) {
-			Na_tot[q].assign(N_len, 0);
-			Na_part[q].assign(N_len + 16, 0);
-		}
-		const uint32_t N_batch = 32767;	/* 2 x 32767 fits in 16 bits */
-		uint32_t N_inBatch = 0;
-		auto flush = [&]() {
-			for (int q = 0; q < 4; q++) {
-				uint32_t* Np_t = Na_tot[q].data();
-				uint16_t* Np_p = Na_part[q].data();
-				for (uint32_t j = 0; j < N_len; j++) { Np_t[j] += Np_p[j]; Np_p[j] = 0; }
-			}
-			N_inBatch = 0;
-		};
-		const __m128i X_zero = _mm_setzero_si128();
-		const __m128i X_mis = _mm_set1_epi8((char)KORVAN_MISGENO);
-		const __m128i X_one = _mm_set1_epi8(1);
-		for (uint32_t i = 0; i < N_samp; i++) {
-			const uint8_t* Na_r = Cp_IO->Na_data[i] + N_s;
-			int q = Ba_f[i] ? 0 : 1;	/* sums: 0 founders, 1 others; counts q+2 */
-			uint16_t* Np_s = Na_part[q].data();
-			uint16_t* Np_c = Na_part[q + 2].data();
-			uint32_t j = 0;
-			for (; j + 16 <= N_len; j += 16) {
-				__m128i v = _mm_loadu_si128((const __m128i*)(Na_r + j));
-				__m128i c = X_one;
-				if (!B_noMiss) {
-					__m128i m = _mm_cmpeq_epi8(v, X_mis);
-					v = _mm_andnot_si128(m, v);
-					c = _mm_andnot_si128(m, X_one);
-					__m128i c0 = _mm_loadu_si128((const __m128i*)(Np_c + j));
-					__m128i c1 = _mm_loadu_si128((const __m128i*)(Np_c + j + 8));
-					_mm_storeu_si128((__m128i*)(Np_c + j), _mm_add_epi16(c0, _mm_unpacklo_epi8(c, X_zero)));
-					_mm_storeu_si128((__m128i*)(Np_c + j + 8), _mm_add_epi16(c1, _mm_unpackhi_epi8(c, X_zero)));
-				}
-				__m128i s0 = _mm_loadu_si128((const __m128i*)(Np_s + j));
-				__m128i s1 = _mm_loadu_si128((const __m128i*)(Np_s + j + 8));
-				_mm_storeu_si128((__m128i*)(Np_s + j), _mm_add_epi16(s0, _mm_unpacklo_epi8(v, X_zero)));
-				_mm_storeu_si128((__m128i*)(Np_s + j + 8), _mm_add_epi16(s1, _mm_unpackhi_epi8(v, X_zero)));
-			}
-			for (; j < N_len; j++) {
-				uint32_t v = Na_r[j];
-				bool B_m = !B_noMiss && v == KORVAN_MISGENO;
-				Np_s[j] = (uint16_t)(Np_s[j] + (B_m ? 0 : v));
-				if (!B_noMiss) Np_c[j] = (uint16_t)(Np_c[j] + (B_m ? 0 : 1));
-			}
-			if (++N_inBatch == N_batch) flush();
-		}
-		flush();
+		for (int q = 0; q < 4; q++) Na_tot[q].assign(N_len, 0);
+		uint32_t* Na_t[4] = { Na_tot[0].data(), Na_tot[1].data(), Na_tot[2].data(), Na_tot[3].data() };
+		mafCount(Cp_IO->Na_data, N_samp, Ba_f, N_s, N_len, !B_noMiss, Na_t);
 		for (uint32_t j = 0; j < N_len; j++) {
 			Ra_fnd[j] = Na_tot[0][j];
 			Ra_all[j] = (double)Na_tot[0][j] + Na_tot[1][j];
@@ -199,10 +229,26 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 		for (int c = 0; c < 256; c++) Na_tab[c] = (uint8_t)c;
 		Na_tab[0] = 2;
 		Na_tab[2] = 0;
+		/* Sixteen columns at a time: a 0 or 2 of a flipped column has its
+		 * bit 1 toggled; groups without a flipped column are not touched */
+		uint32_t N_vec = N_len & ~15u;
+		std::vector<uint8_t> Na_fm(N_vec + 16, 0);
+		std::vector<uint32_t> Na_grp;
+		for (uint32_t j = 0; j < N_vec; j++) if (Ba_flip[j]) Na_fm[j] = 0xFF;
+		for (uint32_t j = 0; j < N_vec; j += 16)
+			for (uint32_t k = j; k < j + 16; k++) if (Ba_flip[k]) { Na_grp.push_back(j); break; }
+		const __m128i X_0 = _mm_setzero_si128(), X_2 = _mm_set1_epi8(2);
 		for (uint32_t i = 0; i < N_samp; i++) {
 			if (B_geno) {
 				uint8_t* Na_r = Cp_IO->Na_data[i] + N_s;
-				for (uint32_t j = 0; j < N_len; j++)
+				for (uint32_t j : Na_grp) {
+					__m128i v = _mm_loadu_si128((const __m128i*)(Na_r + j));
+					__m128i X_f = _mm_loadu_si128((const __m128i*)(Na_fm.data() + j));
+					__m128i X_02 = _mm_or_si128(_mm_cmpeq_epi8(v, X_0), _mm_cmpeq_epi8(v, X_2));
+					v = _mm_xor_si128(v, _mm_and_si128(_mm_and_si128(X_f, X_02), X_2));
+					_mm_storeu_si128((__m128i*)(Na_r + j), v);
+				}
+				for (uint32_t j = N_vec; j < N_len; j++)
 					if (Ba_flip[j]) Na_r[j] = Na_tab[Na_r[j]];
 			} else if (Cp_IO->Fa_dosage) {
 				float* Ra_r = Cp_IO->Fa_dosage[i] + N_s;

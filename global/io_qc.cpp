@@ -23,82 +23,159 @@
 
 namespace PRAXEL {
 
-double variantHWE(int32_t N_het, int32_t N_hom1, int32_t N_hom2)
+/* One exact Hardy-Weinberg test in progress.  The probabilities of the
+ * heterozygote counts of N_m's parity, relative to the one at N_mid (near
+ * the mode), come by the recurrence outward in both directions; the two
+ * sweeps are independent chains and run interleaved, their sums are taken
+ * afterwards in the order of a down sweep then an up sweep.  The p-value
+ * sums the normalised terms in increasing count order, so the low tail
+ * comes first and every term of it counts: the down sweep runs until a
+ * term is exactly 0 (all beyond are 0 too and add nothing).  The high tail
+ * comes last: once its terms fall below 2^-56 of the observed one (and of
+ * the mode's), each is less than half a unit in the last place of the sum
+ * it would join, which already holds the observed term, and of the
+ * normaliser (at least 1), so it changes neither; the up sweep stops
+ * there.  The result is the one of the whole distribution, bit for bit.
+ *
+ * Each step of a sweep is a multiplication and a division that wait for
+ * the step before; hweExact runs the tests of several variants side by
+ * side, one step of each in turn, so that these chains overlap.  Every
+ * test does the very operations it would do alone */
+struct xHweLane {
+	int64_t		N_h, N_n, N_m, N_mid, N_lo, N_hi;
+	/* The factors of the recurrence as doubles, stepped by exact additions
+	 * (integers far below 2^53): the values a conversion would give */
+	double		R_dk, R_dk1, R_ddr1, R_ddc1;	/* down: k, k - 1, N_dr + 1, N_dc + 1 */
+	double		R_uk2, R_uk1, R_uur, R_uuc;		/* up: k + 2, k + 1, N_ur, N_uc */
+	double		R_upStop;
+	double*		Ra_p;		/* the term of count k at k / 2 (one parity) */
+	bool		B_down, B_up;
+};
+
+static const double R_HWETINY = 1.0 / 72057594037927936.0;	/* 2^-56 */
+
+/* Sets up the test of one table; false when it has no sample (p = 1) */
+static bool hweStart(xHweLane& L, int32_t N_het, int32_t N_hom1, int32_t N_hom2, std::vector<double>& Ra_buf)
 {
 	if (N_het < 0 || N_hom1 < 0 || N_hom2 < 0)
 		__halt("variantHWE", "SYSERR: negative count in HWE test (%d/%d/%d)", (int)N_het, (int)N_hom1,
 			(int)N_hom2);
 	int64_t N_r = N_hom1 < N_hom2 ? N_hom1 : N_hom2;
 	int64_t N_c = N_hom1 < N_hom2 ? N_hom2 : N_hom1;
-	int64_t N_h = N_het;
-	int64_t N_n = N_h + N_r + N_c;
-	if (!N_n) return 1.0;
-	int64_t N_m = 2 * N_r + N_h;
-	/* Probabilities of the heterozygote counts of N_m's parity, relative to
-	 * the one at N_mid (near the mode), by the recurrence outward in both
-	 * directions; the two sweeps are independent chains and run
-	 * interleaved, their sums are taken afterwards in the order of a down
-	 * sweep then an up sweep.  The p-value sums the normalised terms in
-	 * increasing count order, so the low tail comes first and every term of
-	 * it counts: the down sweep runs until a term is exactly 0 (all beyond
-	 * are 0 too and add nothing).  The high tail comes last: once its terms
-	 * fall below 2^-56 of the observed one (and of the mode's), each is
-	 * less than half a unit in the last place of the sum it would join,
-	 * which already holds the observed term, and of the normaliser (at
-	 * least 1), so it changes neither; the up sweep stops there.  The result
-	 * is the one of the whole distribution, bit for bit */
-	thread_local std::vector<double> Ra_buf;
-	if (Ra_buf.size() < (size_t)N_m + 1) Ra_buf.resize((size_t)N_m + 1);
-	double* Ra_p = Ra_buf.data();
-	int64_t N_mid = N_m * (2 * N_n - N_m) / (2 * N_n);
-	if ((N_mid & 1) != (N_m & 1)) N_mid++;
-	Ra_p[N_mid] = 1.0;
-	int64_t N_lo = N_mid, N_hi = N_mid;
-	int64_t N_dr = (N_m - N_mid) / 2, N_dc = N_n - N_mid - N_dr;	/* down sweep */
-	int64_t N_ur = N_dr, N_uc = N_dc;								/* up sweep */
-	const double R_tiny = 1.0 / 72057594037927936.0;				/* 2^-56 */
-	bool B_down = N_lo > 1, B_up = N_hi <= N_m - 2;
+	L.N_h = N_het;
+	L.N_n = L.N_h + N_r + N_c;
+	if (!L.N_n) return false;
+	L.N_m = 2 * N_r + L.N_h;
+	if (Ra_buf.size() < (size_t)L.N_m / 2 + 1) Ra_buf.resize((size_t)L.N_m / 2 + 1);
+	L.Ra_p = Ra_buf.data();
+	L.N_mid = L.N_m * (2 * L.N_n - L.N_m) / (2 * L.N_n);
+	if ((L.N_mid & 1) != (L.N_m & 1)) L.N_mid++;
+	L.Ra_p[L.N_mid / 2] = 1.0;
+	L.N_lo = L.N_hi = L.N_mid;
+	int64_t N_dr = (L.N_m - L.N_mid) / 2, N_dc = L.N_n - L.N_mid - N_dr;
+	L.R_dk = (double)L.N_mid;			/* down sweep */
+	L.R_dk1 = (double)(L.N_mid - 1);
+	L.R_ddr1 = (double)(N_dr + 1);
+	L.R_ddc1 = (double)(N_dc + 1);
+	L.R_uk2 = (double)(L.N_mid + 2);	/* up sweep */
+	L.R_uk1 = (double)(L.N_mid + 1);
+	L.R_uur = (double)N_dr;
+	L.R_uuc = (double)N_dc;
+	L.B_down = L.N_lo > 1;
+	L.B_up = L.N_hi <= L.N_m - 2;
 	/* The up sweep's stop: below R_upStop once past the mode and the
 	 * observed count; R_upStop is 2^-56 of min(1, observed term), known
 	 * once the observed count is reached (0 until then: no stop) */
-	double R_upStop = N_h == N_mid ? R_tiny : 0.0;
-	while (B_down || B_up) {
-		if (B_down) {
-			int64_t k = N_lo;
-			double R_t = Ra_p[k] * (double)k * (double)(k - 1) /
-				(4.0 * (double)(N_dr + 1) * (double)(N_dc + 1));
-			Ra_p[k - 2] = R_t;
-			N_lo = k - 2;
-			N_dr++;
-			N_dc++;
-			B_down = N_lo > 1 && R_t != 0.0;
-			if (N_lo == N_h) R_upStop = (R_t < 1.0 ? R_t : 1.0) * R_tiny;
-		}
-		if (B_up) {
-			int64_t k = N_hi;
-			double R_t = Ra_p[k] * 4.0 * (double)N_ur * (double)N_uc /
-				((double)(k + 2) * (double)(k + 1));
-			Ra_p[k + 2] = R_t;
-			N_hi = k + 2;
-			N_ur--;
-			N_uc--;
-			if (N_hi == N_h) R_upStop = (R_t < 1.0 ? R_t : 1.0) * R_tiny;
-			B_up = N_hi <= N_m - 2 && R_t != 0.0 &&
-				!(N_hi > N_h && R_t < Ra_p[k] && R_t < R_upStop);
-		}
+	L.R_upStop = L.N_h == L.N_mid ? R_HWETINY : 0.0;
+	return true;
+}
+
+/* One step of each running sweep; false once both have stopped */
+static inline bool hweStep(xHweLane& L)
+{
+	double* Ra_p = L.Ra_p;
+	if (L.B_down) {
+		int64_t k = L.N_lo;
+		double R_t = Ra_p[k / 2] * L.R_dk * L.R_dk1 / (4.0 * L.R_ddr1 * L.R_ddc1);
+		Ra_p[k / 2 - 1] = R_t;
+		L.N_lo = k - 2;
+		L.R_dk -= 2.0;
+		L.R_dk1 -= 2.0;
+		L.R_ddr1 += 1.0;
+		L.R_ddc1 += 1.0;
+		L.B_down = L.N_lo > 1 && R_t != 0.0;
+		if (L.N_lo == L.N_h) L.R_upStop = (R_t < 1.0 ? R_t : 1.0) * R_HWETINY;
 	}
+	if (L.B_up) {
+		int64_t k = L.N_hi;
+		double R_prev = Ra_p[k / 2];
+		double R_t = R_prev * 4.0 * L.R_uur * L.R_uuc / (L.R_uk2 * L.R_uk1);
+		Ra_p[k / 2 + 1] = R_t;
+		L.N_hi = k + 2;
+		L.R_uk2 += 2.0;
+		L.R_uk1 += 2.0;
+		L.R_uur -= 1.0;
+		L.R_uuc -= 1.0;
+		if (L.N_hi == L.N_h) L.R_upStop = (R_t < 1.0 ? R_t : 1.0) * R_HWETINY;
+		L.B_up = L.N_hi <= L.N_m - 2 && R_t != 0.0 &&
+			!(L.N_hi > L.N_h && R_t < R_prev && R_t < L.R_upStop);
+	}
+	return L.B_down || L.B_up;
+}
+
+/* The p-value from the finished sweeps */
+static double hweFinish(const xHweLane& L)
+{
+	double* Ra_p = L.Ra_p;
+	int64_t c_lo = L.N_lo / 2, c_hi = L.N_hi / 2, c_mid = L.N_mid / 2;
 	/* The normaliser is at least 1: a term below 2^-54 (and every one
 	 * beyond it, the terms falling past the mode) leaves it unchanged */
 	double R_sum = 1.0;
-	const double R_absorbed = 4.0 * R_tiny;
-	for (int64_t k = N_mid - 2; k >= N_lo && Ra_p[k] >= R_absorbed; k -= 2) R_sum += Ra_p[k];
-	for (int64_t k = N_mid + 2; k <= N_hi && Ra_p[k] >= R_absorbed; k += 2) R_sum += Ra_p[k];
-	for (int64_t k = N_lo; k <= N_hi; k += 2) Ra_p[k] /= R_sum;
+	const double R_absorbed = 4.0 * R_HWETINY;
+	for (int64_t c = c_mid - 1; c >= c_lo && Ra_p[c] >= R_absorbed; c--) R_sum += Ra_p[c];
+	for (int64_t c = c_mid + 1; c <= c_hi && Ra_p[c] >= R_absorbed; c++) R_sum += Ra_p[c];
+	for (int64_t c = c_lo; c <= c_hi; c++) Ra_p[c] /= R_sum;
 	/* The observed count outside the computed range has probability 0 */
-	double R_obs = N_h >= N_lo && N_h <= N_hi ? Ra_p[N_h] : 0.0;
+	double R_obs = L.N_h >= L.N_lo && L.N_h <= L.N_hi ? Ra_p[L.N_h / 2] : 0.0;
 	double R_pv = 0;
-	for (int64_t k = N_lo; k <= N_hi; k += 2) if (Ra_p[k] <= R_obs) R_pv += Ra_p[k];
+	for (int64_t c = c_lo; c <= c_hi; c++) if (Ra_p[c] <= R_obs) R_pv += Ra_p[c];
 	return R_pv > 1.0 ? 1.0 : R_pv;
+}
+
+void hweExact(const int32_t* Na_het, const int32_t* Na_hom1, const int32_t* Na_hom2, size_t N, double* Ra_p)
+{
+	const int N_LANE = 4;
+	thread_local std::vector<double> Ra_buf[N_LANE];
+	for (size_t i0 = 0; i0 < N; i0 += N_LANE) {
+		int N_l = (int)std::min<size_t>(N_LANE, N - i0);
+		xHweLane Xa_l[N_LANE];
+		bool Ba_run[N_LANE] = { false, false, false, false };
+		for (int l = 0; l < N_l; l++) {
+			size_t i = i0 + (size_t)l;
+			Ba_run[l] = hweStart(Xa_l[l], Na_het[i], Na_hom1[i], Na_hom2[i], Ra_buf[l]);
+			if (!Ba_run[l]) Ra_p[i] = 1.0;
+		}
+		bool B_any = true;
+		bool Ba_sweep[N_LANE];
+		for (int l = 0; l < N_LANE; l++) Ba_sweep[l] = Ba_run[l];
+		while (B_any) {
+			B_any = false;
+			for (int l = 0; l < N_l; l++)
+				if (Ba_sweep[l]) {
+					Ba_sweep[l] = hweStep(Xa_l[l]);
+					B_any = B_any || Ba_sweep[l];
+				}
+		}
+		for (int l = 0; l < N_l; l++)
+			if (Ba_run[l]) Ra_p[i0 + (size_t)l] = hweFinish(Xa_l[l]);
+	}
+}
+
+double variantHWE(int32_t N_het, int32_t N_hom1, int32_t N_hom2)
+{
+	double R_p;
+	hweExact(&N_het, &N_hom1, &N_hom2, 1, &R_p);
+	return R_p;
 }
 
 void cIO::_md()
@@ -161,48 +238,49 @@ static void putVariantCols(cExporter* Cp_f, const xVariant& X_v, bool B_anno, bo
 struct xHweJob {
 	cIO*						Cp_IO;
 	bool						B_all, B_anno, B_indel;
-	std::vector<uint8_t>		Na_mask;	/* 0xFF: the sample is counted */
 	std::vector<std::string>	Sa_rows;	/* per thread */
 };
 
-/* Genotype counts of the counted samples from variant blocks, the exact
- * and asymptotic tests and the table rows of the variants [N_s, N_e) */
+/* Genotype counts of the counted samples (all, or the founders) read off
+ * the matrix rows, the exact and asymptotic tests and the table rows of
+ * the variants [N_s, N_e) */
 static void hweRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xHweJob& X = *(xHweJob*)Vp;
 	cIO* Cp_IO = X.Cp_IO;
 	std::vector<xVariant>& Xa_vrt = Cp_IO->getVariant();
-	uint32_t N_samp = Cp_IO->sizeSample();
 	std::string& S_out = X.Sa_rows[N_thr];
-	cVariantBlock C_b(Cp_IO, KORVAN_VBLOCK);
-	for (uint32_t v0 = N_s; v0 < N_e; v0 += C_b.capacity()) {
-		if (Cp_IO->getGenotype()) C_b.load(v0, std::min(C_b.capacity(), N_e - v0));
-		for (uint32_t j = v0; j < std::min(N_e, v0 + C_b.capacity()); j++) {
-			uint32_t Na_c[4] = { 0, 0, 0, 0 };
-			if (Cp_IO->getGenotype()) {
-				if (X.B_all) countCodes(C_b.codes(j - v0), N_samp, Na_c);
-				else countCodesMasked(C_b.codes(j - v0), X.Na_mask.data(), N_samp, Na_c);
-			}
-			xVariant& X_v = Xa_vrt[j];
-			int32_t c0 = (int32_t)Na_c[0], c1 = (int32_t)Na_c[1], c2 = (int32_t)Na_c[2];
-			int32_t n = c0 + c1 + c2;
-			double R_p = (double)(c1 + 2 * c2) / (2.0 * n), R_q = 1.0 - R_p;
-			double E0 = n * R_q * R_q, E1 = 2.0 * n * R_p * R_q, E2 = n * R_p * R_p;
-			double R_stat = (c0 - E0) * (c0 - E0) / E0 + (c1 - E1) * (c1 - E1) / E1 +
-				(c2 - E2) * (c2 - E2) / E2;
-			double R_asym;
-			if (X.B_all) R_asym = std::isnan(R_stat) ? KORVAN_NAN : PVchisq(R_stat, 1);
-			else R_asym = E2 == 0 ? 1.0 : PVchisq(R_stat, 1);
-			double R_exact = variantHWE(c1, c0, c2);
-			X_v.R_hweP = R_exact;
-			appendVariantCols(S_out, X_v, X.B_anno, X.B_indel);
-			appendf(S_out, "\t%d/%d/%d\t%g\t%g\t%g", c2, c1, c0, (double)c1 / n, 2.0 * R_p * R_q, R_stat);
-			if (std::isnan(R_exact)) S_out += "\tNA";
-			else appendf(S_out, "\t%g", R_exact);
-			if (std::isnan(R_asym)) S_out += "\tNA";
-			else appendf(S_out, "\t%g", R_asym);
-			appendf(S_out, "\t%d\n", n);
-		}
+	size_t N_len = N_e - N_s;
+	std::vector<uint32_t> Na_cnt(3 * N_len, 0);
+	if (Cp_IO->getGenotype())
+		countColumnCodes(Cp_IO->getGenotype(), Cp_IO->sizeSample(), X.B_all ? NULL : Cp_IO->getIsFounder(),
+			N_s, N_e, Na_cnt.data());
+	std::vector<int32_t> Na_g(3 * N_len);
+	for (size_t j = 0; j < N_len; j++)
+		for (int c = 0; c < 3; c++) Na_g[c * N_len + j] = (int32_t)Na_cnt[3 * j + c];
+	std::vector<double> Ra_exact(N_len);
+	hweExact(&Na_g[N_len], &Na_g[0], &Na_g[2 * N_len], N_len, Ra_exact.data());
+	for (uint32_t j = N_s; j < N_e; j++) {
+		const uint32_t* Na_c = &Na_cnt[3 * (size_t)(j - N_s)];
+		xVariant& X_v = Xa_vrt[j];
+		int32_t c0 = (int32_t)Na_c[0], c1 = (int32_t)Na_c[1], c2 = (int32_t)Na_c[2];
+		int32_t n = c0 + c1 + c2;
+		double R_p = (double)(c1 + 2 * c2) / (2.0 * n), R_q = 1.0 - R_p;
+		double E0 = n * R_q * R_q, E1 = 2.0 * n * R_p * R_q, E2 = n * R_p * R_p;
+		double R_stat = (c0 - E0) * (c0 - E0) / E0 + (c1 - E1) * (c1 - E1) / E1 +
+			(c2 - E2) * (c2 - E2) / E2;
+		double R_asym;
+		if (X.B_all) R_asym = std::isnan(R_stat) ? KORVAN_NAN : PVchisq(R_stat, 1);
+		else R_asym = E2 == 0 ? 1.0 : PVchisq(R_stat, 1);
+		double R_exact = Ra_exact[j - N_s];
+		X_v.R_hweP = R_exact;
+		appendVariantCols(S_out, X_v, X.B_anno, X.B_indel);
+		appendf(S_out, "\t%d/%d/%d\t%g\t%g\t%g", c2, c1, c0, (double)c1 / n, 2.0 * R_p * R_q, R_stat);
+		if (std::isnan(R_exact)) S_out += "\tNA";
+		else appendf(S_out, "\t%g", R_exact);
+		if (std::isnan(R_asym)) S_out += "\tNA";
+		else appendf(S_out, "\t%g", R_asym);
+		appendf(S_out, "\t%d\n", n);
 	}
 }
 
@@ -237,8 +315,6 @@ void cIO::_hwe()
 	X_job.B_all = B_all;
 	X_job.B_anno = B_anno;
 	X_job.B_indel = B_indel;
-	X_job.Na_mask.assign(N_sample, 0xFF);
-	if (!B_all) for (uint32_t i = 0; i < N_sample; i++) X_job.Na_mask[i] = Ba_isFounder[i] ? 0xFF : 0;
 	int N_thr = WORKER()->getThreadCount() > 1 ? WORKER()->getThreadCount() : 1;
 	X_job.Sa_rows.assign(N_thr, std::string());
 	runRanges(N_variant, hweRange, &X_job);
@@ -443,24 +519,41 @@ static void inbreedTerms(std::vector<xVariant>& Xa_v, _xMaf* Xa_m, std::vector<d
 	}
 }
 
+/* E of a row without a missing genotype at a used variant: every term in
+ * variant order, as inbreedRows adds them */
+static double inbreedFullE(const double* Ra_t, size_t N_v)
+{
+	double E = 0;
+	for (size_t j = 0; j < N_v; j++) E += Ra_t[j];
+	return E;
+}
+
 /* O and N of a row from vector code counts over the used variants; E is
  * the sum of the terms of its non-missing used genotypes in variant order
  * (adding the 0 of a missing or unused one changes no bit of a positive
- * sum), four rows at a time as four independent chains */
+ * sum).  A row without a missing genotype at a used variant adds every
+ * term: its E is R_full, the same sum made once.  The other rows are
+ * summed four at a time as four independent chains */
 static void inbreedRows(uint8_t* const* Na_r, int N_rows, const double* Ra_t, const uint8_t* Na_use,
-	size_t N_v, double* Ra_O, double* Ra_E, double* Ra_N)
+	size_t N_v, double R_full, double* Ra_O, double* Ra_E, double* Ra_N)
 {
-	double E[4] = { 0, 0, 0, 0 };
+	const uint8_t* Na_miss[4];
+	int Na_at[4];
+	int N_miss = 0;
 	for (int q = 0; q < N_rows; q++) {
 		uint32_t Na_c[4] = { 0, 0, 0, 0 };
 		countCodesMasked(Na_r[q], Na_use, N_v, Na_c);
 		Ra_O[q] = (double)Na_c[0] + (double)Na_c[2];
 		Ra_N[q] = (double)Na_c[0] + Na_c[1] + Na_c[2];
+		Ra_E[q] = R_full;
+		if (Na_c[3]) { Na_miss[N_miss] = Na_r[q]; Na_at[N_miss++] = q; }
 	}
-	const uint8_t* r0 = Na_r[0];
-	const uint8_t* r1 = Na_r[N_rows > 1 ? 1 : 0];
-	const uint8_t* r2 = Na_r[N_rows > 2 ? 2 : 0];
-	const uint8_t* r3 = Na_r[N_rows > 3 ? 3 : 0];
+	if (!N_miss) return;
+	double E[4] = { 0, 0, 0, 0 };
+	const uint8_t* r0 = Na_miss[0];
+	const uint8_t* r1 = Na_miss[N_miss > 1 ? 1 : 0];
+	const uint8_t* r2 = Na_miss[N_miss > 2 ? 2 : 0];
+	const uint8_t* r3 = Na_miss[N_miss > 3 ? 3 : 0];
 	for (size_t j = 0; j < N_v; j++) {
 		double t = Ra_t[j];
 		E[0] += r0[j] == KORVAN_MISGENO ? 0.0 : t;
@@ -468,7 +561,7 @@ static void inbreedRows(uint8_t* const* Na_r, int N_rows, const double* Ra_t, co
 		E[2] += r2[j] == KORVAN_MISGENO ? 0.0 : t;
 		E[3] += r3[j] == KORVAN_MISGENO ? 0.0 : t;
 	}
-	for (int q = 0; q < N_rows; q++) Ra_E[q] = E[q];
+	for (int m = 0; m < N_miss; m++) Ra_E[Na_at[m]] = E[m];
 }
 
 static double inbreedF(double O, double E, double N)
@@ -485,7 +578,8 @@ double _inbreed(uint32_t N_idx, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_
 		std::vector<double> Ra_t;
 		std::vector<uint8_t> Na_use;
 		inbreedTerms(Xa_v, Xa_m, Ra_t, Na_use);
-		inbreedRows(&Na_geno[N_idx], 1, Ra_t.data(), Na_use.data(), Xa_v.size(), Rp_obs, Rp_exp, Rp_cnt);
+		inbreedRows(&Na_geno[N_idx], 1, Ra_t.data(), Na_use.data(), Xa_v.size(),
+			inbreedFullE(Ra_t.data(), Xa_v.size()), Rp_obs, Rp_exp, Rp_cnt);
 	}
 	return inbreedF(*Rp_obs, *Rp_exp, *Rp_cnt);
 }
@@ -495,6 +589,7 @@ struct xInbreedJob {
 	const double*	Ra_t;
 	const uint8_t*	Na_use;
 	size_t			N_v;
+	double			R_full;
 	double			*Ra_O, *Ra_E, *Ra_N, *Ra_F;
 };
 
@@ -503,7 +598,8 @@ static void inbreedRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 	xInbreedJob& X = *(xInbreedJob*)Vp;
 	for (uint32_t i = N_s; i < N_e; i += 4) {
 		int N_rows = (int)std::min<uint32_t>(4, N_e - i);
-		inbreedRows(X.Na_geno + i, N_rows, X.Ra_t, X.Na_use, X.N_v, X.Ra_O + i, X.Ra_E + i, X.Ra_N + i);
+		inbreedRows(X.Na_geno + i, N_rows, X.Ra_t, X.Na_use, X.N_v, X.R_full, X.Ra_O + i, X.Ra_E + i,
+			X.Ra_N + i);
 		for (int q = 0; q < N_rows; q++) X.Ra_F[i + q] = inbreedF(X.Ra_O[i + q], X.Ra_E[i + q], X.Ra_N[i + q]);
 	}
 }
@@ -519,7 +615,8 @@ void _inbreedAll(uint32_t N_samp, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint
 	std::vector<double> Ra_t;
 	std::vector<uint8_t> Na_use;
 	inbreedTerms(Xa_v, Xa_m, Ra_t, Na_use);
-	xInbreedJob X = { Na_geno, Ra_t.data(), Na_use.data(), Xa_v.size(), Ra_obs, Ra_exp, Ra_cnt, Ra_F };
+	xInbreedJob X = { Na_geno, Ra_t.data(), Na_use.data(), Xa_v.size(),
+		inbreedFullE(Ra_t.data(), Xa_v.size()), Ra_obs, Ra_exp, Ra_cnt, Ra_F };
 	runRanges(N_samp, inbreedRange, &X);
 }
 

@@ -7,9 +7,11 @@
 // with the .bim and .fam ends it with an error naming the file, the
 // expected and the found size.  Excluded samples and variants never
 // enter memory.  Cost: one pass over each text file (two over the .fam),
-// and one streaming pass over the .bed in blocks of up to 32 MiB; the
-// decode is a table lookup per byte, transposed in tiles of 64 variants in
-// variant-major mode so that each sample row is written contiguously.
+// and one pass over the .bed in chunks of up to 16 MiB, decoded by the
+// pool threads straight from the mapped file when it is a plain regular
+// file (read into a buffer otherwise: standard input, gzip); variant-major
+// blocks are transposed in tiles of 64 variants so that each sample row is
+// written one whole cache line at a time.
 #include "input/plink.h"
 #include "global/common.h"
 #include "global/option.h"
@@ -23,11 +25,15 @@
 #include <cctype>
 #include <cmath>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace PRAXEL {
 
@@ -587,97 +593,108 @@ static inline __m128i fieldCodes(__m128i y, __m128i X_swap, bool B_swap, __m128i
 	return _mm_or_si128(g, _mm_and_si128(m, _mm_set1_epi8((char)KORVAN_MISGENO)));
 }
 
-/* Sixteen samples (the byte groups k..k+3, all kept) x the tile's columns
- * [t0, t0 + N_t): four-byte words of sixteen variants are transposed into
- * four vectors of sixteen bytes (one per byte group), whose four fields
- * each give sixteen consecutive cells of one sample row.  With B_stream
- * the tile is a whole aligned cache line of every row and is written with
- * non-temporal stores */
-static void decodeVrt16(const xBedJob& X, size_t k, size_t t0, size_t N_t, bool B_stream,
-	std::vector<uint32_t>& Na_vm, uint64_t& N_tot)
+/* AVX2 decode where the processor has it */
+static bool B_bedAvx2 = __builtin_cpu_supports("avx2");
+
+void setBedDecodeAvx2(bool B_on)
 {
-	const uint8_t* Na_in = X.Na_buf + k;
-	const uint32_t* Np = X.Na_pos;
-	uint32_t c0 = X.Na_col[t0];
-	uint8_t* Na_r[16];
-	for (int q = 0; q < 4; q++) {
-		int32_t N_r = X.Na_sRow[4 * (k + q)];
-		for (int i = 0; i < 4; i++) Na_r[4 * q + i] = X.Na_data[N_r + i] + c0;
+	B_bedAvx2 = B_on && __builtin_cpu_supports("avx2");
+}
+
+/* Missing counts of one step of N_c columns from [t0 + t] on, for the
+ * sixteen samples of the byte groups k..k+3: Na_mm[r] has bit j set when
+ * the genotype of sample row r at column t + j is missing */
+static inline __attribute__((always_inline)) void stepMissing(const xBedJob& X, size_t k, size_t t0,
+	size_t t, const uint32_t* Na_mm, std::vector<uint32_t>& Na_vm, uint64_t& N_tot)
+{
+	for (int r = 0; r < 16; r++) {
+		uint32_t N_m = Na_mm[r];
+		if (!N_m) continue;
+		int32_t N_row = X.Na_sRow[4 * (k + r / 4)] + r % 4;
+		uint32_t N_c = (uint32_t)__builtin_popcount(N_m);
+		X.Na_sampMiss[N_row] += N_c;
+		N_tot += N_c;
+		for (; N_m; N_m &= N_m - 1) Na_vm[X.Na_col[t0 + t + (size_t)__builtin_ctz(N_m)]]++;
 	}
+}
+
+/* The four-byte words (sixteen samples) of the N columns from [t] on, and
+ * their swap masks (0xFF for a swapped column; false when none is) */
+static inline __attribute__((always_inline)) void stepWords(const xBedJob& X, const uint8_t* Na_in,
+	size_t t, int N, uint32_t* w)
+{
+	const uint32_t* Nq = X.Na_pos + t;
+	for (int j = 0; j < N; j++) memcpy(&w[j], Na_in + Nq[j], 4);
+}
+
+static inline __attribute__((always_inline)) bool stepSwaps(const xBedJob& X, size_t t, int N,
+	uint8_t* Na_sw)
+{
+	bool B_sw = false;
+	for (int j = 0; j < N; j++) {
+		Na_sw[j] = X.Ba_swap[X.Na_col[t + j]] ? 0xFF : 0;
+		B_sw = B_sw || Na_sw[j];
+	}
+	return B_sw;
+}
+
+/* Sixteen columns from [t0 + t] on: the four-byte words of sixteen variants
+ * are transposed into four vectors of sixteen bytes (one per byte group),
+ * whose four fields each give sixteen consecutive cells of one sample row,
+ * written to the tile (B_stream) or to the rows; false when none is
+ * missing, else the missing masks in Na_mm */
+static inline __attribute__((always_inline)) bool step16(const xBedJob& X, const uint8_t* Na_in,
+	size_t t0, size_t t, uint8_t* const* Na_r, uint8_t (*Na_tile)[64], bool B_stream, uint32_t* Na_mm)
+{
 	const __m128i X_0 = _mm_setzero_si128(), X_3 = _mm_set1_epi8(3);
-	/* A whole line of each row is made here first and then streamed out
-	 * line by line: sixteen rows written piecewise at once would need more
-	 * write-combining buffers than a core has */
-	alignas(64) uint8_t Na_tile[16][64];
-	size_t t = 0;
-	for (; t + 16 <= N_t; t += 16) {
-		const uint32_t* Nq = Np + t0 + t;
-		uint32_t w[16];
-		for (int j = 0; j < 16; j++) memcpy(&w[j], Na_in + Nq[j], 4);
-		__m128i W0 = _mm_setr_epi32((int)w[0], (int)w[1], (int)w[2], (int)w[3]);
-		__m128i W1 = _mm_setr_epi32((int)w[4], (int)w[5], (int)w[6], (int)w[7]);
-		__m128i W2 = _mm_setr_epi32((int)w[8], (int)w[9], (int)w[10], (int)w[11]);
-		__m128i W3 = _mm_setr_epi32((int)w[12], (int)w[13], (int)w[14], (int)w[15]);
-		__m128i a = _mm_unpacklo_epi8(W0, W1), b = _mm_unpackhi_epi8(W0, W1);
-		__m128i c = _mm_unpacklo_epi8(W2, W3), d = _mm_unpackhi_epi8(W2, W3);
-		__m128i e = _mm_unpacklo_epi8(a, b), f = _mm_unpackhi_epi8(a, b);
-		__m128i g = _mm_unpacklo_epi8(c, d), h = _mm_unpackhi_epi8(c, d);
-		__m128i i0 = _mm_unpacklo_epi8(e, f), j0 = _mm_unpackhi_epi8(e, f);
-		__m128i k0 = _mm_unpacklo_epi8(g, h), l0 = _mm_unpackhi_epi8(g, h);
-		__m128i V[4] = { _mm_unpacklo_epi64(i0, k0), _mm_unpackhi_epi64(i0, k0),
-			_mm_unpacklo_epi64(j0, l0), _mm_unpackhi_epi64(j0, l0) };
-		/* Per-variant swap mask of the sixteen columns */
-		bool B_sw = false;
-		__m128i X_sw = X_0;
-		if (X.B_anySwap) {
-			alignas(16) uint8_t Na_sw[16];
-			for (int j = 0; j < 16; j++) {
-				Na_sw[j] = X.Ba_swap[X.Na_col[t0 + t + j]] ? 0xFF : 0;
-				B_sw = B_sw || Na_sw[j];
-			}
-			X_sw = _mm_load_si128((const __m128i*)Na_sw);
-		}
-		__m128i X_anyMiss = X_0;
-		__m128i Xa_miss[16];
-		for (int q = 0; q < 4; q++)
-			for (int i = 0; i < 4; i++) {
-				__m128i y = _mm_and_si128(_mm_srli_epi16(V[q], 2 * i), X_3);
-				__m128i X_g = fieldCodes(y, X_sw, B_sw, &Xa_miss[4 * q + i]);
-				X_anyMiss = _mm_or_si128(X_anyMiss, Xa_miss[4 * q + i]);
-				if (B_stream) _mm_store_si128((__m128i*)(Na_tile[4 * q + i] + t), X_g);
-				else _mm_storeu_si128((__m128i*)(Na_r[4 * q + i] + t), X_g);
-			}
-		if (!_mm_movemask_epi8(X_anyMiss)) continue;
-		/* Missing counts: per sample row and per column of the group */
-		__m128i X_vc = X_0;
-		for (int r = 0; r < 16; r++) {
-			int N_m = _mm_movemask_epi8(Xa_miss[r]);
-			if (!N_m) continue;
-			int32_t N_row = X.Na_sRow[4 * (k + r / 4)] + r % 4;
-			uint32_t N_c = (uint32_t)__builtin_popcount((unsigned)N_m);
-			X.Na_sampMiss[N_row] += N_c;
-			N_tot += N_c;
-			X_vc = _mm_sub_epi8(X_vc, Xa_miss[r]);
-		}
-		alignas(16) uint8_t Na_vc[16];
-		_mm_store_si128((__m128i*)Na_vc, X_vc);
-		for (int j = 0; j < 16; j++) Na_vm[X.Na_col[t0 + t + j]] += Na_vc[j];
+	uint32_t w[16];
+	stepWords(X, Na_in, t0 + t, 16, w);
+	__m128i W0 = _mm_setr_epi32((int)w[0], (int)w[1], (int)w[2], (int)w[3]);
+	__m128i W1 = _mm_setr_epi32((int)w[4], (int)w[5], (int)w[6], (int)w[7]);
+	__m128i W2 = _mm_setr_epi32((int)w[8], (int)w[9], (int)w[10], (int)w[11]);
+	__m128i W3 = _mm_setr_epi32((int)w[12], (int)w[13], (int)w[14], (int)w[15]);
+	__m128i a = _mm_unpacklo_epi8(W0, W1), b = _mm_unpackhi_epi8(W0, W1);
+	__m128i c = _mm_unpacklo_epi8(W2, W3), d = _mm_unpackhi_epi8(W2, W3);
+	__m128i e = _mm_unpacklo_epi8(a, b), f = _mm_unpackhi_epi8(a, b);
+	__m128i g = _mm_unpacklo_epi8(c, d), h = _mm_unpackhi_epi8(c, d);
+	__m128i i0 = _mm_unpacklo_epi8(e, f), j0 = _mm_unpackhi_epi8(e, f);
+	__m128i k0 = _mm_unpacklo_epi8(g, h), l0 = _mm_unpackhi_epi8(g, h);
+	__m128i V[4] = { _mm_unpacklo_epi64(i0, k0), _mm_unpackhi_epi64(i0, k0),
+		_mm_unpacklo_epi64(j0, l0), _mm_unpackhi_epi64(j0, l0) };
+	/* Per-variant swap mask of the sixteen columns */
+	bool B_sw = false;
+	__m128i X_sw = X_0;
+	if (X.B_anySwap) {
+		alignas(16) uint8_t Na_sw[16];
+		B_sw = stepSwaps(X, t0 + t, 16, Na_sw);
+		X_sw = _mm_load_si128((const __m128i*)Na_sw);
 	}
-	if (B_stream)
-		for (int r = 0; r < 16; r++) {
-			const __m128i* Xp_s = (const __m128i*)Na_tile[r];
-			__m128i* Xp_d = (__m128i*)Na_r[r];
-			_mm_stream_si128(Xp_d, _mm_load_si128(Xp_s));
-			_mm_stream_si128(Xp_d + 1, _mm_load_si128(Xp_s + 1));
-			_mm_stream_si128(Xp_d + 2, _mm_load_si128(Xp_s + 2));
-			_mm_stream_si128(Xp_d + 3, _mm_load_si128(Xp_s + 3));
+	__m128i X_anyMiss = X_0;
+	__m128i Xa_miss[16];
+	for (int q = 0; q < 4; q++)
+		for (int i = 0; i < 4; i++) {
+			__m128i y = _mm_and_si128(_mm_srli_epi16(V[q], 2 * i), X_3);
+			__m128i X_g = fieldCodes(y, X_sw, B_sw, &Xa_miss[4 * q + i]);
+			X_anyMiss = _mm_or_si128(X_anyMiss, Xa_miss[4 * q + i]);
+			if (B_stream) _mm_store_si128((__m128i*)(Na_tile[4 * q + i] + t), X_g);
+			else _mm_storeu_si128((__m128i*)(Na_r[4 * q + i] + t), X_g);
 		}
-	/* Columns left over: one sample group at a time through the table */
+	if (!_mm_movemask_epi8(X_anyMiss)) return false;
+	for (int r = 0; r < 16; r++) Na_mm[r] = (uint32_t)_mm_movemask_epi8(Xa_miss[r]);
+	return true;
+}
+
+/* Columns [t, N_t) of the tile, one sample group at a time through the
+ * table */
+static inline __attribute__((always_inline)) void stepCells(const xBedJob& X, const uint8_t* Na_in,
+	size_t k, size_t t0, size_t t, size_t N_t, uint8_t* const* Na_r, std::vector<uint32_t>& Na_vm,
+	uint64_t& N_tot)
+{
 	for (; t < N_t; t++) {
 		uint32_t N_c = X.Na_col[t0 + t];
 		const xBedLut& X_l = X.Ba_swap[N_c] ? lutSwap() : lutPlain();
 		for (int q = 0; q < 4; q++) {
-			uint8_t x = Na_in[Np[t0 + t] + q];
+			uint8_t x = Na_in[X.Na_pos[t0 + t] + q];
 			uint32_t N_code = X_l.Na_code[x];
 			for (int i = 0; i < 4; i++) {
 				Na_r[4 * q + i][t] = (uint8_t)(N_code >> (8 * i));
@@ -689,6 +706,122 @@ static void decodeVrt16(const xBedJob& X, size_t k, size_t t0, size_t N_t, bool 
 			}
 		}
 	}
+}
+
+/* The sixteen rows of the byte groups k..k+3 from the tile's first column */
+static inline __attribute__((always_inline)) void tileRows(const xBedJob& X, size_t k, size_t t0,
+	uint8_t** Na_r)
+{
+	uint32_t c0 = X.Na_col[t0];
+	for (int q = 0; q < 4; q++) {
+		int32_t N_r = X.Na_sRow[4 * (k + q)];
+		for (int i = 0; i < 4; i++) Na_r[4 * q + i] = X.Na_data[N_r + i] + c0;
+	}
+}
+
+/* Sixteen samples (the byte groups k..k+3, all kept) x the tile's columns
+ * [t0, t0 + N_t), sixteen columns a step.  With B_stream the tile is a
+ * whole aligned cache line of every row: it is made in a buffer first and
+ * then streamed out line by line with non-temporal stores (sixteen rows
+ * written piecewise at once would need more write-combining buffers than
+ * a core has) */
+static void decodeVrt16(const xBedJob& X, size_t k, size_t t0, size_t N_t, bool B_stream,
+	std::vector<uint32_t>& Na_vm, uint64_t& N_tot)
+{
+	const uint8_t* Na_in = X.Na_buf + k;
+	uint8_t* Na_r[16];
+	tileRows(X, k, t0, Na_r);
+	alignas(64) uint8_t Na_tile[16][64];
+	uint32_t Na_mm[16];
+	size_t t = 0;
+	for (; t + 16 <= N_t; t += 16)
+		if (step16(X, Na_in, t0, t, Na_r, Na_tile, B_stream, Na_mm))
+			stepMissing(X, k, t0, t, Na_mm, Na_vm, N_tot);
+	if (B_stream)
+		for (int r = 0; r < 16; r++) {
+			const __m128i* Xp_s = (const __m128i*)Na_tile[r];
+			__m128i* Xp_d = (__m128i*)Na_r[r];
+			_mm_stream_si128(Xp_d, _mm_load_si128(Xp_s));
+			_mm_stream_si128(Xp_d + 1, _mm_load_si128(Xp_s + 1));
+			_mm_stream_si128(Xp_d + 2, _mm_load_si128(Xp_s + 2));
+			_mm_stream_si128(Xp_d + 3, _mm_load_si128(Xp_s + 3));
+		}
+	stepCells(X, Na_in, k, t0, t, N_t, Na_r, Na_vm, N_tot);
+}
+
+/* The same with AVX2, thirty-two columns a step: the two 128-bit lanes
+ * hold columns t..t+15 and t+16..t+31 and go through the very byte
+ * operations of step16, so the cells are the same */
+__attribute__((target("avx2")))
+static void decodeVrt16Avx2(const xBedJob& X, size_t k, size_t t0, size_t N_t, bool B_stream,
+	std::vector<uint32_t>& Na_vm, uint64_t& N_tot)
+{
+	const uint8_t* Na_in = X.Na_buf + k;
+	uint8_t* Na_r[16];
+	tileRows(X, k, t0, Na_r);
+	alignas(64) uint8_t Na_tile[16][64];
+	uint32_t Na_mm[16];
+	const __m256i X_0 = _mm256_setzero_si256(), X_1 = _mm256_set1_epi8(1), X_2 = _mm256_set1_epi8(2);
+	const __m256i X_3 = _mm256_set1_epi8(3), X_mis = _mm256_set1_epi8((char)KORVAN_MISGENO);
+	size_t t = 0;
+	for (; t + 32 <= N_t; t += 32) {
+		uint32_t w[32];
+		stepWords(X, Na_in, t0 + t, 32, w);
+		__m256i W0 = _mm256_setr_epi32((int)w[0], (int)w[1], (int)w[2], (int)w[3],
+			(int)w[16], (int)w[17], (int)w[18], (int)w[19]);
+		__m256i W1 = _mm256_setr_epi32((int)w[4], (int)w[5], (int)w[6], (int)w[7],
+			(int)w[20], (int)w[21], (int)w[22], (int)w[23]);
+		__m256i W2 = _mm256_setr_epi32((int)w[8], (int)w[9], (int)w[10], (int)w[11],
+			(int)w[24], (int)w[25], (int)w[26], (int)w[27]);
+		__m256i W3 = _mm256_setr_epi32((int)w[12], (int)w[13], (int)w[14], (int)w[15],
+			(int)w[28], (int)w[29], (int)w[30], (int)w[31]);
+		__m256i a = _mm256_unpacklo_epi8(W0, W1), b = _mm256_unpackhi_epi8(W0, W1);
+		__m256i c = _mm256_unpacklo_epi8(W2, W3), d = _mm256_unpackhi_epi8(W2, W3);
+		__m256i e = _mm256_unpacklo_epi8(a, b), f = _mm256_unpackhi_epi8(a, b);
+		__m256i g = _mm256_unpacklo_epi8(c, d), h = _mm256_unpackhi_epi8(c, d);
+		__m256i i0 = _mm256_unpacklo_epi8(e, f), j0 = _mm256_unpackhi_epi8(e, f);
+		__m256i k0 = _mm256_unpacklo_epi8(g, h), l0 = _mm256_unpackhi_epi8(g, h);
+		__m256i V[4] = { _mm256_unpacklo_epi64(i0, k0), _mm256_unpackhi_epi64(i0, k0),
+			_mm256_unpacklo_epi64(j0, l0), _mm256_unpackhi_epi64(j0, l0) };
+		bool B_sw = false;
+		__m256i X_sw = X_0;
+		if (X.B_anySwap) {
+			alignas(32) uint8_t Na_sw[32];
+			B_sw = stepSwaps(X, t0 + t, 32, Na_sw);
+			X_sw = _mm256_load_si256((const __m256i*)Na_sw);
+		}
+		__m256i X_anyMiss = X_0;
+		__m256i Xa_miss[16];
+		for (int q = 0; q < 4; q++)
+			for (int i = 0; i < 4; i++) {
+				__m256i y = _mm256_and_si256(_mm256_srli_epi16(V[q], 2 * i), X_3);
+				/* fieldCodes on both lanes */
+				__m256i cc = _mm256_add_epi8(_mm256_and_si256(y, X_1),
+					_mm256_and_si256(_mm256_srli_epi16(y, 1), X_1));
+				__m256i gg = _mm256_sub_epi8(X_2, cc);
+				if (B_sw) gg = _mm256_or_si256(_mm256_and_si256(X_sw, cc), _mm256_andnot_si256(X_sw, gg));
+				__m256i m = _mm256_cmpeq_epi8(y, X_1);
+				Xa_miss[4 * q + i] = m;
+				__m256i X_g = _mm256_or_si256(gg, _mm256_and_si256(m, X_mis));
+				X_anyMiss = _mm256_or_si256(X_anyMiss, m);
+				if (B_stream) _mm256_store_si256((__m256i*)(Na_tile[4 * q + i] + t), X_g);
+				else _mm256_storeu_si256((__m256i*)(Na_r[4 * q + i] + t), X_g);
+			}
+		if (!_mm256_movemask_epi8(X_anyMiss)) continue;
+		for (int r = 0; r < 16; r++) Na_mm[r] = (uint32_t)_mm256_movemask_epi8(Xa_miss[r]);
+		stepMissing(X, k, t0, t, Na_mm, Na_vm, N_tot);
+	}
+	for (; t + 16 <= N_t; t += 16)
+		if (step16(X, Na_in, t0, t, Na_r, Na_tile, B_stream, Na_mm))
+			stepMissing(X, k, t0, t, Na_mm, Na_vm, N_tot);
+	if (B_stream)
+		for (int r = 0; r < 16; r++) {
+			const __m256i* Xp_s = (const __m256i*)Na_tile[r];
+			__m256i* Xp_d = (__m256i*)Na_r[r];
+			_mm256_stream_si256(Xp_d, _mm256_load_si256(Xp_s));
+			_mm256_stream_si256(Xp_d + 1, _mm256_load_si256(Xp_s + 1));
+		}
+	stepCells(X, Na_in, k, t0, t, N_t, Na_r, Na_vm, N_tot);
 }
 
 /* One byte group k (some of its samples excluded, or the padded last
@@ -727,6 +860,7 @@ static void decodeVrtGroup(const xBedJob& X, size_t k, size_t t0, size_t N_t,
 static void decodeVrtMajor(const xBedJob& X, uint32_t k0, uint32_t k1, std::vector<uint32_t>& Na_vm,
 	uint64_t& N_tot)
 {
+	bool B_avx2 = B_bedAvx2;
 	size_t N_c0 = X.Na_col[0];
 	for (size_t t0 = 0; t0 < X.N_kept; ) {
 		size_t N_c = N_c0 + t0;
@@ -735,7 +869,8 @@ static void decodeVrtMajor(const xBedJob& X, uint32_t k0, uint32_t k1, std::vect
 		for (size_t k = k0; k < k1; ) {
 			if (k + 4 <= k1 && X.Ba_kState[k] == 2 && X.Ba_kState[k + 1] == 2 &&
 				X.Ba_kState[k + 2] == 2 && X.Ba_kState[k + 3] == 2) {
-				decodeVrt16(X, k, t0, N_t, B_line, Na_vm, N_tot);
+				if (B_avx2) decodeVrt16Avx2(X, k, t0, N_t, B_line, Na_vm, N_tot);
+				else decodeVrt16(X, k, t0, N_t, B_line, Na_vm, N_tot);
 				k += 4;
 				continue;
 			}
@@ -842,6 +977,57 @@ static void touchPages(int, uint32_t N_s, uint32_t N_e, void* Vp)
 		((volatile uint8_t*)Xp->Na_base)[p] = 0;
 }
 
+/* The .bed mapped read-only when it is a regular file whose first bytes
+ * are the ones the stream read (so not compressed): the decode then reads
+ * the page cache directly, on every pool thread at once, instead of the
+ * main thread copying each chunk into a buffer while the pool waits */
+struct xBedMap {
+	const uint8_t*	Na;
+	size_t			N_sz;
+	size_t			N_done;		/* bytes [0, N_done) unmapped again */
+	xBedMap(const char* S_path, const uint8_t* Na_hdr) : Na(NULL), N_sz(0), N_done(0) {
+		int N_fd = ::open(S_path, O_RDONLY);
+		if (N_fd < 0) return;
+		struct stat X_st;
+		if (fstat(N_fd, &X_st) == 0 && S_ISREG(X_st.st_mode) && X_st.st_size >= 3) {
+			void* Vp = mmap(NULL, (size_t)X_st.st_size, PROT_READ, MAP_SHARED, N_fd, 0);
+			if (Vp != MAP_FAILED) {
+				if (memcmp(Vp, Na_hdr, 3) == 0) {
+					Na = (const uint8_t*)Vp;
+					N_sz = (size_t)X_st.st_size;
+#ifdef MADV_WILLNEED
+					madvise(Vp, N_sz, MADV_WILLNEED);
+#endif
+				} else munmap(Vp, (size_t)X_st.st_size);
+			}
+		}
+		::close(N_fd);
+	}
+	~xBedMap() { if (Na) munmap((void*)Na, N_sz); }
+	/* Unmaps the whole pages before byte N_end, which the decode has
+	 * read: the file stays in the page cache, but the process no longer
+	 * counts it beside the matrix */
+	void release(size_t N_end) {
+		size_t N_pg = (size_t)sysconf(_SC_PAGESIZE);
+		size_t N_to = N_end / N_pg * N_pg;
+		if (N_to > N_done) {
+			madvise((void*)(Na + N_done), N_to - N_done, MADV_DONTNEED);
+			N_done = N_to;
+		}
+	}
+	xBedMap(const xBedMap&) = delete;
+	xBedMap& operator=(const xBedMap&) = delete;
+};
+
+/* A .bed shorter than its .bim and .fam say */
+[[noreturn]] static void haltShortBed(const char* S_path, uint64_t N_end, uint64_t N_expect,
+	uint32_t V, uint32_t S)
+{
+	__notice(1, "loadBED_single", "BED file [%s] ends at byte [%llu], expected [%llu] bytes\n",
+		S_path, (unsigned long long)N_end, (unsigned long long)N_expect);
+	__halt_format("loadBED_single", INVL_BEDSIZE, "smaller", (int)V, (int)S);
+}
+
 static void readExact(cStrFile& C_bed, uint8_t* Na_buf, size_t N_sz, const char* S_path,
 	uint64_t N_offset, uint64_t N_expect, uint32_t V, uint32_t S)
 {
@@ -851,11 +1037,7 @@ static void readExact(cStrFile& C_bed, uint8_t* Na_buf, size_t N_sz, const char*
 		if (N_r <= 0) break;
 		N_got += (size_t)N_r;
 	}
-	if (N_got < N_sz) {
-		__notice(1, "loadBED_single", "BED file [%s] ends at byte [%llu], expected [%llu] bytes\n",
-			S_path, (unsigned long long)(N_offset + N_got), (unsigned long long)N_expect);
-		__halt_format("loadBED_single", INVL_BEDSIZE, "smaller", (int)V, (int)S);
-	}
+	if (N_got < N_sz) haltShortBed(S_path, N_offset + N_got, N_expect, V, S);
 }
 
 uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vrtMajor,
@@ -918,7 +1100,13 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	size_t N_chunk = b ? N_BEDCHUNK / b : N_blocks;
 	if (N_chunk < 1) N_chunk = 1;
 	if (N_chunk > N_blocks) N_chunk = N_blocks;
-	xBlockBuf X_buf(N_chunk * b + 1);
+	/* Straight from the mapped file where it can be mapped, else through
+	 * a buffer; the stream is then moved past the blocks, so the check
+	 * that nothing follows them reads on from there */
+	const uint8_t Na_hdr[3] = { 0x6C, 0x1B, (uint8_t)(B_vrtMajor ? 1 : 0) };
+	xBedMap X_map(S_path, Na_hdr);
+	if (X_map.Na && X_map.N_sz < N_expect) haltShortBed(S_path, X_map.N_sz, N_expect, V, S);
+	xBlockBuf X_buf(X_map.Na ? 1 : N_chunk * b + 1);
 	uint8_t* Na_bufp = X_buf.Na;
 	std::vector<uint32_t> Na_pos, Na_col;
 	std::vector<int32_t> Na_blkRow;
@@ -927,7 +1115,8 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	uint64_t N_offset = 3;
 	for (uint32_t N_b0 = 0; N_b0 < N_blocks; N_b0 += (uint32_t)N_chunk) {
 		uint32_t N_cb = (uint32_t)std::min<size_t>(N_chunk, N_blocks - N_b0);
-		readExact(C_bed, Na_bufp, (size_t)N_cb * b, S_path, N_offset, N_expect, V, S);
+		if (X_map.Na) X_job.Na_buf = X_map.Na + N_offset;
+		else readExact(C_bed, Na_bufp, (size_t)N_cb * b, S_path, N_offset, N_expect, V, S);
 		N_offset += (uint64_t)N_cb * b;
 		if (B_vrtMajor) {
 			Na_pos.clear();
@@ -955,12 +1144,15 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 			X_job.N_units = N_cb;
 		}
 		runRanges(X_job.N_units, decodeRange, &X_job);
+		if (X_map.Na) X_map.release((size_t)N_offset);
 		if (B_vrtMajor)
 			__notice(0, NULL, "%d/%d variants retrieved (%u filtered)\r", (int)(N_b0 + N_cb), (int)V,
 				(unsigned)N_skipped);
 		else
 			__notice(0, NULL, "[%d/%d] samples retrieved\r", (int)(N_b0 + N_cb), (int)S);
 	}
+
+	if (X_map.Na) C_bed.seek(N_expect, SEEK_SET);
 
 	/* Missing counts: per variant summed over the threads in thread order */
 	for (int t = 0; t < N_thr; t++) {

@@ -20,6 +20,11 @@ namespace PRAXEL {
 
 class cStrFile;
 
+/* Whether the .bed decode takes its AVX2 path where the processor has one
+ * (the default) or the SSE2 path, which gives the same matrix: for tests
+ * of both */
+void	setBedDecodeAvx2(bool B_on);
+
 class cPlinkIO : public cIO
 {
 	_xFileType	X_type;

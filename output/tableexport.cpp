@@ -524,11 +524,16 @@ void cTableExporter::sampleWise(cIO* Cp_IO, const double* Ra_val)
 		write(3, Xa_samp[i]->S_FIID.c_str(), Xa_samp[i]->S_IID.c_str(), Ra_val[i]);
 }
 
+xRowFilter::xRowFilter()
+{
+	B_remna = OPT_ENABLED(remna) != 0;
+	B_range = OPTION()->isAssigned("pvalrange");
+	X_range = B_range ? OPT_RANGE(pvalrange) : xOptRange{ 1, 1, 0.0, 1.0 };
+}
+
 bool cTableExporter::keepRow(double R_pval)
 {
-	if (std::isnan(R_pval)) return !OPT_ENABLED(remna);
-	if (OPTION()->isAssigned("pvalrange")) return isInRange(OPT_RANGE(pvalrange), R_pval);
-	return true;
+	return xRowFilter().keep(R_pval);
 }
 
 } // namespace PRAXEL

@@ -21,6 +21,7 @@
 #define KORVAN_OUTPUT_TABLEEXPORT_H
 
 #include "output/exporter.h"
+#include "global/option.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -103,8 +104,23 @@ public:
 
 	/* Row filter of the per-variant tables: false when --remna is given and
 	 * the p-value is missing (NaN), or when --pvalrange is given and the
-	 * p-value is a number outside the range */
+	 * p-value does not lie in the range (a missing p-value lies in no
+	 * range).  Reads the options at each call: a table filters its rows
+	 * with an xRowFilter made once */
 	static bool	keepRow(double R_pval);
+};
+
+/* The row filter of cTableExporter::keepRow with --remna and --pvalrange
+ * read once, when it is made */
+struct xRowFilter {
+	bool		B_remna;
+	bool		B_range;
+	xOptRange	X_range;
+	xRowFilter();
+	bool		keep(double R_pval) const {
+		if (R_pval != R_pval) return !B_remna && !B_range;
+		return !B_range || isInRange(X_range, R_pval);
+	}
 };
 
 } // namespace PRAXEL

@@ -541,6 +541,10 @@ inline size_t genoRowSize(uint32_t N_vrt) { return ((size_t)N_vrt + 63) & ~(size
 /* ---- Quality-control steps (global/io_qc.cpp) ---- */
 /* Exact Hardy-Weinberg p-value of the heterozygote and homozygote counts */
 double		variantHWE(int32_t N_het, int32_t N_hom1, int32_t N_hom2);
+/* The same for N tables at once (Ra_p[i] of Na_het[i], Na_hom1[i],
+ * Na_hom2[i]), several side by side: the same values, faster */
+void		hweExact(const int32_t* Na_het, const int32_t* Na_hom1, const int32_t* Na_hom2, size_t N,
+	double* Ra_p);
 /* Missingness-by-trait p-values of variant N_vIdx, one per phenotype */
 void		_mistest_sub(uint32_t N_samp, xVariant& X_v, uint32_t N_vIdx, uint8_t** Na_geno,
 	uint32_t N_phe, double** Ra_phe, double* Ra_res);

@@ -127,6 +127,15 @@ void		countCodes(const uint8_t* Na_g, size_t N, uint32_t* Na_cnt);
 void		countCodesMasked(const uint8_t* Na_g, const uint8_t* Na_mask, size_t N,
 	uint32_t* Na_cnt);
 
+/* Counts of the codes 0, 1 and 2 of the columns (variants) [N_v0, N_v1)
+ * of a sample-major matrix of N_rows rows, over the rows i with
+ * Ba_rowUse[i] != 0 (every row when Ba_rowUse is null), added to
+ * Na_cnt[3 (v - N_v0) + code]: the rows are read as they lie, with 8-bit
+ * vector counters per column, without a transposition into blocks.  For a
+ * statistic that needs only the counts of each variant */
+void		countColumnCodes(uint8_t* const* Na_rows, uint32_t N_rows, const char* Ba_rowUse,
+	uint32_t N_v0, uint32_t N_v1, uint32_t* Na_cnt);
+
 /* Work on a range of items for runRanges: (thread index, first, end
  * exclusive, data) */
 typedef void (*fnRange)(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data);

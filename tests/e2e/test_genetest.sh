@@ -213,7 +213,7 @@ done <<'TABLE'
 skatbin;--prevalence 0.1 --skat;[--skat / --skato] option is not allowed when [binary phenotype or multiple phenotypes]
 rodvelx;--rodvelx --rodvel;[--rodvelx] option and [--rodvel] option are mutually exclusive!
 rodvelxi;--rodvelx --indep;[--rodvelx] option and [--indep] option are mutually exclusive!
-mfhom;--prevalence 0.1 --mfhom;Program tried to fetch feature [--mfhom]
+mfhom;--prevalence 0.1 --mfhom;[--mfhom] option is not allowed when [one phenotype]
 lgf1;--logistic --adjf1;--logistic/--adjf1/--adjf2 are mutually exclusive!
 adjf;--adjf1;--adjf1/--adjf2 requires both --heri and --prevalence!
 lgped;--logistic --pedcmc;Cannot perform PEDCMC/FB-SKAT with binary trait via --logistic/--adjf1/--adjf2
@@ -240,7 +240,7 @@ kbac;--kbac;[--kbac] option is not allowed when [continuous phenotype]
 pedcmc;--pedcmc;[--pedcmc] option is not allowed when [continuous phenotype]
 wsum;--wsum;[--wsum] option is not allowed when [continuous phenotype]
 imp;--imputepheno;[--imputepheno] option is not allowed when [Continuous phenotype]
-mfhet;--mfhet;Program tried to fetch feature [--mfhet]
+mfhet;--mfhet;[--mfhet] option is not allowed when [one phenotype]
 TABLE
 
 # --- Phenotype models ----------------------------------------------------

@@ -8,6 +8,10 @@
 #  - the balanced fixture: the value equals the published balanced accuracy
 #    (threshold = the training case/control ratio) and the planted pair is
 #    first in all five folds (CVC 5);
+#  - gene level (genes.txt) with folds, permutations and --pvalrange:
+#    byte-equal to the reference restricted to pairs within genes;
+#  - hierarchical MDR in the all mode on hm, where the strict minP rule
+#    decides a finding: byte-equal to the independent hmdr_ref.py;
 #  - NaN rows (no counted sample) rank last and are written NA;
 #  - one and four threads give identical files;
 #  - the option checks, the refusals of counts below 1 and --mdrthr.
@@ -33,6 +37,10 @@ gd|mx|--gmdr --order 2 --cv 3 --top 6|mdr.cv0.res mdr.cv1.res mdr.cv2.res mdr.cv
 gq|mx|--gmdr --order 2 --sampvar $T/mx.traits --pname Q --cname C1|mdr.res
 gc|mx|--gmdr --order 2 --sampvar $T/mx.traits --cname C1 --nperm 9 --seed 3 --top 5 --thread 4|mdr.res
 bal|bal|--mdr --order 2 --cv 5 --top 1|mdr.cv0.res mdr.cv1.res mdr.cv2.res mdr.cv3.res mdr.cv4.res mdr.cv.res
+gcv|mx|--mdr --order 2 --genemdr --set $T/genes.txt --cv 3 --top 8 --verbose --thread 4|mdr.cv0.res mdr.cv1.res mdr.cv2.res mdr.cv.res
+gperm|mx|--mdr --order 2 --genemdr --set $T/genes.txt --nperm 19 --seed 5 --top 10|mdr.res
+gpr|mx|--mdr --order 2 --genemdr --set $T/genes.txt --nperm 19 --seed 5 --pvalrange [0,0.23]|mdr.res
+hmin|hm|--mdr --order 2 --top 4 --hmdr 5 --hmdrall 1,1 --verbose|hmdr.res
 EOF2
 expect_has fzcv.err "MDR analysis cannot concurrently performed with Fuzzy MDR analysis, MDR analysis will not performed"
 expect_has gd.err "Generalized MDR is now performed (order 2)"
@@ -86,6 +94,18 @@ grep -P '^(SNP1|v0\tv[12]|v1\tv2|v5\tv[67]|v6\tv7)\t' "$T/ref_plain.mdr.res" > g
 same gm.mdr.res gm.want
 run gm0 --bed "$T/mx" --mdr --genemdr --out gm0
 expect_rc gm0 1
+# gene level with folds: fold files only with --verbose, the consistency
+# table always
+run gcvq --bed "$T/mx" --mdr --order 2 --genemdr --set $T/genes.txt --cv 3 --top 8 --out gcvq
+expect_nofile gcvq.mdr.cv0.res
+same gcvq.mdr.cv.res "$T/ref_gcv.mdr.cv.res"
+
+# strict minP (hm, reference hmdr_ref.py): in the second level h0,h1,h2,h5
+# has the value 0.9375 = minP[4] and is dropped; the fixture decides the
+# rule (a >= rule gives a different file)
+cmp -s "$T/ref_hmin.hmdr.res" "$T/ref_hminge.hmdr.res" && fail "hm does not tell > from >= in minP"
+expect_has hmin.err "minP for order [4] is [0.9375]"
+expect_has hmin.err "[10] entries were filtered by minP"
 
 # Hierarchical MDR, from prior lists on the balanced fixture (b1 x b4
 # planted; all-sample values of the triples from the reference ref_bal3)

@@ -317,6 +317,12 @@ expect_has big.err "BED file [big/fx.bed] is longer than the expected [71] bytes
 mk small; head -c 70 "$FX/fx.bed" >small/fx.bed
 bad small "BED size is smaller than expected, possibly error? [17 variants*13 samples]" --bed small/fx.bed
 expect_has small.err "BED file [small/fx.bed] ends at byte [70], expected [71] bytes"
+# the same through the buffered reading of a compressed .bed (a plain one is mapped)
+mk smallgz; head -c 70 "$FX/fx.bed" | gzip >smallgz/fx.bed.gz
+bad smallgz "BED size is smaller than expected, possibly error? [17 variants*13 samples]" --bed smallgz/fx.bed.gz
+expect_has smallgz.err "ends at byte [70], expected [71] bytes"
+mk biggz; { cat "$FX/fx.bed"; printf '\0'; } | gzip >biggz/fx.bed.gz
+bad biggz "BED size is larger than expected, possibly error? [17 variants*13 samples]" --bed biggz/fx.bed.gz
 mk magic; printf '\x6d' | dd of=magic/fx.bed bs=1 seek=0 conv=notrunc 2>/dev/null
 bad magic "Unsupported or invalid BED file" --bed magic/fx.bed
 expect_has magic.err "BED file [magic/fx.bed] byte 0 is [0x6D], expected [0x6C]"

@@ -123,5 +123,33 @@ expect_rc obin 1
 expect_has obin.err "binary phenotype or multiple phenotypes"
 run mf "${BASE[@]}" --pname B --cor "$G/kin.txt" --genetest --mfhom --out mf
 expect_rc mf 1
-expect_has mf.err "--mfhom"
+expect_has mf.err "[--mfhom] option is not allowed when [one phenotype]"
+
+# Multi-phenotype RODVEL against the dense Kronecker forms of
+# make_mf_ref.py: raw phenotypes (2 and 3), and prevalence-centred B with Q
+while read -r name form pnames opts; do
+	# shellcheck disable=SC2086
+	run "mf$name" "${BASE[@]}" --pname "$pnames" --cor "$G/kin.txt" --genetest --betaweight 1,25 --$form $opts --out "mf$name"
+	expect_rc "mf$name" 0
+	near "mf$name.gene.res" "$S/ref_mf_$name.tsv" 0 1e-5 STAT_CALPHA STAT_BURDEN P_CALPHA P_BURDEN cAlphaDf Burden_df
+	near "mf$name.gene.res" "$S/ref_mf_$name.tsv" 0 0 RHO_SKATO
+	near "mf$name.gene.res" "$S/ref_mf_$name.tsv" 1e-4 0.03 P_SKATO
+	expect_lacks "mf$name.gene.res" "nan"
+done <<'TABLE'
+hom mfhom Q,AGE --nolmm
+het mfhet Q,AGE,B --nolmm
+pvhom mfhom B,Q --prevalence 0.1,0.2
+pvhet mfhet B,Q --prevalence 0.1,0.2
+TABLE
+run mfhet4 "${BASE[@]}" --pname Q,AGE,B --cor "$G/kin.txt" --genetest --betaweight 1,25 --mfhet --nolmm --thread 4 --out mfhet4
+cmp -s mfhet.gene.res mfhet4.gene.res || fail "--thread 4 changes the --mfhet table"
+# a prevalence list neither of one value nor of one per phenotype
+run mfpv "${BASE[@]}" --pname B,Q --cor "$G/kin.txt" --genetest --mfhom --prevalence 0.1,0.2,0.3 --out mfpv
+expect_rc mfpv 1
+expect_has mfpv.err "Number of given prevalence[3] should be matched with the number of phenotypes[2]"
+# a sample with any phenotype missing is left out
+awk 'NR == 2 { $4 = -9 } { print }' "$G/traits.txt" >mtr.txt
+run mfmis --bed "$G/gene" --sampvar mtr.txt --set "$G/genes.txt" --pname Q,AGE --cor "$G/kin.txt" --genetest --mfhom --nolmm --out mfmis
+expect_rc mfmis 0
+awk -F'\t' 'NR > 1 && $3 != 199 { bad++ } END { exit bad > 0 || NR < 2 }' mfmis.gene.res || fail "--mfhom keeps a sample with a missing phenotype"
 finish

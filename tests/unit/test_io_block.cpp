@@ -11,6 +11,7 @@
 #include "global/io_block.h"
 #include "global/option.h"
 #include "global/worker.h"
+#include "input/plink.h"
 
 #include <cmath>
 #include <cstdio>
@@ -148,6 +149,38 @@ TEST(CodeCount, VectorCountsEqualPlainCounts)
 	}
 }
 
+/* Column counts read off the rows equal a plain count per column: column
+ * ranges crossing the 4096-column chunks, unaligned starts and ends, row
+ * counts past the 255-row flush, with and without a row mask; the counts
+ * are added to what is there */
+TEST(CodeCount, ColumnCountsEqualPlainCounts)
+{
+	struct { uint32_t N_s, N_v, N_v0, N_v1; } Xa[] = { { 1, 1, 0, 1 }, { 7, 33, 3, 30 },
+		{ 300, 70, 0, 70 }, { 600, 9000, 5, 8999 }, { 257, 4200, 4095, 4113 }, { 20, 50, 17, 17 } };
+	for (auto& c : Xa) {
+		xMat X_m(c.N_s, c.N_v, c.N_s + c.N_v);
+		/* a byte that is no code is counted nowhere */
+		if (c.N_s > 3 && c.N_v > 20) X_m.Na_rows[2][19] = 3;
+		std::vector<char> Ba_use(c.N_s);
+		for (uint32_t i = 0; i < c.N_s; i++) Ba_use[i] = i % 3 ? 1 : 0;
+		for (int B_mask = 0; B_mask < 2; B_mask++) {
+			size_t N_len = c.N_v1 - c.N_v0;
+			std::vector<uint32_t> Na_want(3 * N_len, 5), Na_got(3 * N_len, 5);
+			for (uint32_t i = 0; i < c.N_s; i++) {
+				if (B_mask && !Ba_use[i]) continue;
+				for (uint32_t j = c.N_v0; j < c.N_v1; j++) {
+					uint8_t g = X_m.Na_rows[i][j];
+					if (g < 3) Na_want[3 * (j - c.N_v0) + g]++;
+				}
+			}
+			countColumnCodes(X_m.Na_rows.data(), c.N_s, B_mask ? Ba_use.data() : NULL, c.N_v0, c.N_v1,
+				Na_got.data());
+			EXPECT_EQ(Na_got, Na_want) << c.N_s << " x " << c.N_v << " [" << c.N_v0 << ", " << c.N_v1
+				<< ") mask " << B_mask;
+		}
+	}
+}
+
 /*
  * The decoded matrix of the .bed fixtures
  */
@@ -175,7 +208,8 @@ std::vector<std::string> readLines(const std::string& S_path)
 
 /* The kept matrix decoded cell by cell from the file: samples whose line
  * index is in Na_remS and variants in Na_remV are left out; a variant whose
- * fifth .bim column is "0" counts the other allele */
+ * sixth .bim column alone is "0" (its one allele in the fifth) counts the
+ * other allele, as the reader's allele columns say */
 std::vector<uint8_t> plainDecode(const std::string& S_base, const std::vector<int>& Na_remS,
 	const std::vector<int>& Na_remV, uint32_t* Np_s, uint32_t* Np_v)
 {
@@ -194,9 +228,9 @@ std::vector<uint8_t> plainDecode(const std::string& S_base, const std::vector<in
 			size_t N_blk = B_vm ? (S + 3) / 4 : (V + 3) / 4;
 			size_t N_ent = B_vm ? (size_t)v * N_blk * 4 + s : (size_t)s * N_blk * 4 + v;
 			int e = (Na_bed[3 + N_ent / 4] >> (2 * (N_ent % 4))) & 3;
-			char S_a5[64] = "";
-			sscanf(Sa_bim[v].c_str(), "%*s %*s %*s %*s %63s", S_a5);
-			bool B_swap = !strcmp(S_a5, "0");
+			char S_a5[64] = "", S_a6[64] = "";
+			sscanf(Sa_bim[v].c_str(), "%*s %*s %*s %*s %63s %63s", S_a5, S_a6);
+			bool B_swap = strcmp(S_a5, "0") && !strcmp(S_a6, "0");
 			uint8_t g = e == 1 ? KORVAN_MISGENO : e == 2 ? 1 : (e == 0) != B_swap ? 2 : 0;
 			Na_out.push_back(g);
 		}
@@ -242,13 +276,18 @@ TEST(BedDecode, MatrixEqualsPlainDecodeAtAnyThreadCount)
 	const uint64_t N_hash = 0x62305338a1d33b0fULL;
 	ASSERT_EQ(fnv(Na_want.data(), Na_want.size()), N_hash);
 	for (const char* S_set : { "rnd", "rnd_sm" })
-		for (int N_thr : { 1, 3, 8 }) {
-			SCOPED_TRACE(testing::Message() << S_set << " " << N_thr << " threads");
+		for (int N_thr : { 1, 3, 8, -3 }) {
+			/* -3: three threads on the SSE2 path of a processor with AVX2 */
+			bool B_avx2 = N_thr > 0;
+			N_thr = N_thr < 0 ? -N_thr : N_thr;
+			SCOPED_TRACE(testing::Message() << S_set << " " << N_thr << " threads"
+				<< (B_avx2 ? "" : ", SSE2"));
 			std::string S_bed = S_dir + S_set + ".bed";
 			xChildResult X = runChild([&] {
 				parseKorvanArgs({ "--out", "/tmp/korvan_unit_block" },
 					{ "--bed", S_bed, "--remsamp", S_rem, "--remvariant", S_remV });
 				WORKER()->init(N_thr);
+				setBedDecodeAvx2(B_avx2);
 				cIO* Cp = cIO::summon(FT_BED, S_bed.c_str(), 0);
 				uint64_t h = 1469598103934665603ULL;
 				bool B_ok = Cp->sizeSample() == N_s && Cp->sizeVariant() == N_v;
@@ -262,6 +301,119 @@ TEST(BedDecode, MatrixEqualsPlainDecodeAtAnyThreadCount)
 			EXPECT_EQ(X.N_status, 0) << X.S_err;
 		}
 	remove(S_rem.c_str());
+}
+
+/* Variants whose sixth allele column is "0" count the other allele: the
+ * vector paths swap those columns alone, here every fifth variant (several
+ * in each step of sixteen and thirty-two columns), with no sample removed */
+TEST(BedDecode, SwappedAllelesEqualPlainDecode)
+{
+	std::string S_dir = std::string(KORVAN_TEST_DATA) + "/plink/";
+	std::string S_base = "/tmp/korvan_unit_block_swap";
+	std::vector<uint8_t> Na_bed = readFile(S_dir + "rnd.bed");
+	FILE* H = fopen((S_base + ".bed").c_str(), "wb");
+	ASSERT_TRUE(H != NULL);
+	fwrite(Na_bed.data(), 1, Na_bed.size(), H);
+	fclose(H);
+	H = fopen((S_base + ".fam").c_str(), "w");
+	for (const std::string& S : readLines(S_dir + "rnd.fam")) fputs(S.c_str(), H);
+	fclose(H);
+	H = fopen((S_base + ".bim").c_str(), "w");
+	int N_line = 0;
+	for (const std::string& S : readLines(S_dir + "rnd.bim")) {
+		char S_c[64], S_n[256], S_g[64], S_p[64], S_a5[64], S_a6[64];
+		sscanf(S.c_str(), "%63s %255s %63s %63s %63s %63s", S_c, S_n, S_g, S_p, S_a5, S_a6);
+		fprintf(H, "%s %s %s %s %s %s\n", S_c, S_n, S_g, S_p, S_a5, N_line++ % 5 == 2 ? "0" : S_a6);
+	}
+	fclose(H);
+	uint32_t N_s, N_v;
+	std::vector<uint8_t> Na_want = plainDecode(S_base, {}, {}, &N_s, &N_v);
+	for (int N_thr : { 1, 3, -3 }) {
+		bool B_avx2 = N_thr > 0;
+		N_thr = N_thr < 0 ? -N_thr : N_thr;
+		SCOPED_TRACE(testing::Message() << N_thr << " threads" << (B_avx2 ? "" : ", SSE2"));
+		std::string S_bed = S_base + ".bed";
+		xChildResult X = runChild([&] {
+			parseKorvanArgs({ "--out", "/tmp/korvan_unit_block" }, { "--bed", S_bed });
+			WORKER()->init(N_thr);
+			setBedDecodeAvx2(B_avx2);
+			cIO* Cp = cIO::summon(FT_BED, S_bed.c_str(), 0);
+			bool B_ok = Cp->sizeSample() == N_s && Cp->sizeVariant() == N_v;
+			for (uint32_t i = 0; B_ok && i < N_s; i++)
+				if (memcmp(Cp->getGenotype()[i], &Na_want[(size_t)i * N_v], N_v)) B_ok = false;
+			WORKER()->clear();
+			_exit(B_ok ? 0 : 4);
+		});
+		EXPECT_EQ(X.N_status, 0) << X.S_err;
+	}
+	for (const char* S_ext : { ".bed", ".bim", ".fam" }) remove((S_base + S_ext).c_str());
+}
+
+/* Allele counts of getMAF equal plain counts of the matrix it leaves (the
+ * codes of flipped variants swapped): a fileset of 300 samples (past the
+ * 127-row flush of the partial sums), founders and children, 4501 variants
+ * (past the 4096-column chunk, odd) with missing genotypes and about half
+ * the variants flipped, on one and three threads */
+TEST(BedDecode, AlleleCountsEqualPlainCounts)
+{
+	const uint32_t S = 300, V = 4501;
+	std::string S_base = "/tmp/korvan_unit_block_maf";
+	std::mt19937 H_rng(11);
+	size_t N_blk = (S + 3) / 4;
+	std::vector<uint8_t> Na_bed(3 + N_blk * V, 0);
+	Na_bed[0] = 0x6C; Na_bed[1] = 0x1B; Na_bed[2] = 1;
+	for (uint32_t v = 0; v < V; v++) {
+		uint32_t N_p = H_rng() % 100;
+		for (uint32_t s = 0; s < S; s++) {
+			/* copies of the fifth-column allele; 3% missing */
+			uint32_t a = (H_rng() % 100 < N_p) + (H_rng() % 100 < N_p);
+			uint32_t e = H_rng() % 100 < 3 ? 1 : a == 2 ? 0 : a == 1 ? 2 : 3;
+			Na_bed[3 + N_blk * v + s / 4] |= (uint8_t)(e << (2 * (s % 4)));
+		}
+	}
+	FILE* H = fopen((S_base + ".bed").c_str(), "wb");
+	ASSERT_TRUE(H != NULL);
+	fwrite(Na_bed.data(), 1, Na_bed.size(), H);
+	fclose(H);
+	H = fopen((S_base + ".bim").c_str(), "w");
+	for (uint32_t v = 0; v < V; v++) fprintf(H, "1 v%u 0 %u A C\n", v, 100 + v);
+	fclose(H);
+	H = fopen((S_base + ".fam").c_str(), "w");
+	for (uint32_t s = 0; s < S; s++)
+		if (s % 3 == 2) fprintf(H, "F%u S%u S%u S%u 1 1\n", s - 2, s, s - 2, s - 1);
+		else fprintf(H, "F%u S%u 0 0 %u 1\n", s - s % 3, s, s % 3 + 1);
+	fclose(H);
+	for (int N_thr : { 1, 3 }) {
+		SCOPED_TRACE(testing::Message() << N_thr << " threads");
+		std::string S_bed = S_base + ".bed";
+		xChildResult X = runChild([&] {
+			parseKorvanArgs({ "--out", "/tmp/korvan_unit_block" }, { "--bed", S_bed });
+			WORKER()->init(N_thr);
+			cIO* Cp = cIO::summon(FT_BED, S_bed.c_str(), 0);
+			_xMaf* Xa_m = Cp->getMAF();
+			const char* Ba_f = Cp->getIsFounder();
+			uint32_t N_flip = 0;
+			bool B_ok = Cp->sizeSample() == S && Cp->sizeVariant() == V && Cp->sizeFounder() == 200;
+			for (uint32_t v = 0; B_ok && v < V; v++) {
+				uint32_t N_mac = 0, N_fmac = 0, N_nm = 0;
+				for (uint32_t i = 0; i < S; i++) {
+					uint8_t g = Cp->getGenotype()[i][v];
+					if (g == KORVAN_MISGENO) continue;
+					N_mac += g;
+					N_nm++;
+					if (Ba_f[i]) N_fmac += g;
+				}
+				N_flip += Xa_m[v].B_flipped;
+				B_ok = Xa_m[v].N_mac == N_mac && Xa_m[v].N_fmac == N_fmac && Xa_m[v].N_allele == 2 * N_nm;
+				if (!B_ok) fprintf(stderr, "variant %u: %u/%u %u/%u %u/%u\n", v, Xa_m[v].N_mac, N_mac,
+					Xa_m[v].N_fmac, N_fmac, Xa_m[v].N_allele, 2 * N_nm);
+			}
+			WORKER()->clear();
+			_exit(B_ok && N_flip > V / 4 && N_flip < 3 * V / 4 ? 0 : 4);
+		});
+		EXPECT_EQ(X.N_status, 0) << X.S_err;
+	}
+	for (const char* S_ext : { ".bed", ".bim", ".fam" }) remove((S_base + S_ext).c_str());
 }
 
 } // namespace

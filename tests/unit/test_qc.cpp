@@ -81,10 +81,20 @@ TEST(QcHwe, StoppedSweepsGiveTheWholeDistributionsValue)
 		int32_t N_a = (int32_t)rnd((uint32_t)N_n + 1), N_h = (int32_t)rnd((uint32_t)(N_n - N_a) + 1);
 		Xa.push_back({ N_h, N_a, N_n - N_a - N_h });
 	}
-	for (auto& X : Xa) {
+	/* One at a time, and all at once side by side (lanes of very
+	 * different lengths, empty tables among them, a partial last group) */
+	std::vector<int32_t> Na_h, Na_1, Na_2;
+	for (auto& X : Xa) { Na_h.push_back(X[0]); Na_1.push_back(X[1]); Na_2.push_back(X[2]); }
+	std::vector<double> Ra_all(Xa.size());
+	hweExact(Na_h.data(), Na_1.data(), Na_2.data(), Xa.size() - 1, Ra_all.data());
+	hweExact(&Na_h.back(), &Na_1.back(), &Na_2.back(), 1, &Ra_all.back());
+	for (size_t i = 0; i < Xa.size(); i++) {
+		auto& X = Xa[i];
 		double R_want = hweWhole(X[0], X[1], X[2]), R_got = variantHWE(X[0], X[1], X[2]);
 		EXPECT_EQ(memcmp(&R_want, &R_got, sizeof(double)), 0)
 			<< X[0] << "/" << X[1] << "/" << X[2] << ": " << R_got << " vs " << R_want;
+		EXPECT_EQ(memcmp(&R_want, &Ra_all[i], sizeof(double)), 0)
+			<< X[0] << "/" << X[1] << "/" << X[2] << " side by side: " << Ra_all[i] << " vs " << R_want;
 	}
 }
 

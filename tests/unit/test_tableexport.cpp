@@ -326,10 +326,18 @@ TEST_F(Table, RowFilter)
 	EXPECT_TRUE(cTableExporter::keepRow(0.01));
 	EXPECT_TRUE(cTableExporter::keepRow(0.0));
 	EXPECT_FALSE(cTableExporter::keepRow(0.02));
-	/* A missing p-value is kept unless --remna, whatever the range says */
-	EXPECT_TRUE(cTableExporter::keepRow(KORVAN_NAN));
+	/* A missing p-value lies in no range: under --pvalrange its row goes,
+	 * with or without --remna */
+	EXPECT_FALSE(cTableExporter::keepRow(KORVAN_NAN));
 	setOpt("remna", "1");
 	EXPECT_FALSE(cTableExporter::keepRow(KORVAN_NAN));
+	EXPECT_TRUE(cTableExporter::keepRow(0.005));
+	/* the filter made once reads the options of that moment */
+	xRowFilter X_f;
+	setOpt("remna", NULL);
+	EXPECT_FALSE(X_f.keep(KORVAN_NAN));
+	EXPECT_TRUE(X_f.B_remna && X_f.B_range);
+	EXPECT_FALSE(X_f.keep(0.5));
 }
 
 /*

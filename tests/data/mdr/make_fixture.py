@@ -58,3 +58,13 @@ write_bed("bal", G2, st2, ["b%d" % j for j in range(v2)])
 G3 = rng.binomial(2, 0.5, size=(40, 4))
 G3[:, 0] = -9
 write_bed("nan", G3, np.arange(40) % 2, ["n%d" % j for j in range(4)])
+
+# hm.bed/bim/fam: 48 samples (24/24), 7 variants, no missing calls (seed
+# chosen with hmdr_ref.py): with --top 4 --hmdrall 1,1 the second level
+# meets a 4-variant candidate whose value equals minP[4] = 0.9375 of the
+# first level; the strict rule drops it (a >= rule would keep h0,h1,h2,h5)
+rh = np.random.default_rng(5)
+G4 = rh.binomial(2, 0.5, size=(48, 7))
+st4 = np.arange(48) % 2
+rh.shuffle(st4)
+write_bed("hm", G4, st4, ["h%d" % j for j in range(7)])

@@ -18,3 +18,10 @@ $R mx ref_gc --order 2 --gmdr --traits mx.traits --cov C1 --nperm 9 --seed 3 --t
 $R bal ref_bal --order 2 --cv 5 --top 1
 $R bal ref_balpub --order 2 --cv 5 --top 1 --published
 $R bal ref_bal3 --order 3
+# gene level (genes.txt): folds, permutations, --pvalrange
+$R mx ref_gcv --order 2 --genes genes.txt --cv 3 --top 8
+$R mx ref_gperm --order 2 --genes genes.txt --nperm 19 --seed 5 --top 10
+$R mx ref_gpr --order 2 --genes genes.txt --nperm 19 --seed 5 --pvalrange 0 0.23
+# hierarchical MDR, all mode, where the strict minP rule decides (hm)
+$P hmdr_ref.py hm ref_hmin --order 2 --top 4 --hmdr 5 --hmdrall 1,1 > ref_hmin.log
+$P hmdr_ref.py hm ref_hminge --order 2 --top 4 --hmdr 5 --hmdrall 1,1 --minp ge > ref_hminge.log

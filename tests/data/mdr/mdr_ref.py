@@ -17,6 +17,10 @@
 #    of the positions not drawn yet; class and score move together.
 # Usage: mdr_ref.py PREFIX OUT [--order k] [--cv K] [--top N] [--nperm P
 #   --seed S] [--gmdr] [--fuzzy] [--traits FILE --pheno COL --cov COL]
+#   [--genes FILE [--pvalrange LO HI]]
+# --genes: combinations only within each gene of FILE (lines "NAME VAR...";
+# genes in name order, variants in the line's order), one buffer over all
+# genes; --pvalrange: without folds, rows outside [LO, HI] are not written.
 # Writes OUT.mdr.res or OUT.mdr.cv<k>.res and OUT.mdr.cv.res as the
 # program does.
 import argparse, ctypes, itertools, math, sys
@@ -34,6 +38,8 @@ ap.add_argument("--fuzzy", action="store_true")
 # the published rule: threshold = training case/control ratio, value =
 # (sensitivity + specificity) / 2
 ap.add_argument("--published", action="store_true")
+ap.add_argument("--genes")
+ap.add_argument("--pvalrange", type=float, nargs=2)
 ap.add_argument("--traits"); ap.add_argument("--pheno"); ap.add_argument("--cov")
 a = ap.parse_args()
 
@@ -143,7 +149,11 @@ if a.nperm >= 0:
             pm.append(rem.pop(libc.rand() % (n - j)))
         perms.append(np.array(pm))
 
-combs = list(itertools.combinations(range(V), a.order))
+if a.genes:
+    gl = sorted((l.split() for l in open(a.genes) if l.split()), key=lambda g: g[0].encode())
+    combs = [c for g in gl for c in itertools.combinations([names.index(x) for x in g[1:]], a.order)]
+else:
+    combs = list(itertools.combinations(range(V), a.order))
 res = [[] for _ in range(K)]
 for cmb in combs:
     cells = np.zeros(n, dtype=np.int64); bad = np.zeros(n, dtype=bool)
@@ -177,6 +187,7 @@ for f in range(K):
     with open(fn, "w") as o:
         o.write(hdr("P_MDR" if a.nperm >= 0 else "BAL_ACC"))
         for cmb, v in rows:
+            if a.pvalrange and K == 1 and not (a.pvalrange[0] <= v <= a.pvalrange[1]): continue
             o.write("\t".join(names[j] for j in cmb) + "\t" + fmt(v) + "\n")
 if K > 1:
     d = {}

@@ -1,0 +1,598 @@
+// QUINTAR model fits: family functions, symmetric solves, the
+// single-phenotype penalised GLM fit and the multi-phenotype fit.
+//
+// A pathway score is the weighted sum of its genes' collapsed rows, kept at
+// mean square 1; the phenotype is regressed on all scores.  Weights (ridge
+// lambda_G) and intercept + coefficients (ridge lambda_P) are refitted in
+// turn by reweighted least squares until the L1 change of all parameters is
+// at most --prothr.  Costs per pass: sum over pathways of |p|^2 N for the
+// weight systems (|p| N under the normal family, whose Gram matrices are
+// formed once per fit) and (K+1)^2 N for the coefficient system.
+#include "analyses/quintar.h"
+#include "global/common.h"
+#include "global/option.h"
+#include "utils/random.h"
+#include "utils/matrices/diag.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace PRAXEL {
+
+/* Starting weights of one fit come from the program's generator in one
+ * hold, so that concurrent fits take their draws one fit at a time */
+static std::mutex H_quintarStart;
+
+cVector getmu(const cVector& V_eta, unsigned N_family)
+{
+	uint32_t N = V_eta.size();
+	cVector V_mu(N);
+	const double* Ra_e = V_eta.get();
+	double* Ra_m = V_mu.get();
+	if (N_family == QUINTAR_BINOMIAL) {
+		/* 1/(1+e^-eta): no overflow for large eta; e^-eta = inf gives 0 */
+		for (uint32_t i = 0; i < N; i++) Ra_m[i] = 1.0 / (1.0 + exp(-Ra_e[i]));
+	} else
+		for (uint32_t i = 0; i < N; i++) Ra_m[i] = Ra_e[i];
+	return V_mu;
+}
+
+cVector getvmu(const cVector& V_mu, unsigned N_family)
+{
+	uint32_t N = V_mu.size();
+	cVector V_v(N);
+	const double* Ra_m = V_mu.get();
+	double* Ra_v = V_v.get();
+	if (N_family == QUINTAR_BINOMIAL) {
+		for (uint32_t i = 0; i < N; i++) {
+			double m = Ra_m[i];
+			if (m < 0.0001) m += 0.0001;
+			else if (m == 1.0) m -= 0.0001;
+			Ra_v[i] = m * (1.0 - m);
+		}
+	} else
+		for (uint32_t i = 0; i < N; i++) Ra_v[i] = 1.0;
+	return V_v;
+}
+
+double getqi(const double* Ra_y, const double* Ra_mu, uint32_t N_sz, unsigned N_family)
+{
+	double R_q = 0.0;
+	if (N_family == QUINTAR_BINOMIAL) {
+		/* y log mu + (1-y) log(1-mu); a term of weight 0 is skipped so that
+		 * a mean of exactly 0 or 1 matching its outcome adds 0, not NaN */
+		for (uint32_t i = 0; i < N_sz; i++) {
+			double y = Ra_y[i], m = Ra_mu[i];
+			if (y != 0.0) R_q += y * log(m);
+			if (y != 1.0) R_q += (1.0 - y) * log(1.0 - m);
+		}
+	} else
+		for (uint32_t i = 0; i < N_sz; i++) {
+			double d = Ra_y[i] - Ra_mu[i];
+			R_q -= 0.5 * d * d;
+		}
+	return R_q;
+}
+
+/* (A A)^-1 (A b) for a right side of either kind; empty when the inverse
+ * fails */
+template <typename T>
+static T solveNormal(const cSymMatrix& M_a, const T& X_b)
+{
+	cSymMatrix M_aa = M_a.Mt();
+	cSymMatrix* Mp_inv = M_aa.inv();
+	if (!Mp_inv || Mp_inv->row() == 0) {
+		delete Mp_inv;
+		return T();
+	}
+	T X_ab = M_a * X_b;
+	T X_x = *Mp_inv * X_ab;
+	delete Mp_inv;
+	return X_x;
+}
+
+cVector mldivide(const cSymMatrix& M_a, const cVector& V_b)
+{
+	return solveNormal(M_a, V_b);
+}
+
+cStdMatrix mldivide(const cSymMatrix& M_a, const cStdMatrix& M_b)
+{
+	return solveNormal(M_a, M_b);
+}
+
+namespace {
+
+/* Working state shared by both fits */
+struct xQuintarStart
+{
+	uint32_t	N, K, T;
+	cStdMatrix	W;	/* genes x pathways */
+	cStdMatrix	S;	/* pathways x samples, rows at mean square 1 */
+};
+
+/* Sets row p of S to the weighted sum of the pathway's gene rows */
+void scorePathway(const cStdMatrix& M_X, const std::vector<int32_t>& Na_g, const double* Ra_w,
+	double* Ra_s, uint32_t N)
+{
+	for (uint32_t i = 0; i < N; i++) Ra_s[i] = 0.0;
+	for (size_t g = 0; g < Na_g.size(); g++) {
+		const double* Ra_x = M_X[Na_g[g]];
+		double w = Ra_w[g];
+		for (uint32_t i = 0; i < N; i++) Ra_s[i] += w * Ra_x[i];
+	}
+}
+
+/* Dot product with four independent sums (a single chain of additions is
+ * latency-bound; the weight systems are nothing but such products) */
+double dot(const double* Ra_a, const double* Ra_b, uint32_t N)
+{
+	double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+	uint32_t i = 0;
+	for (; i + 4 <= N; i += 4) {
+		s0 += Ra_a[i] * Ra_b[i];
+		s1 += Ra_a[i + 1] * Ra_b[i + 1];
+		s2 += Ra_a[i + 2] * Ra_b[i + 2];
+		s3 += Ra_a[i + 3] * Ra_b[i + 3];
+	}
+	for (; i < N; i++) s0 += Ra_a[i] * Ra_b[i];
+	return (s0 + s1) + (s2 + s3);
+}
+
+double rowSS(const double* Ra_v, uint32_t N)
+{
+	return dot(Ra_v, Ra_v, N);
+}
+
+void randomStart(const char* S_fn, const cStdMatrix& M_X, uint32_t N_samp, uint32_t N_gene,
+	const vvInt32& Na_pw, xQuintarStart& X)
+{
+	if (M_X.col() != N_samp || M_X.row() != N_gene) __halt(S_fn, "SYSERR: Dimension error M_Xt");
+	X.N = N_samp;
+	X.K = (uint32_t)Na_pw.size();
+	X.T = 0;
+	for (auto& L : Na_pw) X.T += (uint32_t)L.size();
+	X.W.init(N_gene, X.K);
+	X.S.init(X.K, N_samp);
+	{
+		std::lock_guard<std::mutex> H_lock(H_quintarStart);
+		for (uint32_t p = 0; p < X.K; p++)
+			for (int32_t g : Na_pw[p]) X.W[g][p] = qzUnifrand();
+	}
+	std::vector<double> Ra_w;
+	for (uint32_t p = 0; p < X.K; p++) {
+		Ra_w.clear();
+		for (int32_t g : Na_pw[p]) Ra_w.push_back(X.W[g][p]);
+		double* Ra_s = X.S[p];
+		scorePathway(M_X, Na_pw[p], Ra_w.data(), Ra_s, X.N);
+		double R_sc = sqrt(X.N / rowSS(Ra_s, X.N));
+		for (uint32_t i = 0; i < X.N; i++) Ra_s[i] *= R_sc;
+	}
+}
+
+bool pathwayHasGenes(const vStr& Sa_names, const mPathwayGenes& Xm_map, uint32_t p)
+{
+	if (p >= Sa_names.size()) return false;
+	auto it = Xm_map.find(Sa_names[p]);
+	return it != Xm_map.end() && !it->second.empty();
+}
+
+double checkedThreshold(const char* S_fn)
+{
+	double R_thr = OPTION()->R_prothr;
+	if (!(R_thr >= 1e-8)) __halt(S_fn, "Too strict or invalid QUINTAR threshold [%g] given", R_thr);
+	return R_thr;
+}
+
+timespec passStart()
+{
+	timespec X_t;
+	clock_gettime(CLOCK_MONOTONIC, &X_t);
+	return X_t;
+}
+
+/* The cap was reached: the intercepts become NaN, so does the deviance */
+void capped(std::vector<double>& Ra_a)
+{
+	for (double& a : Ra_a) a = KORVAN_NAN;
+}
+
+/* L1 distance of the parameter vectors */
+double l1Change(const std::vector<double>& Ra_cur, const std::vector<double>& Ra_prev)
+{
+	double R_crit = 0.0;
+	for (size_t j = 0; j < Ra_cur.size(); j++) R_crit += fabs(Ra_cur[j] - Ra_prev[j]);
+	return R_crit;
+}
+
+void verboseCrit(const char* S_fn, double R_lamG, double R_lamP, double R_crit,
+	const timespec& X_t0)
+{
+	if (!OPTION()->B_verbose) return;
+	timespec X_t1 = passStart();
+	double R_sec = (X_t1.tv_sec - X_t0.tv_sec) + 1e-9 * (X_t1.tv_nsec - X_t0.tv_nsec);
+	char S_time[64];
+	snprintf(S_time, sizeof(S_time), "%.3f s", R_sec);
+	if (R_lamG != R_lamP)
+		__verbose(1, S_fn, "lambda [%g,%g] crit [%g] [%s]\n", R_lamG, R_lamP, R_crit, S_time);
+	else
+		__verbose(1, S_fn, "lambda [%g] crit [%g] [%s]\n", R_lamG, R_crit, S_time);
+}
+
+/* Symmetric K x K matrix zero-filled */
+inline cSymMatrix symZero(uint32_t N) { return cSymMatrix(N); }
+
+/* Weights of all pathways in list order, into Ra_out */
+void readWeights(const xQuintarStart& X, const vvInt32& Na_pw, double* Ra_out)
+{
+	uint32_t t = 0;
+	for (uint32_t p = 0; p < X.K; p++)
+		for (int32_t g : Na_pw[p]) Ra_out[t++] = X.W[g][p];
+}
+
+} // namespace
+
+int run_QUINTAR(double R_lamG, double R_lamP, const cStdMatrix& M_X, const cStdMatrix& M_Y,
+	const vvInt32& Na_link, uint32_t N_samp, const std::vector<int32_t>& Na_family,
+	uint32_t N_gene, const vStr& Sa_pwNames, const mPathwayGenes& Xm_pwMap,
+	const vvInt32& Na_pw, double* Ra_coef, double* Ra_weight, double* Rp_dev, unsigned N_cap)
+{
+	static const char* S_fn = "run_QUINTAR";
+	xQuintarStart X;
+	randomStart(S_fn, M_X, N_samp, N_gene, Na_pw, X);
+	const uint32_t N = X.N, K = X.K, T = X.T, P = M_Y.row();
+
+	/* Least-squares start without intercept */
+	std::vector<double> Ra_a(P), Ra_B((size_t)P * K);
+	std::vector<cVector> Va_z(P), Va_v(P);
+	cSymMatrix M_ss = X.S.Mt();
+	cSymMatrix* Mp_ssi = M_ss.inv();
+	if (!Mp_ssi || Mp_ssi->row() == 0) {
+		delete Mp_ssi;
+		if (Rp_dev) *Rp_dev = KORVAN_NAN;
+		return -1;
+	}
+	for (uint32_t k = 0; k < P; k++) {
+		cVector V_y(M_Y[k], N, 1);
+		cVector V_sy = X.S * V_y;
+		cVector V_b = *Mp_ssi * V_sy;
+		double R_m = 0.0;
+		for (uint32_t i = 0; i < N; i++) R_m += M_Y[k][i];
+		Ra_a[k] = R_m / N;
+		for (uint32_t p = 0; p < K; p++) Ra_B[k * K + p] = V_b.get()[p];
+		cVector V_eta = X.S.tV(V_b);
+		if (V_eta.size() != N) __halt(S_fn, "SYSERR: Unexpected V_lp size");
+		V_eta += Ra_a[k];
+		cVector V_mu = getmu(V_eta, Na_family[k]);
+		Va_v[k] = getvmu(V_mu, Na_family[k]);
+		if (fabs(Va_v[k].get()[0]) > 100000 && OPTION()->B_verbose == 1) printf("Too large V!\n");
+		Va_z[k] = cVector(N);
+		for (uint32_t i = 0; i < N; i++)
+			Va_z[k].get()[i] = V_eta.get()[i] + (M_Y[k][i] - V_mu.get()[i]) / Va_v[k].get()[i];
+	}
+	delete Mp_ssi;
+
+	double R_thr = checkedThreshold(S_fn);
+	const uint32_t N_par = T + P + P * K;
+	std::vector<double> Ra_prev(N_par, 0.0), Ra_cur(N_par, 0.0);
+	for (uint32_t k = 0; k < P; k++) Ra_prev[T + k] = 1.0;
+	for (uint32_t j = 0; j < P * K; j++) Ra_prev[T + P + j] = Ra_B[j];
+
+	auto fail = [&]() { if (Rp_dev) *Rp_dev = KORVAN_NAN; return -1; };
+	std::vector<double> Ra_r(N), Ra_acc, Ra_rhs, Ra_old(N), Ra_xv;
+	/* Per phenotype the linear fit sum_q B_k[q] S_q, kept up to date as the
+	 * scores change, so that a partial residual costs O(N), not O(K N) */
+	std::vector<std::vector<double>> Ra_fit(P, std::vector<double>(N));
+	std::vector<std::vector<double>> Ra_gramCache((size_t)P * K);
+	cStdMatrix M_A(K + 1, N);
+	for (uint32_t i = 0; i < N; i++) M_A[0][i] = 1.0;
+	int N_res = 0;
+	for (unsigned N_it = 0;; ) {
+		timespec X_t0 = passStart();
+		if (N_it == N_cap) {
+			capped(Ra_a);
+			N_res = 0;
+			break;
+		}
+		for (uint32_t k = 0; k < P; k++) {
+			double* Ra_f = Ra_fit[k].data();
+			for (uint32_t i = 0; i < N; i++) Ra_f[i] = 0.0;
+			for (uint32_t q = 0; q < K; q++) {
+				const double* Ra_s = X.S[q];
+				double bq = Ra_B[k * K + q];
+				for (uint32_t i = 0; i < N; i++) Ra_f[i] += bq * Ra_s[i];
+			}
+		}
+		/* Weights, pathway by pathway, against the partial residual */
+		for (uint32_t p = 0; p < K; p++) {
+			if (!pathwayHasGenes(Sa_pwNames, Xm_pwMap, p)) continue;
+			const std::vector<int32_t>& L = Na_pw[p];
+			const uint32_t G = (uint32_t)L.size();
+			Ra_acc.assign(G, 0.0);
+			Ra_xv.resize((size_t)G * N);
+			bool B_any = false;
+			for (uint32_t k = 0; k < P; k++) {
+				if (!Na_link[k][p]) continue;
+				const double* Ra_z = Va_z[k].get();
+				const double* Ra_v = Va_v[k].get();
+				const double* Ra_f = Ra_fit[k].data();
+				const double* Ra_sp = X.S[p];
+				double b = Ra_B[k * K + p];
+				for (uint32_t i = 0; i < N; i++)
+					Ra_r[i] = Ra_z[i] - Ra_a[k] - Ra_f[i] + b * Ra_sp[i];
+				/* Xp D Xp' and Xp D r: G(G+1)/2 + G dot products; under the
+				 * normal family D = I and Xp Xp' is formed once per fit */
+				const bool B_unitV = Na_family[k] != QUINTAR_BINOMIAL;
+				std::vector<double>& Ra_gram = Ra_gramCache[(size_t)k * K + p];
+				if (!B_unitV || Ra_gram.empty()) {
+					Ra_gram.assign((size_t)G * G, 0.0);
+					for (uint32_t g = 0; g < G; g++) {
+						const double* Ra_x = M_X[L[g]];
+						double* Ra_d = &Ra_xv[(size_t)g * N];
+						for (uint32_t i = 0; i < N; i++) Ra_d[i] = Ra_x[i] * Ra_v[i];
+						for (uint32_t h = 0; h <= g; h++)
+							Ra_gram[(size_t)g * G + h] = dot(Ra_d, M_X[L[h]], N);
+					}
+				}
+				cSymMatrix M_sys(G);
+				double** Ra_m = M_sys.get();
+				Ra_rhs.assign(G, 0.0);
+				for (uint32_t g = 0; g < G; g++) {
+					for (uint32_t h = 0; h <= g; h++)
+						Ra_m[g][h] = b * b * Ra_gram[(size_t)g * G + h] + (g == h ? R_lamG : 0.0);
+					Ra_rhs[g] = b * (B_unitV ? dot(M_X[L[g]], Ra_r.data(), N) :
+						dot(&Ra_xv[(size_t)g * N], Ra_r.data(), N));
+				}
+				cVector V_rhs(Ra_rhs.data(), G, 1);
+				cVector V_w = mldivide(M_sys, V_rhs);
+				if (V_w.size() != G) return fail();
+				double* Ra_w = V_w.get();
+				scorePathway(M_X, L, Ra_w, Ra_r.data(), N);
+				double R_sc = sqrt(N / rowSS(Ra_r.data(), N));
+				for (uint32_t g = 0; g < G; g++) Ra_acc[g] += Ra_w[g] * R_sc;
+				B_any = true;
+			}
+			if (!B_any) continue;
+			for (uint32_t g = 0; g < G; g++) X.W[L[g]][p] = Ra_acc[g];
+			double* Ra_sp = X.S[p];
+			for (uint32_t i = 0; i < N; i++) Ra_old[i] = Ra_sp[i];
+			scorePathway(M_X, L, Ra_acc.data(), Ra_sp, N);
+			for (uint32_t k = 0; k < P; k++) {
+				double b = Ra_B[k * K + p];
+				double* Ra_f = Ra_fit[k].data();
+				for (uint32_t i = 0; i < N; i++) Ra_f[i] += b * (Ra_sp[i] - Ra_old[i]);
+			}
+		}
+		/* Intercept and coefficients: one penalised system per phenotype */
+		for (uint32_t p = 0; p < K; p++)
+			for (uint32_t i = 0; i < N; i++) M_A[p + 1][i] = X.S[p][i];
+		for (uint32_t k = 0; k < P; k++) {
+			cDiagMatrix M_d(N, Va_v[k].get(), 1);
+			cSymMatrix M_m = M_A.MMt(M_d);
+			M_m.addDiag(R_lamP);
+			cVector V_rhs = M_A.MV(M_d, Va_z[k]);
+			cVector V_s = mldivide(M_m, V_rhs);
+			if (V_s.size() != K + 1) return fail();
+			Ra_a[k] = V_s.get()[0];
+			for (uint32_t p = 0; p < K; p++) Ra_B[k * K + p] = V_s.get()[p + 1];
+			cVector V_eta = M_A.tV(V_s);
+			cVector V_mu = getmu(V_eta, Na_family[k]);
+			Va_v[k] = getvmu(V_mu, Na_family[k]);
+			for (uint32_t i = 0; i < N; i++)
+				Va_z[k].get()[i] = V_eta.get()[i] + (M_Y[k][i] - V_mu.get()[i]) / Va_v[k].get()[i];
+		}
+		/* L1 change of all parameters */
+		readWeights(X, Na_pw, Ra_cur.data());
+		for (uint32_t k = 0; k < P; k++) Ra_cur[T + k] = Ra_a[k];
+		for (uint32_t j = 0; j < P * K; j++) Ra_cur[T + P + j] = Ra_B[j];
+		double R_crit = l1Change(Ra_cur, Ra_prev);
+		if (std::isnan(R_crit)) return fail();
+		Ra_prev = Ra_cur;
+		bool B_conv = R_crit <= R_thr;
+		if (B_conv) {
+			if (Ra_coef) for (uint32_t j = 0; j < P * K; j++) Ra_coef[j] = Ra_B[j];
+			if (Ra_weight) for (uint32_t j = 0; j < T; j++) Ra_weight[j] = Ra_cur[j];
+		}
+		N_it++;
+		if (B_conv) { N_res = (int)N_it; break; }
+		verboseCrit(S_fn, R_lamG, R_lamP, R_crit, X_t0);
+	}
+
+	/* Deviance from the unscaled scores W'X */
+	if (Rp_dev) {
+		std::vector<double> Ra_w;
+		cStdMatrix M_sc(K, N);
+		for (uint32_t p = 0; p < K; p++) {
+			Ra_w.clear();
+			for (int32_t g : Na_pw[p]) Ra_w.push_back(X.W[g][p]);
+			scorePathway(M_X, Na_pw[p], Ra_w.data(), M_sc[p], N);
+		}
+		double R_dev = 0.0;
+		for (uint32_t k = 0; k < P; k++) {
+			cVector V_b(&Ra_B[k * K], K, 1);
+			cVector V_eta = M_sc.tV(V_b);
+			V_eta += Ra_a[k];
+			cVector V_mu = getmu(V_eta, Na_family[k]);
+			R_dev += -2.0 * getqi(M_Y[k], V_mu.get(), N, Na_family[k]) + 0.00001;
+		}
+		*Rp_dev = R_dev;
+	}
+	return N_res;
+}
+
+int run_QUINTAR_multi(double R_lamG, double R_lamP, const cStdMatrix& M_X, const cStdMatrix& M_Y,
+	uint32_t N_samp, uint32_t N_gene, const vStr& Sa_pwNames, const mPathwayGenes& Xm_pwMap,
+	const vvInt32& Na_pw, double* Ra_coef, double* Ra_weight, cVector& V_var,
+	cSymMatrix& M_resCov, double* Rp_dev, unsigned N_cap)
+{
+	static const char* S_fn = "run_QUINTAR_multi";
+	xQuintarStart X;
+	randomStart(S_fn, M_X, N_samp, N_gene, Na_pw, X);
+	const uint32_t N = X.N, K = X.K, T = X.T, P = M_Y.row();
+	auto fail = [&]() { if (Rp_dev) *Rp_dev = KORVAN_NAN; return -1; };
+
+	/* B (K x P) = (SS')^-1 S Y'; a singular start system fails the fit */
+	cSymMatrix M_ss = X.S.Mt();
+	cStdMatrix M_sol = mldivide(M_ss, X.S);
+	if (M_sol.row() != K) return fail();
+	cStdMatrix M_B = M_sol.Mt(M_Y);
+	std::vector<double> Ra_a(P);
+	for (uint32_t k = 0; k < P; k++) {
+		double R_m = 0.0;
+		for (uint32_t i = 0; i < N; i++) R_m += M_Y[k][i];
+		Ra_a[k] = R_m / N;
+	}
+	double R_thr = checkedThreshold(S_fn);
+	const uint32_t N_par = T + P + K * P;
+	std::vector<double> Ra_prev(N_par, 0.0), Ra_cur(N_par, 0.0);
+	for (uint32_t k = 0; k < P; k++) Ra_prev[T + k] = 1.0;
+	for (uint32_t p = 0; p < K; p++)
+		for (uint32_t k = 0; k < P; k++) Ra_prev[T + P + p * P + k] = M_B[p][k];
+
+	/* Eigendecompositions of Xp Xp' */
+	std::vector<cVector> Va_e(K);
+	std::vector<cStdMatrix> Ma_v(K);
+	for (uint32_t p = 0; p < K; p++) {
+		if (!pathwayHasGenes(Sa_pwNames, Xm_pwMap, p)) continue;
+		std::vector<uint32_t> Na_rows(Na_pw[p].begin(), Na_pw[p].end());
+		cStdMatrix M_xp = M_X.subsetPtr(Na_rows);
+		cSymMatrix M_xx = M_xp.Mt();
+		Ma_v[p].init(M_xx.row(), M_xx.row());
+		Va_e[p] = M_xx.eigen(Ma_v[p]);
+	}
+
+	cStdMatrix M_A(K + 1, N), M_R0(P, N);
+	for (uint32_t i = 0; i < N; i++) M_A[0][i] = 1.0;
+	std::vector<double> Ra_rs(N), Ra_xr, Ra_w;
+	cSymMatrix* Mp_minv = NULL;
+	cSymMatrix M_m;
+	int N_res = 0;
+	for (unsigned N_it = 0;; ) {
+		timespec X_t0 = passStart();
+		if (N_it == N_cap) {
+			capped(Ra_a);
+			N_res = 0;
+			break;
+		}
+		for (uint32_t k = 0; k < P; k++)
+			for (uint32_t i = 0; i < N; i++) M_R0[k][i] = M_Y[k][i] - Ra_a[k];
+		for (uint32_t p = 0; p < K; p++) {
+			if (!pathwayHasGenes(Sa_pwNames, Xm_pwMap, p)) continue;
+			const std::vector<int32_t>& L = Na_pw[p];
+			const uint32_t G = (uint32_t)L.size();
+			double R_s2 = 0.0;
+			for (uint32_t k = 0; k < P; k++) R_s2 += M_B[p][k] * M_B[p][k];
+			/* Sum over phenotypes of the residual without pathway p */
+			for (uint32_t i = 0; i < N; i++) Ra_rs[i] = 0.0;
+			for (uint32_t k = 0; k < P; k++) {
+				const double* Ra_r0 = M_R0[k];
+				for (uint32_t i = 0; i < N; i++) Ra_rs[i] += Ra_r0[i];
+				for (uint32_t q = 0; q < K; q++) {
+					if (q == p) continue;
+					double b = M_B[q][k];
+					const double* Ra_s = X.S[q];
+					for (uint32_t i = 0; i < N; i++) Ra_rs[i] -= b * Ra_s[i];
+				}
+			}
+			/* w = V diag(1/(s2 e + lamG)) V' Xp r */
+			Ra_xr.assign(G, 0.0);
+			for (uint32_t g = 0; g < G; g++) {
+				const double* Ra_x = M_X[L[g]];
+				double R_s = 0.0;
+				for (uint32_t i = 0; i < N; i++) R_s += Ra_x[i] * Ra_rs[i];
+				Ra_xr[g] = R_s;
+			}
+			const cStdMatrix& M_v = Ma_v[p];
+			const double* Ra_e = Va_e[p].get();
+			Ra_w.assign(G, 0.0);
+			for (uint32_t c = 0; c < G; c++) {
+				double R_d = 0.0;
+				for (uint32_t g = 0; g < G; g++) R_d += M_v[g][c] * Ra_xr[g];
+				R_d /= R_s2 * Ra_e[c] + R_lamG;
+				for (uint32_t g = 0; g < G; g++) Ra_w[g] += M_v[g][c] * R_d;
+			}
+			double* Ra_s = X.S[p];
+			scorePathway(M_X, L, Ra_w.data(), Ra_s, N);
+			double R_sc = sqrt(N / rowSS(Ra_s, N));
+			for (uint32_t g = 0; g < G; g++) X.W[L[g]][p] = Ra_w[g] * R_sc;
+			for (uint32_t i = 0; i < N; i++) Ra_s[i] *= R_sc;
+		}
+		/* All coefficients from one penalised solve */
+		for (uint32_t p = 0; p < K; p++)
+			for (uint32_t i = 0; i < N; i++) M_A[p + 1][i] = X.S[p][i];
+		M_m = M_A.Mt();
+		M_m.addDiag(R_lamP);
+		delete Mp_minv;
+		Mp_minv = M_m.inv();
+		if (!Mp_minv || Mp_minv->row() != K + 1) {
+			delete Mp_minv;
+			return fail();
+		}
+		cStdMatrix M_ay = M_A.Mt(M_Y);		/* (K+1) x P */
+		cStdMatrix M_r = *Mp_minv * M_ay;
+		for (uint32_t k = 0; k < P; k++) Ra_a[k] = M_r[0][k];
+		for (uint32_t p = 0; p < K; p++)
+			for (uint32_t k = 0; k < P; k++) M_B[p][k] = M_r[p + 1][k];
+
+		readWeights(X, Na_pw, Ra_cur.data());
+		for (uint32_t k = 0; k < P; k++) Ra_cur[T + k] = Ra_a[k];
+		for (uint32_t p = 0; p < K; p++)
+			for (uint32_t k = 0; k < P; k++) Ra_cur[T + P + p * P + k] = M_B[p][k];
+		double R_crit = l1Change(Ra_cur, Ra_prev);
+		if (std::isnan(R_crit)) {
+			delete Mp_minv;
+			return fail();
+		}
+		Ra_prev = Ra_cur;
+		bool B_conv = R_crit <= R_thr;
+		if (B_conv) {
+			/* Residual covariance E E' / (N - K - 1), NaN without degrees of freedom */
+			cStdMatrix M_e(P, N);
+			for (uint32_t k = 0; k < P; k++)
+				for (uint32_t i = 0; i < N; i++) {
+					double R_f = M_r[0][k];
+					for (uint32_t p = 0; p < K; p++) R_f += M_r[p + 1][k] * M_A[p + 1][i];
+					M_e[k][i] = M_Y[k][i] - R_f;
+				}
+			M_resCov = M_e.Mt();
+			double R_df = (double)N - K - 1.0;
+			if (R_df > 0) M_resCov /= R_df;
+			else M_resCov *= KORVAN_NAN;
+			/* diag(Minv M Minv) */
+			cSymMatrix M_sand = Mp_minv->MMt(M_m);
+			V_var = M_sand.diag();
+			for (uint32_t j = 0; j < V_var.size(); j++)
+				if (fabs(V_var.get()[j]) < 1e-10) __halt(S_fn, "Weird value");
+			if (Ra_coef)
+				for (uint32_t k = 0; k < P; k++)
+					for (uint32_t p = 0; p < K; p++) Ra_coef[k * K + p] = M_B[p][k];
+			if (Ra_weight) for (uint32_t j = 0; j < T; j++) Ra_weight[j] = Ra_cur[j];
+		}
+		N_it++;
+		if (B_conv) { N_res = (int)N_it; break; }
+		verboseCrit(S_fn, R_lamG, R_lamP, R_crit, X_t0);
+	}
+	delete Mp_minv;
+
+	if (Rp_dev) {
+		double R_dev = 0.0;
+		std::vector<double> Ra_sc(N);
+		cStdMatrix M_sc(K, N);
+		for (uint32_t p = 0; p < K; p++) {
+			Ra_w.clear();
+			for (int32_t g : Na_pw[p]) Ra_w.push_back(X.W[g][p]);
+			scorePathway(M_X, Na_pw[p], Ra_w.data(), M_sc[p], N);
+		}
+		for (uint32_t k = 0; k < P; k++)
+			for (uint32_t i = 0; i < N; i++) {
+				double R_f = Ra_a[k];
+				for (uint32_t p = 0; p < K; p++) R_f += M_B[p][k] * M_sc[p][i];
+				double d = M_Y[k][i] - R_f;
+				R_dev += d * d;
+			}
+		*Rp_dev = R_dev;
+	}
+	return N_res;
+}
+
+} // namespace PRAXEL
