@@ -39,7 +39,7 @@ static double _powerFreq(const char* S_fn)
 	double* Ra_val = loadRealValues(OPT_STRING(prevalence), &N_val);
 	if (!Ra_val || !N_val) __halt(S_fn, "Invalid --prevalence [%s]", OPT_STRING(prevalence));
 	double p = Ra_val[0];
-	delete[] Ra_val;
+	free(Ra_val);
 	if (N_val == 2)
 		LOGwarn(S_fn, "Sex-wise prevalence is given, only the first prevalence will used for sample size calculation\n");
 	if (!(p > 0.0 && p < 1.0)) __halt(S_fn, "--prevalence [%g] must lie strictly between 0 and 1", p);

@@ -41,7 +41,7 @@ typedef enum _xOperandType {
 /* Type names, indexed by the bit position of the type */
 extern const char* Sa_otName[6];
 
-typedef enum _xOperator {
+typedef enum _xOperator : int {
 	OP_NEGATION	= 1,	/* not produced by the parser */
 	OP_ADD		= 2,	/* + */
 	OP_SUB		= 3,	/* - */

@@ -19,10 +19,18 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 using namespace PRAXEL;
 
 namespace {
+
+/* Scratch names of this process: ctest runs the tests of this file in
+ * parallel processes, which must not share files */
+std::string scratch(const char* S_tag)
+{
+	return std::string("/tmp/korvan_unit_block_") + S_tag + "_" + std::to_string(getpid());
+}
 
 /* A sample-major matrix laid out as the dataset's */
 struct xMat {
@@ -248,7 +256,7 @@ uint64_t fnv(const uint8_t* Na, size_t N, uint64_t H = 1469598103934665603ULL)
 TEST(BedDecode, MatrixEqualsPlainDecodeAtAnyThreadCount)
 {
 	std::string S_dir = std::string(KORVAN_TEST_DATA) + "/plink/";
-	std::string S_rem = "/tmp/korvan_unit_block_rem.txt";
+	std::string S_rem = scratch("rem") + ".txt";
 	/* Lines 0, 5, 6, 7 and 36 of the 37-sample fixtures */
 	std::vector<std::string> Sa_fam = readLines(S_dir + "rnd.fam");
 	ASSERT_EQ(Sa_fam.size(), 37u);
@@ -284,7 +292,7 @@ TEST(BedDecode, MatrixEqualsPlainDecodeAtAnyThreadCount)
 				<< (B_avx2 ? "" : ", SSE2"));
 			std::string S_bed = S_dir + S_set + ".bed";
 			xChildResult X = runChild([&] {
-				parseKorvanArgs({ "--out", "/tmp/korvan_unit_block" },
+				parseKorvanArgs({ "--out", scratch("out").c_str() },
 					{ "--bed", S_bed, "--remsamp", S_rem, "--remvariant", S_remV });
 				WORKER()->init(N_thr);
 				setBedDecodeAvx2(B_avx2);
@@ -309,7 +317,7 @@ TEST(BedDecode, MatrixEqualsPlainDecodeAtAnyThreadCount)
 TEST(BedDecode, SwappedAllelesEqualPlainDecode)
 {
 	std::string S_dir = std::string(KORVAN_TEST_DATA) + "/plink/";
-	std::string S_base = "/tmp/korvan_unit_block_swap";
+	std::string S_base = scratch("swap");
 	std::vector<uint8_t> Na_bed = readFile(S_dir + "rnd.bed");
 	FILE* H = fopen((S_base + ".bed").c_str(), "wb");
 	ASSERT_TRUE(H != NULL);
@@ -334,7 +342,7 @@ TEST(BedDecode, SwappedAllelesEqualPlainDecode)
 		SCOPED_TRACE(testing::Message() << N_thr << " threads" << (B_avx2 ? "" : ", SSE2"));
 		std::string S_bed = S_base + ".bed";
 		xChildResult X = runChild([&] {
-			parseKorvanArgs({ "--out", "/tmp/korvan_unit_block" }, { "--bed", S_bed });
+			parseKorvanArgs({ "--out", scratch("out").c_str() }, { "--bed", S_bed });
 			WORKER()->init(N_thr);
 			setBedDecodeAvx2(B_avx2);
 			cIO* Cp = cIO::summon(FT_BED, S_bed.c_str(), 0);
@@ -357,7 +365,7 @@ TEST(BedDecode, SwappedAllelesEqualPlainDecode)
 TEST(BedDecode, AlleleCountsEqualPlainCounts)
 {
 	const uint32_t S = 300, V = 4501;
-	std::string S_base = "/tmp/korvan_unit_block_maf";
+	std::string S_base = scratch("maf");
 	std::mt19937 H_rng(11);
 	size_t N_blk = (S + 3) / 4;
 	std::vector<uint8_t> Na_bed(3 + N_blk * V, 0);
@@ -387,7 +395,7 @@ TEST(BedDecode, AlleleCountsEqualPlainCounts)
 		SCOPED_TRACE(testing::Message() << N_thr << " threads");
 		std::string S_bed = S_base + ".bed";
 		xChildResult X = runChild([&] {
-			parseKorvanArgs({ "--out", "/tmp/korvan_unit_block" }, { "--bed", S_bed });
+			parseKorvanArgs({ "--out", scratch("out").c_str() }, { "--bed", S_bed });
 			WORKER()->init(N_thr);
 			cIO* Cp = cIO::summon(FT_BED, S_bed.c_str(), 0);
 			_xMaf* Xa_m = Cp->getMAF();
