@@ -8,6 +8,7 @@
 #include "global/option.h"
 #include "global/worker.h"
 #include "output/exporter.h"
+#include "utils/chol.h"
 #include "utils/chrom.h"
 #include "utils/inverse.h"
 #include "utils/memmgr.h"
@@ -159,22 +160,13 @@ namespace {
 
 typedef std::vector<double> vec;
 
-/* A = L L' in place (lower triangle, zeros above) */
+/* A = L L' in place (lower triangle, zeros above), by the shared
+ * factorisation over row pointers into the row-major family matrix */
 void cholIn(vec& A, uint32_t m)
 {
-	for (uint32_t j = 0; j < m; j++) {
-		double d = A[j * m + j];
-		for (uint32_t k = 0; k < j; k++) d -= A[j * m + k] * A[j * m + k];
-		if (!(d > 0.0)) __halt("chol", "choldc failed");
-		d = sqrt(d);
-		A[j * m + j] = d;
-		for (uint32_t i = j + 1; i < m; i++) {
-			double s = A[i * m + j];
-			for (uint32_t k = 0; k < j; k++) s -= A[i * m + k] * A[j * m + k];
-			A[i * m + j] = s / d;
-		}
-		for (uint32_t k = j + 1; k < m; k++) A[j * m + k] = 0.0;
-	}
+	std::vector<double*> Ra_row(m);
+	for (uint32_t i = 0; i < m; i++) Ra_row[i] = A.data() + (size_t)i * m;
+	chol(Ra_row.data(), m);
 }
 
 /* Inverse of a symmetric positive-definite matrix */
