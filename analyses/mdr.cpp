@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -642,43 +641,59 @@ void cMdrAnalysis::_writeRes(uint32_t N_fold, const char* S_name, bool B_gene)
 	delete Cp;
 }
 
-/* Cross-validation consistency: how many folds kept each combination */
+/* Cross-validation consistency: how many folds kept each combination.
+ * Combinations are grouped by sorting the kept rows of all folds once;
+ * within a CVC and mean, they come in the order of their keys compared as
+ * the texts "i1 i2 ... " of their variant indices (each index compared as
+ * its decimal digits), then by fold */
 void cMdrAnalysis::_writeCvc()
 {
-	struct xCvc {
-		std::vector<uint32_t>	Na_comb;
-		std::vector<float>		Ra_v;
-		double					R_mean, R_min, R_max;
-	};
-	std::map<std::string, xCvc> Xm;
 	bool B_thr = OPTION()->isAssigned("mdrthr");
-	const uint32_t W = N_order + 1;
+	const uint32_t W = N_order + 1, V = Cp_IO->sizeVariant();
+	/* Rank of each variant index by its decimal text */
+	std::vector<uint32_t> Na_txt(V), Na_rank(V);
+	for (uint32_t v = 0; v < V; v++) Na_txt[v] = v;
+	auto digits = [](uint32_t v, char* S) { return snprintf(S, 12, "%u", v); };
+	std::sort(Na_txt.begin(), Na_txt.end(), [&](uint32_t a, uint32_t b) {
+		char Sa[12], Sb[12];
+		digits(a, Sa);
+		digits(b, Sb);
+		return strcmp(Sa, Sb) < 0;
+	});
+	for (uint32_t k = 0; k < V; k++) Na_rank[Na_txt[k]] = k;
+
+	/* Kept rows of every fold, in fold order */
+	std::vector<const uint32_t*> Na_row;
 	for (uint32_t f = 0; f < N_K; f++) {
 		const uint32_t* Na = Cp_results[f]->getResult();
 		for (uint32_t r = 0; r < Cp_results[f]->getResultSize(); r++) {
 			const uint32_t* Np = Na + (size_t)r * W;
-			float v = resultValue(Np[N_order]);
-			if (B_thr && !isInRange(OPT_RANGE(mdrthr), v)) continue;
-			std::string S_key;
-			char S_b[16];
-			for (uint32_t k = 0; k < N_order; k++) {
-				snprintf(S_b, sizeof(S_b), "%u ", Np[k]);
-				S_key += S_b;
-			}
-			xCvc& X = Xm[S_key];
-			if (X.Na_comb.empty()) X.Na_comb.assign(Np, Np + N_order);
-			X.Ra_v.push_back(v);
+			if (B_thr && !isInRange(OPT_RANGE(mdrthr), resultValue(Np[N_order]))) continue;
+			Na_row.push_back(Np);
 		}
 	}
-	/* Groups by CVC, within a group by decreasing mean (NaN last), equal
-	 * means in key order */
-	std::vector<xCvc*> Xv;
-	for (auto& X : Xm) {
-		xCvc& C = X.second;
+	auto keyLess = [&](const uint32_t* a, const uint32_t* b) {
+		for (uint32_t k = 0; k < N_order; k++)
+			if (a[k] != b[k]) return Na_rank[a[k]] < Na_rank[b[k]];
+		return false;
+	};
+	/* Stable: the rows of one combination stay in fold order */
+	std::stable_sort(Na_row.begin(), Na_row.end(), keyLess);
+
+	struct xCvc {
+		const uint32_t*	Np_comb;
+		uint32_t		N_cvc;
+		double			R_mean, R_min, R_max;
+	};
+	std::vector<xCvc> Xv;
+	for (size_t i = 0; i < Na_row.size();) {
+		size_t e = i + 1;
+		while (e < Na_row.size() && !keyLess(Na_row[i], Na_row[e])) e++;
+		xCvc C = { Na_row[i], (uint32_t)(e - i), 0, 1, 0 };
 		double s = 0;
-		C.R_min = 1; C.R_max = 0;
 		bool B_num = false;
-		for (float v : C.Ra_v) {
+		for (size_t x = i; x < e; x++) {
+			float v = resultValue(Na_row[x][N_order]);
 			s += v;
 			if (std::isnan(v)) continue;
 			B_num = true;
@@ -686,27 +701,30 @@ void cMdrAnalysis::_writeCvc()
 			if (v > C.R_max) C.R_max = v;
 		}
 		if (!B_num) C.R_min = C.R_max = NAN;
-		C.R_mean = s / (double)C.Ra_v.size();
-		Xv.push_back(&C);
+		C.R_mean = s / (double)C.N_cvc;
+		Xv.push_back(C);
+		i = e;
 	}
-	std::stable_sort(Xv.begin(), Xv.end(), [](const xCvc* a, const xCvc* b) {
-		if (a->Ra_v.size() != b->Ra_v.size()) return a->Ra_v.size() > b->Ra_v.size();
-		if (std::isnan(a->R_mean)) return false;
-		if (std::isnan(b->R_mean)) return true;
-		return a->R_mean > b->R_mean;
+	/* Groups by CVC, within a group by decreasing mean (NaN last), equal
+	 * means in key order */
+	std::stable_sort(Xv.begin(), Xv.end(), [](const xCvc& a, const xCvc& b) {
+		if (a.N_cvc != b.N_cvc) return a.N_cvc > b.N_cvc;
+		if (std::isnan(a.R_mean)) return false;
+		if (std::isnan(b.R_mean)) return true;
+		return a.R_mean > b.R_mean;
 	});
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	cExporter* Cp = cExporter::summon("mdr.cv.res");
 	Cp->put("SNP1");
 	for (uint32_t k = 2; k <= N_order; k++) Cp->fmt("\tSNP%u", k);
 	Cp->put("\tCVC\tMIN_BA\tMAX_BA\tMEAN_BA\n");
-	for (xCvc* Xp : Xv) {
-		Cp->put(Xa_v[Xp->Na_comb[0]].S_name.c_str());
-		for (uint32_t k = 1; k < N_order; k++) Cp->fmt("\t%s", Xa_v[Xp->Na_comb[k]].S_name.c_str());
-		Cp->fmt("\t%d", (int)Xp->Ra_v.size());
-		putValue(Cp, "\t", Xp->R_min);
-		putValue(Cp, "\t", Xp->R_max);
-		putValue(Cp, "\t", Xp->R_mean);
+	for (const xCvc& X : Xv) {
+		Cp->put(Xa_v[X.Np_comb[0]].S_name.c_str());
+		for (uint32_t k = 1; k < N_order; k++) Cp->fmt("\t%s", Xa_v[X.Np_comb[k]].S_name.c_str());
+		Cp->fmt("\t%d", (int)X.N_cvc);
+		putValue(Cp, "\t", X.R_min);
+		putValue(Cp, "\t", X.R_max);
+		putValue(Cp, "\t", X.R_mean);
 		Cp->put("\n");
 	}
 	delete Cp;
