@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -73,6 +74,32 @@ static void putValue(cExporter* Cp, const char* S_pre, double R_v)
 	if (std::isnan(R_v)) Cp->fmt("%sNA", S_pre);
 	else Cp->fmt("%s%g", S_pre, R_v);
 }
+
+/* "%g" texts of written values, "NA" for NaN: balanced accuracies and
+ * p-values take few distinct values, so most come from a small table
+ * instead of a formatted print */
+class cValueText
+{
+	struct xEnt { uint64_t N_bits; char S[32]; };
+	std::vector<xEnt>	Xa_ent;
+	std::vector<char>	Ba_used;
+public:
+	cValueText() : Xa_ent(4096), Ba_used(4096, 0) {}
+	const char* get(double R_v)
+	{
+		if (std::isnan(R_v)) return "NA";
+		uint64_t N_b;
+		memcpy(&N_b, &R_v, sizeof(N_b));
+		size_t h = (size_t)((N_b * 0x9E3779B97F4A7C15ull) >> 52);
+		xEnt& X = Xa_ent[h];
+		if (!Ba_used[h] || X.N_bits != N_b) {
+			snprintf(X.S, sizeof(X.S), "%g", R_v);
+			X.N_bits = N_b;
+			Ba_used[h] = 1;
+		}
+		return X.S;
+	}
+};
 
 /* C(n, k), or UINT64_MAX past 2^63 */
 static uint64_t nChoose(uint64_t n, uint64_t k)
@@ -339,7 +366,10 @@ void xMdrJob::init(cMdrAnalysis* Cp_a, uint32_t N_thr)
 	N_n = Cp->nSamp;
 	N_cell = 1;
 	for (uint32_t k = 0; k < N_order; k++) N_cell *= 3;
-	N_W = N_order + N_K;
+	/* a row: the combination, the value of each fold, the folds whose
+	 * buffer admits it (a bit per fold; folds past the 32nd take every
+	 * row) */
+	N_W = N_order + N_K + 1;
 	N_perm = Cp->B_perm ? Cp->N_perm : 0;
 	B_cells = Cp->B_perm || (N_kind & MDR_GENERAL);
 	Na_geno = Cp->Na_geno.data();
@@ -503,10 +533,18 @@ int thr_mdr(int N_idx, void* Vp_shared, void* Vp_slot, void* Vp_res)
 	uint32_t* Np = (uint32_t*)Vp_slot;
 	uint32_t* Na_rows = Np + 4;
 	xMdrWork& W = J.Xv_work[N_idx];
+	/* The buffers are not offered rows while a pass runs: a row a buffer
+	 * would drop now it drops later too, and the main thread skips it */
+	const std::vector<cResult*>& Cv = J.Cp->Cp_results;
 	for (uint32_t r = 0; r < Np[0]; r++) {
 		uint32_t* Na_r = Na_rows + (size_t)r * J.N_W;
 		J.score(W, Na_r, W.Ra_v.data());
-		for (uint32_t f = 0; f < J.N_K; f++) Na_r[J.N_order + f] = resultCell(W.Ra_v[f]);
+		uint32_t N_mask = 0;
+		for (uint32_t f = 0; f < J.N_K; f++) {
+			Na_r[J.N_order + f] = resultCell(W.Ra_v[f]);
+			if (f < 32 && Cv[f]->admits(W.Ra_v[f])) N_mask |= 1u << f;
+		}
+		Na_r[J.N_order + J.N_K] = N_mask;
 	}
 	return 0;
 }
@@ -542,13 +580,15 @@ int dist_mdr(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
 			const uint32_t* Np = (const uint32_t*)((char*)Vp_thrData + (size_t)k * N_szData);
 			uint32_t n = Np[0];
 			for (uint32_t f = 0; f < J.N_K; f++) {
+				uint32_t m = 0;
 				for (uint32_t r = 0; r < n; r++) {
 					const uint32_t* Na_s = Np + 4 + (size_t)r * J.N_W;
-					uint32_t* Na_d = J.Na_stage.data() + (size_t)r * W1;
+					if (f < 32 && !(Na_s[J.N_order + J.N_K] >> f & 1)) continue;
+					uint32_t* Na_d = J.Na_stage.data() + (size_t)m++ * W1;
 					memcpy(Na_d, Na_s, J.N_order * sizeof(uint32_t));
 					Na_d[J.N_order] = Na_s[J.N_order + f];
 				}
-				Cv[f]->update(J.Na_stage.data(), n);
+				Cv[f]->update(J.Na_stage.data(), m);
 			}
 		}
 		return 0;
@@ -628,15 +668,17 @@ void cMdrAnalysis::_writeRes(uint32_t N_fold, const char* S_name, bool B_gene)
 	const uint32_t W = N_order + 1;
 	bool B_thr = !B_gene && OPTION()->isAssigned("mdrthr");
 	bool B_pr = B_gene && N_K == 1 && OPTION()->isAssigned("pvalrange");
+	cValueText C_txt;
+	std::string S_row;
 	for (uint32_t r = 0; r < Cp_r->getResultSize(); r++) {
 		const uint32_t* Np = Na + (size_t)r * W;
 		double v = resultValue(Np[N_order]);
 		if (B_thr && !isInRange(OPT_RANGE(mdrthr), v)) continue;
 		if (B_pr && !isInRange(OPT_RANGE(pvalrange), v)) continue;
-		Cp->put(Xa_v[Np[0]].S_name.c_str());
-		for (uint32_t k = 1; k < N_order; k++) Cp->fmt("\t%s", Xa_v[Np[k]].S_name.c_str());
-		putValue(Cp, "\t", v);
-		Cp->put("\n");
+		S_row = Xa_v[Np[0]].S_name;
+		for (uint32_t k = 1; k < N_order; k++) (S_row += '\t') += Xa_v[Np[k]].S_name;
+		((S_row += '\t') += C_txt.get(v)) += '\n';
+		Cp->put(S_row.c_str());
 	}
 	delete Cp;
 }
@@ -718,14 +760,16 @@ void cMdrAnalysis::_writeCvc()
 	Cp->put("SNP1");
 	for (uint32_t k = 2; k <= N_order; k++) Cp->fmt("\tSNP%u", k);
 	Cp->put("\tCVC\tMIN_BA\tMAX_BA\tMEAN_BA\n");
+	cValueText C_txt;
+	std::string S_row;
 	for (const xCvc& X : Xv) {
-		Cp->put(Xa_v[X.Np_comb[0]].S_name.c_str());
-		for (uint32_t k = 1; k < N_order; k++) Cp->fmt("\t%s", Xa_v[X.Np_comb[k]].S_name.c_str());
-		Cp->fmt("\t%d", (int)X.N_cvc);
-		putValue(Cp, "\t", X.R_min);
-		putValue(Cp, "\t", X.R_max);
-		putValue(Cp, "\t", X.R_mean);
-		Cp->put("\n");
+		S_row = Xa_v[X.Np_comb[0]].S_name;
+		for (uint32_t k = 1; k < N_order; k++) (S_row += '\t') += Xa_v[X.Np_comb[k]].S_name;
+		(S_row += '\t') += std::to_string(X.N_cvc);
+		(S_row += '\t') += C_txt.get(X.R_min);
+		(S_row += '\t') += C_txt.get(X.R_max);
+		((S_row += '\t') += C_txt.get(X.R_mean)) += '\n';
+		Cp->put(S_row.c_str());
 	}
 	delete Cp;
 }

@@ -44,6 +44,10 @@ public:
 	cResult& operator=(const cResult&) = delete;
 	/* Offers N_cnt consecutive rows of keyCols + valCols cells */
 	virtual void	update(const uint32_t* Na_rows, uint32_t N_cnt) = 0;
+	/* False when a row of sort value R_val offered now would be dropped,
+	 * and so would it at any later time (the rows held only get better).
+	 * Read-only: producers may ask it concurrently while no row is offered */
+	virtual bool	admits(float R_val) const { (void)R_val; return true; }
 	/* Row r starts at cell r * (keyCols + valCols) */
 	const uint32_t*	getResult() const { _settle(); return rows; }
 	uint32_t		getResultSize() const { return rowCount; }
@@ -71,6 +75,7 @@ public:
 		char B_descending);
 	~cTopResult();
 	void	update(const uint32_t* Na_rows, uint32_t N_cnt);
+	bool	admits(float R_val) const;
 };
 
 class cAllResult : public cResult
