@@ -14,9 +14,11 @@
 #include "utils/memmgr.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -24,7 +26,7 @@
 
 namespace PRAXEL {
 
-/* Combinations per work slot and pass */
+/* Largest chunk of combinations handed out at once */
 const uint32_t MDR_SLOT = 2048;
 /* A cell of a combination with a missing genotype */
 const uint32_t MDR_MISS = 0xFFFFFFFFu;
@@ -351,10 +353,25 @@ struct xMdrJob {
 	cComb			C_comb;
 	std::vector<uint32_t>	Na_stage;
 	uint32_t		N_vrt;
-	uint32_t		N_slot;		/* combinations per slot and pass */
+	/* Chunks of consecutive combinations, handed to whichever thread is
+	 * idle; their rows wait in a ring of N_ring chunks until every earlier
+	 * chunk was offered, so the buffers see the enumeration order */
+	uint32_t		N_chunk, N_ring;
+	uint64_t		N_total, N_handed;
+	uint64_t		N_nextId, N_flushId;
+	std::vector<uint32_t>	Na_ring;		/* N_ring x N_chunk rows of N_W */
+	std::vector<uint32_t>	Na_ringCnt;
+	std::vector<char>		Ba_ringDone;
+	std::vector<int64_t>	Na_thrChunk;	/* chunk of each thread, -1 none */
+	/* Per fold the worst held value of a full buffer (float bits, with
+	 * bit 32 set when full), published by the main thread after each
+	 * flush; workers drop rows against it.  A stale value is a weaker but
+	 * still exact filter: held rows only get better */
+	std::unique_ptr<std::atomic<uint64_t>[]>	Xa_worst;
 
 	void	init(cMdrAnalysis* Cp_a, uint32_t N_thr);
 	void	score(xMdrWork& W, const uint32_t* Na_comb, float* Ra_out) const;
+	void	flush();
 };
 
 void xMdrJob::init(cMdrAnalysis* Cp_a, uint32_t N_thr)
@@ -367,7 +384,7 @@ void xMdrJob::init(cMdrAnalysis* Cp_a, uint32_t N_thr)
 	N_cell = 1;
 	for (uint32_t k = 0; k < N_order; k++) N_cell *= 3;
 	/* a row: the combination, the value of each fold, the folds whose
-	 * buffer admits it (a bit per fold; folds past the 32nd take every
+	 * buffer may keep it (a bit per fold; folds past the 32nd take every
 	 * row) */
 	N_W = N_order + N_K + 1;
 	N_perm = Cp->B_perm ? Cp->N_perm : 0;
@@ -398,19 +415,21 @@ void xMdrJob::init(cMdrAnalysis* Cp_a, uint32_t N_thr)
 		W.Ra_ts.assign(N_cell, 0.0);
 		W.Ra_v.assign(N_K, 0.0f);
 	}
-	Na_stage.resize((size_t)MDR_SLOT * (N_order + 1));
 	N_vrt = Cp->Cp_IO->sizeVariant();
-	/* Slots of at most MDR_SLOT combinations, as many passes as that needs,
-	 * and the combinations spread evenly over the passes' slots, so that no
-	 * pass leaves threads idle (C(200, 2) = 19,900 in slots of 2,048 makes
-	 * 4 threads run 3 passes for 2.4 passes' work).  Rows still reach the
-	 * buffers in enumeration order, so the output does not depend on it */
-	double R_comb = 1;
-	for (uint32_t k = 0; k < N_order && N_vrt >= N_order; k++) R_comb = R_comb * (N_vrt - k) / (k + 1);
-	double R_per = (double)MDR_SLOT * N_thr;
-	double R_pass = std::ceil(std::floor(R_comb + 0.5) / R_per);
-	double R_slot = R_pass > 0 ? std::ceil(std::floor(R_comb + 0.5) / (R_pass * N_thr)) : MDR_SLOT;
-	N_slot = R_slot < 1 ? 1 : R_slot > MDR_SLOT ? MDR_SLOT : (uint32_t)R_slot;
+	/* About eight chunks per thread (so that a slow or descheduled thread
+	 * delays no one), of 64 to MDR_SLOT combinations */
+	N_total = N_vrt >= N_order ? nChoose(N_vrt, N_order) : 0;
+	uint64_t N_per = N_total / ((uint64_t)N_thr * 8) + 1;
+	N_chunk = (uint32_t)std::min<uint64_t>(std::max<uint64_t>(N_per, 64), MDR_SLOT);
+	N_ring = 3 * N_thr + 2;
+	N_handed = N_nextId = N_flushId = 0;
+	Na_ring.assign((size_t)N_ring * N_chunk * N_W, 0);
+	Na_ringCnt.assign(N_ring, 0);
+	Ba_ringDone.assign(N_ring, 0);
+	Na_thrChunk.assign(N_thr, -1);
+	Na_stage.resize((size_t)N_chunk * (N_order + 1));
+	Xa_worst.reset(new std::atomic<uint64_t>[N_K]);
+	for (uint32_t f = 0; f < N_K; f++) Xa_worst[f].store(0, std::memory_order_relaxed);
 }
 
 /* The values of one combination in every fold (Ra_out[0 .. K)) */
@@ -522,77 +541,120 @@ void xMdrJob::score(xMdrWork& W, const uint32_t* Na_comb, float* Ra_out) const
 	Ra_out[0] = std::isnan(v) ? NAN : (float)((double)N_ge / ((double)N_perm + 1.0));
 }
 
-/* Slot: uint32 row count, 3 unused cells, then MDR_SLOT rows of order + K
- * cells (the combination, then the value of each fold) */
-static uint32_t slotBytes(uint32_t N_W) { return (uint32_t)((4 + (size_t)MDR_SLOT * N_W) * sizeof(uint32_t)); }
+/* Slot: the chunk's ring position and its row count */
+static const uint32_t MDR_SLOTBYTES = 4 * sizeof(uint32_t);
 
 int thr_mdr(int N_idx, void* Vp_shared, void* Vp_slot, void* Vp_res)
 {
 	(void)Vp_res;
 	xMdrJob& J = *(xMdrJob*)Vp_shared;
-	uint32_t* Np = (uint32_t*)Vp_slot;
-	uint32_t* Na_rows = Np + 4;
+	const uint32_t* Np = (const uint32_t*)Vp_slot;
+	uint32_t* Na_rows = J.Na_ring.data() + (size_t)Np[0] * J.N_chunk * J.N_W;
 	xMdrWork& W = J.Xv_work[N_idx];
-	/* The buffers are not offered rows while a pass runs: a row a buffer
-	 * would drop now it drops later too, and the main thread skips it */
 	const std::vector<cResult*>& Cv = J.Cp->Cp_results;
-	for (uint32_t r = 0; r < Np[0]; r++) {
+	/* the published worst values at the start of the chunk */
+	uint64_t Na_worst[32];
+	const uint32_t N_kf = std::min<uint32_t>(J.N_K, 32);
+	for (uint32_t f = 0; f < N_kf; f++) Na_worst[f] = J.Xa_worst[f].load(std::memory_order_acquire);
+	for (uint32_t r = 0; r < Np[1]; r++) {
 		uint32_t* Na_r = Na_rows + (size_t)r * J.N_W;
 		J.score(W, Na_r, W.Ra_v.data());
 		uint32_t N_mask = 0;
 		for (uint32_t f = 0; f < J.N_K; f++) {
 			Na_r[J.N_order + f] = resultCell(W.Ra_v[f]);
-			if (f < 32 && Cv[f]->admits(W.Ra_v[f])) N_mask |= 1u << f;
+			if (f >= 32) continue;
+			bool B_full = Na_worst[f] >> 32 != 0;
+			if (!B_full || Cv[f]->ranksAbove(W.Ra_v[f], resultValue((uint32_t)Na_worst[f]))) N_mask |= 1u << f;
 		}
 		Na_r[J.N_order + J.N_K] = N_mask;
 	}
 	return 0;
 }
 
+/* Offers the finished chunks that have no unfinished one before them, in
+ * order, and publishes each fold's worst held value */
+void xMdrJob::flush()
+{
+	xMdrJob& J = *this;
+	std::vector<cResult*>& Cv = J.Cp->Cp_results;
+	if (Cv.empty()) __halt_format("dist_mdr", SYST_NULL_MDR_RESULT);
+	const uint32_t W1 = J.N_order + 1;
+	bool B_any = false;
+	while (J.N_flushId < J.N_nextId && J.Ba_ringDone[J.N_flushId % J.N_ring]) {
+		uint32_t N_pos = (uint32_t)(J.N_flushId % J.N_ring), n = J.Na_ringCnt[N_pos];
+		const uint32_t* Na_rows = J.Na_ring.data() + (size_t)N_pos * J.N_chunk * J.N_W;
+		for (uint32_t f = 0; f < J.N_K; f++) {
+			uint32_t m = 0;
+			for (uint32_t r = 0; r < n; r++) {
+				const uint32_t* Na_s = Na_rows + (size_t)r * J.N_W;
+				if (f < 32 && !(Na_s[J.N_order + J.N_K] >> f & 1)) continue;
+				uint32_t* Na_d = J.Na_stage.data() + (size_t)m++ * W1;
+				memcpy(Na_d, Na_s, J.N_order * sizeof(uint32_t));
+				Na_d[J.N_order] = Na_s[J.N_order + f];
+			}
+			Cv[f]->update(J.Na_stage.data(), m);
+		}
+		J.Ba_ringDone[N_pos] = 0;
+		J.N_flushId++;
+		B_any = true;
+	}
+	if (!B_any) return;
+	for (uint32_t f = 0; f < J.N_K && f < 32; f++) {
+		float R_w;
+		uint64_t N_v = Cv[f]->worst(&R_w) ? ((uint64_t)1 << 32) | resultCell(R_w) : 0;
+		J.Xa_worst[f].store(N_v, std::memory_order_release);
+	}
+}
+
+/* Asynchronous distributor: an idle thread's chunk is finished; finished
+ * chunks are offered in order; idle threads get the next chunks while the
+ * ring has room */
 int dist_mdr(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
 	void* Vp_shareData, uint32_t* Na_waitQueue)
 {
-	(void)Na_waitQueue;
 	xMdrJob& J = *(xMdrJob*)Vp_shareData;
 	switch (N_mode) {
 	case DISTCMD_START:
 		J.C_comb.init(J.N_order, J.N_vrt);
 		return 0;
+	case DISTCMD_REMAIN:
+		return J.N_handed < J.N_total ? 1 : 0;
+	case DISTCMD_FILLWAIT: {
+		for (int i = 0; i < N_thread; i++)
+			if (Na_waitQueue[i] && J.Na_thrChunk[i] >= 0) {
+				J.Ba_ringDone[J.Na_thrChunk[i] % J.N_ring] = 1;
+				J.Na_thrChunk[i] = -1;
+			}
+		J.flush();
+		for (int i = 0; i < N_thread; i++) {
+			if (!Na_waitQueue[i]) continue;
+			if (J.N_handed >= J.N_total || J.N_nextId - J.N_flushId >= J.N_ring) {
+				Na_waitQueue[i] = 0;
+				continue;
+			}
+			uint32_t N_pos = (uint32_t)(J.N_nextId % J.N_ring);
+			uint32_t* Na_rows = J.Na_ring.data() + (size_t)N_pos * J.N_chunk * J.N_W;
+			uint32_t n = J.C_comb.get(J.N_chunk, Na_rows, J.N_W);
+			if (!n) __halt("dist_mdr", "SYSERR: Combinations ended early");
+			uint32_t* Np = (uint32_t*)((char*)Vp_thrData + (size_t)i * N_szData);
+			Np[0] = N_pos;
+			Np[1] = n;
+			J.Na_ringCnt[N_pos] = n;
+			J.Na_thrChunk[i] = (int64_t)J.N_nextId++;
+			J.N_handed += n;
+		}
+		return 0;
+	}
 	case DISTCMD_END:
+		/* every chunk is finished now */
+		for (int64_t& N_c : J.Na_thrChunk)
+			if (N_c >= 0) {
+				J.Ba_ringDone[N_c % J.N_ring] = 1;
+				N_c = -1;
+			}
+		J.flush();
 		J.C_comb.uninit();
 		return 0;
-	case DISTCMD_FILL: {
-		int k = 0;
-		for (; k < N_thread; k++) {
-			uint32_t* Np = (uint32_t*)((char*)Vp_thrData + (size_t)k * N_szData);
-			uint32_t n = J.N_vrt >= J.N_order ? J.C_comb.get(J.N_slot, Np + 4, J.N_W) : 0;
-			Np[0] = n;
-			if (!n) break;
-			if (n < J.N_slot) { k++; break; }
-		}
-		return k;
-	}
-	case DISTCMD_AFTER: {
-		std::vector<cResult*>& Cv = J.Cp->Cp_results;
-		if (Cv.empty()) __halt_format("dist_mdr", SYST_NULL_MDR_RESULT);
-		const uint32_t W1 = J.N_order + 1;
-		for (int k = 0; k < N_thread; k++) {
-			const uint32_t* Np = (const uint32_t*)((char*)Vp_thrData + (size_t)k * N_szData);
-			uint32_t n = Np[0];
-			for (uint32_t f = 0; f < J.N_K; f++) {
-				uint32_t m = 0;
-				for (uint32_t r = 0; r < n; r++) {
-					const uint32_t* Na_s = Np + 4 + (size_t)r * J.N_W;
-					if (f < 32 && !(Na_s[J.N_order + J.N_K] >> f & 1)) continue;
-					uint32_t* Na_d = J.Na_stage.data() + (size_t)m++ * W1;
-					memcpy(Na_d, Na_s, J.N_order * sizeof(uint32_t));
-					Na_d[J.N_order] = Na_s[J.N_order + f];
-				}
-				Cv[f]->update(J.Na_stage.data(), m);
-			}
-		}
-		return 0;
-	}
 	default:
 		__halt("dist_mdr", "Unsupported distFunc command [%d]", N_mode);
 	}
@@ -603,7 +665,8 @@ void cMdrAnalysis::_search()
 	int N_thr = WORKER()->getThreadCount();
 	xMdrJob J;
 	J.init(this, N_thr < 1 ? 1 : (uint32_t)N_thr);
-	WORKER()->run(thr_mdr, dist_mdr, &J, NULL, slotBytes(J.N_W));
+	if (!J.N_total) return;
+	WORKER()->runAsync(thr_mdr, dist_mdr, &J, NULL, MDR_SLOTBYTES);
 }
 
 /* Combinations within each gene, on the main thread */

@@ -17,8 +17,23 @@ WORK=${BENCH_DIR:-build/bench_mdr}
 bench_prepare
 bench_simulate "$NS" "$NV"
 OPTS="--mdr --order 2 --cv 5 --top 1000"
-read -r tN mN < <(best build/korvan --bed "$WORK/sim" $OPTS --thread "$THREADS" --out "$WORK/kN")
-read -r t1 m1 < <(best build/korvan --bed "$WORK/sim" $OPTS --thread 1 --out "$WORK/k1")
+# best_ms <cmd...>: best wall time (s, to the microsecond) over REPS runs;
+# the whole command takes tens of milliseconds, below /usr/bin/time's
+# resolution
+best_ms() {
+	local bt="" s e t
+	for _ in $(seq "$REPS"); do
+		s=$(date +%s%N)
+		"$@" >/dev/null 2>&1
+		e=$(date +%s%N)
+		t=$(((e - s) / 1000))
+		if [ -z "$bt" ] || [ "$t" -lt "$bt" ]; then bt=$t; fi
+	done
+	awk -v t="$bt" 'BEGIN { printf "%.4f", t / 1e6 }'
+}
+read -r _ mN < <(best build/korvan --bed "$WORK/sim" $OPTS --thread "$THREADS" --out "$WORK/kN")
+tN=$(best_ms build/korvan --bed "$WORK/sim" $OPTS --thread "$THREADS" --out "$WORK/kN")
+t1=$(best_ms build/korvan --bed "$WORK/sim" $OPTS --thread 1 --out "$WORK/k1")
 /usr/bin/time -f "%e %M" -o "$WORK/time.txt" /usr/bin/python3 tests/data/mdr/mdr_ref.py "$WORK/sim" "$WORK/ref" \
 	--order 2 --cv 5 --top 1000 >/dev/null
 read -r tp mp <"$WORK/time.txt"
@@ -29,3 +44,4 @@ echo "mdr order 2, cv 5, top 1000: $NS samples x $NV variants"
 echo "korvan --thread $THREADS: ${tN}s (${mN} KiB); --thread 1: ${t1}s; 1/$THREADS threads: $(ratio "$t1" "$tN")x"
 echo "numpy reference: ${tp}s (${mp} KiB); reference/korvan($THREADS): $(ratio "$tp" "$tN")x"
 echo "peer: $(/usr/bin/python3 -c 'import numpy; print("numpy", numpy.__version__)')"
+machine_load

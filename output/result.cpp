@@ -97,12 +97,11 @@ void cTopResult::_settle() const
 	B_heap = 0;
 }
 
-bool cTopResult::admits(float R_val) const
+bool cTopResult::worst(float* Rp_val) const
 {
-	if (!capacity) return false;
-	if (rowCount < capacity) return true;
-	/* the worst held row: the heap's top, or the last in reading order */
-	return _worse(_value(B_heap ? 0 : rowCount - 1), R_val);
+	if (!capacity || rowCount < capacity) return false;
+	*Rp_val = _value(B_heap ? 0 : rowCount - 1);
+	return true;
 }
 
 void cTopResult::update(const uint32_t* Na_rows, uint32_t N_cnt)

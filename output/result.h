@@ -44,10 +44,14 @@ public:
 	cResult& operator=(const cResult&) = delete;
 	/* Offers N_cnt consecutive rows of keyCols + valCols cells */
 	virtual void	update(const uint32_t* Na_rows, uint32_t N_cnt) = 0;
-	/* False when a row of sort value R_val offered now would be dropped,
-	 * and so would it at any later time (the rows held only get better).
-	 * Read-only: producers may ask it concurrently while no row is offered */
-	virtual bool	admits(float R_val) const { (void)R_val; return true; }
+	/* A full buffer's worst held sort value into *Rp_val (true); false
+	 * while rows are still taken unconditionally.  A row that does not
+	 * rank above it is dropped now and at any later time (the rows held
+	 * only get better), so producers may drop it themselves */
+	virtual bool	worst(float* Rp_val) const { (void)Rp_val; return false; }
+	/* True when a row of value a would displace a held row of value b
+	 * (thread-safe: reads no rows) */
+	virtual bool	ranksAbove(float a, float b) const { (void)a; (void)b; return true; }
 	/* Row r starts at cell r * (keyCols + valCols) */
 	const uint32_t*	getResult() const { _settle(); return rows; }
 	uint32_t		getResultSize() const { return rowCount; }
@@ -75,7 +79,8 @@ public:
 		char B_descending);
 	~cTopResult();
 	void	update(const uint32_t* Na_rows, uint32_t N_cnt);
-	bool	admits(float R_val) const;
+	bool	worst(float* Rp_val) const;
+	bool	ranksAbove(float a, float b) const { return _worse(b, a); }
 };
 
 class cAllResult : public cResult

@@ -64,8 +64,8 @@ TEST(ResultBuffer, TopKeepsTheBestInOrder)
 
 /* Many ties and NaN rows in random batches, read part-way through: the held
  * rows are always the first `capacity` of the offers ranked by value (NaN
- * last), equal values in offer order; admits() says whether a row offered
- * next would be kept */
+ * last), equal values in offer order; the worst held value tells whether a
+ * row offered next would be kept */
 TEST(ResultBuffer, TopMatchesRankingOfAllOffers)
 {
 	uint32_t N_state = 12345;
@@ -91,7 +91,8 @@ TEST(ResultBuffer, TopMatchesRankingOfAllOffers)
 				return B_desc ? Rv[a] > Rv[b] : Rv[a] < Rv[b];
 			});
 			if (Nv_rank.size() > N_cap) Nv_rank.resize(N_cap);
-			/* admits(v): a row of value v offered now would be kept */
+			/* worst() and ranksAbove(): whether a row of value v offered now
+			 * would be kept */
 			for (int N_probe = 0; N_probe < 3; N_probe++) {
 				float v = next(10) == 0 ? NAN : (float)next(25) / 8.0f;
 				bool B_keep = Nv_rank.size() < N_cap;
@@ -99,7 +100,10 @@ TEST(ResultBuffer, TopMatchesRankingOfAllOffers)
 					float w = Rv[Nv_rank.back()];
 					B_keep = !std::isnan(v) && (std::isnan(w) || (B_desc ? v > w : v < w));
 				}
-				ASSERT_EQ(C.admits(v), B_keep) << "case " << N_case << " value " << v;
+				float R_w = 0;
+				bool B_full = C.worst(&R_w);
+				ASSERT_EQ(B_full, Nv_rank.size() >= N_cap) << "case " << N_case;
+				ASSERT_EQ(!B_full || C.ranksAbove(v, R_w), B_keep) << "case " << N_case << " value " << v;
 			}
 			if (next(3)) continue;
 			ASSERT_EQ(C.getResultSize(), Nv_rank.size()) << "case " << N_case;
