@@ -249,6 +249,17 @@ run cvtcov --bed "$D/gene" --sampvar "$D/traits_miss.txt" --pname B --cname AGE 
 	--prevalence 0.1 --vt --out cvtcov
 expect_rc cvtcov 1
 expect_has cvtcov.err "VT method does not allows covariate missing but missing found at 1th cov, sample [F03:C1]"
+# several phenotypes with --longitudinal: its checks, then not available
+printf '1 0\n0 1\n' >cov2.txt
+run lgbin --bed "$D/gene" --sampvar "$D/traits.txt" --pname B,Q --set "$D/genes.txt" --genetest --indep \
+	--longitudinal cov2.txt --out lgbin
+expect_rc lgbin 1
+expect_has lgbin.err "Dichotomous phenotype cannot be used in longitudinal analysis, at [1]th phenotype"
+run lgq --bed "$D/gene" --sampvar "$D/traits.txt" --pname Q,AGE --set "$D/genes.txt" --genetest --indep \
+	--longitudinal cov2.txt --out lgq
+expect_rc lgq 1
+expect_has lgq.err "Program tried to fetch feature [--longitudinal]"
+[ ! -e lgq.gene.res ] || fail "--longitudinal wrote gene.res"
 # continuous phenotype checks
 while IFS=';' read -r name opts msg; do
 	# shellcheck disable=SC2086
