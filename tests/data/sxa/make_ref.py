@@ -27,8 +27,10 @@
 # cases.tsv (case, input options, --nsamp, --seed).
 #
 # Usage: make_ref.py            fixtures and references (run once, committed)
-#        make_ref.py bench DIR  the benchmark fixture and a timing of the
-#                               step-wise search alone (bench/run_sxa.sh)
+#        make_ref.py bench DIR  the benchmark fixture and timings of the
+#                               step-wise search alone, each set variance
+#                               from one inverse and by the definition
+#                               (bench/run_sxa.sh)
 import ctypes, itertools, os, sys, time
 # one BLAS thread: the matrices are small (and the benchmark times one thread)
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
@@ -306,14 +308,15 @@ def bench(folder):
         fam += [("B%d" % f, "B%dC%d" % (f, c), "B%dP" % f, "B%dM" % f, 1 + c % 2) for c in range(8)]
     write_fam_bed(os.path.join(folder, "bench"), fam, nvar=10, seed=5)
     K = kinship2(fam)
-    x = Sxa(K, trace_form=True)
-    cv = x.condvar()
-    order = x.sort(cv)
-    T = len(fam) - 150
-    t0 = time.time()
-    for s in range(x.N):
-        x.one_start(order[s], cv)
-    print("numpy_stepwise_seconds\t%.3f\nnumpy_sv_evaluations\t%d" % (time.time() - t0, x.nsv))
+    # each set variance from one inverse, then by the definition
+    for tag, trace in (("", True), ("_direct", False)):
+        x = Sxa(K, trace_form=trace)
+        cv = x.condvar()
+        order = x.sort(cv)
+        t0 = time.time()
+        for s in range(x.N):
+            x.one_start(order[s], cv)
+        print("numpy%s_stepwise_seconds\t%.3f\nnumpy%s_sv_evaluations\t%d" % (tag, time.time() - t0, tag, x.nsv))
 
 if __name__ == "__main__":
     if len(sys.argv) > 2 and sys.argv[1] == "bench":
