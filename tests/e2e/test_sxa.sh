@@ -55,6 +55,14 @@ expect_rc quiet 0
 expect_nofile quiet.exp.var.res
 cmp -s quiet.sampsel.res sibs_10.sampsel.res || fail "--verbose changed sampsel.res"
 
+# --gz compresses the tables and vectors, not the lists and sampsel.res
+run gz --bed "$X/sibs" --cor "$X/sibs.cor" --sxa --nsamp 10 --seed 12 --gz --out gz
+expect_rc gz 0
+for f in sampvar.res top.sampvar.res var.res; do
+	cmp -s <(gzip -dc "gz.$f" 2>/dev/null) "sibs_10.$f" || fail "--gz $f is not the gzip form"
+done
+for f in top.sampvar.lst top.sampvar2.lst sampsel.res; do cmp -s "gz.$f" "sibs_10.$f" || fail "--gz changed $f"; done
+
 # The same files for one and four threads (also the Monte Carlo path)
 for t in 1 4; do
 	run t$t --bed "$X/ped" --kinship --sxa --nsamp 15 --seed 3 --thread $t --out t$t
