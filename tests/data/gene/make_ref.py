@@ -103,6 +103,29 @@ def cmc_clp(a, r, v, X, Xi):
     return cmc, T * T / v, T
 
 
+def pedgene_scores(Xi, f, Y, cq):
+    """Pedgene's burden Z, kernel Q and the kernel's covariance C (unit
+    weights)"""
+    Rm = np.corrcoef(Xi.T)
+    u = np.sqrt(f * (1 - f))
+    C = cq * np.outer(u, u) * Rm
+    t = Xi.T @ Y
+    return t.sum() / np.sqrt(C.sum()), (t ** 2).sum(), C
+
+
+def vt_stat(Xi, f, rvt):
+    """largest z over ascending frequency thresholds and its threshold"""
+    s = Xi.T @ rvt
+    ss = (Xi ** 2).sum(0)
+    best, thr = -np.inf, None
+    for tt in sorted(set(f)):
+        sel = f <= tt
+        zz = s[sel].sum() / np.sqrt(ss[sel].sum())
+        if zz > best:
+            best, thr = zz, tt
+    return best, thr
+
+
 def fmt(x):
     return "NA" if x is None or not np.isfinite(x) else "%.10g" % x
 
@@ -144,24 +167,11 @@ for g, X, Xi, f in autosomal_genes(rows):
         x = chi if ex.min() >= 5 else stats.chi2.isf(stats.fisher_exact(tab)[1], 1)
         ped = (nCa * nCt / n) / qz * x
         pdf = 1
-    # Pedgene, unit weights
-    Rm = np.corrcoef(Xi.T)
-    u = np.sqrt(f * (1 - f))
-    C = cq * np.outer(u, u) * Rm
-    t = Xi.T @ Y
-    Z = t.sum() / np.sqrt(C.sum())
-    Q = (t ** 2).sum()
+    # Pedgene, unit weights; VT
+    Z, Q, C = pedgene_scores(Xi, f, Y, cq)
     lam = np.linalg.eigvalsh(C)[::-1]
     pk = imhof(Q, lam)
-    # VT
-    s = Xi.T @ rvt
-    ss = (Xi ** 2).sum(0)
-    best, thr = -np.inf, None
-    for tt in sorted(set(f)):
-        sel = f <= tt
-        zz = s[sel].sum() / np.sqrt(ss[sel].sum())
-        if zz > best:
-            best, thr = zz, tt
+    best, thr = vt_stat(Xi, f, rvt)
     out.append("\t".join([g[0]] + [fmt(x) for x in (cmc, clp, T, ped, pdf, Z, Q, pk, best, thr)]))
 open("ref_bin.tsv", "w").write("\n".join(out) + "\n")
 
@@ -265,20 +275,8 @@ for tag, Yf in (("adjf1", ft1), ("adjf2", ft2)):
         f = fpall[idx]
         Xi = np.where(np.isnan(X), 2 * f, X)
         cmc, clp, T = cmc_clp(a, r, v, X, Xi)
-        Rm = np.corrcoef(Xi.T)
-        u = np.sqrt(f * (1 - f))
-        C = cq * np.outer(u, u) * Rm
-        t = Xi.T @ Yf
-        Z = t.sum() / np.sqrt(C.sum())
-        Q = (t ** 2).sum()
-        s = Xi.T @ rvt
-        ss = (Xi ** 2).sum(0)
-        best, thr = -np.inf, None
-        for tt in sorted(set(f)):
-            sel = f <= tt
-            zz = s[sel].sum() / np.sqrt(ss[sel].sum())
-            if zz > best:
-                best, thr = zz, tt
+        Z, Q, _ = pedgene_scores(Xi, f, Yf, cq)
+        best, thr = vt_stat(Xi, f, rvt)
         out.append("\t".join([g[0]] + [fmt(x) for x in (cmc, clp, T, Z, Q, best, thr)]))
     open("ref_%s.tsv" % tag, "w").write("\n".join(out) + "\n")
 open("make_ref.version", "w").write("numpy %s scipy %s\n" % (np.__version__, __import__("scipy").__version__))
