@@ -27,6 +27,7 @@ namespace PRAXEL {
 
 class cSetManagerAnalysis;
 class cPPPAnalysisV2;
+class cPermuter;
 
 class cQuintarAnalysis : public cAnalysis
 {
@@ -36,6 +37,16 @@ public:
 	cQuintarAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS, cPPPAnalysisV2* Cp_inpPPP);
 	~cQuintarAnalysis() {}
 	void	run();
+	// ---- permutation runs and penalty searches ----
+	/* Fits the GeSCA model of one pathway structure to the observed data and
+	 * to every permutation and writes the GeSCA result files (see
+	 * gescaPermRun in analyses/pathway_perm.h, which it calls with the
+	 * dataset) */
+	void	run_GESCA(cPermuter* Cp_perm, char B_formative, unsigned N_perm,
+				cStdMatrix& M_Y, cStdMatrix& M_X, cStdMatrix& M_S, vStr& Sa_latent,
+				std::vector<std::vector<int>>& Na_wPat, std::vector<int>& Na_ggPath,
+				double R_lam1, double R_lam2, vStr& Sa_manifest);
+	// ---- end of permutation runs and penalty searches ----
 };
 
 /* Family codes of a phenotype in the pathway models */
