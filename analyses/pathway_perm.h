@@ -78,6 +78,15 @@ uint32_t	getCVfoldCount(uint32_t N_samp, const char* S_func);
  * else NaN; with B_anyRemain the mean of the folds that did not fail */
 double	foldMean(const double* Ra_err, uint32_t N_fold, char B_anyRemain);
 
+/* Shared by the two searches: the range notice of a pass, and the report
+ * of its points (the file line when Cp_out is given, the notice) returning
+ * the best position (never NaN unless all are; ties keep the earlier) */
+class cExporter;
+void	lambdaRangeNotice(const char* S_func, const vvReal& Xa_grid, char B_two);
+unsigned	lambdaReport(const char* S_func, const vvReal& Xa_grid, char B_two,
+			const std::vector<double>& Ra_dev, const std::vector<std::vector<int>>& Na_iter,
+			cExporter* Cp_out, char B_write);
+
 /*
  * Per-fit random streams
  */
