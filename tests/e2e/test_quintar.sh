@@ -8,8 +8,9 @@
 # Y), P2 (G3 G4 G5), P3 (G6 G7), P4 (G8 GM), P5 (G9), P6 (G9 G10).
 . "$(dirname "$0")/lib.sh"
 PW=$DATA/pathway
-BASE=(--bed "$PW/pw.bed" --sampvar "$PW/traits.txt" --set "$PW/genes.txt" --geneset "$PW/sets.txt"
-	--seed 3 --thread 1)
+BASE0=(--bed "$PW/pw.bed" --sampvar "$PW/traits.txt" --set "$PW/genes.txt" --geneset "$PW/sets.txt"
+	--seed 3)
+BASE=("${BASE0[@]}" --thread 1)
 q() { local name=$1; shift; run "$name" "${BASE[@]}" --out "$name" "$@"; }
 
 # --- Definitions, scores, layout ------------------------------------------------------
@@ -66,6 +67,29 @@ for ph in Y YS; do
 done
 awk -F'\t' '$1 == "P1" { exit !($5 <= 0.01) }' causalY.quintar.pathway.res || fail "P1 SC for Y: $(grep ^P1 causalY.quintar.pathway.res)"
 awk -F'\t' '$1 == "P1" { exit !($5 > 0.05) }' causalYS.quintar.pathway.res || fail "P1 SC for shuffled Y: $(grep ^P1 causalYS.quintar.pathway.res)"
+
+for ph in Y YS; do
+	q "gesca$ph" --pname "$ph" --gesca --prolambda 1 --nperm 999
+	expect_rc "gesca$ph" 0
+done
+awk -F'\t' '$1 == "P1->PHENOTYPE" { exit !($4 <= 0.01) }' gescaY.gesca.latent.res || fail "P1 P_GESCA for Y: $(grep ^P1 gescaY.gesca.latent.res)"
+awk -F'\t' '$1 == "P1->PHENOTYPE" { exit !($4 > 0.05) }' gescaYS.gesca.latent.res || fail "P1 P_GESCA for shuffled Y: $(grep ^P1 gescaYS.gesca.latent.res)"
+
+# --- Penalty search: --proopt writes the search file alone; the search and
+# the permutations give the same files on one thread and on three ---------
+q opt --pname Y --proopt --cv 3 --nperm 19
+expect_rc opt 0
+[ "$(ls opt.* | grep -v '\.log$\|\.out$\|\.err$\|\.rc$\|miss.pheno.lst$' | tr '\n' ' ')" = "opt.quintar.opti.res " ] ||
+	fail "--proopt files: $(ls opt.* | tr '\n' ' ')"
+plain opt.err | tail -4 | grep -q 'Optimal lambda is chosen to \[' || fail "--proopt: the penalty note is not the last of the fit"
+for thr in 1 3; do
+	run "thr$thr" "${BASE0[@]}" --thread "$thr" --pname Y,LDL --cname AGE --quintar --cv 3 --nperm 19 \
+		--out "thr$thr"
+	expect_rc "thr$thr" 0
+done
+for f in quintar.opti.res quintar.permA quintar.multi.res quintar.gene.multi.res quintar.pathway.Y.res quintar.gene.LDL.res; do
+	cmp -s "thr1.$f" "thr3.$f" || fail "$f differs between --thread 1 and --thread 3"
+done
 
 # --- Two phenotypes --------------------------------------------------------------------
 q two --pname Y,LDL --cname AGE --quintar --prolambda 10 --nperm 29 --adjust
@@ -139,6 +163,12 @@ expect_rc gxg 0
 # genotype, given the mean of the kept samples
 [ "$(head -1 gxg.A_B.gsca.mat)" = "rs1	rs2	rs4	rs1*rs4	rs2*rs4	" ] || fail "A_B variables: $(head -1 gxg.A_B.gsca.mat)"
 awk -F'\t' 'NR > 1 { for (i = 1; i < NF; i++) if ($i < 0) bad++ } END { exit bad > 0 }' gxg.A_B.gsca.mat || fail "negative genotype in gsca.mat"
+# the fits themselves, under the pair prefixes
+run gxgfit --bed "$PW/pw.bed" --sampvar "$PW/traits.txt" --pname Y --set abc.txt --gesca --gxg --prolambda 1 \
+	--nperm 9 --out gxgfit
+expect_rc gxgfit 0
+for p in A_B A_C B_C; do expect_file "gxgfit.$p.gesca.latent.res"; done
+expect_nofile gxgfit.gesca.latent.res
 # pair list: unknown genes skipped, a gene named twice is fitted alone, a blank line halts
 printf 'A C\nA nosuch\nB B\n' >pairs.txt
 gg list --gxglist pairs.txt
