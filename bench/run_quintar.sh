@@ -6,12 +6,13 @@
 # fits (bench/pathfit_numpy.py, single-threaded BLAS): its time of one fit
 # times the 1,001 fits of the permutation run (true fit and permutations;
 # the penalty search is not counted on its side).
+# Best of REPS (default 3) runs; the machine's load is printed with them.
 # Usage: bash bench/run_quintar.sh   (from the source tree, korvan in build/)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
 WORK="${WORK:-$ROOT/build/bench_quintar}"
-REPS="${REPS:-1}"
+REPS="${REPS:-3}"
 . bench/lib.sh
 [ -x build/korvan ] || bash scripts/build.sh >/dev/null
 mkdir -p "$WORK"
@@ -50,8 +51,7 @@ read -r TQ MQ < <(best build/korvan "${ARGS[@]}" --quintar --out "$WORK/q")
 read -r TG MG < <(best build/korvan "${ARGS[@]}" --gesca --out "$WORK/g")
 
 # numpy: one fit each, best of 7, on data of the same shape
-export OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 MKL_NUM_THREADS=1
-/usr/bin/python3 bench/pathfit_numpy.py "$WORK/np.bin" 2000 20 10 >"$WORK/peer.txt"
+OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 MKL_NUM_THREADS=1 /usr/bin/python3 bench/pathfit_numpy.py "$WORK/np.bin" 2000 20 10 >"$WORK/peer.txt"
 PQ=$(awk '$1 == "quintar" { printf "%.1f", $2 * 1001 / 1000 }' "$WORK/peer.txt")
 PG=$(awk '$1 == "gesca" { printf "%.1f", $2 * 1001 / 1000 }' "$WORK/peer.txt")
 
