@@ -14,6 +14,13 @@
 #         of the permuted coefficients of the pathway over the phenotypes
 # Usage: check_tables.py PREFIX PHENO1,PHENO2,...   (run of --quintar with
 # the phenotypes named, P > 1)
+# peer_two/ holds one such run and this script's report on it
+# (check_tables.txt; the tables and estimates are written to six
+# significant digits, which bounds the agreement), made in peer_two/ by
+#   korvan --bed ../pw.bed --sampvar ../traits.txt --set ../genes.txt \
+#     --geneset ../sets.txt --seed 3 --thread 2 --pname Y,LDL --cname AGE \
+#     --quintar --prolambda 10 --nperm 99 --out two
+#   /usr/bin/python3 ../check_tables.py two Y,LDL > check_tables.txt
 import sys
 import numpy as np
 from scipy import stats
