@@ -339,7 +339,7 @@ void quintarTables(cIO* Cp_IO, const xPathwayFit& X, const xQuintarEstimates& E,
 	const xQuintarStats& S)
 {
 	const unsigned P = E.P, K = E.K, Kp = E.Kp, T = E.T;
-	const int32_t N = (int32_t)S.N, N_gene = (int32_t)X.M_X.row();
+	const int32_t N = (int32_t)S.N, N_gene = (int32_t)X.Vp_mnfsData.size();
 	std::vector<_xPheno>& Xa_phe = Cp_IO->getPhenoInfo();
 	auto geneSize = [&](const std::string& S_g) {
 		auto X_it = X.Xm_gene2size.find(S_g);

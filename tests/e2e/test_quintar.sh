@@ -24,14 +24,17 @@ plain defs.err | grep -qF "[9] genes with [27] variants mapped onto [4/4] pathwa
 	fail "gsca.stat: $(tr '\n' '|' <defs.gsca.stat)"
 # a gene of two pathways is a variable of each
 [ "$(tr '\n' ' ' <defs.gsca.gname)" = "G1 G2 G3 G3 G4 G5 G6 G7 G9 G10 " ] || fail "gsca.gname: $(tr '\n' ' ' <defs.gsca.gname)"
-# gene scores of the kept samples (S5, S17: no Y; S9: no AGE) against numpy,
-# to the six digits of "%g"
-awk -F'\t' 'NR == FNR { if (FNR == 1) { for (i = 2; i <= NF; i++) col[$i] = i } else for (g in col) e[$1, g] = $col[g]; next }
-	FNR == 1 { for (i = 7; i <= NF; i++) name[i] = $i; next }
-	{ n++; for (i = 7; i <= NF; i++) { w = e[$2, name[i]]; if (w == "") { print "no expectation " $2 " " name[i]; bad++ }
-		d = $i - w; if (d < 0) d = -d; if (d > 1e-5 * (w < 0 ? -w : w) + 1e-9) { print $2, name[i], $i, w; bad++ } } }
-	END { if (n != 297) { print "rows " n; bad++ } exit bad > 0 }' "$PW/collapsed_expect.txt" defs.collapsed.geno >colcmp.txt ||
-	fail "collapsed.geno against numpy: $(head -3 colcmp.txt)"
+# colcmp <expectation> <collapsed.geno>: every score of every kept sample
+# (S5, S17: no Y; S9: no AGE) against numpy, to the six digits of "%g"
+colcmp() {
+	awk -F'\t' 'NR == FNR { if (FNR == 1) { for (i = 2; i <= NF; i++) col[$i] = i } else for (g in col) e[$1, g] = $col[g]; next }
+		FNR == 1 { for (i = 7; i <= NF; i++) name[i] = $i; next }
+		{ n++; for (i = 7; i <= NF; i++) { w = e[$2, name[i]]; if (w == "") { print "no expectation " $2 " " name[i]; bad++ }
+			d = $i - w; if (d < 0) d = -d; if (d > 1e-5 * (w < 0 ? -w : w) + 1e-9) { print $2, name[i], $i, w; bad++ } } }
+		END { if (n != 297) { print "rows " n; bad++ } exit bad > 0 }' "$1" "$2" >colcmp.txt ||
+		fail "$2 against numpy: $(head -3 colcmp.txt)"
+}
+colcmp "$PW/collapsed_expect.txt" defs.collapsed.geno
 head -1 defs.collapsed.geno | grep -q '^FID	IID	PAT	MAT	SEX	PHENOTYPE	G1	G10	G2	G3' || fail "collapsed.geno header"
 grep -q '	S5	\|	S9	\|	S17	' defs.collapsed.geno && fail "collapsed.geno lists an excluded sample"
 for f in opti.res trueA trueZ permA trueW permW phen0.permZ permAr permWr permZr pathway.res gene.res; do
@@ -46,6 +49,16 @@ grep -q '^AGE	[0-9]*	NA	NA	[0-9.e-]*	[0-9.e-]*	NA	NA$' defs.quintar.pathway.res 
 grep -q '^AGE' defs.quintar.gene.res && fail "gene rows for the covariate"
 [ "$(cut -f1,2 defs.quintar.gene.res | tr '\n' ' ')" = "PATHWAY	GENE P1	G1 P1	G2 P1	G3 P2	G3 P2	G4 P2	G5 P3	G6 P3	G7 P6	G9 P6	G10 " ] ||
 	fail "gene table rows: $(cut -f1,2 defs.quintar.gene.res | tr '\n' ' ')"
+
+# --noweight: plain allele counts; a negative weight halts naming where
+q nowt --pname Y --cname AGE --proopt --prolambda 10 --nperm 5 --makecolgeno --noweight
+expect_rc nowt 0
+colcmp "$PW/collapsed_noweight_expect.txt" nowt.collapsed.geno
+awk '{ print $2, ($2 == "rs5" ? -1 : 0.5) }' "$PW/pw.bim" >negw.txt
+q negw --pname Y --cname AGE --quintar --prolambda 10 --nperm 5 --weight negw.txt
+expect_rc negw 1
+plain negw.err | grep -q 'SRA: gene \[G2\] variant \[rs5\] sample \[S[0-9]*\] meets the negative weight \[-1\]' ||
+	fail "negative weight: $(grep SRA negw.err)"
 
 # --expression: each gene is its first column, scored by plain sums with
 # the missing value skipped; the gene of a one-gene set still counts

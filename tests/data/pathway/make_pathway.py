@@ -17,7 +17,8 @@
 #                      AGE or LDL excluded): sum of allele count times the
 #                      beta(1,25) density of the founder minor-allele
 #                      frequency (scipy.stats.beta), missing genotypes
-#                      skipped, genes whose score is constant left out
+#                      skipped, genes whose score is constant left out;
+#   collapsed_noweight_expect.txt  the same with weight 1 (--noweight)
 #   stat_case.txt, stat_expect.txt  a synthetic QUINTAR estimate set (two
 #                      phenotypes, three pathways and one covariate per
 #                      phenotype, 40 permutations) and the p-values of the
@@ -100,23 +101,27 @@ cnt = np.where(nm, geno_obs, 0).sum(axis=0)
 maf = cnt / (2 * nm.sum(axis=0))
 maf = np.minimum(maf, 1 - maf)
 w = stats.beta.pdf(maf, 1, 25)
-with open('collapsed_expect.txt', 'w') as f:
-    cols = []
-    for g in sorted(genes):
-        js = [int(v[2:]) - 1 for v in genes[g]]
-        s = np.zeros(kept.sum())
-        for j in js:
-            if maf[j] <= 0:
+def collapsed(path, weights):
+    with open(path, 'w') as f:
+        cols = []
+        for g in sorted(genes):
+            js = [int(v[2:]) - 1 for v in genes[g]]
+            s = np.zeros(kept.sum())
+            for j in js:
+                if maf[j] <= 0:
+                    continue
+                gj = geno_obs[kept, j]
+                s += np.where(np.isnan(gj), 0.0, gj) * weights[j]
+            if np.all(s == s[0]):
                 continue
-            gj = geno_obs[kept, j]
-            s += np.where(np.isnan(gj), 0.0, gj) * w[j]
-        if np.all(s == s[0]):
-            continue
-        cols.append((g, s))
-    f.write('IID\t' + '\t'.join(g for g, _ in cols) + '\n')
-    kid = [ids[i] for i in range(N) if kept[i]]
-    for r in range(len(kid)):
-        f.write(kid[r] + '\t' + '\t'.join('%.10g' % s[r] for _, s in cols) + '\n')
+            cols.append((g, s))
+        f.write('IID\t' + '\t'.join(g for g, _ in cols) + '\n')
+        kid = [ids[i] for i in range(N) if kept[i]]
+        for r in range(len(kid)):
+            f.write(kid[r] + '\t' + '\t'.join('%.10g' % s[r] for _, s in cols) + '\n')
+collapsed('collapsed_expect.txt', w)
+# --noweight: plain allele counts
+collapsed('collapsed_noweight_expect.txt', np.ones(M))
 
 # ---- statistics of a synthetic estimate set ----
 srng = np.random.default_rng(7)
