@@ -176,6 +176,13 @@ expect_rc gxg 0
 # genotype, given the mean of the kept samples
 [ "$(head -1 gxg.A_B.gsca.mat)" = "rs1	rs2	rs4	rs1*rs4	rs2*rs4	" ] || fail "A_B variables: $(head -1 gxg.A_B.gsca.mat)"
 awk -F'\t' 'NR > 1 { for (i = 1; i < NF; i++) if ($i < 0) bad++ } END { exit bad > 0 }' gxg.A_B.gsca.mat || fail "negative genotype in gsca.mat"
+read -r M1 <"$PW/gxg_rs1_expect.txt"
+L1=$(sed -n 2p "$PW/gxg_rs1_expect.txt")
+[ -n "$L1" ] || fail "the fixture has no missing rs1 genotype"
+for l in $L1; do
+	awk -F'\t' -v l="$l" -v m="$M1" 'NR == l { d = $1 - m; if (d < 0) d = -d; exit !(d < 1e-5) }' gxg.A_B.gsca.mat ||
+		fail "missing rs1 on line $l: $(sed -n "${l}p" gxg.A_B.gsca.mat | cut -f1), expected the mean $M1"
+done
 # the fits themselves, under the pair prefixes
 run gxgfit --bed "$PW/pw.bed" --sampvar "$PW/traits.txt" --pname Y --set abc.txt --gesca --gxg --prolambda 1 \
 	--nperm 9 --out gxgfit

@@ -19,6 +19,8 @@
 #                      frequency (scipy.stats.beta), missing genotypes
 #                      skipped, genes whose score is constant left out;
 #   collapsed_noweight_expect.txt  the same with weight 1 (--noweight)
+#   gxg_rs1_expect.txt  mean of rs1 over the samples with Y, then the lines
+#                      of "gsca.mat" whose rs1 is missing
 #   stat_case.txt, stat_expect.txt  a synthetic QUINTAR estimate set (two
 #                      phenotypes, three pathways and one covariate per
 #                      phenotype, 40 permutations) and the p-values of the
@@ -122,6 +124,15 @@ def collapsed(path, weights):
 collapsed('collapsed_expect.txt', w)
 # --noweight: plain allele counts
 collapsed('collapsed_noweight_expect.txt', np.ones(M))
+
+# Gene-gene fits of --pname Y (kept: every sample with Y): the rows of rs1
+# with a missing genotype and the mean of rs1 over the kept samples that
+# have one, which those rows carry
+keptY = np.array([y_txt[i] != '-9' for i in range(N)])
+g1 = geno_obs[keptY, 0]
+with open('gxg_rs1_expect.txt', 'w') as f:
+    f.write('%.10g\n' % np.nanmean(g1))
+    f.write(' '.join(str(r + 2) for r in np.flatnonzero(np.isnan(g1))) + '\n')
 
 # ---- statistics of a synthetic estimate set ----
 srng = np.random.default_rng(7)
