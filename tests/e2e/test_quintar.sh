@@ -74,19 +74,21 @@ plain expr.err | grep -qF "[2] analyzable gene-sets found with [5] genes" || fai
 	fail "expression scores of S2: $(sed -n '3p' expr.collapsed.geno)"
 
 # --- One causal pathway against the shuffled phenotype --------------------------------
-for ph in Y YS; do
-	q "causal$ph" --pname "$ph" --quintar --prolambda 10 --nperm 999
-	expect_rc "causal$ph" 0
-done
-awk -F'\t' '$1 == "P1" { exit !($5 <= 0.01) }' causalY.quintar.pathway.res || fail "P1 SC for Y: $(grep ^P1 causalY.quintar.pathway.res)"
-awk -F'\t' '$1 == "P1" { exit !($5 > 0.05) }' causalYS.quintar.pathway.res || fail "P1 SC for shuffled Y: $(grep ^P1 causalYS.quintar.pathway.res)"
-
-for ph in Y YS; do
-	q "gesca$ph" --pname "$ph" --gesca --prolambda 1 --nperm 999
-	expect_rc "gesca$ph" 0
-done
-awk -F'\t' '$1 == "P1->PHENOTYPE" { exit !($4 <= 0.01) }' gescaY.gesca.latent.res || fail "P1 P_GESCA for Y: $(grep ^P1 gescaY.gesca.latent.res)"
-awk -F'\t' '$1 == "P1->PHENOTYPE" { exit !($4 > 0.05) }' gescaYS.gesca.latent.res || fail "P1 P_GESCA for shuffled Y: $(grep ^P1 gescaYS.gesca.latent.res)"
+# model | options | table | row | column of its p-value
+while IFS='|' read -r model opts tab row col; do
+	for ph in Y YS; do
+		# shellcheck disable=SC2086
+		q "$model$ph" --pname "$ph" $opts --nperm 999
+		expect_rc "$model$ph" 0
+	done
+	awk -F'\t' -v r="$row" -v c="$col" '$1 == r { exit !($c <= 0.01) }' "${model}Y.$tab" ||
+		fail "$model $row for Y: $(grep "^$row" "${model}Y.$tab")"
+	awk -F'\t' -v r="$row" -v c="$col" '$1 == r { exit !($c > 0.05) }' "${model}YS.$tab" ||
+		fail "$model $row for shuffled Y: $(grep "^$row" "${model}YS.$tab")"
+done <<'TABLE'
+causal|--quintar --prolambda 10|quintar.pathway.res|P1|5
+gesca|--gesca --prolambda 1|gesca.latent.res|P1->PHENOTYPE|4
+TABLE
 
 # --- Penalty search: --proopt writes the search file alone; the search and
 # the permutations give the same files on one thread and on three ---------
