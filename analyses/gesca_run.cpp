@@ -350,7 +350,7 @@ struct xGescaCvShare {
 	uint32_t			N_fold;
 	const std::vector<std::vector<uint32_t>>*	Np_folds;
 	const std::vector<uint32_t>*	Np_fsz;
-	std::vector<double>*			Rp_err;
+	std::vector<double>*			Rp_err;		/* per candidate and fold */
 	std::vector<std::vector<int>>*	Np_iter;
 	uint32_t			N_stage;
 	int					N_thread;
@@ -521,37 +521,40 @@ static double doCV_GESCA(const xGescaCvShare& S, uint32_t N_k, const std::vector
 	return R_err;
 }
 
+/* Thread t of T takes the (candidate, fold) pairs t, t + T, ..., candidates
+ * outer; each pair is fitted from its own stream */
 int thr_optLambda_GESCA(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 {
 	(void)Vp_data; (void)Vp_res;
 	xGescaCvShare& S = *(xGescaCvShare*)Vp_shared;
-	std::vector<double> Ra_e(S.N_fold);
-	for (size_t c = (size_t)N_idx; c < S.Xp_grid->size(); c += (size_t)S.N_thread) {
+	size_t N_pairs = S.Xp_grid->size() * S.N_fold;
+	for (size_t x = (size_t)N_idx; x < N_pairs; x += (size_t)S.N_thread) {
+		size_t c = x / S.N_fold;
+		uint32_t k = (uint32_t)(x % S.N_fold);
 		const std::vector<double>& R_pt = (*S.Xp_grid)[c];
-		for (uint32_t k = 0; k < S.N_fold; k++) {
-			int N_sw;
-			{
-				cFitStream X_st(FITSTREAM_CV, S.N_stage, (uint32_t)c, k);
-				Ra_e[k] = doCV_GESCA(S, k, R_pt, &N_sw);
-			}
-			if (std::isnan(Ra_e[k])) N_sw = -1;
-			(*S.Np_iter)[c][k] = N_sw;
-			if (OPT_ENABLED(verbose) != 1) continue;
-			if (std::isnan(Ra_e[k])) {
-				if (R_pt.size() > 1)
-					LOGwarn("thr_optLambda_GESCA", "Lambda [%g,%g] CV [%d] failed\n", R_pt[0],
-						R_pt[1], (int)k + 1);
-				else
-					LOGwarn("thr_optLambda_GESCA", "Lambda [%g] CV [%d] failed\n", R_pt[0],
-						(int)k + 1);
-			} else if (R_pt.size() > 1)
-				LOGwarn("thr_optLambda_GESCA", "Lambda [%g,%g] CV [%d] dev [%g] iter [%d]\n",
-					R_pt[0], R_pt[1], (int)k + 1, Ra_e[k], N_sw);
-			else
-				LOGwarn("thr_optLambda_GESCA", "Lambda [%g] CV [%d] dev [%g] iter [%d]\n",
-					R_pt[0], (int)k + 1, Ra_e[k], N_sw);
+		int N_sw;
+		double R_e;
+		{
+			cFitStream X_st(FITSTREAM_CV, S.N_stage, (uint32_t)c, k);
+			R_e = doCV_GESCA(S, k, R_pt, &N_sw);
 		}
-		(*S.Rp_err)[c] = foldMean(Ra_e.data(), S.N_fold, S.B_list);
+		if (std::isnan(R_e)) N_sw = -1;
+		(*S.Rp_err)[x] = R_e;
+		(*S.Np_iter)[c][k] = N_sw;
+		if (OPT_ENABLED(verbose) != 1) continue;
+		if (std::isnan(R_e)) {
+			if (R_pt.size() > 1)
+				LOGwarn("thr_optLambda_GESCA", "Lambda [%g,%g] CV [%d] failed\n", R_pt[0],
+					R_pt[1], (int)k + 1);
+			else
+				LOGwarn("thr_optLambda_GESCA", "Lambda [%g] CV [%d] failed\n", R_pt[0],
+					(int)k + 1);
+		} else if (R_pt.size() > 1)
+			LOGwarn("thr_optLambda_GESCA", "Lambda [%g,%g] CV [%d] dev [%g] iter [%d]\n",
+				R_pt[0], R_pt[1], (int)k + 1, R_e, N_sw);
+		else
+			LOGwarn("thr_optLambda_GESCA", "Lambda [%g] CV [%d] dev [%g] iter [%d]\n",
+				R_pt[0], (int)k + 1, R_e, N_sw);
 	}
 	return 0;
 }
@@ -606,13 +609,13 @@ void optLambda_GESCA(cIO* Cp_IO, cPermuter* Cp_perm, char B_formative, unsigned 
 	for (uint32_t j = 0; j < X.G; j++) memcpy(M_Z[j], M_X[j], sizeof(double) * N);
 	for (uint32_t p = 0; p < X.P; p++) memcpy(M_Z[X.G + p], M_Y[p], sizeof(double) * N);
 
-	std::vector<double> Ra_err;
+	std::vector<double> Ra_err, Ra_fold;
 	std::vector<std::vector<int>> Na_iter;
 	xGescaCvShare S;
 	S.Xp_m = &X; S.Mp_Z = &M_Z; S.B_formative = B_formative;
 	S.B_list = OPT_ENABLED(gxg) && !OPT_ENABLED(gxgall);
 	S.Xp_grid = &Xa_grid; S.N_fold = N_K; S.Np_folds = &Na_folds; S.Np_fsz = &Na_fsz;
-	S.Rp_err = &Ra_err; S.Np_iter = &Na_iter;
+	S.Rp_err = &Ra_fold; S.Np_iter = &Na_iter;
 	bool B_pool = OPT_NUMBER(thread) >= 2 && WORKER()->getThreadCount() >= 2 &&
 		!WORKER()->running();
 	S.N_thread = B_pool ? WORKER()->getThreadCount() : 1;
@@ -622,8 +625,11 @@ void optLambda_GESCA(cIO* Cp_IO, cPermuter* Cp_perm, char B_formative, unsigned 
 		Ra_err.assign(Xa_grid.size(), KORVAN_NAN);
 		Na_iter.assign(Xa_grid.size(), std::vector<int>(N_K, -1));
 		S.N_stage = N_stage;
+		Ra_fold.assign(Xa_grid.size() * N_K, KORVAN_NAN);
 		if (B_pool) WORKER()->run(thr_optLambda_GESCA, forLambda, &S, NULL, 12);
 		else thr_optLambda_GESCA(0, &S, NULL, NULL);
+		for (size_t c = 0; c < Xa_grid.size(); c++)
+			Ra_err[c] = foldMean(Ra_fold.data() + c * N_K, N_K, S.B_list);
 		unsigned N_best = lambdaReport("optLambda_GESCA", Xa_grid, B_two, Ra_err, Na_iter,
 			Cp_out, B_write);
 		if (std::isnan(Ra_err[N_best]))

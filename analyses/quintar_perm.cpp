@@ -281,7 +281,7 @@ struct xQuintarCvShare {
 	const std::vector<uint32_t>*	Np_foldSz;
 	uint32_t						N_fold;
 	const std::vector<std::vector<uint32_t>>*	Np_folds;
-	std::vector<double>*			Rp_dev;		/* per grid point */
+	std::vector<double>*			Rp_err;		/* per point and fold */
 	std::vector<std::vector<int>>*	Np_iter;	/* per grid point, per fold */
 	uint32_t						N_stage;
 	int								N_thread;
@@ -458,26 +458,30 @@ double doCV_QUINTAR(const cStdMatrix& M_X, const cStdMatrix& M_Y, const vvInt32&
 	return R_dev;
 }
 
+/* Thread t of T takes the (point, fold) pairs t, t + T, ... of the pass,
+ * points outer: the pairs balance better than whole points, and every pair
+ * is fitted from its own stream, so the errors do not depend on T */
 int thr_optLambda_QUINTAR(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 {
 	(void)Vp_data; (void)Vp_res;
 	xQuintarCvShare& S = *(xQuintarCvShare*)Vp_shared;
 	uint32_t N_K = S.N_fold;
-	std::vector<double> Ra_err(N_K);
-	for (size_t c = (size_t)N_idx; c < S.Xp_grid->size(); c += (size_t)S.N_thread) {
+	size_t N_pairs = S.Xp_grid->size() * N_K;
+	for (size_t x = (size_t)N_idx; x < N_pairs; x += (size_t)S.N_thread) {
+		size_t c = x / N_K;
+		uint32_t k = (uint32_t)(x % N_K);
 		const std::vector<double>& R_pt = (*S.Xp_grid)[c];
-		for (uint32_t k = 0; k < N_K; k++) {
-			int N_it = -1;
-			{
-				cFitStream X_st(FITSTREAM_CV, S.N_stage, (uint32_t)c, k);
-				Ra_err[k] = doCV_QUINTAR(*S.Mp_X, *S.Mp_Y, *S.Np_link, (*S.Np_foldSz)[k],
-					*S.Np_fam, *S.Sp_gene, *S.Sp_pw, *S.Xp_pwMap, *S.Np_pwGenes,
-					(*S.Np_folds)[k].data(), R_pt, &N_it);
-			}
-			(*S.Np_iter)[c][k] = N_it;
-			if (OPT_ENABLED(verbose) == 1) foldLine(R_pt, k, Ra_err[k], N_it);
+		int N_it = -1;
+		double R_e;
+		{
+			cFitStream X_st(FITSTREAM_CV, S.N_stage, (uint32_t)c, k);
+			R_e = doCV_QUINTAR(*S.Mp_X, *S.Mp_Y, *S.Np_link, (*S.Np_foldSz)[k], *S.Np_fam,
+				*S.Sp_gene, *S.Sp_pw, *S.Xp_pwMap, *S.Np_pwGenes, (*S.Np_folds)[k].data(),
+				R_pt, &N_it);
 		}
-		(*S.Rp_dev)[c] = foldMean(Ra_err.data(), N_K, 0);
+		(*S.Rp_err)[x] = R_e;
+		(*S.Np_iter)[c][k] = N_it;
+		if (OPT_ENABLED(verbose) == 1) foldLine(R_pt, k, R_e, N_it);
 	}
 	return 0;
 }
@@ -559,13 +563,13 @@ void optLambda_QUINTAR(cIO* Cp_IO, const cStdMatrix& M_X, const cStdMatrix& M_Y,
 	setLambdaFirst(B_two, Ra_steps, Xa_grid);
 	cExporter* Cp_out = cExporter::summon("quintar.opti.res");
 
-	std::vector<double> Ra_dev;
+	std::vector<double> Ra_dev, Ra_err;
 	std::vector<std::vector<int>> Na_iter;
 	xQuintarCvShare S;
 	S.Cp_IO = Cp_IO; S.Mp_X = &M_X; S.Mp_Y = &M_Y; S.Np_link = &Na_link;
 	S.Np_fam = &Na_family; S.Sp_gene = &Sa_geneNames; S.Sp_pw = &Sa_pwNames;
 	S.Xp_pwMap = &Xm_pwMap; S.Np_pwGenes = &Na_pwGenes; S.Xp_grid = &Xa_grid;
-	S.Np_foldSz = &Na_fsz; S.N_fold = N_K; S.Np_folds = &Na_folds; S.Rp_dev = &Ra_dev;
+	S.Np_foldSz = &Na_fsz; S.N_fold = N_K; S.Np_folds = &Na_folds; S.Rp_err = &Ra_err;
 	S.Np_iter = &Na_iter;
 	bool B_pool = OPT_NUMBER(thread) >= 2 && WORKER()->getThreadCount() >= 2 &&
 		!WORKER()->running();
@@ -575,8 +579,11 @@ void optLambda_QUINTAR(cIO* Cp_IO, const cStdMatrix& M_X, const cStdMatrix& M_Y,
 		Ra_dev.assign(Xa_grid.size(), KORVAN_NAN);
 		Na_iter.assign(Xa_grid.size(), std::vector<int>(N_K, -1));
 		S.N_stage = N_stage;
+		Ra_err.assign(Xa_grid.size() * N_K, KORVAN_NAN);
 		if (B_pool) WORKER()->run(thr_optLambda_QUINTAR, forLambda, &S, NULL, 12);
 		else thr_optLambda_QUINTAR(0, &S, NULL, NULL);
+		for (size_t c = 0; c < Xa_grid.size(); c++)
+			Ra_dev[c] = foldMean(Ra_err.data() + c * N_K, N_K, 0);
 		unsigned N_best = lambdaReport("optLambda_QUINTAR", Xa_grid, B_two, Ra_dev, Na_iter,
 			Cp_out, 1);
 		if (std::isnan(Ra_dev[N_best]))

@@ -252,6 +252,22 @@ TEST_F(PathPermTest, Folds)
 		expectVec(Ra_sz, ref().at(std::string(C.S) + ".sizes"), 0, C.S);
 		expectVec(Ra_pos, ref().at(std::string(C.S) + ".pos"), 0, C.S);
 	}
+	/* The --verbose listing names every fold's positions */
+	{
+		mark("verbose", NULL);
+		OPT_ENABLED(verbose) = 1;
+		std::vector<std::vector<uint32_t>> F(3, std::vector<uint32_t>(6));
+		uint32_t* Fp[3] = { F[0].data(), F[1].data(), F[2].data() };
+		uint32_t Sz[3];
+		srand(7);
+		testing::internal::CaptureStderr();
+		setCVdefault(10.0 / 3, 10, 3, Fp, Sz);
+		std::string S_err = outtest::plainStderr();
+		EXPECT_NE(S_err.find("Distribution : normal"), std::string::npos) << S_err;
+		EXPECT_NE(S_err.find("CV [0] [3] samples : 7 6 3\n"), std::string::npos) << S_err;
+		EXPECT_NE(S_err.find("CV [1] [4] samples : 1 9 5 4\n"), std::string::npos) << S_err;
+		OPT_ENABLED(verbose) = 0;
+	}
 	/* 5 cases and 7 controls in 2 folds: 3 + 4 and 2 + 3 */
 	const std::vector<double>& Ra_y = ref().at("fold.bin.y");
 	cVector V_y((double*)Ra_y.data(), 12, 1);
@@ -627,4 +643,73 @@ TEST_F(PathPermTest, GescaPermutationRun)
 			}
 		}
 	}
+}
+
+/* GeSCA search: the held-out errors of a --gxglambda pass against the
+ * reference, the grids --gxglambda lists, and its malformed form */
+TEST_F(PathPermTest, GescaSearch)
+{
+	cCovIO C_io(1, { "y" });
+	cStdMatrix M_X = rowsOf({ "X", "cov" }), M_Y = rowsOf({ "y" });
+	cStdMatrix M_S(G + 1, 5);
+	for (size_t p = 0; p < PW.size(); p++)
+		for (int32_t g : PW[p]) M_S[g][p] = 99;
+	char* S_old = OPT_STRING(gxglambda);
+	std::string S_txt;
+	auto search = [&](const char* S_l, bool B_two, double* Rp_g, double* Rp_p) {
+		mark("gxglambda", S_l);
+		S_txt = S_l;
+		OPT_STRING(gxglambda) = &S_txt[0];
+		vStr Sa_lat = { "pw0", "pw1", "pw2", "pw3", "cov" }, Sa_man;
+		for (uint32_t g = 0; g <= G; g++) Sa_man.push_back("m" + std::to_string(g));
+		std::vector<std::vector<int>> Na_w;
+		for (auto& L : PW) Na_w.emplace_back(L.begin(), L.end());
+		Na_w.push_back({});
+		std::vector<int> Na_gg;
+		mPathwayGenes Xm;
+		srand(4242);
+		optLambda_GESCA(&C_io, NULL, 1, 0, M_Y, M_X, M_S, Sa_lat, Na_w, Sa_man, Sa_lat, Xm,
+			Na_gg, Rp_g, B_two ? Rp_p : NULL);
+		EXPECT_EQ(Sa_lat.back(), "PHENOTYPE");
+		return table(file("gesca.opti.res"));
+	};
+	setCv(3);
+	double g = 0, p = 0;
+	auto T = search("1,10|100,1000", true, &g, &p);
+	ASSERT_EQ(T.size(), 4u);
+	std::vector<double> Ra_e;
+	for (auto& R : T) Ra_e.push_back(R[2]);
+	expectVec(Ra_e, ref().at("gs.err"), 1e-3, "held-out errors");
+	size_t N_b = (size_t)ref().at("gs.best")[0];
+	EXPECT_EQ(g, T[N_b][0]);
+	EXPECT_EQ(p, T[N_b][1]);
+	std::string S_one = file("gesca.opti.res");
+	threads(4);
+	double g4 = 0, p4 = 0;
+	search("1,10|100,1000", true, &g4, &p4);
+	EXPECT_EQ(file("gesca.opti.res"), S_one);
+	EXPECT_EQ(g4, g);
+	EXPECT_EQ(p4, p);
+	threads(1);
+	/* One list serves both penalties; a single-penalty file has two columns */
+	T = search("1,10", false, &g, &p);
+	ASSERT_EQ(T.size(), 4u);
+	std::vector<double> Ra_g;
+	for (auto& R : T) {
+		EXPECT_EQ(R.size(), 2u);
+		Ra_g.push_back(R[0]);
+	}
+	expectVec(Ra_g, { 1, 1, 10, 10 }, 0, "single-list grid");
+	mark("gxglambda", "1|2|3");
+	S_txt = "1|2|3";
+	OPT_STRING(gxglambda) = &S_txt[0];
+	expectHalt([&] {
+		vStr a = { "a", "b", "c", "d", "e" }, b;
+		std::vector<std::vector<int>> w(5);
+		std::vector<int> gg;
+		mPathwayGenes m;
+		double x, y;
+		optLambda_GESCA(&C_io, NULL, 1, 0, M_Y, M_X, M_S, a, w, b, a, m, gg, &x, &y);
+	}, "Invalid value of --gxglambda found");
+	OPT_STRING(gxglambda) = S_old;
 }

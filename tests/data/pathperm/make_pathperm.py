@@ -302,7 +302,41 @@ def gesca_records(perms):
         rec(name + ".man.near", mant)
 
 
+def gesca_search_records():
+    # --gxglambda 1,10|100,1000 with --cv 3 on the formative model: one pass
+    Z, W0, B0, C0, wpat, bpat, cpat, n = gesca_model([pf.y])
+    grid = [(1, 100), (1, 1000), (10, 100), (10, 1000)]
+    libc.srand(SEED)
+    folds = cv_default(pf.N, 3)
+    err = []
+    for c, (lw, lb) in enumerate(grid):
+        e = []
+        for k in range(3):
+            fit = np.sort(folds[k])
+            ev = np.setdiff1d(np.arange(pf.N), fit)
+            out = pf.gesca(stream_seed(2, 0, c, k), lb, lw, Z[:, fit], W0, B0, C0, wpat, bpat,
+                           cpat, n)
+            wts, pth = out[3], out[4]
+            W = W0.copy()
+            q = 0
+            for i in range(n):
+                for j in wpat[i]:
+                    W[i, j] = wts[q]
+                    q += 1
+            B = np.zeros_like(B0)
+            for q, pos in enumerate(bpat):
+                B[pos // n, pos % n] = pth[q]
+            Zt = Z[:, ev] - Z[:, ev].mean(1, keepdims=True)
+            Zt = Zt / np.sqrt((Zt ** 2).sum(1, keepdims=True) / len(ev))
+            Fm = W @ Zt
+            e.append(((Fm - B @ Fm) ** 2).sum())
+        err.append(fold_mean(e))
+    rec("gs.err", err)
+    rec("gs.best", [int(np.nanargmin(err))])
+
+
 if __name__ == "__main__":
+    gesca_search_records()
     fold_records()
     grid_records()
     maxt_records()
