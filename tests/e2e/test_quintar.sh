@@ -60,6 +60,19 @@ expect_rc negw 1
 plain negw.err | grep -q 'SRA: gene \[G2\] variant \[rs5\] sample \[S[0-9]*\] meets the negative weight \[-1\]' ||
 	fail "negative weight: $(grep SRA negw.err)"
 
+# size ranges: genes of 4 or 5 variants (none) leave no pathway, so the
+# fit warns and ends; sets of 3 to 10 kept genes drop P3 and P6
+q gsize --pname Y --quintar --prolambda 10 --nperm 5 --progenesize [4,5]
+expect_rc gsize 0
+expect_has gsize.err "Relation [P1] has removed due to missingness"
+expect_has gsize.err "QUINTAR cannot be proceed, no available gene left"
+expect_nofile gsize.quintar.trueA
+q ssize --pname Y --quintar --prolambda 10 --nperm 5 --progsetsize [3,10]
+expect_rc ssize 0
+expect_has ssize.err "Relation [P3] has removed due to missingness"
+[ "$(cut -f1 ssize.quintar.pathway.res | tr '\n' ' ')" = "PATHWAY P1 P2 " ] ||
+	fail "--progsetsize pathways: $(cut -f1 ssize.quintar.pathway.res | tr '\n' ' ')"
+
 # --expression: each gene is its first column, scored by plain sums with
 # the missing value skipped; the gene of a one-gene set still counts
 printf 'x S1 S2 S3 S4 S5\ne0 0.5 1 2 1.5 3\ne1 2 -9 1 0.25 4\ne2 1 2 3 4 5\ne3 0 1 0 2 2\ne4 3 1 2 2 1\n' >ex.txt
