@@ -7,7 +7,6 @@
 // then performs one fit, or one fit per gene pair under --gesca --gxg.
 #include "analyses/quintar.h"
 #include "analyses/quintar_run.h"
-#include "analyses/gesca.h"
 #include "analyses/setmgr.h"
 #include "global/common.h"
 #include "global/io.h"
