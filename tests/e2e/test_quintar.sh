@@ -215,6 +215,20 @@ printf 'A C\n\n' >blank.txt
 gg blank --gxglist blank.txt
 expect_rc blank 1
 expect_has blank.err "Null pointer given to make string in function []"
+# --gxgall: one fit of all genes, under the prefix of all their names; at
+# most 300 variants in the dataset (4 samples, genotype byte 0x38 each)
+for n in 300 301; do
+	for i in $(seq 1 "$n"); do echo "1 v$i 0 $i A G"; done >"v$n.bim"
+	printf 'S1 S1 0 0 1 1.5\nS2 S2 0 0 2 0.3\nS3 S3 0 0 1 2.2\nS4 S4 0 0 2 -1\n' >"v$n.fam"
+	{ printf '\x6c\x1b\x01'; for i in $(seq 1 "$n"); do printf '\x38'; done; } >"v$n.bed"
+	printf 'A v1 v2\nB v3\n' >"v$n.genes"
+	run "all$n" --bed "v$n.bed" --set "v$n.genes" --gesca --gxg --gxgall --proopt --prolambda 1 --nperm 3 \
+		--verbose --out "all$n"
+done
+expect_rc all300 0
+expect_file all300.A_B.gsca.mat
+expect_rc all301 1
+expect_has all301.err "GeSCA with GxG can be done with equal/less than 300 variants"
 # a gene name that is no safe file name part halts before its fit
 printf 'A rs1\nx/y rs4\n' >slash.txt
 run slash --bed "$PW/pw.bed" --sampvar "$PW/traits.txt" --pname Y --set slash.txt --gesca --gxg --proopt \
