@@ -713,3 +713,34 @@ TEST_F(PathPermTest, GescaSearch)
 	}, "Invalid value of --gxglambda found");
 	OPT_STRING(gxglambda) = S_old;
 }
+
+/* The choice of a pass: never NaN unless all are, ties keep the earlier */
+TEST(PathPermRules, BestPoint)
+{
+	double R_n = NAN;
+	struct { std::vector<double> dev; unsigned N_want; } Xa[] = {
+		{ { 3, 1, 2 }, 1 },
+		{ { R_n, 5, 4, 4 }, 2 },	/* point 0 NaN: smallest of the others, earlier tie */
+		{ { 2, 2, R_n }, 0 },
+		{ { R_n, R_n }, 0 },		/* all failed: point 0, NaN (the searches halt) */
+	};
+	for (auto& C : Xa) {
+		vvReal Xa_g(C.dev.size(), std::vector<double>{ 1.0 });
+		std::vector<std::vector<int>> Na_it(C.dev.size(), std::vector<int>(2, 1));
+		EXPECT_EQ(lambdaReport("t", Xa_g, 0, C.dev, Na_it, NULL, 0), C.N_want);
+	}
+}
+
+/* Every candidate failing halts the search; an unfittable fold is a failed
+ * fold, not a halt of its own */
+TEST_F(PathPermTest, AllCandidatesFailed)
+{
+	setCv(5);
+	xQuintarData D({ "y" }, 1);
+	for (uint32_t g = 0; g < G; g++)
+		for (uint32_t i = 0; i < N; i++) D.X[g][i] = 0.0;
+	expectHalt([&] {
+		double g, p;
+		optLambda_QUINTAR(NULL, D.X, D.Y, D.link, D.fam, G, D.genes, D.pws, D.map, PW, &g, &p);
+	}, "All optimal candidates were failed!");
+}
