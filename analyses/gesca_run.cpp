@@ -145,6 +145,7 @@ struct xGescaPermShare {
 	double				R_lamW, R_lamB;
 	char				B_formative;
 	char				B_list;
+	char				B_main;		/* run on the main thread alone */
 	std::mutex			H_fetch;
 	std::vector<xGescaFit>	Xa_fits;	/* under H_permInsertSync */
 };
@@ -185,7 +186,11 @@ int thr_gesca(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 			std::lock_guard<std::mutex> H_l(H_permInsertSync);
 			S.Xa_fits.push_back(F);
 		}
-		__notice(1, "thr_gesca", "True estimation over after [%d] iterations\n", (int)N_it);
+		if (S.B_main)
+			__notice(1, "run_GESCA", "True estimation of GESCA over with [%d] iterations\n",
+				(int)N_it);
+		else
+			__notice(1, "thr_gesca", "True estimation over after [%d] iterations\n", (int)N_it);
 		N_done = 1;
 	}
 	bool B_quietList = S.B_list && OPT_ENABLED(verbose) != 1;
@@ -216,7 +221,13 @@ int thr_gesca(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 			std::lock_guard<std::mutex> H_l(H_permInsertSync);
 			S.Xa_fits.push_back(F);
 		}
-		if (B_quietList)
+		if (S.B_main && B_quietList)
+			__notice(0, "run_GESCA", "Permutation [%d] over after [%d] iterations\r",
+				N_done + 1, (int)N_it);
+		else if (S.B_main)
+			__notice(1, "run_GESCA", "Permutation [%d] over after [%d] iterations\n",
+				N_done + 1, (int)N_it);
+		else if (B_quietList)
 			__notice(0, "thr_gesca", "Permutation [%d] on thread [%d] over after [%d] "
 				"iterations\r", N_done, N_idx, (int)N_it);
 		else
@@ -225,7 +236,8 @@ int thr_gesca(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 		N_done++;
 		N_fitted++;
 	}
-	__notice(1, "thr_gesca", "[%d] times of permutation has finished\n", N_fitted);
+	__notice(1, S.B_main ? "run_GESCA" : "thr_gesca", "[%d] times of permutation has "
+		"finished\n", N_fitted);
 	return 0;
 }
 
@@ -253,10 +265,10 @@ void gescaPermRun(cIO* Cp_IO, cPermuter* Cp_perm, char B_formative, unsigned N_p
 	S.Cp_IO = Cp_IO; S.Xp_m = &X; S.Mp_Z = &M_Z; S.Cp_perm = Cp_perm;
 	S.R_lamW = R_lam1; S.R_lamB = R_lam2; S.B_formative = B_formative;
 	S.B_list = OPT_ENABLED(gxg) && !OPT_ENABLED(gxgall);
-	if (OPT_NUMBER(thread) >= 2 && WORKER()->getThreadCount() >= 2 && !WORKER()->running())
-		WORKER()->run(thr_gesca, forAllPerm_equal, &S, NULL, 12);
-	else
-		thr_gesca(0, &S, NULL, NULL);
+	S.B_main = !(OPT_NUMBER(thread) >= 2 && WORKER()->getThreadCount() >= 2 &&
+		!WORKER()->running());
+	if (!S.B_main) WORKER()->run(thr_gesca, forAllPerm_equal, &S, NULL, 12);
+	else thr_gesca(0, &S, NULL, NULL);
 	/* Observed fit first, permutations in permutation order */
 	std::stable_sort(S.Xa_fits.begin(), S.Xa_fits.end(),
 		[](const xGescaFit& a, const xGescaFit& b) { return a.N_perm < b.N_perm; });

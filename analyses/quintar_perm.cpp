@@ -48,6 +48,7 @@ struct xQuintarPermShare {
 	double*				Ra_trueCov;
 	/* Serialises a fetch with reading its number */
 	std::mutex			H_fetch;
+	char				B_main;	/* run on the main thread alone */
 };
 
 uint32_t sumLen(const vvInt32& Na_l)
@@ -158,8 +159,12 @@ int thr_QUINTAR(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 			if (N_try < 2) J.permuter->fetchAgain(M_Yp, M_Cp);
 		}
 		if (N_it >= 1) {
-			__notice(1, "thr_QUINTAR", "Permutation [%d] on thread [%d] over after [%d] "
-				"iterations\n", N_cnt, N_idx, N_it);
+			if (Xp_s->B_main)
+				__notice(1, "thr_QUINTAR", "Permutation [%d] over after [%d] iterations\n",
+					N_cnt, N_it);
+			else
+				__notice(1, "thr_QUINTAR", "Permutation [%d] on thread [%d] over after [%d] "
+					"iterations\n", N_cnt, N_idx, N_it);
 			N_fitted++;
 		} else
 			/* Skipped: the permutation adds nothing to the lists */
@@ -178,10 +183,10 @@ void runQuintarPerm(cIO* Cp_IO, _xQuintarPermJob& X_job)
 	X_s.Xp_job = &X_job;
 	X_s.Ra_trueVar = X_s.Ra_trueCov = NULL;
 	size_t N_before = X_job.permCoef.size();
-	if (OPT_NUMBER(thread) >= 2 && WORKER()->getThreadCount() >= 2 && !WORKER()->running())
-		WORKER()->run(thr_QUINTAR, forAllPerm_equal, &X_s, NULL, 12);
-	else
-		thr_QUINTAR(0, &X_s, NULL, NULL);
+	X_s.B_main = !(OPT_NUMBER(thread) >= 2 && WORKER()->getThreadCount() >= 2 &&
+		!WORKER()->running());
+	if (!X_s.B_main) WORKER()->run(thr_QUINTAR, forAllPerm_equal, &X_s, NULL, 12);
+	else thr_QUINTAR(0, &X_s, NULL, NULL);
 
 	/* Permutation order, whatever the order of completion */
 	size_t N_new = X_job.permCoef.size() - N_before;
