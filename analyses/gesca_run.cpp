@@ -14,6 +14,7 @@
 #include "analyses/pathway_perm.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -366,6 +367,7 @@ struct xGescaCvShare {
 	std::vector<std::vector<int>>*	Np_iter;
 	uint32_t			N_stage;
 	int					N_thread;
+	std::atomic<size_t>	N_next;	/* next (candidate, fold) pair */
 };
 
 /* Standardises the values of one row at the given samples to mean 0 and
@@ -533,14 +535,15 @@ static double doCV_GESCA(const xGescaCvShare& S, uint32_t N_k, const std::vector
 	return R_err;
 }
 
-/* Thread t of T takes the (candidate, fold) pairs t, t + T, ..., candidates
- * outer; each pair is fitted from its own stream */
+/* Each thread takes the next (candidate, fold) pair of the pass until none
+ * is left; each pair is fitted from its own stream into its own slot */
 int thr_optLambda_GESCA(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 {
 	(void)Vp_data; (void)Vp_res;
 	xGescaCvShare& S = *(xGescaCvShare*)Vp_shared;
 	size_t N_pairs = S.Xp_grid->size() * S.N_fold;
-	for (size_t x = (size_t)N_idx; x < N_pairs; x += (size_t)S.N_thread) {
+	(void)N_idx;
+	for (size_t x = S.N_next++; x < N_pairs; x = S.N_next++) {
 		size_t c = x / S.N_fold;
 		uint32_t k = (uint32_t)(x % S.N_fold);
 		const std::vector<double>& R_pt = (*S.Xp_grid)[c];
@@ -638,6 +641,7 @@ void optLambda_GESCA(cIO* Cp_IO, cPermuter* Cp_perm, char B_formative, unsigned 
 		Na_iter.assign(Xa_grid.size(), std::vector<int>(N_K, -1));
 		S.N_stage = N_stage;
 		Ra_fold.assign(Xa_grid.size() * N_K, KORVAN_NAN);
+		S.N_next.store(0);
 		if (B_pool) WORKER()->run(thr_optLambda_GESCA, forLambda, &S, NULL, 12);
 		else thr_optLambda_GESCA(0, &S, NULL, NULL);
 		for (size_t c = 0; c < Xa_grid.size(); c++)

@@ -16,6 +16,7 @@
 #include "analyses/pathway_perm.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -293,6 +294,7 @@ struct xQuintarCvShare {
 	std::vector<std::vector<int>>*	Np_iter;	/* per grid point, per fold */
 	uint32_t						N_stage;
 	int								N_thread;
+	std::atomic<size_t>				N_next;	/* next (point, fold) pair */
 };
 
 /* Point label "a" or "a,b" for the fold lines */
@@ -518,16 +520,18 @@ double doCV_QUINTAR(const cStdMatrix& M_X, const cStdMatrix& M_Y, const vvInt32&
 	return fitFold(F, Na_link, Na_family, Sa_pwNames, Ra_point, Np_iter);
 }
 
-/* Thread t of T takes the (point, fold) pairs t, t + T, ... of the pass,
- * points outer: the pairs balance better than whole points, and every pair
- * is fitted from its own stream, so the errors do not depend on T */
+/* Each thread takes the next (point, fold) pair of the pass until none is
+ * left: pairs balance better than whole points, and every pair is fitted
+ * from its own stream into its own slot, so the errors do not depend on
+ * the thread count or on which thread fits which pair */
 int thr_optLambda_QUINTAR(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 {
 	(void)Vp_data; (void)Vp_res;
 	xQuintarCvShare& S = *(xQuintarCvShare*)Vp_shared;
 	uint32_t N_K = S.N_fold;
 	size_t N_pairs = S.Xp_grid->size() * N_K;
-	for (size_t x = (size_t)N_idx; x < N_pairs; x += (size_t)S.N_thread) {
+	(void)N_idx;
+	for (size_t x = S.N_next++; x < N_pairs; x = S.N_next++) {
 		size_t c = x / N_K;
 		uint32_t k = (uint32_t)(x % N_K);
 		const std::vector<double>& R_pt = (*S.Xp_grid)[c];
@@ -642,6 +646,7 @@ void optLambda_QUINTAR(cIO* Cp_IO, const cStdMatrix& M_X, const cStdMatrix& M_Y,
 		Na_iter.assign(Xa_grid.size(), std::vector<int>(N_K, -1));
 		S.N_stage = N_stage;
 		Ra_err.assign(Xa_grid.size() * N_K, KORVAN_NAN);
+		S.N_next.store(0);
 		if (B_pool) WORKER()->run(thr_optLambda_QUINTAR, forLambda, &S, NULL, 12);
 		else thr_optLambda_QUINTAR(0, &S, NULL, NULL);
 		for (size_t c = 0; c < Xa_grid.size(); c++)
