@@ -646,25 +646,9 @@ void optLambda_GESCA(cIO* Cp_IO, cPermuter* Cp_perm, char B_formative, unsigned 
 		else thr_optLambda_GESCA(0, &S, NULL, NULL);
 		for (size_t c = 0; c < Xa_grid.size(); c++)
 			Ra_err[c] = foldMean(Ra_fold.data() + c * N_K, N_K, S.B_list);
-		unsigned N_best = lambdaReport("optLambda_GESCA", Xa_grid, B_two, Ra_err, Na_iter,
-			Cp_out, B_write);
-		if (std::isnan(Ra_err[N_best]))
-			__halt("optLambda_GESCA", "All optimal candidates were failed!");
-		const auto& B = Xa_grid[N_best];
-		if (B_two)
-			__notice(1, "optLambda_GESCA", "Minimum lambda [%g,%g] with deviance [%g]\n", B[0],
-				B.size() > 1 ? B[1] : B[0], Ra_err[N_best]);
-		else
-			__notice(1, "optLambda_GESCA", "Minimum lambda [%g] with deviance [%g]\n", B[0],
-				Ra_err[N_best]);
-		*Rp_lamG = B[0];
-		if (B_two) *Rp_lamP = B.size() > 1 ? B[1] : B[0];
-		if (B_gxgl) break;
-		updateLambda(Ra_steps, Xa_grid, N_best, B_two);
-		bool B_small = true;
-		for (double R_s : Ra_steps)
-			if (!(R_s < 0.01)) B_small = false;
-		if (B_small) break;
+		if (lambdaPassEnd("optLambda_GESCA", Xa_grid, Ra_steps, B_two, Ra_err, Na_iter, Cp_out,
+			B_write, B_gxgl, Rp_lamG, Rp_lamP))
+			break;
 	}
 	delete Cp_out;
 }

@@ -548,49 +548,6 @@ int thr_optLambda_QUINTAR(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_re
 	return 0;
 }
 
-/* The notices of a search stage: the range, then per point its result */
-void lambdaRangeNotice(const char* S_func, const vvReal& Xa_grid, char B_two)
-{
-	const auto& F = Xa_grid.front();
-	const auto& L = Xa_grid.back();
-	__notice(1, S_func, "Lambda search range [%g", F[0]);
-	if (Xa_grid.size() > 1) __notice(1, NULL, " ~ %g", L[0]);
-	__notice(1, NULL, "]");
-	if (B_two) {
-		__notice(1, NULL, " for gene, [%g", F[1]);
-		if (Xa_grid.size() > 1) __notice(1, NULL, " ~ %g", L[1]);
-		__notice(1, NULL, "] for pathway");
-	}
-	__notice(1, NULL, "\n");
-}
-
-unsigned lambdaReport(const char* S_func, const vvReal& Xa_grid, char B_two,
-	const std::vector<double>& Ra_dev, const std::vector<std::vector<int>>& Na_iter,
-	cExporter* Cp_out, char B_write)
-{
-	unsigned N_best = 0;
-	for (size_t c = 0; c < Xa_grid.size(); c++) {
-		const auto& P = Xa_grid[c];
-		if (B_write) {
-			if (Cp_out) {
-				Cp_out->fmt("%g", P[0]);
-				if (B_two) Cp_out->fmt("\t%g", P[1]);
-				Cp_out->fmt("\t%g\n", Ra_dev[c]);
-			}
-			__notice(1, S_func, "Lambda [%g", P[0]);
-			if (B_two) __notice(1, NULL, ",%g", P[1]);
-			__notice(1, NULL, "] deviance [%g] iters [", Ra_dev[c]);
-			for (size_t k = 0; k < Na_iter[c].size(); k++)
-				__notice(1, NULL, k + 1 < Na_iter[c].size() ? "%d," : "%d", Na_iter[c][k]);
-			__notice(1, NULL, "]\n");
-		}
-		if (c && !std::isnan(Ra_dev[c]) &&
-			(std::isnan(Ra_dev[N_best]) || Ra_dev[c] < Ra_dev[N_best]))
-			N_best = (unsigned)c;
-	}
-	return N_best;
-}
-
 void optLambda_QUINTAR(cIO* Cp_IO, const cStdMatrix& M_X, const cStdMatrix& M_Y,
 	const vvInt32& Na_link, const std::vector<int32_t>& Na_family, uint32_t N_gene,
 	const vStr& Sa_geneNames, const vStr& Sa_pwNames, const mPathwayGenes& Xm_pwMap,
@@ -651,24 +608,9 @@ void optLambda_QUINTAR(cIO* Cp_IO, const cStdMatrix& M_X, const cStdMatrix& M_Y,
 		else thr_optLambda_QUINTAR(0, &S, NULL, NULL);
 		for (size_t c = 0; c < Xa_grid.size(); c++)
 			Ra_dev[c] = foldMean(Ra_err.data() + c * N_K, N_K, 0);
-		unsigned N_best = lambdaReport("optLambda_QUINTAR", Xa_grid, B_two, Ra_dev, Na_iter,
-			Cp_out, 1);
-		if (std::isnan(Ra_dev[N_best]))
-			__halt("optLambda_QUINTAR", "All optimal candidates were failed!");
-		const auto& B = Xa_grid[N_best];
-		if (B_two)
-			__notice(1, "optLambda_QUINTAR", "Minimum lambda [%g,%g] with deviance [%g]\n",
-				B[0], B[1], Ra_dev[N_best]);
-		else
-			__notice(1, "optLambda_QUINTAR", "Minimum lambda [%g] with deviance [%g]\n", B[0],
-				Ra_dev[N_best]);
-		*Rp_lamG = B[0];
-		if (B_two) *Rp_lamP = B[1];
-		updateLambda(Ra_steps, Xa_grid, N_best, B_two);
-		bool B_small = true;
-		for (double R_s : Ra_steps)
-			if (!(R_s < 0.01)) B_small = false;
-		if (B_small) break;
+		if (lambdaPassEnd("optLambda_QUINTAR", Xa_grid, Ra_steps, B_two, Ra_dev, Na_iter, Cp_out,
+			1, 0, Rp_lamG, Rp_lamP))
+			break;
 	}
 	delete Cp_out;
 }
