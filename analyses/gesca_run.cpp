@@ -14,6 +14,7 @@
 #include "analyses/pathway_perm.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -145,6 +146,7 @@ struct xGescaPermShare {
 	double				R_lamW, R_lamB;
 	char				B_formative;
 	char				B_list;
+	char				B_main;		/* run on the main thread alone */
 	std::mutex			H_fetch;
 	std::vector<xGescaFit>	Xa_fits;	/* under H_permInsertSync */
 };
@@ -185,7 +187,11 @@ int thr_gesca(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 			std::lock_guard<std::mutex> H_l(H_permInsertSync);
 			S.Xa_fits.push_back(F);
 		}
-		__notice(1, "thr_gesca", "True estimation over after [%d] iterations\n", (int)N_it);
+		if (S.B_main)
+			__notice(1, "run_GESCA", "True estimation of GESCA over with [%d] iterations\n",
+				(int)N_it);
+		else
+			__notice(1, "thr_gesca", "True estimation over after [%d] iterations\n", (int)N_it);
 		N_done = 1;
 	}
 	bool B_quietList = S.B_list && OPT_ENABLED(verbose) != 1;
@@ -216,7 +222,13 @@ int thr_gesca(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 			std::lock_guard<std::mutex> H_l(H_permInsertSync);
 			S.Xa_fits.push_back(F);
 		}
-		if (B_quietList)
+		if (S.B_main && B_quietList)
+			__notice(0, "run_GESCA", "Permutation [%d] over after [%d] iterations\r",
+				N_done + 1, (int)N_it);
+		else if (S.B_main)
+			__notice(1, "run_GESCA", "Permutation [%d] over after [%d] iterations\n",
+				N_done + 1, (int)N_it);
+		else if (B_quietList)
 			__notice(0, "thr_gesca", "Permutation [%d] on thread [%d] over after [%d] "
 				"iterations\r", N_done, N_idx, (int)N_it);
 		else
@@ -225,7 +237,8 @@ int thr_gesca(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 		N_done++;
 		N_fitted++;
 	}
-	__notice(1, "thr_gesca", "[%d] times of permutation has finished\n", N_fitted);
+	__notice(1, S.B_main ? "run_GESCA" : "thr_gesca", "[%d] times of permutation has "
+		"finished\n", N_fitted);
 	return 0;
 }
 
@@ -253,10 +266,10 @@ void gescaPermRun(cIO* Cp_IO, cPermuter* Cp_perm, char B_formative, unsigned N_p
 	S.Cp_IO = Cp_IO; S.Xp_m = &X; S.Mp_Z = &M_Z; S.Cp_perm = Cp_perm;
 	S.R_lamW = R_lam1; S.R_lamB = R_lam2; S.B_formative = B_formative;
 	S.B_list = OPT_ENABLED(gxg) && !OPT_ENABLED(gxgall);
-	if (OPT_NUMBER(thread) >= 2 && WORKER()->getThreadCount() >= 2 && !WORKER()->running())
-		WORKER()->run(thr_gesca, forAllPerm_equal, &S, NULL, 12);
-	else
-		thr_gesca(0, &S, NULL, NULL);
+	S.B_main = !(OPT_NUMBER(thread) >= 2 && WORKER()->getThreadCount() >= 2 &&
+		!WORKER()->running());
+	if (!S.B_main) WORKER()->run(thr_gesca, forAllPerm_equal, &S, NULL, 12);
+	else thr_gesca(0, &S, NULL, NULL);
 	/* Observed fit first, permutations in permutation order */
 	std::stable_sort(S.Xa_fits.begin(), S.Xa_fits.end(),
 		[](const xGescaFit& a, const xGescaFit& b) { return a.N_perm < b.N_perm; });
@@ -354,6 +367,7 @@ struct xGescaCvShare {
 	std::vector<std::vector<int>>*	Np_iter;
 	uint32_t			N_stage;
 	int					N_thread;
+	std::atomic<size_t>	N_next;	/* next (candidate, fold) pair */
 };
 
 /* Standardises the values of one row at the given samples to mean 0 and
@@ -521,14 +535,15 @@ static double doCV_GESCA(const xGescaCvShare& S, uint32_t N_k, const std::vector
 	return R_err;
 }
 
-/* Thread t of T takes the (candidate, fold) pairs t, t + T, ..., candidates
- * outer; each pair is fitted from its own stream */
+/* Each thread takes the next (candidate, fold) pair of the pass until none
+ * is left; each pair is fitted from its own stream into its own slot */
 int thr_optLambda_GESCA(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 {
 	(void)Vp_data; (void)Vp_res;
 	xGescaCvShare& S = *(xGescaCvShare*)Vp_shared;
 	size_t N_pairs = S.Xp_grid->size() * S.N_fold;
-	for (size_t x = (size_t)N_idx; x < N_pairs; x += (size_t)S.N_thread) {
+	(void)N_idx;
+	for (size_t x = S.N_next++; x < N_pairs; x = S.N_next++) {
 		size_t c = x / S.N_fold;
 		uint32_t k = (uint32_t)(x % S.N_fold);
 		const std::vector<double>& R_pt = (*S.Xp_grid)[c];
@@ -626,29 +641,14 @@ void optLambda_GESCA(cIO* Cp_IO, cPermuter* Cp_perm, char B_formative, unsigned 
 		Na_iter.assign(Xa_grid.size(), std::vector<int>(N_K, -1));
 		S.N_stage = N_stage;
 		Ra_fold.assign(Xa_grid.size() * N_K, KORVAN_NAN);
+		S.N_next.store(0);
 		if (B_pool) WORKER()->run(thr_optLambda_GESCA, forLambda, &S, NULL, 12);
 		else thr_optLambda_GESCA(0, &S, NULL, NULL);
 		for (size_t c = 0; c < Xa_grid.size(); c++)
 			Ra_err[c] = foldMean(Ra_fold.data() + c * N_K, N_K, S.B_list);
-		unsigned N_best = lambdaReport("optLambda_GESCA", Xa_grid, B_two, Ra_err, Na_iter,
-			Cp_out, B_write);
-		if (std::isnan(Ra_err[N_best]))
-			__halt("optLambda_GESCA", "All optimal candidates were failed!");
-		const auto& B = Xa_grid[N_best];
-		if (B_two)
-			__notice(1, "optLambda_GESCA", "Minimum lambda [%g,%g] with deviance [%g]\n", B[0],
-				B.size() > 1 ? B[1] : B[0], Ra_err[N_best]);
-		else
-			__notice(1, "optLambda_GESCA", "Minimum lambda [%g] with deviance [%g]\n", B[0],
-				Ra_err[N_best]);
-		*Rp_lamG = B[0];
-		if (B_two) *Rp_lamP = B.size() > 1 ? B[1] : B[0];
-		if (B_gxgl) break;
-		updateLambda(Ra_steps, Xa_grid, N_best, B_two);
-		bool B_small = true;
-		for (double R_s : Ra_steps)
-			if (!(R_s < 0.01)) B_small = false;
-		if (B_small) break;
+		if (lambdaPassEnd("optLambda_GESCA", Xa_grid, Ra_steps, B_two, Ra_err, Na_iter, Cp_out,
+			B_write, B_gxgl, Rp_lamG, Rp_lamP))
+			break;
 	}
 	delete Cp_out;
 }

@@ -15,6 +15,7 @@
 #include "global/common.h"
 #include "global/option.h"
 #include "global/worker.h"
+#include "output/exporter.h"
 #include "utils/random.h"
 #include "utils/util.h"
 
@@ -148,6 +149,72 @@ void setLambdaFirst(char B_two, std::vector<double>& Ra_steps, vvReal& Xa_grid)
 		__halt("setLambdaFirst", "Option [--prorange] needs two finite, positive ends, "
 			"[%g] and [%g] given", X_r.R_s, X_r.R_e);
 	setLambdaRange(X_r.R_s, X_r.R_e, 5, B_two, Ra_steps, Xa_grid);
+}
+
+/* The notices of a search stage: the range, then per point its result */
+void lambdaRangeNotice(const char* S_func, const vvReal& Xa_grid, char B_two)
+{
+	const auto& F = Xa_grid.front();
+	const auto& L = Xa_grid.back();
+	__notice(1, S_func, "Lambda search range [%g", F[0]);
+	if (Xa_grid.size() > 1) __notice(1, NULL, " ~ %g", L[0]);
+	__notice(1, NULL, "]");
+	if (B_two) {
+		__notice(1, NULL, " for gene, [%g", F[1]);
+		if (Xa_grid.size() > 1) __notice(1, NULL, " ~ %g", L[1]);
+		__notice(1, NULL, "] for pathway");
+	}
+	__notice(1, NULL, "\n");
+}
+
+unsigned lambdaReport(const char* S_func, const vvReal& Xa_grid, char B_two,
+	const std::vector<double>& Ra_dev, const std::vector<std::vector<int>>& Na_iter,
+	cExporter* Cp_out, char B_write)
+{
+	unsigned N_best = 0;
+	for (size_t c = 0; c < Xa_grid.size(); c++) {
+		const auto& P = Xa_grid[c];
+		if (B_write) {
+			if (Cp_out) {
+				Cp_out->fmt("%g", P[0]);
+				if (B_two) Cp_out->fmt("\t%g", P[1]);
+				Cp_out->fmt("\t%g\n", Ra_dev[c]);
+			}
+			__notice(1, S_func, "Lambda [%g", P[0]);
+			if (B_two) __notice(1, NULL, ",%g", P[1]);
+			__notice(1, NULL, "] deviance [%g] iters [", Ra_dev[c]);
+			for (size_t k = 0; k < Na_iter[c].size(); k++)
+				__notice(1, NULL, k + 1 < Na_iter[c].size() ? "%d," : "%d", Na_iter[c][k]);
+			__notice(1, NULL, "]\n");
+		}
+		if (c && !std::isnan(Ra_dev[c]) &&
+			(std::isnan(Ra_dev[N_best]) || Ra_dev[c] < Ra_dev[N_best]))
+			N_best = (unsigned)c;
+	}
+	return N_best;
+}
+
+bool lambdaPassEnd(const char* S_func, vvReal& Xa_grid, std::vector<double>& Ra_steps,
+	char B_two, const std::vector<double>& Ra_dev, const std::vector<std::vector<int>>& Na_iter,
+	cExporter* Cp_out, char B_write, char B_last, double* Rp_lamG, double* Rp_lamP)
+{
+	unsigned N_best = lambdaReport(S_func, Xa_grid, B_two, Ra_dev, Na_iter, Cp_out, B_write);
+	if (std::isnan(Ra_dev[N_best])) __halt(S_func, "All optimal candidates were failed!");
+	/* A --gxglambda point has two values even for a single-penalty search */
+	const std::vector<double>& B = Xa_grid[N_best];
+	double R_p = B.size() > 1 ? B[1] : B[0];
+	if (B_two)
+		__notice(1, S_func, "Minimum lambda [%g,%g] with deviance [%g]\n", B[0], R_p,
+			Ra_dev[N_best]);
+	else
+		__notice(1, S_func, "Minimum lambda [%g] with deviance [%g]\n", B[0], Ra_dev[N_best]);
+	*Rp_lamG = B[0];
+	if (B_two) *Rp_lamP = R_p;
+	if (B_last) return true;
+	updateLambda(Ra_steps, Xa_grid, N_best, B_two);
+	for (double R_s : Ra_steps)
+		if (!(R_s < 0.01)) return false;
+	return true;
 }
 
 /*

@@ -86,6 +86,13 @@ void	lambdaRangeNotice(const char* S_func, const vvReal& Xa_grid, char B_two);
 unsigned	lambdaReport(const char* S_func, const vvReal& Xa_grid, char B_two,
 			const std::vector<double>& Ra_dev, const std::vector<std::vector<int>>& Na_iter,
 			cExporter* Cp_out, char B_write);
+/* The end of a pass: the report, the halt when every point failed, the
+ * "Minimum lambda" notice and the outputs; then, unless B_last, the refined
+ * grid.  True when the search ends (B_last, or every step below 0.01) */
+bool	lambdaPassEnd(const char* S_func, vvReal& Xa_grid, std::vector<double>& Ra_steps,
+			char B_two, const std::vector<double>& Ra_dev,
+			const std::vector<std::vector<int>>& Na_iter, cExporter* Cp_out, char B_write,
+			char B_last, double* Rp_lamG, double* Rp_lamP);
 
 /*
  * Per-fit random streams

@@ -16,6 +16,7 @@
 #include "analyses/pathway_perm.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -48,6 +49,7 @@ struct xQuintarPermShare {
 	double*				Ra_trueCov;
 	/* Serialises a fetch with reading its number */
 	std::mutex			H_fetch;
+	char				B_main;	/* run on the main thread alone */
 };
 
 uint32_t sumLen(const vvInt32& Na_l)
@@ -158,8 +160,12 @@ int thr_QUINTAR(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 			if (N_try < 2) J.permuter->fetchAgain(M_Yp, M_Cp);
 		}
 		if (N_it >= 1) {
-			__notice(1, "thr_QUINTAR", "Permutation [%d] on thread [%d] over after [%d] "
-				"iterations\n", N_cnt, N_idx, N_it);
+			if (Xp_s->B_main)
+				__notice(1, "thr_QUINTAR", "Permutation [%d] over after [%d] iterations\n",
+					N_cnt, N_it);
+			else
+				__notice(1, "thr_QUINTAR", "Permutation [%d] on thread [%d] over after [%d] "
+					"iterations\n", N_cnt, N_idx, N_it);
 			N_fitted++;
 		} else
 			/* Skipped: the permutation adds nothing to the lists */
@@ -178,10 +184,10 @@ void runQuintarPerm(cIO* Cp_IO, _xQuintarPermJob& X_job)
 	X_s.Xp_job = &X_job;
 	X_s.Ra_trueVar = X_s.Ra_trueCov = NULL;
 	size_t N_before = X_job.permCoef.size();
-	if (OPT_NUMBER(thread) >= 2 && WORKER()->getThreadCount() >= 2 && !WORKER()->running())
-		WORKER()->run(thr_QUINTAR, forAllPerm_equal, &X_s, NULL, 12);
-	else
-		thr_QUINTAR(0, &X_s, NULL, NULL);
+	X_s.B_main = !(OPT_NUMBER(thread) >= 2 && WORKER()->getThreadCount() >= 2 &&
+		!WORKER()->running());
+	if (!X_s.B_main) WORKER()->run(thr_QUINTAR, forAllPerm_equal, &X_s, NULL, 12);
+	else thr_QUINTAR(0, &X_s, NULL, NULL);
 
 	/* Permutation order, whatever the order of completion */
 	size_t N_new = X_job.permCoef.size() - N_before;
@@ -267,6 +273,8 @@ void QUINTAR_multi_adjust(uint32_t N_test, uint32_t N_perm, const double* Ra_p,
 
 namespace {
 
+struct xQuintarFold;
+
 struct xQuintarCvShare {
 	cIO*							Cp_IO;
 	const cStdMatrix*				Mp_X;
@@ -282,9 +290,11 @@ struct xQuintarCvShare {
 	uint32_t						N_fold;
 	const std::vector<std::vector<uint32_t>>*	Np_folds;
 	std::vector<double>*			Rp_err;		/* per point and fold */
+	const std::vector<xQuintarFold>*	Xp_folds;
 	std::vector<std::vector<int>>*	Np_iter;	/* per grid point, per fold */
 	uint32_t						N_stage;
 	int								N_thread;
+	std::atomic<size_t>				N_next;	/* next (point, fold) pair */
 };
 
 /* Point label "a" or "a,b" for the fold lines */
@@ -327,16 +337,27 @@ double binomIntercept(const double* Ra_y, const double* Ra_eta0, uint32_t N, dou
 
 } // namespace
 
-double doCV_QUINTAR(const cStdMatrix& M_X, const cStdMatrix& M_Y, const vvInt32& Na_link,
-	uint32_t N_fold, const std::vector<int32_t>& Na_family, const vStr& Sa_geneNames,
-	const vStr& Sa_pwNames, const mPathwayGenes& Xm_pwMap, const vvInt32& Na_pwGenes,
-	const uint32_t* Na_fold, const std::vector<double>& Ra_point, int* Np_iter)
-{
-	double R_lamG = Ra_point[0];
-	double R_lamP = Ra_point.size() > 1 ? Ra_point[1] : Ra_point[0];
-	uint32_t N_all = M_Y.col(), N_P = M_Y.row(), N_c = M_X.row();
-	if (Np_iter) *Np_iter = -1;
+namespace {
 
+/* What a fold's fits need, made once per search: the fit and evaluation
+ * samples, the kept genes standardised by the fit samples on both sample
+ * sets, the fit samples' phenotypes and the pathway definitions of the
+ * kept genes.  B_ok is false when nothing can be fitted */
+struct xQuintarFold {
+	bool			B_ok = false;
+	uint32_t		N_n = 0, N_e = 0, N_kc = 0;
+	cStdMatrix		M_Xf, M_Xe, M_Yf, M_Ye;
+	mPathwayGenes	Xm_map;
+	vvInt32			Na_pg;
+};
+
+void prepFold(xQuintarFold& F, const cStdMatrix& M_X, const cStdMatrix& M_Y, uint32_t N_fold,
+	const uint32_t* Na_fold, const vStr& Sa_geneNames, const vStr& Sa_pwNames,
+	const mPathwayGenes& Xm_pwMap, const vvInt32& Na_pwGenes)
+{
+	uint32_t N_all = M_Y.col(), N_P = M_Y.row(), N_c = M_X.row();
+	double** Ra_X = M_X.get();
+	double** Ra_Y = M_Y.get();
 	/* Fit samples (the fold) and evaluation samples (the rest), ascending */
 	std::vector<uint32_t> Na_fit(Na_fold, Na_fold + N_fold);
 	std::sort(Na_fit.begin(), Na_fit.end());
@@ -346,14 +367,14 @@ double doCV_QUINTAR(const cStdMatrix& M_X, const cStdMatrix& M_Y, const vvInt32&
 	for (uint32_t i = 0; i < N_all; i++)
 		if (!Ba_in[i]) Na_ev.push_back(i);
 	uint32_t N_n = (uint32_t)Na_fit.size(), N_e = (uint32_t)Na_ev.size();
-	if (N_n < 2 || N_e == 0) return KORVAN_NAN;
+	if (N_n < 2 || N_e == 0) return;
 
 	/* Genes constant over the fit samples (all 0 among them) carry nothing
 	 * the fit could use and cannot be standardised: left out of this fold */
 	std::vector<uint32_t> Na_keep;
 	std::vector<int32_t> Na_new(N_c, -1);
 	for (uint32_t u = 0; u < N_c; u++) {
-		const double* Ra = M_X[u];
+		const double* Ra = Ra_X[u];
 		double R_f = Ra[Na_fit[0]];
 		bool B_var = std::isnan(R_f);
 		for (uint32_t i = 1; i < N_n && !B_var; i++)
@@ -364,46 +385,67 @@ double doCV_QUINTAR(const cStdMatrix& M_X, const cStdMatrix& M_Y, const vvInt32&
 		}
 	}
 	uint32_t N_kc = (uint32_t)Na_keep.size();
-	if (!N_kc) return KORVAN_NAN;
+	if (!N_kc) return;
 	/* Standardised with the fit samples' mean and standard deviation
 	 * (divisor n); the evaluation samples go through the same transform */
-	cStdMatrix M_Xf(N_kc, N_n), M_Xe(N_kc, N_e);
+	F.M_Xf.init(N_kc, N_n);
+	F.M_Xe.init(N_kc, N_e);
+	double** Ra_f = F.M_Xf.get();
+	double** Ra_e = F.M_Xe.get();
 	for (uint32_t r = 0; r < N_kc; r++) {
-		const double* Ra = M_X[Na_keep[r]];
+		const double* Ra = Ra_X[Na_keep[r]];
 		double R_m = 0.0, R_ss = 0.0;
 		for (uint32_t i : Na_fit) R_m += Ra[i];
 		R_m /= N_n;
 		for (uint32_t i : Na_fit) R_ss += (Ra[i] - R_m) * (Ra[i] - R_m);
 		double R_sd = sqrt(R_ss / N_n);
-		for (uint32_t i = 0; i < N_n; i++) M_Xf[r][i] = (Ra[Na_fit[i]] - R_m) / R_sd;
-		for (uint32_t i = 0; i < N_e; i++) M_Xe[r][i] = (Ra[Na_ev[i]] - R_m) / R_sd;
+		double* Rf = Ra_f[r];
+		double* Re = Ra_e[r];
+		for (uint32_t i = 0; i < N_n; i++) Rf[i] = (Ra[Na_fit[i]] - R_m) / R_sd;
+		for (uint32_t i = 0; i < N_e; i++) Re[i] = (Ra[Na_ev[i]] - R_m) / R_sd;
 	}
 	/* Pathway definitions of the kept genes */
-	mPathwayGenes Xm_map;
-	for (const auto& X : Xm_pwMap) Xm_map[X.first];
-	vvInt32 Na_pg(Na_pwGenes.size());
+	for (const auto& X : Xm_pwMap) F.Xm_map[X.first];
+	F.Na_pg.assign(Na_pwGenes.size(), std::vector<int32_t>());
 	for (size_t p = 0; p < Na_pwGenes.size(); p++)
 		for (int32_t g : Na_pwGenes[p])
 			if (Na_new[g] >= 0) {
-				Na_pg[p].push_back(Na_new[g]);
-				Xm_map[Sa_pwNames[p]].push_back(Sa_geneNames[g]);
+				F.Na_pg[p].push_back(Na_new[g]);
+				F.Xm_map[Sa_pwNames[p]].push_back(Sa_geneNames[g]);
 			}
-	uint32_t N_K = (uint32_t)Na_pg.size(), N_T = sumLen(Na_pg);
-	cStdMatrix M_Yf(N_P, N_n);
-	for (uint32_t k = 0; k < N_P; k++)
-		for (uint32_t i = 0; i < N_n; i++) M_Yf[k][i] = M_Y[k][Na_fit[i]];
+	F.M_Yf.init(N_P, N_n);
+	F.M_Ye.init(N_P, N_e);
+	for (uint32_t k = 0; k < N_P; k++) {
+		for (uint32_t i = 0; i < N_n; i++) F.M_Yf.get()[k][i] = Ra_Y[k][Na_fit[i]];
+		for (uint32_t i = 0; i < N_e; i++) F.M_Ye.get()[k][i] = Ra_Y[k][Na_ev[i]];
+	}
+	F.N_n = N_n; F.N_e = N_e; F.N_kc = N_kc;
+	F.B_ok = true;
+}
 
+/* The fit of one penalty point on a prepared fold, scored on the fold's
+ * evaluation samples */
+double fitFold(const xQuintarFold& F, const vvInt32& Na_link,
+	const std::vector<int32_t>& Na_family, const vStr& Sa_pwNames,
+	const std::vector<double>& Ra_point, int* Np_iter)
+{
+	if (Np_iter) *Np_iter = -1;
+	if (!F.B_ok) return KORVAN_NAN;
+	double R_lamG = Ra_point[0];
+	double R_lamP = Ra_point.size() > 1 ? Ra_point[1] : Ra_point[0];
+	uint32_t N_P = F.M_Yf.row(), N_n = F.N_n, N_e = F.N_e;
+	uint32_t N_K = (uint32_t)F.Na_pg.size(), N_T = sumLen(F.Na_pg);
 	std::vector<double> Ra_coef((size_t)N_P * N_K + 1), Ra_w(N_T + 1);
 	unsigned N_cap = (unsigned)OPT_NUMBER(promaxiter);
 	int N_res;
 	if (N_P == 1)
-		N_res = run_QUINTAR(R_lamG, R_lamP, M_Xf, M_Yf, Na_link, N_n, Na_family, N_kc,
-			Sa_pwNames, Xm_map, Na_pg, Ra_coef.data(), Ra_w.data(), NULL, N_cap);
+		N_res = run_QUINTAR(R_lamG, R_lamP, F.M_Xf, F.M_Yf, Na_link, N_n, Na_family, F.N_kc,
+			Sa_pwNames, F.Xm_map, F.Na_pg, Ra_coef.data(), Ra_w.data(), NULL, N_cap);
 	else {
 		cVector V_var;
 		cSymMatrix M_cov;
-		N_res = run_QUINTAR_multi(R_lamG, R_lamP, M_Xf, M_Yf, N_n, N_kc, Sa_pwNames, Xm_map,
-			Na_pg, Ra_coef.data(), Ra_w.data(), V_var, M_cov, NULL, N_cap);
+		N_res = run_QUINTAR_multi(R_lamG, R_lamP, F.M_Xf, F.M_Yf, N_n, F.N_kc, Sa_pwNames,
+			F.Xm_map, F.Na_pg, Ra_coef.data(), Ra_w.data(), V_var, M_cov, NULL, N_cap);
 	}
 	if (N_res < 1) {
 		LOGwarn("doCV_QUINTAR", "Estimation failed with lambda_G [%g] and lambda_P [%g]\n",
@@ -412,44 +454,52 @@ double doCV_QUINTAR(const cStdMatrix& M_X, const cStdMatrix& M_Y, const vvInt32&
 	}
 
 	/* Pathway scores of the fit on both sample sets */
-	cStdMatrix M_Sf(N_K, N_n), M_Se(N_K, N_e);
+	double** Ra_xf = F.M_Xf.get();
+	double** Ra_xe = F.M_Xe.get();
+	std::vector<double> Ra_sf((size_t)N_K * N_n, 0.0), Ra_se((size_t)N_K * N_e, 0.0);
 	size_t N_wi = 0;
-	for (uint32_t p = 0; p < N_K; p++)
-		for (int32_t g : Na_pg[p]) {
+	for (uint32_t p = 0; p < N_K; p++) {
+		double* Rs_f = Ra_sf.data() + (size_t)p * N_n;
+		double* Rs_e = Ra_se.data() + (size_t)p * N_e;
+		for (int32_t g : F.Na_pg[p]) {
 			double R_w = Ra_w[N_wi++];
-			for (uint32_t i = 0; i < N_n; i++) M_Sf[p][i] += R_w * M_Xf[g][i];
-			for (uint32_t i = 0; i < N_e; i++) M_Se[p][i] += R_w * M_Xe[g][i];
+			const double* Rx_f = Ra_xf[g];
+			const double* Rx_e = Ra_xe[g];
+			for (uint32_t i = 0; i < N_n; i++) Rs_f[i] += R_w * Rx_f[i];
+			for (uint32_t i = 0; i < N_e; i++) Rs_e[i] += R_w * Rx_e[i];
 		}
+	}
 	double R_dev = 0.0;
-	std::vector<double> Ra_eta0(N_n), Ra_eta(N_e), Ra_ye(N_e);
+	std::vector<double> Ra_eta0(N_n), Ra_eta(N_e);
 	for (uint32_t k = 0; k < N_P; k++) {
 		const double* Ra_b = Ra_coef.data() + (size_t)k * N_K;
-		for (uint32_t i = 0; i < N_n; i++) {
-			double R_s = 0.0;
-			for (uint32_t p = 0; p < N_K; p++) R_s += Ra_b[p] * M_Sf[p][i];
-			Ra_eta0[i] = R_s;
+		const double* Ra_yf = F.M_Yf.get()[k];
+		const double* Ra_ye = F.M_Ye.get()[k];
+		std::fill(Ra_eta0.begin(), Ra_eta0.end(), 0.0);
+		for (uint32_t p = 0; p < N_K; p++) {
+			const double* Rs = Ra_sf.data() + (size_t)p * N_n;
+			for (uint32_t i = 0; i < N_n; i++) Ra_eta0[i] += Ra_b[p] * Rs[i];
 		}
 		/* The fit's intercept: its penalised score equation on the fit
 		 * samples, solved for the returned coefficients */
 		int32_t N_fam = N_P == 1 ? Na_family[k] : QUINTAR_NORMAL;
 		double R_a;
 		if (N_fam == QUINTAR_BINOMIAL)
-			R_a = binomIntercept(M_Yf[k], Ra_eta0.data(), N_n, R_lamP);
+			R_a = binomIntercept(Ra_yf, Ra_eta0.data(), N_n, R_lamP);
 		else {
 			double R_s = 0.0;
-			for (uint32_t i = 0; i < N_n; i++) R_s += M_Yf[k][i] - Ra_eta0[i];
+			for (uint32_t i = 0; i < N_n; i++) R_s += Ra_yf[i] - Ra_eta0[i];
 			R_a = R_s / (N_n + R_lamP);
 		}
-		for (uint32_t i = 0; i < N_e; i++) {
-			double R_s = R_a;
-			for (uint32_t p = 0; p < N_K; p++) R_s += Ra_b[p] * M_Se[p][i];
-			Ra_eta[i] = R_s;
-			Ra_ye[i] = M_Y[k][Na_ev[i]];
+		std::fill(Ra_eta.begin(), Ra_eta.end(), R_a);
+		for (uint32_t p = 0; p < N_K; p++) {
+			const double* Rs = Ra_se.data() + (size_t)p * N_e;
+			for (uint32_t i = 0; i < N_e; i++) Ra_eta[i] += Ra_b[p] * Rs[i];
 		}
 		if (N_P == 1) {
 			cVector V_eta(Ra_eta.data(), N_e, 1);
 			cVector V_mu = getmu(V_eta, (unsigned)N_fam);
-			R_dev += -2.0 * getqi(Ra_ye.data(), V_mu.get(), N_e, (unsigned)N_fam) + 0.00001;
+			R_dev += -2.0 * getqi(Ra_ye, V_mu.get(), N_e, (unsigned)N_fam) + 0.00001;
 		} else
 			for (uint32_t i = 0; i < N_e; i++)
 				R_dev += (Ra_ye[i] - Ra_eta[i]) * (Ra_ye[i] - Ra_eta[i]);
@@ -458,16 +508,30 @@ double doCV_QUINTAR(const cStdMatrix& M_X, const cStdMatrix& M_Y, const vvInt32&
 	return R_dev;
 }
 
-/* Thread t of T takes the (point, fold) pairs t, t + T, ... of the pass,
- * points outer: the pairs balance better than whole points, and every pair
- * is fitted from its own stream, so the errors do not depend on T */
+} // namespace
+
+double doCV_QUINTAR(const cStdMatrix& M_X, const cStdMatrix& M_Y, const vvInt32& Na_link,
+	uint32_t N_fold, const std::vector<int32_t>& Na_family, const vStr& Sa_geneNames,
+	const vStr& Sa_pwNames, const mPathwayGenes& Xm_pwMap, const vvInt32& Na_pwGenes,
+	const uint32_t* Na_fold, const std::vector<double>& Ra_point, int* Np_iter)
+{
+	xQuintarFold F;
+	prepFold(F, M_X, M_Y, N_fold, Na_fold, Sa_geneNames, Sa_pwNames, Xm_pwMap, Na_pwGenes);
+	return fitFold(F, Na_link, Na_family, Sa_pwNames, Ra_point, Np_iter);
+}
+
+/* Each thread takes the next (point, fold) pair of the pass until none is
+ * left: pairs balance better than whole points, and every pair is fitted
+ * from its own stream into its own slot, so the errors do not depend on
+ * the thread count or on which thread fits which pair */
 int thr_optLambda_QUINTAR(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 {
 	(void)Vp_data; (void)Vp_res;
 	xQuintarCvShare& S = *(xQuintarCvShare*)Vp_shared;
 	uint32_t N_K = S.N_fold;
 	size_t N_pairs = S.Xp_grid->size() * N_K;
-	for (size_t x = (size_t)N_idx; x < N_pairs; x += (size_t)S.N_thread) {
+	(void)N_idx;
+	for (size_t x = S.N_next++; x < N_pairs; x = S.N_next++) {
 		size_t c = x / N_K;
 		uint32_t k = (uint32_t)(x % N_K);
 		const std::vector<double>& R_pt = (*S.Xp_grid)[c];
@@ -475,58 +539,13 @@ int thr_optLambda_QUINTAR(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_re
 		double R_e;
 		{
 			cFitStream X_st(FITSTREAM_CV, S.N_stage, (uint32_t)c, k);
-			R_e = doCV_QUINTAR(*S.Mp_X, *S.Mp_Y, *S.Np_link, (*S.Np_foldSz)[k], *S.Np_fam,
-				*S.Sp_gene, *S.Sp_pw, *S.Xp_pwMap, *S.Np_pwGenes, (*S.Np_folds)[k].data(),
-				R_pt, &N_it);
+			R_e = fitFold((*S.Xp_folds)[k], *S.Np_link, *S.Np_fam, *S.Sp_pw, R_pt, &N_it);
 		}
 		(*S.Rp_err)[x] = R_e;
 		(*S.Np_iter)[c][k] = N_it;
 		if (OPT_ENABLED(verbose) == 1) foldLine(R_pt, k, R_e, N_it);
 	}
 	return 0;
-}
-
-/* The notices of a search stage: the range, then per point its result */
-void lambdaRangeNotice(const char* S_func, const vvReal& Xa_grid, char B_two)
-{
-	const auto& F = Xa_grid.front();
-	const auto& L = Xa_grid.back();
-	__notice(1, S_func, "Lambda search range [%g", F[0]);
-	if (Xa_grid.size() > 1) __notice(1, NULL, " ~ %g", L[0]);
-	__notice(1, NULL, "]");
-	if (B_two) {
-		__notice(1, NULL, " for gene, [%g", F[1]);
-		if (Xa_grid.size() > 1) __notice(1, NULL, " ~ %g", L[1]);
-		__notice(1, NULL, "] for pathway");
-	}
-	__notice(1, NULL, "\n");
-}
-
-unsigned lambdaReport(const char* S_func, const vvReal& Xa_grid, char B_two,
-	const std::vector<double>& Ra_dev, const std::vector<std::vector<int>>& Na_iter,
-	cExporter* Cp_out, char B_write)
-{
-	unsigned N_best = 0;
-	for (size_t c = 0; c < Xa_grid.size(); c++) {
-		const auto& P = Xa_grid[c];
-		if (B_write) {
-			if (Cp_out) {
-				Cp_out->fmt("%g", P[0]);
-				if (B_two) Cp_out->fmt("\t%g", P[1]);
-				Cp_out->fmt("\t%g\n", Ra_dev[c]);
-			}
-			__notice(1, S_func, "Lambda [%g", P[0]);
-			if (B_two) __notice(1, NULL, ",%g", P[1]);
-			__notice(1, NULL, "] deviance [%g] iters [", Ra_dev[c]);
-			for (size_t k = 0; k < Na_iter[c].size(); k++)
-				__notice(1, NULL, k + 1 < Na_iter[c].size() ? "%d," : "%d", Na_iter[c][k]);
-			__notice(1, NULL, "]\n");
-		}
-		if (c && !std::isnan(Ra_dev[c]) &&
-			(std::isnan(Ra_dev[N_best]) || Ra_dev[c] < Ra_dev[N_best]))
-			N_best = (unsigned)c;
-	}
-	return N_best;
 }
 
 void optLambda_QUINTAR(cIO* Cp_IO, const cStdMatrix& M_X, const cStdMatrix& M_Y,
@@ -562,6 +581,10 @@ void optLambda_QUINTAR(cIO* Cp_IO, const cStdMatrix& M_X, const cStdMatrix& M_Y,
 	vvReal Xa_grid;
 	setLambdaFirst(B_two, Ra_steps, Xa_grid);
 	cExporter* Cp_out = cExporter::summon("quintar.opti.res");
+	std::vector<xQuintarFold> Xa_fd(N_K);
+	for (uint32_t k = 0; k < N_K; k++)
+		prepFold(Xa_fd[k], M_X, M_Y, Na_fsz[k], Na_fp[k], Sa_geneNames, Sa_pwNames, Xm_pwMap,
+			Na_pwGenes);
 
 	std::vector<double> Ra_dev, Ra_err;
 	std::vector<std::vector<int>> Na_iter;
@@ -569,7 +592,7 @@ void optLambda_QUINTAR(cIO* Cp_IO, const cStdMatrix& M_X, const cStdMatrix& M_Y,
 	S.Cp_IO = Cp_IO; S.Mp_X = &M_X; S.Mp_Y = &M_Y; S.Np_link = &Na_link;
 	S.Np_fam = &Na_family; S.Sp_gene = &Sa_geneNames; S.Sp_pw = &Sa_pwNames;
 	S.Xp_pwMap = &Xm_pwMap; S.Np_pwGenes = &Na_pwGenes; S.Xp_grid = &Xa_grid;
-	S.Np_foldSz = &Na_fsz; S.N_fold = N_K; S.Np_folds = &Na_folds; S.Rp_err = &Ra_err;
+	S.Np_foldSz = &Na_fsz; S.N_fold = N_K; S.Np_folds = &Na_folds; S.Rp_err = &Ra_err; S.Xp_folds = &Xa_fd;
 	S.Np_iter = &Na_iter;
 	bool B_pool = OPT_NUMBER(thread) >= 2 && WORKER()->getThreadCount() >= 2 &&
 		!WORKER()->running();
@@ -580,28 +603,14 @@ void optLambda_QUINTAR(cIO* Cp_IO, const cStdMatrix& M_X, const cStdMatrix& M_Y,
 		Na_iter.assign(Xa_grid.size(), std::vector<int>(N_K, -1));
 		S.N_stage = N_stage;
 		Ra_err.assign(Xa_grid.size() * N_K, KORVAN_NAN);
+		S.N_next.store(0);
 		if (B_pool) WORKER()->run(thr_optLambda_QUINTAR, forLambda, &S, NULL, 12);
 		else thr_optLambda_QUINTAR(0, &S, NULL, NULL);
 		for (size_t c = 0; c < Xa_grid.size(); c++)
 			Ra_dev[c] = foldMean(Ra_err.data() + c * N_K, N_K, 0);
-		unsigned N_best = lambdaReport("optLambda_QUINTAR", Xa_grid, B_two, Ra_dev, Na_iter,
-			Cp_out, 1);
-		if (std::isnan(Ra_dev[N_best]))
-			__halt("optLambda_QUINTAR", "All optimal candidates were failed!");
-		const auto& B = Xa_grid[N_best];
-		if (B_two)
-			__notice(1, "optLambda_QUINTAR", "Minimum lambda [%g,%g] with deviance [%g]\n",
-				B[0], B[1], Ra_dev[N_best]);
-		else
-			__notice(1, "optLambda_QUINTAR", "Minimum lambda [%g] with deviance [%g]\n", B[0],
-				Ra_dev[N_best]);
-		*Rp_lamG = B[0];
-		if (B_two) *Rp_lamP = B[1];
-		updateLambda(Ra_steps, Xa_grid, N_best, B_two);
-		bool B_small = true;
-		for (double R_s : Ra_steps)
-			if (!(R_s < 0.01)) B_small = false;
-		if (B_small) break;
+		if (lambdaPassEnd("optLambda_QUINTAR", Xa_grid, Ra_steps, B_two, Ra_dev, Na_iter, Cp_out,
+			1, 0, Rp_lamG, Rp_lamP))
+			break;
 	}
 	delete Cp_out;
 }

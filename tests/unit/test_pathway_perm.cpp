@@ -713,3 +713,90 @@ TEST_F(PathPermTest, GescaSearch)
 	}, "Invalid value of --gxglambda found");
 	OPT_STRING(gxglambda) = S_old;
 }
+
+/* The choice of a pass: never NaN unless all are, ties keep the earlier */
+TEST(PathPermRules, BestPoint)
+{
+	double R_n = NAN;
+	struct { std::vector<double> dev; unsigned N_want; } Xa[] = {
+		{ { 3, 1, 2 }, 1 },
+		{ { R_n, 5, 4, 4 }, 2 },	/* point 0 NaN: smallest of the others, earlier tie */
+		{ { 2, 2, R_n }, 0 },
+		{ { R_n, R_n }, 0 },		/* all failed: point 0, NaN (the searches halt) */
+	};
+	for (auto& C : Xa) {
+		vvReal Xa_g(C.dev.size(), std::vector<double>{ 1.0 });
+		std::vector<std::vector<int>> Na_it(C.dev.size(), std::vector<int>(2, 1));
+		EXPECT_EQ(lambdaReport("t", Xa_g, 0, C.dev, Na_it, NULL, 0), C.N_want);
+	}
+}
+
+/* Every candidate failing halts the search; an unfittable fold is a failed
+ * fold, not a halt of its own */
+TEST_F(PathPermTest, AllCandidatesFailed)
+{
+	setCv(5);
+	xQuintarData D({ "y" }, 1);
+	for (uint32_t g = 0; g < G; g++)
+		for (uint32_t i = 0; i < N; i++) D.X[g][i] = 0.0;
+	expectHalt([&] {
+		double g, p;
+		optLambda_QUINTAR(NULL, D.X, D.Y, D.link, D.fam, G, D.genes, D.pws, D.map, PW, &g, &p);
+	}, "All optimal candidates were failed!");
+}
+
+/* A gene constant over the samples (not 0) is left out of every fold's
+ * fit instead of ending the run (GeSCA halted on it before) */
+TEST_F(PathPermTest, ConstantRowsLeftOut)
+{
+	setCv(3);
+	xQuintarData D({ "y" }, 1);
+	for (uint32_t i = 0; i < N; i++) D.X[3][i] = 2.0;
+	double g = 0, p = 0;
+	srand(5);
+	optLambda_QUINTAR(NULL, D.X, D.Y, D.link, D.fam, G, D.genes, D.pws, D.map, PW, &g, &p);
+	EXPECT_GT(g, 0);
+	/* The fold's fit without gene 3 equals a fit on data without it */
+	std::vector<uint32_t> Na_f;
+	for (uint32_t i = 0; i < N; i += 3) Na_f.push_back(i);
+	int N_it1 = 0, N_it2 = 0;
+	double R_d1, R_d2;
+	{
+		cFitStream X_st(FITSTREAM_CV, 9, 9, 9);
+		R_d1 = doCV_QUINTAR(D.X, D.Y, D.link, (uint32_t)Na_f.size(), D.fam, D.genes, D.pws,
+			D.map, PW, Na_f.data(), { 100, 1000 }, &N_it1);
+	}
+	for (uint32_t i = 0; i < N; i++) D.X[3][i] = 0.0;
+	{
+		cFitStream X_st(FITSTREAM_CV, 9, 9, 9);
+		R_d2 = doCV_QUINTAR(D.X, D.Y, D.link, (uint32_t)Na_f.size(), D.fam, D.genes, D.pws,
+			D.map, PW, Na_f.data(), { 100, 1000 }, &N_it2);
+	}
+	EXPECT_FALSE(std::isnan(R_d1));
+	EXPECT_EQ(R_d1, R_d2);
+	EXPECT_EQ(N_it1, N_it2);
+
+	cCovIO C_io(1, { "y" });
+	cStdMatrix M_X = rowsOf({ "X", "cov" }), M_Y = rowsOf({ "y" });
+	for (uint32_t i = 0; i < N; i++) M_X[7][i] = 5.0;
+	cStdMatrix M_S(G + 1, 5);
+	for (size_t q = 0; q < PW.size(); q++)
+		for (int32_t gg : PW[q]) M_S[gg][q] = 99;
+	mark("gxglambda", "1|100");
+	std::string S_t = "1|100";
+	char* S_old = OPT_STRING(gxglambda);
+	OPT_STRING(gxglambda) = &S_t[0];
+	vStr Sa_lat = { "pw0", "pw1", "pw2", "pw3", "cov" }, Sa_man;
+	std::vector<std::vector<int>> Na_w;
+	for (auto& L : PW) Na_w.emplace_back(L.begin(), L.end());
+	Na_w.push_back({});
+	std::vector<int> Na_gg;
+	mPathwayGenes Xm;
+	srand(5);
+	optLambda_GESCA(&C_io, NULL, 1, 0, M_Y, M_X, M_S, Sa_lat, Na_w, Sa_man, Sa_lat, Xm, Na_gg,
+		&g, &p);
+	auto T = table(file("gesca.opti.res"));
+	ASSERT_EQ(T.size(), 1u);
+	EXPECT_FALSE(std::isnan(T[0][2]));
+	OPT_STRING(gxglambda) = S_old;
+}
