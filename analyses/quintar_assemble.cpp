@@ -68,6 +68,19 @@ void writeCollapsed(cIO* Cp_IO, const char* Ba_excl, const std::map<std::string,
 	LOGoutput("run2", "Collapsed genotypes are exported to [%s.collapsed.geno]\n", OPT_STRING(out));
 }
 
+} // namespace
+
+int32_t packGGPath(const char* S_lat, int32_t N_src, int32_t N_dst)
+{
+	/* A path packs two 16-bit positions */
+	if (N_src < 0 || N_dst < 0 || N_src > 0xFFFF || N_dst > 0xFFFF)
+		__halt("run2", "Gene-gene path of [%s] names a variable at position [%d], beyond the "
+			"limit 65535 of gene-gene paths", S_lat, (int)std::max(N_src, N_dst));
+	return (int32_t)(((uint32_t)N_src << 16) | (uint32_t)N_dst);
+}
+
+namespace {
+
 /* --ggpath: packed (source << 16 | target) variable positions */
 void readGGPath(xPathwayFit& X)
 {
@@ -85,12 +98,7 @@ void readGGPath(xPathwayFit& X)
 		if (!S_w[2] || !Xm_lat.count(S_w[0])) continue;
 		auto X_a = X.Xm_mnfs2idx.find(S_w[1]), X_b = X.Xm_mnfs2idx.find(S_w[2]);
 		if (X_a == X.Xm_mnfs2idx.end() || X_b == X.Xm_mnfs2idx.end()) continue;
-		/* A path packs two 16-bit positions */
-		if (X_a->second > 0xFFFF || X_b->second > 0xFFFF)
-			__halt(S_fn, "Gene-gene path [%s %s %s] names a variable at position [%d], above "
-				"the limit 65535 of gene-gene paths", S_w[0], S_w[1], S_w[2],
-				(int)std::max(X_a->second, X_b->second));
-		X.Na_ggPath.push_back((X_a->second << 16) | X_b->second);
+		X.Na_ggPath.push_back(packGGPath(S_w[0], X_a->second, X_b->second));
 	}
 	LOGnote(S_fn, "Gene-gene path [%s] assigned with [%d] assignable paths\n", S_path,
 		(int)X.Na_ggPath.size());

@@ -90,6 +90,9 @@ void	quintarStats(const xQuintarEstimates& X_e, xQuintarStats& X_s, bool B_files
 /* The result tables of one QUINTAR fit */
 void	quintarTables(cIO* Cp_IO, const xPathwayFit& X_f, const xQuintarEstimates& X_e,
 			const xQuintarStats& X_s);
+/* One gene-gene path: (source position << 16) | target position; halts
+ * when a position does not fit 16 bits */
+int32_t	packGGPath(const char* S_lat, int32_t N_src, int32_t N_dst);
 /* The three model-type rules of the GeSCA runs; halts under S_fn */
 void	checkModelType(const char* S_fn, unsigned N_pheno);
 

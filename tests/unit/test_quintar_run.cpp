@@ -7,6 +7,7 @@
 #include "analyses/quintar.h"
 #include "analyses/quintar_run.h"
 #include "utils/exacttest.h"
+#include "childrun.h"
 
 #include <cmath>
 #include <fstream>
@@ -62,6 +63,19 @@ TEST(QuintarRun, WeightPatternOfBothModels)
 	unsigned N_nW = 7;
 	EXPECT_TRUE(cQuintarAnalysis::_buildMatrixW(0, 1, 2, M_W, Xm_none, { "A", "B" }, {}, &N_nW).empty());
 	EXPECT_EQ(N_nW, 0u);
+}
+
+TEST(QuintarRun, GeneGenePathsPackTwoSixteenBitPositions)
+{
+	EXPECT_EQ(packGGPath("A", 1, 2), (1 << 16) | 2);
+	EXPECT_EQ(packGGPath("A", 65535, 65535), (int32_t)0xFFFFFFFF);
+	/* position 65536 no longer fits: a halt, not a path into another one */
+	for (auto X_pos : { std::make_pair(65536, 3), std::make_pair(3, 65536) }) {
+		xChildResult X = runChild([&] { packGGPath("A*B", X_pos.first, X_pos.second); });
+		EXPECT_EQ(X.N_status, 1);
+		EXPECT_NE(X.S_err.find("Gene-gene path of [A*B] names a variable at position [65536]"),
+			std::string::npos) << X.S_err;
+	}
 }
 
 std::vector<double> readRow(std::istream& H)
