@@ -54,18 +54,55 @@ double getHeri()
 	return S ? atof(S) : 0.0;
 }
 
+std::vector<double> getHeriList()
+{
+	std::vector<double> Ra;
+	if (!OPTION()->isAssigned("heri") || !OPT_STRING(heri) || !OPT_STRING(heri)[0]) return Ra;
+	const char* p = OPT_STRING(heri);
+	while (1) {
+		Ra.push_back(atof(p));
+		p = strchr(p, ',');
+		if (!p) break;
+		p++;
+	}
+	return Ra;
+}
+
 /* Number of values of the --heri list (0 when not given) */
 static int heriCount()
 {
-	if (!OPTION()->isAssigned("heri") || !OPT_STRING(heri) || !OPT_STRING(heri)[0]) return 0;
-	int n = 1;
-	for (const char* p = OPT_STRING(heri); *p; p++) n += *p == ',';
-	return n;
+	return (int)getHeriList().size();
 }
 
 /*
  * Adjusted and MQLS phenotypes
  */
+
+void prevAdjPheno(cIO* Cp_IO, const double* Ra_y, const std::vector<double>& Ra_prev, double* Ra_adj, double* Ra_mq)
+{
+	uint32_t N = Cp_IO->sizeSample();
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	for (uint32_t i = 0; i < N; i++) {
+		double y = Ra_y[i], K = Ra_prev[0];
+		if (Ra_prev.size() == 2) {
+			int8_t N_sex = Xa_s[i]->N_sex;
+			bool B_need = !(y == 1.0) && !(y == 0.0 && !Ra_mq);
+			if (N_sex == 1) K = Ra_prev[0];
+			else if (N_sex == 2) K = Ra_prev[1];
+			else if (B_need) __halt("genAdjPheno", "Missing sex found, two-prevalence assignment");
+		}
+		if (y == 0.0) {
+			Ra_adj[i] = 0.0;
+			if (Ra_mq) Ra_mq[i] = -K / (1.0 - K);
+		} else if (y == 1.0) {
+			Ra_adj[i] = 1.0;
+			if (Ra_mq) Ra_mq[i] = 1.0;
+		} else {
+			Ra_adj[i] = K;
+			if (Ra_mq) Ra_mq[i] = 0.0;
+		}
+	}
+}
 
 double* genAdjPheno(cIO* Cp_IO, cEmAiAnalysisV2* Cp_fit, const std::vector<double>& Ra_prev, double** Rp_mqls)
 {
@@ -75,7 +112,6 @@ double* genAdjPheno(cIO* Cp_IO, cEmAiAnalysisV2* Cp_fit, const std::vector<doubl
 	if (Rp_mqls) *Rp_mqls = Ra_mq;
 	if (!N || !Cp_IO->sizePheno()) return Ra_adj;
 	const double* Ra_y = Cp_IO->getPhenotypes()[0];
-	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 	if (Ra_prev.empty()) {
 		if (!Cp_fit) __halt("genAdjPheno", "SYSERR: No appropriate object found for adjusting phenotype");
 		/* the fit covers the samples none of whose phenotypes and
@@ -101,26 +137,7 @@ double* genAdjPheno(cIO* Cp_IO, cEmAiAnalysisV2* Cp_fit, const std::vector<doubl
 	}
 	if (Ra_prev.size() > 2)
 		__halt_format("genAdjPheno", INVL_NPREV_NPHENO, (int)Ra_prev.size(), (int)Cp_IO->sizePheno());
-	for (uint32_t i = 0; i < N; i++) {
-		double y = Ra_y[i], K = Ra_prev[0];
-		if (Ra_prev.size() == 2) {
-			int8_t N_sex = Xa_s[i]->N_sex;
-			bool B_need = !(y == 1.0) && !(y == 0.0 && !Ra_mq);
-			if (N_sex == 1) K = Ra_prev[0];
-			else if (N_sex == 2) K = Ra_prev[1];
-			else if (B_need) __halt("genAdjPheno", "Missing sex found, two-prevalence assignment");
-		}
-		if (y == 0.0) {
-			Ra_adj[i] = 0.0;
-			if (Ra_mq) Ra_mq[i] = -K / (1.0 - K);
-		} else if (y == 1.0) {
-			Ra_adj[i] = 1.0;
-			if (Ra_mq) Ra_mq[i] = 1.0;
-		} else {
-			Ra_adj[i] = K;
-			if (Ra_mq) Ra_mq[i] = 0.0;
-		}
-	}
+	prevAdjPheno(Cp_IO, Ra_y, Ra_prev, Ra_adj, Ra_mq);
 	return Ra_adj;
 }
 
@@ -203,22 +220,41 @@ inline double liabCov(double** Ra_R, uint32_t a, uint32_t b, double R_h2, bool B
 
 } // namespace
 
-xProbandStat getProbandStat(const uint32_t* Na_idx, uint32_t m, const double* Ra_y, double R_h2, double R_t,
-	double** Ra_R)
+/* Liability thresholds of the members: P(Z > t) = K1 for everyone, or with
+ * two prevalences K1 for sex code 1 and K2 for any other (the
+ * multi-phenotype rule) */
+struct xThreshold {
+	double	R_t1, R_t2;
+	bool	B_two;
+	const std::vector<xSample*>*	Xp_s;
+	double	of(uint32_t i) const { return B_two && (*Xp_s)[i]->N_sex != 1 ? R_t2 : R_t1; }
+};
+
+/* The rules that differ between the one-phenotype and the multi-phenotype
+ * family phenotypes */
+struct xFamRule {
+	xThreshold	X_thr;
+	bool		B_multi;
+	double		R_K1, R_K2;		/* R_K2 NaN: one prevalence */
+	const char*	S_unhandled;	/* halt text for a status other than 0/1 */
+};
+
+static xProbandStat probandStat(const uint32_t* Na_idx, uint32_t m, const double* Ra_y, double R_h2,
+	const xThreshold& X_thr, double** Ra_R, const char* S_unhandled)
 {
 	for (uint32_t i = 0; i < m; i++)
-		if (!(Ra_y[Na_idx[i]] == 0.0 || Ra_y[Na_idx[i]] == 1.0))
-			__halt("_getProbandStat", "SYSERR: Continuous phenotype cannot be handled with this method");
-	/* S = h2 R + I = L L'; u = L^-1 t 1; each whitened liability is
-	 * truncated at its threshold in turn.  One member follows the same rule
-	 * (its S is h2 R_ii + 1), so that a member's heritability is not lost */
+		if (!(Ra_y[Na_idx[i]] == 0.0 || Ra_y[Na_idx[i]] == 1.0)) __halt("_getProbandStat", "%s", S_unhandled);
+	/* S = h2 R + I = L L'; u = L^-1 t (each member's own threshold); each
+	 * whitened liability is truncated at its threshold in turn.  One
+	 * member follows the same rule (its S is h2 R_ii + 1), so that a
+	 * member's heritability is not lost */
 	vec L(m * m);
 	for (uint32_t a = 0; a < m; a++)
 		for (uint32_t b = 0; b < m; b++) L[a * m + b] = liabCov(Ra_R, Na_idx[a], Na_idx[b], R_h2, a == b);
-	cholIn(L, m);
+	if (m) cholIn(L, m);
 	vec u(m), lam(m), v(m);
 	for (uint32_t i = 0; i < m; i++) {
-		double s = R_t;
+		double s = X_thr.of(Na_idx[i]);
 		for (uint32_t k = 0; k < i; k++) s -= L[i * m + k] * u[k];
 		u[i] = s / L[i * m + i];
 	}
@@ -243,11 +279,19 @@ xProbandStat getProbandStat(const uint32_t* Na_idx, uint32_t m, const double* Ra
 	return X;
 }
 
+xProbandStat getProbandStat(const uint32_t* Na_idx, uint32_t m, const double* Ra_y, double R_h2, double R_t,
+	double** Ra_R)
+{
+	xThreshold X_thr = { R_t, R_t, false, NULL };
+	return probandStat(Na_idx, m, Ra_y, R_h2, X_thr, Ra_R,
+		"SYSERR: Continuous phenotype cannot be handled with this method");
+}
+
 /* Given the conditioning moments (mu, V) of a set O with liability
  * covariance M, the mean and total variance of a member with covariance c
  * to O and own variance s: mu = c'M^-1 mu_O, var = s - c'(M^-1 - M^-1 V
  * M^-1)c (the conditioning removes variance and the spread of the
- * conditioning liabilities gives part of it back) */
+ * conditioning liabilities gives part of it back).  An empty O: (0, s) */
 static void condMoments(const vec& Mi, const xProbandStat& X_o, const vec& c, double s, uint32_t q,
 	double* Rp_mu, double* Rp_var)
 {
@@ -264,23 +308,24 @@ static void condMoments(const vec& Mi, const xProbandStat& X_o, const vec& c, do
 	*Rp_var = s - (ca - aVa);
 }
 
-static double prevBySex(cIO* Cp_IO, const std::vector<double>& Ra_prev, uint32_t i)
+static double prevBySex(cIO* Cp_IO, const xFamRule& X_r, uint32_t i)
 {
-	if (Ra_prev.size() < 2) return Ra_prev[0];
+	if (std::isnan(X_r.R_K2)) return X_r.R_K1;
 	int N_sex = Cp_IO->getSample()[i]->N_sex;
-	if (N_sex == 1) return Ra_prev[0];
-	if (N_sex == 2) return Ra_prev[1];
+	if (N_sex == 1) return X_r.R_K1;
+	if (N_sex == 2) return X_r.R_K2;
 	__halt("_buildFamI", "Invalid sex value[%d] for two-prevalence", N_sex);
 }
 
 static void buildFamI(cIO* Cp_IO, const std::vector<uint32_t>& Na_mem, const double* Ra_adj, double** Ra_R,
-	double* Ra_out, const double* Ra_y, double R_h2, const std::vector<double>& Ra_prev, double R_t)
+	double* Ra_out, const double* Ra_y, double R_h2, const xFamRule& X_r)
 {
-	if (Ra_prev.empty()) __halt("_buildFamI", "--prevalence is required");
 	uint32_t n = (uint32_t)Na_mem.size(), N_phe = 0;
 	for (uint32_t i : Na_mem) N_phe += !isMissingReal(Ra_y[i]);
-	if (n < 2 || N_phe <= 1) {
-		for (uint32_t i : Na_mem) Ra_out[i] = Ra_adj[i] - prevBySex(Cp_IO, Ra_prev, i);
+	/* one member (either rule), or at most one phenotyped member (the
+	 * one-phenotype rule): adj - K */
+	if (n < 2 || (!X_r.B_multi && N_phe <= 1)) {
+		for (uint32_t i : Na_mem) Ra_out[i] = Ra_adj[i] - prevBySex(Cp_IO, X_r, i);
 		return;
 	}
 	std::vector<uint32_t> O;
@@ -295,33 +340,47 @@ static void buildFamI(cIO* Cp_IO, const std::vector<uint32_t>& Na_mem, const dou
 			c[x] = liabCov(Ra_R, i, O[x], R_h2, false);
 			for (uint32_t z = 0; z < q; z++) M[x * q + z] = liabCov(Ra_R, O[x], O[z], R_h2, x == z);
 		}
-		double s = liabCov(Ra_R, i, i, R_h2, true);
-		xProbandStat X_o = getProbandStat(O.data(), q, Ra_y, R_h2, R_t, Ra_R);
-		double mu, var;
-		condMoments(invSPD(M, q), X_o, c, s, q, &mu, &var);
-		Ra_out[i] = Ra_adj[i] - pnorm((R_t - mu) / sqrt(var), 0, 1, 0, 0);
+		double s = liabCov(Ra_R, i, i, R_h2, true), mu = 0, var = s;
+		if (q) {
+			xProbandStat X_o = probandStat(O.data(), q, Ra_y, R_h2, X_r.X_thr, Ra_R, X_r.S_unhandled);
+			condMoments(invSPD(M, q), X_o, c, s, q, &mu, &var);
+		}
+		Ra_out[i] = Ra_adj[i] - pnorm((X_r.X_thr.of(i) - mu) / sqrt(var), 0, 1, 0, 0);
 	}
 }
 
-static void buildFamII(const xFamily& X_f, const std::vector<uint32_t>& Na_mem, const std::vector<uint32_t>& Na_pro,
-	const double* Ra_adj, double** Ra_R, double* Ra_out, const double* Ra_y, double R_h2, double R_K1, double R_t)
+static void buildFamII(cIO* Cp_IO, const xFamily& X_f, const std::vector<uint32_t>& Na_mem,
+	const std::vector<uint32_t>& Na_pro, const double* Ra_adj, double** Ra_R, double* Ra_out, const double* Ra_y,
+	double R_h2, const xFamRule& X_r)
 {
-	if (Na_pro.empty()) __halt("_buildFamII", "Family [%s] does not have proband information!", X_f.S_FID.c_str());
+	/* the multi-phenotype rule conditions a family without proband on
+	 * nothing */
+	if (Na_pro.empty() && !X_r.B_multi)
+		__halt("_buildFamII", "Family [%s] does not have proband information!", X_f.S_FID.c_str());
 	uint32_t p = (uint32_t)Na_pro.size();
-	vec SP(p * p);
-	for (uint32_t x = 0; x < p; x++)
-		for (uint32_t z = 0; z < p; z++) SP[x * p + z] = liabCov(Ra_R, Na_pro[x], Na_pro[z], R_h2, x == z);
-	vec SPi = invSPD(SP, p);
-	xProbandStat X_p = getProbandStat(Na_pro.data(), p, Ra_y, R_h2, R_t, Ra_R);
+	vec SP(p * p), SPi;
+	xProbandStat X_p;
+	if (p) {
+		for (uint32_t x = 0; x < p; x++)
+			for (uint32_t z = 0; z < p; z++) SP[x * p + z] = liabCov(Ra_R, Na_pro[x], Na_pro[z], R_h2, x == z);
+		SPi = invSPD(SP, p);
+		X_p = probandStat(Na_pro.data(), p, Ra_y, R_h2, X_r.X_thr, Ra_R, X_r.S_unhandled);
+	}
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 	vec c(p);
 	for (uint32_t k : Na_mem) {
 		bool B_pro = std::find(Na_pro.begin(), Na_pro.end(), k) != Na_pro.end();
 		if (isMissingReal(Ra_y[k])) { Ra_out[k] = 0.0; continue; }
-		if (B_pro) { Ra_out[k] = Ra_adj[k] - R_K1; continue; }
+		if (B_pro) {
+			/* one phenotype: K1 whatever the sex; several: the member's own */
+			double K = X_r.B_multi && !std::isnan(X_r.R_K2) && Xa_s[k]->N_sex != 1 ? X_r.R_K2 : X_r.R_K1;
+			Ra_out[k] = Ra_adj[k] - K;
+			continue;
+		}
 		for (uint32_t x = 0; x < p; x++) c[x] = liabCov(Ra_R, k, Na_pro[x], R_h2, false);
-		double mu, var;
-		condMoments(SPi, X_p, c, liabCov(Ra_R, k, k, R_h2, true), p, &mu, &var);
-		Ra_out[k] = Ra_adj[k] - pnorm((R_t - mu) / sqrt(var), 0, 1, 0, 0);
+		double s = liabCov(Ra_R, k, k, R_h2, true), mu = 0, var = s;
+		if (p) condMoments(SPi, X_p, c, s, p, &mu, &var);
+		Ra_out[k] = Ra_adj[k] - pnorm((X_r.X_thr.of(k) - mu) / sqrt(var), 0, 1, 0, 0);
 	}
 }
 
@@ -340,18 +399,32 @@ void genFqlsPheno(cIO* Cp_IO, const double* Ra_adj, double** Ra_R, double* Ra_t1
 	std::vector<double> Ra_prev = getPrevalenceList();
 	double R_h2 = getHeri();
 	double R_t = Ra_prev.empty() ? 0.0 : qnorm(Ra_prev[0], 0, 1, 0, 0);
+	/* every liability computation of the one-phenotype rule takes the
+	 * threshold of the first prevalence */
+	xFamRule X_r = { { R_t, R_t, false, &Cp_IO->getSample() }, false, Ra_prev.empty() ? KORVAN_NAN : Ra_prev[0],
+		Ra_prev.size() == 2 ? Ra_prev[1] : KORVAN_NAN, "SYSERR: Continuous phenotype cannot be handled with this method" };
 	const double* Ra_y = Cp_IO->getPhenotypes()[0];
 	for (auto& X_e : Cp_IO->getFamilyData()) {
 		xFamily& X_f = X_e.second;
 		if (OPT_ENABLED(verbose)) __notice(0, "genFqlsPheno", "Checking family %s\n", X_f.S_FID.c_str());
 		std::vector<uint32_t> Na_mem = famMembers(X_f, false);
 		if (Na_mem.empty()) continue;
-		if (B_pro && Ra_t2) {
-			if (Ra_prev.empty()) __halt("_buildFamII", "--prevalence is required");
-			buildFamII(X_f, Na_mem, famMembers(X_f, true), Ra_adj, Ra_R, Ra_t2, Ra_y, R_h2, Ra_prev[0], R_t);
-		}
-		if (Ra_t1) buildFamI(Cp_IO, Na_mem, Ra_adj, Ra_R, Ra_t1, Ra_y, R_h2, Ra_prev, R_t);
+		if (Ra_prev.empty() && (Ra_t1 || (B_pro && Ra_t2))) __halt("_buildFamI", "--prevalence is required");
+		if (B_pro && Ra_t2)
+			buildFamII(Cp_IO, X_f, Na_mem, famMembers(X_f, true), Ra_adj, Ra_R, Ra_t2, Ra_y, R_h2, X_r);
+		if (Ra_t1) buildFamI(Cp_IO, Na_mem, Ra_adj, Ra_R, Ra_t1, Ra_y, R_h2, X_r);
 	}
+}
+
+void famPhenoMulti(cIO* Cp_IO, xFamily& X_f, const std::vector<uint32_t>& Na_mem, const double* Ra_adj,
+	double** Ra_R, const double* Ra_y, double R_h2, double R_K1, double R_K2, double* Ra_t1, double* Ra_t2)
+{
+	if (Na_mem.empty()) return;
+	bool B_two = !std::isnan(R_K2);
+	xFamRule X_r = { { qnorm(R_K1, 0, 1, 0, 0), B_two ? qnorm(R_K2, 0, 1, 0, 0) : 0.0, B_two, &Cp_IO->getSample() },
+		true, R_K1, R_K2, "Unhandled here, implement is needed" };
+	if (Ra_t2) buildFamII(Cp_IO, X_f, Na_mem, famMembers(X_f, true), Ra_adj, Ra_R, Ra_t2, Ra_y, R_h2, X_r);
+	if (Ra_t1) buildFamI(Cp_IO, Na_mem, Ra_adj, Ra_R, Ra_t1, Ra_y, R_h2, X_r);
 }
 
 /*
@@ -369,6 +442,17 @@ double fqlsStat(const double* Ra_w, uint32_t n, const double* Ra_g, const double
 	double R_v = R_yZy * b * (1.0 - b / 2.0), R_sd = sqrt(R_v);
 	if (!(R_sd > 0.0) || std::isnan(R_sd)) return KORVAN_NAN;
 	return (gy - b * R_sumY) / R_sd;
+}
+
+void formatTestTime(char* S_buf, double R_ms, bool B_blank)
+{
+	if (B_blank) { snprintf(S_buf, 64, "%s", cTimer::fmt(R_ms)); return; }
+	if (R_ms < 1000.0) snprintf(S_buf, 64, "%gmsec.", R_ms);
+	else if (R_ms < 60000.0) snprintf(S_buf, 64, "%gsec.", R_ms / 1000.0);
+	else {
+		int N_min = (int)floor(R_ms / 60000.0);
+		snprintf(S_buf, 64, "%dmin.%gsec.", N_min, (R_ms - 60000.0 * N_min) / 1000.0);
+	}
 }
 
 /*
@@ -591,17 +675,6 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	}
 }
 
-void timeForm(char* S_buf, double R_ms, bool B_blank)
-{
-	if (B_blank) { snprintf(S_buf, 64, "%s", cTimer::fmt(R_ms)); return; }
-	if (R_ms < 1000.0) snprintf(S_buf, 64, "%gmsec.", R_ms);
-	else if (R_ms < 60000.0) snprintf(S_buf, 64, "%gsec.", R_ms / 1000.0);
-	else {
-		int N_min = (int)floor(R_ms / 60000.0);
-		snprintf(S_buf, 64, "%dmin.%gsec.", N_min, (R_ms - 60000.0 * N_min) / 1000.0);
-	}
-}
-
 } // namespace
 
 void cFamQlsAnalysis::run()
@@ -712,7 +785,7 @@ void cFamQlsAnalysis::run()
 		}
 		writeVariantKey(Cp_out, Xa_v[v]);
 		if (X.B_time) {
-			timeForm(S_tm, X_r.R_ms, B_blank);
+			formatTestTime(S_tm, X_r.R_ms, B_blank);
 			Cp_out->fmt("\t%s", S_tm);
 		}
 		Cp_out->fmt("\t%d", (int)X_r.N_cnt);
