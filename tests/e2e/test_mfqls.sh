@@ -42,7 +42,7 @@ expect_has impcov.err "--imputepheno found, sample size is adjusted from [80] to
 expect_has two.err "[84] samples used in multi FQLS"
 expect_has two.err "Result of extended QLS test is exported to [two.extended.qls.res]"
 expect_has win.err "Consecutive [2] variants will be tested..."
-expect_has gene.err "[5/5] genes tested in ["
+expect_has gene.err "[7/7] genes tested in ["
 
 # headers and the edge rows of each layout
 [ "$(head -1 two.extended.qls.res)" = "$(printf 'CHR\tVARIANT\tPOS\tALT\tSTAT\tP_MFQLS\tSTAT_FQLS1\tP_FQLS1\tSTAT_FQLS2\tP_FQLS2')" ] \
@@ -55,8 +55,14 @@ expect_has gene.err "[5/5] genes tested in ["
 grep -qP '^G3\t1\t0\t0\tNA\tNA\tNA\tNA\tNA\tNA$' gene.extended.qls.res || fail "gene without kept variant"
 grep -qP '^G2\t2\t2\t1\t' gene.extended.qls.res || fail "GINV flag of the collinear pair"
 grep -qP '^G4\t1\t1\t0\t' gene.extended.qls.res || fail "GINV flag of one variant"
+# a kept variant without spread (all heterozygous): NA alone, no direction
+# beside another variant (GINV 1, the other's statistic)
+grep -qP '^G6\t1\t1\t0\tNA\tNA' gene.extended.qls.res || fail "variant without spread"
+[ "$(grep -P '^G7\t' gene.extended.qls.res | cut -f4-)" = "1	$(grep -P '^G4\t' gene.extended.qls.res | cut -f5-)" ] \
+	|| fail "a variant without spread beside another"
+grep -qP '^4\tv42\t900\t\S+\tNA\tNA' two.extended.qls.res || fail "variant without spread, variant layout"
 # windows: 40 variants on chromosome 1 give 39 pairs, a chromosome with one
-# variant (2, 3) none
+# variant (2, 3, 4) none
 [ "$(sed 1d win.extended.qls.res | wc -l)" = 39 ] || fail "window count"
 grep -q 'v40' win.extended.qls.res && fail "a window on a chromosome of one variant"
 grep -qP '^v00,v01\t0\t' win.extended.qls.res || fail "window name"
@@ -102,7 +108,7 @@ TAB
 # --remna drops the NA rows only; --pvalrange drops the rows outside, keeps
 # the NA rows
 run rn "${BASE[@]}" "${TWO[@]}" --set "$T/mgenes.txt" --remna --out rn
-[ "$(sed 1d rn.extended.qls.res | cut -f1 | tr '\n' ' ')" = "G1 G2 G4 G5 " ] || fail "--remna rows"
+[ "$(sed 1d rn.extended.qls.res | cut -f1 | tr '\n' ' ')" = "G1 G2 G4 G5 G7 " ] || fail "--remna rows"
 run pr "${BASE[@]}" "${TWO[@]}" --pvalrange '[0,0.3]' --out pr
 awk -F'\t' 'FNR==1 { next } FILENAME==ARGV[1] { if ($6 == "NA" || $6 <= 0.3) want[$2]=1; next }
 	{ got[$2]=1; if (!want[$2]) bad++ } END { for (v in want) if (!got[v]) bad++; exit bad }' \

@@ -7,7 +7,8 @@ Inputs made here (seeded, from the family fixture of make_fixture.py):
   mfam.bed/.bim/.fam  fam with a 41st variant v40 on chromosome 2, a copy
                       of v05 (collinear with it), and v41 on chromosome 3
                       whose minor allele only two samples without a
-                      complete phenotype carry
+                      complete phenotype carry, and v42 on chromosome 4,
+                      every sample heterozygous
   mtraits.txt         FID IID AFF AFF2 Q1 Q2 AGE PROBAND: AFF as in
                       traits.txt; AFF2 a second liability-threshold trait
                       (prevalence 0.2) sharing v05; Q1, Q2 continuous;
@@ -15,7 +16,8 @@ Inputs made here (seeded, from the family fixture of make_fixture.py):
                       proband; probands always phenotyped
   mgenes.txt          genes: three variants; v05 with its copy v40
                       (singular covariance); v41 alone (all 0 in the
-                      analysis samples: nothing kept); one variant; five variants and v39
+                      analysis samples: nothing kept); one variant; five variants and v39; v42
+                      alone (kept, no spread: NA); v10 with v42 (singular)
 
 Definitions.  K: twice the pedigree kinship.  Analysis samples: no tested
 phenotype and no covariate missing (--imputepheno: no covariate missing,
@@ -94,13 +96,15 @@ def make_inputs():
     v41 = bytearray(nb)
     for i, f in enumerate(fam):
         v41[i // 4] |= (0b10 if (f[0], f[1]) in carriers else 0b00) << (2 * (i % 4))
-    open(os.path.join(HERE, "mfam.bed"), "wb").write(raw + raw[3 + 5 * nb: 3 + 6 * nb] + bytes(v41))
+    # v42: every sample heterozygous (kept, but no spread)
+    v42 = bytes([0b10101010]) * nb
+    open(os.path.join(HERE, "mfam.bed"), "wb").write(raw + raw[3 + 5 * nb: 3 + 6 * nb] + bytes(v41) + v42)
     with open(os.path.join(HERE, "mfam.bim"), "w") as o:
-        o.write("\n".join(bim) + "\n2\tv40\t0\t500\tA\tG\n3\tv41\t0\t700\tA\tG\n")
+        o.write("\n".join(bim) + "\n2\tv40\t0\t500\tA\tG\n3\tv41\t0\t700\tA\tG\n4\tv42\t0\t900\tA\tG\n")
     with open(os.path.join(HERE, "mfam.fam"), "w") as o:
         o.write("".join(open(os.path.join(HERE, "fam.fam"))))
     with open(os.path.join(HERE, "mgenes.txt"), "w") as o:
-        o.write("G1 v00 v01 v02\nG2 v05 v40\nG3 v41\nG4 v10\nG5 v20 v21 v22 v23 v24 v39\n")
+        o.write("G1 v00 v01 v02\nG2 v05 v40\nG3 v41\nG4 v10\nG5 v20 v21 v22 v23 v24 v39\nG6 v42\nG7 v10 v42\n")
 
 
 def read():
