@@ -11,6 +11,7 @@
 #include "utils/chol.h"
 #include "utils/chrom.h"
 #include "utils/inverse.h"
+#include "utils/matrices/sym.h"
 #include "utils/memmgr.h"
 #include "utils/pvalue.h"
 #include "utils/stat.h"
@@ -164,7 +165,7 @@ std::vector<uint32_t> famMembers(xFamily& X_f, bool B_proband)
 			for (xSample* Xp_c : Xp->Xp_childs)
 				if (!Xm_done.count(Xp_c)) Xm_next.emplace(Xp_c->S_IID, Xp_c);
 		}
-		Xm_layer.swap(Xm_next);
+		Xm_layer = std::move(Xm_next);
 	}
 	return Na_out;
 }
@@ -521,6 +522,93 @@ struct xFqlsShare {
 	xFqlsRes*		Xa_res;
 	std::atomic<uint32_t>	N_done;
 	uint32_t		N_vrt;
+	/* K is zero between the families of the dataset (pedigree kinship):
+	 * exact mode inverts K_oo family block by family block.  The samples
+	 * in sample-list order with their family slot */
+	bool			B_block;
+	uint32_t		N_fam;
+	std::vector<uint32_t>	Na_listIdx, Na_listFam;
+};
+
+/* K_oo^-1 of the genotyped samples o (compact index a = position in o)
+ * held as its family blocks: the blocks are those of cIO::getFamInv (the
+ * members in sample-list order, the same inverse routine), and every sum
+ * over a row runs over the family's members in compact order, so that
+ * the values equal those of the full matrix of zeros and blocks */
+struct xBlockInv {
+	std::vector<std::vector<uint32_t>>	Na_mem;		/* per family: compact indices, list order */
+	std::vector<std::vector<uint32_t>>	Na_sort;	/* the same ascending */
+	std::vector<std::vector<double>>	Ra_inv;		/* per family: k x k, by list position */
+	std::vector<uint32_t>	Na_fam, Na_pos;			/* per compact index */
+	std::vector<int32_t>	Na_cpt;					/* per data index: compact or -1 */
+
+	void build(const xFqlsShare& X, const std::vector<uint32_t>& Na_o)
+	{
+		uint32_t N = X.Cp_IO->sizeSample(), n = (uint32_t)Na_o.size();
+		Na_cpt.assign(N, -1);
+		for (uint32_t a = 0; a < n; a++) Na_cpt[Na_o[a]] = (int32_t)a;
+		Na_mem.resize(X.N_fam);
+		Na_sort.resize(X.N_fam);
+		Ra_inv.resize(X.N_fam);
+		for (auto& V : Na_mem) V.clear();
+		for (size_t k = 0; k < X.Na_listIdx.size(); k++) {
+			int32_t a = Na_cpt[X.Na_listIdx[k]];
+			if (a >= 0) Na_mem[X.Na_listFam[k]].push_back((uint32_t)a);
+		}
+		Na_fam.assign(n, 0);
+		Na_pos.assign(n, 0);
+		for (uint32_t f = 0; f < X.N_fam; f++) {
+			const std::vector<uint32_t>& Na_r = Na_mem[f];
+			uint32_t N_k = (uint32_t)Na_r.size();
+			Na_sort[f] = Na_r;
+			std::sort(Na_sort[f].begin(), Na_sort[f].end());
+			if (!N_k) continue;
+			cSymMatrix M_b(N_k);
+			double** Ra_b = M_b.get();
+			for (uint32_t a = 0; a < N_k; a++) {
+				Na_fam[Na_r[a]] = f;
+				Na_pos[Na_r[a]] = a;
+				for (uint32_t b = 0; b <= a; b++) {
+					uint32_t i = Na_o[Na_r[a]], j = Na_o[Na_r[b]];
+					Ra_b[a][b] = X.Ra_K[std::max(i, j)][std::min(i, j)];
+				}
+			}
+			cSymMatrix* Mp_inv = M_b.inv();
+			if (!Mp_inv->row()) {
+				delete Mp_inv;
+				__halt("getFamInv", "Failed to get an inverse of sample relatedness for FID [%s]",
+					X.Cp_IO->getSample()[Na_o[Na_r[0]]]->S_FIID.c_str());
+			}
+			double** Ra_i = Mp_inv->get();
+			Ra_inv[f].assign((size_t)N_k * N_k, 0.0);
+			for (uint32_t a = 0; a < N_k; a++)
+				for (uint32_t b = 0; b <= a; b++)
+					Ra_inv[f][(size_t)a * N_k + b] = Ra_inv[f][(size_t)b * N_k + a] = Ra_i[a][b];
+			delete Mp_inv;
+		}
+	}
+	/* sum over b of K_oo^-1[a][b] v[b] (v NULL: ones) */
+	double rowDot(uint32_t a, const double* v) const
+	{
+		uint32_t f = Na_fam[a], N_k = (uint32_t)Na_mem[f].size();
+		const double* Ra_r = Ra_inv[f].data() + (size_t)Na_pos[a] * N_k;
+		double s = 0;
+		for (uint32_t b : Na_sort[f]) s += v ? Ra_r[Na_pos[b]] * v[b] : Ra_r[Na_pos[b]];
+		return s;
+	}
+	/* y'K_oo y - (1'y)^2 / t, K read within the families only */
+	double quadZ(double** Ra_K, const std::vector<uint32_t>& Na_o, const double* Ra_y, double R_tot) const
+	{
+		double q = 0, s = 0;
+		for (uint32_t a = 0; a < (uint32_t)Na_o.size(); a++) {
+			const double* Ra_k = Ra_K[Na_o[a]];
+			double r = 0;
+			for (uint32_t b : Na_sort[Na_fam[a]]) r += Ra_k[Na_o[b]] * Ra_y[b];
+			q += r * Ra_y[a];
+			s += Ra_y[a];
+		}
+		return q - s * s / R_tot;
+	}
 };
 
 inline double ploidyOf(int N_class, int8_t N_sex)
@@ -561,6 +649,36 @@ double invWeights(double** Ra_inv, uint32_t n, std::vector<double>& Ra_w)
 	return R_tot;
 }
 
+/* Whether K is zero between the families of the dataset and every sample
+ * with data belongs to one; then the samples in sample-list order and
+ * their family slots (families in key order, as cIO::getFamInv walks
+ * them) */
+bool blockByFamily(cIO* Cp_IO, double** Ra_K, uint32_t& N_fam, std::vector<uint32_t>& Na_idx,
+	std::vector<uint32_t>& Na_fam)
+{
+	uint32_t N = Cp_IO->sizeSample();
+	std::map<std::string, uint32_t> Xm_slot;
+	for (auto& X_f : Cp_IO->getFamilyData()) Xm_slot.emplace(X_f.first, (uint32_t)Xm_slot.size());
+	N_fam = (uint32_t)Xm_slot.size();
+	std::vector<int64_t> Na_of(N, -1);
+	Na_idx.clear();
+	Na_fam.clear();
+	for (xSample* Xp : Cp_IO->getSample()) {
+		if (Xp->N_idx < 0 || (uint32_t)Xp->N_idx >= N) continue;
+		auto X_it = Xm_slot.find(Xp->S_FIID);
+		if (X_it == Xm_slot.end() || Na_of[Xp->N_idx] != -1) return false;
+		Na_of[Xp->N_idx] = X_it->second;
+		Na_idx.push_back((uint32_t)Xp->N_idx);
+		Na_fam.push_back(X_it->second);
+	}
+	for (uint32_t i = 0; i < N; i++) {
+		if (Na_of[i] < 0) return false;
+		for (uint32_t j = 0; j < N; j++)
+			if (Na_of[i] != Na_of[j] && Ra_K[i][j] != 0.0) return false;
+	}
+	return true;
+}
+
 void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xFqlsShare& X = *(xFqlsShare*)Vp;
@@ -574,6 +692,7 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	std::vector<uint32_t> Na_o, Na_m;
 	std::vector<char> Ba_flag(N);
 	cVariantBlock C_b(Cp_IO, KORVAN_VBLOCK);
+	xBlockInv C_blk;
 	cTimer C_t;
 	for (uint32_t v0 = N_s; v0 < N_e; v0 += C_b.capacity()) {
 		uint32_t N_b = std::min(C_b.capacity(), N_e - v0);
@@ -620,8 +739,9 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 			} else if (!Na_o.empty()) {
 				/* exact mode: the genotyped samples only, K_oo^-1 of them */
 				uint32_t n = (uint32_t)Na_o.size();
-				double** Ra_inv;
-				if (X.B_kinship) {
+				double** Ra_inv = NULL;
+				if (X.B_block) C_blk.build(X, Na_o);
+				else if (X.B_kinship) {
 					/* K is block-diagonal by family: its family blocks give
 					 * the same inverse at a fraction of the cost */
 					for (uint32_t i = 0; i < N; i++) Ba_flag[i] = 1;
@@ -635,8 +755,14 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 					Ra_inv = invSymMat(Ra_oo, n, 0);
 					deallocMatrix(Ra_oo, n, (void*)1);
 				}
-				if (Ra_inv) {
-					double R_tot = invWeights(Ra_inv, n, Ra_wo);
+				if (Ra_inv || X.B_block) {
+					double R_tot;
+					if (X.B_block) {
+						Ra_wo.assign(n, 0.0);
+						R_tot = 0;
+						for (uint32_t a = 0; a < n; a++) R_tot += Ra_wo[a] = C_blk.rowDot(a, NULL);
+						for (uint32_t a = 0; a < n; a++) Ra_wo[a] /= R_tot;
+					} else R_tot = invWeights(Ra_inv, n, Ra_wo);
 					Ra_go.resize(n);
 					for (uint32_t a = 0; a < n; a++) Ra_go[a] = Ra_g[Na_o[a]];
 					for (int p = 0; p < PH_N; p++) {
@@ -655,16 +781,18 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 							}
 							for (uint32_t a = 0; a < n; a++) {
 								double s = 0;
-								for (uint32_t b = 0; b < n; b++) s += Ra_inv[a][b] * Ra_r[b];
+								if (X.B_block) s = C_blk.rowDot(a, Ra_r.data());
+								else for (uint32_t b = 0; b < n; b++) s += Ra_inv[a][b] * Ra_r[b];
 								Ra_y[a] += s;
 							}
 						}
 						double R_sum = 0;
 						for (uint32_t a = 0; a < n; a++) R_sum += Ra_y[a];
-						double R_q = quadZ(X.Ra_K, Na_o.data(), n, Ra_y.data(), R_tot);
+						double R_q = X.B_block ? C_blk.quadZ(X.Ra_K, Na_o, Ra_y.data(), R_tot)
+							: quadZ(X.Ra_K, Na_o.data(), n, Ra_y.data(), R_tot);
 						X_r.R_stat[p] = fqlsStat(Ra_wo.data(), n, Ra_go.data(), Ra_y.data(), R_sum, R_q);
 					}
-					deallocMatrix(Ra_inv, n, (void*)1);
+					if (Ra_inv) deallocMatrix(Ra_inv, n, (void*)1);
 				}
 			}
 			if (X.B_time) X_r.R_ms = C_t.get();
@@ -751,6 +879,7 @@ void cFamQlsAnalysis::run()
 		X.Ra_yZy[p] = quadZ(Ra_K, NULL, N, X.Ra_ph[p], R_tot);
 	}
 	X.Ra_K = Ra_K;
+	X.B_block = X.B_exact && X.B_kinship && blockByFamily(Cp_IO, Ra_K, X.N_fam, X.Na_listIdx, X.Na_listFam);
 	X.Ra_w = Ra_w.data();
 	X.Xa_maf = Cp_IO->getMAF();
 	X.Ra_imp = Cp_IO->getImputeGeno();
