@@ -528,6 +528,10 @@ struct xFqlsShare {
 	bool			B_block;
 	uint32_t		N_fam;
 	std::vector<uint32_t>	Na_listIdx, Na_listFam;
+	/* per family: its size and the inverse of its whole block (every
+	 * member genotyped), by list position */
+	std::vector<uint32_t>	Na_famSize;
+	std::vector<std::vector<double>>	Ra_famInv;
 };
 
 /* K_oo^-1 of the genotyped samples o (compact index a = position in o)
@@ -542,7 +546,7 @@ struct xBlockInv {
 	std::vector<uint32_t>	Na_fam, Na_pos;			/* per compact index */
 	std::vector<int32_t>	Na_cpt;					/* per data index: compact or -1 */
 
-	void build(const xFqlsShare& X, const std::vector<uint32_t>& Na_o)
+	void build(const xFqlsShare& X, const std::vector<uint32_t>& Na_o, bool B_cache = true)
 	{
 		uint32_t N = X.Cp_IO->sizeSample(), n = (uint32_t)Na_o.size();
 		Na_cpt.assign(N, -1);
@@ -563,11 +567,19 @@ struct xBlockInv {
 			Na_sort[f] = Na_r;
 			std::sort(Na_sort[f].begin(), Na_sort[f].end());
 			if (!N_k) continue;
-			cSymMatrix M_b(N_k);
-			double** Ra_b = M_b.get();
 			for (uint32_t a = 0; a < N_k; a++) {
 				Na_fam[Na_r[a]] = f;
 				Na_pos[Na_r[a]] = a;
+			}
+			/* a family with every member genotyped: its block is the same
+			 * for every variant */
+			if (B_cache && N_k == X.Na_famSize[f]) {
+				Ra_inv[f] = X.Ra_famInv[f];
+				continue;
+			}
+			cSymMatrix M_b(N_k);
+			double** Ra_b = M_b.get();
+			for (uint32_t a = 0; a < N_k; a++) {
 				for (uint32_t b = 0; b <= a; b++) {
 					uint32_t i = Na_o[Na_r[a]], j = Na_o[Na_r[b]];
 					Ra_b[a][b] = X.Ra_K[std::max(i, j)][std::min(i, j)];
@@ -880,6 +892,16 @@ void cFamQlsAnalysis::run()
 	}
 	X.Ra_K = Ra_K;
 	X.B_block = X.B_exact && X.B_kinship && blockByFamily(Cp_IO, Ra_K, X.N_fam, X.Na_listIdx, X.Na_listFam);
+	if (X.B_block) {
+		/* the whole family blocks, once */
+		X.Na_famSize.assign(X.N_fam, 0);
+		for (uint32_t f : X.Na_listFam) X.Na_famSize[f]++;
+		std::vector<uint32_t> Na_all(N);
+		for (uint32_t i = 0; i < N; i++) Na_all[i] = i;
+		xBlockInv C_all;
+		C_all.build(X, Na_all, false);
+		X.Ra_famInv.swap(C_all.Ra_inv);
+	}
 	X.Ra_w = Ra_w.data();
 	X.Xa_maf = Cp_IO->getMAF();
 	X.Ra_imp = Cp_IO->getImputeGeno();
