@@ -531,6 +531,7 @@ struct xFqlsShare {
 	/* per family: its size and the inverse of its whole block (every
 	 * member genotyped), by list position */
 	std::vector<uint32_t>	Na_famSize;
+	std::vector<uint32_t>	Na_famOf;	/* per data index */
 	std::vector<std::vector<double>>	Ra_famInv;
 };
 
@@ -785,12 +786,20 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 						if (p == PH_MQLS) {
 							/* fold the ungenotyped: y_o + K_oo^-1 K_om y_m */
 							Ra_r.assign(n, 0.0);
-							for (uint32_t a = 0; a < n; a++) {
-								const double* Ra_k = X.Ra_K[Na_o[a]];
-								double s = 0;
-								for (uint32_t i : Na_m) s += Ra_k[i] * X.Ra_ph[p][i];
-								Ra_r[a] = s;
-							}
+							if (X.B_block) {
+								/* K_om is zero between families: each missing
+								 * sample reaches its own family only (the sums
+								 * keep their order over the missing) */
+								for (uint32_t i : Na_m)
+									for (uint32_t a : C_blk.Na_sort[X.Na_famOf[i]])
+										Ra_r[a] += X.Ra_K[Na_o[a]][i] * X.Ra_ph[p][i];
+							} else
+								for (uint32_t a = 0; a < n; a++) {
+									const double* Ra_k = X.Ra_K[Na_o[a]];
+									double s = 0;
+									for (uint32_t i : Na_m) s += Ra_k[i] * X.Ra_ph[p][i];
+									Ra_r[a] = s;
+								}
 							for (uint32_t a = 0; a < n; a++) {
 								double s = 0;
 								if (X.B_block) s = C_blk.rowDot(a, Ra_r.data());
@@ -895,7 +904,11 @@ void cFamQlsAnalysis::run()
 	if (X.B_block) {
 		/* the whole family blocks, once */
 		X.Na_famSize.assign(X.N_fam, 0);
-		for (uint32_t f : X.Na_listFam) X.Na_famSize[f]++;
+		X.Na_famOf.assign(N, 0);
+		for (size_t k = 0; k < X.Na_listFam.size(); k++) {
+			X.Na_famSize[X.Na_listFam[k]]++;
+			X.Na_famOf[X.Na_listIdx[k]] = X.Na_listFam[k];
+		}
 		std::vector<uint32_t> Na_all(N);
 		for (uint32_t i = 0; i < N; i++) Na_all[i] = i;
 		xBlockInv C_all;
