@@ -3,8 +3,8 @@
 # computation of make_mref.py (mref_*.tsv: every statistic and p-value
 # within half a unit of the sixth significant digit, the precision of the
 # table): the single-variant, gene and window layouts, the family
-# phenotypes with one and two prevalences, --imputepheno, the mixed-model
-# branch, the generalised-inverse degrees of freedom; then the columns, the
+# phenotypes with one and two prevalences, --imputepheno, --blup, the
+# mixed-model branch, the generalised-inverse degrees of freedom; then the columns, the
 # refusals, --remna, --pvalrange and the thread-count independence.
 . "$(dirname "$0")/lib.sh"
 T=$DATA/fqls
@@ -37,6 +37,7 @@ sex|--pname AFF --prevalence 0.1,0.15 --heri 0.5 --fqls|mref_sex.tsv|2|5|6
 impcov|--pname AFF,AFF2 --prevalence 0.1,0.2 --cname AGE --imputepheno|mref_impcov.tsv|2|5|2
 lmm|--pname Q1,Q2 --cname AGE|mref_lmm.tsv|2|5|2
 imp1|--pname AFF --prevalence 0.1 --imputepheno|mref_imp1.tsv|2|5|2
+blup|--pname AFF --blup $T/mblup.txt|mref_blup.tsv|2|5|2
 TAB
 expect_has impcov.err "--imputepheno found, sample size is adjusted from [80] to [93]"
 expect_has two.err "[84] samples used in multi FQLS"
@@ -97,7 +98,7 @@ while IFS='|' read -r name opts text; do
 done <<TAB
 kinds|--pname AFF,Q1 --prevalence 0.1,0.2|Phenotypes must be all dichotomous/all continuous!
 cont|--pname Q1,Q2 --fqls --prevalence 0.1,0.2 --heri 0.5,0.5|[Continuous phenotype] is not allowed with [--fqls] option
-blup|--pname AFF --prevalence 0.1 --blup x.blup|Both of --blup and --prevalence cannot be assigned concurrently
+blupprev|--pname AFF --prevalence 0.1 --blup x.blup|Both of --blup and --prevalence cannot be assigned concurrently
 consec|--pname AFF --prevalence 0.1 --mqlsconsec 2 --set $T/mgenes.txt|[--set] option is not allowed with [--mqlsconsec] option
 nprev|--pname AFF,AFF2 --prevalence 0.1|Number of given prevalence[1] should be matched with the number of phenotypes[2]
 pairs|--pname AFF,AFF2 --prevalence 0.1,0.1,0.2,0.2 --heri 0.5,0.4 --fqls|Number of given prevalence[4] should be matched with the number of phenotypes[2]

@@ -14,6 +14,7 @@ Inputs made here (seeded, from the family fixture of make_fixture.py):
                       (prevalence 0.2) sharing v05; Q1, Q2 continuous;
                       AGE a covariate (some missing); family N03 without
                       proband; probands always phenotyped
+  mblup.txt           --blup input of AFF (BLUP_AFF, PRED_AFF)
   mgenes.txt          genes: three variants; v05 with its copy v40
                       (singular covariance); v41 alone (all 0 in the
                       analysis samples: nothing kept); one variant; five variants and v39; v42
@@ -22,7 +23,9 @@ Inputs made here (seeded, from the family fixture of make_fixture.py):
 Definitions.  K: twice the pedigree kinship.  Analysis samples: no tested
 phenotype and no covariate missing (--imputepheno: no covariate missing,
 a missing phenotype counting 0).  Phenotype matrix Y (P x n): case 1,
-control -K_l/(1-K_l) (one phenotype with two prevalences: K by sex).
+control -K_l/(1-K_l) (one phenotype with two prevalences: K by sex);
+--blup: the phenotype less its BLUP and prediction; neither: the REML
+residual y - X beta - BLUP of a one-component mixed model (K).
 Family phenotypes (--fqls), per phenotype l with its K and h2: adj (case
 1, control 0, missing K) minus the probability of being affected under
 the liability-threshold model l ~ N(0, h2 R + I), each member with its own
@@ -103,6 +106,12 @@ def make_inputs():
         o.write("\n".join(bim) + "\n2\tv40\t0\t500\tA\tG\n3\tv41\t0\t700\tA\tG\n4\tv42\t0\t900\tA\tG\n")
     with open(os.path.join(HERE, "mfam.fam"), "w") as o:
         o.write("".join(open(os.path.join(HERE, "fam.fam"))))
+    # --blup input of AFF: BLUP and prediction of every phenotyped sample
+    with open(os.path.join(HERE, "mblup.txt"), "w") as o:
+        o.write("FID IID BLUP_AFF PRED_AFF\n")
+        for k, r in enumerate(out2):
+            if r[2] != "-9":
+                o.write("%s %s %g 0.05\n" % (r[0], r[1], 0.1 * (k % 3)))
     with open(os.path.join(HERE, "mgenes.txt"), "w") as o:
         o.write("G1 v00 v01 v02\nG2 v05 v40\nG3 v41\nG4 v10\nG5 v20 v21 v22 v23 v24 v39\nG6 v42\nG7 v10 v42\n")
 
@@ -203,7 +212,7 @@ def reml_resid(y, X, K):
 
 
 class Setup:
-    def __init__(self, fam, G, cols, K, names, prev, heri=None, cov=None, impute=False, lmm=False):
+    def __init__(self, fam, G, cols, K, names, prev, heri=None, cov=None, impute=False, lmm=False, blup=None):
         n = len(fam)
         Y = np.array([cols[p] for p in names])
         P = len(names)
@@ -214,10 +223,16 @@ class Setup:
         code = np.zeros((P, n))
         for l in range(P):
             for i in range(n):
-                if np.isnan(Y[l, i]) or lmm:
+                if np.isnan(Y[l, i]) or lmm or blup is not None:
                     continue
                 k = prev[l] if len(prev) == P else (prev[0] if sex[i] == 1 else prev[1])
                 code[l, i] = 1.0 if Y[l, i] == 1 else -k / (1 - k)
+        if blup is not None:
+            # --blup: the phenotype less its BLUP and prediction
+            code = np.zeros((P, n))
+            for i in range(n):
+                if not np.isnan(Y[0, i]):
+                    code[0, i] = Y[0, i] - blup[(fam[i][0], fam[i][1])]
         if lmm:
             full = np.where(~miss)[0]
             X = np.ones((len(full), 1))
@@ -347,6 +362,11 @@ def main():
     # two traits, a covariate with missing values, --imputepheno
     sc = Setup(fam, G, cols, K, ["AFF", "AFF2"], [0.1, 0.2], cov="AGE", impute=True)
     write("mref_impcov.tsv", ["VARIANT", "STAT", "P"], [[names[j]] + flat(sc.test([j])[2]) for j in range(M)])
+    # one trait adjusted by --blup
+    bl = {(r[0], r[1]): float(r[2]) + float(r[3]) for r in
+          (l.split() for l in list(open(os.path.join(HERE, "mblup.txt")))[1:])}
+    sb = Setup(fam, G, cols, K, ["AFF"], [], blup=bl)
+    write("mref_blup.tsv", ["VARIANT", "STAT", "P"], [[names[j]] + flat(sb.test([j])[2]) for j in range(M)])
     # two continuous traits, no prevalence: the REML residuals, AGE in the
     # design
     sl = Setup(fam, G, cols, K, ["Q1", "Q2"], [], cov="AGE", lmm=True)
