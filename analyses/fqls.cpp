@@ -494,6 +494,28 @@ cFamQlsAnalysis::cFamQlsAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cFamS
 		__halt_format(S_c, CANT_DO_W_SOMEOPT, "Multiple phenotype", "--fqls");
 }
 
+double missPloidy(int N_class, int8_t N_sex)
+{
+	if (N_class == 1) return N_sex == 1 ? 1 : (N_sex == 2 ? 2 : 0);
+	if (N_class == 2) return N_sex == 1 ? 1 : 0;
+	return 2;
+}
+
+/* w = K^-1 1 / (1'K^-1 1) from the rows of K^-1; returns 1'K^-1 1 */
+double invWeights(double** Ra_inv, uint32_t n, std::vector<double>& Ra_w)
+{
+	Ra_w.assign(n, 0.0);
+	double R_tot = 0;
+	for (uint32_t a = 0; a < n; a++) {
+		double s = 0;
+		for (uint32_t b = 0; b < n; b++) s += Ra_inv[a][b];
+		Ra_w[a] = s;
+		R_tot += s;
+	}
+	for (uint32_t a = 0; a < n; a++) Ra_w[a] /= R_tot;
+	return R_tot;
+}
+
 namespace {
 
 /* Phenotype vectors tested: MQLS, type I, type II */
@@ -624,12 +646,6 @@ struct xBlockInv {
 	}
 };
 
-inline double ploidyOf(int N_class, int8_t N_sex)
-{
-	if (N_class == 1) return N_sex == 1 ? 1 : (N_sex == 2 ? 2 : 0);
-	if (N_class == 2) return N_sex == 1 ? 1 : 0;
-	return 2;
-}
 
 /* y'Ay - (1'y)^2 / t over the listed samples (all when Na_o is NULL), A
  * the full rows of K */
@@ -645,21 +661,6 @@ double quadZ(double** Ra_K, const uint32_t* Na_o, uint32_t n, const double* Ra_y
 		s += Ra_y[a];
 	}
 	return q - s * s / R_tot;
-}
-
-/* w = K^-1 1 / (1'K^-1 1) from the rows of K^-1; returns 1'K^-1 1 */
-double invWeights(double** Ra_inv, uint32_t n, std::vector<double>& Ra_w)
-{
-	Ra_w.assign(n, 0.0);
-	double R_tot = 0;
-	for (uint32_t a = 0; a < n; a++) {
-		double s = 0;
-		for (uint32_t b = 0; b < n; b++) s += Ra_inv[a][b];
-		Ra_w[a] = s;
-		R_tot += s;
-	}
-	for (uint32_t a = 0; a < n; a++) Ra_w[a] /= R_tot;
-	return R_tot;
 }
 
 /* Whether K is zero between the families of the dataset and every sample
@@ -736,7 +737,7 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 				for (uint32_t i = 0; i < N; i++) {
 					uint8_t c = Na_g[i];
 					if (c == KORVAN_MISGENO) {
-						Ra_g[i] = ploidyOf(N_cls, Xa_s[i]->N_sex) * R_f;
+						Ra_g[i] = missPloidy(N_cls, Xa_s[i]->N_sex) * R_f;
 						Na_m.push_back(i);
 					} else {
 						Ra_g[i] = c;

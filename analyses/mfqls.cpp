@@ -59,24 +59,11 @@ std::vector<double> invWeightsOver(cIO* Cp_IO, double** Ra_K, const std::vector<
 		deallocMatrix(Ra_kc, n, (void*)1);
 	}
 	if (!Ra_inv) __halt(S_fn, "Failed to get an inverse of sample relatedness");
-	double R_tot = 0;
-	for (uint32_t a = 0; a < n; a++) {
-		double s = 0;
-		for (uint32_t b = 0; b < n; b++) s += Ra_inv[a][b];
-		Ra_w[a] = s;
-		R_tot += s;
-	}
-	for (double& w : Ra_w) w /= R_tot;
+	invWeights(Ra_inv, n, Ra_w);
 	deallocMatrix(Ra_inv, n, (void*)1);
 	return Ra_w;
 }
 
-inline double ploidyOf(int N_class, int8_t N_sex)
-{
-	if (N_class == 1) return N_sex == 1 ? 1 : (N_sex == 2 ? 2 : 0);
-	if (N_class == 2) return N_sex == 1 ? 1 : 0;
-	return 2;
-}
 
 } // namespace
 
@@ -363,7 +350,7 @@ uint32_t cMFqlsAnalysis::_doTest(const char* S_name, const std::vector<int>& Na_
 			double R_f = Xa_maf[v].R_allMaf;
 			for (uint32_t a = 0; a < n; a++) {
 				uint8_t c = Na_c[Na_ana[a]];
-				g[a] = c == KORVAN_MISGENO ? ploidyOf(N_cls, Xa_s[Na_ana[a]]->N_sex) * R_f : (double)c;
+				g[a] = c == KORVAN_MISGENO ? missPloidy(N_cls, Xa_s[Na_ana[a]]->N_sex) * R_f : (double)c;
 			}
 		}
 		q++;

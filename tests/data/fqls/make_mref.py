@@ -56,7 +56,7 @@ from scipy.stats import chi2
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from make_ref import kinship2, traversal, pdf  # noqa: E402
+from make_ref import kinship2, traversal, pdf, read_bed  # noqa: E402
 
 ND = NormalDist()
 
@@ -117,16 +117,8 @@ def make_inputs():
 
 
 def read():
-    fam = [l.split() for l in open(os.path.join(HERE, "mfam.fam"))]
-    bim = [l.split() for l in open(os.path.join(HERE, "mfam.bim"))]
-    n, M = len(fam), len(bim)
-    raw = np.fromfile(os.path.join(HERE, "mfam.bed"), dtype=np.uint8)
-    nb = (n + 3) // 4
-    code = np.array([2.0, np.nan, 1.0, 0.0])
-    G = np.empty((n, M))
-    for j in range(M):
-        blk = raw[3 + j * nb: 3 + (j + 1) * nb]
-        G[:, j] = [code[(blk[i // 4] >> (2 * (i % 4))) & 3] for i in range(n)]
+    fam, bim, G = read_bed("mfam")
+    n = len(fam)
     rows = [l.split() for l in list(open(os.path.join(HERE, "mtraits.txt")))[1:]]
     tr = {(r[0], r[1]): r[2:] for r in rows}
     cols = {}
