@@ -42,7 +42,8 @@ d = vec(D) (variant-major), STAT = d'(Sigma^+ (x) V)d with Sigma the
 genotype covariance (ddof 1), chi-square on rank(Sigma) P df; one variant
 u'Vu / s^2 (s^2 = 0: NA).
 
-Writes mref_*.tsv (statistic, p-value, FQLS pairs; NA: not formed).
+Writes mref_*.tsv (statistic, p-value, FQLS pairs; NA: not formed) and
+mmoments.txt (the per-member thresholds against simulated liabilities).
 Run: /usr/bin/python3 make_mref.py
 """
 import math
@@ -201,6 +202,40 @@ def reml_resid(y, X, K):
                           options={"xatol": 1e-10})
     _, r, v = fit(opt.x)
     return U @ (r / v)
+
+
+def simulate(out):
+    """A sibling's liability given a case brother (threshold of K 0.1) and a
+    control sister (K 0.2), h2 0.5: the sequential moments with u = L^-1 t
+    (each member's own threshold) and with every element of row i of L^-1
+    multiplied by t_i, against 10^6 simulated liabilities"""
+    rng = np.random.default_rng(11)
+    N = 1000000
+    h2 = 0.5
+    R = np.array([[1, .5, .5], [.5, 1, .5], [.5, .5, 1]])
+    t = np.array([ND.inv_cdf(0.9), ND.inv_cdf(0.8), ND.inv_cdf(0.9)])
+    y = np.array([1, 0, np.nan])
+    l = rng.multivariate_normal(np.zeros(3), h2 * R + np.eye(3), N)
+    keep = (l[:, 0] > t[0]) & (l[:, 1] <= t[1])
+    mu, var = cond(2, [0, 1], y, R, h2, t)
+    # the row-scaled form: u_i = t_i sum_j L^-1[i][j]
+    O = [0, 1]
+    S = h2 * R[np.ix_(O, O)] + np.eye(2)
+    L = np.linalg.cholesky(S)
+    Li = np.linalg.inv(L)
+    u = np.array([t[i] * Li[i].sum() for i in range(2)])
+    lam = np.array([pdf(u[0]) / (1 - ND.cdf(u[0])), -pdf(u[1]) / ND.cdf(u[1])])
+    v = 1 - lam ** 2 + lam * u
+    M = S
+    c = h2 * R[2, O]
+    Mi = np.linalg.inv(M)
+    mu2 = c @ Mi @ (L @ lam)
+    var2 = h2 * R[2, 2] + 1 - c @ (Mi - Mi @ (L @ np.diag(v) @ L.T) @ Mi) @ c
+    out.write("# a sibling given a case brother (K 0.1) and a control sister (K 0.2), h2 0.5\n")
+    out.write("form\tmean\tvar\n")
+    out.write("own_thresholds\t%.4f\t%.4f\n" % (mu, var))
+    out.write("row_scaled\t%.4f\t%.4f\n" % (mu2, var2))
+    out.write("simulated_1e6\t%.4f\t%.4f\n" % (l[keep, 2].mean(), l[keep, 2].var()))
 
 
 class Setup:
@@ -363,6 +398,9 @@ def main():
     # design
     sl = Setup(fam, G, cols, K, ["Q1", "Q2"], [], cov="AGE", lmm=True)
     write("mref_lmm.tsv", ["VARIANT", "STAT", "P"], [[names[j]] + flat(sl.test([j])[2]) for j in range(M)])
+    with open(os.path.join(HERE, "mmoments.txt"), "w") as o:
+        o.write(ver + "\n")
+        simulate(o)
     with open(os.path.join(HERE, "mref_version.txt"), "w") as o:
         o.write(ver + "\n# analysis samples: two traits %d, --imputepheno with AGE %d\n" % (len(s2.ana), len(sc.ana)))
 
