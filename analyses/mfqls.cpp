@@ -302,8 +302,10 @@ cMFqlsAnalysis::cMFqlsAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr, cSetManager
  */
 
 uint32_t cMFqlsAnalysis::_doTest(const char* S_name, const std::vector<int>& Na_set, _xMqlsRes& X_res,
-	cVariantBlock& C_b, std::vector<double>& Ra_G)
+	xMfqlsWork& X_w)
 {
+	cVariantBlock& C_b = *X_w.Cp_blk;
+	std::vector<double>& Ra_G = X_w.Ra_G;
 	for (int m = 0; m < 3; m++) X_res.R_stat[m] = X_res.R_pval[m] = KORVAN_NAN;
 	X_res.B_ginv = 0;
 	uint32_t n = N_anaSamp, P = N_pheno, N_mat = (uint32_t)Ra_mat.size();
@@ -357,28 +359,32 @@ uint32_t cMFqlsAnalysis::_doTest(const char* S_name, const std::vector<int>& Na_
 	}
 	if (!q || n < 2) return q;
 
-	/* Sigma: covariance of the genotype rows (divisor n - 1) */
-	std::vector<double> Ra_mean(q, 0.0);
+	/* Sigma: covariance of the genotype rows (divisor n - 1); one variant
+	 * needs its variance only */
+	std::vector<double>& Ra_mean = X_w.Ra_mean;
+	Ra_mean.assign(q, 0.0);
 	for (uint32_t k = 0; k < q; k++) {
 		const double* g = Ra_G.data() + (size_t)k * n;
 		double s = 0;
 		for (uint32_t a = 0; a < n; a++) s += g[a];
 		Ra_mean[k] = s / n;
 	}
-	cSymMatrix M_S(q);
-	double** Ra_S = M_S.get();
+	cSymMatrix M_S(q > 1 ? q : 0);
+	double** Ra_S = q > 1 ? M_S.get() : NULL;
+	double R_s2 = 0;
 	for (uint32_t k = 0; k < q; k++) {
 		const double* gk = Ra_G.data() + (size_t)k * n;
 		for (uint32_t j = 0; j <= k; j++) {
 			const double* gj = Ra_G.data() + (size_t)j * n;
 			double s = 0;
 			for (uint32_t a = 0; a < n; a++) s += (gk[a] - Ra_mean[k]) * (gj[a] - Ra_mean[j]);
-			Ra_S[k][j] = s / (n - 1);
+			if (Ra_S) Ra_S[k][j] = s / (n - 1);
+			else R_s2 = s / (n - 1);
 		}
 	}
 	/* one variant: s^2 = 0 (constant over the analysis samples) has no
 	 * statistic */
-	if (q == 1 && !(Ra_S[0][0] > 0.0)) return q;
+	if (q == 1 && !(R_s2 > 0.0)) return q;
 	cSymMatrix* Mp_Si = NULL;
 	double R_df = (double)q * P;
 	if (q > 1) {
@@ -403,7 +409,10 @@ uint32_t cMFqlsAnalysis::_doTest(const char* S_name, const std::vector<int>& Na_
 	}
 
 	/* D = M G' (P x q), E = V D, STAT = sum Sigma^-1 .* (D'E) */
-	std::vector<double> D((size_t)P * q), E((size_t)P * q);
+	std::vector<double>& D = X_w.Ra_D;
+	std::vector<double>& E = X_w.Ra_E;
+	D.resize((size_t)P * q);
+	E.resize((size_t)P * q);
 	for (uint32_t m = 0; m < N_mat; m++) {
 		const std::vector<double>& M = Ra_mat[m];
 		const std::vector<double>& V = Ra_vinv[m];
@@ -427,7 +436,7 @@ uint32_t cMFqlsAnalysis::_doTest(const char* S_name, const std::vector<int>& Na_
 			for (uint32_t j = 0; j < q; j++) {
 				double F = 0;
 				for (uint32_t l = 0; l < P; l++) F += D[(size_t)l * q + k] * E[(size_t)l * q + j];
-				double R_si = q == 1 ? 1.0 / Ra_S[0][0] : (j <= k ? Mp_Si->get()[k][j] : Mp_Si->get()[j][k]);
+				double R_si = q == 1 ? 1.0 / R_s2 : (j <= k ? Mp_Si->get()[k][j] : Mp_Si->get()[j][k]);
 				R_st += R_si * F;
 			}
 		X_res.R_stat[m] = R_st;
@@ -494,7 +503,8 @@ void mfqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xMfqlsShare& X = *(xMfqlsShare*)Vp;
 	cVariantBlock C_b(X.Cp_IO, X.N_layout == LAYOUT_GENE ? 64 : KORVAN_VBLOCK);
-	std::vector<double> Ra_G;
+	xMfqlsWork X_w;
+	X_w.Cp_blk = &C_b;
 	std::vector<int> Na_set;
 	std::string S_name;
 	cTimer C_t;
@@ -504,7 +514,7 @@ void mfqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 		if (X.B_time) C_t.start();
 		setOf(X, s, Na_set);
 		setName(X, X.Cp_IO, s, Na_set, S_name);
-		X.Na_kept[s] = X.Cp_ana->_doTest(S_name.c_str(), Na_set, X.Xa_res[s], C_b, Ra_G);
+		X.Na_kept[s] = X.Cp_ana->_doTest(S_name.c_str(), Na_set, X.Xa_res[s], X_w);
 		if (X.B_time) X.Ra_ms[s] = C_t.get();
 		uint32_t N_d = ++X.N_done;
 		if (X.B_pool && N_thr == 0 && X.N_layout != LAYOUT_WINDOW && s % N_every == 0)

@@ -45,6 +45,12 @@ struct _xMqlsRes {
 	char	B_ginv;
 };
 
+/* Scratch of one thread's sets: the genotype block and rows, reused */
+struct xMfqlsWork {
+	cVariantBlock*		Cp_blk;
+	std::vector<double>	Ra_G, Ra_mean, Ra_D, Ra_E;
+};
+
 class cMFqlsAnalysis : public cAnalysis
 {
 	cAnalysis*	Cp_anaCorr;
@@ -62,10 +68,10 @@ public:
 	cMFqlsAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr, cSetManagerAnalysis* Cp_inpGS, cVariantMap* Cp_inpvrtMap);
 	~cMFqlsAnalysis() {}
 	void	run();
-	/* Tests one set of variants (S_name for messages); per-thread scratch
-	 * in C_b and Ra_G; returns the number of kept variants */
+	/* Tests one set of variants (S_name for messages) with the thread's
+	 * scratch; returns the number of kept variants */
 	uint32_t	_doTest(const char* S_name, const std::vector<int>& Na_set, _xMqlsRes& X_res,
-		cVariantBlock& C_b, std::vector<double>& Ra_G);
+		xMfqlsWork& X_w);
 	uint32_t	sizeMatrices() const { return (uint32_t)Ra_mat.size(); }
 };
 
