@@ -77,7 +77,7 @@ const xRequest Xa_requests[] = {
 	{ "powercalc2", NULL, { "--prevalence", "0.3", "--heri", "0.5" }, NULL, 0 },
 	{ "sxa", NULL, { "--nsamp", "10", "--kinship" }, NULL, 0 },
 	{ "qls", NULL, {}, NULL, 0 },
-	{ "mfqls", NULL, {}, NULL, 0 },
+	{ "mfqls", NULL, { "--prevalence", "0.1" }, NULL, 0 },
 	{ "fqls", NULL, { "--heri", "0.5", "--prevalence", "0.1" }, NULL, 0 },
 	{ "mqls", NULL, { "--heri", "0.5", "--prevalence", "0.1" }, NULL, 0 },
 	{ "fastfqls", NULL, { "--heri", "0.5", "--prevalence", "0.1" }, NULL, 0 },
