@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace PRAXEL {
@@ -119,6 +121,7 @@ struct xImputeScratch {
 
 int cCorImpute::imputeVariant(uint32_t N_v, xImputeScratch& X_s)
 {
+	if (!Na_famRows.empty()) return _imputeByFamily(N_v, X_s);
 	const uint32_t n = Cp_IO->sizeSample();
 	double* Ra_x = Ra_geno[N_v];
 	uint32_t N_o = 0, N_k = 0;
@@ -135,42 +138,27 @@ int cCorImpute::imputeVariant(uint32_t N_v, xImputeScratch& X_s)
 	/* w = C_oo^-1 y_o; an empty observed block leaves w empty, so every
 	 * missing sample receives 2p */
 	if (N_o) {
-		double** Ra_inv = NULL;
-		cSymMatrix* Mp_inv = NULL;
-		bool B_full = false;
-		if (OPT_ENABLED(kinship)) {
-			/* family blocks over the observed samples, full rows */
-			Ra_inv = Cp_IO->getFamInv(X_s.Ba_mis.data(), Ra_cor, 1);
-			B_full = true;
-		} else {
-			for (uint32_t a = 0; a < N_o; a++) {
-				const double* Ra_c = Ra_cor[X_s.Na_obs[a]];
-				double* Ra_t = X_s.Ra_oo[a];
-				for (uint32_t b = 0; b <= a; b++) Ra_t[b] = Ra_c[X_s.Na_obs[b]];
-			}
-			cSymMatrix M_oo(X_s.Ra_oo, N_o, 1);
-			Mp_inv = M_oo.inv();
-			if (Mp_inv->row() != N_o) {
-				delete Mp_inv;
-				__halt("cCorImpute::impute", "Failed to get an inverse of sample relatedness at variant [%s]",
-					Cp_IO->getVariant()[N_v].S_name.c_str());
-			}
-			Ra_inv = Mp_inv->get();
-		}
 		for (uint32_t a = 0; a < N_o; a++) {
+			const double* Ra_c = Ra_cor[X_s.Na_obs[a]];
+			double* Ra_t = X_s.Ra_oo[a];
+			for (uint32_t b = 0; b <= a; b++) Ra_t[b] = Ra_c[X_s.Na_obs[b]];
+		}
+		cSymMatrix M_oo(X_s.Ra_oo, N_o, 1);
+		cSymMatrix* Mp_inv = M_oo.inv();
+		if (Mp_inv->row() != N_o) {
+			delete Mp_inv;
+			__halt("cCorImpute::impute", "Failed to get an inverse of sample relatedness at variant [%s]",
+				Cp_IO->getVariant()[N_v].S_name.c_str());
+		}
+		double** Ra_inv = Mp_inv->get();
+		for (uint32_t a = 0; a < N_o; a++) {
+			/* lower triangle: row a up to the diagonal, then column a */
+			const double* Ra_i = Ra_inv[a];
 			double R_s = 0.0;
-			if (B_full) {
-				const double* Ra_i = Ra_inv[a];
-				for (uint32_t b = 0; b < N_o; b++) R_s += Ra_i[b] * X_s.Ra_y[b];
-			} else {
-				/* lower triangle: row a up to the diagonal, then column a */
-				const double* Ra_i = Ra_inv[a];
-				for (uint32_t b = 0; b <= a; b++) R_s += Ra_i[b] * X_s.Ra_y[b];
-				for (uint32_t b = a + 1; b < N_o; b++) R_s += Ra_inv[b][a] * X_s.Ra_y[b];
-			}
+			for (uint32_t b = 0; b <= a; b++) R_s += Ra_i[b] * X_s.Ra_y[b];
+			for (uint32_t b = a + 1; b < N_o; b++) R_s += Ra_inv[b][a] * X_s.Ra_y[b];
 			X_s.Ra_w[a] = R_s;
 		}
-		if (B_full) deallocMatrix(Ra_inv, N_o, (void*)1);
 		delete Mp_inv;
 	}
 	/* x_m = C_mo w + 2p */
@@ -182,6 +170,55 @@ int cCorImpute::imputeVariant(uint32_t N_v, xImputeScratch& X_s)
 		Ra_x[X_s.Na_mis[r]] = fabs(R_v) < 1e-10 ? 0.0 : R_v;
 	}
 	return 1;
+}
+
+/* The family blocks of --kinship: each family with a missing genotype
+ * conditions on its own observed members (the inverse of the observed
+ * family blocks has nothing between families) */
+int cCorImpute::_imputeByFamily(uint32_t N_v, xImputeScratch& X_s)
+{
+	double* Ra_x = Ra_geno[N_v];
+	const double R_2p = 2.0 * Cp_IO->getMAF()[N_v].R_maf;
+	int B_any = 0;
+	for (const std::vector<uint32_t>& Na_rows : Na_famRows) {
+		uint32_t N_o = 0, N_k = 0;
+		for (uint32_t i : Na_rows) {
+			if (Ra_x[i] == KORVAN_NA_REAL) X_s.Na_mis[N_k++] = i;
+			else X_s.Na_obs[N_o++] = i;
+		}
+		if (!N_k) continue;
+		B_any = 1;
+		for (uint32_t a = 0; a < N_o; a++) X_s.Ra_y[a] = Ra_x[X_s.Na_obs[a]] - R_2p;
+		if (N_o) {
+			for (uint32_t a = 0; a < N_o; a++) {
+				const double* Ra_c = Ra_cor[X_s.Na_obs[a]];
+				for (uint32_t b = 0; b <= a; b++) X_s.Ra_oo[a][b] = Ra_c[X_s.Na_obs[b]];
+			}
+			cSymMatrix M_oo(X_s.Ra_oo, N_o, 1);
+			cSymMatrix* Mp_inv = M_oo.inv();
+			if (Mp_inv->row() != N_o) {
+				delete Mp_inv;
+				__halt("getFamInv", "Failed to get an inverse of sample relatedness for FID [%s]",
+					Cp_IO->getSample()[Na_rows[0]]->S_FIID.c_str());
+			}
+			double** Ra_inv = Mp_inv->get();
+			for (uint32_t a = 0; a < N_o; a++) {
+				double R_s = 0.0;
+				for (uint32_t b = 0; b <= a; b++) R_s += Ra_inv[a][b] * X_s.Ra_y[b];
+				for (uint32_t b = a + 1; b < N_o; b++) R_s += Ra_inv[b][a] * X_s.Ra_y[b];
+				X_s.Ra_w[a] = R_s;
+			}
+			delete Mp_inv;
+		}
+		for (uint32_t r = 0; r < N_k; r++) {
+			const double* Ra_c = Ra_cor[X_s.Na_mis[r]];
+			double R_s = 0.0;
+			for (uint32_t a = 0; a < N_o; a++) R_s += Ra_c[X_s.Na_obs[a]] * X_s.Ra_w[a];
+			double R_v = R_s + R_2p;
+			Ra_x[X_s.Na_mis[r]] = fabs(R_v) < 1e-10 ? 0.0 : R_v;
+		}
+	}
+	return B_any;
 }
 
 struct xCorImputeShare {
@@ -215,6 +252,17 @@ int doCorImpute(int N_idx, void* Vp_shared, void* Vp_slot, void* Vp_res)
 void cCorImpute::impute()
 {
 	uint32_t N_vrt = Cp_IO->sizeVariant();
+	if (OPT_ENABLED(kinship)) {
+		/* the families of the data rows, in data-row order */
+		std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+		std::map<std::string, uint32_t> Xm_id;
+		Na_famRows.clear();
+		for (uint32_t i = 0; i < Xa_s.size(); i++) {
+			auto X_it = Xm_id.emplace(Xa_s[i]->S_FIID, (uint32_t)Na_famRows.size()).first;
+			if (X_it->second == Na_famRows.size()) Na_famRows.emplace_back();
+			Na_famRows[X_it->second].push_back(i);
+		}
+	}
 	if (OPT_NUMBER(thread) <= 1 || WORKER()->getThreadCount() <= 1) {
 		xImputeScratch X_s(Cp_IO->sizeSample());
 		for (uint32_t v = 0; v < N_vrt; v++)

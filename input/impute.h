@@ -15,7 +15,10 @@
 //  - relatedness (any non-founder): the conditional expectation given the
 //    observed genotypes of the same variant under the relatedness matrix R,
 //    x_m = 2p + R_mo R_oo^-1 (x_o - 2p), values below 1e-10 in magnitude
-//    stored as 0.
+//    stored as 0.  Under --kinship R_oo^-1 is the inverse of the family
+//    blocks (the pedigree kinship is 0 between families), so only the
+//    families with a missing genotype are worked on, each with the inverse
+//    of its own observed block: the same numbers as the whole product.
 //
 // Both run per variant on the worker pool (each thread writes only the
 // rows of its own variants), so the matrix does not depend on the thread
@@ -26,6 +29,7 @@
 #define KORVAN_INPUT_IMPUTE_H
 
 #include <cstdint>
+#include <vector>
 
 namespace PRAXEL {
 
@@ -63,6 +67,10 @@ public:
 class cCorImpute : public cImpute
 {
 	double**	Ra_cor;
+	/* Under --kinship (no relatedness between families): the data rows of
+	 * each family, in data-row order */
+	std::vector<std::vector<uint32_t>>	Na_famRows;
+	int			_imputeByFamily(uint32_t N_v, struct xImputeScratch& X_s);
 public:
 	cCorImpute(cIO* Cp_IO, double** Ra_cor) : cImpute(Cp_IO), Ra_cor(Ra_cor) {}
 	void		impute() override;

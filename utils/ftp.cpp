@@ -112,6 +112,7 @@ cFtp::cFtp(const char* S_host, const char* S_dir) : cFtp()
 
 cFtp::~cFtp()
 {
+	CloseListenSocket();
 	CloseDataConnection();
 	CloseControlConnection();
 }
@@ -271,6 +272,7 @@ int cFtp::GetReply(char* S_last, size_t N_last)
 		for (int k = 0; k < 3 && S_line[k] >= '0' && S_line[k] <= '9'; k++) N_code = N_code * 10 + (S_line[k] - '0');
 		char c_4 = strlen(S_line) > 3 ? S_line[3] : '\0';
 		S_line[strcspn(S_line, "\r\n")] = '\0';
+		for (char* p = S_line; *p; p++) if ((unsigned char)*p < 0x20 || (unsigned char)*p == 0x7f) *p = '?';
 		__verbose(0, "GetReply", "FTP response [%s]\n", S_line);
 		if (S_last && N_last) snprintf(S_last, N_last, "%s", S_line);
 		if (N_code >= 1 && c_4 != '-') return N_code;
@@ -584,6 +586,245 @@ bool cFtp::GetFile(const char* S_name)
 	}
 	if (!B_ok) unlink(S_tmp.c_str());
 	return B_ok;
+}
+
+} // namespace PRAXEL
+
+namespace PRAXEL {
+
+/*
+ * Active mode: listing and upload
+ */
+
+/* Prints server text with control characters (but line ends and tabs)
+ * shown as '?' */
+static void printServerText(const char* Sa, size_t N)
+{
+	std::string S(Sa, N);
+	for (char& c : S)
+		if (((unsigned char)c < 0x20 && c != '\n' && c != '\r' && c != '\t') || (unsigned char)c == 0x7f) c = '?';
+	fwrite(S.data(), 1, S.size(), stdout);
+	fflush(stdout);
+}
+
+void cFtp::CloseListenSocket()
+{
+	if (H_listen >= 0) close(H_listen);
+	H_listen = -1;
+}
+
+int cFtp::GetListenSocket()
+{
+	struct sockaddr_in X_loc;
+	socklen_t N_len = sizeof(X_loc);
+	if (getsockname(H_ctrl, (struct sockaddr*)&X_loc, &N_len) < 0) {
+		perror("getsockname");
+		return -1;
+	}
+	int H = socket(AF_INET, SOCK_STREAM, 0);
+	if (H < 0) { perror("socket"); return -1; }
+	int N_one = 1;
+	if (setsockopt(H, SOL_SOCKET, SO_REUSEADDR, &N_one, sizeof(N_one)) < 0) {
+		perror("setsockopt");
+		close(H);
+		return -1;
+	}
+	/* only the interface that faces the server, on a free port */
+	X_loc.sin_port = 0;
+	if (bind(H, (struct sockaddr*)&X_loc, sizeof(X_loc)) < 0) { perror("bind"); close(H); return -1; }
+	if (listen(H, 1) < 0) { perror("listen"); close(H); return -1; }
+	N_len = sizeof(X_loc);
+	if (getsockname(H, (struct sockaddr*)&X_loc, &N_len) < 0) { perror("getsockname"); close(H); return -1; }
+	const uint8_t* Ba = (const uint8_t*)&X_loc.sin_addr.s_addr;
+	uint16_t N_port = ntohs(X_loc.sin_port);
+	snprintf(S_buf, sizeof(S_buf), "PORT %d,%d,%d,%d,%d,%d\r\n", Ba[0], Ba[1], Ba[2], Ba[3], N_port >> 8, N_port & 255);
+	int N_code = SendControlMsg(S_buf) ? GetReply() : -1;
+	if (N_code < 0 || (N_code >= 400 && N_code <= 599)) {
+		LOGwarn("GetListenSocket", "GetListenSock failed\n");
+		close(H);
+		return -1;
+	}
+	H_listen = H;
+	return H;
+}
+
+int cFtp::AcceptConnection()
+{
+	int H = -1;
+	if (H_listen >= 0 && WaitReadable(H_listen, N_connectSec * 1000)) {
+		struct sockaddr_in X_from, X_peer;
+		socklen_t N_a = sizeof(X_from), N_b = sizeof(X_peer);
+		H = accept(H_listen, (struct sockaddr*)&X_from, &N_a);
+		if (H < 0) perror("accept");
+		else if (getpeername(H_ctrl, (struct sockaddr*)&X_peer, &N_b) < 0 ||
+			X_from.sin_addr.s_addr != X_peer.sin_addr.s_addr) {
+			char S_a[INET_ADDRSTRLEN] = "?";
+			inet_ntop(AF_INET, &X_from.sin_addr, S_a, sizeof(S_a));
+			LOGwarn("AcceptConnection", "Data connection from [%s] refused: it is not the server\n", S_a);
+			close(H);
+			H = -1;
+		}
+	} else if (H_listen >= 0)
+		fprintf(stderr, "accept: no data connection within %d seconds\n", N_connectSec);
+	CloseListenSocket();
+	H_data = H;
+	return H;
+}
+
+void cFtp::DoList(const char* S_text)
+{
+	if (NotConnected()) return;
+	char S_cmd[1025];
+	if (!strcmp(S_text, "ls")) snprintf(S_cmd, sizeof(S_cmd), "NLST\r\n");
+	else if (!strcmp(S_text, "dir")) snprintf(S_cmd, sizeof(S_cmd), "LIST\r\n");
+	else if (!strncmp(S_text, "ls ", 3) && isPlainArg(S_text + 3)) snprintf(S_cmd, sizeof(S_cmd), "LIST %s\r\n", S_text + 3);
+	else {
+		say("Usage: ls, dir or ls <arguments>\n");
+		return;
+	}
+	if (GetListenSocket() < 0) {
+		say("Cannot obtain a listen socket.\n");
+		return;
+	}
+	int N_code = SendControlMsg(S_cmd) ? GetReply() : -1;
+	/* a refused command opens no data connection: do not wait for one */
+	if (N_code < 100 || N_code >= 400) {
+		CloseListenSocket();
+		return;
+	}
+	if (AcceptConnection() < 0) {
+		say("Cannot accept connection.\n");
+		if (H_ctrl >= 0 && N_code < 200) GetReply();
+		return;
+	}
+	char Sa[4096];
+	while (WaitReadable(H_data, N_readSec * 1000)) {
+		ssize_t N_r = recv(H_data, Sa, sizeof(Sa), 0);
+		if (N_r < 0 && errno == EINTR) continue;
+		if (N_r <= 0) break;
+		printServerText(Sa, (size_t)N_r);
+	}
+	CloseDataConnection();
+	if (H_ctrl >= 0 && N_code < 200) GetReply();
+}
+
+bool cFtp::DoPut(const char* S_text)
+{
+	if (NotConnected()) return false;
+	if (!strncmp(S_text, "put", 3) && (S_text[3] == ' ' || S_text[3] == '\t' || !S_text[3])) S_text += 3;
+	return PutFile(skipBlanks(S_text));
+}
+
+bool cFtp::PutFile(const char* S_name)
+{
+	if (NotConnected()) return false;
+	if (!S_name || !*S_name) {
+		say("No file specified.\n");
+		return false;
+	}
+	if (!isPlainArg(S_name)) {
+		LOGwarn("PutFile", "A file name with a line break is not sent\n");
+		return false;
+	}
+	FILE* H_fp = fopen(S_name, N_mode == 2 ? "r" : "rb");
+	if (!H_fp) {
+		perror("file open");
+		return false;
+	}
+	/* the server stores it under its last name component */
+	const char* S_base = strrchr(S_name, '/');
+	S_base = S_base ? S_base + 1 : S_name;
+	if (GetListenSocket() < 0) {
+		say("Cannot obtain a listen socket.\n");
+		fclose(H_fp);
+		return false;
+	}
+	snprintf(S_buf, sizeof(S_buf), "STOR %s\r\n", S_base);
+	int N_code = SendControlMsg(S_buf) ? GetReply() : -1;
+	if (N_code < 100 || N_code >= 400) {
+		CloseListenSocket();
+		fclose(H_fp);
+		return false;
+	}
+	if (AcceptConnection() < 0) {
+		say("Cannot accept connection.\n");
+		fclose(H_fp);
+		if (H_ctrl >= 0 && N_code < 200) GetReply();
+		return false;
+	}
+	say("Type q and hit return to abort\r");
+	bool B_interactive = isatty(0) != 0, B_ok = true;
+	const double R_deadline = nowSec() + N_transferSec;
+	char Sa[65536];
+	uint64_t N_sent = 0;
+	size_t N_r;
+	while (B_ok && (N_r = fread(Sa, 1, sizeof(Sa), H_fp)) > 0) {
+		for (size_t N_done = 0; N_done < N_r;) {
+			struct pollfd X_p = { H_data, POLLOUT, 0 };
+			if (nowSec() > R_deadline || poll(&X_p, 1, N_readSec * 1000) <= 0) {
+				LOGwarn("PutFile", "Upload of [%s] stalled, abandoned\n", S_name);
+				B_ok = false;
+				break;
+			}
+			ssize_t N_w = send(H_data, Sa + N_done, N_r - N_done, MSG_NOSIGNAL);
+			if (N_w < 0 && errno == EINTR) continue;
+			if (N_w <= 0) { perror("send"); B_ok = false; break; }
+			N_done += (size_t)N_w;
+			N_sent += (uint64_t)N_w;
+		}
+		say("%s : %llu sent\r", S_name, (unsigned long long)N_sent);
+		if (B_ok && B_interactive && CheckInput()) {
+			char c = 0, c_rest = 0;
+			ssize_t N_in = read(0, &c, 1);
+			if (N_in <= 0) B_stdinEnd = 1;
+			else {
+				while (c != '\n' && (N_in = read(0, &c_rest, 1)) > 0 && c_rest != '\n') {}
+				if (c == 'q') {
+					LOGwarn("PutFile", "Abort: Waiting for server to finish.\n");
+					SendControlMsg("ABOR\r\n");
+					B_ok = false;
+				}
+			}
+		}
+	}
+	say("\r\n");
+	fclose(H_fp);
+	CloseDataConnection();
+	if (H_ctrl >= 0 && N_code < 200) {
+		N_code = GetReply();
+		if (N_code < 200 || N_code >= 300) B_ok = false;
+	}
+	return B_ok;
+}
+
+int cFtp::CheckFds(const char* S_prompt)
+{
+	struct pollfd Xa[2] = { { 0, POLLIN, 0 }, { H_ctrl, POLLIN, 0 } };
+	int N_n = H_ctrl >= 0 ? 2 : 1;
+	if (B_stdinEnd) { Xa[0].fd = -1; }
+	if (poll(Xa, (nfds_t)N_n, 0) <= 0) return 0;
+	if (N_n == 2 && (Xa[1].revents & (POLLIN | POLLHUP))) {
+		char Sa[1024];
+		ssize_t N_r = recv(H_ctrl, Sa, sizeof(Sa), 0);
+		if (N_r <= 0) {
+			say("\r\nConnection closed by server\r");
+			CloseControlConnection();
+		} else {
+			printServerText(Sa, (size_t)N_r);
+			say("%sftp>", S_prompt ? S_prompt : "");
+		}
+	}
+	if (Xa[0].fd >= 0 && (Xa[0].revents & (POLLIN | POLLHUP))) {
+		if (feof(stdin)) { B_stdinEnd = 1; return 0; }
+		char S_line[1025];
+		if (!fgets(S_line, sizeof(S_line), stdin)) { B_stdinEnd = 1; return 0; }
+		S_line[strcspn(S_line, "\r\n")] = '\0';
+		snprintf(S_buf, sizeof(S_buf), "%s", skipBlanks(S_line));
+		size_t N = strlen(S_buf);
+		while (N && (S_buf[N - 1] == ' ' || S_buf[N - 1] == '\t')) S_buf[--N] = '\0';
+		return 1;
+	}
+	return 0;
 }
 
 } // namespace PRAXEL

@@ -17,6 +17,12 @@
 //  - a file name to retrieve must be one plain name component (no '/',
 //    '\', "..", control characters), so nothing a server lists or a caller
 //    passes can place a file outside the current (cache) folder;
+//  - in active mode (listing, upload) the listening socket is bound to the
+//    control connection's local address, waits a bounded time, and takes a
+//    data connection only from the control connection's peer; a refused
+//    command is not followed by a wait for a connection that never comes;
+//  - text from the server is printed with control characters shown as '?',
+//    so a listing cannot drive the terminal;
 //  - the client runs no local command (no shell escape, no local listing).
 //
 // Settings (ftpSettings): the reference server's host ("host" or
@@ -100,6 +106,25 @@ public:
 	bool	GetFile(const char* S_name);
 	/* Changes the local working folder ("CD <folder>") and prints it */
 	void	DoLCD(const char* S_text);
+	/* Listing in active mode: "ls" (NLST), "dir" (LIST), "ls <args>"
+	 * (LIST <args>); prints what arrives */
+	void	DoList(const char* S_text);
+	/* Upload of a local file in active mode ("put <file>" or the name);
+	 * true when the server confirmed it */
+	bool	DoPut(const char* S_text);
+	bool	PutFile(const char* S_name);
+	/* A socket listening for the server's data connection after a PORT
+	 * command the server accepted, or -1 */
+	int		GetListenSocket();
+	/* The data connection from the control connection's peer (the
+	 * listener is closed), or -1 */
+	int		AcceptConnection();
+	void	CloseListenSocket();
+	/* Without waiting: prints server text (then the prompt), notes a
+	 * closed connection, and reads a waiting command line into the command
+	 * buffer; 1 when a command line was read */
+	int		CheckFds(const char* S_prompt = "");
+	const char*	command() const { return S_buf; }
 	/* 1 when a line waits on standard input (no waiting) */
 	int		CheckInput();
 	/* A command line from standard input, blanks trimmed at both ends */

@@ -7,7 +7,10 @@
 // greeting, USER, PASS, CWD, TYPE, PASV, RETR, QUIT) and misbehaves on
 // request: a PASV reply that announces another host (10.9.8.7) than its own,
 // a PASV reply without numbers, RETR refused (550), a transfer that stops
-// half-way without closing (stall), one that closes early with 426.
+// half-way without closing (stall), one that closes early with 426; in
+// active mode (PORT, then LIST, NLST or STOR) it connects back, or connects
+// from another loopback address (127.0.0.2) than its own, or refuses the
+// command (550).
 #include <gtest/gtest.h>
 #include "childrun.h"
 #include "input/datacache.h"
@@ -35,7 +38,7 @@ using namespace PRAXEL;
 
 namespace {
 
-enum xMode { M_NORMAL, M_BADPASV, M_STALL, M_ABORT426 };
+enum xMode { M_NORMAL, M_BADPASV, M_STALL, M_ABORT426, M_ROGUEDATA, M_REFUSE };
 
 class cResponder
 {
@@ -78,6 +81,18 @@ class cResponder
 		sendAll(H, "220-KORVAN test responder\r\n220-second line\r\n220 ready\r\n");
 		std::string S_cwd, S_cmd;
 		int H_pasv = -1;
+		struct sockaddr_in X_port = {};
+		auto connectBack = [&]() {
+			int H_d = socket(AF_INET, SOCK_STREAM, 0);
+			if (X_mode == M_ROGUEDATA) {
+				struct sockaddr_in X_src = {};
+				X_src.sin_family = AF_INET;
+				X_src.sin_addr.s_addr = htonl(0x7f000002);
+				bind(H_d, (struct sockaddr*)&X_src, sizeof(X_src));
+			}
+			if (connect(H_d, (struct sockaddr*)&X_port, sizeof(X_port)) < 0) { close(H_d); return -1; }
+			return H_d;
+		};
 		while (readLine(H, S_cmd)) {
 			{ std::lock_guard<std::mutex> L(H_mx); Sa_log.push_back(S_cmd); }
 			std::string S_verb = S_cmd.substr(0, S_cmd.find(' '));
@@ -126,6 +141,36 @@ class cResponder
 				sendAll(H_d, S_body);
 				close(H_d);
 				sendAll(H, "226 transfer complete\r\n");
+			} else if (S_verb == "PORT") {
+				int a, b, c, d, p1, p2;
+				if (sscanf(S_arg.c_str(), "%d,%d,%d,%d,%d,%d", &a, &b, &c, &d, &p1, &p2) != 6) {
+					sendAll(H, "501 bad PORT\r\n");
+					continue;
+				}
+				X_port.sin_family = AF_INET;
+				X_port.sin_addr.s_addr = htonl((uint32_t)(a << 24 | b << 16 | c << 8 | d));
+				X_port.sin_port = htons((uint16_t)(p1 * 256 + p2));
+				sendAll(H, "200 PORT ok\r\n");
+			} else if (S_verb == "LIST" || S_verb == "NLST") {
+				if (X_mode == M_REFUSE) { sendAll(H, "550 no listing\r\n"); continue; }
+				sendAll(H, "150 here it comes\r\n");
+				int H_d = connectBack();
+				if (H_d >= 0) {
+					sendAll(H_d, S_verb == "NLST" ? "a.txt\r\nb\x1b[2Jx.txt\r\n" : "-rw-r--r-- 1 x x 3 a.txt\r\n");
+					close(H_d);
+				}
+				sendAll(H, H_d >= 0 ? "226 done\r\n" : "425 cannot open data connection\r\n");
+			} else if (S_verb == "STOR") {
+				if (X_mode == M_REFUSE) { sendAll(H, "553 not allowed\r\n"); continue; }
+				sendAll(H, "150 send it\r\n");
+				int H_d = connectBack();
+				std::string S_got;
+				char B[4096];
+				ssize_t N_r;
+				while (H_d >= 0 && waitIn(H_d, 3000) && (N_r = recv(H_d, B, sizeof(B), 0)) > 0) S_got.append(B, (size_t)N_r);
+				if (H_d >= 0) close(H_d);
+				{ std::lock_guard<std::mutex> L(H_mx); Xm_stored[S_arg] = S_got; }
+				sendAll(H, H_d >= 0 ? "226 stored\r\n" : "425 cannot open data connection\r\n");
 			} else if (S_verb == "QUIT" || S_verb == "quit") { sendAll(H, "221 bye\r\n"); break; }
 			else sendAll(H, "502 not implemented\r\n");
 		}
@@ -145,6 +190,8 @@ class cResponder
 public:
 	/* remote path ("dir/name", "dir/" marks a folder) -> content */
 	std::map<std::string, std::string>	Xm_files;
+	/* uploads received: name -> content */
+	std::map<std::string, std::string>	Xm_stored;
 	xMode	X_mode = M_NORMAL;
 
 	cResponder()
@@ -289,6 +336,49 @@ TEST(FtpClient, FailedTransfersLeaveNoFile)
 		if (X.S_name[0] == '.' || strchr(X.S_name, '/') || !*X.S_name) {
 			EXPECT_FALSE(C_r.saw("RETR")) << X.S_why;
 		}
+	}
+}
+
+/* Active mode: the listing and the upload take the data connection only
+ * from the server's address, and a refused command is not waited on */
+TEST(FtpClient, ActiveModeListingAndUpload)
+{
+	struct { xMode X_mode; bool B_ok; const char* S_why; } Xa[] = {
+		{ M_NORMAL, true, "server connects back" },
+		{ M_ROGUEDATA, false, "data connection from another address" },
+		{ M_REFUSE, false, "server refuses the command" },
+	};
+	for (const auto& X : Xa) {
+		cResponder C_r;
+		C_r.X_mode = X.X_mode;
+		C_r.start();
+		std::string S_dir = newFolder("active");
+		std::string S_out;
+		bool B_put = false;
+		time_t N_t0 = time(NULL);
+		inFolder(S_dir, [&] {
+			FILE* H = fopen("up.txt", "wb");
+			fputs("upload body\n", H);
+			fclose(H);
+			cFtp C;
+			C.setTimeouts(2, 2, 10);
+			C.DoOpen(C_r.host().c_str());
+			C.DoLogin("user anonymous:guest");
+			testing::internal::CaptureStdout();
+			C.DoList("ls");
+			S_out = testing::internal::GetCapturedStdout();
+			B_put = C.DoPut("put up.txt");
+		});
+		EXPECT_LE(time(NULL) - N_t0, 6) << X.S_why;
+		EXPECT_EQ(B_put, X.B_ok) << X.S_why;
+		EXPECT_EQ(S_out.find("a.txt") != std::string::npos, X.B_ok) << X.S_why << ": " << S_out;
+		/* the terminal never receives the server's control characters */
+		EXPECT_EQ(S_out.find('\x1b'), std::string::npos) << X.S_why;
+		if (X.B_ok) {
+			EXPECT_NE(S_out.find("b?[2Jx.txt"), std::string::npos) << S_out;
+			EXPECT_EQ(C_r.Xm_stored["up.txt"], "upload body\n");
+		} else
+			EXPECT_TRUE(C_r.Xm_stored.empty() || C_r.Xm_stored["up.txt"].empty()) << X.S_why;
 	}
 }
 
