@@ -108,35 +108,25 @@ void cMAFimpute::impute()
 struct xImputeScratch {
 	std::vector<uint32_t>	Na_obs;		/* observed samples, data-row order */
 	std::vector<uint32_t>	Na_mis;		/* missing samples */
-	std::vector<char>		Ba_mis;		/* 1 at a missing sample */
 	std::vector<double>		Ra_y;		/* x_o - 2p */
 	std::vector<double>		Ra_w;		/* C_oo^-1 (x_o - 2p) */
 	double**				Ra_oo;		/* lower triangle of C_oo, room for n */
-	explicit xImputeScratch(uint32_t N) : Na_obs(N), Na_mis(N), Ba_mis(N), Ra_y(N), Ra_w(N),
+	explicit xImputeScratch(uint32_t N) : Na_obs(N), Na_mis(N), Ra_y(N), Ra_w(N),
 		Ra_oo(_sseSymMat(N ? N : 1)) {}
-	~xImputeScratch() { deallocMatrix(Ra_oo, (uint32_t)Ba_mis.size() ? (uint32_t)Ba_mis.size() : 1, (void*)1); }
+	~xImputeScratch() { deallocMatrix(Ra_oo, Na_obs.empty() ? 1 : (uint32_t)Na_obs.size(), (void*)1); }
 	xImputeScratch(const xImputeScratch&) = delete;
 	xImputeScratch& operator=(const xImputeScratch&) = delete;
 };
 
-int cCorImpute::imputeVariant(uint32_t N_v, xImputeScratch& X_s)
+/* The conditional expectation of the missing rows Na_mis[0..N_k) given
+ * the observed rows Na_obs[0..N_o) of one variant (values Ra_x):
+ * w = C_oo^-1 (x_o - 2p), then x_m = C_mo w + 2p, written into Ra_x
+ * (|x| < 1e-10 as 0).  An empty observed block gives 2p.  False when
+ * C_oo has no inverse */
+static bool condExpect(double** Ra_cor, xImputeScratch& X_s, uint32_t N_o, uint32_t N_k, double R_2p,
+	double* Ra_x)
 {
-	if (!Na_famRows.empty()) return _imputeByFamily(N_v, X_s);
-	const uint32_t n = Cp_IO->sizeSample();
-	double* Ra_x = Ra_geno[N_v];
-	uint32_t N_o = 0, N_k = 0;
-	for (uint32_t i = 0; i < n; i++) {
-		bool B_m = Ra_x[i] == KORVAN_NA_REAL;
-		X_s.Ba_mis[i] = (char)B_m;
-		if (B_m) X_s.Na_mis[N_k++] = i;
-		else X_s.Na_obs[N_o++] = i;
-	}
-	if (!N_k) return 0;
-	const double R_2p = 2.0 * Cp_IO->getMAF()[N_v].R_maf;
 	for (uint32_t a = 0; a < N_o; a++) X_s.Ra_y[a] = Ra_x[X_s.Na_obs[a]] - R_2p;
-
-	/* w = C_oo^-1 y_o; an empty observed block leaves w empty, so every
-	 * missing sample receives 2p */
 	if (N_o) {
 		for (uint32_t a = 0; a < N_o; a++) {
 			const double* Ra_c = Ra_cor[X_s.Na_obs[a]];
@@ -147,8 +137,7 @@ int cCorImpute::imputeVariant(uint32_t N_v, xImputeScratch& X_s)
 		cSymMatrix* Mp_inv = M_oo.inv();
 		if (Mp_inv->row() != N_o) {
 			delete Mp_inv;
-			__halt("cCorImpute::impute", "Failed to get an inverse of sample relatedness at variant [%s]",
-				Cp_IO->getVariant()[N_v].S_name.c_str());
+			return false;
 		}
 		double** Ra_inv = Mp_inv->get();
 		for (uint32_t a = 0; a < N_o; a++) {
@@ -161,7 +150,6 @@ int cCorImpute::imputeVariant(uint32_t N_v, xImputeScratch& X_s)
 		}
 		delete Mp_inv;
 	}
-	/* x_m = C_mo w + 2p */
 	for (uint32_t r = 0; r < N_k; r++) {
 		const double* Ra_c = Ra_cor[X_s.Na_mis[r]];
 		double R_s = 0.0;
@@ -169,6 +157,24 @@ int cCorImpute::imputeVariant(uint32_t N_v, xImputeScratch& X_s)
 		double R_v = R_s + R_2p;
 		Ra_x[X_s.Na_mis[r]] = fabs(R_v) < 1e-10 ? 0.0 : R_v;
 	}
+	return true;
+}
+
+int cCorImpute::imputeVariant(uint32_t N_v, xImputeScratch& X_s)
+{
+	if (!Na_famRows.empty()) return _imputeByFamily(N_v, X_s);
+	const uint32_t n = Cp_IO->sizeSample();
+	double* Ra_x = Ra_geno[N_v];
+	uint32_t N_o = 0, N_k = 0;
+	for (uint32_t i = 0; i < n; i++) {
+		if (Ra_x[i] == KORVAN_NA_REAL) X_s.Na_mis[N_k++] = i;
+		else X_s.Na_obs[N_o++] = i;
+	}
+	if (!N_k) return 0;
+	const double R_2p = 2.0 * Cp_IO->getMAF()[N_v].R_maf;
+	if (!condExpect(Ra_cor, X_s, N_o, N_k, R_2p, Ra_x))
+		__halt("cCorImpute::impute", "Failed to get an inverse of sample relatedness at variant [%s]",
+			Cp_IO->getVariant()[N_v].S_name.c_str());
 	return 1;
 }
 
@@ -188,35 +194,9 @@ int cCorImpute::_imputeByFamily(uint32_t N_v, xImputeScratch& X_s)
 		}
 		if (!N_k) continue;
 		B_any = 1;
-		for (uint32_t a = 0; a < N_o; a++) X_s.Ra_y[a] = Ra_x[X_s.Na_obs[a]] - R_2p;
-		if (N_o) {
-			for (uint32_t a = 0; a < N_o; a++) {
-				const double* Ra_c = Ra_cor[X_s.Na_obs[a]];
-				for (uint32_t b = 0; b <= a; b++) X_s.Ra_oo[a][b] = Ra_c[X_s.Na_obs[b]];
-			}
-			cSymMatrix M_oo(X_s.Ra_oo, N_o, 1);
-			cSymMatrix* Mp_inv = M_oo.inv();
-			if (Mp_inv->row() != N_o) {
-				delete Mp_inv;
-				__halt("getFamInv", "Failed to get an inverse of sample relatedness for FID [%s]",
-					Cp_IO->getSample()[Na_rows[0]]->S_FIID.c_str());
-			}
-			double** Ra_inv = Mp_inv->get();
-			for (uint32_t a = 0; a < N_o; a++) {
-				double R_s = 0.0;
-				for (uint32_t b = 0; b <= a; b++) R_s += Ra_inv[a][b] * X_s.Ra_y[b];
-				for (uint32_t b = a + 1; b < N_o; b++) R_s += Ra_inv[b][a] * X_s.Ra_y[b];
-				X_s.Ra_w[a] = R_s;
-			}
-			delete Mp_inv;
-		}
-		for (uint32_t r = 0; r < N_k; r++) {
-			const double* Ra_c = Ra_cor[X_s.Na_mis[r]];
-			double R_s = 0.0;
-			for (uint32_t a = 0; a < N_o; a++) R_s += Ra_c[X_s.Na_obs[a]] * X_s.Ra_w[a];
-			double R_v = R_s + R_2p;
-			Ra_x[X_s.Na_mis[r]] = fabs(R_v) < 1e-10 ? 0.0 : R_v;
-		}
+		if (!condExpect(Ra_cor, X_s, N_o, N_k, R_2p, Ra_x))
+			__halt("getFamInv", "Failed to get an inverse of sample relatedness for FID [%s]",
+				Cp_IO->getSample()[Na_rows[0]]->S_FIID.c_str());
 	}
 	return B_any;
 }

@@ -428,6 +428,20 @@ void cFtp::DoLCD(const char* S_text)
 	say("Current directory is: %s\n", S_cwd);
 }
 
+bool cFtp::QuitTyped()
+{
+	if (!CheckInput()) return false;
+	char c = 0, c_rest = 0;
+	ssize_t N_in = read(0, &c, 1);
+	if (N_in <= 0) {
+		B_stdinEnd = 1;
+		return false;
+	}
+	/* the first character counts, the rest of the line is dropped */
+	while (c != '\n' && (N_in = read(0, &c_rest, 1)) > 0 && c_rest != '\n') {}
+	return c == 'q';
+}
+
 int cFtp::CheckInput()
 {
 	if (B_stdinEnd) return 0;
@@ -547,24 +561,18 @@ bool cFtp::GetFile(const char* S_name)
 		}
 		N_got += (uint64_t)N_r;
 		say("%s : %llu received\r", S_name, (unsigned long long)N_got);
-		if (B_interactive && CheckInput()) {
-			char c = 0, c_rest = 0;
-			ssize_t N_in = read(0, &c, 1);
-			if (N_in <= 0) B_stdinEnd = 1;
-			else {
-				while (c != '\n' && (N_in = read(0, &c_rest, 1)) > 0 && c_rest != '\n') {}
-				if (c == 'q') {
-					say("\r\nAbort: Waiting for server to finish.");
-					SendControlMsg("ABOR\r\n");
-					CloseDataConnection();
-					if (H_ctrl >= 0 && !B_final) GetReply();
-					if (H_ctrl >= 0) GetReply();
-					fclose(H_fp);
-					unlink(S_tmp.c_str());
-					say("\r\n");
-					return false;
-				}
-			}
+		if (B_interactive && QuitTyped()) {
+			/* the data connection is closed rather than drained: the
+			 * server's replies to the transfer and to ABOR follow */
+			say("\r\nAbort: Waiting for server to finish.");
+			SendControlMsg("ABOR\r\n");
+			CloseDataConnection();
+			if (H_ctrl >= 0 && !B_final) GetReply();
+			if (H_ctrl >= 0) GetReply();
+			fclose(H_fp);
+			unlink(S_tmp.c_str());
+			say("\r\n");
+			return false;
 		}
 	}
 	say("\r\n");
@@ -773,18 +781,10 @@ bool cFtp::PutFile(const char* S_name)
 			N_sent += (uint64_t)N_w;
 		}
 		say("%s : %llu sent\r", S_name, (unsigned long long)N_sent);
-		if (B_ok && B_interactive && CheckInput()) {
-			char c = 0, c_rest = 0;
-			ssize_t N_in = read(0, &c, 1);
-			if (N_in <= 0) B_stdinEnd = 1;
-			else {
-				while (c != '\n' && (N_in = read(0, &c_rest, 1)) > 0 && c_rest != '\n') {}
-				if (c == 'q') {
-					LOGwarn("PutFile", "Abort: Waiting for server to finish.\n");
-					SendControlMsg("ABOR\r\n");
-					B_ok = false;
-				}
-			}
+		if (B_ok && B_interactive && QuitTyped()) {
+			LOGwarn("PutFile", "Abort: Waiting for server to finish.\n");
+			SendControlMsg("ABOR\r\n");
+			B_ok = false;
 		}
 	}
 	say("\r\n");

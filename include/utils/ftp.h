@@ -79,6 +79,8 @@ class cFtp
 	bool	SendControlMsg(const char* S_msg);
 	bool	WaitReadable(int H_fd, int N_ms);
 	bool	NotConnected();
+	/* A line waits on standard input and begins with 'q' (the line is read) */
+	bool	QuitTyped();
 public:
 	/* An unconnected client (all sockets -1, ASCII mode) */
 	cFtp();

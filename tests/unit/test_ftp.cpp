@@ -27,6 +27,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -38,7 +39,7 @@ using namespace PRAXEL;
 
 namespace {
 
-enum xMode { M_NORMAL, M_BADPASV, M_STALL, M_ABORT426, M_ROGUEDATA, M_REFUSE };
+enum xMode { M_NORMAL, M_BADPASV, M_STALL, M_ABORT426, M_ROGUEDATA, M_REFUSE, M_DRIP };
 
 class cResponder
 {
@@ -132,6 +133,19 @@ class cResponder
 					close(H_d);
 					continue;
 				}
+				if (X_mode == M_DRIP) {
+					/* ten pieces 100 ms apart, unless the client hangs up */
+					size_t N_p = S_body.size() / 10 + 1;
+					for (size_t k = 0; k < S_body.size() && !B_stop; k += N_p) {
+						sendAll(H_d, S_body.substr(k, N_p));
+						N_pieces++;
+						usleep(100000);
+						if (waitIn(H, 0)) break;	/* ABOR arrived */
+					}
+					close(H_d);
+					sendAll(H, "426 transfer aborted\r\n");
+					continue;
+				}
 				if (X_mode == M_ABORT426) {
 					sendAll(H_d, S_body.substr(0, S_body.size() / 2));
 					close(H_d);
@@ -171,7 +185,8 @@ class cResponder
 				if (H_d >= 0) close(H_d);
 				{ std::lock_guard<std::mutex> L(H_mx); Xm_stored[S_arg] = S_got; }
 				sendAll(H, H_d >= 0 ? "226 stored\r\n" : "425 cannot open data connection\r\n");
-			} else if (S_verb == "QUIT" || S_verb == "quit") { sendAll(H, "221 bye\r\n"); break; }
+			} else if (S_verb == "ABOR") sendAll(H, "226 abort done\r\n");
+			else if (S_verb == "QUIT" || S_verb == "quit") { sendAll(H, "221 bye\r\n"); break; }
 			else sendAll(H, "502 not implemented\r\n");
 		}
 		if (H_pasv >= 0) close(H_pasv);
@@ -193,6 +208,7 @@ public:
 	/* uploads received: name -> content */
 	std::map<std::string, std::string>	Xm_stored;
 	xMode	X_mode = M_NORMAL;
+	std::atomic<int>	N_pieces{0};	/* pieces of a slow transfer sent */
 
 	cResponder()
 	{
@@ -380,6 +396,34 @@ TEST(FtpClient, ActiveModeListingAndUpload)
 		} else
 			EXPECT_TRUE(C_r.Xm_stored.empty() || C_r.Xm_stored["up.txt"].empty()) << X.S_why;
 	}
+}
+
+/* At a terminal, a line typed during a transfer that begins with q aborts
+ * it (ABOR, no file); any other line lets it go on.  The terminal is a
+ * pseudo-terminal holding "x" and then "q", in a child process */
+TEST(FtpClient, TypingQAbortsATransfer)
+{
+	cResponder C_r;
+	C_r.Xm_files["pub/"] = "";
+	C_r.Xm_files["pub/data.bin"] = binaryBody();
+	C_r.X_mode = M_DRIP;
+	C_r.start();
+	std::string S_dir = newFolder("abort");
+	xChildResult X = runChild([&] {
+		int H_m, H_s;
+		if (openpty(&H_m, &H_s, NULL, NULL, NULL) < 0 || dup2(H_s, 0) < 0 || chdir(S_dir.c_str()) < 0) _exit(5);
+		if (write(H_m, "x\nq\n", 4) != 4) _exit(6);
+		cFtp C(C_r.host().c_str(), "pub");
+		C.setTimeouts(2, 2, 10);
+		C.DoBinary();
+		_exit(C.DoGet("data.bin") ? 7 : 0);
+	});
+	EXPECT_EQ(X.N_status, 0) << X.S_err;
+	EXPECT_TRUE(C_r.saw("ABOR"));
+	/* "x" let the first piece through; "q" stopped the transfer at the next */
+	EXPECT_GE(C_r.N_pieces.load(), 2);
+	EXPECT_LT(C_r.N_pieces.load(), 10);
+	EXPECT_TRUE(entries(S_dir).empty());
 }
 
 TEST(FtpClient, WithoutServerEveryStepSaysNotConnected)
