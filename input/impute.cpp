@@ -111,6 +111,7 @@ struct xImputeScratch {
 	std::vector<double>		Ra_y;		/* x_o - 2p */
 	std::vector<double>		Ra_w;		/* C_oo^-1 (x_o - 2p) */
 	double**				Ra_oo;		/* lower triangle of C_oo, room for n */
+	std::vector<uint32_t>	Na_cut;		/* where each group's observed samples start */
 	explicit xImputeScratch(uint32_t N) : Na_obs(N), Na_mis(N), Ra_y(N), Ra_w(N),
 		Ra_oo(_sseSymMat(N ? N : 1)) {}
 	~xImputeScratch() { deallocMatrix(Ra_oo, Na_obs.empty() ? 1 : (uint32_t)Na_obs.size(), (void*)1); }
@@ -118,87 +119,162 @@ struct xImputeScratch {
 	xImputeScratch& operator=(const xImputeScratch&) = delete;
 };
 
-/* The conditional expectation of the missing rows Na_mis[0..N_k) given
- * the observed rows Na_obs[0..N_o) of one variant (values Ra_x):
- * w = C_oo^-1 (x_o - 2p), then x_m = C_mo w + 2p, written into Ra_x
- * (|x| < 1e-10 as 0).  An empty observed block gives 2p.  False when
- * C_oo has no inverse */
-static bool condExpect(double** Ra_cor, xImputeScratch& X_s, uint32_t N_o, uint32_t N_k, double R_2p,
-	double* Ra_x)
+/* w = C^-1 y over the rows Na_o[0..N) of the relatedness matrix (its
+ * lower triangle built in Ra_oo); false when C has no inverse */
+static bool solveBlock(double** Ra_cor, double** Ra_oo, const uint32_t* Na_o, uint32_t N, const double* Ra_y,
+	double* Ra_w)
 {
-	for (uint32_t a = 0; a < N_o; a++) X_s.Ra_y[a] = Ra_x[X_s.Na_obs[a]] - R_2p;
-	if (N_o) {
-		for (uint32_t a = 0; a < N_o; a++) {
-			const double* Ra_c = Ra_cor[X_s.Na_obs[a]];
-			double* Ra_t = X_s.Ra_oo[a];
-			for (uint32_t b = 0; b <= a; b++) Ra_t[b] = Ra_c[X_s.Na_obs[b]];
-		}
-		cSymMatrix M_oo(X_s.Ra_oo, N_o, 1);
-		cSymMatrix* Mp_inv = M_oo.inv();
-		if (Mp_inv->row() != N_o) {
-			delete Mp_inv;
-			return false;
-		}
-		double** Ra_inv = Mp_inv->get();
-		for (uint32_t a = 0; a < N_o; a++) {
-			/* lower triangle: row a up to the diagonal, then column a */
-			const double* Ra_i = Ra_inv[a];
-			double R_s = 0.0;
-			for (uint32_t b = 0; b <= a; b++) R_s += Ra_i[b] * X_s.Ra_y[b];
-			for (uint32_t b = a + 1; b < N_o; b++) R_s += Ra_inv[b][a] * X_s.Ra_y[b];
-			X_s.Ra_w[a] = R_s;
-		}
+	if (!N) return true;
+	for (uint32_t a = 0; a < N; a++) {
+		const double* Ra_c = Ra_cor[Na_o[a]];
+		double* Ra_t = Ra_oo[a];
+		for (uint32_t b = 0; b <= a; b++) Ra_t[b] = Ra_c[Na_o[b]];
+	}
+	cSymMatrix M_oo(Ra_oo, N, 1);
+	cSymMatrix* Mp_inv = M_oo.inv();
+	if (Mp_inv->row() != N) {
 		delete Mp_inv;
+		return false;
 	}
-	for (uint32_t r = 0; r < N_k; r++) {
-		const double* Ra_c = Ra_cor[X_s.Na_mis[r]];
+	double** Ra_inv = Mp_inv->get();
+	for (uint32_t a = 0; a < N; a++) {
+		/* lower triangle: row a up to the diagonal, then column a */
+		const double* Ra_i = Ra_inv[a];
 		double R_s = 0.0;
-		for (uint32_t a = 0; a < N_o; a++) R_s += Ra_c[X_s.Na_obs[a]] * X_s.Ra_w[a];
-		double R_v = R_s + R_2p;
-		Ra_x[X_s.Na_mis[r]] = fabs(R_v) < 1e-10 ? 0.0 : R_v;
+		for (uint32_t b = 0; b <= a; b++) R_s += Ra_i[b] * Ra_y[b];
+		for (uint32_t b = a + 1; b < N; b++) R_s += Ra_inv[b][a] * Ra_y[b];
+		Ra_w[a] = R_s;
 	}
+	delete Mp_inv;
 	return true;
+}
+
+/* x_m = C_mo w + 2p for the missing rows Na_m[0..N_k) over the observed
+ * rows Na_o[0..N_o), written into Ra_x (|x| < 1e-10 as 0) */
+static void fillMissing(double** Ra_cor, const uint32_t* Na_m, uint32_t N_k, const uint32_t* Na_o, uint32_t N_o,
+	const double* Ra_w, double R_2p, double* Ra_x)
+{
+	for (uint32_t r = 0; r < N_k; r++) {
+		const double* Ra_c = Ra_cor[Na_m[r]];
+		double R_s = 0.0;
+		for (uint32_t a = 0; a < N_o; a++) R_s += Ra_c[Na_o[a]] * Ra_w[a];
+		double R_v = R_s + R_2p;
+		Ra_x[Na_m[r]] = fabs(R_v) < 1e-10 ? 0.0 : R_v;
+	}
+}
+
+void cCorImpute::_failInverse(uint32_t N_v, uint32_t N_group)
+{
+	if (!OPT_ENABLED(kinship))
+		__halt("cCorImpute::impute", "Failed to get an inverse of sample relatedness at variant [%s]",
+			Cp_IO->getVariant()[N_v].S_name.c_str());
+	__halt("getFamInv", "Failed to get an inverse of sample relatedness for FID [%s]",
+		Cp_IO->getSample()[Na_groups[N_group][0]]->S_FIID.c_str());
 }
 
 int cCorImpute::imputeVariant(uint32_t N_v, xImputeScratch& X_s)
 {
-	if (!Na_famRows.empty()) return _imputeByFamily(N_v, X_s);
-	const uint32_t n = Cp_IO->sizeSample();
 	double* Ra_x = Ra_geno[N_v];
-	uint32_t N_o = 0, N_k = 0;
-	for (uint32_t i = 0; i < n; i++) {
-		if (Ra_x[i] == KORVAN_NA_REAL) X_s.Na_mis[N_k++] = i;
-		else X_s.Na_obs[N_o++] = i;
-	}
-	if (!N_k) return 0;
 	const double R_2p = 2.0 * Cp_IO->getMAF()[N_v].R_maf;
-	if (!condExpect(Ra_cor, X_s, N_o, N_k, R_2p, Ra_x))
-		__halt("cCorImpute::impute", "Failed to get an inverse of sample relatedness at variant [%s]",
-			Cp_IO->getVariant()[N_v].S_name.c_str());
+	uint32_t* Na_o = X_s.Na_obs.data();
+	uint32_t* Na_m = X_s.Na_mis.data();
+
+	if (N_mode == 1) {
+		/* groups without relatedness between them: each group with a
+		 * missing genotype conditions on its own observed members */
+		int B_any = 0;
+		for (uint32_t g = 0; g < Na_groups.size(); g++) {
+			uint32_t N_o = 0, N_k = 0;
+			for (uint32_t i : Na_groups[g]) {
+				if (Ra_x[i] == KORVAN_NA_REAL) Na_m[N_k++] = i;
+				else Na_o[N_o++] = i;
+			}
+			if (!N_k) continue;
+			B_any = 1;
+			for (uint32_t a = 0; a < N_o; a++) X_s.Ra_y[a] = Ra_x[Na_o[a]] - R_2p;
+			if (!solveBlock(Ra_cor, X_s.Ra_oo, Na_o, N_o, X_s.Ra_y.data(), X_s.Ra_w.data())) _failInverse(N_v, g);
+			fillMissing(Ra_cor, Na_m, N_k, Na_o, N_o, X_s.Ra_w.data(), R_2p, Ra_x);
+		}
+		return B_any;
+	}
+
+	/* observed samples in group order (data-row order for the dense form) */
+	uint32_t N_o = 0, N_k = 0;
+	std::vector<uint32_t>& Na_cut = X_s.Na_cut;
+	Na_cut.clear();
+	for (const std::vector<uint32_t>& Na_g : Na_groups) {
+		Na_cut.push_back(N_o);
+		for (uint32_t i : Na_g) {
+			if (Ra_x[i] == KORVAN_NA_REAL) Na_m[N_k++] = i;
+			else Na_o[N_o++] = i;
+		}
+	}
+	Na_cut.push_back(N_o);
+	if (!N_k) return 0;
+	for (uint32_t a = 0; a < N_o; a++) X_s.Ra_y[a] = Ra_x[Na_o[a]] - R_2p;
+	/* w = C_oo^-1 y_o: the whole block (dense form) or, under --kinship,
+	 * the inverse of each family's observed block */
+	for (uint32_t g = 0; g + 1 < Na_cut.size(); g++) {
+		uint32_t N_s = Na_cut[g], N_e = Na_cut[g + 1];
+		if (!solveBlock(Ra_cor, X_s.Ra_oo, Na_o + N_s, N_e - N_s, X_s.Ra_y.data() + N_s, X_s.Ra_w.data() + N_s))
+			_failInverse(N_v, g);
+	}
+	fillMissing(Ra_cor, Na_m, N_k, Na_o, N_o, X_s.Ra_w.data(), R_2p, Ra_x);
 	return 1;
 }
 
-/* The family blocks of --kinship: each family with a missing genotype
- * conditions on its own observed members (the inverse of the observed
- * family blocks has nothing between families) */
-int cCorImpute::_imputeByFamily(uint32_t N_v, xImputeScratch& X_s)
+/* Groups of samples: the families under --kinship, otherwise the
+ * connected parts of the graph of non-zero relatedness; each in data-row
+ * order, ordered by their first member */
+void cCorImpute::_makeGroups()
 {
-	double* Ra_x = Ra_geno[N_v];
-	const double R_2p = 2.0 * Cp_IO->getMAF()[N_v].R_maf;
-	int B_any = 0;
-	for (const std::vector<uint32_t>& Na_rows : Na_famRows) {
-		uint32_t N_o = 0, N_k = 0;
-		for (uint32_t i : Na_rows) {
-			if (Ra_x[i] == KORVAN_NA_REAL) X_s.Na_mis[N_k++] = i;
-			else X_s.Na_obs[N_o++] = i;
-		}
-		if (!N_k) continue;
-		B_any = 1;
-		if (!condExpect(Ra_cor, X_s, N_o, N_k, R_2p, Ra_x))
-			__halt("getFamInv", "Failed to get an inverse of sample relatedness for FID [%s]",
-				Cp_IO->getSample()[Na_rows[0]]->S_FIID.c_str());
+	const uint32_t n = Cp_IO->sizeSample();
+	std::vector<uint32_t> Na_root(n);
+	for (uint32_t i = 0; i < n; i++) Na_root[i] = i;
+	auto find = [&](uint32_t i) {
+		while (Na_root[i] != i) i = Na_root[i] = Na_root[Na_root[i]];
+		return i;
+	};
+	auto join = [&](uint32_t a, uint32_t b) {
+		a = find(a);
+		b = find(b);
+		if (a != b) Na_root[a > b ? a : b] = a > b ? b : a;
+	};
+	bool B_kin = OPT_ENABLED(kinship) != 0;
+	if (B_kin) {
+		std::map<std::string, uint32_t> Xm_first;
+		std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+		for (uint32_t i = 0; i < n; i++) join(i, Xm_first.emplace(Xa_s[i]->S_FIID, i).first->second);
+	} else
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t j = 0; j < i; j++)
+				if (Ra_cor[i][j] != 0.0 || Ra_cor[j][i] != 0.0) join(i, j);
+	std::map<uint32_t, uint32_t> Xm_idx;
+	Na_groups.clear();
+	for (uint32_t i = 0; i < n; i++) {
+		auto X_it = Xm_idx.emplace(find(i), (uint32_t)Na_groups.size()).first;
+		if (X_it->second == Na_groups.size()) Na_groups.emplace_back();
+		Na_groups[X_it->second].push_back(i);
 	}
-	return B_any;
+	/* the families are free of relatedness between them unless a loaded
+	 * matrix says otherwise: then the inverse is taken by family and the
+	 * products run over all observed samples */
+	bool B_cross = false;
+	if (B_kin) {
+		std::vector<uint32_t> Na_of(n);
+		for (uint32_t g = 0; g < Na_groups.size(); g++)
+			for (uint32_t i : Na_groups[g]) Na_of[i] = g;
+		for (uint32_t i = 0; i < n && !B_cross; i++)
+			for (uint32_t j = 0; j < i; j++)
+				if (Na_of[i] != Na_of[j] && (Ra_cor[i][j] != 0.0 || Ra_cor[j][i] != 0.0)) { B_cross = true; break; }
+	}
+	if (B_cross) N_mode = 2;
+	else if (Na_groups.size() > 1) N_mode = 1;
+	else {
+		N_mode = 0;
+		Na_groups.assign(1, std::vector<uint32_t>());
+		for (uint32_t i = 0; i < n; i++) Na_groups[0].push_back(i);
+	}
 }
 
 struct xCorImputeShare {
@@ -232,17 +308,7 @@ int doCorImpute(int N_idx, void* Vp_shared, void* Vp_slot, void* Vp_res)
 void cCorImpute::impute()
 {
 	uint32_t N_vrt = Cp_IO->sizeVariant();
-	if (OPT_ENABLED(kinship)) {
-		/* the families of the data rows, in data-row order */
-		std::vector<xSample*>& Xa_s = Cp_IO->getSample();
-		std::map<std::string, uint32_t> Xm_id;
-		Na_famRows.clear();
-		for (uint32_t i = 0; i < Xa_s.size(); i++) {
-			auto X_it = Xm_id.emplace(Xa_s[i]->S_FIID, (uint32_t)Na_famRows.size()).first;
-			if (X_it->second == Na_famRows.size()) Na_famRows.emplace_back();
-			Na_famRows[X_it->second].push_back(i);
-		}
-	}
+	_makeGroups();
 	if (OPT_NUMBER(thread) <= 1 || WORKER()->getThreadCount() <= 1) {
 		xImputeScratch X_s(Cp_IO->sizeSample());
 		for (uint32_t v = 0; v < N_vrt; v++)

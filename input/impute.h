@@ -15,10 +15,12 @@
 //  - relatedness (any non-founder): the conditional expectation given the
 //    observed genotypes of the same variant under the relatedness matrix R,
 //    x_m = 2p + R_mo R_oo^-1 (x_o - 2p), values below 1e-10 in magnitude
-//    stored as 0.  Under --kinship R_oo^-1 is the inverse of the family
-//    blocks (the pedigree kinship is 0 between families), so only the
-//    families with a missing genotype are worked on, each with the inverse
-//    of its own observed block: the same numbers as the whole product.
+//    stored as 0.  Under --kinship R_oo^-1 is the inverse of the observed
+//    family blocks.  Where R is 0 between groups of samples (families of
+//    the pedigree kinship, blocks of a loaded matrix), R_oo^-1 is block-
+//    diagonal and R_mo is 0 across groups, so only the groups with a
+//    missing genotype are worked on, each with its own observed block:
+//    the numbers of the whole product at the cost of the groups.
 //
 // Both run per variant on the worker pool (each thread writes only the
 // rows of its own variants), so the matrix does not depend on the thread
@@ -67,12 +69,16 @@ public:
 class cCorImpute : public cImpute
 {
 	double**	Ra_cor;
-	/* Under --kinship (no relatedness between families): the data rows of
-	 * each family, in data-row order */
-	std::vector<std::vector<uint32_t>>	Na_famRows;
-	int			_imputeByFamily(uint32_t N_v, struct xImputeScratch& X_s);
+	/* Groups of data rows (data-row order): 0 one group, the whole matrix;
+	 * 1 groups without relatedness between them, each imputed on its own;
+	 * 2 (--kinship with a loaded matrix related across families) families
+	 * whose observed blocks are inverted apart, the products over all */
+	int									N_mode;
+	std::vector<std::vector<uint32_t>>	Na_groups;
+	void		_makeGroups();
+	[[noreturn]] void _failInverse(uint32_t N_v, uint32_t N_group);
 public:
-	cCorImpute(cIO* Cp_IO, double** Ra_cor) : cImpute(Cp_IO), Ra_cor(Ra_cor) {}
+	cCorImpute(cIO* Cp_IO, double** Ra_cor) : cImpute(Cp_IO), Ra_cor(Ra_cor), N_mode(0) {}
 	void		impute() override;
 	double**	getCor() { return Ra_cor; }
 	/* Imputes variant N_v with the given scratch space (see impute.cpp);

@@ -2,9 +2,14 @@
 # Missing-genotype imputation (--impute, --makeimpute) against the direct
 # numpy computation of tests/data/impute/make_fixture.py:
 #  - families with a given relatedness matrix (--cor): conditional
-#    expectation given the observed genotypes of the variant;
+#    expectation given the observed genotypes of the variant; the matrix
+#    is 0 between families, so each family is imputed on its own;
 #  - the same families with the pedigree kinship (--kinship, family-block
 #    inverses), which is the same matrix here;
+#  - a dense matrix (every pair related a little): the whole observed
+#    block is inverted per variant;
+#  - that dense matrix under --kinship: family-block inverses, products
+#    over all observed samples;
 #  - founders only: the frequency rule with the X and Y ploidies;
 #  - --thread 1 and --thread 4 give the same file.
 # The file is written with "%g" (six significant digits): values agree to
@@ -40,6 +45,18 @@ for t in 1 4; do
 	close kin$t.imputed.dosage "$D/ref_fam.tsv" || fail "--kinship imputation (--thread $t) differs from the reference"
 done
 cmp -s kin1.imputed.dosage kin4.imputed.dosage || fail "--thread 1 and --thread 4 differ (--kinship)"
+
+for t in 1 4; do
+	run den$t --ped "$D/fam.ped" --map "$D/fam.map" --cor "$D/dense.cor" --impute --makeimpute --thread $t --out den$t
+	expect_rc den$t 0
+	close den$t.imputed.dosage "$D/ref_dense.tsv" || fail "dense --cor imputation (--thread $t) differs from the reference"
+	run kx$t --ped "$D/fam.ped" --map "$D/fam.map" --kinship --cor "$D/dense.cor" --impute --makeimpute --thread $t --out kx$t
+	expect_rc kx$t 0
+	close kx$t.imputed.dosage "$D/ref_kincross.tsv" || fail "--kinship --cor imputation (--thread $t) differs from the reference"
+done
+cmp -s den1.imputed.dosage den4.imputed.dosage || fail "--thread 1 and --thread 4 differ (dense --cor)"
+cmp -s kx1.imputed.dosage kx4.imputed.dosage || fail "--thread 1 and --thread 4 differ (--kinship --cor)"
+cmp -s den1.imputed.dosage cor1.imputed.dosage && fail "the dense matrix gives the block-diagonal result"
 
 for t in 1 4; do
 	run fo$t --ped "$D/fo.ped" --map "$D/fo.map" --impute --makeimpute --thread $t --out fo$t

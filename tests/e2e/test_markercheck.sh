@@ -30,6 +30,13 @@ awk '{ c = $1 == 23 ? "X" : $1; print c "\t" $2 }' mk.rs.invalid.lst | sort > re
 comm -23 checked.txt reported.txt > ok.txt
 sort "$D/bcftools_ok.txt" | cmp -s - ok.txt || fail "unreported variants differ from bcftools: $(sort "$D/bcftools_ok.txt" | diff - ok.txt)"
 
+# With gene annotation the records carry the ANNOT column after the allele
+printf '1\t2500\t3500\tGENE_A\n' > genes.txt
+run an --ped "$D/mk.ped" --map "$D/mk.map" --markercheck --data cache --annogene genes.txt --out an
+expect_rc an 0
+expect_has an.rs.invalid.lst $'1\trs102\t3000\tG\tGENE_A\tPOSITION_ERR[3100]'
+expect_has an.rs.invalid.lst $'1\trs103\t4000\tG\t<NA>\tRSID_NOT_EXIST'
+
 # Nothing cached, no server: an empty table per chromosome
 mkdir empty
 run none --ped "$D/mk.ped" --map "$D/mk.map" --markercheck --data empty --out none

@@ -7,10 +7,15 @@
 #                    one variant, one variant missing in one sample only)
 #   fam.cor          the relatedness matrix (twice the pedigree kinship) in
 #                    file order: the matrix the imputation is run with
+#   dense.cor        0.9 fam.cor + 0.1 (every pair related a little)
 #   fo.ped/fo.map    14 unrelated founders (one of unknown sex), 12 variants
 #                    on chromosomes 1, X and Y with missing genotypes
 #   ref_fam.tsv      imputed matrix (variants x samples) by the relatedness
 #                    rule, computed here directly with numpy
+#   ref_dense.tsv    the same rule with dense.cor
+#   ref_kincross.tsv dense.cor under --kinship: R_oo^-1 the inverse of the
+#                    observed family blocks, x_m = 2p + R_mo R_oo^-1 y_o with
+#                    R_mo over all observed samples
 #   ref_fo.tsv       imputed matrix by the frequency rule
 #
 # The rules, as written for the reference (independently of the program):
@@ -123,21 +128,40 @@ with open("fam.cor", "w") as f:
         f.write(" ".join(f"{x:g}" for x in r) + "\n")
 
 c, p = counted(g, founders)
-out = c.T.copy()
-for v in range(nv):
-    x = c[:, v]
-    m = x < 0
-    o = ~m
-    if not m.any():
-        continue
-    if o.any():
-        w = np.linalg.solve(R[np.ix_(o, o)], x[o] - 2 * p[v])
+fid = np.array([r[0] for r in rows])
+
+
+def impute_cor(R, by_family=False):
+    out = c.T.copy()
+    for v in range(nv):
+        x = c[:, v]
+        m = x < 0
+        o = ~m
+        if not m.any():
+            continue
+        y = x[o] - 2 * p[v]
+        if by_family:
+            oi = np.nonzero(o)[0]
+            Rinv = np.zeros((len(oi), len(oi)))
+            for f in np.unique(fid[oi]):
+                k = np.nonzero(fid[oi] == f)[0]
+                Rinv[np.ix_(k, k)] = np.linalg.inv(R[np.ix_(oi[k], oi[k])])
+            w = Rinv @ y
+        else:
+            w = np.linalg.solve(R[np.ix_(o, o)], y) if o.any() else np.zeros(0)
         xm = 2 * p[v] + R[np.ix_(m, o)] @ w
-    else:
-        xm = np.full(m.sum(), 2 * p[v])
-    xm[np.abs(xm) < 1e-10] = 0.0
-    out[v, m] = xm
-save("ref_fam.tsv", out)
+        xm[np.abs(xm) < 1e-10] = 0.0
+        out[v, m] = xm
+    return out
+
+
+save("ref_fam.tsv", impute_cor(R))
+Rd = 0.9 * R + 0.1
+with open("dense.cor", "w") as f:
+    for r in Rd:
+        f.write(" ".join(f"{x:g}" for x in r) + "\n")
+save("ref_dense.tsv", impute_cor(Rd))
+save("ref_kincross.tsv", impute_cor(Rd, by_family=True))
 
 # ---- founders only: frequency rule with X and Y ----
 rows = [(f"S{i}", f"S{i}", "0", "0", 1 if i % 2 else 2) for i in range(14)]
