@@ -6,7 +6,10 @@ conditional expectation 2p + R_mo R_oo^-1 (x_o - 2p) under twice the
 pedigree kinship (parents 0, parent-child 0.5).  The seven missing
 patterns of a trio share their coefficients, so each pattern is one
 product over all (variant, trio) cells that have it.
-Usage: impute_numpy.py PREFIX"""
+With a relatedness matrix file (square text, file order) the same rule
+under that matrix, one solve of the observed block per variant; with
+"make" the file is written first: 0.9 times twice the kinship plus 0.1.
+Usage: impute_numpy.py PREFIX [COR_FILE [make]]"""
 import sys
 import numpy as np
 
@@ -25,6 +28,25 @@ flip = p > 0.5
 G[flip] = 2 - G[flip]
 p = np.where(flip, 1 - p, p)
 R = np.array([[1, 0, .5], [0, 1, .5], [.5, .5, 1]])
+if len(sys.argv) > 2:
+    if len(sys.argv) > 3:
+        K = 0.9 * np.kron(np.eye(n // 3), R) + 0.1
+        np.savetxt(sys.argv[2], K, fmt="%g")
+        sys.exit(0)
+    K = np.loadtxt(sys.argv[2])
+    cnt = 0
+    for v in range(M):
+        m = np.isnan(G[v])
+        if not m.any():
+            continue
+        o = ~m
+        w = np.linalg.solve(K[np.ix_(o, o)], G[v, o] - 2 * p[v])
+        xm = 2 * p[v] + K[np.ix_(m, o)] @ w
+        xm[np.abs(xm) < 1e-10] = 0
+        G[v, m] = xm
+        cnt += m.sum()
+    print("imputed cells", int(cnt), "of", M * n)
+    sys.exit(0)
 X = G.reshape(M, n // 3, 3)
 miss = np.isnan(X)
 pat = miss @ np.array([1, 2, 4])

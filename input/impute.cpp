@@ -172,6 +172,80 @@ void cCorImpute::_failInverse(uint32_t N_v, uint32_t N_group)
 		Cp_IO->getSample()[Na_groups[N_group][0]]->S_FIID.c_str());
 }
 
+/* With P the inverse of the group's block of R, R_mo R_oo^-1 = -P_mm^-1 P_mo
+ * (the partitioned inverse), so x_m = 2p - P_mm^-1 P_mo y_o: a k x k
+ * inverse per variant instead of one of the observed block.  False when
+ * P_mm has no inverse (the caller then takes the observed block) */
+bool cCorImpute::_fillByPrecision(uint32_t N_g, xImputeScratch& X_s, uint32_t N_o, uint32_t N_k, double R_2p,
+	double* Ra_x)
+{
+	double** Ra_p = Ra_prec[N_g];
+	const uint32_t* Na_o = X_s.Na_obs.data();
+	const uint32_t* Na_m = X_s.Na_mis.data();
+	double* Ra_b = X_s.Ra_w.data();
+	for (uint32_t r = 0; r < N_k; r++) {
+		const double* Ra_row = Ra_p[Na_pos[Na_m[r]]];
+		double R_s = 0.0;
+		for (uint32_t a = 0; a < N_o; a++) R_s += Ra_row[Na_pos[Na_o[a]]] * X_s.Ra_y[a];
+		Ra_b[r] = R_s;
+		double* Ra_t = X_s.Ra_oo[r];
+		for (uint32_t c = 0; c <= r; c++) Ra_t[c] = Ra_row[Na_pos[Na_m[c]]];
+	}
+	cSymMatrix M_mm(X_s.Ra_oo, N_k, 1);
+	cSymMatrix* Mp_inv = M_mm.invOnly();
+	if (Mp_inv->row() != N_k) {
+		delete Mp_inv;
+		return false;
+	}
+	double** Ra_inv = Mp_inv->get();
+	for (uint32_t r = 0; r < N_k; r++) {
+		double R_z = 0.0;
+		for (uint32_t c = 0; c <= r; c++) R_z += Ra_inv[r][c] * Ra_b[c];
+		for (uint32_t c = r + 1; c < N_k; c++) R_z += Ra_inv[c][r] * Ra_b[c];
+		double R_v = R_2p - R_z;
+		Ra_x[Na_m[r]] = fabs(R_v) < 1e-10 ? 0.0 : R_v;
+	}
+	delete Mp_inv;
+	return true;
+}
+
+/* The inverse of every group's block of R with at least this many samples
+ * is kept (full rows) for _fillByPrecision */
+static const uint32_t KORVAN_PRECGROUP = 8;
+
+void cCorImpute::_makePrecisions()
+{
+	Na_pos.assign(Cp_IO->sizeSample(), 0);
+	Ra_prec.assign(Na_groups.size(), NULL);
+	if (N_mode == 2) return;
+	for (uint32_t g = 0; g < Na_groups.size(); g++) {
+		const std::vector<uint32_t>& Na_g = Na_groups[g];
+		uint32_t N = (uint32_t)Na_g.size();
+		for (uint32_t a = 0; a < N; a++) Na_pos[Na_g[a]] = a;
+		if (N < KORVAN_PRECGROUP) continue;
+		cSymMatrix M_g(N);
+		double** Ra_t = M_g.get();
+		for (uint32_t a = 0; a < N; a++)
+			for (uint32_t b = 0; b <= a; b++) Ra_t[a][b] = Ra_cor[Na_g[a]][Na_g[b]];
+		/* Cholesky only: a singular block keeps the observed-block form */
+		cSymMatrix* Mp_inv = M_g.invOnly();
+		if (Mp_inv->row() == N) {
+			double** Ra_i = Mp_inv->get();
+			double** Ra_full = _sseMatrix(N, N);
+			for (uint32_t a = 0; a < N; a++)
+				for (uint32_t b = 0; b <= a; b++) Ra_full[a][b] = Ra_full[b][a] = Ra_i[a][b];
+			Ra_prec[g] = Ra_full;
+		}
+		delete Mp_inv;
+	}
+}
+
+cCorImpute::~cCorImpute()
+{
+	for (uint32_t g = 0; g < Ra_prec.size(); g++)
+		if (Ra_prec[g]) deallocMatrix(Ra_prec[g], (uint32_t)Na_groups[g].size(), (void*)1);
+}
+
 int cCorImpute::imputeVariant(uint32_t N_v, xImputeScratch& X_s)
 {
 	double* Ra_x = Ra_geno[N_v];
@@ -179,9 +253,9 @@ int cCorImpute::imputeVariant(uint32_t N_v, xImputeScratch& X_s)
 	uint32_t* Na_o = X_s.Na_obs.data();
 	uint32_t* Na_m = X_s.Na_mis.data();
 
-	if (N_mode == 1) {
-		/* groups without relatedness between them: each group with a
-		 * missing genotype conditions on its own observed members */
+	if (N_mode != 2) {
+		/* each group with a missing genotype conditions on its own observed
+		 * members (one group: the whole matrix) */
 		int B_any = 0;
 		for (uint32_t g = 0; g < Na_groups.size(); g++) {
 			uint32_t N_o = 0, N_k = 0;
@@ -192,6 +266,7 @@ int cCorImpute::imputeVariant(uint32_t N_v, xImputeScratch& X_s)
 			if (!N_k) continue;
 			B_any = 1;
 			for (uint32_t a = 0; a < N_o; a++) X_s.Ra_y[a] = Ra_x[Na_o[a]] - R_2p;
+			if (N_k <= N_o && Ra_prec[g] && _fillByPrecision(g, X_s, N_o, N_k, R_2p, Ra_x)) continue;
 			if (!solveBlock(Ra_cor, X_s.Ra_oo, Na_o, N_o, X_s.Ra_y.data(), X_s.Ra_w.data())) _failInverse(N_v, g);
 			fillMissing(Ra_cor, Na_m, N_k, Na_o, N_o, X_s.Ra_w.data(), R_2p, Ra_x);
 		}
@@ -309,6 +384,7 @@ void cCorImpute::impute()
 {
 	uint32_t N_vrt = Cp_IO->sizeVariant();
 	_makeGroups();
+	_makePrecisions();
 	if (OPT_NUMBER(thread) <= 1 || WORKER()->getThreadCount() <= 1) {
 		xImputeScratch X_s(Cp_IO->sizeSample());
 		for (uint32_t v = 0; v < N_vrt; v++)

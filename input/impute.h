@@ -20,13 +20,19 @@
 //    the pedigree kinship, blocks of a loaded matrix), R_oo^-1 is block-
 //    diagonal and R_mo is 0 across groups, so only the groups with a
 //    missing genotype are worked on, each with its own observed block:
-//    the numbers of the whole product at the cost of the groups.
+//    the numbers of the whole product at the cost of the groups.  In a
+//    group of 8 or more samples whose block of R has a Cholesky inverse P,
+//    a variant with k missing and at least k observed members takes the
+//    partitioned-inverse form x_m = 2p - P_mm^-1 P_mo (x_o - 2p): one k x k
+//    inverse instead of one of the observed block (the same value; the
+//    observed-block form serves where P_mm cannot be inverted).
 //
 // Both run per variant on the worker pool (each thread writes only the
 // rows of its own variants), so the matrix does not depend on the thread
-// count.  Cost: frequency, one pass; relatedness, one inversion of the
-// observed block per variant with a missing genotype (cubic in the
-// observed samples; family-sized blocks under --kinship).
+// count.  Cost: frequency, one pass; relatedness, the inverse of each
+// group's block once (cubic in the group size), then per variant and
+// group with a missing genotype a k x k inverse and k products over the
+// group (k missing), or for small groups one inverse of the observed block.
 #ifndef KORVAN_INPUT_IMPUTE_H
 #define KORVAN_INPUT_IMPUTE_H
 
@@ -75,10 +81,18 @@ class cCorImpute : public cImpute
 	 * whose observed blocks are inverted apart, the products over all */
 	int									N_mode;
 	std::vector<std::vector<uint32_t>>	Na_groups;
+	/* Per group (NULL for a small or singular one): the inverse of its
+	 * block of R, full rows indexed by the position within the group */
+	std::vector<double**>				Ra_prec;
+	std::vector<uint32_t>				Na_pos;		/* position of a data row in its group */
 	void		_makeGroups();
+	void		_makePrecisions();
+	bool		_fillByPrecision(uint32_t N_g, struct xImputeScratch& X_s, uint32_t N_o, uint32_t N_k,
+					double R_2p, double* Ra_x);
 	[[noreturn]] void _failInverse(uint32_t N_v, uint32_t N_group);
 public:
 	cCorImpute(cIO* Cp_IO, double** Ra_cor) : cImpute(Cp_IO), Ra_cor(Ra_cor), N_mode(0) {}
+	~cCorImpute() override;
 	void		impute() override;
 	double**	getCor() { return Ra_cor; }
 	/* Imputes variant N_v with the given scratch space (see impute.cpp);
