@@ -51,6 +51,22 @@ class cResponder
 	std::vector<std::string>	Sa_log;		/* commands received */
 	int					N_conns = 0;
 
+	/* A socket listening on 127.0.0.1, a free port (into N_port) */
+	static int listenLoopback(int N_backlog, uint16_t& N_port)
+	{
+		int H = socket(AF_INET, SOCK_STREAM, 0);
+		int N_one = 1;
+		setsockopt(H, SOL_SOCKET, SO_REUSEADDR, &N_one, sizeof(N_one));
+		struct sockaddr_in X = {};
+		X.sin_family = AF_INET;
+		X.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		bind(H, (struct sockaddr*)&X, sizeof(X));
+		listen(H, N_backlog);
+		socklen_t N_l = sizeof(X);
+		getsockname(H, (struct sockaddr*)&X, &N_l);
+		N_port = ntohs(X.sin_port);
+		return H;
+	}
 	static bool waitIn(int H, int N_ms)
 	{
 		struct pollfd X = { H, POLLIN, 0 };
@@ -106,15 +122,8 @@ class cResponder
 			} else if (S_verb == "TYPE") sendAll(H, "200 type set\r\n");
 			else if (S_verb == "PASV") {
 				if (X_mode == M_BADPASV) { sendAll(H, "227 Entering Passive Mode (no numbers)\r\n"); continue; }
-				H_pasv = socket(AF_INET, SOCK_STREAM, 0);
-				struct sockaddr_in X = {};
-				X.sin_family = AF_INET;
-				X.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-				bind(H_pasv, (struct sockaddr*)&X, sizeof(X));
-				listen(H_pasv, 1);
-				socklen_t N_l = sizeof(X);
-				getsockname(H_pasv, (struct sockaddr*)&X, &N_l);
-				uint16_t p = ntohs(X.sin_port);
+				uint16_t p = 0;
+				H_pasv = listenLoopback(1, p);
 				/* the announced host is not ours: the client must ignore it */
 				sendAll(H, "227 Entering Passive Mode (10,9,8,7," + std::to_string(p >> 8) + "," +
 					std::to_string(p & 255) + ")\r\n");
@@ -210,20 +219,7 @@ public:
 	xMode	X_mode = M_NORMAL;
 	std::atomic<int>	N_pieces{0};	/* pieces of a slow transfer sent */
 
-	cResponder()
-	{
-		H_listen = socket(AF_INET, SOCK_STREAM, 0);
-		int N_one = 1;
-		setsockopt(H_listen, SOL_SOCKET, SO_REUSEADDR, &N_one, sizeof(N_one));
-		struct sockaddr_in X = {};
-		X.sin_family = AF_INET;
-		X.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		bind(H_listen, (struct sockaddr*)&X, sizeof(X));
-		listen(H_listen, 4);
-		socklen_t N_l = sizeof(X);
-		getsockname(H_listen, (struct sockaddr*)&X, &N_l);
-		N_port = ntohs(X.sin_port);
-	}
+	cResponder() { H_listen = listenLoopback(4, N_port); }
 	void start() { H_thr = std::thread([this] { loop(); }); }
 	~cResponder()
 	{
