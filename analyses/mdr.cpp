@@ -196,6 +196,9 @@ cMdrAnalysis::cMdrAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS)
 
 	/* Result buffers: one per fold */
 	uint32_t V = Cp_IO->sizeVariant();
+	if (B_top)
+		checkOptionMemory(F, "--top", N_top, (unsigned long long)N_K * 4 *
+			((unsigned long long)N_top * (N_order + 1) + 2), "the result buffers");
 	for (uint32_t f = 0; f < N_K; f++) {
 		if (B_top)
 			Cp_results.push_back(new cTopResult(N_top, N_order, 1, 0, B_perm ? 0 : 1));
@@ -301,6 +304,10 @@ void cMdrAnalysis::_loadGenotypes()
 void cMdrAnalysis::_drawPermutations()
 {
 	const uint32_t n = nSamp;
+	/* the positions, and the classes and scores they give each worker */
+	checkOptionMemory("cMdrAnalysis", "--nperm", N_perm, (unsigned long long)N_perm * n *
+		(sizeof(uint32_t) + (unsigned long long)OPT_NUMBER(thread) * (sizeof(uint32_t) + sizeof(double))),
+		"the permuted phenotypes");
 	Na_perm.assign((size_t)N_perm * n, 0);
 	std::vector<uint32_t> Na_tree(n + 1);
 	uint32_t N_log = 1;
