@@ -24,17 +24,32 @@ bash scripts/deps.sh
 THREADED='Worker|Pool|Thread|ThrProd|StockDistributor|Gemm|Eigen|BedDecode|VariantBlock|PPP|ScoreTest'
 THREADED+='|e2e\.test_(threads|pool|determinism|boost|gemma|genetest|marker|mdr|ppp|qtest|regr|rel|rvtdt|skat|tridge|plink|vcfinput)$'
 
+# Reports also go to BUILD/reports/ (an end-to-end script keeps the
+# program's standard error to itself); they are listed when a test fails
 if [ "$MODE" = thread ]; then
-	export TSAN_OPTIONS="halt_on_error=1:exitcode=86:second_deadlock_stack=1"
-	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVAN_SANITIZE=thread >/dev/null
-	cmake --build build-tsan -j"$JOBS"
+	BUILD=build-tsan
+	REP="$PWD/$BUILD/reports"
+	export TSAN_OPTIONS="halt_on_error=1:exitcode=86:second_deadlock_stack=1:log_path=$REP/tsan"
+	# the oracle BLAS of the LAPACK tests is not instrumented: one thread
+	export OPENBLAS_NUM_THREADS=1
+	cmake -S . -B $BUILD -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVAN_SANITIZE=thread >/dev/null
 	[ $# -eq 0 ] && set -- -R "$THREADED"
-	ctest --test-dir build-tsan -j"$JOBS" --output-on-failure "$@"
 else
-	export ASAN_OPTIONS=detect_leaks=1:exitcode=86
+	BUILD=build-asan
+	REP="$PWD/$BUILD/reports"
+	export ASAN_OPTIONS="detect_leaks=1:exitcode=86:log_path=$REP/asan"
 	export LSAN_OPTIONS=exitcode=86
-	export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=86
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=ON >/dev/null
-	cmake --build build-asan -j"$JOBS"
-	ctest --test-dir build-asan -j"$JOBS" --output-on-failure "$@"
+	export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=86:log_path=$REP/ubsan"
+	cmake -S . -B $BUILD -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=ON >/dev/null
+fi
+cmake --build $BUILD -j"$JOBS"
+rm -rf "$REP"
+mkdir -p "$REP"
+if ! ctest --test-dir $BUILD -j"$JOBS" --output-on-failure "$@"; then
+	for f in "$REP"/*; do
+		[ -e "$f" ] || continue
+		echo "--- sanitizer report $f"
+		head -40 "$f"
+	done
+	exit 1
 fi
