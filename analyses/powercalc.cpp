@@ -194,6 +194,10 @@ void cPowerCalcAnalysis::_getMultiPheno(uint32_t P, uint32_t N_first, int N_last
 
 	bool B_range = N_last >= 0;
 	uint32_t N_end = B_range ? (uint32_t)N_last : N_first;
+	/* the genotype, residual and scaled vectors of the largest size and the
+	 * genotype pool */
+	checkOptionMemory(S_fn, "--nsamp", std::to_string(N_end).c_str(),
+		((unsigned long long)N_end * P * 3 + N_end) * sizeof(double), "the draws of the largest sample size");
 	std::unique_ptr<cExporter> C_out(cExporter::summon("power.multi.res"));
 	if (B_range) C_out->put(N_draw == 1 ? "SAMPSIZE\tPHENOSIZE\tNONCEN_PARAM\tPOWER\n" : "SAMPSIZE\tPHENOSIZE\tNUM_PERM\tPOWER\n");
 
@@ -306,6 +310,8 @@ void cPowerCalcAnalysis::_getSinglePheno(uint32_t N_draw)
 		for (uint32_t j = 0; j < N; j++) Ra_w[i] += Ra_Vi[i][j];
 		t += Ra_w[i];
 	}
+	checkOptionMemory(S_fn, "--nperm", std::to_string(N_draw).c_str(), (unsigned long long)N_draw * sizeof(double),
+		"the noncentrality of every draw");
 	std::vector<double> Ra_nc(N_draw);
 	double R_pow = 0, R_gwas = 0;
 	for (uint32_t k = 0; k < N_draw; k++) {
@@ -385,6 +391,9 @@ void cPowerCalcAnalysisV2::_getSinglePheno(uint32_t n)
 	__notice(1, S_fn, "sig^2(e) : %g\n", R_sig2e);
 
 	uint32_t N = Cp_IO->sizeSample();
+	/* the inverse covariance of the n drawn samples */
+	checkOptionMemory(S_fn, "--nsamp", std::to_string(n).c_str(), (unsigned long long)n * n * sizeof(double),
+		"the covariance of the drawn samples");
 	std::vector<uint32_t> Na_idx(n);
 	if (OPT_ENABLED(noshuffle)) {
 		if (n > N) __halt(S_fn, "--nsamp [%d] exceeds the [%d] samples of the dataset, which --noshuffle requires", (int)n, (int)N);

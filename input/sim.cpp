@@ -542,6 +542,16 @@ void cSimFamIO::_blank()
 	}
 }
 
+/* The simulated dataset sized by --szvar: the genotype matrix and one
+ * variant record and frequency entry per variant, refused before anything
+ * is allocated when the machine has less memory */
+static void simCheckMemory(const char* S_fn, uint32_t N_samp, uint32_t V)
+{
+	unsigned long long N_bytes = (unsigned long long)genoRowSize(V) * N_samp +
+		(unsigned long long)V * (sizeof(xVariant) + sizeof(_xMaf));
+	checkOptionMemory(S_fn, "--szvar", std::to_string(V).c_str(), N_bytes, "the simulated dataset");
+}
+
 cSimFamIO::cSimFamIO(const char* S_path, char B_inDry) : Na_pat(NULL), Na_mat(NULL)
 {
 	B_dry = B_inDry;
@@ -600,6 +610,7 @@ cSimFamIO::cSimFamIO(const char* S_path, char B_inDry) : Na_pat(NULL), Na_mat(NU
 	}
 
 	/* Buffers with genotypes; the founder flags of the family founders */
+	simCheckMemory("cSimFamIO", N_sample, V);
 	N_variant = V;
 	_initMemories(0);
 	for (auto& X_f : Xm_family)
@@ -655,6 +666,7 @@ cSimTrioIO::cSimTrioIO(uint32_t T, uint32_t V)
 	}
 	_registerLines();
 	_registMissingFounder();
+	simCheckMemory("cSimTrioIO", N_sample, V);
 	N_variant = V;
 	_initMemories(0);
 	_placeLines();
