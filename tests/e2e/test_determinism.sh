@@ -30,6 +30,9 @@ gemma|--bed $DATA/gemma/fx.bed --sampvar $DATA/gemma/fx.pheno --pname Y --cname 
 tridge|--bed $DATA/tridge/tr.bed --tridge|Cross-validation chose
 rvtdt|--ped $DATA/rvtdt/multi.ped --set $DATA/rvtdt/genes_multi.txt --rvtdt --fbskat --seed 5
 powercalc|--bed $DATA/powercalc/ped.bed --kinship --powercalc --prevalence 0.3 --heri 0.5 --beta 0.10938274465795067 --nperm 20 --seed 5
+quintar|--bed $DATA/pathway/pw.bed --sampvar $DATA/pathway/traits.txt --set $DATA/pathway/genes.txt --geneset $DATA/pathway/sets.txt --seed 3 --pname Y,LDL --cname AGE --quintar --cv 3 --nperm 19
+gesca|--bed $DATA/pathway/pw.bed --sampvar $DATA/pathway/traits.txt --set $DATA/pathway/genes.txt --geneset $DATA/pathway/sets.txt --seed 3 --pname Y --gesca --prolambda 1 --nperm 5
+mfqls|--bed $DATA/fqls/mfam.bed --sampvar $DATA/fqls/mtraits.txt --pname AFF --prevalence 0.1 --kinship --fastmqls
 fqls|--bed $DATA/fqls/fam.bed --sampvar $DATA/fqls/traits.txt --pname AFF --prevalence 0.1 --heri 0.5 --kinship --fqls --mqls
 EOF
 }
