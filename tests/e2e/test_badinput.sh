@@ -90,6 +90,9 @@ printf 'marker a b S1 S2 S3\nm1 A G 0 1\n' >short.dose
 printf 'x S1 S2\ng1 10.5\n' >short.expr
 head -c 3000 "$DATA/rel/peer_gz.grm.gz" >t.grm.gz
 cp "$DATA/rel/peer_gz.grm.id" t.grm.id
+# an index no integer can hold (converting it was undefined)
+printf '1 1 5 0.5\ninf 1 5 0.5\n' | gzip -c >inf.grm.gz
+cp "$DATA/rel/peer_gz.grm.id" inf.grm.id
 head -c 1000 "$DATA/rel/peer_grm.grm.bin" >tb.grm.bin
 cp "$DATA/rel/peer_grm.grm.id" tb.grm.id
 printf 'G1\n' >nogene.txt
@@ -118,6 +121,7 @@ dosval|--dosage val.dose|[Dosage file] file [val.dose] have invalid value [x] in
 dosshort|--dosage short.dose|Number of samples[2] for variant [m1] at [2] line does not match with the # of samples defined in header section
 exprshort|--expression short.expr|Number of samples[1] for variant [g1] at [2] line does not match with the # of samples defined in header section
 grmgzcut|--bed $DATA/rel/grm.bed --cor t.grm.gz --makecor|GZIP library error : [t.grm.gz] is corrupted or truncated after [8937] decompressed bytes
+grminfindex|--bed $DATA/rel/grm.bed --cor inf.grm.gz --makecor|Line [2] in sample relatedness matrix file [inf.grm.gz] is invalid
 grmbincut|--bed $DATA/rel/grm.bed --cor tb.grm --makecor|Failed to read GRM file
 setempty|--bed $DATA/gene/gene.bed --set nogene.txt --makeset|No gene definition left after matching with dataset
 metacut|--meta cut.meta|Meta-analysis p-value column not found automatically!
