@@ -314,9 +314,11 @@ void cCorrAnalysis::_loadGRMtext(const char* S_path)
 		if (Sa_f.size() < 4 || !isNumber(Sa_f[0], Ra_v) || !isNumber(Sa_f[1], Ra_v + 1) ||
 			!isNumber(Sa_f[3], Ra_v + 3))
 			__halt(S_fn, "Line [%d] in sample relatedness matrix file [%s] is invalid", (int)N_line, S_path);
-		long i = (long)Ra_v[0], j = (long)Ra_v[1];
-		if (i < 1 || j < 1 || j > i || (size_t)i > Na_row.size())
+		/* indices compared as reals first: an infinite or NaN one has no
+		 * integer value */
+		if (!(Ra_v[1] >= 1 && Ra_v[1] <= Ra_v[0] && Ra_v[0] <= (double)Na_row.size()))
 			__halt(S_fn, "Line [%d] in sample relatedness matrix file [%s] is invalid", (int)N_line, S_path);
+		long i = (long)Ra_v[0], j = (long)Ra_v[1];
 		int32_t a = Na_row[i - 1], b = Na_row[j - 1];
 		if (a >= 0 && b >= 0) Ra_corr[a][b] = Ra_corr[b][a] = Ra_v[3];
 	}

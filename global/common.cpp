@@ -311,6 +311,14 @@ void haltContext(const char* S_where)
 	snprintf(S_haltWhere, sizeof(S_haltWhere), "%s", S_where ? S_where : "");
 }
 
+void haltResume()
+{
+	S_haltWhere[0] = '\0';
+	B_halting.store(false);
+	M_msg.unlock();
+	M_halt.unlock();
+}
+
 void __halt_main(const char* S_errName, const char* S_func, const char* S_fmt,
 	va_list H_args)
 {

@@ -212,14 +212,15 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 		X_m.N_mac = (uint32_t)llround(Ra_all[j]);
 		X_m.N_fmac = (uint32_t)llround(Ra_fnd[j]);
 		if (N_idx == 0 && N_v % 1000 == 0) {
-			/* Approximate: the other workers' counters are read unlocked */
+			/* Approximate: the other workers' counters are read while they
+			 * count (relaxed atomic loads, no lock) */
 			uint32_t N_sum = 0;
 			xMafSlot* Xp_all = Xp_slot - N_idx;
 			int N_thr = WORKER()->getThreadCount() > 0 ? WORKER()->getThreadCount() : 1;
-			for (int t = 0; t < N_thr; t++) N_sum += Xp_all[t].N_done;
+			for (int t = 0; t < N_thr; t++) N_sum += __atomic_load_n(&Xp_all[t].N_done, __ATOMIC_RELAXED);
 			__notice(0, NULL, "%d/%d variants processed...\r", (int)N_sum, (int)Cp_IO->Xa_vrt.size());
 		}
-		Xp_slot->N_done++;
+		__atomic_store_n(&Xp_slot->N_done, Xp_slot->N_done + 1, __ATOMIC_RELAXED);
 	}
 
 	/* Genotype codes of the flipped variants, row by row over the chunk */

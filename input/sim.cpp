@@ -257,13 +257,13 @@ void cSimIO::_makeVariants(uint32_t N_vrt)
 /* Memory of N samples at V simulated variants (a genotype row and the
  * sample's record each, and a record per variant), checked before anything
  * of them is made; the option named is --nsim when it multiplies the
- * samples, else --szvar */
+ * samples more than --szvar does (more samples than variants), else --szvar */
 static void _checkSimSize(const char* S_fn, unsigned long long N, uint32_t V)
 {
 	unsigned long long N_need = N * (genoRowSize(V) + 256) + (unsigned long long)V * 128;
 	char S_what[96];
 	snprintf(S_what, sizeof(S_what), "the genotypes of [%llu] samples at [%u] variants", N, V);
-	if (OPTION()->isAssigned("nsim") && OPT_NUMBER(nsim) > 0)
+	if (OPTION()->isAssigned("nsim") && OPT_NUMBER(nsim) > 0 && N >= V)
 		checkOptionMemory(S_fn, "--nsim", (unsigned long long)OPT_NUMBER(nsim), N_need, S_what);
 	else checkOptionMemory(S_fn, "--szvar", V, N_need, S_what);
 }

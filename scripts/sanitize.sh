@@ -1,14 +1,55 @@
 #!/usr/bin/env bash
-# Builds with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
-# and runs the whole suite there; any sanitizer report fails its test (the
+# Sanitizer runs of the test suite; any sanitizer report fails its test (the
 # sanitizers exit with status 86, which no test expects).
-# Usage: bash scripts/sanitize.sh [ctest arguments, e.g. -R 'e2e']
+#
+# Usage: bash scripts/sanitize.sh [address|thread] [ctest arguments]
+#   address (default)  AddressSanitizer + UndefinedBehaviorSanitizer, Debug
+#                      build in build-asan/, the whole suite
+#   thread             ThreadSanitizer, optimised build with debug lines in
+#                      build-tsan/, the threaded tests: the pool, the
+#                      threaded products and decoders, and every test that
+#                      runs an analysis on the pool (names in THREADED below)
+# ctest arguments (e.g. -R 'e2e') replace the default selection.
+# Environment: KORVAN_JOBS build and test jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+MODE=address
+case "${1:-}" in address|thread) MODE=$1; shift ;; esac
+JOBS="${KORVAN_JOBS:-$(nproc)}"
 bash scripts/deps.sh
-export ASAN_OPTIONS=detect_leaks=1:exitcode=86
-export LSAN_OPTIONS=exitcode=86
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=86
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=ON >/dev/null
-cmake --build build-asan -j"$(nproc)"
-ctest --test-dir build-asan -j"$(nproc)" --output-on-failure "$@"
+
+# Tests that start pool jobs: unit suites of the pool, the threaded
+# products and decoders, and the analyses' thread-count tests; end-to-end
+# scripts that run analyses with --thread above 1
+THREADED='Worker|Pool|Thread|ThrProd|StockDistributor|Gemm|Eigen|BedDecode|VariantBlock|PPP|ScoreTest'
+THREADED+='|e2e\.test_(threads|pool|determinism|boost|gemma|genetest|marker|mdr|ppp|qtest|regr|rel|rvtdt|skat|tridge|plink|vcfinput)$'
+
+# Reports also go to BUILD/reports/ (an end-to-end script keeps the
+# program's standard error to itself); they are listed when a test fails
+if [ "$MODE" = thread ]; then
+	BUILD=build-tsan
+	REP="$PWD/$BUILD/reports"
+	export TSAN_OPTIONS="halt_on_error=1:exitcode=86:second_deadlock_stack=1:log_path=$REP/tsan"
+	# the oracle BLAS of the LAPACK tests is not instrumented: one thread
+	export OPENBLAS_NUM_THREADS=1
+	cmake -S . -B $BUILD -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVAN_SANITIZE=thread >/dev/null
+	[ $# -eq 0 ] && set -- -R "$THREADED"
+else
+	BUILD=build-asan
+	REP="$PWD/$BUILD/reports"
+	export ASAN_OPTIONS="detect_leaks=1:exitcode=86:log_path=$REP/asan"
+	export LSAN_OPTIONS=exitcode=86
+	export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=86:log_path=$REP/ubsan"
+	cmake -S . -B $BUILD -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=ON >/dev/null
+fi
+cmake --build $BUILD -j"$JOBS"
+rm -rf "$REP"
+mkdir -p "$REP"
+if ! ctest --test-dir $BUILD -j"$JOBS" --output-on-failure "$@"; then
+	for f in "$REP"/*; do
+		[ -e "$f" ] || continue
+		echo "--- sanitizer report $f"
+		head -40 "$f"
+	done
+	exit 1
+fi

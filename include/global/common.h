@@ -108,6 +108,11 @@ void haltContext(const char* S_where);
  * error block is written (the output sinks remove their unfinished files
  * with it); it must not print nor halt.  NULL clears it */
 void	setHaltHook(void (*Fp_hook)(void));
+/* For a harness that runs many inputs in one process (the fuzz targets),
+ * whose hook leaves the fatal path by throwing: releases what the fatal path
+ * holds (its locks, the halting state, the reading context) so the next
+ * input runs as in a fresh process.  Call it on the thread that halted */
+void	haltResume();
 
 /* Run report */
 void report(_xRepType X_ent, const char* S_value);

@@ -1,6 +1,8 @@
 # Malformed input files are refused with a message naming what is wrong,
 # sound ones that look unusual are read (tests/data/bad/make_fixture.py
-# makes the fixtures); then a fileset whose families number their members
+# makes the fixtures); truncated and malformed files of every other reader,
+# inputs named as the run's outputs and sizing options beyond the machine's
+# memory; then a fileset whose families number their members
 # alike, against PLINK 1.9 (tests/data/bad/oracle_plink.sh), and missing
 # values in a factor covariate.
 . "$(dirname "$0")/lib.sh"
@@ -90,6 +92,83 @@ cmp -s contigbed.bed "$D/tiny.bed" || fail "contig fileset: .bed changed"
 # a trailing empty line changes nothing
 run blankbed $T --bim $D/blankend.bim --nodata --makebed --out blankbed
 cmp -s blankbed.bim "$D/tiny.bim" || fail "trailing empty line: .bim differs"
+
+# --- Truncated and malformed files of each reader, sizes beyond the machine ---
+# Each file is made here from a fixture: cut short, a field spoiled, a line
+# missing; the run stops with status 1 and the first line of its message.
+P=$DATA/pedinput
+cp "$P/fx.map" t.map
+head -c 700 "$P/fx.ped" >t.ped
+head -3 "$P/fx.ped" | awk 'NR == 2 { $NF = "" } 1' >odd.ped
+cp "$P/fx.map" odd.map
+awk 'NR == 2 { $4 = "x" } 1' "$P/fx.map" >pos.map
+cp "$P/fx.ped" pos.ped
+head -c 500 "$P/fx.tped" >t.tped
+cp "$P/fx.tfam" t.tfam
+awk 'NR == 3 { $4 = "Q" } 1' "$P/fx.lgen" >q.lgen
+cp "$P/fx.map" q.map
+cp "$P/fx.fam" q.fam
+head -c 2000 "$DATA/vcf/interop.vcf.gz" >t.vcf.gz
+gunzip -c "$DATA/vcf/interop.vcf.gz" | grep -v '^#CHROM' >nohead.vcf
+printf 'marker a b S1 S2 S3\nm1 A G 0 x NA\n' >val.dose
+printf 'marker a b S1 S2 S3\nm1 A G 0 1\n' >short.dose
+printf 'x S1 S2\ng1 10.5\n' >short.expr
+head -c 3000 "$DATA/rel/peer_gz.grm.gz" >t.grm.gz
+cp "$DATA/rel/peer_gz.grm.id" t.grm.id
+# an index no integer can hold (converting it was undefined)
+printf '1 1 5 0.5\ninf 1 5 0.5\n' | gzip -c >inf.grm.gz
+cp "$DATA/rel/peer_gz.grm.id" inf.grm.id
+head -c 1000 "$DATA/rel/peer_grm.grm.bin" >tb.grm.bin
+cp "$DATA/rel/peer_grm.grm.id" tb.grm.id
+printf 'G1\n' >nogene.txt
+head -3 "$DATA/meta/study1.txt" | cut -c1-40 >cut.meta
+# inputs with the names of the run's outputs
+cp "$DATA/gene/kin.txt" cor.alt.cor
+cp "$DATA/meta/study1.txt" meta.meta.res
+cp "$P/fx.ped" ped.ped
+cp "$P/fx.map" ped.map
+while IFS='|' read -r name args msg; do
+	[ -z "$name" ] && continue
+	# shellcheck disable=SC2086
+	run "$name" $args --out "$name"
+	expect_rc "$name" 1
+	got=$(halt_msg "$name.err")
+	[ "$got" = "$msg" ] || fail "$name: message [$got], expected [$msg]"
+done <<EOF
+pedcut|--ped t.ped|Sample [U1:u1] expected to have [24/24] variants in file/after initial filtering, but found [3/3]
+pedodd|--ped odd.ped|Sample [F1:f1b] expected to have [24/24] variants in file/after initial filtering, but found [23/23]
+mappos|--ped pos.ped --map pos.map|Variant [rs2] have invalid position [x]
+tpedcut|--tped t.tped|Unexpected end of line found at line [8] from input [t.tped]
+lgenallele|--lgen q.lgen|PED file [q.lgen] seems [A/C/G/T] coding, but non-permitted characters[Q] found
+vcfgzcut|--vcf t.vcf.gz|GZIP library error : [t.vcf.gz] is corrupted or truncated after [5479] decompressed bytes
+vcfnohead|--vcf nohead.vcf|VCF meta data error in line [14] : Does not begin with sharp(#)
+dosval|--dosage val.dose|[Dosage file] file [val.dose] have invalid value [x] in line [2]
+dosshort|--dosage short.dose|Number of samples[2] for variant [m1] at [2] line does not match with the # of samples defined in header section
+exprshort|--expression short.expr|Number of samples[1] for variant [g1] at [2] line does not match with the # of samples defined in header section
+grmgzcut|--bed $DATA/rel/grm.bed --cor t.grm.gz --makecor|GZIP library error : [t.grm.gz] is corrupted or truncated after [8937] decompressed bytes
+grminfindex|--bed $DATA/rel/grm.bed --cor inf.grm.gz --makecor|Line [2] in sample relatedness matrix file [inf.grm.gz] is invalid
+grmbincut|--bed $DATA/rel/grm.bed --cor tb.grm --makecor|Failed to read GRM file
+setempty|--bed $DATA/gene/gene.bed --set nogene.txt --makeset|No gene definition left after matching with dataset
+metacut|--meta cut.meta|Meta-analysis p-value column not found automatically!
+cor|--bed $DATA/gene/gene.bed --cor cor.alt.cor --makecor|Export file [cor.alt.cor] is the input file [cor.alt.cor] of this run and cannot be overwritten, choose another --out
+meta|--meta meta.meta.res|Export file [meta.meta.res] is the input file [meta.meta.res] of this run and cannot be overwritten, choose another --out
+ped|--ped ped.ped --makeped|Export file [ped.ped] is the input file [ped.ped] of this run and cannot be overwritten, choose another --out
+EOF
+cmp -s cor.alt.cor "$DATA/gene/kin.txt" || fail "--cor input changed by a refused --makecor"
+cmp -s meta.meta.res "$DATA/meta/study1.txt" || fail "--meta input changed by a refused run"
+# sizing options whose allocation no machine has: refused before anything
+# is allocated (the amounts depend on the machine, the start does not)
+while IFS='|' read -r name args msg; do
+	# shellcheck disable=SC2086
+	run "$name" $args --out "$name"
+	expect_rc "$name" 1
+	got=$(halt_msg "$name.err")
+	case "$got" in "$msg"*) ;; *) fail "$name: message [$got], expected [$msg...]" ;; esac
+done <<EOF
+simszvar|--sim --szvar 2147483647|Option [--szvar 2147483647] needs [
+trioszvar|--simtrio --nsim 10 --szvar 2147483647|Option [--szvar 2147483647] needs [
+powernsamp|--powercalc --npheno 3 --prevalence 0.3 --heri 0.5 --rho 0.2 --rhopheno 0.1 --nsamp 2000000000|Option [--nsamp 2000000000] needs [
+EOF
 
 # --- Families that number their members alike ---------------------------------
 # founders (1 and 2 of each family) and every sample, against PLINK's counts
