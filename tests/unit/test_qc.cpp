@@ -81,6 +81,18 @@ TEST(QcHwe, StoppedSweepsGiveTheWholeDistributionsValue)
 		int32_t N_a = (int32_t)rnd((uint32_t)N_n + 1), N_h = (int32_t)rnd((uint32_t)(N_n - N_a) + 1);
 		Xa.push_back({ N_h, N_a, N_n - N_a - N_h });
 	}
+	/* Tables near equilibrium, as a dataset gives them: the observed count
+	 * a few standard deviations either side of the mode */
+	for (int r = 0; r < 300; r++) {
+		int32_t N_n = 50 + (int32_t)rnd(20000);
+		double R_p = 0.01 + 0.49 * (double)rnd(1000) / 1000.0;
+		double R_e = 2.0 * N_n * R_p * (1 - R_p), R_sd = std::sqrt(R_e);
+		int32_t N_h = (int32_t)(R_e + R_sd * ((double)rnd(801) / 100.0 - 4.0));
+		N_h = std::max(0, std::min(N_h, N_n));
+		int32_t N_a = (int32_t)((2.0 * N_n * R_p - N_h) / 2.0);
+		N_a = std::max(0, std::min(N_a, N_n - N_h));
+		Xa.push_back({ N_h, N_a, N_n - N_a - N_h });
+	}
 	/* One at a time, and all at once side by side (lanes of very
 	 * different lengths, empty tables among them, a partial last group) */
 	std::vector<int32_t> Na_h, Na_1, Na_2;
