@@ -160,6 +160,18 @@ static TRex* compileOrFail(const std::string& S_pat)
 	return Xp_re;
 }
 
+/* The dataset, the compiled pattern of the first argument and the output
+ * of a searching command; false (error recorded) when one is missing */
+static bool patternCommand(std::vector<_xParam>& Xa_par, void* Vp_data, cIO*& Cp_IO,
+	TRex*& Xp_re, FILE*& H)
+{
+	Cp_IO = datasetOf(Vp_data);
+	if (!Cp_IO) return false;
+	Xp_re = compileOrFail(Xa_par[0].S_value);
+	H = ((_xItrtData_EXPL*)Vp_data)->H_out;
+	return Xp_re != NULL;
+}
+
 static void printSummary(FILE* H, const uint32_t Na_cnt[4])
 {
 	fprintf(H, "\n\n## Genotype summary\nNUM_0\t%d\n", (int)Na_cnt[0]);
@@ -288,49 +300,43 @@ static int func_dsn(const _xItrtCmdDef* Xp_def, std::vector<_xParam>& Xa_par, vo
 	return 0;
 }
 
-static int func_lm(const _xItrtCmdDef*, std::vector<_xParam>& Xa_par, void* Vp_data)
+/* Names by 1-based position: s to s + c - 1, cut at the last one */
+static int listByPosition(std::vector<_xParam>& Xa_par, void* Vp_data, bool B_samples)
 {
 	cIO* Cp_IO = datasetOf(Vp_data);
 	if (!Cp_IO) return 1;
-	uint32_t N_n = Cp_IO->sizeVariant();
+	uint32_t N_n = B_samples ? std::min<uint32_t>(Cp_IO->sizeSample(),
+		(uint32_t)Cp_IO->getSample().size()) : Cp_IO->sizeVariant();
 	int32_t N_s = Xa_par[0].N_value, N_c = Xa_par[1].N_value;
 	if (N_s < 1 || (uint32_t)N_s > N_n) {
-		itrtSetError(0, "Dataset have only [%d] variants, so requested staring index[%d] is invalid!",
-			(int)N_n, N_s);
+		itrtSetError(0, "Dataset have only [%d] %s, so requested staring index[%d] is invalid!",
+			(int)N_n, B_samples ? "samples" : "variants", N_s);
 		return 1;
 	}
 	uint64_t N_last = std::min<uint64_t>((uint64_t)N_s + (uint64_t)N_c - 1, N_n);
 	FILE* H = ((_xItrtData_EXPL*)Vp_data)->H_out;
 	for (uint64_t i = (uint64_t)N_s; i <= N_last; i++)
-		fprintf(H, "%08d\t%s\n", (int)i, Cp_IO->getVariant()[i - 1].S_name.c_str());
+		fprintf(H, "%08d\t%s\n", (int)i, B_samples ? sampleAt(Cp_IO, (uint32_t)i)->S_IID.c_str() :
+			Cp_IO->getVariant()[i - 1].S_name.c_str());
 	return 0;
+}
+
+static int func_lm(const _xItrtCmdDef*, std::vector<_xParam>& Xa_par, void* Vp_data)
+{
+	return listByPosition(Xa_par, Vp_data, false);
 }
 
 static int func_ls(const _xItrtCmdDef*, std::vector<_xParam>& Xa_par, void* Vp_data)
 {
-	cIO* Cp_IO = datasetOf(Vp_data);
-	if (!Cp_IO) return 1;
-	uint32_t N_n = std::min<uint32_t>(Cp_IO->sizeSample(), (uint32_t)Cp_IO->getSample().size());
-	int32_t N_s = Xa_par[0].N_value, N_c = Xa_par[1].N_value;
-	if (N_s < 1 || (uint32_t)N_s > N_n) {
-		itrtSetError(0, "Dataset have only [%d] samples, so requested staring index[%d] is invalid!",
-			(int)N_n, N_s);
-		return 1;
-	}
-	uint64_t N_last = std::min<uint64_t>((uint64_t)N_s + (uint64_t)N_c - 1, N_n);
-	FILE* H = ((_xItrtData_EXPL*)Vp_data)->H_out;
-	for (uint64_t i = (uint64_t)N_s; i <= N_last; i++)
-		fprintf(H, "%08d\t%s\n", (int)i, sampleAt(Cp_IO, (uint32_t)i)->S_IID.c_str());
-	return 0;
+	return listByPosition(Xa_par, Vp_data, true);
 }
 
 static int func_lm2(const _xItrtCmdDef*, std::vector<_xParam>& Xa_par, void* Vp_data)
 {
-	cIO* Cp_IO = datasetOf(Vp_data);
-	if (!Cp_IO) return 1;
-	TRex* Xp_re = compileOrFail(Xa_par[0].S_value);
-	if (!Xp_re) return 1;
-	FILE* H = ((_xItrtData_EXPL*)Vp_data)->H_out;
+	cIO* Cp_IO;
+	TRex* Xp_re;
+	FILE* H;
+	if (!patternCommand(Xa_par, Vp_data, Cp_IO, Xp_re, H)) return 1;
 	uint32_t N_hit = 0;
 	std::vector<xVariant>& Xa_vrt = Cp_IO->getVariant();
 	for (uint32_t j = 0; j < Cp_IO->sizeVariant(); j++)
@@ -349,11 +355,10 @@ static int func_lm2(const _xItrtCmdDef*, std::vector<_xParam>& Xa_par, void* Vp_
 /* Samples whose IID (or FID) holds a match: data index and IID */
 static int listSamples(std::vector<_xParam>& Xa_par, void* Vp_data, bool B_fid)
 {
-	cIO* Cp_IO = datasetOf(Vp_data);
-	if (!Cp_IO) return 1;
-	TRex* Xp_re = compileOrFail(Xa_par[0].S_value);
-	if (!Xp_re) return 1;
-	FILE* H = ((_xItrtData_EXPL*)Vp_data)->H_out;
+	cIO* Cp_IO;
+	TRex* Xp_re;
+	FILE* H;
+	if (!patternCommand(Xa_par, Vp_data, Cp_IO, Xp_re, H)) return 1;
 	uint32_t N_hit = 0;
 	for (xSample* Xp_s : Cp_IO->getSample()) {
 		if (Xp_s->N_idx < 0) continue;
@@ -379,11 +384,10 @@ static int func_lf(const _xItrtCmdDef*, std::vector<_xParam>& Xa_par, void* Vp_d
 
 static int func_si(const _xItrtCmdDef*, std::vector<_xParam>& Xa_par, void* Vp_data)
 {
-	cIO* Cp_IO = datasetOf(Vp_data);
-	if (!Cp_IO) return 1;
-	TRex* Xp_re = compileOrFail(Xa_par[0].S_value);
-	if (!Xp_re) return 1;
-	FILE* H = ((_xItrtData_EXPL*)Vp_data)->H_out;
+	cIO* Cp_IO;
+	TRex* Xp_re;
+	FILE* H;
+	if (!patternCommand(Xa_par, Vp_data, Cp_IO, Xp_re, H)) return 1;
 	std::vector<_xPheno>& Xa_ph = Cp_IO->getPhenoInfo();
 	std::vector<_xCovar>& Xa_cv = Cp_IO->getCovInfo();
 	double** Ra_ph = Cp_IO->getPhenotypes();

@@ -341,17 +341,17 @@ static void askDataType()
 			setOpt("bed", ANS.S_text.c_str());
 			return;
 		case 4:
-			askPath("Enter the path of PED/RAW file located (with extension)", NULL);
-			setOpt("ped", ANS.S_text.c_str());
-			return;
 		case 5:
-			askPath("Enter the path of LGEN file located (with extension)", NULL);
-			setOpt("lgen", ANS.S_text.c_str());
+		case 6: {
+			static const char* Sa_q[3][2] = {
+				{ "Enter the path of PED/RAW file located (with extension)", "ped" },
+				{ "Enter the path of LGEN file located (with extension)", "lgen" },
+				{ "Enter the path of transposed PED file located (with extension)", "tped" } };
+			const char** Sp = Sa_q[ANS.N_value - 4];
+			askPath(Sp[0], NULL);
+			setOpt(Sp[1], ANS.S_text.c_str());
 			return;
-		case 6:
-			askPath("Enter the path of transposed PED file located (with extension)", NULL);
-			setOpt("tped", ANS.S_text.c_str());
-			return;
+		}
 		case 7:
 			askPath("Enter the path of VCF file located (with extension)", NULL);
 			setOpt("vcf", ANS.S_text.c_str());

@@ -31,6 +31,12 @@ run unclosed --bed "$FX" --ext "$EXT[a" --out unclosed
 expect_rc unclosed 1
 expect_has unclosed.err "Option delimiter '[' assigned, but not closed with ']'"
 
+# --R is accepted and changes nothing
+run r --bed "$FX" --R --miss --out r
+run nor --bed "$FX" --miss --out nor
+expect_rc r 0
+cmp -s r.variant.miss.lst nor.variant.miss.lst || fail "--R changed the run"
+
 # an options file never loads code
 rm -f mark
 printf -- '--ext %s\n' "$EXT" >opts.txt
