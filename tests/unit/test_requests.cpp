@@ -75,7 +75,7 @@ const xRequest Xa_requests[] = {
 	{ "freq", "blue", {}, NULL, 0 },
 	{ "powercalc", NULL, { "--prevalence", "0.3", "--heri", "0.5", "--nperm", "3" }, NULL, 0 },
 	{ "powercalc2", NULL, { "--prevalence", "0.3", "--heri", "0.5" }, NULL, 0 },
-	{ "sxa", NULL, {}, NULL, 0 },
+	{ "sxa", NULL, { "--nsamp", "10", "--kinship" }, NULL, 0 },
 	{ "qls", NULL, {}, NULL, 0 },
 	{ "mfqls", NULL, {}, NULL, 0 },
 	{ "fqls", NULL, { "--heri", "0.5", "--prevalence", "0.1" }, NULL, 0 },
