@@ -11,6 +11,7 @@
 #include "utils/chol.h"
 #include "utils/chrom.h"
 #include "utils/inverse.h"
+#include "utils/matrices/sym.h"
 #include "utils/memmgr.h"
 #include "utils/pvalue.h"
 #include "utils/stat.h"
@@ -54,18 +55,55 @@ double getHeri()
 	return S ? atof(S) : 0.0;
 }
 
+std::vector<double> getHeriList()
+{
+	std::vector<double> Ra;
+	if (!OPTION()->isAssigned("heri") || !OPT_STRING(heri) || !OPT_STRING(heri)[0]) return Ra;
+	const char* p = OPT_STRING(heri);
+	while (1) {
+		Ra.push_back(atof(p));
+		p = strchr(p, ',');
+		if (!p) break;
+		p++;
+	}
+	return Ra;
+}
+
 /* Number of values of the --heri list (0 when not given) */
 static int heriCount()
 {
-	if (!OPTION()->isAssigned("heri") || !OPT_STRING(heri) || !OPT_STRING(heri)[0]) return 0;
-	int n = 1;
-	for (const char* p = OPT_STRING(heri); *p; p++) n += *p == ',';
-	return n;
+	return (int)getHeriList().size();
 }
 
 /*
  * Adjusted and MQLS phenotypes
  */
+
+void prevAdjPheno(cIO* Cp_IO, const double* Ra_y, const std::vector<double>& Ra_prev, double* Ra_adj, double* Ra_mq)
+{
+	uint32_t N = Cp_IO->sizeSample();
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	for (uint32_t i = 0; i < N; i++) {
+		double y = Ra_y[i], K = Ra_prev[0];
+		if (Ra_prev.size() == 2) {
+			int8_t N_sex = Xa_s[i]->N_sex;
+			bool B_need = !(y == 1.0) && !(y == 0.0 && !Ra_mq);
+			if (N_sex == 1) K = Ra_prev[0];
+			else if (N_sex == 2) K = Ra_prev[1];
+			else if (B_need) __halt("genAdjPheno", "Missing sex found, two-prevalence assignment");
+		}
+		if (y == 0.0) {
+			Ra_adj[i] = 0.0;
+			if (Ra_mq) Ra_mq[i] = -K / (1.0 - K);
+		} else if (y == 1.0) {
+			Ra_adj[i] = 1.0;
+			if (Ra_mq) Ra_mq[i] = 1.0;
+		} else {
+			Ra_adj[i] = K;
+			if (Ra_mq) Ra_mq[i] = 0.0;
+		}
+	}
+}
 
 double* genAdjPheno(cIO* Cp_IO, cEmAiAnalysisV2* Cp_fit, const std::vector<double>& Ra_prev, double** Rp_mqls)
 {
@@ -75,7 +113,6 @@ double* genAdjPheno(cIO* Cp_IO, cEmAiAnalysisV2* Cp_fit, const std::vector<doubl
 	if (Rp_mqls) *Rp_mqls = Ra_mq;
 	if (!N || !Cp_IO->sizePheno()) return Ra_adj;
 	const double* Ra_y = Cp_IO->getPhenotypes()[0];
-	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 	if (Ra_prev.empty()) {
 		if (!Cp_fit) __halt("genAdjPheno", "SYSERR: No appropriate object found for adjusting phenotype");
 		/* the fit covers the samples none of whose phenotypes and
@@ -101,26 +138,7 @@ double* genAdjPheno(cIO* Cp_IO, cEmAiAnalysisV2* Cp_fit, const std::vector<doubl
 	}
 	if (Ra_prev.size() > 2)
 		__halt_format("genAdjPheno", INVL_NPREV_NPHENO, (int)Ra_prev.size(), (int)Cp_IO->sizePheno());
-	for (uint32_t i = 0; i < N; i++) {
-		double y = Ra_y[i], K = Ra_prev[0];
-		if (Ra_prev.size() == 2) {
-			int8_t N_sex = Xa_s[i]->N_sex;
-			bool B_need = !(y == 1.0) && !(y == 0.0 && !Ra_mq);
-			if (N_sex == 1) K = Ra_prev[0];
-			else if (N_sex == 2) K = Ra_prev[1];
-			else if (B_need) __halt("genAdjPheno", "Missing sex found, two-prevalence assignment");
-		}
-		if (y == 0.0) {
-			Ra_adj[i] = 0.0;
-			if (Ra_mq) Ra_mq[i] = -K / (1.0 - K);
-		} else if (y == 1.0) {
-			Ra_adj[i] = 1.0;
-			if (Ra_mq) Ra_mq[i] = 1.0;
-		} else {
-			Ra_adj[i] = K;
-			if (Ra_mq) Ra_mq[i] = 0.0;
-		}
-	}
+	prevAdjPheno(Cp_IO, Ra_y, Ra_prev, Ra_adj, Ra_mq);
 	return Ra_adj;
 }
 
@@ -147,7 +165,7 @@ std::vector<uint32_t> famMembers(xFamily& X_f, bool B_proband)
 			for (xSample* Xp_c : Xp->Xp_childs)
 				if (!Xm_done.count(Xp_c)) Xm_next.emplace(Xp_c->S_IID, Xp_c);
 		}
-		Xm_layer.swap(Xm_next);
+		Xm_layer = std::move(Xm_next);
 	}
 	return Na_out;
 }
@@ -203,22 +221,41 @@ inline double liabCov(double** Ra_R, uint32_t a, uint32_t b, double R_h2, bool B
 
 } // namespace
 
-xProbandStat getProbandStat(const uint32_t* Na_idx, uint32_t m, const double* Ra_y, double R_h2, double R_t,
-	double** Ra_R)
+/* Liability thresholds of the members: P(Z > t) = K1 for everyone, or with
+ * two prevalences K1 for sex code 1 and K2 for any other (the
+ * multi-phenotype rule) */
+struct xThreshold {
+	double	R_t1, R_t2;
+	bool	B_two;
+	const std::vector<xSample*>*	Xp_s;
+	double	of(uint32_t i) const { return B_two && (*Xp_s)[i]->N_sex != 1 ? R_t2 : R_t1; }
+};
+
+/* The rules that differ between the one-phenotype and the multi-phenotype
+ * family phenotypes */
+struct xFamRule {
+	xThreshold	X_thr;
+	bool		B_multi;
+	double		R_K1, R_K2;		/* R_K2 NaN: one prevalence */
+	const char*	S_unhandled;	/* halt text for a status other than 0/1 */
+};
+
+static xProbandStat probandStat(const uint32_t* Na_idx, uint32_t m, const double* Ra_y, double R_h2,
+	const xThreshold& X_thr, double** Ra_R, const char* S_unhandled)
 {
 	for (uint32_t i = 0; i < m; i++)
-		if (!(Ra_y[Na_idx[i]] == 0.0 || Ra_y[Na_idx[i]] == 1.0))
-			__halt("_getProbandStat", "SYSERR: Continuous phenotype cannot be handled with this method");
-	/* S = h2 R + I = L L'; u = L^-1 t 1; each whitened liability is
-	 * truncated at its threshold in turn.  One member follows the same rule
-	 * (its S is h2 R_ii + 1), so that a member's heritability is not lost */
+		if (!(Ra_y[Na_idx[i]] == 0.0 || Ra_y[Na_idx[i]] == 1.0)) __halt("_getProbandStat", "%s", S_unhandled);
+	/* S = h2 R + I = L L'; u = L^-1 t (each member's own threshold); each
+	 * whitened liability is truncated at its threshold in turn.  One
+	 * member follows the same rule (its S is h2 R_ii + 1), so that a
+	 * member's heritability is not lost */
 	vec L(m * m);
 	for (uint32_t a = 0; a < m; a++)
 		for (uint32_t b = 0; b < m; b++) L[a * m + b] = liabCov(Ra_R, Na_idx[a], Na_idx[b], R_h2, a == b);
-	cholIn(L, m);
+	if (m) cholIn(L, m);
 	vec u(m), lam(m), v(m);
 	for (uint32_t i = 0; i < m; i++) {
-		double s = R_t;
+		double s = X_thr.of(Na_idx[i]);
 		for (uint32_t k = 0; k < i; k++) s -= L[i * m + k] * u[k];
 		u[i] = s / L[i * m + i];
 	}
@@ -243,11 +280,19 @@ xProbandStat getProbandStat(const uint32_t* Na_idx, uint32_t m, const double* Ra
 	return X;
 }
 
+xProbandStat getProbandStat(const uint32_t* Na_idx, uint32_t m, const double* Ra_y, double R_h2, double R_t,
+	double** Ra_R)
+{
+	xThreshold X_thr = { R_t, R_t, false, NULL };
+	return probandStat(Na_idx, m, Ra_y, R_h2, X_thr, Ra_R,
+		"SYSERR: Continuous phenotype cannot be handled with this method");
+}
+
 /* Given the conditioning moments (mu, V) of a set O with liability
  * covariance M, the mean and total variance of a member with covariance c
  * to O and own variance s: mu = c'M^-1 mu_O, var = s - c'(M^-1 - M^-1 V
  * M^-1)c (the conditioning removes variance and the spread of the
- * conditioning liabilities gives part of it back) */
+ * conditioning liabilities gives part of it back).  An empty O: (0, s) */
 static void condMoments(const vec& Mi, const xProbandStat& X_o, const vec& c, double s, uint32_t q,
 	double* Rp_mu, double* Rp_var)
 {
@@ -264,23 +309,24 @@ static void condMoments(const vec& Mi, const xProbandStat& X_o, const vec& c, do
 	*Rp_var = s - (ca - aVa);
 }
 
-static double prevBySex(cIO* Cp_IO, const std::vector<double>& Ra_prev, uint32_t i)
+static double prevBySex(cIO* Cp_IO, const xFamRule& X_r, uint32_t i)
 {
-	if (Ra_prev.size() < 2) return Ra_prev[0];
+	if (std::isnan(X_r.R_K2)) return X_r.R_K1;
 	int N_sex = Cp_IO->getSample()[i]->N_sex;
-	if (N_sex == 1) return Ra_prev[0];
-	if (N_sex == 2) return Ra_prev[1];
+	if (N_sex == 1) return X_r.R_K1;
+	if (N_sex == 2) return X_r.R_K2;
 	__halt("_buildFamI", "Invalid sex value[%d] for two-prevalence", N_sex);
 }
 
 static void buildFamI(cIO* Cp_IO, const std::vector<uint32_t>& Na_mem, const double* Ra_adj, double** Ra_R,
-	double* Ra_out, const double* Ra_y, double R_h2, const std::vector<double>& Ra_prev, double R_t)
+	double* Ra_out, const double* Ra_y, double R_h2, const xFamRule& X_r)
 {
-	if (Ra_prev.empty()) __halt("_buildFamI", "--prevalence is required");
 	uint32_t n = (uint32_t)Na_mem.size(), N_phe = 0;
 	for (uint32_t i : Na_mem) N_phe += !isMissingReal(Ra_y[i]);
-	if (n < 2 || N_phe <= 1) {
-		for (uint32_t i : Na_mem) Ra_out[i] = Ra_adj[i] - prevBySex(Cp_IO, Ra_prev, i);
+	/* one member (either rule), or at most one phenotyped member (the
+	 * one-phenotype rule): adj - K */
+	if (n < 2 || (!X_r.B_multi && N_phe <= 1)) {
+		for (uint32_t i : Na_mem) Ra_out[i] = Ra_adj[i] - prevBySex(Cp_IO, X_r, i);
 		return;
 	}
 	std::vector<uint32_t> O;
@@ -295,33 +341,47 @@ static void buildFamI(cIO* Cp_IO, const std::vector<uint32_t>& Na_mem, const dou
 			c[x] = liabCov(Ra_R, i, O[x], R_h2, false);
 			for (uint32_t z = 0; z < q; z++) M[x * q + z] = liabCov(Ra_R, O[x], O[z], R_h2, x == z);
 		}
-		double s = liabCov(Ra_R, i, i, R_h2, true);
-		xProbandStat X_o = getProbandStat(O.data(), q, Ra_y, R_h2, R_t, Ra_R);
-		double mu, var;
-		condMoments(invSPD(M, q), X_o, c, s, q, &mu, &var);
-		Ra_out[i] = Ra_adj[i] - pnorm((R_t - mu) / sqrt(var), 0, 1, 0, 0);
+		double s = liabCov(Ra_R, i, i, R_h2, true), mu = 0, var = s;
+		if (q) {
+			xProbandStat X_o = probandStat(O.data(), q, Ra_y, R_h2, X_r.X_thr, Ra_R, X_r.S_unhandled);
+			condMoments(invSPD(M, q), X_o, c, s, q, &mu, &var);
+		}
+		Ra_out[i] = Ra_adj[i] - pnorm((X_r.X_thr.of(i) - mu) / sqrt(var), 0, 1, 0, 0);
 	}
 }
 
-static void buildFamII(const xFamily& X_f, const std::vector<uint32_t>& Na_mem, const std::vector<uint32_t>& Na_pro,
-	const double* Ra_adj, double** Ra_R, double* Ra_out, const double* Ra_y, double R_h2, double R_K1, double R_t)
+static void buildFamII(cIO* Cp_IO, const xFamily& X_f, const std::vector<uint32_t>& Na_mem,
+	const std::vector<uint32_t>& Na_pro, const double* Ra_adj, double** Ra_R, double* Ra_out, const double* Ra_y,
+	double R_h2, const xFamRule& X_r)
 {
-	if (Na_pro.empty()) __halt("_buildFamII", "Family [%s] does not have proband information!", X_f.S_FID.c_str());
+	/* the multi-phenotype rule conditions a family without proband on
+	 * nothing */
+	if (Na_pro.empty() && !X_r.B_multi)
+		__halt("_buildFamII", "Family [%s] does not have proband information!", X_f.S_FID.c_str());
 	uint32_t p = (uint32_t)Na_pro.size();
-	vec SP(p * p);
-	for (uint32_t x = 0; x < p; x++)
-		for (uint32_t z = 0; z < p; z++) SP[x * p + z] = liabCov(Ra_R, Na_pro[x], Na_pro[z], R_h2, x == z);
-	vec SPi = invSPD(SP, p);
-	xProbandStat X_p = getProbandStat(Na_pro.data(), p, Ra_y, R_h2, R_t, Ra_R);
+	vec SP(p * p), SPi;
+	xProbandStat X_p;
+	if (p) {
+		for (uint32_t x = 0; x < p; x++)
+			for (uint32_t z = 0; z < p; z++) SP[x * p + z] = liabCov(Ra_R, Na_pro[x], Na_pro[z], R_h2, x == z);
+		SPi = invSPD(SP, p);
+		X_p = probandStat(Na_pro.data(), p, Ra_y, R_h2, X_r.X_thr, Ra_R, X_r.S_unhandled);
+	}
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 	vec c(p);
 	for (uint32_t k : Na_mem) {
 		bool B_pro = std::find(Na_pro.begin(), Na_pro.end(), k) != Na_pro.end();
 		if (isMissingReal(Ra_y[k])) { Ra_out[k] = 0.0; continue; }
-		if (B_pro) { Ra_out[k] = Ra_adj[k] - R_K1; continue; }
+		if (B_pro) {
+			/* one phenotype: K1 whatever the sex; several: the member's own */
+			double K = X_r.B_multi && !std::isnan(X_r.R_K2) && Xa_s[k]->N_sex != 1 ? X_r.R_K2 : X_r.R_K1;
+			Ra_out[k] = Ra_adj[k] - K;
+			continue;
+		}
 		for (uint32_t x = 0; x < p; x++) c[x] = liabCov(Ra_R, k, Na_pro[x], R_h2, false);
-		double mu, var;
-		condMoments(SPi, X_p, c, liabCov(Ra_R, k, k, R_h2, true), p, &mu, &var);
-		Ra_out[k] = Ra_adj[k] - pnorm((R_t - mu) / sqrt(var), 0, 1, 0, 0);
+		double s = liabCov(Ra_R, k, k, R_h2, true), mu = 0, var = s;
+		if (p) condMoments(SPi, X_p, c, s, p, &mu, &var);
+		Ra_out[k] = Ra_adj[k] - pnorm((X_r.X_thr.of(k) - mu) / sqrt(var), 0, 1, 0, 0);
 	}
 }
 
@@ -340,18 +400,32 @@ void genFqlsPheno(cIO* Cp_IO, const double* Ra_adj, double** Ra_R, double* Ra_t1
 	std::vector<double> Ra_prev = getPrevalenceList();
 	double R_h2 = getHeri();
 	double R_t = Ra_prev.empty() ? 0.0 : qnorm(Ra_prev[0], 0, 1, 0, 0);
+	/* every liability computation of the one-phenotype rule takes the
+	 * threshold of the first prevalence */
+	xFamRule X_r = { { R_t, R_t, false, &Cp_IO->getSample() }, false, Ra_prev.empty() ? KORVAN_NAN : Ra_prev[0],
+		Ra_prev.size() == 2 ? Ra_prev[1] : KORVAN_NAN, "SYSERR: Continuous phenotype cannot be handled with this method" };
 	const double* Ra_y = Cp_IO->getPhenotypes()[0];
 	for (auto& X_e : Cp_IO->getFamilyData()) {
 		xFamily& X_f = X_e.second;
 		if (OPT_ENABLED(verbose)) __notice(0, "genFqlsPheno", "Checking family %s\n", X_f.S_FID.c_str());
 		std::vector<uint32_t> Na_mem = famMembers(X_f, false);
 		if (Na_mem.empty()) continue;
-		if (B_pro && Ra_t2) {
-			if (Ra_prev.empty()) __halt("_buildFamII", "--prevalence is required");
-			buildFamII(X_f, Na_mem, famMembers(X_f, true), Ra_adj, Ra_R, Ra_t2, Ra_y, R_h2, Ra_prev[0], R_t);
-		}
-		if (Ra_t1) buildFamI(Cp_IO, Na_mem, Ra_adj, Ra_R, Ra_t1, Ra_y, R_h2, Ra_prev, R_t);
+		if (Ra_prev.empty() && (Ra_t1 || (B_pro && Ra_t2))) __halt("_buildFamI", "--prevalence is required");
+		if (B_pro && Ra_t2)
+			buildFamII(Cp_IO, X_f, Na_mem, famMembers(X_f, true), Ra_adj, Ra_R, Ra_t2, Ra_y, R_h2, X_r);
+		if (Ra_t1) buildFamI(Cp_IO, Na_mem, Ra_adj, Ra_R, Ra_t1, Ra_y, R_h2, X_r);
 	}
+}
+
+void famPhenoMulti(cIO* Cp_IO, xFamily& X_f, const std::vector<uint32_t>& Na_mem, const double* Ra_adj,
+	double** Ra_R, const double* Ra_y, double R_h2, double R_K1, double R_K2, double* Ra_t1, double* Ra_t2)
+{
+	if (Na_mem.empty()) return;
+	bool B_two = !std::isnan(R_K2);
+	xFamRule X_r = { { qnorm(R_K1, 0, 1, 0, 0), B_two ? qnorm(R_K2, 0, 1, 0, 0) : 0.0, B_two, &Cp_IO->getSample() },
+		true, R_K1, R_K2, "Unhandled here, implement is needed" };
+	if (Ra_t2) buildFamII(Cp_IO, X_f, Na_mem, famMembers(X_f, true), Ra_adj, Ra_R, Ra_t2, Ra_y, R_h2, X_r);
+	if (Ra_t1) buildFamI(Cp_IO, Na_mem, Ra_adj, Ra_R, Ra_t1, Ra_y, R_h2, X_r);
 }
 
 /*
@@ -369,6 +443,17 @@ double fqlsStat(const double* Ra_w, uint32_t n, const double* Ra_g, const double
 	double R_v = R_yZy * b * (1.0 - b / 2.0), R_sd = sqrt(R_v);
 	if (!(R_sd > 0.0) || std::isnan(R_sd)) return KORVAN_NAN;
 	return (gy - b * R_sumY) / R_sd;
+}
+
+void formatTestTime(char* S_buf, double R_ms, bool B_blank)
+{
+	if (B_blank) { snprintf(S_buf, 64, "%s", cTimer::fmt(R_ms)); return; }
+	if (R_ms < 1000.0) snprintf(S_buf, 64, "%gmsec.", R_ms);
+	else if (R_ms < 60000.0) snprintf(S_buf, 64, "%gsec.", R_ms / 1000.0);
+	else {
+		int N_min = (int)floor(R_ms / 60000.0);
+		snprintf(S_buf, 64, "%dmin.%gsec.", N_min, (R_ms - 60000.0 * N_min) / 1000.0);
+	}
 }
 
 /*
@@ -409,6 +494,28 @@ cFamQlsAnalysis::cFamQlsAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cFamS
 		__halt_format(S_c, CANT_DO_W_SOMEOPT, "Multiple phenotype", "--fqls");
 }
 
+double missPloidy(int N_class, int8_t N_sex)
+{
+	if (N_class == 1) return N_sex == 1 ? 1 : (N_sex == 2 ? 2 : 0);
+	if (N_class == 2) return N_sex == 1 ? 1 : 0;
+	return 2;
+}
+
+/* w = K^-1 1 / (1'K^-1 1) from the rows of K^-1; returns 1'K^-1 1 */
+double invWeights(double** Ra_inv, uint32_t n, std::vector<double>& Ra_w)
+{
+	Ra_w.assign(n, 0.0);
+	double R_tot = 0;
+	for (uint32_t a = 0; a < n; a++) {
+		double s = 0;
+		for (uint32_t b = 0; b < n; b++) s += Ra_inv[a][b];
+		Ra_w[a] = s;
+		R_tot += s;
+	}
+	for (uint32_t a = 0; a < n; a++) Ra_w[a] /= R_tot;
+	return R_tot;
+}
+
 namespace {
 
 /* Phenotype vectors tested: MQLS, type I, type II */
@@ -437,14 +544,108 @@ struct xFqlsShare {
 	xFqlsRes*		Xa_res;
 	std::atomic<uint32_t>	N_done;
 	uint32_t		N_vrt;
+	/* K is zero between the families of the dataset (pedigree kinship):
+	 * exact mode inverts K_oo family block by family block.  The samples
+	 * in sample-list order with their family slot */
+	bool			B_block;
+	uint32_t		N_fam;
+	std::vector<uint32_t>	Na_listIdx, Na_listFam;
+	/* per family: its size and the inverse of its whole block (every
+	 * member genotyped), by list position */
+	std::vector<uint32_t>	Na_famSize;
+	std::vector<uint32_t>	Na_famOf;	/* per data index */
+	std::vector<std::vector<double>>	Ra_famInv;
 };
 
-inline double ploidyOf(int N_class, int8_t N_sex)
-{
-	if (N_class == 1) return N_sex == 1 ? 1 : (N_sex == 2 ? 2 : 0);
-	if (N_class == 2) return N_sex == 1 ? 1 : 0;
-	return 2;
-}
+/* K_oo^-1 of the genotyped samples o (compact index a = position in o)
+ * held as its family blocks: the blocks are those of cIO::getFamInv (the
+ * members in sample-list order, the same inverse routine), and every sum
+ * over a row runs over the family's members in compact order, so that
+ * the values equal those of the full matrix of zeros and blocks */
+struct xBlockInv {
+	std::vector<std::vector<uint32_t>>	Na_mem;		/* per family: compact indices, list order */
+	std::vector<std::vector<uint32_t>>	Na_sort;	/* the same ascending */
+	std::vector<std::vector<double>>	Ra_inv;		/* per family: k x k, by list position */
+	std::vector<uint32_t>	Na_fam, Na_pos;			/* per compact index */
+	std::vector<int32_t>	Na_cpt;					/* per data index: compact or -1 */
+
+	void build(const xFqlsShare& X, const std::vector<uint32_t>& Na_o, bool B_cache = true)
+	{
+		uint32_t N = X.Cp_IO->sizeSample(), n = (uint32_t)Na_o.size();
+		Na_cpt.assign(N, -1);
+		for (uint32_t a = 0; a < n; a++) Na_cpt[Na_o[a]] = (int32_t)a;
+		Na_mem.resize(X.N_fam);
+		Na_sort.resize(X.N_fam);
+		Ra_inv.resize(X.N_fam);
+		for (auto& V : Na_mem) V.clear();
+		for (size_t k = 0; k < X.Na_listIdx.size(); k++) {
+			int32_t a = Na_cpt[X.Na_listIdx[k]];
+			if (a >= 0) Na_mem[X.Na_listFam[k]].push_back((uint32_t)a);
+		}
+		Na_fam.assign(n, 0);
+		Na_pos.assign(n, 0);
+		for (uint32_t f = 0; f < X.N_fam; f++) {
+			const std::vector<uint32_t>& Na_r = Na_mem[f];
+			uint32_t N_k = (uint32_t)Na_r.size();
+			Na_sort[f] = Na_r;
+			std::sort(Na_sort[f].begin(), Na_sort[f].end());
+			if (!N_k) continue;
+			for (uint32_t a = 0; a < N_k; a++) {
+				Na_fam[Na_r[a]] = f;
+				Na_pos[Na_r[a]] = a;
+			}
+			/* a family with every member genotyped: its block is the same
+			 * for every variant */
+			if (B_cache && N_k == X.Na_famSize[f]) {
+				Ra_inv[f] = X.Ra_famInv[f];
+				continue;
+			}
+			cSymMatrix M_b(N_k);
+			double** Ra_b = M_b.get();
+			for (uint32_t a = 0; a < N_k; a++) {
+				for (uint32_t b = 0; b <= a; b++) {
+					uint32_t i = Na_o[Na_r[a]], j = Na_o[Na_r[b]];
+					Ra_b[a][b] = X.Ra_K[std::max(i, j)][std::min(i, j)];
+				}
+			}
+			cSymMatrix* Mp_inv = M_b.inv();
+			if (!Mp_inv->row()) {
+				delete Mp_inv;
+				__halt("getFamInv", "Failed to get an inverse of sample relatedness for FID [%s]",
+					X.Cp_IO->getSample()[Na_o[Na_r[0]]]->S_FIID.c_str());
+			}
+			double** Ra_i = Mp_inv->get();
+			Ra_inv[f].assign((size_t)N_k * N_k, 0.0);
+			for (uint32_t a = 0; a < N_k; a++)
+				for (uint32_t b = 0; b <= a; b++)
+					Ra_inv[f][(size_t)a * N_k + b] = Ra_inv[f][(size_t)b * N_k + a] = Ra_i[a][b];
+			delete Mp_inv;
+		}
+	}
+	/* sum over b of K_oo^-1[a][b] v[b] (v NULL: ones) */
+	double rowDot(uint32_t a, const double* v) const
+	{
+		uint32_t f = Na_fam[a], N_k = (uint32_t)Na_mem[f].size();
+		const double* Ra_r = Ra_inv[f].data() + (size_t)Na_pos[a] * N_k;
+		double s = 0;
+		for (uint32_t b : Na_sort[f]) s += v ? Ra_r[Na_pos[b]] * v[b] : Ra_r[Na_pos[b]];
+		return s;
+	}
+	/* y'K_oo y - (1'y)^2 / t, K read within the families only */
+	double quadZ(double** Ra_K, const std::vector<uint32_t>& Na_o, const double* Ra_y, double R_tot) const
+	{
+		double q = 0, s = 0;
+		for (uint32_t a = 0; a < (uint32_t)Na_o.size(); a++) {
+			const double* Ra_k = Ra_K[Na_o[a]];
+			double r = 0;
+			for (uint32_t b : Na_sort[Na_fam[a]]) r += Ra_k[Na_o[b]] * Ra_y[b];
+			q += r * Ra_y[a];
+			s += Ra_y[a];
+		}
+		return q - s * s / R_tot;
+	}
+};
+
 
 /* y'Ay - (1'y)^2 / t over the listed samples (all when Na_o is NULL), A
  * the full rows of K */
@@ -462,19 +663,34 @@ double quadZ(double** Ra_K, const uint32_t* Na_o, uint32_t n, const double* Ra_y
 	return q - s * s / R_tot;
 }
 
-/* w = K^-1 1 / (1'K^-1 1) from the rows of K^-1; returns 1'K^-1 1 */
-double invWeights(double** Ra_inv, uint32_t n, std::vector<double>& Ra_w)
+/* Whether K is zero between the families of the dataset and every sample
+ * with data belongs to one; then the samples in sample-list order and
+ * their family slots (families in key order, as cIO::getFamInv walks
+ * them) */
+bool blockByFamily(cIO* Cp_IO, double** Ra_K, uint32_t& N_fam, std::vector<uint32_t>& Na_idx,
+	std::vector<uint32_t>& Na_fam)
 {
-	Ra_w.assign(n, 0.0);
-	double R_tot = 0;
-	for (uint32_t a = 0; a < n; a++) {
-		double s = 0;
-		for (uint32_t b = 0; b < n; b++) s += Ra_inv[a][b];
-		Ra_w[a] = s;
-		R_tot += s;
+	uint32_t N = Cp_IO->sizeSample();
+	std::map<std::string, uint32_t> Xm_slot;
+	for (auto& X_f : Cp_IO->getFamilyData()) Xm_slot.emplace(X_f.first, (uint32_t)Xm_slot.size());
+	N_fam = (uint32_t)Xm_slot.size();
+	std::vector<int64_t> Na_of(N, -1);
+	Na_idx.clear();
+	Na_fam.clear();
+	for (xSample* Xp : Cp_IO->getSample()) {
+		if (Xp->N_idx < 0 || (uint32_t)Xp->N_idx >= N) continue;
+		auto X_it = Xm_slot.find(Xp->S_FIID);
+		if (X_it == Xm_slot.end() || Na_of[Xp->N_idx] != -1) return false;
+		Na_of[Xp->N_idx] = X_it->second;
+		Na_idx.push_back((uint32_t)Xp->N_idx);
+		Na_fam.push_back(X_it->second);
 	}
-	for (uint32_t a = 0; a < n; a++) Ra_w[a] /= R_tot;
-	return R_tot;
+	for (uint32_t i = 0; i < N; i++) {
+		if (Na_of[i] < 0) return false;
+		for (uint32_t j = 0; j < N; j++)
+			if (Na_of[i] != Na_of[j] && Ra_K[i][j] != 0.0) return false;
+	}
+	return true;
 }
 
 void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
@@ -490,6 +706,7 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	std::vector<uint32_t> Na_o, Na_m;
 	std::vector<char> Ba_flag(N);
 	cVariantBlock C_b(Cp_IO, KORVAN_VBLOCK);
+	xBlockInv C_blk;
 	cTimer C_t;
 	for (uint32_t v0 = N_s; v0 < N_e; v0 += C_b.capacity()) {
 		uint32_t N_b = std::min(C_b.capacity(), N_e - v0);
@@ -520,7 +737,7 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 				for (uint32_t i = 0; i < N; i++) {
 					uint8_t c = Na_g[i];
 					if (c == KORVAN_MISGENO) {
-						Ra_g[i] = ploidyOf(N_cls, Xa_s[i]->N_sex) * R_f;
+						Ra_g[i] = missPloidy(N_cls, Xa_s[i]->N_sex) * R_f;
 						Na_m.push_back(i);
 					} else {
 						Ra_g[i] = c;
@@ -536,8 +753,9 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 			} else if (!Na_o.empty()) {
 				/* exact mode: the genotyped samples only, K_oo^-1 of them */
 				uint32_t n = (uint32_t)Na_o.size();
-				double** Ra_inv;
-				if (X.B_kinship) {
+				double** Ra_inv = NULL;
+				if (X.B_block) C_blk.build(X, Na_o);
+				else if (X.B_kinship) {
 					/* K is block-diagonal by family: its family blocks give
 					 * the same inverse at a fraction of the cost */
 					for (uint32_t i = 0; i < N; i++) Ba_flag[i] = 1;
@@ -551,8 +769,14 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 					Ra_inv = invSymMat(Ra_oo, n, 0);
 					deallocMatrix(Ra_oo, n, (void*)1);
 				}
-				if (Ra_inv) {
-					double R_tot = invWeights(Ra_inv, n, Ra_wo);
+				if (Ra_inv || X.B_block) {
+					double R_tot;
+					if (X.B_block) {
+						Ra_wo.assign(n, 0.0);
+						R_tot = 0;
+						for (uint32_t a = 0; a < n; a++) R_tot += Ra_wo[a] = C_blk.rowDot(a, NULL);
+						for (uint32_t a = 0; a < n; a++) Ra_wo[a] /= R_tot;
+					} else R_tot = invWeights(Ra_inv, n, Ra_wo);
 					Ra_go.resize(n);
 					for (uint32_t a = 0; a < n; a++) Ra_go[a] = Ra_g[Na_o[a]];
 					for (int p = 0; p < PH_N; p++) {
@@ -563,24 +787,34 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 						if (p == PH_MQLS) {
 							/* fold the ungenotyped: y_o + K_oo^-1 K_om y_m */
 							Ra_r.assign(n, 0.0);
+							if (X.B_block) {
+								/* K_om is zero between families: each missing
+								 * sample reaches its own family only (the sums
+								 * keep their order over the missing) */
+								for (uint32_t i : Na_m)
+									for (uint32_t a : C_blk.Na_sort[X.Na_famOf[i]])
+										Ra_r[a] += X.Ra_K[Na_o[a]][i] * X.Ra_ph[p][i];
+							} else
+								for (uint32_t a = 0; a < n; a++) {
+									const double* Ra_k = X.Ra_K[Na_o[a]];
+									double s = 0;
+									for (uint32_t i : Na_m) s += Ra_k[i] * X.Ra_ph[p][i];
+									Ra_r[a] = s;
+								}
 							for (uint32_t a = 0; a < n; a++) {
-								const double* Ra_k = X.Ra_K[Na_o[a]];
 								double s = 0;
-								for (uint32_t i : Na_m) s += Ra_k[i] * X.Ra_ph[p][i];
-								Ra_r[a] = s;
-							}
-							for (uint32_t a = 0; a < n; a++) {
-								double s = 0;
-								for (uint32_t b = 0; b < n; b++) s += Ra_inv[a][b] * Ra_r[b];
+								if (X.B_block) s = C_blk.rowDot(a, Ra_r.data());
+								else for (uint32_t b = 0; b < n; b++) s += Ra_inv[a][b] * Ra_r[b];
 								Ra_y[a] += s;
 							}
 						}
 						double R_sum = 0;
 						for (uint32_t a = 0; a < n; a++) R_sum += Ra_y[a];
-						double R_q = quadZ(X.Ra_K, Na_o.data(), n, Ra_y.data(), R_tot);
+						double R_q = X.B_block ? C_blk.quadZ(X.Ra_K, Na_o, Ra_y.data(), R_tot)
+							: quadZ(X.Ra_K, Na_o.data(), n, Ra_y.data(), R_tot);
 						X_r.R_stat[p] = fqlsStat(Ra_wo.data(), n, Ra_go.data(), Ra_y.data(), R_sum, R_q);
 					}
-					deallocMatrix(Ra_inv, n, (void*)1);
+					if (Ra_inv) deallocMatrix(Ra_inv, n, (void*)1);
 				}
 			}
 			if (X.B_time) X_r.R_ms = C_t.get();
@@ -588,17 +822,6 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 			if (N_thr == 0 && v % 10 == 0)
 				__notice(0, "cFamQlsAnalysis::run", "%d/%d markers tested...\r", (int)N_d, (int)X.N_vrt);
 		}
-	}
-}
-
-void timeForm(char* S_buf, double R_ms, bool B_blank)
-{
-	if (B_blank) { snprintf(S_buf, 64, "%s", cTimer::fmt(R_ms)); return; }
-	if (R_ms < 1000.0) snprintf(S_buf, 64, "%gmsec.", R_ms);
-	else if (R_ms < 60000.0) snprintf(S_buf, 64, "%gsec.", R_ms / 1000.0);
-	else {
-		int N_min = (int)floor(R_ms / 60000.0);
-		snprintf(S_buf, 64, "%dmin.%gsec.", N_min, (R_ms - 60000.0 * N_min) / 1000.0);
 	}
 }
 
@@ -678,6 +901,21 @@ void cFamQlsAnalysis::run()
 		X.Ra_yZy[p] = quadZ(Ra_K, NULL, N, X.Ra_ph[p], R_tot);
 	}
 	X.Ra_K = Ra_K;
+	X.B_block = X.B_exact && X.B_kinship && blockByFamily(Cp_IO, Ra_K, X.N_fam, X.Na_listIdx, X.Na_listFam);
+	if (X.B_block) {
+		/* the whole family blocks, once */
+		X.Na_famSize.assign(X.N_fam, 0);
+		X.Na_famOf.assign(N, 0);
+		for (size_t k = 0; k < X.Na_listFam.size(); k++) {
+			X.Na_famSize[X.Na_listFam[k]]++;
+			X.Na_famOf[X.Na_listIdx[k]] = X.Na_listFam[k];
+		}
+		std::vector<uint32_t> Na_all(N);
+		for (uint32_t i = 0; i < N; i++) Na_all[i] = i;
+		xBlockInv C_all;
+		C_all.build(X, Na_all, false);
+		X.Ra_famInv.swap(C_all.Ra_inv);
+	}
 	X.Ra_w = Ra_w.data();
 	X.Xa_maf = Cp_IO->getMAF();
 	X.Ra_imp = Cp_IO->getImputeGeno();
@@ -712,7 +950,7 @@ void cFamQlsAnalysis::run()
 		}
 		writeVariantKey(Cp_out, Xa_v[v]);
 		if (X.B_time) {
-			timeForm(S_tm, X_r.R_ms, B_blank);
+			formatTestTime(S_tm, X_r.R_ms, B_blank);
 			Cp_out->fmt("\t%s", S_tm);
 		}
 		Cp_out->fmt("\t%d", (int)X_r.N_cnt);

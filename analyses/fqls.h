@@ -54,11 +54,18 @@ struct xProbandStat {
 std::vector<double>	getPrevalenceList();
 /* Leading real number of --heri */
 double	getHeri();
+/* Every value of the --heri list (empty when not given) */
+std::vector<double>	getHeriList();
 
 /* New array of N adjusted phenotypes; with Rp_mqls also a new array of
  * MQLS phenotypes there (both malloc'd, the caller frees) */
 double*	genAdjPheno(cIO* Cp_IO, cEmAiAnalysisV2* Cp_fit, const std::vector<double>& Ra_prev,
 	double** Rp_mqls);
+/* The prevalence coding of one phenotype row Ra_y (N values) by one
+ * prevalence or a (male, female) pair: into Ra_adj (control 0, case 1,
+ * other K) and, when given, Ra_mq (control -K/(1-K), case 1, other 0) */
+void	prevAdjPheno(cIO* Cp_IO, const double* Ra_y, const std::vector<double>& Ra_prev, double* Ra_adj,
+	double* Ra_mq);
 /* Fills the type-I (Ra_t1) and type-II (Ra_t2, built only with proband
  * information) entries of every family member with data; a null array is
  * not wanted.  Ra_R: relatedness rows by data index, or NULL */
@@ -67,6 +74,15 @@ void	genFqlsPheno(cIO* Cp_IO, const double* Ra_adj, double** Ra_R, double* Ra_t1
  * (0/1) in Ra_y; Ra_R may be NULL (no covariance between relatives) */
 xProbandStat	getProbandStat(const uint32_t* Na_idx, uint32_t m, const double* Ra_y,
 	double R_h2, double R_t, double** Ra_R);
+/* Type-I (Ra_t1) and, when Ra_t2 is given, type-II values of the listed
+ * members of one family for one phenotype row, by the multi-phenotype
+ * rules: each member's own threshold (K1 for sex 1, else K2; R_K2 NaN: K1
+ * for all), every member of a family of two or more conditioned on the
+ * others phenotyped (possibly none), a family without proband conditioned
+ * on nothing, and a status other than 0/1 among the conditioning members
+ * refused */
+void	famPhenoMulti(cIO* Cp_IO, xFamily& X_f, const std::vector<uint32_t>& Na_mem, const double* Ra_adj,
+	double** Ra_R, const double* Ra_y, double R_h2, double R_K1, double R_K2, double* Ra_t1, double* Ra_t2);
 /* Members of a family with data, founders first, layer by layer, each
  * layer in IID order; B_proband keeps only the probands */
 std::vector<uint32_t>	famMembers(xFamily& X_f, bool B_proband);
@@ -74,6 +90,18 @@ std::vector<uint32_t>	famMembers(xFamily& X_f, bool B_proband);
  * when b <= 0 or the variance is not positive */
 double	fqlsStat(const double* Ra_w, uint32_t n, const double* Ra_g, const double* Ra_y,
 	double R_sumY, double R_yZy);
+
+/* w = K^-1 1 / (1'K^-1 1) from the n full rows of K^-1 into Ra_w;
+ * returns 1'K^-1 1 */
+double	invWeights(double** Ra_inv, uint32_t n, std::vector<double>& Ra_w);
+/* Copies of the counted allele a missing genotype stands for per allele
+ * frequency: N_class 0 an autosome (2), 1 the X chromosome (1 male, 2
+ * female, 0 other sex codes), 2 the Y chromosome (1 male, else 0) */
+double	missPloidy(int N_class, int8_t N_sex);
+/* Per-test time text into S_buf (64 bytes): the timer's readable form
+ * ("%gmsec.", "%gsec.", "%dmin.%gsec."), or with B_pool the pool paths'
+ * form of cTimer::fmt */
+void	formatTestTime(char* S_buf, double R_ms, bool B_pool);
 
 class cFamQlsAnalysis : public cAnalysis
 {

@@ -48,33 +48,62 @@ void cKorvanRandom::changeSeed(uint64_t N_seed)
 	seedLocked((uint32_t)(N_seed & 0xffffffffU));
 }
 
-uint32_t cKorvanRandom::genrand_int32()
+/* One draw from an MT19937 state (Na_st, its index *Np_i) */
+static uint32_t drawFrom(uint32_t* Na_st, int* Np_i)
 {
 	static const uint32_t Na_mag01[2] = { 0x0U, MT_MATRIX_A };
 	uint32_t y;
-	std::lock_guard<std::mutex> X_lock(M_mt);
-
-	if (N_mti >= MT_N) {
-		if (N_mti == MT_N + 1) seedLocked(5489U);
+	if (*Np_i >= MT_N) {
 		int kk;
 		for (kk = 0; kk < MT_N - MT_M; kk++) {
-			y = (Na_mt[kk] & MT_UPPER) | (Na_mt[kk + 1] & MT_LOWER);
-			Na_mt[kk] = Na_mt[kk + MT_M] ^ (y >> 1) ^ Na_mag01[y & 0x1U];
+			y = (Na_st[kk] & MT_UPPER) | (Na_st[kk + 1] & MT_LOWER);
+			Na_st[kk] = Na_st[kk + MT_M] ^ (y >> 1) ^ Na_mag01[y & 0x1U];
 		}
 		for (; kk < MT_N - 1; kk++) {
-			y = (Na_mt[kk] & MT_UPPER) | (Na_mt[kk + 1] & MT_LOWER);
-			Na_mt[kk] = Na_mt[kk + (MT_M - MT_N)] ^ (y >> 1) ^ Na_mag01[y & 0x1U];
+			y = (Na_st[kk] & MT_UPPER) | (Na_st[kk + 1] & MT_LOWER);
+			Na_st[kk] = Na_st[kk + (MT_M - MT_N)] ^ (y >> 1) ^ Na_mag01[y & 0x1U];
 		}
-		y = (Na_mt[MT_N - 1] & MT_UPPER) | (Na_mt[0] & MT_LOWER);
-		Na_mt[MT_N - 1] = Na_mt[MT_M - 1] ^ (y >> 1) ^ Na_mag01[y & 0x1U];
-		N_mti = 0;
+		y = (Na_st[MT_N - 1] & MT_UPPER) | (Na_st[0] & MT_LOWER);
+		Na_st[MT_N - 1] = Na_st[MT_M - 1] ^ (y >> 1) ^ Na_mag01[y & 0x1U];
+		*Np_i = 0;
 	}
-	y = Na_mt[N_mti++];
+	y = Na_st[(*Np_i)++];
 	y ^= (y >> 11);
 	y ^= (y << 7) & 0x9d2c5680U;
 	y ^= (y << 15) & 0xefc60000U;
 	y ^= (y >> 18);
 	return y;
+}
+
+/* The calling thread's own stream while one is set (setThreadStream) */
+struct xThreadStream {
+	uint32_t	Na_st[MT_N];
+	int			N_i;
+	char		B_on = 0;
+};
+static thread_local xThreadStream X_thrStream;
+
+void setThreadStream(uint32_t N_seed)
+{
+	xThreadStream& X = X_thrStream;
+	X.Na_st[0] = N_seed;
+	for (X.N_i = 1; X.N_i < MT_N; X.N_i++)
+		X.Na_st[X.N_i] = 1812433253U * (X.Na_st[X.N_i - 1] ^ (X.Na_st[X.N_i - 1] >> 30))
+			+ (uint32_t)X.N_i;
+	X.B_on = 1;
+}
+
+void clearThreadStream()
+{
+	X_thrStream.B_on = 0;
+}
+
+uint32_t cKorvanRandom::genrand_int32()
+{
+	if (X_thrStream.B_on) return drawFrom(X_thrStream.Na_st, &X_thrStream.N_i);
+	std::lock_guard<std::mutex> X_lock(M_mt);
+	if (N_mti == MT_N + 1) seedLocked(5489U);
+	return drawFrom(Na_mt, &N_mti);
 }
 
 double qzUnifrand()

@@ -38,6 +38,12 @@ public:
 	static double	genrand_real3()	{ return ((double)genrand_int32() + 0.5) * (1.0 / 4294967296.0); }
 };
 
+/* Gives the calling thread an MT19937 stream of its own, seeded with N_seed:
+ * until clearThreadStream() its draws of the program's generator come from
+ * that stream without a lock, so a computation seeded per piece of work draws
+ * the same numbers whichever thread runs it */
+void		setThreadStream(uint32_t N_seed);
+void		clearThreadStream();
 /* Uniform on [0,1] from the program's generator */
 double		qzUnifrand();
 /* Integer 0..N_max-1 from the program's generator (N_max >= 1) */

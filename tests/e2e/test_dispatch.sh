@@ -86,11 +86,12 @@ near blup.variant.blup "$REF/blup_rho0.5_indep.tsv" 5 3 2 1
 near all.estimated.maf "$REF/estmaf_indep.tsv" 5 2 2 1
 near all.estimated.maf "$REF/estmaf_indep.tsv" 6 3 2 1
 
-# A request that is not available stops the run at its own step: the
-# earlier steps have written their tables, the later ones have not run
+# A request that halts (here the pathway run without gene definitions)
+# stops the run at its own step: the earlier steps have written their
+# tables, the later ones have not run
 run stop --bed "$FX/rnd.bed" --het --quintar --makeweight --out stop
 expect_rc stop 1
-expect_has stop.err "Program tried to fetch feature [--quintar], which is not supported in this version"
+expect_has stop.err "[--quintar] option is not allowed when [no set definition]"
 expect_file stop.het.res
 expect_nofile stop.weight.lst
 # the score test on the pedigree relatedness runs end to end

@@ -50,17 +50,24 @@ def pdf(x):
     return math.exp(-0.5 * x * x) / math.sqrt(2 * math.pi)
 
 
-def read():
-    fam = [l.split() for l in open(os.path.join(HERE, "fam.fam"))]
-    bim = [l.split() for l in open(os.path.join(HERE, "fam.bim"))]
+def read_bed(name):
+    """fam and bim rows and the samples x variants copies of the first
+    allele (NaN missing) of the fileset HERE/name"""
+    fam = [l.split() for l in open(os.path.join(HERE, name + ".fam"))]
+    bim = [l.split() for l in open(os.path.join(HERE, name + ".bim"))]
     n, M = len(fam), len(bim)
-    raw = np.fromfile(os.path.join(HERE, "fam.bed"), dtype=np.uint8)
+    raw = np.fromfile(os.path.join(HERE, name + ".bed"), dtype=np.uint8)
     nb = (n + 3) // 4
     code = np.array([2.0, np.nan, 1.0, 0.0])
     G = np.empty((n, M))
     for j in range(M):
         blk = raw[3 + j * nb: 3 + (j + 1) * nb]
         G[:, j] = [code[(blk[i // 4] >> (2 * (i % 4))) & 3] for i in range(n)]
+    return fam, bim, G
+
+
+def read():
+    fam, bim, G = read_bed("fam")
     tr = {}
     for l in list(open(os.path.join(HERE, "traits.txt")))[1:]:
         f = l.split()
