@@ -66,6 +66,8 @@ class cCorrAnalysis : public cAnalysis
 	void		_loadGRMtext(const char* S_path);
 	void		_loadKin(const char* S_path);
 	void		_loadPaired(const char* S_path);
+	void		_unsetPairs();
+	void		_haltOnUnsetPair(const char* S_fn);
 	void		_loadSquare(const char* S_path);
 	int32_t		_rowOfIID(const std::string& S_iid);
 public:

@@ -298,6 +298,9 @@ void cCorrAnalysis::_loadGRMtext(const char* S_path)
 	std::string S_id = std::string(S_path);
 	std::vector<int32_t> Na_row;
 	_readGRMids(S_id.substr(0, S_id.size() - 3) + ".id", Na_row);
+	/* a list cut short leaves pairs without a line: they stop the run
+	 * instead of reading as zero */
+	_unsetPairs();
 	cStrFile C_g(S_path, "GRM file");
 	char* S_buf = NULL;
 	uint32_t N_bsz = 0;
@@ -318,6 +321,7 @@ void cCorrAnalysis::_loadGRMtext(const char* S_path)
 		if (a >= 0 && b >= 0) Ra_corr[a][b] = Ra_corr[b][a] = Ra_v[3];
 	}
 	free(S_buf);
+	_haltOnUnsetPair(S_fn);
 }
 
 void cCorrAnalysis::_loadKin(const char* S_path)
@@ -378,8 +382,7 @@ void cCorrAnalysis::_loadPaired(const char* S_path)
 		N_sz = (uint32_t)Sa_names.size();
 	}
 	_alloc(N_sz, false);
-	for (uint32_t i = 0; i < N_sz; i++)
-		for (uint32_t j = 0; j < N_sz; j++) Ra_corr[i][j] = KORVAN_NAN;
+	_unsetPairs();
 	/* IIDs registered in the dataset (with data or not) */
 	std::set<std::string> Sa_reg, Sa_noted;
 	if (Cp_IO)
@@ -407,6 +410,19 @@ void cCorrAnalysis::_loadPaired(const char* S_path)
 		Ra_corr[a][b] = Ra_corr[b][a] = R_v;
 	}
 	free(S_buf);
+	_haltOnUnsetPair(S_fn);
+}
+
+/* Every matrix cell starts as NaN before a file of pairs is read */
+void cCorrAnalysis::_unsetPairs()
+{
+	for (uint32_t i = 0; i < N_sz; i++)
+		for (uint32_t j = 0; j < N_sz; j++) Ra_corr[i][j] = KORVAN_NAN;
+}
+
+/* A pair of the matrix no line of the file gave (still NaN) stops the run */
+void cCorrAnalysis::_haltOnUnsetPair(const char* S_fn)
+{
 	for (uint32_t i = 0; i < N_sz; i++)
 		for (uint32_t j = 0; j <= i; j++)
 			if (std::isnan(Ra_corr[i][j])) {

@@ -4,6 +4,7 @@
 #include "analyses/gstest.h"
 #include "analyses/eigencache.h"
 #include "analyses/emai.h"
+#include "analyses/fqls.h"
 #include "analyses/gemma.h"
 #include "analyses/ppp.h"
 #include "analyses/regr.h"
@@ -420,8 +421,20 @@ void cGSTestAnalysis::_phenoValues(uint32_t N_p, int N_kind, const double* Ra_pr
 		for (uint32_t j = 0; j < N_gsSamp; j++)
 			Cp_Y[j] = Ra_y0[Na_ana[j]] == KORVAN_NA_REAL ? 0.0 : Ra_y0[Na_ana[j]];
 	} else if (on("adjf1") || on("adjf2")) {
-		/* The family QLS phenotypes come with the family QLS analysis */
-		__halt_format(S_fn, NULL_FEATURE, on("adjf1") ? "--adjf1" : "--adjf2");
+		S_msg = "Gene-test phenotype adjustment: --adjf1 or --adjf2\n";
+		/* The family QLS phenotype of every dataset sample (type I: given
+		 * the other phenotyped members, type II: non-probands given the
+		 * probands) on the full relatedness; samples outside families
+		 * keep 0 */
+		std::vector<double> Ra_pv = getPrevalenceList();
+		double* Ra_adj = genAdjPheno(Cp_IO, Cp_anaNull, Ra_pv, NULL);
+		double* Ra_fam = _sseEmptyVec(N_s ? N_s : 1);
+		double** Ra_R = Cp_anaCorr ? getFullCorMat(Cp_anaCorr) : NULL;
+		bool B_t1 = on("adjf1");
+		genFqlsPheno(Cp_IO, Ra_adj, Ra_R, B_t1 ? Ra_fam : NULL, B_t1 ? NULL : Ra_fam);
+		for (uint32_t j = 0; j < N_gsSamp; j++) Cp_Y[j] = Ra_fam[Na_ana[j]];
+		free(Ra_fam);
+		free(Ra_adj);
 	} else if (on("logistic")) {
 		S_msg = "Gene-test phenotype adjustment: --logistic\n";
 		for (uint32_t j = 0; j < N_gsSamp; j++) Cp_Y[j] = Ra_y0[Na_ana[j]] - Ra_logitMu[j];

@@ -14,17 +14,19 @@
 #include "utils/memmgr.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <memory>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace PRAXEL {
 
-/* Combinations per work slot and pass */
+/* Largest chunk of combinations handed out at once */
 const uint32_t MDR_SLOT = 2048;
 /* A cell of a combination with a missing genotype */
 const uint32_t MDR_MISS = 0xFFFFFFFFu;
@@ -74,6 +76,32 @@ static void putValue(cExporter* Cp, const char* S_pre, double R_v)
 	if (std::isnan(R_v)) Cp->fmt("%sNA", S_pre);
 	else Cp->fmt("%s%g", S_pre, R_v);
 }
+
+/* "%g" texts of written values, "NA" for NaN: balanced accuracies and
+ * p-values take few distinct values, so most come from a small table
+ * instead of a formatted print */
+class cValueText
+{
+	struct xEnt { uint64_t N_bits; char S[32]; };
+	std::vector<xEnt>	Xa_ent;
+	std::vector<char>	Ba_used;
+public:
+	cValueText() : Xa_ent(4096), Ba_used(4096, 0) {}
+	const char* get(double R_v)
+	{
+		if (std::isnan(R_v)) return "NA";
+		uint64_t N_b;
+		memcpy(&N_b, &R_v, sizeof(N_b));
+		size_t h = (size_t)((N_b * 0x9E3779B97F4A7C15ull) >> 52);
+		xEnt& X = Xa_ent[h];
+		if (!Ba_used[h] || X.N_bits != N_b) {
+			snprintf(X.S, sizeof(X.S), "%g", R_v);
+			X.N_bits = N_b;
+			Ba_used[h] = 1;
+		}
+		return X.S;
+	}
+};
 
 /* C(n, k), or UINT64_MAX past 2^63 */
 static uint64_t nChoose(uint64_t n, uint64_t k)
@@ -168,6 +196,9 @@ cMdrAnalysis::cMdrAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS)
 
 	/* Result buffers: one per fold */
 	uint32_t V = Cp_IO->sizeVariant();
+	if (B_top)
+		checkOptionMemory(F, "--top", N_top, (unsigned long long)N_K * 4 *
+			((unsigned long long)N_top * (N_order + 1) + 2), "the result buffers");
 	for (uint32_t f = 0; f < N_K; f++) {
 		if (B_top)
 			Cp_results.push_back(new cTopResult(N_top, N_order, 1, 0, B_perm ? 0 : 1));
@@ -273,6 +304,10 @@ void cMdrAnalysis::_loadGenotypes()
 void cMdrAnalysis::_drawPermutations()
 {
 	const uint32_t n = nSamp;
+	/* the positions, and the classes and scores they give each worker */
+	checkOptionMemory("cMdrAnalysis", "--nperm", N_perm, (unsigned long long)N_perm * n *
+		(sizeof(uint32_t) + (unsigned long long)OPT_NUMBER(thread) * (sizeof(uint32_t) + sizeof(double))),
+		"the permuted phenotypes");
 	Na_perm.assign((size_t)N_perm * n, 0);
 	std::vector<uint32_t> Na_tree(n + 1);
 	uint32_t N_log = 1;
@@ -325,10 +360,25 @@ struct xMdrJob {
 	cComb			C_comb;
 	std::vector<uint32_t>	Na_stage;
 	uint32_t		N_vrt;
-	uint32_t		N_slot;		/* combinations per slot and pass */
+	/* Chunks of consecutive combinations, handed to whichever thread is
+	 * idle; their rows wait in a ring of N_ring chunks until every earlier
+	 * chunk was offered, so the buffers see the enumeration order */
+	uint32_t		N_chunk, N_ring;
+	uint64_t		N_total, N_handed;
+	uint64_t		N_nextId, N_flushId;
+	std::vector<uint32_t>	Na_ring;		/* N_ring x N_chunk rows of N_W */
+	std::vector<uint32_t>	Na_ringCnt;
+	std::vector<char>		Ba_ringDone;
+	std::vector<int64_t>	Na_thrChunk;	/* chunk of each thread, -1 none */
+	/* Per fold the worst held value of a full buffer (float bits, with
+	 * bit 32 set when full), published by the main thread after each
+	 * flush; workers drop rows against it.  A stale value is a weaker but
+	 * still exact filter: held rows only get better */
+	std::unique_ptr<std::atomic<uint64_t>[]>	Xa_worst;
 
 	void	init(cMdrAnalysis* Cp_a, uint32_t N_thr);
 	void	score(xMdrWork& W, const uint32_t* Na_comb, float* Ra_out) const;
+	void	flush();
 };
 
 void xMdrJob::init(cMdrAnalysis* Cp_a, uint32_t N_thr)
@@ -340,7 +390,10 @@ void xMdrJob::init(cMdrAnalysis* Cp_a, uint32_t N_thr)
 	N_n = Cp->nSamp;
 	N_cell = 1;
 	for (uint32_t k = 0; k < N_order; k++) N_cell *= 3;
-	N_W = N_order + N_K;
+	/* a row: the combination, the value of each fold, the folds whose
+	 * buffer may keep it (a bit per fold; folds past the 32nd take every
+	 * row) */
+	N_W = N_order + N_K + 1;
 	N_perm = Cp->B_perm ? Cp->N_perm : 0;
 	B_cells = Cp->B_perm || (N_kind & MDR_GENERAL);
 	Na_geno = Cp->Na_geno.data();
@@ -369,19 +422,21 @@ void xMdrJob::init(cMdrAnalysis* Cp_a, uint32_t N_thr)
 		W.Ra_ts.assign(N_cell, 0.0);
 		W.Ra_v.assign(N_K, 0.0f);
 	}
-	Na_stage.resize((size_t)MDR_SLOT * (N_order + 1));
 	N_vrt = Cp->Cp_IO->sizeVariant();
-	/* Slots of at most MDR_SLOT combinations, as many passes as that needs,
-	 * and the combinations spread evenly over the passes' slots, so that no
-	 * pass leaves threads idle (C(200, 2) = 19,900 in slots of 2,048 makes
-	 * 4 threads run 3 passes for 2.4 passes' work).  Rows still reach the
-	 * buffers in enumeration order, so the output does not depend on it */
-	double R_comb = 1;
-	for (uint32_t k = 0; k < N_order && N_vrt >= N_order; k++) R_comb = R_comb * (N_vrt - k) / (k + 1);
-	double R_per = (double)MDR_SLOT * N_thr;
-	double R_pass = std::ceil(std::floor(R_comb + 0.5) / R_per);
-	double R_slot = R_pass > 0 ? std::ceil(std::floor(R_comb + 0.5) / (R_pass * N_thr)) : MDR_SLOT;
-	N_slot = R_slot < 1 ? 1 : R_slot > MDR_SLOT ? MDR_SLOT : (uint32_t)R_slot;
+	/* About eight chunks per thread (so that a slow or descheduled thread
+	 * delays no one), of 64 to MDR_SLOT combinations */
+	N_total = N_vrt >= N_order ? nChoose(N_vrt, N_order) : 0;
+	uint64_t N_per = N_total / ((uint64_t)N_thr * 8) + 1;
+	N_chunk = (uint32_t)std::min<uint64_t>(std::max<uint64_t>(N_per, 64), MDR_SLOT);
+	N_ring = 3 * N_thr + 2;
+	N_handed = N_nextId = N_flushId = 0;
+	Na_ring.assign((size_t)N_ring * N_chunk * N_W, 0);
+	Na_ringCnt.assign(N_ring, 0);
+	Ba_ringDone.assign(N_ring, 0);
+	Na_thrChunk.assign(N_thr, -1);
+	Na_stage.resize((size_t)N_chunk * (N_order + 1));
+	Xa_worst.reset(new std::atomic<uint64_t>[N_K]);
+	for (uint32_t f = 0; f < N_K; f++) Xa_worst[f].store(0, std::memory_order_relaxed);
 }
 
 /* The values of one combination in every fold (Ra_out[0 .. K)) */
@@ -493,67 +548,120 @@ void xMdrJob::score(xMdrWork& W, const uint32_t* Na_comb, float* Ra_out) const
 	Ra_out[0] = std::isnan(v) ? NAN : (float)((double)N_ge / ((double)N_perm + 1.0));
 }
 
-/* Slot: uint32 row count, 3 unused cells, then MDR_SLOT rows of order + K
- * cells (the combination, then the value of each fold) */
-static uint32_t slotBytes(uint32_t N_W) { return (uint32_t)((4 + (size_t)MDR_SLOT * N_W) * sizeof(uint32_t)); }
+/* Slot: the chunk's ring position and its row count */
+static const uint32_t MDR_SLOTBYTES = 4 * sizeof(uint32_t);
 
 int thr_mdr(int N_idx, void* Vp_shared, void* Vp_slot, void* Vp_res)
 {
 	(void)Vp_res;
 	xMdrJob& J = *(xMdrJob*)Vp_shared;
-	uint32_t* Np = (uint32_t*)Vp_slot;
-	uint32_t* Na_rows = Np + 4;
+	const uint32_t* Np = (const uint32_t*)Vp_slot;
+	uint32_t* Na_rows = J.Na_ring.data() + (size_t)Np[0] * J.N_chunk * J.N_W;
 	xMdrWork& W = J.Xv_work[N_idx];
-	for (uint32_t r = 0; r < Np[0]; r++) {
+	const std::vector<cResult*>& Cv = J.Cp->Cp_results;
+	/* the published worst values at the start of the chunk */
+	uint64_t Na_worst[32];
+	const uint32_t N_kf = std::min<uint32_t>(J.N_K, 32);
+	for (uint32_t f = 0; f < N_kf; f++) Na_worst[f] = J.Xa_worst[f].load(std::memory_order_acquire);
+	for (uint32_t r = 0; r < Np[1]; r++) {
 		uint32_t* Na_r = Na_rows + (size_t)r * J.N_W;
 		J.score(W, Na_r, W.Ra_v.data());
-		for (uint32_t f = 0; f < J.N_K; f++) Na_r[J.N_order + f] = resultCell(W.Ra_v[f]);
+		uint32_t N_mask = 0;
+		for (uint32_t f = 0; f < J.N_K; f++) {
+			Na_r[J.N_order + f] = resultCell(W.Ra_v[f]);
+			if (f >= 32) continue;
+			bool B_full = Na_worst[f] >> 32 != 0;
+			if (!B_full || Cv[f]->ranksAbove(W.Ra_v[f], resultValue((uint32_t)Na_worst[f]))) N_mask |= 1u << f;
+		}
+		Na_r[J.N_order + J.N_K] = N_mask;
 	}
 	return 0;
 }
 
+/* Offers the finished chunks that have no unfinished one before them, in
+ * order, and publishes each fold's worst held value */
+void xMdrJob::flush()
+{
+	xMdrJob& J = *this;
+	std::vector<cResult*>& Cv = J.Cp->Cp_results;
+	if (Cv.empty()) __halt_format("dist_mdr", SYST_NULL_MDR_RESULT);
+	const uint32_t W1 = J.N_order + 1;
+	bool B_any = false;
+	while (J.N_flushId < J.N_nextId && J.Ba_ringDone[J.N_flushId % J.N_ring]) {
+		uint32_t N_pos = (uint32_t)(J.N_flushId % J.N_ring), n = J.Na_ringCnt[N_pos];
+		const uint32_t* Na_rows = J.Na_ring.data() + (size_t)N_pos * J.N_chunk * J.N_W;
+		for (uint32_t f = 0; f < J.N_K; f++) {
+			uint32_t m = 0;
+			for (uint32_t r = 0; r < n; r++) {
+				const uint32_t* Na_s = Na_rows + (size_t)r * J.N_W;
+				if (f < 32 && !(Na_s[J.N_order + J.N_K] >> f & 1)) continue;
+				uint32_t* Na_d = J.Na_stage.data() + (size_t)m++ * W1;
+				memcpy(Na_d, Na_s, J.N_order * sizeof(uint32_t));
+				Na_d[J.N_order] = Na_s[J.N_order + f];
+			}
+			Cv[f]->update(J.Na_stage.data(), m);
+		}
+		J.Ba_ringDone[N_pos] = 0;
+		J.N_flushId++;
+		B_any = true;
+	}
+	if (!B_any) return;
+	for (uint32_t f = 0; f < J.N_K && f < 32; f++) {
+		float R_w;
+		uint64_t N_v = Cv[f]->worst(&R_w) ? ((uint64_t)1 << 32) | resultCell(R_w) : 0;
+		J.Xa_worst[f].store(N_v, std::memory_order_release);
+	}
+}
+
+/* Asynchronous distributor: an idle thread's chunk is finished; finished
+ * chunks are offered in order; idle threads get the next chunks while the
+ * ring has room */
 int dist_mdr(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
 	void* Vp_shareData, uint32_t* Na_waitQueue)
 {
-	(void)Na_waitQueue;
 	xMdrJob& J = *(xMdrJob*)Vp_shareData;
 	switch (N_mode) {
 	case DISTCMD_START:
 		J.C_comb.init(J.N_order, J.N_vrt);
 		return 0;
+	case DISTCMD_REMAIN:
+		return J.N_handed < J.N_total ? 1 : 0;
+	case DISTCMD_FILLWAIT: {
+		for (int i = 0; i < N_thread; i++)
+			if (Na_waitQueue[i] && J.Na_thrChunk[i] >= 0) {
+				J.Ba_ringDone[J.Na_thrChunk[i] % J.N_ring] = 1;
+				J.Na_thrChunk[i] = -1;
+			}
+		J.flush();
+		for (int i = 0; i < N_thread; i++) {
+			if (!Na_waitQueue[i]) continue;
+			if (J.N_handed >= J.N_total || J.N_nextId - J.N_flushId >= J.N_ring) {
+				Na_waitQueue[i] = 0;
+				continue;
+			}
+			uint32_t N_pos = (uint32_t)(J.N_nextId % J.N_ring);
+			uint32_t* Na_rows = J.Na_ring.data() + (size_t)N_pos * J.N_chunk * J.N_W;
+			uint32_t n = J.C_comb.get(J.N_chunk, Na_rows, J.N_W);
+			if (!n) __halt("dist_mdr", "SYSERR: Combinations ended early");
+			uint32_t* Np = (uint32_t*)((char*)Vp_thrData + (size_t)i * N_szData);
+			Np[0] = N_pos;
+			Np[1] = n;
+			J.Na_ringCnt[N_pos] = n;
+			J.Na_thrChunk[i] = (int64_t)J.N_nextId++;
+			J.N_handed += n;
+		}
+		return 0;
+	}
 	case DISTCMD_END:
+		/* every chunk is finished now */
+		for (int64_t& N_c : J.Na_thrChunk)
+			if (N_c >= 0) {
+				J.Ba_ringDone[N_c % J.N_ring] = 1;
+				N_c = -1;
+			}
+		J.flush();
 		J.C_comb.uninit();
 		return 0;
-	case DISTCMD_FILL: {
-		int k = 0;
-		for (; k < N_thread; k++) {
-			uint32_t* Np = (uint32_t*)((char*)Vp_thrData + (size_t)k * N_szData);
-			uint32_t n = J.N_vrt >= J.N_order ? J.C_comb.get(J.N_slot, Np + 4, J.N_W) : 0;
-			Np[0] = n;
-			if (!n) break;
-			if (n < J.N_slot) { k++; break; }
-		}
-		return k;
-	}
-	case DISTCMD_AFTER: {
-		std::vector<cResult*>& Cv = J.Cp->Cp_results;
-		if (Cv.empty()) __halt_format("dist_mdr", SYST_NULL_MDR_RESULT);
-		const uint32_t W1 = J.N_order + 1;
-		for (int k = 0; k < N_thread; k++) {
-			const uint32_t* Np = (const uint32_t*)((char*)Vp_thrData + (size_t)k * N_szData);
-			uint32_t n = Np[0];
-			for (uint32_t f = 0; f < J.N_K; f++) {
-				for (uint32_t r = 0; r < n; r++) {
-					const uint32_t* Na_s = Np + 4 + (size_t)r * J.N_W;
-					uint32_t* Na_d = J.Na_stage.data() + (size_t)r * W1;
-					memcpy(Na_d, Na_s, J.N_order * sizeof(uint32_t));
-					Na_d[J.N_order] = Na_s[J.N_order + f];
-				}
-				Cv[f]->update(J.Na_stage.data(), n);
-			}
-		}
-		return 0;
-	}
 	default:
 		__halt("dist_mdr", "Unsupported distFunc command [%d]", N_mode);
 	}
@@ -564,7 +672,8 @@ void cMdrAnalysis::_search()
 	int N_thr = WORKER()->getThreadCount();
 	xMdrJob J;
 	J.init(this, N_thr < 1 ? 1 : (uint32_t)N_thr);
-	WORKER()->run(thr_mdr, dist_mdr, &J, NULL, slotBytes(J.N_W));
+	if (!J.N_total) return;
+	WORKER()->runAsync(thr_mdr, dist_mdr, &J, NULL, MDR_SLOTBYTES);
 }
 
 /* Combinations within each gene, on the main thread */
@@ -629,56 +738,74 @@ void cMdrAnalysis::_writeRes(uint32_t N_fold, const char* S_name, bool B_gene)
 	const uint32_t W = N_order + 1;
 	bool B_thr = !B_gene && OPTION()->isAssigned("mdrthr");
 	bool B_pr = B_gene && N_K == 1 && OPTION()->isAssigned("pvalrange");
+	cValueText C_txt;
+	std::string S_row;
 	for (uint32_t r = 0; r < Cp_r->getResultSize(); r++) {
 		const uint32_t* Np = Na + (size_t)r * W;
 		double v = resultValue(Np[N_order]);
 		if (B_thr && !isInRange(OPT_RANGE(mdrthr), v)) continue;
 		if (B_pr && !isInRange(OPT_RANGE(pvalrange), v)) continue;
-		Cp->put(Xa_v[Np[0]].S_name.c_str());
-		for (uint32_t k = 1; k < N_order; k++) Cp->fmt("\t%s", Xa_v[Np[k]].S_name.c_str());
-		putValue(Cp, "\t", v);
-		Cp->put("\n");
+		S_row = Xa_v[Np[0]].S_name;
+		for (uint32_t k = 1; k < N_order; k++) (S_row += '\t') += Xa_v[Np[k]].S_name;
+		((S_row += '\t') += C_txt.get(v)) += '\n';
+		Cp->put(S_row.c_str());
 	}
 	delete Cp;
 }
 
-/* Cross-validation consistency: how many folds kept each combination */
+/* Cross-validation consistency: how many folds kept each combination.
+ * Combinations are grouped by sorting the kept rows of all folds once;
+ * within a CVC and mean, they come in the order of their keys compared as
+ * the texts "i1 i2 ... " of their variant indices (each index compared as
+ * its decimal digits), then by fold */
 void cMdrAnalysis::_writeCvc()
 {
-	struct xCvc {
-		std::vector<uint32_t>	Na_comb;
-		std::vector<float>		Ra_v;
-		double					R_mean, R_min, R_max;
-	};
-	std::map<std::string, xCvc> Xm;
 	bool B_thr = OPTION()->isAssigned("mdrthr");
-	const uint32_t W = N_order + 1;
+	const uint32_t W = N_order + 1, V = Cp_IO->sizeVariant();
+	/* Rank of each variant index by its decimal text */
+	std::vector<uint32_t> Na_txt(V), Na_rank(V);
+	for (uint32_t v = 0; v < V; v++) Na_txt[v] = v;
+	auto digits = [](uint32_t v, char* S) { return snprintf(S, 12, "%u", v); };
+	std::sort(Na_txt.begin(), Na_txt.end(), [&](uint32_t a, uint32_t b) {
+		char Sa[12], Sb[12];
+		digits(a, Sa);
+		digits(b, Sb);
+		return strcmp(Sa, Sb) < 0;
+	});
+	for (uint32_t k = 0; k < V; k++) Na_rank[Na_txt[k]] = k;
+
+	/* Kept rows of every fold, in fold order */
+	std::vector<const uint32_t*> Na_row;
 	for (uint32_t f = 0; f < N_K; f++) {
 		const uint32_t* Na = Cp_results[f]->getResult();
 		for (uint32_t r = 0; r < Cp_results[f]->getResultSize(); r++) {
 			const uint32_t* Np = Na + (size_t)r * W;
-			float v = resultValue(Np[N_order]);
-			if (B_thr && !isInRange(OPT_RANGE(mdrthr), v)) continue;
-			std::string S_key;
-			char S_b[16];
-			for (uint32_t k = 0; k < N_order; k++) {
-				snprintf(S_b, sizeof(S_b), "%u ", Np[k]);
-				S_key += S_b;
-			}
-			xCvc& X = Xm[S_key];
-			if (X.Na_comb.empty()) X.Na_comb.assign(Np, Np + N_order);
-			X.Ra_v.push_back(v);
+			if (B_thr && !isInRange(OPT_RANGE(mdrthr), resultValue(Np[N_order]))) continue;
+			Na_row.push_back(Np);
 		}
 	}
-	/* Groups by CVC, within a group by decreasing mean (NaN last), equal
-	 * means in key order */
-	std::vector<xCvc*> Xv;
-	for (auto& X : Xm) {
-		xCvc& C = X.second;
+	auto keyLess = [&](const uint32_t* a, const uint32_t* b) {
+		for (uint32_t k = 0; k < N_order; k++)
+			if (a[k] != b[k]) return Na_rank[a[k]] < Na_rank[b[k]];
+		return false;
+	};
+	/* Stable: the rows of one combination stay in fold order */
+	std::stable_sort(Na_row.begin(), Na_row.end(), keyLess);
+
+	struct xCvc {
+		const uint32_t*	Np_comb;
+		uint32_t		N_cvc;
+		double			R_mean, R_min, R_max;
+	};
+	std::vector<xCvc> Xv;
+	for (size_t i = 0; i < Na_row.size();) {
+		size_t e = i + 1;
+		while (e < Na_row.size() && !keyLess(Na_row[i], Na_row[e])) e++;
+		xCvc C = { Na_row[i], (uint32_t)(e - i), 0, 1, 0 };
 		double s = 0;
-		C.R_min = 1; C.R_max = 0;
 		bool B_num = false;
-		for (float v : C.Ra_v) {
+		for (size_t x = i; x < e; x++) {
+			float v = resultValue(Na_row[x][N_order]);
 			s += v;
 			if (std::isnan(v)) continue;
 			B_num = true;
@@ -686,28 +813,33 @@ void cMdrAnalysis::_writeCvc()
 			if (v > C.R_max) C.R_max = v;
 		}
 		if (!B_num) C.R_min = C.R_max = NAN;
-		C.R_mean = s / (double)C.Ra_v.size();
-		Xv.push_back(&C);
+		C.R_mean = s / (double)C.N_cvc;
+		Xv.push_back(C);
+		i = e;
 	}
-	std::stable_sort(Xv.begin(), Xv.end(), [](const xCvc* a, const xCvc* b) {
-		if (a->Ra_v.size() != b->Ra_v.size()) return a->Ra_v.size() > b->Ra_v.size();
-		if (std::isnan(a->R_mean)) return false;
-		if (std::isnan(b->R_mean)) return true;
-		return a->R_mean > b->R_mean;
+	/* Groups by CVC, within a group by decreasing mean (NaN last), equal
+	 * means in key order */
+	std::stable_sort(Xv.begin(), Xv.end(), [](const xCvc& a, const xCvc& b) {
+		if (a.N_cvc != b.N_cvc) return a.N_cvc > b.N_cvc;
+		if (std::isnan(a.R_mean)) return false;
+		if (std::isnan(b.R_mean)) return true;
+		return a.R_mean > b.R_mean;
 	});
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	cExporter* Cp = cExporter::summon("mdr.cv.res");
 	Cp->put("SNP1");
 	for (uint32_t k = 2; k <= N_order; k++) Cp->fmt("\tSNP%u", k);
 	Cp->put("\tCVC\tMIN_BA\tMAX_BA\tMEAN_BA\n");
-	for (xCvc* Xp : Xv) {
-		Cp->put(Xa_v[Xp->Na_comb[0]].S_name.c_str());
-		for (uint32_t k = 1; k < N_order; k++) Cp->fmt("\t%s", Xa_v[Xp->Na_comb[k]].S_name.c_str());
-		Cp->fmt("\t%d", (int)Xp->Ra_v.size());
-		putValue(Cp, "\t", Xp->R_min);
-		putValue(Cp, "\t", Xp->R_max);
-		putValue(Cp, "\t", Xp->R_mean);
-		Cp->put("\n");
+	cValueText C_txt;
+	std::string S_row;
+	for (const xCvc& X : Xv) {
+		S_row = Xa_v[X.Np_comb[0]].S_name;
+		for (uint32_t k = 1; k < N_order; k++) (S_row += '\t') += Xa_v[X.Np_comb[k]].S_name;
+		(S_row += '\t') += std::to_string(X.N_cvc);
+		(S_row += '\t') += C_txt.get(X.R_min);
+		(S_row += '\t') += C_txt.get(X.R_max);
+		((S_row += '\t') += C_txt.get(X.R_mean)) += '\n';
+		Cp->put(S_row.c_str());
 	}
 	delete Cp;
 }

@@ -194,6 +194,11 @@ void cPowerCalcAnalysis::_getMultiPheno(uint32_t P, uint32_t N_first, int N_last
 
 	bool B_range = N_last >= 0;
 	uint32_t N_end = B_range ? (uint32_t)N_last : N_first;
+	/* three vectors of n·P values and the genotype pool of the largest n */
+	unsigned long long N_need = ((unsigned long long)N_end * P * 3 + N_end) * sizeof(double);
+	bool B_np = OPTION()->isAssigned("npheno"), B_ns = OPTION()->isAssigned("nsamp");
+	if (B_np && (!B_ns || P > N_end)) checkOptionMemory(S_fn, "--npheno", P, N_need, "the simulated phenotypes");
+	else if (B_ns) checkOptionMemory(S_fn, "--nsamp", N_end, N_need, "the simulated phenotypes");
 	std::unique_ptr<cExporter> C_out(cExporter::summon("power.multi.res"));
 	if (B_range) C_out->put(N_draw == 1 ? "SAMPSIZE\tPHENOSIZE\tNONCEN_PARAM\tPOWER\n" : "SAMPSIZE\tPHENOSIZE\tNUM_PERM\tPOWER\n");
 
@@ -306,6 +311,8 @@ void cPowerCalcAnalysis::_getSinglePheno(uint32_t N_draw)
 		for (uint32_t j = 0; j < N; j++) Ra_w[i] += Ra_Vi[i][j];
 		t += Ra_w[i];
 	}
+	checkOptionMemory(S_fn, "--nperm", N_draw, (unsigned long long)N_draw * sizeof(double),
+		"the non-centrality parameters");
 	std::vector<double> Ra_nc(N_draw);
 	double R_pow = 0, R_gwas = 0;
 	for (uint32_t k = 0; k < N_draw; k++) {

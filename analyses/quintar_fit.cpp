@@ -7,11 +7,14 @@
 // turn by reweighted least squares until the L1 change of all parameters is
 // at most --prothr.  Costs per pass: sum over pathways of |p|^2 N for the
 // weight systems (|p| N under the normal family, whose Gram matrices are
-// formed once per fit) and (K+1)^2 N for the coefficient system.
+// formed once per fit) and (K+1)^2 N for the coefficient system.  The
+// products are vectorised row kernels (AVX2 where the machine has it, the
+// same bits either way), four dot products per read of a row.
 #include "analyses/quintar.h"
 #include "global/common.h"
 #include "global/option.h"
 #include "utils/random.h"
+#include "utils/rowops.h"
 #include "utils/matrices/diag.h"
 
 #include <cmath>
@@ -111,32 +114,97 @@ struct xQuintarStart
 	cStdMatrix	S;	/* pathways x samples, rows at mean square 1 */
 };
 
+
+/* Row kernels of the passes (the weight and coefficient systems are nothing
+ * but dot products and scaled sums of rows), compiled for the baseline and
+ * for AVX2 on the same four-lane vectors, so both give the same bits */
+KORVAN_ROWOP void residualBody(double* Ra_r, const double* Ra_z, double R_a, const double* Ra_f, double R_b,
+	const double* Ra_s, uint32_t N)
+{
+	const xRowV4 X_a = rowBc4(R_a), X_b = rowBc4(R_b);
+	uint32_t i = 0;
+	for (; i + 4 <= N; i += 4)
+		rowSt4(Ra_r + i, ((rowLd4(Ra_z + i) - X_a) - rowLd4(Ra_f + i)) + X_b * rowLd4(Ra_s + i));
+	for (; i < N; i++) Ra_r[i] = ((Ra_z[i] - R_a) - Ra_f[i]) + R_b * Ra_s[i];
+}
+
+/* Four dot products of rows a0..a3 with b, b read once */
+KORVAN_ROWOP void dot4Body(const double* const* Ra_a, const double* Ra_b, uint32_t N, double* Ra_out)
+{
+	xRowV4 X_0 = rowBc4(0.0), X_1 = X_0, X_2 = X_0, X_3 = X_0;
+	uint32_t i = 0;
+	for (; i + 4 <= N; i += 4) {
+		xRowV4 X_bv = rowLd4(Ra_b + i);
+		X_0 += rowLd4(Ra_a[0] + i) * X_bv;
+		X_1 += rowLd4(Ra_a[1] + i) * X_bv;
+		X_2 += rowLd4(Ra_a[2] + i) * X_bv;
+		X_3 += rowLd4(Ra_a[3] + i) * X_bv;
+	}
+	double R_s[4] = { rowHsum4(X_0), rowHsum4(X_1), rowHsum4(X_2), rowHsum4(X_3) };
+	for (; i < N; i++)
+		for (int k = 0; k < 4; k++) R_s[k] += Ra_a[k][i] * Ra_b[i];
+	for (int k = 0; k < 4; k++) Ra_out[k] = R_s[k];
+}
+
+double dotBase(const double* Ra_a, const double* Ra_b, uint32_t N) { return rowDot(Ra_a, Ra_b, N); }
+__attribute__((target("avx2")))
+double dotAvx2(const double* Ra_a, const double* Ra_b, uint32_t N) { return rowDot(Ra_a, Ra_b, N); }
+void axpyBase(double* Ra_y, const double* Ra_x, double R_a, uint32_t N) { rowAxpy(Ra_y, Ra_x, R_a, N); }
+__attribute__((target("avx2")))
+void axpyAvx2(double* Ra_y, const double* Ra_x, double R_a, uint32_t N) { rowAxpy(Ra_y, Ra_x, R_a, N); }
+void residualBase(double* Ra_r, const double* Ra_z, double R_a, const double* Ra_f, double R_b,
+	const double* Ra_s, uint32_t N) { residualBody(Ra_r, Ra_z, R_a, Ra_f, R_b, Ra_s, N); }
+__attribute__((target("avx2")))
+void residualAvx2(double* Ra_r, const double* Ra_z, double R_a, const double* Ra_f, double R_b,
+	const double* Ra_s, uint32_t N) { residualBody(Ra_r, Ra_z, R_a, Ra_f, R_b, Ra_s, N); }
+void dot4Base(const double* const* Ra_a, const double* Ra_b, uint32_t N, double* Ra_out)
+{
+	dot4Body(Ra_a, Ra_b, N, Ra_out);
+}
+__attribute__((target("avx2")))
+void dot4Avx2(const double* const* Ra_a, const double* Ra_b, uint32_t N, double* Ra_out)
+{
+	dot4Body(Ra_a, Ra_b, N, Ra_out);
+}
+
+double dot(const double* Ra_a, const double* Ra_b, uint32_t N)
+{
+	return rowopsAvx2() ? dotAvx2(Ra_a, Ra_b, N) : dotBase(Ra_a, Ra_b, N);
+}
+
+/* y += a x */
+void axpy(double* Ra_y, const double* Ra_x, double R_a, uint32_t N)
+{
+	if (rowopsAvx2()) axpyAvx2(Ra_y, Ra_x, R_a, N);
+	else axpyBase(Ra_y, Ra_x, R_a, N);
+}
+
+/* r = z - a - f + b s: the partial residual of one pathway */
+void residual(double* Ra_r, const double* Ra_z, double R_a, const double* Ra_f, double R_b, const double* Ra_s,
+	uint32_t N)
+{
+	if (rowopsAvx2()) residualAvx2(Ra_r, Ra_z, R_a, Ra_f, R_b, Ra_s, N);
+	else residualBase(Ra_r, Ra_z, R_a, Ra_f, R_b, Ra_s, N);
+}
+
+/* Ra_out[j] = a_j . b for N_a rows a_j, four rows per read of b */
+void dots(const double* const* Ra_a, uint32_t N_a, const double* Ra_b, uint32_t N, double* Ra_out)
+{
+	bool B_avx = rowopsAvx2();
+	uint32_t j = 0;
+	for (; j + 4 <= N_a; j += 4) {
+		if (B_avx) dot4Avx2(Ra_a + j, Ra_b, N, Ra_out + j);
+		else dot4Base(Ra_a + j, Ra_b, N, Ra_out + j);
+	}
+	for (; j < N_a; j++) Ra_out[j] = dot(Ra_a[j], Ra_b, N);
+}
+
 /* Sets row p of S to the weighted sum of the pathway's gene rows */
 void scorePathway(const cStdMatrix& M_X, const std::vector<int32_t>& Na_g, const double* Ra_w,
 	double* Ra_s, uint32_t N)
 {
 	for (uint32_t i = 0; i < N; i++) Ra_s[i] = 0.0;
-	for (size_t g = 0; g < Na_g.size(); g++) {
-		const double* Ra_x = M_X[Na_g[g]];
-		double w = Ra_w[g];
-		for (uint32_t i = 0; i < N; i++) Ra_s[i] += w * Ra_x[i];
-	}
-}
-
-/* Dot product with four independent sums (a single chain of additions is
- * latency-bound; the weight systems are nothing but such products) */
-double dot(const double* Ra_a, const double* Ra_b, uint32_t N)
-{
-	double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-	uint32_t i = 0;
-	for (; i + 4 <= N; i += 4) {
-		s0 += Ra_a[i] * Ra_b[i];
-		s1 += Ra_a[i + 1] * Ra_b[i + 1];
-		s2 += Ra_a[i + 2] * Ra_b[i + 2];
-		s3 += Ra_a[i + 3] * Ra_b[i + 3];
-	}
-	for (; i < N; i++) s0 += Ra_a[i] * Ra_b[i];
-	return (s0 + s1) + (s2 + s3);
+	for (size_t g = 0; g < Na_g.size(); g++) axpy(Ra_s, M_X[Na_g[g]], Ra_w[g], N);
 }
 
 double rowSS(const double* Ra_v, uint32_t N)
@@ -279,13 +347,19 @@ int run_QUINTAR(double R_lamG, double R_lamP, const cStdMatrix& M_X, const cStdM
 	for (uint32_t j = 0; j < P * K; j++) Ra_prev[T + P + j] = Ra_B[j];
 
 	auto fail = [&]() { if (Rp_dev) *Rp_dev = KORVAN_NAN; return -1; };
-	std::vector<double> Ra_r(N), Ra_acc, Ra_rhs, Ra_old(N), Ra_xv;
+	std::vector<double> Ra_r(N), Ra_acc, Ra_rhs, Ra_new(N), Ra_xv, Ra_dot;
+	std::vector<const double*> Ra_rows;
 	/* Per phenotype the linear fit sum_q B_k[q] S_q, kept up to date as the
 	 * scores change, so that a partial residual costs O(N), not O(K N) */
 	std::vector<std::vector<double>> Ra_fit(P, std::vector<double>(N));
 	std::vector<std::vector<double>> Ra_gramCache((size_t)P * K);
-	cStdMatrix M_A(K + 1, N);
-	for (uint32_t i = 0; i < N; i++) M_A[0][i] = 1.0;
+	/* Coefficient system: rows 1, S_1 .. S_K, each scaled by the IRLS
+	 * weights (binomial family; the normal family's weights are 1) */
+	cStdMatrix M_av(K + 1, N);
+	std::vector<const double*> Ra_rowA(K + 1), Ra_rowAv(K + 1);
+	std::vector<double> Ra_one(N, 1.0), Ra_mlhs((size_t)(K + 1) * (K + 1)), Ra_mrhs(K + 1);
+	Ra_rowA[0] = Ra_one.data();
+	for (uint32_t p = 0; p < K; p++) Ra_rowA[p + 1] = X.S[p];
 	int N_res = 0;
 	for (unsigned N_it = 0;; ) {
 		timespec X_t0 = passStart();
@@ -297,11 +371,7 @@ int run_QUINTAR(double R_lamG, double R_lamP, const cStdMatrix& M_X, const cStdM
 		for (uint32_t k = 0; k < P; k++) {
 			double* Ra_f = Ra_fit[k].data();
 			for (uint32_t i = 0; i < N; i++) Ra_f[i] = 0.0;
-			for (uint32_t q = 0; q < K; q++) {
-				const double* Ra_s = X.S[q];
-				double bq = Ra_B[k * K + q];
-				for (uint32_t i = 0; i < N; i++) Ra_f[i] += bq * Ra_s[i];
-			}
+			for (uint32_t q = 0; q < K; q++) axpy(Ra_f, X.S[q], Ra_B[k * K + q], N);
 		}
 		/* Weights, pathway by pathway, against the partial residual */
 		for (uint32_t p = 0; p < K; p++) {
@@ -310,38 +380,44 @@ int run_QUINTAR(double R_lamG, double R_lamP, const cStdMatrix& M_X, const cStdM
 			const uint32_t G = (uint32_t)L.size();
 			Ra_acc.assign(G, 0.0);
 			Ra_xv.resize((size_t)G * N);
+			Ra_dot.resize(G);
+			/* the new score row, the sum of the phenotypes' scaled scores */
+			for (uint32_t i = 0; i < N; i++) Ra_new[i] = 0.0;
 			bool B_any = false;
 			for (uint32_t k = 0; k < P; k++) {
 				if (!Na_link[k][p]) continue;
-				const double* Ra_z = Va_z[k].get();
 				const double* Ra_v = Va_v[k].get();
-				const double* Ra_f = Ra_fit[k].data();
 				const double* Ra_sp = X.S[p];
 				double b = Ra_B[k * K + p];
-				for (uint32_t i = 0; i < N; i++)
-					Ra_r[i] = Ra_z[i] - Ra_a[k] - Ra_f[i] + b * Ra_sp[i];
+				residual(Ra_r.data(), Va_z[k].get(), Ra_a[k], Ra_fit[k].data(), b, Ra_sp, N);
 				/* Xp D Xp' and Xp D r: G(G+1)/2 + G dot products; under the
 				 * normal family D = I and Xp Xp' is formed once per fit */
 				const bool B_unitV = Na_family[k] != QUINTAR_BINOMIAL;
 				std::vector<double>& Ra_gram = Ra_gramCache[(size_t)k * K + p];
+				Ra_rows.resize(G);
+				for (uint32_t g = 0; g < G; g++) Ra_rows[g] = B_unitV ? M_X[L[g]] : &Ra_xv[(size_t)g * N];
 				if (!B_unitV || Ra_gram.empty()) {
 					Ra_gram.assign((size_t)G * G, 0.0);
-					for (uint32_t g = 0; g < G; g++) {
-						const double* Ra_x = M_X[L[g]];
-						double* Ra_d = &Ra_xv[(size_t)g * N];
-						for (uint32_t i = 0; i < N; i++) Ra_d[i] = Ra_x[i] * Ra_v[i];
-						for (uint32_t h = 0; h <= g; h++)
-							Ra_gram[(size_t)g * G + h] = dot(Ra_d, M_X[L[h]], N);
+					if (!B_unitV)
+						for (uint32_t g = 0; g < G; g++) {
+							const double* Ra_x = M_X[L[g]];
+							double* Ra_d = &Ra_xv[(size_t)g * N];
+							for (uint32_t i = 0; i < N; i++) Ra_d[i] = Ra_x[i] * Ra_v[i];
+						}
+					/* row h of the lower triangle: (D x_g) . x_h for g >= h */
+					for (uint32_t h = 0; h < G; h++) {
+						dots(Ra_rows.data() + h, G - h, M_X[L[h]], N, Ra_dot.data());
+						for (uint32_t g = h; g < G; g++) Ra_gram[(size_t)g * G + h] = Ra_dot[g - h];
 					}
 				}
 				cSymMatrix M_sys(G);
 				double** Ra_m = M_sys.get();
 				Ra_rhs.assign(G, 0.0);
+				dots(Ra_rows.data(), G, Ra_r.data(), N, Ra_dot.data());
 				for (uint32_t g = 0; g < G; g++) {
 					for (uint32_t h = 0; h <= g; h++)
 						Ra_m[g][h] = b * b * Ra_gram[(size_t)g * G + h] + (g == h ? R_lamG : 0.0);
-					Ra_rhs[g] = b * (B_unitV ? dot(M_X[L[g]], Ra_r.data(), N) :
-						dot(&Ra_xv[(size_t)g * N], Ra_r.data(), N));
+					Ra_rhs[g] = b * Ra_dot[g];
 				}
 				cVector V_rhs(Ra_rhs.data(), G, 1);
 				cVector V_w = mldivide(M_sys, V_rhs);
@@ -350,36 +426,54 @@ int run_QUINTAR(double R_lamG, double R_lamP, const cStdMatrix& M_X, const cStdM
 				scorePathway(M_X, L, Ra_w, Ra_r.data(), N);
 				double R_sc = sqrt(N / rowSS(Ra_r.data(), N));
 				for (uint32_t g = 0; g < G; g++) Ra_acc[g] += Ra_w[g] * R_sc;
+				axpy(Ra_new.data(), Ra_r.data(), R_sc, N);
 				B_any = true;
 			}
 			if (!B_any) continue;
 			for (uint32_t g = 0; g < G; g++) X.W[L[g]][p] = Ra_acc[g];
+			/* the fits move by b (S_new - S_old); Ra_r holds the change */
 			double* Ra_sp = X.S[p];
-			for (uint32_t i = 0; i < N; i++) Ra_old[i] = Ra_sp[i];
-			scorePathway(M_X, L, Ra_acc.data(), Ra_sp, N);
-			for (uint32_t k = 0; k < P; k++) {
-				double b = Ra_B[k * K + p];
-				double* Ra_f = Ra_fit[k].data();
-				for (uint32_t i = 0; i < N; i++) Ra_f[i] += b * (Ra_sp[i] - Ra_old[i]);
+			for (uint32_t i = 0; i < N; i++) {
+				Ra_r[i] = Ra_new[i] - Ra_sp[i];
+				Ra_sp[i] = Ra_new[i];
 			}
+			for (uint32_t k = 0; k < P; k++) axpy(Ra_fit[k].data(), Ra_r.data(), Ra_B[k * K + p], N);
 		}
-		/* Intercept and coefficients: one penalised system per phenotype */
-		for (uint32_t p = 0; p < K; p++)
-			for (uint32_t i = 0; i < N; i++) M_A[p + 1][i] = X.S[p][i];
+		/* Intercept and coefficients: one penalised system per phenotype,
+		 * A D A' + lambda_P I and A D z over A = (1, S_1 .. S_K) */
 		for (uint32_t k = 0; k < P; k++) {
-			cDiagMatrix M_d(N, Va_v[k].get(), 1);
-			cSymMatrix M_m = M_A.MMt(M_d);
+			const double* Ra_v = Va_v[k].get();
+			const bool B_unitV = Na_family[k] != QUINTAR_BINOMIAL;
+			for (uint32_t p = 0; p <= K; p++) {
+				if (B_unitV) { Ra_rowAv[p] = Ra_rowA[p]; continue; }
+				double* Ra_d = M_av[p];
+				const double* Ra_x = Ra_rowA[p];
+				for (uint32_t i = 0; i < N; i++) Ra_d[i] = Ra_x[i] * Ra_v[i];
+				Ra_rowAv[p] = Ra_d;
+			}
+			for (uint32_t q = 0; q <= K; q++)
+				dots(Ra_rowAv.data() + q, K + 1 - q, Ra_rowA[q], N, Ra_mlhs.data() + (size_t)q * (K + 1));
+			dots(Ra_rowAv.data(), K + 1, Va_z[k].get(), N, Ra_mrhs.data());
+			cSymMatrix M_m(K + 1);
+			double** Ra_m = M_m.get();
+			for (uint32_t q = 0; q <= K; q++)
+				for (uint32_t p = q; p <= K; p++) Ra_m[p][q] = Ra_mlhs[(size_t)q * (K + 1) + p - q];
 			M_m.addDiag(R_lamP);
-			cVector V_rhs = M_A.MV(M_d, Va_z[k]);
+			cVector V_rhs(Ra_mrhs.data(), K + 1, 1);
 			cVector V_s = mldivide(M_m, V_rhs);
 			if (V_s.size() != K + 1) return fail();
-			Ra_a[k] = V_s.get()[0];
-			for (uint32_t p = 0; p < K; p++) Ra_B[k * K + p] = V_s.get()[p + 1];
-			cVector V_eta = M_A.tV(V_s);
+			const double* Ra_s = V_s.get();
+			Ra_a[k] = Ra_s[0];
+			for (uint32_t p = 0; p < K; p++) Ra_B[k * K + p] = Ra_s[p + 1];
+			/* eta = a + sum_p B_p S_p, then the IRLS weights and response */
+			cVector V_eta(N);
+			double* Ra_e = V_eta.get();
+			for (uint32_t i = 0; i < N; i++) Ra_e[i] = Ra_s[0];
+			for (uint32_t p = 0; p < K; p++) axpy(Ra_e, X.S[p], Ra_s[p + 1], N);
 			cVector V_mu = getmu(V_eta, Na_family[k]);
 			Va_v[k] = getvmu(V_mu, Na_family[k]);
 			for (uint32_t i = 0; i < N; i++)
-				Va_z[k].get()[i] = V_eta.get()[i] + (M_Y[k][i] - V_mu.get()[i]) / Va_v[k].get()[i];
+				Va_z[k].get()[i] = Ra_e[i] + (M_Y[k][i] - V_mu.get()[i]) / Va_v[k].get()[i];
 		}
 		/* L1 change of all parameters */
 		readWeights(X, Na_pw, Ra_cur.data());

@@ -17,8 +17,22 @@ WORK=${BENCH_DIR:-build/bench_mdr}
 bench_prepare
 bench_simulate "$NS" "$NV"
 OPTS="--mdr --order 2 --cv 5 --top 1000"
-read -r tN mN < <(best build/korvan --bed "$WORK/sim" $OPTS --thread "$THREADS" --out "$WORK/kN")
-read -r t1 m1 < <(best build/korvan --bed "$WORK/sim" $OPTS --thread 1 --out "$WORK/k1")
+# Wall times to the microsecond (the command takes tens of milliseconds,
+# below /usr/bin/time's resolution), the two thread counts run in turn so
+# that a changing machine load falls on both; the best of REPS each
+now_us() { echo $(($(date +%s%N) / 1000)); }
+bN="" b1=""
+for _ in $(seq "$REPS"); do
+	s=$(now_us); build/korvan --bed "$WORK/sim" $OPTS --thread "$THREADS" --out "$WORK/kN" >/dev/null 2>&1; e=$(now_us)
+	if [ -z "$bN" ] || [ $((e - s)) -lt "$bN" ]; then bN=$((e - s)); fi
+	s=$(now_us); build/korvan --bed "$WORK/sim" $OPTS --thread 1 --out "$WORK/k1" >/dev/null 2>&1; e=$(now_us)
+	if [ -z "$b1" ] || [ $((e - s)) -lt "$b1" ]; then b1=$((e - s)); fi
+done
+tN=$(awk -v t="$bN" 'BEGIN { printf "%.4f", t / 1e6 }')
+t1=$(awk -v t="$b1" 'BEGIN { printf "%.4f", t / 1e6 }')
+/usr/bin/time -f "%e %M" -o "$WORK/time.txt" build/korvan --bed "$WORK/sim" $OPTS --thread "$THREADS" --out "$WORK/kN" \
+	>/dev/null 2>&1
+read -r _ mN <"$WORK/time.txt"
 /usr/bin/time -f "%e %M" -o "$WORK/time.txt" /usr/bin/python3 tests/data/mdr/mdr_ref.py "$WORK/sim" "$WORK/ref" \
 	--order 2 --cv 5 --top 1000 >/dev/null
 read -r tp mp <"$WORK/time.txt"
@@ -29,3 +43,4 @@ echo "mdr order 2, cv 5, top 1000: $NS samples x $NV variants"
 echo "korvan --thread $THREADS: ${tN}s (${mN} KiB); --thread 1: ${t1}s; 1/$THREADS threads: $(ratio "$t1" "$tN")x"
 echo "numpy reference: ${tp}s (${mp} KiB); reference/korvan($THREADS): $(ratio "$tp" "$tN")x"
 echo "peer: $(/usr/bin/python3 -c 'import numpy; print("numpy", numpy.__version__)')"
+machine_load

@@ -113,17 +113,8 @@ cAnalysis* getCorrelation(cIO* Cp_IO)
  * Relatedness-weighted allele frequencies
  */
 
-/* Copies of the counted allele a sample of the given sex carries on a
- * chromosome class (0 autosome, 1 X, 2 Y) */
-static inline double ploidy(int N_class, int8_t N_sex)
-{
-	if (N_class == 1) return N_sex == 1 ? 1 : (N_sex == 2 ? 2 : 0);
-	if (N_class == 2) return N_sex == 1 ? 1 : 0;
-	return 2;
-}
-
 /* Chromosome class of every variant: 1 X, 2 a chromosome named Y..., 0 else */
-static std::vector<int8_t> chrClasses(std::vector<xVariant>& Xa_v)
+std::vector<int8_t> chrClasses(std::vector<xVariant>& Xa_v)
 {
 	std::vector<int8_t> Na_c(Xa_v.size(), 0);
 	int N_x = OPTION()->N_maxAutoChr + 1;

@@ -6,6 +6,7 @@
 // releases everything the object owns.  Reader dispatch (summon) lives with
 // the readers in input/.
 #include "global/io.h"
+#include "input/impute.h"
 #include "global/common.h"
 #include "global/option.h"
 #include "utils/memmgr.h"
@@ -148,6 +149,7 @@ void releaseRegexList(std::vector<TRex*>& Xa_list);
 
 cIO::~cIO()
 {
+	if (Cp_impute) { imputerRelease(Cp_impute); Cp_impute = NULL; }
 	Xa_covInfo.clear();
 	if (Xa_maf) { free(Xa_maf); Xa_maf = NULL; }
 	Xm_sampleReg.clear();

@@ -273,23 +273,6 @@ double* getCondVar(cIO* Cp_IO, std::vector<xSample*>& Xa_samp, cSymMatrix& M_cor
 	return Ra_res;
 }
 
-/*
- * Imputation of missing genotypes.  These definitions stand in until the
- * imputation is built; each stops the run naming what was asked.
- */
-
-void cIO::impute(cAnalysis* Cp_corr)
-{
-	(void)Cp_corr;
-	haltUnavailable("impute", { "impute" });
-}
-
-double** imputerGetGeno(void* Cp_impute)
-{
-	(void)Cp_impute;
-	haltUnavailable("getImputeGeno", { "impute" });
-}
-
 } // namespace PRAXEL
 
 namespace PRAXEL {

@@ -53,8 +53,6 @@ static std::vector<std::string> variant2covNames(const char* S_val)
 
 void cIO::_prepPhenotypes()
 {
-	/* The reference positions come with the reference-data stage */
-	if (OPTION()->isAssigned("markercheck")) __halt_format("_finalize", NULL_FEATURE, "--markercheck");
 	int N_case = OPTION()->N_phenoCase, N_ctrl = OPTION()->N_phenoCtrl;
 	auto phName = [&](uint32_t p) { return p < Xa_phenoInfo.size() ? Xa_phenoInfo[p].S_name.c_str() : ""; };
 
@@ -90,7 +88,8 @@ void cIO::_prepPhenotypes()
 			}
 	}
 
-	/* --markercheck is refused at the start */
+	/* Variant identifiers against the reference positions */
+	if (OPT_ENABLED(markercheck)) _checkMarkers();
 
 	/* Simulated phenotypes */
 	bool B_recode = true;

@@ -9,7 +9,7 @@
 #include "global/io.h"
 #include "global/option.h"
 #include "global/worker.h"
-#include "utils/datastore.h"
+#include "input/datacache.h"
 #include "utils/random.h"
 #include "global/selftest.h"
 #include "utils/sysutil.h"

@@ -88,6 +88,14 @@ void checkOptionMemory(const char* S_func, const char* S_opt, const char* S_val,
 		memoryText(N_phys).c_str());
 }
 
+void checkOptionMemory(const char* S_func, const char* S_opt, unsigned long long N_val,
+	unsigned long long N_bytes, const char* S_what)
+{
+	char S_val[32];
+	snprintf(S_val, sizeof(S_val), "%llu", N_val);
+	checkOptionMemory(S_func, S_opt, S_val, N_bytes, S_what);
+}
+
 /*
  * Construction and clean-up
  */

@@ -254,6 +254,20 @@ void cSimIO::_makeVariants(uint32_t N_vrt)
  * Pedigree simulation
  */
 
+/* Memory of N samples at V simulated variants (a genotype row and the
+ * sample's record each, and a record per variant), checked before anything
+ * of them is made; the option named is --nsim when it multiplies the
+ * samples, else --szvar */
+static void _checkSimSize(const char* S_fn, unsigned long long N, uint32_t V)
+{
+	unsigned long long N_need = N * (genoRowSize(V) + 256) + (unsigned long long)V * 128;
+	char S_what[96];
+	snprintf(S_what, sizeof(S_what), "the genotypes of [%llu] samples at [%u] variants", N, V);
+	if (OPTION()->isAssigned("nsim") && OPT_NUMBER(nsim) > 0)
+		checkOptionMemory(S_fn, "--nsim", (unsigned long long)OPT_NUMBER(nsim), N_need, S_what);
+	else checkOptionMemory(S_fn, "--szvar", V, N_need, S_what);
+}
+
 void cSimFamIO::_readPedigree(const char* S_path)
 {
 	std::vector<std::string> Sa_base;
@@ -271,6 +285,8 @@ void cSimFamIO::_readPedigree(const char* S_path)
 	}
 	/* --nsim k: k copies, every name of copy r ending in "_r" */
 	int N_k = OPTION()->isAssigned("nsim") ? OPT_NUMBER(nsim) : 0;
+	_checkSimSize("cSimFamIO", (unsigned long long)Sa_base.size() * (N_k < 1 ? 1 : N_k),
+		OPTION()->isAssigned("szvar") && OPT_NUMBER(szvar) > 0 ? (uint32_t)OPT_NUMBER(szvar) : 0);
 	if (N_k < 1) {
 		Sa_lines = Sa_base;
 		return;
@@ -642,6 +658,7 @@ cSimFamIO::~cSimFamIO()
 cSimTrioIO::cSimTrioIO(uint32_t T, uint32_t V)
 {
 	if (!T) __halt("cSimTrioIO", "Invalid --nsim [%d], at least one trio is needed", (int)T);
+	_checkSimSize("cSimTrioIO", 3ULL * T, V);
 	/* The sample records: founders (father, mother of each trio) first, then
 	 * the children, so that sample i is a founder when i < 2T */
 	for (uint32_t t = 1; t <= T; t++) {

@@ -2,6 +2,7 @@
 #include "output/result.h"
 #include "global/common.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,19 @@ cResult::~cResult()
 
 cTopResult::cTopResult(uint32_t N_capacity, uint32_t N_key, uint32_t N_val, uint32_t N_sortCol,
 	char B_descending)
-	: cResult(N_capacity, N_key, N_val), descending(B_descending == 1), sortCol(N_sortCol) {}
+	: cResult(N_capacity, N_key, N_val), descending(B_descending == 1), sortCol(N_sortCol), seqs(NULL),
+	N_offered(0), B_heap(0)
+{
+	if (N_capacity) {
+		seqs = (uint64_t*)malloc((size_t)N_capacity * sizeof(uint64_t));
+		if (!seqs) __halt_format("cTopResult", FAIL_MEMALLOC, (int)(N_capacity * sizeof(uint64_t)), __FILE__, __LINE__);
+	}
+}
+
+cTopResult::~cTopResult()
+{
+	free(seqs);
+}
 
 bool cTopResult::_worse(float a, float b) const
 {
@@ -42,29 +55,85 @@ float cTopResult::_value(uint32_t N_row) const
 	return resultValue(rows[(size_t)N_row * width() + keyCols + sortCol]);
 }
 
+bool cTopResult::_below(uint32_t a, uint32_t b) const
+{
+	float va = _value(a), vb = _value(b);
+	if (_worse(va, vb)) return true;
+	if (_worse(vb, va)) return false;
+	return seqs[a] > seqs[b];
+}
+
+void cTopResult::_swap(uint32_t a, uint32_t b) const
+{
+	const uint32_t W = width();
+	uint32_t* Na = rows + (size_t)a * W;
+	uint32_t* Nb = rows + (size_t)b * W;
+	for (uint32_t k = 0; k < W; k++) std::swap(Na[k], Nb[k]);
+	std::swap(seqs[a], seqs[b]);
+}
+
+/* Heap order: a row ranks below-or-equal to neither child, i.e. the worst
+ * row is on top */
+void cTopResult::_siftDown(uint32_t N_row, uint32_t N_cnt) const
+{
+	for (;;) {
+		uint32_t c = 2 * N_row + 1;
+		if (c >= N_cnt) return;
+		if (c + 1 < N_cnt && _below(c + 1, c)) c++;
+		if (!_below(c, N_row)) return;
+		_swap(c, N_row);
+		N_row = c;
+	}
+}
+
+/* Heap to reading order: heapsort moves the worst remaining row to the end */
+void cTopResult::_settle() const
+{
+	if (!B_heap) return;
+	for (uint32_t n = rowCount; n > 1; n--) {
+		_swap(0, n - 1);
+		_siftDown(0, n - 1);
+	}
+	B_heap = 0;
+}
+
+bool cTopResult::worst(float* Rp_val) const
+{
+	if (!capacity || rowCount < capacity) return false;
+	*Rp_val = _value(B_heap ? 0 : rowCount - 1);
+	return true;
+}
+
 void cTopResult::update(const uint32_t* Na_rows, uint32_t N_cnt)
 {
-	if (!capacity) return;
+	if (!capacity || !N_cnt) return;
 	const uint32_t W = width();
+	if (!B_heap) {
+		for (uint32_t r = rowCount / 2; r-- > 0;) _siftDown(r, rowCount);
+		B_heap = 1;
+	}
 	for (uint32_t r = 0; r < N_cnt; r++) {
 		const uint32_t* Np = Na_rows + (size_t)r * W;
-		float v = resultValue(Np[keyCols + sortCol]);
-		/* A full buffer keeps its last row against an equal or worse one */
-		if (rowCount == capacity && !_worse(_value(rowCount - 1), v)) continue;
-		/* First held row strictly worse than v: the rows are ordered, so the
-		 * predicate is false, then true */
-		uint32_t lo = 0, hi = rowCount;
-		while (lo < hi) {
-			uint32_t mid = lo + (hi - lo) / 2;
-			if (_worse(_value(mid), v)) hi = mid;
-			else lo = mid + 1;
+		uint64_t N_seq = N_offered++;
+		if (rowCount == capacity) {
+			/* A full buffer keeps its worst row against an equal or worse
+			 * one; a better row takes the worst one's place */
+			if (!_worse(_value(0), resultValue(Np[keyCols + sortCol]))) continue;
+			memcpy(rows, Np, W * sizeof(uint32_t));
+			seqs[0] = N_seq;
+			_siftDown(0, rowCount);
+			continue;
 		}
-		uint32_t N_move = (rowCount == capacity ? capacity - 1 : rowCount) - lo;
-		if (N_move)
-			memmove(rows + (size_t)(lo + 1) * W, rows + (size_t)lo * W,
-				(size_t)N_move * W * sizeof(uint32_t));
-		memcpy(rows + (size_t)lo * W, Np, W * sizeof(uint32_t));
-		if (rowCount < capacity) rowCount++;
+		/* Not full: append and move up past the better parents */
+		uint32_t x = rowCount++;
+		memcpy(rows + (size_t)x * W, Np, W * sizeof(uint32_t));
+		seqs[x] = N_seq;
+		while (x) {
+			uint32_t p = (x - 1) / 2;
+			if (!_below(x, p)) break;
+			_swap(x, p);
+			x = p;
+		}
 	}
 }
 

@@ -11,9 +11,12 @@
 //  - cAllResult keeps every row offered, up to its capacity; one more is a
 //    fatal error.
 //
-// Cost: a dropped row costs one compare; a kept row a binary search and a
-// move of the rows below it.  update() allocates nothing.  Not thread-safe:
-// only the main thread offers rows.
+// Cost: a dropped row costs one compare; a kept row O(log capacity) moves
+// of one row: while rows are offered, cTopResult holds them as a binary heap
+// with its worst row (value, then offer order) on top, and getResult() sorts
+// them best first once (O(capacity log capacity)) before reading; a later
+// update() rebuilds the heap.  update() allocates nothing.  Not
+// thread-safe: only the main thread offers rows.
 #ifndef KORVAN_OUTPUT_RESULT_H
 #define KORVAN_OUTPUT_RESULT_H
 
@@ -30,6 +33,8 @@ protected:
 	uint32_t	keyCols;
 	uint32_t	valCols;
 	uint32_t	width() const { return keyCols + valCols; }
+	/* Puts the rows in their reading order */
+	virtual void	_settle() const {}
 public:
 	/* capacity > 0: room for capacity rows (+2 cells); capacity 0: room for
 	 * 2048 rows, but nothing is kept */
@@ -39,8 +44,16 @@ public:
 	cResult& operator=(const cResult&) = delete;
 	/* Offers N_cnt consecutive rows of keyCols + valCols cells */
 	virtual void	update(const uint32_t* Na_rows, uint32_t N_cnt) = 0;
+	/* A full buffer's worst held sort value into *Rp_val (true); false
+	 * while rows are still taken unconditionally.  A row that does not
+	 * rank above it is dropped now and at any later time (the rows held
+	 * only get better), so producers may drop it themselves */
+	virtual bool	worst(float* Rp_val) const { (void)Rp_val; return false; }
+	/* True when a row of value a would displace a held row of value b
+	 * (thread-safe: reads no rows) */
+	virtual bool	ranksAbove(float a, float b) const { (void)a; (void)b; return true; }
 	/* Row r starts at cell r * (keyCols + valCols) */
-	const uint32_t*	getResult() const { return rows; }
+	const uint32_t*	getResult() const { _settle(); return rows; }
 	uint32_t		getResultSize() const { return rowCount; }
 	uint32_t		getCapacity() const { return capacity; }
 };
@@ -49,13 +62,25 @@ class cTopResult : public cResult
 {
 	char		descending;
 	uint32_t	sortCol;
+	uint64_t*	seqs;		/* offer number of each held row */
+	uint64_t	N_offered;
+	mutable char	B_heap;	/* rows form the heap, not the reading order */
 	/* True when value a ranks strictly below value b */
 	bool		_worse(float a, float b) const;
 	float		_value(uint32_t N_row) const;
+	/* Held row a ranks strictly below held row b: by value, then offered
+	 * later */
+	bool		_below(uint32_t a, uint32_t b) const;
+	void		_swap(uint32_t a, uint32_t b) const;
+	void		_siftDown(uint32_t N_row, uint32_t N_cnt) const;
+	void		_settle() const;
 public:
 	cTopResult(uint32_t N_capacity, uint32_t N_key, uint32_t N_val, uint32_t N_sortCol,
 		char B_descending);
+	~cTopResult();
 	void	update(const uint32_t* Na_rows, uint32_t N_cnt);
+	bool	worst(float* Rp_val) const;
+	bool	ranksAbove(float a, float b) const { return _worse(b, a); }
 };
 
 class cAllResult : public cResult

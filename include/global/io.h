@@ -346,6 +346,9 @@ protected:
 	void		_reportSampList();
 	void		_resizeData();
 	void		_prepPhenotypes();
+	/* --markercheck: variant identifiers against reference positions
+	 * (global/io_markercheck.cpp) */
+	void		_checkMarkers();
 	int32_t*	_setSampOrder();
 	int32_t*	_setVrtOrder();
 
@@ -494,6 +497,18 @@ public:
 	void		appendCovariates(const std::vector<std::string>& Sa_names, std::vector<double*>& Ra_rows);
 	/* ---- end of the accessors' block ---- */
 };
+
+/* Copies of the counted allele a sample of the given sex carries on a
+ * chromosome class (0 autosome, 1 X, 2 Y) */
+inline double ploidy(int N_class, int8_t N_sex)
+{
+	if (N_class == 1) return N_sex == 1 ? 1 : (N_sex == 2 ? 2 : 0);
+	if (N_class == 2) return N_sex == 1 ? 1 : 0;
+	return 2;
+}
+/* Chromosome class of every variant (global/analysis_shared.cpp): 1 X, 2 a
+ * chromosome named Y..., 0 else */
+std::vector<int8_t> chrClasses(std::vector<xVariant>& Xa_v);
 
 /* ---- Accessors over shared analysis results (global/io_access.cpp) ---- */
 /* The relatedness matrix (full rows over the kept samples) of the shared

@@ -641,6 +641,9 @@ cOption* OPTION();
  * the option as given ("--randpheno"), S_val its value */
 void checkOptionMemory(const char* S_func, const char* S_opt, const char* S_val,
 	unsigned long long N_bytes, const char* S_what);
+/* The same for a numeric option value */
+void checkOptionMemory(const char* S_func, const char* S_opt, unsigned long long N_val,
+	unsigned long long N_bytes, const char* S_what);
 
 /* One bound of a range ("0.5", "2k", "3M"); NaN when it is no bound */
 double getReal(const char* S_val);

@@ -8,6 +8,9 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK" || exit 1
 FAILS=0
+# The reference-data cache never reaches a host outside this machine from a
+# test: a missing reference file is asked of a loopback port nobody serves
+export KORVAN_REFHOST=127.0.0.1:9
 
 # run <name> <args...>: runs korvan, keeps stdout, stderr and the status
 run() {

@@ -15,6 +15,23 @@ halt_msg() {
 		h { print; exit }'
 }
 
+# Cut copies of sound files: a .bed short of its last bytes or of its
+# signature, a VCF cut mid-line (plain) and mid-stream (BGZF), a GCTA text
+# list cut after 20 of its lines (pairs without a line stop the run rather
+# than read as zero), one cut mid-stream, a binary matrix cut short and an
+# identifier file of only five of the samples
+R=$DATA/rel
+for e in bim fam; do cp "$D/tiny.$e" "cut.$e"; cp "$D/tiny.$e" "sig.$e"; done
+head -c 5 "$D/tiny.bed" >cut.bed; head -c 2 "$D/tiny.bed" >sig.bed
+gzip -dc "$DATA/vcf/interop.vcf.gz" >full.vcf
+head -c $(($(wc -c <full.vcf) / 2)) full.vcf >cut.vcf
+head -c 3000 "$DATA/vcf/interop.vcf.gz" >cut.vcf.gz
+gzip -dc "$R/peer_gz.grm.gz" | head -n 20 | gzip >gcut.grm.gz
+head -c 500 "$R/peer_gz.grm.gz" >gbad.grm.gz
+head -c 1000 "$R/peer_grm.grm.bin" >bcut.grm.bin
+cp "$R/peer_grm.grm.bin" icut.grm.bin; head -n 5 "$R/peer_grm.grm.id" >icut.grm.id
+for f in gcut gbad bcut; do cp "$R/peer_grm.grm.id" "$f.grm.id"; done
+
 # name | arguments | exit status | first line of the message (status 1) or a
 # line the run must print (status 0)
 while IFS='|' read -r name args rc msg; do
@@ -46,6 +63,14 @@ blankmid|$T --bim $D/blankmid.bim|1|BED size is larger than expected, possibly e
 dupfam|$T --fam $D/dupfam.fam|1|Sample [T1:s1] have duplicated record in line [3]
 dupnaming|$T --fam $D/dupfam.fam --dupnaming --nodata --makebed|0|Sample loaded [FAM format] [3/3] chosen
 perfam|--bed $D/perfam.bed|0|Sample loaded [FAM format] [8/8] chosen
+shortbed|--bed cut|1|BED size is smaller than expected, possibly error? [4 variants*3 samples]
+nobedsig|--bed sig|1|Failed to read the signature of input BED file
+vcfgzcut|--vcf cut.vcf.gz|1|GZIP library error : [cut.vcf.gz] is corrupted or truncated after [9103] decompressed bytes
+vcfcut|--vcf cut.vcf|1|Variant [rs126] expected to have [30] samples but found [29] samples
+grmgzcut|--bed $R/grm.bed --cor gcut.grm.gz --makecor|1|Correlation for sampie pair [U06::S06] and [U06::S06] is lacked!
+grmgzbad|--bed $R/grm.bed --cor gbad.grm.gz --makecor|1|GZIP library error : [gbad.grm.gz] is corrupted or truncated after [1177] decompressed bytes
+grmbincut|--bed $R/grm.bed --cor bcut.grm --makecor|1|Failed to read GRM file
+grmidcut|--bed $R/grm.bed --cor icut.grm --makecor|1|Sample [U06::S06] not exists in the altcor file
 EOF
 # what the refusals and warnings also say
 expect_has mode2.err "BED file [$D/mode2.bed] byte 2 is [0x02], expected [0x01] (variant-major) or [0x00] (sample-major)"

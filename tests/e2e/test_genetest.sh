@@ -112,6 +112,24 @@ awk -F'\t' 'NR==1 { for (i=1;i<=NF;i++) h[$i]=i; next }
 		d=v["G26","P_KNPG"]-v["G26m","P_KNPG"]; if (v["G26","P_KNPG"]=="NA" || d>1e-4 || d<-1e-4) exit 1 }' mono.gene.res \
 	|| fail "monomorphic kept variant changes G26: $(cat mono.gene.res)"
 
+# --- Family QLS phenotypes (--adjf1, --adjf2) on the pedigree fixture ------
+# Y: the type-I (given the other phenotyped members) or type-II (given the
+# probands) family phenotype of ../fqls's independent reference, Phi the
+# pedigree relatedness; every sample analysed (make_ref.py)
+F=$DATA/fqls
+for t in adjf1 adjf2; do
+	run "$t" --bed "$F/fam" --sampvar "$F/traits.txt" --pname AFF --prevalence 0.1 --heri 0.5 --kinship \
+		--set "$D/fam_genes.txt" --genetest --$t --noweight --pedgene --vt --nperm 200 --verbose --out "$t"
+	expect_rc "$t" 0
+	expect_has "$t.err" "Gene-test phenotype adjustment: --adjf1 or --adjf2"
+	expect_has "$t.err" "Gene-level test with dichotomous phenotype will be performed"
+	awk -F'\t' 'NR>1 && $3!=99 { exit 1 }' "$t.gene.res" || fail "$t: NSAMP is not 99"
+	for c in STAT_CMC STAT_CLP ClpAVY STAT_BDPG STAT_KNPG STAT_VT VTthr; do
+		same "$t.gene.res" $c "$D/ref_$t.tsv" $c 2e-5 1e-9
+	done
+done
+cmp -s <(cut -f11 adjf1.gene.res) <(cut -f11 adjf2.gene.res) && fail "--adjf1 and --adjf2 give the same statistics"
+
 # --- KBAC and weighted sum: exact permutation p-values ----------------------
 # 210 labellings enumerated; 20000 permutations, within 4 Monte-Carlo sd
 SM=(--bed "$D/small" --set "$D/small_genes.txt" --genetest --prevalence 0.4 --indep --noweight --seed 7)
@@ -216,6 +234,8 @@ rodvelxi;--rodvelx --indep;[--rodvelx] option and [--indep] option are mutually 
 mfhom;--prevalence 0.1 --mfhom;[--mfhom] option is not allowed when [one phenotype]
 lgf1;--logistic --adjf1;--logistic/--adjf1/--adjf2 are mutually exclusive!
 adjf;--adjf1;--adjf1/--adjf2 requires both --heri and --prevalence!
+adjf2pro;--prevalence 0.1 --heri 0.5 --adjf2;--adjf2 requires proband information!
+adjfped;--prevalence 0.1 --heri 0.5 --adjf1 --pedcmc;Cannot perform PEDCMC/FB-SKAT with binary trait via --logistic/--adjf1/--adjf2
 lgped;--logistic --pedcmc;Cannot perform PEDCMC/FB-SKAT with binary trait via --logistic/--adjf1/--adjf2
 lgimp;--logistic --imputepheno;--logistic/--adjf1/--adjf2 option cannot used with --imputepheno
 blupped;--prevalence 0.1 --blup x.blup --pedcmc;[--pedcmc] option is not allowed with [--blup] option
@@ -229,6 +249,17 @@ run cvtcov --bed "$D/gene" --sampvar "$D/traits_miss.txt" --pname B --cname AGE 
 	--prevalence 0.1 --vt --out cvtcov
 expect_rc cvtcov 1
 expect_has cvtcov.err "VT method does not allows covariate missing but missing found at 1th cov, sample [F03:C1]"
+# several phenotypes with --longitudinal: its checks, then not available
+printf '1 0\n0 1\n' >cov2.txt
+run lgbin --bed "$D/gene" --sampvar "$D/traits.txt" --pname B,Q --set "$D/genes.txt" --genetest --indep \
+	--longitudinal cov2.txt --out lgbin
+expect_rc lgbin 1
+expect_has lgbin.err "Dichotomous phenotype cannot be used in longitudinal analysis, at [1]th phenotype"
+run lgq --bed "$D/gene" --sampvar "$D/traits.txt" --pname Q,AGE --set "$D/genes.txt" --genetest --indep \
+	--longitudinal cov2.txt --out lgq
+expect_rc lgq 1
+expect_has lgq.err "Program tried to fetch feature [--longitudinal]"
+[ ! -e lgq.gene.res ] || fail "--longitudinal wrote gene.res"
 # continuous phenotype checks
 while IFS=';' read -r name opts msg; do
 	# shellcheck disable=SC2086

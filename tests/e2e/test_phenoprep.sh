@@ -74,8 +74,9 @@ printf 'FID\tIID\nF3\tU1\n' >lsx.want
 cmp -s lsx.want ls.miss.sex.lst || fail "miss.sex.lst: $(cat ls.miss.sex.lst)"
 expect_has ls.stat.sample.lst $'IDX\tFILEIDX\tFID\tIID\tPHENO'
 
-# --markercheck waits for the reference data
-run mk --bed "$FX/fx.bed" --markercheck --out mk
-expect_rc mk 1
-expect_has mk.err "--markercheck"
+# --markercheck runs after the resize and only reports: the reference
+# cache of the marker-check fixture knows none of these identifiers
+run mk --bed "$FX/fx.bed" --markercheck --data "$DATA/markercheck/ref" --out mk
+expect_rc mk 0
+[ "$(grep -c RSID_NOT_EXIST mk.rs.invalid.lst)" = 17 ] || fail "markercheck records: $(cat mk.rs.invalid.lst)"
 finish

@@ -101,7 +101,7 @@ const xRequest Xa_requests[] = {
 	{ "makecor", "default", {}, NULL, 0 },
 	{ "ext", "x.so", {}, "!External load failed [x.so]", 0 },
 	{ "makeweight", NULL, {}, NULL, 0 },
-	{ "impute", NULL, {}, NULL, 0 },
+	{ "impute", NULL, {}, "?variants imputed", 0 },
 	{ "genesplit", NULL, { "--setconsec", "5" }, NULL, 0 },
 	{ "genesummary", NULL, { "--set", "@gs/genes.txt" }, NULL, 0 },
 	{ "gmapsummary", NULL, { "--set", "@gs/genes.txt", "--geneset", "@gs/sets.txt" }, NULL, 0 },
@@ -133,7 +133,7 @@ const xRequest Xa_requests[] = {
 	{ "ncsummary", NULL, {}, NULL, 0 },
 	{ "filtreport", NULL, {}, NULL, 0 },
 	{ "explore", NULL, {}, "?Welcome to the interactive shell of KORVAN.", 0 },
-	{ "markercheck", NULL, {}, NULL, 0 },
+	{ "markercheck", NULL, { "--data", "@mk/ref" }, NULL, 0 },
 };
 
 /* Every other option: inputs, selections, filters, modifiers of an
@@ -230,6 +230,7 @@ void addExtra(std::vector<std::string>& Sv, const std::vector<std::string>& Sv_e
 		size_t N_at;
 		while ((N_at = S.find("@sv/")) != std::string::npos) S.replace(N_at, 4, dataPath("sampvar/"));
 		while ((N_at = S.find("@gs/")) != std::string::npos) S.replace(N_at, 4, dataPath("exports/"));
+		while ((N_at = S.find("@mk/")) != std::string::npos) S.replace(N_at, 4, dataPath("markercheck/"));
 		Sv.push_back(S);
 	}
 }

@@ -5,6 +5,7 @@
 #include "analyses/mdr.h"
 #include "childrun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -58,6 +59,60 @@ TEST(ResultBuffer, TopKeepsTheBestInOrder)
 		ASSERT_EQ(C.getResultSize(), X.Nv_keys.size()) << X.S_what;
 		for (size_t r = 0; r < X.Nv_keys.size(); r++)
 			EXPECT_EQ(C.getResult()[2 * r], X.Nv_keys[r]) << X.S_what << " row " << r;
+	}
+}
+
+/* Many ties and NaN rows in random batches, read part-way through: the held
+ * rows are always the first `capacity` of the offers ranked by value (NaN
+ * last), equal values in offer order; the worst held value tells whether a
+ * row offered next would be kept */
+TEST(ResultBuffer, TopMatchesRankingOfAllOffers)
+{
+	uint32_t N_state = 12345;
+	auto next = [&](uint32_t m) { N_state = N_state * 1103515245u + 12345u; return (N_state >> 8) % m; };
+	for (int N_case = 0; N_case < 40; N_case++) {
+		uint32_t N_cap = 1 + next(60), N_n = next(400);
+		char B_desc = (char)(N_case & 1);
+		std::vector<float> Rv(N_n);
+		for (float& v : Rv) v = next(10) == 0 ? NAN : (float)next(25) / 8.0f;
+		std::vector<uint32_t> Nv = rowsOf(Rv);
+		cTopResult C(N_cap, 1, 1, 0, B_desc);
+		std::vector<uint32_t> Nv_rank;
+		for (uint32_t s = 0; s < N_n;) {
+			uint32_t n = std::min<uint32_t>(1 + next(70), N_n - s);
+			C.update(Nv.data() + 2 * s, n);
+			s += n;
+			/* model: every offer so far, stably ranked */
+			Nv_rank.resize(s);
+			for (uint32_t i = 0; i < s; i++) Nv_rank[i] = i;
+			std::stable_sort(Nv_rank.begin(), Nv_rank.end(), [&](uint32_t a, uint32_t b) {
+				if (std::isnan(Rv[a])) return false;
+				if (std::isnan(Rv[b])) return true;
+				return B_desc ? Rv[a] > Rv[b] : Rv[a] < Rv[b];
+			});
+			if (Nv_rank.size() > N_cap) Nv_rank.resize(N_cap);
+			/* worst() and ranksAbove(): whether a row of value v offered now
+			 * would be kept */
+			for (int N_probe = 0; N_probe < 3; N_probe++) {
+				float v = next(10) == 0 ? NAN : (float)next(25) / 8.0f;
+				bool B_keep = Nv_rank.size() < N_cap;
+				if (!B_keep) {
+					float w = Rv[Nv_rank.back()];
+					B_keep = !std::isnan(v) && (std::isnan(w) || (B_desc ? v > w : v < w));
+				}
+				float R_w = 0;
+				bool B_full = C.worst(&R_w);
+				ASSERT_EQ(B_full, Nv_rank.size() >= N_cap) << "case " << N_case;
+				ASSERT_EQ(!B_full || C.ranksAbove(v, R_w), B_keep) << "case " << N_case << " value " << v;
+			}
+			if (next(3)) continue;
+			ASSERT_EQ(C.getResultSize(), Nv_rank.size()) << "case " << N_case;
+			for (size_t r = 0; r < Nv_rank.size(); r++)
+				ASSERT_EQ(C.getResult()[2 * r], Nv_rank[r]) << "case " << N_case << " row " << r;
+		}
+		ASSERT_EQ(C.getResultSize(), Nv_rank.size()) << "case " << N_case;
+		for (size_t r = 0; r < Nv_rank.size(); r++)
+			ASSERT_EQ(C.getResult()[2 * r], Nv_rank[r]) << "case " << N_case << " row " << r;
 	}
 }
 

@@ -19,6 +19,9 @@
 #                 mixed-model residual y - BLUP - Xb; the family VT's Zmax
 #                 and correlation matrix (written to famvt_R.txt for R's
 #                 mvtnorm::pmvnorm, make_famvt.R)
+#   ref_adjf1.tsv, ref_adjf2.tsv  the family QLS phenotypes of ../fqls
+#                 (--adjf1, --adjf2): CMC, collapsing, Pedgene statistics
+#                 and the variable-threshold statistic
 # Variants monomorphic over all samples are not in the dataset; a missing
 # genotype counts as twice the variant's frequency over all samples.
 # Run: /usr/bin/python3 make_ref.py (in this folder).
@@ -100,6 +103,29 @@ def cmc_clp(a, r, v, X, Xi):
     return cmc, T * T / v, T
 
 
+def pedgene_scores(Xi, f, Y, cq):
+    """Pedgene's burden Z, kernel Q and the kernel's covariance C (unit
+    weights)"""
+    Rm = np.corrcoef(Xi.T)
+    u = np.sqrt(f * (1 - f))
+    C = cq * np.outer(u, u) * Rm
+    t = Xi.T @ Y
+    return t.sum() / np.sqrt(C.sum()), (t ** 2).sum(), C
+
+
+def vt_stat(Xi, f, rvt):
+    """largest z over ascending frequency thresholds and its threshold"""
+    s = Xi.T @ rvt
+    ss = (Xi ** 2).sum(0)
+    best, thr = -np.inf, None
+    for tt in sorted(set(f)):
+        sel = f <= tt
+        zz = s[sel].sum() / np.sqrt(ss[sel].sum())
+        if zz > best:
+            best, thr = zz, tt
+    return best, thr
+
+
 def fmt(x):
     return "NA" if x is None or not np.isfinite(x) else "%.10g" % x
 
@@ -141,24 +167,11 @@ for g, X, Xi, f in autosomal_genes(rows):
         x = chi if ex.min() >= 5 else stats.chi2.isf(stats.fisher_exact(tab)[1], 1)
         ped = (nCa * nCt / n) / qz * x
         pdf = 1
-    # Pedgene, unit weights
-    Rm = np.corrcoef(Xi.T)
-    u = np.sqrt(f * (1 - f))
-    C = cq * np.outer(u, u) * Rm
-    t = Xi.T @ Y
-    Z = t.sum() / np.sqrt(C.sum())
-    Q = (t ** 2).sum()
+    # Pedgene, unit weights; VT
+    Z, Q, C = pedgene_scores(Xi, f, Y, cq)
     lam = np.linalg.eigvalsh(C)[::-1]
     pk = imhof(Q, lam)
-    # VT
-    s = Xi.T @ rvt
-    ss = (Xi ** 2).sum(0)
-    best, thr = -np.inf, None
-    for tt in sorted(set(f)):
-        sel = f <= tt
-        zz = s[sel].sum() / np.sqrt(ss[sel].sum())
-        if zz > best:
-            best, thr = zz, tt
+    best, thr = vt_stat(Xi, f, rvt)
     out.append("\t".join([g[0]] + [fmt(x) for x in (cmc, clp, T, ped, pdf, Z, Q, pk, best, thr)]))
 open("ref_bin.tsv", "w").write("\n".join(out) + "\n")
 
@@ -226,4 +239,44 @@ open("ref_qt.tsv", "w").write("\n".join(out) + "\n")
 with open("famvt_R.txt", "w") as h:
     for name, zm, R in Rs:
         h.write("%s %.12g %d %s\n" % (name, zm, R.shape[0], " ".join("%.12g" % x for x in R.ravel())))
+# --- family QLS phenotypes (--adjf1, --adjf2) on the pedigree fixture ------
+# ../fqls (make_fixture.py): K 0.1, h2 0.5, Phi the pedigree relatedness
+# (twice the kinship); Y the type-I or type-II family phenotype of every
+# sample, built by that folder's independent reference (make_ref.py);
+# genotypes count the founder-minor allele, a missing one 2 p_all; genes
+# fam_genes.txt; unit weights.  Writes ref_adjf1.tsv, ref_adjf2.tsv
+import importlib.util  # noqa: E402
+spec = importlib.util.spec_from_file_location("fqlsref", "../fqls/make_ref.py")
+fq = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(fq)
+ffam, fbim, FG, ftr = fq.read()
+fn = len(ffam)
+fobs = ~np.isnan(FG)
+ffounder = np.array([f[2] == "0" for f in ffam])
+fpf = np.nansum(FG[ffounder], 0) / (2 * fobs[ffounder].sum(0))
+FG[:, fpf > 0.5] = 2 - FG[:, fpf > 0.5]
+fpall = np.nansum(FG, 0) / (2 * fobs.sum(0))
+faff = np.array([ftr[(f[0], f[1])][0] for f in ffam], float)
+fy = np.where(faff == 2, 1.0, np.where(faff == 1, 0.0, np.nan))
+fpro = np.array([ftr[(f[0], f[1])][1] for f in ffam])
+FK = fq.kinship2(ffam)
+ft1, ft2 = fq.family_pheno(ffam, fy, fpro, FK)
+fidx = {b[1]: i for i, b in enumerate(fbim)}
+FM = 2 * FK / np.sqrt(np.outer(np.diag(FK), np.diag(FK)))
+for tag, Yf in (("adjf1", ft1), ("adjf2", ft2)):
+    a, r, v = burden(FK, Yf)
+    rvt = Yf - Yf.mean()
+    cq = Yf @ FM @ Yf
+    out = ["GENE\tSTAT_CMC\tSTAT_CLP\tClpAVY\tSTAT_BDPG\tSTAT_KNPG\tSTAT_VT\tVTthr"]
+    for l in open("fam_genes.txt"):
+        g = l.split()
+        idx = [fidx[x] for x in g[1:] if np.nansum(FG[:, fidx[x]]) > 0]
+        X = FG[:, idx]
+        f = fpall[idx]
+        Xi = np.where(np.isnan(X), 2 * f, X)
+        cmc, clp, T = cmc_clp(a, r, v, X, Xi)
+        Z, Q, _ = pedgene_scores(Xi, f, Yf, cq)
+        best, thr = vt_stat(Xi, f, rvt)
+        out.append("\t".join([g[0]] + [fmt(x) for x in (cmc, clp, T, Z, Q, best, thr)]))
+    open("ref_%s.tsv" % tag, "w").write("\n".join(out) + "\n")
 open("make_ref.version", "w").write("numpy %s scipy %s\n" % (np.__version__, __import__("scipy").__version__))
