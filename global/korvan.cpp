@@ -11,7 +11,7 @@
 #include "global/worker.h"
 #include "input/datacache.h"
 #include "utils/random.h"
-#include "utils/selftest.h"
+#include "global/selftest.h"
 #include "utils/sysutil.h"
 #include "utils/timer.h"
 

@@ -12,6 +12,7 @@
 // Cost: each token is matched by a linear walk over the 437 entries; the
 // whole parse runs once, on the main thread, before the worker pool starts.
 #include "global/option.h"
+#include "global/wizard.h"
 #include "utils/chrom.h"
 #include "global/common.h"
 #include "global/korvan.h"
@@ -951,9 +952,7 @@ int cOption::init(int N_argc, char** Sa_argv)
 	/* The question wizard */
 	uint32_t N_inter = findExact("interactive");
 	B_interactive = Xa_defOption[N_inter].N_value;
-	if (B_interactive)
-		LOGwarn("init", "Interactive wizard is not available in this build, "
-			"--interactive is ignored\n");
+	if (B_interactive) interactiveExecution();
 
 	/* Typed members */
 	_setMembers();

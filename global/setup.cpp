@@ -1,6 +1,7 @@
 // Dataset set-up: chooses the input by the first input option given, has
 // the reader build the dataset, finalises it, writes the missingness tables
 // and the requested exports in their fixed order, and reports the result.
+#include "global/explore.h"
 #include "global/io.h"
 #include "global/common.h"
 #include "global/option.h"
@@ -43,14 +44,6 @@ static void writeMissTables(cIO* Cp_IO)
 			N_v ? (double)X_f.second.first / ((double)X_f.second.second * N_v) : KORVAN_NAN);
 }
 
-/* An export whose writer comes with a later stage */
-static void refuseExport(const char* S_opt)
-{
-	if (!OPTION()->isAssigned(S_opt)) return;
-	std::string S_name = std::string("--") + S_opt;
-	__halt_format("qzInitData", NULL_FEATURE, S_name.c_str());
-}
-
 cIO* qzInitDataImpl()
 {
 	cTimer C_t;
@@ -76,13 +69,9 @@ cIO* qzInitDataImpl()
 		} else if (strcmp(S_v, "indep"))
 			__halt("qzInitData", "Value of --sim must be one of (no argument) / indep / trio / extended");
 	}
-	/* The explore shell comes with a later stage: refused before anything
-	 * is read */
-	static const char* Sa_later[] = { "explore" };
 	bool B_input = false;
 	for (auto& X_in : Xa_input) if (OPTION()->isAssigned(X_in.S_opt)) B_input = true;
 	if (OPTION()->isAssigned("simtrio") && OPT_ENABLED(simtrio)) B_input = true;
-	if (B_input) for (const char* S : Sa_later) refuseExport(S);
 	/* Two exports that would write the same file are refused before
 	 * anything is read */
 	if (B_input) checkExportClash();
@@ -177,6 +166,7 @@ cIO* qzInitDataImpl()
 	if (!Cp_IO->sizeSample()) __halt_format("qzInitData", NULL_SAMPLE);
 
 	if (OPTION()->isAssigned("annogene")) qzAnnot(Cp_IO);
+	if (OPT_ENABLED(explore)) interactiveExplore(Cp_IO);
 	return Cp_IO;
 }
 

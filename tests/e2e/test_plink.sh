@@ -358,6 +358,5 @@ expect_rc ghost 0
 bad ped "Failed to open [PED/RAW file] file [x.ped]" --ped x
 bad vcf "Failed to open [VCF file] file [x]" --vcf x
 bad bcf "SYSERR : Invalid format requested to make I/O object" --bcf x
-bad lat "Program tried to fetch feature [--explore]" --bed "$FX/fx.bed" --explore
 
 finish

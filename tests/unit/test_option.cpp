@@ -460,7 +460,10 @@ TEST(OptionParse, EveryOptionAtOnce)
 		std::vector<std::string> Sv;
 		for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
 			const xOption& X = Xa_defOption[i];
-			if (!strcmp(X.S_longName, "--1case") || !strcmp(X.S_longName, "--1sex"))
+			/* --interactive starts the question wizard on standard input
+			 * (its own tests give it answers) */
+			if (!strcmp(X.S_longName, "--1case") || !strcmp(X.S_longName, "--1sex") ||
+				!strcmp(X.S_longName, "--interactive"))
 				continue;
 			Sv.push_back(X.S_longName);
 			if (!strcmp(X.S_longName, "--runas")) { Sv.push_back(S_empty); continue; }
@@ -477,7 +480,7 @@ TEST(OptionParse, EveryOptionAtOnce)
 		}
 		N_miss = 0;
 		parseArgs(Sv);
-		CHK(OPTION()->getAssigned().size() == 437);
+		CHK(OPTION()->getAssigned().size() == 436);
 		CHK(OPT_ENABLED(quiet) && OPT_ENABLED(version) && OPT_ENABLED(gxgall));
 		CHK(OPT_ENABLED(nopos) && OPT_ENABLED(lassoall) && OPT_REAL(rodvelxd) == 0.5);
 		CHK(OPT_NUMBER(thread) == 1 && OPT_NUMBER(seed) == 1 && OPT_NUMBER(setspan) == 1);

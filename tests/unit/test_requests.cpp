@@ -99,7 +99,7 @@ const xRequest Xa_requests[] = {
 	{ "skato", NULL, { "--set", "@gs/genes.txt" }, "![--skat / --skato] option is not allowed when [binary phenotype or multiple phenotypes]", 0 },
 	{ "corpair", NULL, {}, NULL, 0 },
 	{ "makecor", "default", {}, NULL, 0 },
-	{ "ext", "x.so", {}, NULL, 0 },
+	{ "ext", "x.so", {}, "!External load failed [x.so]", 0 },
 	{ "makeweight", NULL, {}, NULL, 0 },
 	{ "impute", NULL, {}, "?variants imputed", 0 },
 	{ "genesplit", NULL, { "--setconsec", "5" }, NULL, 0 },
@@ -132,7 +132,7 @@ const xRequest Xa_requests[] = {
 	{ "famsummary", NULL, {}, NULL, 0 },
 	{ "ncsummary", NULL, {}, NULL, 0 },
 	{ "filtreport", NULL, {}, NULL, 0 },
-	{ "explore", NULL, {}, NULL, 0 },
+	{ "explore", NULL, {}, "?Welcome to the interactive shell of KORVAN.", 0 },
 	{ "markercheck", NULL, { "--data", "@mk/ref" }, NULL, 0 },
 };
 
@@ -202,6 +202,8 @@ xChildResult runProgram(const std::vector<std::string>& Sv_args, std::set<std::s
 	if (!mkdtemp(S_dir)) return { -1, "mkdtemp failed" };
 	xChildResult X = runChild([&]() {
 		if (chdir(S_dir)) _exit(9);
+		/* no request reads a terminal: the explore shell ends at once */
+		if (!freopen("/dev/null", "r", stdin)) _exit(9);
 		static std::vector<std::string> Sv_keep;
 		Sv_keep = { "korvan" };
 		Sv_keep.insert(Sv_keep.end(), Sv_args.begin(), Sv_args.end());

@@ -1,0 +1,27 @@
+# Developer self-tests at the end of start-up.  --testmatrix (five sizes up
+# to 5000 x 5000, minutes) is run by bench/run_selftest_matrix.sh, not here;
+# its checks are unit tests on small sizes.
+. "$(dirname "$0")/lib.sh"
+
+run func --testfunc --out func
+expect_rc func 0
+expect_has func.log "[print] OP : !="
+expect_has func.log "[test_function] false"
+expect_has func.log "Testing size [9876540]..."
+expect_has func.log "SSE diff = "
+expect_has func.out "Open [~/a] ["
+expect_has func.out "Open [~wkekf] ["
+expect_has func.err "successfully complete"
+
+run mf --testmatfunc --out mf
+expect_rc mf 1
+expect_has mf.err "t-distribution x 2 df 1 : 0.852416"
+expect_has mf.err "--testmatfunc cannot performed without R functionality"
+
+# the class check stops before the function test would run
+run mc --testmatclass --testfunc --out mc
+expect_rc mc 1
+expect_has mc.err "--testmatclass cannot performed without R functionality"
+expect_lacks mc.err "Testing size"
+
+finish
