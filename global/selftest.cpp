@@ -17,7 +17,9 @@
 #include "global/common.h"
 #include "global/option.h"
 #include "input/stream.h"
+#include "output/krv.h"
 #include "utils/chol.h"
+#include "utils/ftp.h"
 #include "utils/logic.h"
 #include "utils/matop.h"
 #include "utils/matrices/sps.h"
@@ -376,6 +378,20 @@ static const uint32_t Na_convSizes[] = { 1, 3, 5, 7, 9, 10, 11, 12, 15, 20, 25, 
 
 void test_function()
 {
+	/* One retrieval from the reference server (the host is a setting); a
+	 * failure is reported by the client and the checks go on */
+	{
+		xFtpSettings X_set = ftpSettings();
+		cFtp C_ftp;
+		C_ftp.DoOpen(X_set.S_host.c_str());
+		std::string S_login = "user " + ftpAnonymousLogin(X_set);
+		C_ftp.DoLogin(S_login.c_str());
+		C_ftp.DoCD("cd snp/organisms/human_9606/rs_fasta");
+		C_ftp.DoBinary();
+		C_ftp.DoGet("rs_chAltOnly.fas.gz");
+		C_ftp.DoClose();
+	}
+
 	/* The condition language */
 	_xOperation* Xp_op = parse("3 != 3");
 	_xOperand* Xp_res = understand(Xp_op);
@@ -440,6 +456,17 @@ void test_function()
 	for (uint32_t j = 0; j < 100; j++) R_one += Ra_m[0][j];
 	__notice(1, "test_function", "SSE diff = %g\n", std::fabs(R_pair[0] + R_pair[1] - R_one));
 	release(Ra_m, 1);
+
+	/* A container file: an ICOR chunk holding a 100 x 100 matrix of 4-byte
+	 * reals, written to the output prefix with the suffix "hoho" */
+	{
+		cKrvWriter C_krv;
+		_xKrvData* Xp_cor = C_krv.root()->add(CK_ICOR, 0u, 100u, 100u, 0u);
+		double** Ra_mat = sseMrand(100, 100);
+		Xp_cor->add(CK_MTRX, Ra_mat, 100u, 100u, 4u);
+		C_krv.write("hoho");
+		release(Ra_mat, 100);
+	}
 
 	/* The list splitter */
 	Sa_item = loadStringValues("a,b,c,d,e", &N_item);

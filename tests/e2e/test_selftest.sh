@@ -12,6 +12,10 @@ expect_has func.log "SSE diff = "
 expect_has func.out "Open [~/a] ["
 expect_has func.out "Open [~wkekf] ["
 expect_has func.err "successfully complete"
+# no reference server here (the host is a closed local port): the fetch
+# reports its failure and the checks go on; the container file is written
+expect_has func.out "Not Connected."
+[ -s func.hoho ] && [ "$(wc -c < func.hoho)" -eq 40088 ] || fail "func.hoho missing or not 40088 bytes"
 
 run mf --testmatfunc --out mf
 expect_rc mf 1

@@ -15,11 +15,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 using namespace PRAXEL;
 
@@ -173,10 +175,17 @@ TEST(SelfTest, OptionsOfTheOtherChecks)
 		{ "--testfunc", 0, { "false\n", "SSE diff = ", "Testing size [9876540]..." } },
 		{ "--seed", 0, {} },
 	};
+	/* the function test fetches from the reference server and writes a
+	 * container file: a closed port on this machine and a scratch folder */
+	char S_dir[] = "/tmp/korvan_selftest_XXXXXX";
+	ASSERT_TRUE(mkdtemp(S_dir));
 	for (auto& C : Xa) {
 		xChildResult X = runChild([&]() {
+			setenv("KORVAN_REFHOST", "127.0.0.1:9", 1);
+			if (chdir(S_dir)) _exit(9);
 			std::vector<std::string> Sv = { C.S_opt };
 			if (!strcmp(C.S_opt, "--seed")) Sv.push_back("3");
+			if (!strcmp(C.S_opt, "--testfunc")) Sv.insert(Sv.end(), { "--out", "st" });
 			parseKorvanArgs({}, Sv);
 			fprintf(stderr, "=begin\n");
 			test();
@@ -188,6 +197,11 @@ TEST(SelfTest, OptionsOfTheOtherChecks)
 			EXPECT_EQ(X.S_err.substr(X.S_err.find("=begin\n") + 7), "");
 		}
 	}
+	/* the container: a root, an ICOR chunk and a 100 x 100 MTRX of floats */
+	std::ifstream H(std::string(S_dir) + "/st.hoho", std::ios::binary | std::ios::ate);
+	EXPECT_TRUE(H.good());
+	EXPECT_EQ((long)H.tellg(), 40088L);
+	if (system((std::string("rm -rf ") + S_dir).c_str())) {}
 }
 
 } // namespace
