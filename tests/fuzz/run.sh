@@ -65,7 +65,7 @@ cp "$S"/regex*.txt "$BUILD/seeds/regex/"
 # Each target in a folder of its own (an options file may name outputs)
 mkdir -p "$BUILD/findings" "$BUILD/corpus" "$BUILD/logs"
 runOne() {
-	local t=$1 dir="$BUILD/work/$1"
+	local t=$1 dir="$BUILD/fuzzruns/$1"
 	mkdir -p "$dir" "$BUILD/corpus/$t"
 	local lim=(-max_total_time="$SECS")
 	[ "$RUNS" -ge 0 ] && lim=(-runs="$RUNS")

@@ -18,40 +18,20 @@
 #include <thread>
 #include <vector>
 
+#include "records.h"
+
 using namespace PRAXEL;
 
 namespace {
 
-typedef std::map<std::string, std::vector<double>> mRecords;
-
-mRecords readRecords(const std::string& S_file)
-{
-	mRecords X;
-	std::ifstream H(std::string(KORVAN_TEST_DATA) + "/pathfit/" + S_file);
-	std::string S_line;
-	while (std::getline(H, S_line)) {
-		if (S_line.empty() || S_line[0] == '#') continue;
-		std::istringstream S_hd(S_line);
-		std::string S_name;
-		size_t N = 0;
-		S_hd >> S_name >> N;
-		std::getline(H, S_line);
-		std::istringstream S_v(S_line);
-		std::vector<double>& V = X[S_name];
-		V.resize(N);
-		for (size_t i = 0; i < N; i++) S_v >> V[i];
-	}
-	return X;
-}
-
 const mRecords& data()
 {
-	static mRecords X = readRecords("pathfit_data.txt");
+	static mRecords X = readRecords("pathfit/pathfit_data.txt");
 	return X;
 }
 const mRecords& expect()
 {
-	static mRecords X = readRecords("pathfit_expect.txt");
+	static mRecords X = readRecords("pathfit/pathfit_expect.txt");
 	return X;
 }
 
@@ -248,7 +228,7 @@ TEST(PathFit, FamilyFunctionsAtTheEdges)
 	double Ra_yn[] = { 1.0, 3.0 }, Ra_mn[] = { 0.5, 1.0 };
 	EXPECT_DOUBLE_EQ(getqi(Ra_yn, Ra_mn, 2, QUINTAR_NORMAL), -0.5 * (0.25 + 4.0));
 	/* R's binomial(): linkinv, variance and the deviance residuals */
-	mRecords R = readRecords("family_R.txt");
+	mRecords R = readRecords("pathfit/family_R.txt");
 	const std::vector<double>& Ra_eta = R.at("eta");
 	cVector V_eta(Ra_eta.size());
 	for (size_t i = 0; i < Ra_eta.size(); i++) V_eta.get()[i] = Ra_eta[i];
