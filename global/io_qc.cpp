@@ -13,6 +13,7 @@
 #include "output/exporter.h"
 #include "utils/chrom.h"
 #include "utils/exacttest.h"
+#include "utils/gradual.h"
 #include "utils/pvalue.h"
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <emmintrin.h>
 
 namespace PRAXEL {
 
@@ -37,6 +40,11 @@ namespace PRAXEL {
  * normaliser (at least 1), so it changes neither; the up sweep stops
  * there.  The result is the one of the whole distribution, bit for bit.
  *
+ * The far low tail is subnormal, where the hardware takes a slow path for
+ * every operation: the terms are carried scaled by 2^900 with the rounding
+ * of gradual underflow reproduced (utils/gradual.h), so they are the plain
+ * arithmetic's values scaled, and so are the sums and the p-value.
+ *
  * Each step of a sweep is a multiplication and a division that wait for
  * the step before; hweExact runs the tests of several variants side by
  * side, one step of each in turn, so that these chains overlap.  Every
@@ -48,11 +56,15 @@ struct xHweLane {
 	double		R_dk, R_dk1, R_ddr1, R_ddc1;	/* down: k, k - 1, N_dr + 1, N_dc + 1 */
 	double		R_uk2, R_uk1, R_uur, R_uuc;		/* up: k + 2, k + 1, N_ur, N_uc */
 	double		R_upStop;
-	double*		Ra_p;		/* the term of count k at k / 2 (one parity) */
+	double		R_min;		/* the least term */
+	double*		Ra_p;		/* the term of count k at k / 2 (one parity), scaled */
 	bool		B_down, B_up;
 };
 
 static const double R_HWETINY = 1.0 / 72057594037927936.0;	/* 2^-56 */
+/* The normaliser is at least 1: a term below 2^-54 (and every one beyond
+ * it, the terms falling past the mode) leaves it unchanged */
+static const double R_HWEABSORBED = R_GRADSCALE * 4.0 * R_HWETINY;
 
 /* Sets up the test of one table; false when it has no sample (p = 1) */
 static bool hweStart(xHweLane& L, int32_t N_het, int32_t N_hom1, int32_t N_hom2, std::vector<double>& Ra_buf)
@@ -70,7 +82,7 @@ static bool hweStart(xHweLane& L, int32_t N_het, int32_t N_hom1, int32_t N_hom2,
 	L.Ra_p = Ra_buf.data();
 	L.N_mid = L.N_m * (2 * L.N_n - L.N_m) / (2 * L.N_n);
 	if ((L.N_mid & 1) != (L.N_m & 1)) L.N_mid++;
-	L.Ra_p[L.N_mid / 2] = 1.0;
+	L.Ra_p[L.N_mid / 2] = L.R_min = R_GRADSCALE;
 	L.N_lo = L.N_hi = L.N_mid;
 	int64_t N_dr = (L.N_m - L.N_mid) / 2, N_dc = L.N_n - L.N_mid - N_dr;
 	L.R_dk = (double)L.N_mid;			/* down sweep */
@@ -86,7 +98,7 @@ static bool hweStart(xHweLane& L, int32_t N_het, int32_t N_hom1, int32_t N_hom2,
 	/* The up sweep's stop: below R_upStop once past the mode and the
 	 * observed count; R_upStop is 2^-56 of min(1, observed term), known
 	 * once the observed count is reached (0 until then: no stop) */
-	L.R_upStop = L.N_h == L.N_mid ? R_HWETINY : 0.0;
+	L.R_upStop = L.N_h == L.N_mid ? R_GRADSCALE * R_HWETINY : 0.0;
 	return true;
 }
 
@@ -96,31 +108,61 @@ static inline bool hweStep(xHweLane& L)
 	double* Ra_p = L.Ra_p;
 	if (L.B_down) {
 		int64_t k = L.N_lo;
-		double R_t = Ra_p[k / 2] * L.R_dk * L.R_dk1 / (4.0 * L.R_ddr1 * L.R_ddc1);
+		double R_t = gradDivide(Ra_p[k / 2] * L.R_dk * L.R_dk1, 4.0 * L.R_ddr1 * L.R_ddc1);
 		Ra_p[k / 2 - 1] = R_t;
+		L.R_min = R_t < L.R_min ? R_t : L.R_min;
 		L.N_lo = k - 2;
 		L.R_dk -= 2.0;
 		L.R_dk1 -= 2.0;
 		L.R_ddr1 += 1.0;
 		L.R_ddc1 += 1.0;
 		L.B_down = L.N_lo > 1 && R_t != 0.0;
-		if (L.N_lo == L.N_h) L.R_upStop = (R_t < 1.0 ? R_t : 1.0) * R_HWETINY;
+		if (L.N_lo == L.N_h) L.R_upStop = gradScale(R_t < R_GRADSCALE ? R_t : R_GRADSCALE, R_HWETINY);
 	}
 	if (L.B_up) {
 		int64_t k = L.N_hi;
 		double R_prev = Ra_p[k / 2];
-		double R_t = R_prev * 4.0 * L.R_uur * L.R_uuc / (L.R_uk2 * L.R_uk1);
+		double R_t = gradDivide(R_prev * 4.0 * L.R_uur * L.R_uuc, L.R_uk2 * L.R_uk1);
 		Ra_p[k / 2 + 1] = R_t;
+		L.R_min = R_t < L.R_min ? R_t : L.R_min;
 		L.N_hi = k + 2;
 		L.R_uk2 += 2.0;
 		L.R_uk1 += 2.0;
 		L.R_uur -= 1.0;
 		L.R_uuc -= 1.0;
-		if (L.N_hi == L.N_h) L.R_upStop = (R_t < 1.0 ? R_t : 1.0) * R_HWETINY;
+		if (L.N_hi == L.N_h) L.R_upStop = gradScale(R_t < R_GRADSCALE ? R_t : R_GRADSCALE, R_HWETINY);
 		L.B_up = L.N_hi <= L.N_m - 2 && R_t != 0.0 &&
 			!(L.N_hi > L.N_h && R_t < R_prev && R_t < L.R_upStop);
 	}
 	return L.B_down || L.B_up;
+}
+
+/* Ra_p[c] /= R_sum for c in [c_lo, c_hi], scaled, R_least the least term.
+ * Plain division (by vector) where no quotient can be subnormal unscaled.
+ * Otherwise such quotients lie in the far tails, at both ends of the
+ * unimodal distribution: those ends are rounded onto the subnormal grid
+ * one by one, the rest divided plainly once a scan has found no term
+ * there that could give a subnormal quotient (else all one by one) */
+static void hweNormalise(double* Ra_p, double R_sum, double R_least, int64_t c_lo, int64_t c_hi)
+{
+	/* A term of at least R_lim gives a quotient of about 2^-1021 or more,
+	 * normal unscaled */
+	const double R_lim = 2.0 * R_GRADNORMAL * R_sum;
+	int64_t a = c_lo, b = c_hi;
+	if (R_least >= R_lim) {
+		for (int64_t c = a; c <= b; c++) Ra_p[c] /= R_sum;
+		return;
+	}
+	for (; a <= b && Ra_p[a] < R_lim; a++) Ra_p[a] = gradDivide(Ra_p[a], R_sum);
+	for (; b >= a && Ra_p[b] < R_lim; b--) Ra_p[b] = gradDivide(Ra_p[b], R_sum);
+	__m128d R_min = _mm_set1_pd(R_lim);
+	int64_t c = a;
+	for (; c < b; c += 2) R_min = _mm_min_pd(R_min, _mm_loadu_pd(Ra_p + c));
+	if (c == b) R_min = _mm_min_sd(R_min, _mm_load_sd(Ra_p + c));
+	if (_mm_movemask_pd(_mm_cmplt_pd(R_min, _mm_set1_pd(R_lim))))
+		for (c = a; c <= b; c++) Ra_p[c] = gradDivide(Ra_p[c], R_sum);
+	else
+		for (c = a; c <= b; c++) Ra_p[c] /= R_sum;
 }
 
 /* The p-value from the finished sweeps */
@@ -129,16 +171,17 @@ static double hweFinish(const xHweLane& L)
 	double* Ra_p = L.Ra_p;
 	int64_t c_lo = L.N_lo / 2, c_hi = L.N_hi / 2, c_mid = L.N_mid / 2;
 	/* The normaliser is at least 1: a term below 2^-54 (and every one
-	 * beyond it, the terms falling past the mode) leaves it unchanged */
-	double R_sum = 1.0;
-	const double R_absorbed = 4.0 * R_HWETINY;
-	for (int64_t c = c_mid - 1; c >= c_lo && Ra_p[c] >= R_absorbed; c--) R_sum += Ra_p[c];
-	for (int64_t c = c_mid + 1; c <= c_hi && Ra_p[c] >= R_absorbed; c++) R_sum += Ra_p[c];
-	for (int64_t c = c_lo; c <= c_hi; c++) Ra_p[c] /= R_sum;
+	 * beyond it, the terms falling past the mode) leaves it unchanged.
+	 * Its terms are normal numbers, so it is the plain one scaled */
+	double R_sum = R_GRADSCALE;
+	for (int64_t c = c_mid - 1; c >= c_lo && Ra_p[c] >= R_HWEABSORBED; c--) R_sum += Ra_p[c];
+	for (int64_t c = c_mid + 1; c <= c_hi && Ra_p[c] >= R_HWEABSORBED; c++) R_sum += Ra_p[c];
+	hweNormalise(Ra_p, R_sum / R_GRADSCALE, L.R_min, c_lo, c_hi);
 	/* The observed count outside the computed range has probability 0 */
 	double R_obs = L.N_h >= L.N_lo && L.N_h <= L.N_hi ? Ra_p[L.N_h / 2] : 0.0;
 	double R_pv = 0;
 	for (int64_t c = c_lo; c <= c_hi; c++) if (Ra_p[c] <= R_obs) R_pv += Ra_p[c];
+	R_pv /= R_GRADSCALE;
 	return R_pv > 1.0 ? 1.0 : R_pv;
 }
 

@@ -93,6 +93,29 @@ TEST(QcHwe, StoppedSweepsGiveTheWholeDistributionsValue)
 		N_a = std::max(0, std::min(N_a, N_n - N_h));
 		Xa.push_back({ N_h, N_a, N_n - N_a - N_h });
 	}
+	/* Deep tails, where the terms run far into the subnormal range and are
+	 * carried scaled: quotients that fall exactly on a midpoint of the
+	 * subnormal grid (the first three), p-values that are subnormal
+	 * themselves, down to the least one (2^-1074: 1045/7314/638 and
+	 * 289/1356/787), ones that come out wrong if a quotient rounded to 53
+	 * bits onto a midpoint of the grid is then rounded to even instead of
+	 * by the side of the exact value (the last three), and tables of up to
+	 * 100,000 near equilibrium */
+	for (std::array<int32_t, 3> X : std::vector<std::array<int32_t, 3>>{ { 3310, 51812, 33990 },
+		{ 32334, 23860, 10518 }, { 12488, 25478, 4180 }, { 4566, 4519, 4460 }, { 1045, 7314, 638 },
+		{ 289, 1356, 787 }, { 2481, 28535, 619 }, { 10363, 43335, 2052 }, { 96, 1714, 386 },
+		{ 2105, 3258, 2158 }, { 237, 1163, 748 }, { 19, 2480, 229 } })
+		Xa.push_back(X);
+	for (int r = 0; r < 24; r++) {
+		int32_t N_n = 50000 + (int32_t)rnd(50001);
+		double R_p = 0.02 + 0.48 * (double)rnd(1000) / 1000.0;
+		double R_e = 2.0 * N_n * R_p * (1 - R_p), R_sd = std::sqrt(R_e);
+		int32_t N_h = (int32_t)(R_e + R_sd * ((double)rnd(1201) / 100.0 - 6.0));
+		N_h = std::max(0, std::min(N_h, N_n));
+		int32_t N_a = (int32_t)((2.0 * N_n * R_p - N_h) / 2.0);
+		N_a = std::max(0, std::min(N_a, N_n - N_h));
+		Xa.push_back({ N_h, N_a, N_n - N_a - N_h });
+	}
 	/* One at a time, and all at once side by side (lanes of very
 	 * different lengths, empty tables among them, a partial last group) */
 	std::vector<int32_t> Na_h, Na_1, Na_2;
