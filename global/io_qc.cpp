@@ -189,29 +189,29 @@ void hweExact(const int32_t* Na_het, const int32_t* Na_hom1, const int32_t* Na_h
 {
 	const int N_LANE = 4;
 	thread_local std::vector<double> Ra_buf[N_LANE];
-	for (size_t i0 = 0; i0 < N; i0 += N_LANE) {
-		int N_l = (int)std::min<size_t>(N_LANE, N - i0);
-		xHweLane Xa_l[N_LANE];
-		bool Ba_run[N_LANE] = { false, false, false, false };
-		for (int l = 0; l < N_l; l++) {
-			size_t i = i0 + (size_t)l;
-			Ba_run[l] = hweStart(Xa_l[l], Na_het[i], Na_hom1[i], Na_hom2[i], Ra_buf[l]);
-			if (!Ba_run[l]) Ra_p[i] = 1.0;
-		}
-		bool B_any = true;
-		bool Ba_sweep[N_LANE];
-		for (int l = 0; l < N_LANE; l++) Ba_sweep[l] = Ba_run[l];
-		while (B_any) {
-			B_any = false;
-			for (int l = 0; l < N_l; l++)
-				if (Ba_sweep[l]) {
-					Ba_sweep[l] = hweStep(Xa_l[l]);
-					B_any = B_any || Ba_sweep[l];
-				}
-		}
-		for (int l = 0; l < N_l; l++)
-			if (Ba_run[l]) Ra_p[i0 + (size_t)l] = hweFinish(Xa_l[l]);
-	}
+	xHweLane Xa_l[N_LANE];
+	size_t Na_at[N_LANE];	/* the table each lane tests */
+	bool Ba_sweep[N_LANE];
+	size_t i_next = 0;
+	/* Lane l takes the next table with a sample; false when none is left */
+	auto take = [&](int l) {
+		for (; i_next < N; i_next++)
+			if (hweStart(Xa_l[l], Na_het[i_next], Na_hom1[i_next], Na_hom2[i_next], Ra_buf[l])) {
+				Na_at[l] = i_next++;
+				return true;
+			} else Ra_p[i_next] = 1.0;
+		return false;
+	};
+	int N_run = 0;
+	for (int l = 0; l < N_LANE; l++) N_run += Ba_sweep[l] = take(l);
+	/* A lane whose test is done takes the next table at once, so that
+	 * N_LANE chains stay side by side however their lengths differ */
+	while (N_run)
+		for (int l = 0; l < N_LANE; l++)
+			if (Ba_sweep[l] && !hweStep(Xa_l[l])) {
+				Ra_p[Na_at[l]] = hweFinish(Xa_l[l]);
+				if (!(Ba_sweep[l] = take(l))) N_run--;
+			}
 }
 
 double variantHWE(int32_t N_het, int32_t N_hom1, int32_t N_hom2)
