@@ -9,8 +9,11 @@
 // --data default is made without the force flag, so an option can come from
 // one source only (error 2 otherwise).  Every error is fatal.
 //
-// Cost: each token is matched by a linear walk over the 437 entries; the
-// whole parse runs once, on the main thread, before the worker pool starts.
+// Cost: every look-up by name (a command-line token, findOption and the
+// queries built on it) is one probe of a hash index of the names, built once
+// per process from the table (whose names never change) and then only read,
+// so any thread may look up; the whole parse runs once, on the main thread,
+// before the worker pool starts.
 #include "global/option.h"
 #include "global/wizard.h"
 #include "utils/chrom.h"
@@ -223,16 +226,105 @@ void cOption::restore(const xState& X_s)
  * Look-ups
  */
 
+/* ASCII letter case folding, as strcasecmp in the C locale */
+static inline unsigned char foldCase(unsigned char C)
+{
+	return (C >= 'A' && C <= 'Z') ? (unsigned char)(C + ('a' - 'A')) : C;
+}
+
+/* A fixed hash index from names to values: open addressing over a power of
+ * two slots, at most half full; a name added twice keeps its first value, so
+ * adding in table order gives the lowest index, as a walk of the table
+ * would.  Names are compared exactly or ignoring ASCII letter case */
+class cNameIndex
+{
+	struct xSlot { const char* S_name; uint32_t N_val; };
+	std::vector<xSlot>	Xa_slot;
+	size_t				N_mask;
+	bool				B_fold;
+
+	uint64_t _hash(const char* S) const
+	{
+		uint64_t h = 1469598103934665603ull;	/* FNV-1a */
+		for (; *S; S++) h = (h ^ (B_fold ? foldCase((unsigned char)*S) : (unsigned char)*S)) * 1099511628211ull;
+		return h ^ (h >> 29);
+	}
+	bool _same(const char* a, const char* b) const
+	{
+		if (!B_fold) return !strcmp(a, b);
+		for (; *a && foldCase((unsigned char)*a) == foldCase((unsigned char)*b); a++, b++) {}
+		return foldCase((unsigned char)*a) == foldCase((unsigned char)*b);
+	}
+public:
+	cNameIndex(bool B_caseless, size_t N_names) : N_mask(0), B_fold(B_caseless)
+	{
+		size_t N_sz = 16;
+		while (N_sz < 2 * N_names) N_sz <<= 1;
+		Xa_slot.assign(N_sz, xSlot{ NULL, 0 });
+		N_mask = N_sz - 1;
+	}
+	void add(const char* S_name, uint32_t N_val)
+	{
+		for (size_t x = _hash(S_name) & N_mask;; x = (x + 1) & N_mask) {
+			xSlot& X = Xa_slot[x];
+			if (!X.S_name) { X.S_name = S_name; X.N_val = N_val; return; }
+			if (_same(X.S_name, S_name)) return;
+		}
+	}
+	uint32_t find(const char* S_name) const
+	{
+		for (size_t x = _hash(S_name) & N_mask;; x = (x + 1) & N_mask) {
+			const xSlot& X = Xa_slot[x];
+			if (!X.S_name) return N_NOTFOUND;
+			if (_same(X.S_name, S_name)) return X.N_val;
+		}
+	}
+};
+
+/* Bit of a command-line token's value: the token is an entry's alias */
+static const uint32_t N_ALIASBIT = 0x80000000u;
+
+/* The indexes of the option names, built on first use (thread-safe) */
+struct xOptionIndex {
+	cNameIndex	C_caseless;	/* long name and alias without "--", any case */
+	cNameIndex	C_long;		/* long name without "--", exact */
+	cNameIndex	C_token;	/* long name, short name (index) or alias
+							 * (index | N_ALIASBIT), exact */
+	xOptionIndex() : C_caseless(true, 2 * KORVAN_NOPTION), C_long(false, KORVAN_NOPTION),
+		C_token(false, 3 * KORVAN_NOPTION)
+	{
+		for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
+			const xOption& X = Xa_defOption[i];
+			C_caseless.add(X.S_longName + 2, i);
+			if (X.S_alias) C_caseless.add(X.S_alias + 2, i);
+			C_long.add(X.S_longName + 2, i);
+			/* an entry's own long or short name goes before its alias */
+			C_token.add(X.S_longName, i);
+			C_token.add(X.S_shortName, i);
+			if (X.S_alias) C_token.add(X.S_alias, i | N_ALIASBIT);
+		}
+	}
+};
+
+static const xOptionIndex& optionIndex()
+{
+	static const xOptionIndex X_index;
+	return X_index;
+}
+
 uint32_t cOption::findOption(const char* S_name, char B_quiet)
 {
-	for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
-		const xOption& X_opt = Xa_defOption[i];
-		if (!strcasecmp(X_opt.S_longName + 2, S_name) ||
-			(X_opt.S_alias && !strcasecmp(X_opt.S_alias + 2, S_name)))
-			return i;
-	}
+	uint32_t N_idx = optionIndex().C_caseless.find(S_name);
+	if (N_idx != N_NOTFOUND) return N_idx;
 	if (B_quiet) return N_NOTFOUND;
 	__halt_format("findOption", INVL_OPTNAME, S_name);
+}
+
+uint32_t cOption::findToken(const char* S_tok, char* Bp_alias) const
+{
+	uint32_t N_v = optionIndex().C_token.find(S_tok);
+	if (Bp_alias) *Bp_alias = N_v != N_NOTFOUND && (N_v & N_ALIASBIT) ? 1 : 0;
+	return N_v == N_NOTFOUND ? N_NOTFOUND : N_v & ~N_ALIASBIT;
 }
 
 bool cOption::isAssigned(const char* S_name)
@@ -261,9 +353,7 @@ char cOption::assign(const char* S_name, const char* S_val, char B_force)
 /* Index of the entry whose long name is exactly "--"+S_name, or N_NOTFOUND */
 static uint32_t findExact(const char* S_name)
 {
-	for (uint32_t i = 0; i < KORVAN_NOPTION; i++)
-		if (!strcmp(Xa_defOption[i].S_longName + 2, S_name)) return i;
-	return N_NOTFOUND;
+	return optionIndex().C_long.find(S_name);
 }
 
 void cOption::assertOption(const char* S_name)
@@ -574,15 +664,13 @@ uint32_t cOption::__procOption(const char* S_tok, const char* S_prev)
 	 * same way here so that such a run is not refused */
 	if (!strcasecmp(S_tok, "--quiet"))
 		N_idx = 0;
-	for (uint32_t i = 0; N_idx == N_NOTFOUND && i < N_opt; i++) {
-		const xOption& X_opt = Xa_defOption[i];
-		if (!strcmp(X_opt.S_longName, S_tok) || !strcmp(X_opt.S_shortName, S_tok))
-			N_idx = i;
-		else if (X_opt.S_alias && !strcmp(X_opt.S_alias, S_tok)) {
+	else {
+		char B_alias = 0;
+		N_idx = findToken(S_tok, &B_alias);
+		if (N_idx != N_NOTFOUND && N_idx >= N_opt) N_idx = N_NOTFOUND;
+		if (N_idx != N_NOTFOUND && B_alias)
 			LOGwarn("__procOption", "Option [%s] is deprecated, use [%s] instead\n",
-				S_tok, X_opt.S_longName);
-			N_idx = i;
-		}
+				S_tok, Xa_defOption[N_idx].S_longName);
 	}
 	if (N_idx == N_NOTFOUND) {
 		size_t N_prev = S_prev ? strlen(S_prev) : 0;
