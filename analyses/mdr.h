@@ -21,11 +21,12 @@
 //
 // The search scores every combination once for all folds (one count table
 // per fold, training = all - fold) on the worker pool, in chunks of
-// consecutive combinations handed to whichever thread is idle; the main
-// thread offers each finished chunk's rows to the buffers once every
-// earlier chunk was offered (enumeration order, so every file is the same
-// for any thread count) while the other threads go on scoring.  Workers
-// drop rows that cannot beat a fold buffer's worst held row.
+// consecutive combinations (shrinking towards the end) handed to whichever
+// thread is idle; a thread that finishes a chunk offers the finished chunks'
+// rows to the buffers once every earlier chunk was offered (enumeration
+// order, so every file is the same for any thread count) while the other
+// threads go on scoring.  Workers drop rows that cannot beat a fold
+// buffer's worst held row.
 // Memory: the genotypes of the complete samples, variant-major, one byte
 // per genotype.
 #ifndef KORVAN_ANALYSES_MDR_H
