@@ -280,24 +280,38 @@ void cMdrAnalysis::_scores()
 	for (uint32_t k = 0; k < n; k++) Na_cls[k] = Ra_score[k] >= 0 ? 1 : 0;
 }
 
-/* The complete samples' genotypes, variant-major, through variant blocks */
+/* Rows [N_s, N_e) of the genotype table, through variant blocks */
+void mdrGenoRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	(void)N_thr;
+	cMdrAnalysis& A = *(cMdrAnalysis*)Vp;
+	const uint32_t n = A.nSamp;
+	const uint32_t* Na_keep = A.Na_keepRow.data();
+	cVariantBlock C_b(A.Cp_IO, std::min<uint32_t>(KORVAN_VBLOCK, N_e - N_s));
+	for (uint32_t v = N_s; v < N_e; v += C_b.capacity()) {
+		C_b.load(v, std::min(C_b.capacity(), N_e - v));
+		for (uint32_t k = 0; k < C_b.size(); k++) {
+			const uint8_t* Na_g = C_b.codes(k);
+			uint8_t* Na_o = A.Na_geno.get() + (size_t)(v + k) * A.N_gstride;
+			for (uint32_t i = 0; i < n; i++) {
+				uint8_t g = Na_g[Na_keep[i]];
+				Na_o[i] = g > 2 ? 0xFF : g;
+			}
+			memset(Na_o + n, 0, A.N_gstride - n);
+		}
+	}
+}
+
+/* The complete samples' genotypes, variant-major, made on the pool (each
+ * thread writes, and so first touches, its own rows) */
 void cMdrAnalysis::_loadGenotypes()
 {
 	uint32_t V = Cp_IO->sizeVariant();
 	N_gstride = ((size_t)nSamp + 63) & ~(size_t)63;
-	Na_geno.assign((size_t)V * N_gstride + 64, 0);
-	cVariantBlock C_b(Cp_IO, KORVAN_VBLOCK);
-	for (uint32_t v = 0; v < V; v += C_b.capacity()) {
-		C_b.load(v, std::min(C_b.capacity(), V - v));
-		for (uint32_t k = 0; k < C_b.size(); k++) {
-			const uint8_t* Na_g = C_b.codes(k);
-			uint8_t* Na_o = Na_geno.data() + (size_t)(v + k) * N_gstride;
-			for (uint32_t i = 0; i < nSamp; i++) {
-				uint8_t g = Na_g[Na_keepRow[i]];
-				Na_o[i] = g > 2 ? 0xFF : g;
-			}
-		}
-	}
+	size_t N_sz = (size_t)V * N_gstride + 64;
+	Na_geno.reset(new uint8_t[N_sz]);
+	memset(Na_geno.get() + (size_t)V * N_gstride, 0, 64);
+	runRanges(V, mdrGenoRange, this);
 }
 
 /* The permutations: each a random rearrangement of the sample positions,
@@ -408,7 +422,7 @@ void xMdrJob::init(cMdrAnalysis* Cp_a, uint32_t N_thr)
 	N_W = N_order + N_K + 1;
 	N_perm = Cp->B_perm ? Cp->N_perm : 0;
 	B_cells = Cp->B_perm || (N_kind & MDR_GENERAL);
-	Na_geno = Cp->Na_geno.data();
+	Na_geno = Cp->Na_geno.get();
 	N_gstride = Cp->N_gstride;
 	Na_cls = Cp->Na_cls.data();
 	Na_fold = Cp->Na_fold.data();
@@ -761,30 +775,41 @@ void cMdrAnalysis::_geneSearch()
  * Outputs
  */
 
-void cMdrAnalysis::_writeRes(uint32_t N_fold, const char* S_name, bool B_gene)
+/* Text of one buffer's file, header first; rows failing --mdrthr (or, for
+ * the gene search's "mdr.res", --pvalrange) left out */
+void cMdrAnalysis::_formatRes(uint32_t N_fold, bool B_gene, std::string& S_row, cExporter* Cp_out)
 {
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
-	cExporter* Cp = cExporter::summon(S_name);
-	Cp->put("SNP1");
-	for (uint32_t k = 2; k <= N_order; k++) Cp->fmt("\tSNP%u", k);
-	Cp->fmt("\t%s\n", B_perm ? "P_MDR" : "BAL_ACC");
+	S_row = "SNP1";
+	for (uint32_t k = 2; k <= N_order; k++) (S_row += "\tSNP") += std::to_string(k);
+	(S_row += B_perm ? "\tP_MDR" : "\tBAL_ACC") += '\n';
 	cResult* Cp_r = Cp_results[N_fold];
 	const uint32_t* Na = Cp_r->getResult();
 	const uint32_t W = N_order + 1;
 	bool B_thr = !B_gene && OPTION()->isAssigned("mdrthr");
 	bool B_pr = B_gene && N_K == 1 && OPTION()->isAssigned("pvalrange");
 	cValueText C_txt;
-	std::string S_row;
 	for (uint32_t r = 0; r < Cp_r->getResultSize(); r++) {
 		const uint32_t* Np = Na + (size_t)r * W;
 		double v = resultValue(Np[N_order]);
 		if (B_thr && !isInRange(OPT_RANGE(mdrthr), v)) continue;
 		if (B_pr && !isInRange(OPT_RANGE(pvalrange), v)) continue;
-		S_row = Xa_v[Np[0]].S_name;
+		S_row += Xa_v[Np[0]].S_name;
 		for (uint32_t k = 1; k < N_order; k++) (S_row += '\t') += Xa_v[Np[k]].S_name;
 		((S_row += '\t') += C_txt.get(v)) += '\n';
-		Cp->put(S_row.c_str());
+		if (Cp_out && S_row.size() >= ((size_t)1 << 16)) {
+			Cp_out->put(S_row.c_str());
+			S_row.clear();
+		}
 	}
+}
+
+void cMdrAnalysis::_writeRes(uint32_t N_fold, const char* S_name, bool B_gene)
+{
+	cExporter* Cp = cExporter::summon(S_name);
+	std::string S_text;
+	_formatRes(N_fold, B_gene, S_text, Cp);
+	Cp->put(S_text.c_str());
 	delete Cp;
 }
 
@@ -792,8 +817,9 @@ void cMdrAnalysis::_writeRes(uint32_t N_fold, const char* S_name, bool B_gene)
  * Combinations are grouped by sorting the kept rows of all folds once;
  * within a CVC and mean, they come in the order of their keys compared as
  * the texts "i1 i2 ... " of their variant indices (each index compared as
- * its decimal digits), then by fold */
-void cMdrAnalysis::_writeCvc()
+ * its decimal digits), then by fold.  The buffers are read in reading
+ * order already */
+void cMdrAnalysis::_formatCvc(std::string& S_out)
 {
 	bool B_thr = OPTION()->isAssigned("mdrthr");
 	const uint32_t W = N_order + 1, V = Cp_IO->sizeVariant();
@@ -861,22 +887,50 @@ void cMdrAnalysis::_writeCvc()
 		return a.R_mean > b.R_mean;
 	});
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
-	cExporter* Cp = cExporter::summon("mdr.cv.res");
-	Cp->put("SNP1");
-	for (uint32_t k = 2; k <= N_order; k++) Cp->fmt("\tSNP%u", k);
-	Cp->put("\tCVC\tMIN_BA\tMAX_BA\tMEAN_BA\n");
+	S_out = "SNP1";
+	for (uint32_t k = 2; k <= N_order; k++) (S_out += "\tSNP") += std::to_string(k);
+	S_out += "\tCVC\tMIN_BA\tMAX_BA\tMEAN_BA\n";
 	cValueText C_txt;
-	std::string S_row;
 	for (const xCvc& X : Xv) {
-		S_row = Xa_v[X.Np_comb[0]].S_name;
-		for (uint32_t k = 1; k < N_order; k++) (S_row += '\t') += Xa_v[X.Np_comb[k]].S_name;
-		(S_row += '\t') += std::to_string(X.N_cvc);
-		(S_row += '\t') += C_txt.get(X.R_min);
-		(S_row += '\t') += C_txt.get(X.R_max);
-		((S_row += '\t') += C_txt.get(X.R_mean)) += '\n';
-		Cp->put(S_row.c_str());
+		S_out += Xa_v[X.Np_comb[0]].S_name;
+		for (uint32_t k = 1; k < N_order; k++) (S_out += '\t') += Xa_v[X.Np_comb[k]].S_name;
+		(S_out += '\t') += std::to_string(X.N_cvc);
+		(S_out += '\t') += C_txt.get(X.R_min);
+		(S_out += '\t') += C_txt.get(X.R_max);
+		((S_out += '\t') += C_txt.get(X.R_mean)) += '\n';
 	}
-	delete Cp;
+}
+
+/* Texts of the fold files (items 0 .. K-1) and of "mdr.cv.res" (item K) */
+struct xMdrTextJob {
+	cMdrAnalysis*				Cp;
+	std::vector<std::string>	Sv_text;
+};
+
+void mdrTextRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	(void)N_thr;
+	xMdrTextJob& J = *(xMdrTextJob*)Vp;
+	for (uint32_t x = N_s; x < N_e; x++) {
+		if (x < J.Cp->N_K) J.Cp->_formatRes(x, false, J.Sv_text[x], NULL);
+		else J.Cp->_formatCvc(J.Sv_text[x]);
+	}
+}
+
+void cMdrAnalysis::_writeFolds(std::string& S_cvc)
+{
+	/* Every buffer in reading order before any thread reads one */
+	for (cResult* Cp_r : Cp_results) Cp_r->getResult();
+	xMdrTextJob J = { this, std::vector<std::string>(N_K + 1) };
+	runRanges(N_K + 1, mdrTextRange, &J);
+	for (uint32_t f = 0; f < N_K; f++) {
+		char S_n[64];
+		snprintf(S_n, sizeof(S_n), "mdr.cv%u.res", f);
+		cExporter* Cp = cExporter::summon(S_n);
+		Cp->put(J.Sv_text[f].c_str());
+		delete Cp;
+	}
+	S_cvc.swap(J.Sv_text[N_K]);
 }
 
 /*
@@ -909,6 +963,10 @@ void cMdrAnalysis::run()
 		}
 	}
 
+	/* The text of "mdr.cv.res" is made with the fold files' texts, on the
+	 * pool, and written last */
+	std::string S_cvc;
+	bool B_cvc = false;
 	if (OPTION()->isAssigned("hmdrprior"))
 		_loadPrior();
 	else if (OPT_ENABLED(genemdr))
@@ -916,15 +974,18 @@ void cMdrAnalysis::run()
 	else {
 		_search();
 		if (N_K == 1) _writeRes(0, "mdr.res", false);
-		else
-			for (uint32_t f = 0; f < N_K; f++) {
-				char S_n[64];
-				snprintf(S_n, sizeof(S_n), "mdr.cv%u.res", f);
-				_writeRes(f, S_n, false);
-			}
+		else {
+			_writeFolds(S_cvc);
+			B_cvc = true;
+		}
 	}
 	if (kind == MDR_HIER) _hmdr();
-	if (N_K > 1) _writeCvc();
+	if (N_K > 1) {
+		if (!B_cvc) _formatCvc(S_cvc);
+		cExporter* Cp = cExporter::summon("mdr.cv.res");
+		Cp->put(S_cvc.c_str());
+		delete Cp;
+	}
 }
 
 /*
@@ -1009,9 +1070,9 @@ float cMdrAnalysis::_hmdrScore(const xHmdrEntry& X_base, const int32_t* Na_new, 
 	Na_cells.assign(n, -1);
 	const bool B_cells = !X_base.Na_cells.empty();
 	std::vector<const uint8_t*> G;
-	for (uint32_t k = 0; k < N_new; k++) G.push_back(Na_geno.data() + N_gstride * (uint32_t)Na_new[k]);
+	for (uint32_t k = 0; k < N_new; k++) G.push_back(Na_geno.get() + N_gstride * (uint32_t)Na_new[k]);
 	if (!B_cells)
-		for (int32_t v : X_base.Na_comb) G.push_back(Na_geno.data() + N_gstride * (uint32_t)v);
+		for (int32_t v : X_base.Na_comb) G.push_back(Na_geno.get() + N_gstride * (uint32_t)v);
 	for (uint32_t i = 0; i < n; i++) {
 		int64_t c = 0;
 		if (B_cells) {
