@@ -901,7 +901,9 @@ void cMdrAnalysis::_formatCvc(std::string& S_out)
 	}
 }
 
-/* Texts of the fold files (items 0 .. K-1) and of "mdr.cv.res" (item K) */
+/* Text of "mdr.cv.res" (item 0, the largest, alone on its thread: the
+ * pool's ranges give the first thread one item) and of the fold files
+ * (items 1 .. K) */
 struct xMdrTextJob {
 	cMdrAnalysis*				Cp;
 	std::vector<std::string>	Sv_text;
@@ -912,25 +914,33 @@ void mdrTextRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	(void)N_thr;
 	xMdrTextJob& J = *(xMdrTextJob*)Vp;
 	for (uint32_t x = N_s; x < N_e; x++) {
-		if (x < J.Cp->N_K) J.Cp->_formatRes(x, false, J.Sv_text[x], NULL);
+		if (x) J.Cp->_formatRes(x - 1, false, J.Sv_text[x], NULL);
 		else J.Cp->_formatCvc(J.Sv_text[x]);
 	}
+}
+
+/* Puts the rows of buffers [N_s, N_e) in reading order */
+static void settleRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	(void)N_thr;
+	std::vector<cResult*>& Cv = *(std::vector<cResult*>*)Vp;
+	for (uint32_t f = N_s; f < N_e; f++) Cv[f]->getResult();
 }
 
 void cMdrAnalysis::_writeFolds(std::string& S_cvc)
 {
 	/* Every buffer in reading order before any thread reads one */
-	for (cResult* Cp_r : Cp_results) Cp_r->getResult();
+	runRanges(N_K, settleRange, &Cp_results);
 	xMdrTextJob J = { this, std::vector<std::string>(N_K + 1) };
 	runRanges(N_K + 1, mdrTextRange, &J);
 	for (uint32_t f = 0; f < N_K; f++) {
 		char S_n[64];
 		snprintf(S_n, sizeof(S_n), "mdr.cv%u.res", f);
 		cExporter* Cp = cExporter::summon(S_n);
-		Cp->put(J.Sv_text[f].c_str());
+		Cp->put(J.Sv_text[f + 1].c_str());
 		delete Cp;
 	}
-	S_cvc.swap(J.Sv_text[N_K]);
+	S_cvc.swap(J.Sv_text[0]);
 }
 
 /*
