@@ -686,11 +686,11 @@ int dist_mdr(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
 			}
 			uint32_t N_pos = (uint32_t)(J.N_nextId % J.N_ring);
 			uint32_t* Na_rows = J.Na_ring.data() + (size_t)N_pos * J.N_chunk * J.N_W;
-			/* Chunks shrink towards the end (a quarter of the remaining
-			 * combinations per thread, at least MDR_MINCHUNK), so that the
-			 * threads finish close together */
+			/* With several threads chunks shrink towards the end (a
+			 * quarter of the remaining combinations per thread, at least
+			 * MDR_MINCHUNK), so that the threads finish close together */
 			uint64_t N_left = J.N_total - J.N_handed;
-			uint32_t N_want = (uint32_t)std::min<uint64_t>(J.N_chunk,
+			uint32_t N_want = N_thread < 2 ? J.N_chunk : (uint32_t)std::min<uint64_t>(J.N_chunk,
 				std::max<uint64_t>(N_left / (4 * (uint64_t)N_thread), MDR_MINCHUNK));
 			uint32_t n = J.C_comb.get(N_want, Na_rows, J.N_W);
 			if (!n) __halt("dist_mdr", "SYSERR: Combinations ended early");
