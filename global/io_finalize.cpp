@@ -286,6 +286,13 @@ void cIO::_reportSampList()
 void cIO::_finalize()
 {
 	bool B_sampvarPname = OPTION()->isAssigned("sampvar") && OPTION()->isAssigned("pname");
+	/* The reader's own selections (--selsamp, --remsamp, ...) left no
+	 * sample: the steps below have nothing to count (the consistency checks
+	 * first, they name a list entry that matched nothing) */
+	if (!N_sample) {
+		_checkConsistency();
+		__halt_format("_finalize", NULL_SAMPLE);
+	}
 	if (OPTION()->isAssigned("updgeno")) _updGeno();
 	if (OPTION()->isAssigned("updallele")) _updAllele();
 	if (OPTION()->isAssigned("nageno") && strcmp(getFormat(), "sim.fam")) _naGeno();

@@ -80,6 +80,16 @@ bool plinkRestBlank(cPlinkLines& C_rd);
 /* Names the file and line of a fault before the error that follows it */
 void plinkWhere(const char* S_func, const char* S_kind, const char* S_path, uint64_t N_line);
 
+/* The chromosome and genetic-distance columns of a variant line of a text
+ * fileset: a chromosome text no sequence name may hold and a distance that
+ * is no finite number end the run naming the file and line, as in a .bim; a
+ * name the species does not know stays unplaced and a number is read as
+ * before */
+void checkTextChrom(const char* S_func, const char* S_kind, const char* S_path, const std::string& S_chr,
+	uint64_t N_line);
+double parseTextGdist(const char* S_func, const char* S_kind, const char* S_path, const std::string& S_gd,
+	uint64_t N_line);
+
 struct xVariant;
 /* One genotype of two allele texts under --indel into its code pair: '1'
  * and '2' for the variant's registered texts (registered in order of

@@ -71,7 +71,7 @@ vcfgzcut|--vcf cut.vcf.gz|1|GZIP library error : [cut.vcf.gz] is corrupted or tr
 vcfcut|--vcf cut.vcf|1|Variant [rs126] expected to have [30] samples but found [29] samples
 grmgzcut|--bed $R/grm.bed --cor gcut.grm.gz --makecor|1|Correlation for sampie pair [U06::S06] and [U06::S06] is lacked!
 grmgzbad|--bed $R/grm.bed --cor gbad.grm.gz --makecor|1|GZIP library error : [gbad.grm.gz] is corrupted or truncated after [1177] decompressed bytes
-grmbincut|--bed $R/grm.bed --cor bcut.grm --makecor|1|Failed to read GRM file
+grmbincut|--bed $R/grm.bed --cor bcut.grm --makecor|1|Failed to read GRM file [bcut.grm.bin]: it holds [1000] bytes, [4704] expected for the [48] samples of [bcut.grm.id]
 grmidcut|--bed $R/grm.bed --cor icut.grm --makecor|1|Sample [U06::S06] not exists in the altcor file
 EOF
 # what the refusals and warnings also say
@@ -147,7 +147,7 @@ dosshort|--dosage short.dose|Number of samples[2] for variant [m1] at [2] line d
 exprshort|--expression short.expr|Number of samples[1] for variant [g1] at [2] line does not match with the # of samples defined in header section
 grmgzcut|--bed $DATA/rel/grm.bed --cor t.grm.gz --makecor|GZIP library error : [t.grm.gz] is corrupted or truncated after [8937] decompressed bytes
 grminfindex|--bed $DATA/rel/grm.bed --cor inf.grm.gz --makecor|Line [2] in sample relatedness matrix file [inf.grm.gz] is invalid
-grmbincut|--bed $DATA/rel/grm.bed --cor tb.grm --makecor|Failed to read GRM file
+grmbincut|--bed $DATA/rel/grm.bed --cor tb.grm --makecor|Failed to read GRM file [tb.grm.bin]: it holds [1000] bytes, [4704] expected for the [48] samples of [tb.grm.id]
 setempty|--bed $DATA/gene/gene.bed --set nogene.txt --makeset|No gene definition left after matching with dataset
 metacut|--meta cut.meta|Meta-analysis p-value column not found automatically!
 cor|--bed $DATA/gene/gene.bed --cor cor.alt.cor --makecor|Export file [cor.alt.cor] is the input file [cor.alt.cor] of this run and cannot be overwritten, choose another --out

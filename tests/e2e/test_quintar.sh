@@ -61,9 +61,9 @@ plain negw.err | grep -q 'SRA: gene \[G2\] variant \[rs5\] sample \[S[0-9]*\] me
 	fail "negative weight: $(grep SRA negw.err)"
 
 # size ranges: genes of 4 or 5 variants (none) leave no pathway, so the
-# fit warns and ends; sets of 3 to 10 kept genes drop P3 and P6
+# run stops without result; sets of 3 to 10 kept genes drop P3 and P6
 q gsize --pname Y --quintar --prolambda 10 --nperm 5 --progenesize [4,5]
-expect_rc gsize 0
+expect_rc gsize 1
 expect_has gsize.err "Relation [P1] has removed due to missingness"
 expect_has gsize.err "QUINTAR cannot be proceed, no available gene left"
 expect_nofile gsize.quintar.trueA
