@@ -148,10 +148,12 @@ awk 'NR == 3 { $1 = "2,3" } 1' "$P/fx.tped" >tchr.tped
 awk 'NR == 3 { $5 = "GG" } 1' "$P/fx.tped" >tbig.tped
 awk 'NR == 3 { $6 = "abc" } 1' "$P/fx.tfam" >tphen.tfam
 head -n 11 "$P/fx.tfam" >tshort.tfam
-for f in lfew lmore lsamp lhalf lcut lfam; do cp "$P/fx.map" "$f.map"; cp "$P/fx.fam" "$f.fam"; cp "$P/fx.lgen" "$f.lgen"; done
+for f in lfew lmore lsamp lvar lvarchr lhalf lcut lfam; do cp "$P/fx.map" "$f.map"; cp "$P/fx.fam" "$f.fam"; cp "$P/fx.lgen" "$f.lgen"; done
 awk 'NR == 3 { NF = 4 } 1' "$P/fx.lgen" >lfew.lgen
 awk 'NR == 3 { $0 = $0 " X" } 1' "$P/fx.lgen" >lmore.lgen
 awk 'NR == 3 { $2 = "nosuch" } 1' "$P/fx.lgen" >lsamp.lgen
+awk 'NR == 3 { $3 = "nosuch" } 1' "$P/fx.lgen" >lvar.lgen
+cp lvar.lgen lvarchr.lgen
 awk 'NR == 3 { $4 = "0" } 1' "$P/fx.lgen" >lhalf.lgen
 head -c 1000 "$P/fx.lgen" >lcut.lgen
 head -c 50 "$P/fx.fam" >lfam.fam
@@ -243,6 +245,8 @@ lgenallele|--lgen q.lgen|PED file [q.lgen] seems [A/C/G/T] coding, but non-permi
 lgenfew|--lgen lfew.lgen|[LGEN file] file [lfew.lgen] have incomplete data in line [3]
 lgenmore|--lgen lmore.lgen|Variant at line [3] is invalid
 lgensamp|--lgen lsamp.lgen|Sample [F1::nosuch] at line [3] exists in LGEN but not exists in FAM file
+lgenvar|--lgen lvar.lgen|Variant [nosuch] at line [3] exists in LGEN but not exists in MAP file [lvar.map]
+lgenvarchr|--lgen lvarchr.lgen --chr 2|Variant [nosuch] at line [3] exists in LGEN but not exists in MAP file [lvarchr.map]
 lgenhalf|--lgen lhalf.lgen|Genotype of variant [rs1] in line [3] have one-side missing, which is not allowed!
 lgencut|--lgen lcut.lgen|[LGEN file] file [lcut.lgen] have incomplete data in line [69]
 lgenfamcut|--lgen lfam.lgen|[FAM file] file [lfam.fam] have invalid data [too few columns] in line [4]
