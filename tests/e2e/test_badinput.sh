@@ -172,11 +172,13 @@ printf 'x S1 S2 S3\ng1 10.5 1 2 5\n' >emore.expr
 printf 'x S1 S2 S3\ng1 10.5 1 2\ng2 3 4' >ecut.expr
 printf 'x S1 S1 S3\ng1 10.5 1 2\n' >edup.expr
 # sample-variable files (read with the second file the fixture needs): a
-# value that is no number, a line short of or beyond the header, a file cut
-# mid-line, empty, a sample twice, a column the files lack
+# value that is no number or beyond any real number (not read as 1e308), a
+# line short of or beyond the header, a file cut mid-line, empty, a sample
+# twice, a column the files lack
 SV=$DATA/sampvar
 awk 'NR == 3 { $3 = "abc" } 1' "$SV/traits.txt" >svval.txt
 awk 'NR == 3 { $3 = "inf" } 1' "$SV/traits.txt" >svinf.txt
+awk 'NR == 3 { $3 = "1e999"; $5 = "-1e400" } 1' "$SV/traits.txt" >svhuge.txt
 awk 'NR == 3 { NF = 3 } 1' "$SV/traits.txt" >svfew.txt
 awk 'NR == 3 { $0 = $0 " 7" } 1' "$SV/traits.txt" >svmore.txt
 head -c 60 "$SV/traits.txt" >svcut.txt
@@ -267,6 +269,8 @@ exprcut|--expression ecut.expr|Number of samples[2] for variant [g2] at [3] line
 exprdup|--expression edup.expr|Sample [S1:S1] have duplicated record in line [2]
 svval|--bed $SV/sv --sampvar svval.txt,$SV/traits2.csv --pname QT --makepheno|Phenotype [QT] have invalid value [abc]
 svinf|--bed $SV/sv --sampvar svinf.txt,$SV/traits2.csv --pname QT --makepheno|Phenotype [QT] have invalid value [inf]
+svhuge|--bed $SV/sv --sampvar svhuge.txt,$SV/traits2.csv --pname QT --makepheno|Phenotype [QT] have invalid value [1e999]
+svhugecov|--bed $SV/sv --sampvar svhuge.txt,$SV/traits2.csv --cname BMI --makecov|Covariate [BMI] recognized as real number, but factor-like [-1e400] found for sample [F1::M1]
 svfew|--bed $SV/sv --sampvar svfew.txt,$SV/traits2.csv --pname QT --makepheno|[Sample variable file] file [svfew.txt] have incomplete data in line [2]
 svmore|--bed $SV/sv --sampvar svmore.txt,$SV/traits2.csv --pname QT --makepheno|[F1::M1] have invalid number of phenotypes in [svmore.txt] at line [2]
 svcut|--bed $SV/sv --sampvar svcut.txt,$SV/traits2.csv --pname QT --makepheno|[Sample variable file] file [svcut.txt] have incomplete data in line [2]
