@@ -157,6 +157,13 @@ cp lvar.lgen lvarchr.lgen
 awk 'NR == 3 { $4 = "0" } 1' "$P/fx.lgen" >lhalf.lgen
 head -c 1000 "$P/fx.lgen" >lcut.lgen
 head -c 50 "$P/fx.fam" >lfam.fam
+# --merge: a merged .bed cut short, a .bim short of columns, a list naming
+# a companion that is not there, a mode out of range
+MG=$DATA/vcf/mrg_
+for f in mbcut mbcols; do cp "${MG}b.fam" "$f.fam"; cp "${MG}b.bim" "$f.bim"; cp "${MG}b.bed" "$f.bed"; done
+head -c 20 "${MG}b.bed" >mbcut.bed
+awk 'NR == 2 { NF = 3 } 1' "${MG}b.bim" >mbcols.bim
+printf '%s nosuch.bim\n' "${MG}b.bed" >mlist.txt
 # dosage and expression matrices: cut mid-line, a value more, a dosage
 # beyond the stored range or beyond any real number, an empty file, a bad
 # r^2 companion; a repeated sample, a value that is no number
@@ -184,9 +191,12 @@ awk 'NR == 3 { $0 = $0 " 7" } 1' "$SV/traits.txt" >svmore.txt
 head -c 60 "$SV/traits.txt" >svcut.txt
 : >svempty.txt
 { cat "$SV/traits.txt"; sed -n 2p "$SV/traits.txt"; } >svdup.txt
-# gene and gene-set files: a gene named on two lines, an empty file, sets
-# none of whose genes the definition holds
+# gene and gene-set files: a gene named on two lines, an empty file, a
+# range whose end lies before its start, a PLINK set file ending a set twice,
+# sets none of whose genes the definition holds
 printf 'G1 v000 v001\nG1 v002\n' >gdup.txt
+printf '1 900 1300 G1\n1 2500 2000 G2\n' >grange.txt
+printf 'G1\nv000\nv001\nEND\n\nEND\n' >gend.txt
 : >gempty.txt
 printf 'S1 nog1 nog2\n' >gsnone.txt
 PW="--bed $DATA/pathway/pw.bed --sampvar $DATA/pathway/traits.txt --pname Y --set $DATA/pathway/genes.txt"
@@ -252,6 +262,10 @@ lgenvarchr|--lgen lvarchr.lgen --chr 2|Variant [nosuch] at line [3] exists in LG
 lgenhalf|--lgen lhalf.lgen|Genotype of variant [rs1] in line [3] have one-side missing, which is not allowed!
 lgencut|--lgen lcut.lgen|[LGEN file] file [lcut.lgen] have incomplete data in line [69]
 lgenfamcut|--lgen lfam.lgen|[FAM file] file [lfam.fam] have invalid data [too few columns] in line [4]
+mergecut|--bed ${MG}a --merge mbcut.bed --makebed|BED size is smaller than expected, possibly error? [16 variants*10 samples]
+mergecols|--bed ${MG}a --merge mbcols.bed --makebed|[BIM file] file [mbcols.bim] have invalid data [too few columns] in line [2]
+mergelist|--bed ${MG}a --merge mlist.txt --makebed|Failed to open [BIM file] file [nosuch.bim]
+mergemode|--bed ${MG}a --merge ${MG}b.bed --mergemode 9 --makebed|Invalid merge mode [9] assigned
 vcfgzcut|--vcf t.vcf.gz|GZIP library error : [t.vcf.gz] is corrupted or truncated after [5479] decompressed bytes
 vcfnohead|--vcf nohead.vcf|VCF meta data error in line [14] : Does not begin with sharp(#)
 dosval|--dosage val.dose|[Dosage file] file [val.dose] have invalid value [x] in line [2]
@@ -285,6 +299,8 @@ sqcut|--bed $DATA/rel/grm.bed --cor sqcut.rel --makecor|Insufficient number of s
 setempty|--bed $DATA/gene/gene.bed --set nogene.txt --makeset|No gene definition left after matching with dataset
 setdup|--bed $DATA/gene/gene.bed --set gdup.txt --makeset|Set identifier [G1] is duplicated [2] line
 setblank|--bed $DATA/gene/gene.bed --set gempty.txt --makeset|Given gene-set file have empty content!
+setrange|--bed $DATA/gene/gene.bed --set grange.txt --makeset|Range definition [2500~2000] have reverse range at [2] line
+setend|--bed $DATA/gene/gene.bed --set gend.txt --makeset|END identifier used double times at [6] line
 gsetnone|$PW --geneset gsnone.txt --quintar --prolambda 10|[--quintar] option is not allowed when [no gene-set holds a gene of the gene definition]
 gsetnonegesca|$PW --geneset gsnone.txt --gesca|[--gesca] option is not allowed when [no gene-set holds a gene of the gene definition]
 metacut|--meta cut.meta|Meta-analysis p-value column not found automatically!
