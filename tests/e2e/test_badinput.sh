@@ -213,6 +213,18 @@ printf -- '--bed %s\n--thread -3\n' "$DATA/plink/fx" >oneg.opt
 cp "$DATA/rel/peer_grm.grm.id" blong.grm.id
 { cat "$DATA/rel/peer_grm.grm.bin"; head -c 8 "$DATA/rel/peer_grm.grm.bin"; } >blong.grm.bin
 head -n 40 "$DATA/rel/peer_rel.rel" >sqcut.rel
+# relatedness values that are no number or beyond any real number: square
+# (they were read as 0), paired and GCTA text (it was read as 1e308)
+awk 'NR == 3 { $3 = "abc" } 1' "$DATA/rel/peer_rel.rel" >sqval.rel
+{ printf 'IID1\tIID2\tCORR\tN\n'; printf 'S01\tS01\t1e999\t600\n'; } >pairhuge.cor
+gzip -dc "$DATA/rel/peer_gz.grm.gz" | awk 'NR == 3 { $4 = "1e999" } 1' | gzip -c >ghuge.grm.gz
+cp "$DATA/rel/peer_gz.grm.id" ghuge.grm.id
+# VCF: a genotype that is no call, a position below 0, a QUAL that is no
+# number under a QUAL filter
+VL=$(grep -n -m1 -v '^#' full.vcf | cut -d: -f1)
+awk -v L="$VL" 'BEGIN { FS = OFS = "\t" } NR == L { $10 = "0/x" } 1' full.vcf >vgt.vcf
+awk -v L="$VL" 'BEGIN { FS = OFS = "\t" } NR == L { $2 = "-5" } 1' full.vcf >vpos.vcf
+awk -v L="$VL" 'BEGIN { FS = OFS = "\t" } NR == L { $6 = "abc" } 1' full.vcf >vqual.vcf
 # inputs with the names of the run's outputs
 cp "$DATA/gene/kin.txt" cor.alt.cor
 cp "$DATA/meta/study1.txt" meta.meta.res
@@ -268,6 +280,9 @@ mergelist|--bed ${MG}a --merge mlist.txt --makebed|Failed to open [BIM file] fil
 mergemode|--bed ${MG}a --merge ${MG}b.bed --mergemode 9 --makebed|Invalid merge mode [9] assigned
 vcfgzcut|--vcf t.vcf.gz|GZIP library error : [t.vcf.gz] is corrupted or truncated after [5479] decompressed bytes
 vcfnohead|--vcf nohead.vcf|VCF meta data error in line [14] : Does not begin with sharp(#)
+vcfgt|--vcf vgt.vcf|[VCF file] file [vgt.vcf] have invalid genotype [0/x] in line [15]
+vcfpos|--vcf vpos.vcf|[VCF file] file [vpos.vcf] have invalid position [-5] in line [15]
+vcfqual|--vcf vqual.vcf --incqual [10,100]|[VCF file] file [vqual.vcf] have invalid QUAL [abc] in line [15]
 dosval|--dosage val.dose|[Dosage file] file [val.dose] have invalid value [x] in line [2]
 dosshort|--dosage short.dose|Number of samples[2] for variant [m1] at [2] line does not match with the # of samples defined in header section
 doscut|--dosage dcut.dose|Number of samples[2] for variant [m3] at [4] line does not match with the # of samples defined in header section
@@ -295,6 +310,9 @@ grmgzcut|--bed $DATA/rel/grm.bed --cor t.grm.gz --makecor|GZIP library error : [
 grminfindex|--bed $DATA/rel/grm.bed --cor inf.grm.gz --makecor|Line [2] in sample relatedness matrix file [inf.grm.gz] is invalid
 grmbincut|--bed $DATA/rel/grm.bed --cor tb.grm --makecor|Failed to read GRM file [tb.grm.bin]: it holds [1000] bytes, [4704] expected for the [48] samples of [tb.grm.id]
 grmbinlong|--bed $DATA/rel/grm.bed --cor blong.grm --makecor|Failed to read GRM file [blong.grm.bin]: it holds [4712] bytes, [4704] expected for the [48] samples of [blong.grm.id]
+sqval|--bed $DATA/rel/grm.bed --cor sqval.rel --makecor|Value [abc] at line [3] column [3] of alternative correlation matrix [sqval.rel] is not a number
+pairhuge|--bed $DATA/rel/grm.bed --cor pairhuge.cor --makecor|Invalid alternative correlation format at line [2], found [2] columns but expected [3] columns
+grmgzhuge|--bed $DATA/rel/grm.bed --cor ghuge.grm.gz --makecor|Line [3] in sample relatedness matrix file [ghuge.grm.gz] is invalid
 sqcut|--bed $DATA/rel/grm.bed --cor sqcut.rel --makecor|Insufficient number of samples found[0] in alternative correlation matrix [sqcut.rel]: [48] expected, a header naming them or, without a header, one line for each ([40] lines found)
 setempty|--bed $DATA/gene/gene.bed --set nogene.txt --makeset|No gene definition left after matching with dataset
 setdup|--bed $DATA/gene/gene.bed --set gdup.txt --makeset|Set identifier [G1] is duplicated [2] line
