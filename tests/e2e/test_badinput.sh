@@ -366,6 +366,13 @@ cp "$SV/traits.txt" ow.covar.mat
 cp "$DATA/gene/genes.txt" ow.set.gene.lst
 awk '{ print $2, 1 }' "$DATA/gene/gene.bim" >ow.weight.lst
 cp ow.weight.lst ow.weight.orig
+# variant weights that are no number (read as 0 before) or beyond any real
+# number; sample weights below 0 or beyond any real number
+awk 'NR == 3 { $2 = "abc" } 1' ow.weight.orig >wtext.lst
+awk 'NR == 3 { $2 = "1e999" } 1' ow.weight.orig >whuge.lst
+awk '{ print $1, $2, 1 }' "$DATA/gene/gene.fam" >sw.txt
+awk 'NR == 3 { $3 = -1 } 1' sw.txt >swneg.txt
+awk 'NR == 3 { $3 = "1e999" } 1' sw.txt >swhuge.txt
 refused <<EOF
 order0|$MD --mdr --order 0|Option [--order] requires range (0, inf), but the parameter is [0]
 order100|$MD --mdr --order 100|--order must be smaller than [20], [100] given
@@ -423,6 +430,10 @@ nophenoheri|$GZ --heritability --indep|No available sample left, can't do this a
 nophenogene|$GZ --set $DATA/gene/genes.txt --genetest|No available sample left, can't do this analysis (every sample misses the phenotype or a covariate)
 nophenoqls|$GZ --qls --indep|No sample in analysis, cannot perform (every sample misses the phenotype)
 nophenogemma|$GZ --gemma|[0] samples with the phenotype and every covariate are too few for [2] fixed effects
+weighttext|--bed $DATA/gene/gene --weight wtext.lst --makeweight|Invalid weight value [abc] in line [3] of variant weight file [wtext.lst]
+weighthuge|--bed $DATA/gene/gene --weight whuge.lst --makeweight|Invalid weight value [1e999] in line [3] of variant weight file [whuge.lst]
+sampweightneg|$GQ --sampleweight swneg.txt --regression|Sample [F00::C1] have invalid sample weight [-1], it must be a positive number
+sampweighthuge|$GQ --sampleweight swhuge.txt --regression|Invalid weight value [1e999] in line [3]
 ow|--bed $SV/sv --sampvar ow.pheno.mat,$SV/traits2.csv --pname QT --makepheno|Export file [ow.pheno.mat] is the input file [ow.pheno.mat] of this run and cannot be overwritten, choose another --out
 ow|--bed $SV/sv --sampvar ow.covar.mat,$SV/traits2.csv --cname BMI --makecov|Export file [ow.covar.mat] is the input file [ow.covar.mat] of this run and cannot be overwritten, choose another --out
 ow|--bed $DATA/gene/gene --set ow.set.gene.lst --makeset|Export file [ow.set.gene.lst] is the input file [ow.set.gene.lst] of this run and cannot be overwritten, choose another --out
