@@ -373,6 +373,11 @@ awk 'NR == 3 { $2 = "1e999" } 1' ow.weight.orig >whuge.lst
 awk '{ print $1, $2, 1 }' "$DATA/gene/gene.fam" >sw.txt
 awk 'NR == 3 { $3 = -1 } 1' sw.txt >swneg.txt
 awk 'NR == 3 { $3 = "1e999" } 1' sw.txt >swhuge.txt
+# pre-defined frequencies of a dataset variant that are no number or beyond
+# [0, 1] (a header line naming no variant stays harmless)
+{ echo "VARIANT MAF"; awk '{ print $2, 0.1 }' "$DATA/gene/gene.bim"; } >pmaf.txt
+awk 'NR == 4 { $2 = "abc" } 1' pmaf.txt >pmaftext.txt
+awk 'NR == 4 { $2 = "1.5" } 1' pmaf.txt >pmafbig.txt
 refused <<EOF
 order0|$MD --mdr --order 0|Option [--order] requires range (0, inf), but the parameter is [0]
 order100|$MD --mdr --order 100|--order must be smaller than [20], [100] given
@@ -434,6 +439,8 @@ weighttext|--bed $DATA/gene/gene --weight wtext.lst --makeweight|Invalid weight 
 weighthuge|--bed $DATA/gene/gene --weight whuge.lst --makeweight|Invalid weight value [1e999] in line [3] of variant weight file [whuge.lst]
 sampweightneg|$GQ --sampleweight swneg.txt --regression|Sample [F00::C1] have invalid sample weight [-1], it must be a positive number
 sampweighthuge|$GQ --sampleweight swhuge.txt --regression|Invalid weight value [1e999] in line [3]
+maftext|$GQ --indep --maf pmaftext.txt --scoretest|Pre-defined MAF of variant [v002] in [pmaftext.txt] is not a frequency within [0, 1]
+mafbig|$GQ --indep --maf pmafbig.txt --scoretest|Pre-defined MAF of variant [v002] in [pmafbig.txt] is not a frequency within [0, 1]
 ow|--bed $SV/sv --sampvar ow.pheno.mat,$SV/traits2.csv --pname QT --makepheno|Export file [ow.pheno.mat] is the input file [ow.pheno.mat] of this run and cannot be overwritten, choose another --out
 ow|--bed $SV/sv --sampvar ow.covar.mat,$SV/traits2.csv --cname BMI --makecov|Export file [ow.covar.mat] is the input file [ow.covar.mat] of this run and cannot be overwritten, choose another --out
 ow|--bed $DATA/gene/gene --set ow.set.gene.lst --makeset|Export file [ow.set.gene.lst] is the input file [ow.set.gene.lst] of this run and cannot be overwritten, choose another --out
@@ -448,6 +455,9 @@ cmp -s ow.pheno.mat "$SV/traits.txt" || fail "--sampvar input changed by a refus
 cmp -s ow.covar.mat "$SV/traits.txt" || fail "--sampvar input changed by a refused --makecov"
 cmp -s ow.set.gene.lst "$DATA/gene/genes.txt" || fail "--set input changed by a refused --makeset"
 cmp -s ow.weight.lst ow.weight.orig || fail "--weight input changed by a refused --makeweight"
+# the sound frequency file with its header line runs
+run mafok $GQ --indep --maf pmaf.txt --scoretest --out mafok
+expect_rc mafok 0
 # the configuration file beside the executable cut within an option name or
 # within a value: the run stops naming the file and the line
 mkdir cnf && cp "$KORVAN" cnf/korvan || exit 1
