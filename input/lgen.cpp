@@ -30,20 +30,8 @@ void cPlinkIO::_loadLGEN(const char* S_path)
 
 	/* The variants of the MAP, the samples of the FAM */
 	_loadPED_countVariant(S_path, 0, NULL);
-	std::string S_map;
-	if (OPTION()->isAssigned("map")) S_map = OPT_STRING(map);
-	else {
-		std::vector<char> S_buf(strlen(S_path) + 16);
-		otherExt(S_path, "map", S_buf.data(), S_buf.size());
-		S_map = S_buf.data();
-	}
-	std::string S_fam;
-	if (OPTION()->isAssigned("fam")) S_fam = OPT_STRING(fam);
-	else {
-		std::vector<char> S_buf(strlen(S_path) + 16);
-		otherExt(S_path, "fam", S_buf.data(), S_buf.size());
-		S_fam = S_buf.data();
-	}
+	std::string S_map = plinkCompanion(S_path, OPTION()->isAssigned("map") ? OPT_STRING(map) : NULL, "map");
+	std::string S_fam = plinkCompanion(S_path, OPTION()->isAssigned("fam") ? OPT_STRING(fam) : NULL, "fam");
 	_loadBED_FAM(S_fam.c_str());
 	__notice(1, S_fn, "%d samples detected before filtering\n", (int)N_sampOrig);
 	__notice(1, S_fn, "%d samples detected after filtering\n", (int)N_sample);

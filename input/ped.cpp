@@ -135,13 +135,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 	}
 
 	/* The MAP file */
-	std::string S_map;
-	if (OPTION()->isAssigned("map")) S_map = OPT_STRING(map);
-	else {
-		std::vector<char> S_buf(strlen(S_path) + 16);
-		otherExt(S_path, "map", S_buf.data(), S_buf.size());
-		S_map = S_buf.data();
-	}
+	std::string S_map = plinkCompanion(S_path, OPTION()->isAssigned("map") ? OPT_STRING(map) : NULL, "map");
 	cStrFile C_map(S_map.c_str(), "MAP file");
 	cPlinkLines C_rd(C_map);
 	/* Reading ends at the first empty line */

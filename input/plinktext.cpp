@@ -2,6 +2,7 @@
 // readers.
 #include "input/plinktext.h"
 #include "global/common.h"
+#include "global/io.h"
 #include "global/option.h"
 #include "utils/chrom.h"
 
@@ -83,6 +84,14 @@ void plinkWhere(const char* S_func, const char* S_kind, const char* S_path, uint
 {
 	__notice(1, S_func, "Fault in %s [%s] at line [%llu]\n", S_kind, S_path,
 		(unsigned long long)N_line);
+}
+
+std::string plinkCompanion(const char* S_path, const char* S_given, const char* S_ext)
+{
+	if (S_given) return S_given;
+	std::vector<char> S_buf(strlen(S_path) + strlen(S_ext) + 16);
+	otherExt(S_path, S_ext, S_buf.data(), S_buf.size());
+	return S_buf.data();
 }
 
 void checkTextChrom(const char* S_func, const char* S_kind, const char* S_path, const std::string& S_chr,

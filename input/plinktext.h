@@ -77,6 +77,10 @@ std::vector<char> plinkVarResize(uint32_t N_lines, const char* S_func);
  * the file) */
 bool plinkRestBlank(cPlinkLines& C_rd);
 
+/* A companion file of a text fileset: S_given (the file an option names)
+ * when not NULL, else S_path with its extension replaced by S_ext */
+std::string plinkCompanion(const char* S_path, const char* S_given, const char* S_ext);
+
 /* Names the file and line of a fault before the error that follows it */
 void plinkWhere(const char* S_func, const char* S_kind, const char* S_path, uint64_t N_line);
 
