@@ -118,10 +118,11 @@ void cQuintarAnalysis::run()
 	const unsigned N_pheno = Cp_IO->sizePheno();
 	uint32_t N_kept = 0;
 	char* Ba_excl = Cp_IO->getPheCovMissing(&N_kept);
+	/* No sample with every phenotype and covariate: an error of the input,
+	 * not a run without result */
 	if (N_kept == 0) {
-		LOGwarn(S_fn, "No sample left after missingness filtering, QUINTAR cannot be performed!\n");
 		delete[] Ba_excl;
-		return;
+		__halt(S_fn, "No sample left after missingness filtering, QUINTAR cannot be performed!");
 	}
 	if (OPT_ENABLED(gesca)) checkModelType(S_fn, N_pheno);
 

@@ -360,6 +360,8 @@ PWS="$PW --geneset $DATA/pathway/sets.txt --seed 3"
 # every sample of the gene fixture without a value of Z
 { echo "FID IID Z"; awk '{ print $1, $2, -9 }' "$DATA/gene/gene.fam"; } >nopheno.txt
 GZ="--bed $DATA/gene/gene --sampvar nopheno.txt --pname Z"
+{ echo "FID IID Z W"; awk '{ print $1, $2, -9, -9 }' "$DATA/gene/gene.fam"; } >nopheno2.txt
+awk 'NR > 1 { $3 = -9 } 1' "$DATA/pathway/traits.txt" >nophenopw.txt
 # outputs named as the sample-variable, gene-definition and weight inputs
 cp "$SV/traits.txt" ow.pheno.mat
 cp "$SV/traits.txt" ow.covar.mat
@@ -432,7 +434,17 @@ noprogenesize|$PWS --quintar --prolambda 10 --progenesize [0,0] --nperm 3|QUINTA
 nophenoregr|$GZ --regression|No sample was remained for regression analysis (every sample misses a phenotype or a covariate)
 nophenoscore|$GZ --scoretest --indep|No available sample left, can't do this analysis (every sample misses the phenotype or a covariate)
 nophenoheri|$GZ --heritability --indep|No available sample left, can't do this analysis (every sample misses the phenotype or a covariate)
-nophenogene|$GZ --set $DATA/gene/genes.txt --genetest|No available sample left, can't do this analysis (every sample misses the phenotype or a covariate)
+nophenogene|$GZ --set $DATA/gene/genes.txt --genetest|Phenotype [Z] has no value in any of the [200] samples, [--genetest] has nothing to test
+nophenogeneprev|$GZ --set $DATA/gene/genes.txt --genetest --prevalence 0.1|Phenotype [Z] has no value in any of the [200] samples, [--genetest] has nothing to test
+nophenotdt|$GZ --tdt|Phenotype [Z] has no value in any of the [200] samples, [--tdt] has nothing to test
+nophenosdt|$GZ --sdt|Phenotype [Z] has no value in any of the [200] samples, [--sdt] has nothing to test
+nophenofisher|$GZ --fisher|Phenotype [Z] has no value in any of the [200] samples, [--fisher] has nothing to test
+nophenotrend|$GZ --trend|Phenotype [Z] has no value in any of the [200] samples, [--trend] has nothing to test
+nophenomqls|$GZ --mqls --prevalence 0.1 --indep|Phenotype [Z] has no value in any of the [200] samples, [--mqls] has nothing to test
+nophenolod|$GZ --lod|Phenotype [Z] has no value in any of the [200] samples, [--lod] has nothing to test
+nophenoqtest|$GZ --set $DATA/gene/genes.txt --qtest|Phenotype [Z] has no value in any of the [200] samples, [--qtest] has nothing to test
+nophenomfqls|--bed $DATA/gene/gene --sampvar nopheno2.txt --pname Z,W --mfqls --prevalence 0.1,0.1 --indep|No phenotype has a value in any of the [200] samples, [--mfqls] has nothing to test
+nophenoquintar|--bed $DATA/pathway/pw.bed --sampvar nophenopw.txt --pname Y --set $DATA/pathway/genes.txt --geneset $DATA/pathway/sets.txt --quintar --prolambda 10 --nperm 3|No sample left after missingness filtering, QUINTAR cannot be performed!
 nophenoqls|$GZ --qls --indep|No sample in analysis, cannot perform (every sample misses the phenotype)
 nophenogemma|$GZ --gemma|[0] samples with the phenotype and every covariate are too few for [2] fixed effects
 weighttext|--bed $DATA/gene/gene --weight wtext.lst --makeweight|Invalid weight value [abc] in line [3] of variant weight file [wtext.lst]
@@ -448,7 +460,8 @@ ow|--bed $DATA/gene/gene --weight ow.weight.lst --makeweight|Export file [ow.wei
 EOF
 # none of the refused results was written, no input changed
 for f in nophenoregr.linear.regr.res nophenoregr.logistic.regr.res nophenoscore.scoretest.res \
-	nophenoheri.poly.est.res nophenogene.gene.res nophenoqls.simple.qls.res noprogenesize.quintar.trueA; do
+	nophenoheri.poly.est.res nophenogene.gene.res nophenoqls.simple.qls.res noprogenesize.quintar.trueA \
+	nophenotdt.tdt.res nophenofisher.fisher.res nophenomqls.mqls.res nophenoquintar.quintar.trueA; do
 	expect_nofile "$f"
 done
 cmp -s ow.pheno.mat "$SV/traits.txt" || fail "--sampvar input changed by a refused --makepheno"

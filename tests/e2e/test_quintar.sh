@@ -151,11 +151,11 @@ q const --pname Y --cname CONST --quintar --prolambda 10 --nperm 5
 expect_rc const 1
 expect_has const.err "Covariate [CONST] is constant over the [298] analysed samples"
 expect_nofile const.quintar.trueA
-# no sample left: the warning only
+# no sample left: an error, no file
 awk 'NR == 1 { print; next } { $3 = -9; print }' "$PW/traits.txt" >allmiss.txt
 run none --bed "$PW/pw.bed" --sampvar allmiss.txt --set "$PW/genes.txt" --geneset "$PW/sets.txt" --pname Y \
 	--quintar --prolambda 10 --nperm 5 --out none
-expect_rc none 0
+expect_rc none 1
 expect_has none.err "No sample left after missingness filtering, QUINTAR cannot be performed!"
 ls none.quintar.* none.gsca.* >/dev/null 2>&1 && fail "files written without samples"
 # model types of GeSCA: name | phenotypes | model | message
