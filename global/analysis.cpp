@@ -456,6 +456,8 @@ int korvan_analysis(cIO* Cp_IO)
 				"[%s] QUINTAR performed\n");
 		}
 		if (selectStep({ "rvtdt", "fbskat" })) {
+			/* (a dataset without genotype calls is refused by the test itself) */
+			if (Cp_IO->getGenotype()) requirePhenotype(Cp_IO, S_curRequest);
 			C_t.start();
 			runStep(C_t, new cRvtdtAnalysis(Cp_IO, Cp_gs, Cp_fs, false, false, 0.05), "[%s] rvTDT performed\n");
 		}

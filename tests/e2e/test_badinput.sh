@@ -441,6 +441,7 @@ nophenosdt|$GZ --sdt|Phenotype [Z] has no value in any of the [200] samples, [--
 nophenofisher|$GZ --fisher|Phenotype [Z] has no value in any of the [200] samples, [--fisher] has nothing to test
 nophenotrend|$GZ --trend|Phenotype [Z] has no value in any of the [200] samples, [--trend] has nothing to test
 nophenomqls|$GZ --mqls --prevalence 0.1 --indep|Phenotype [Z] has no value in any of the [200] samples, [--mqls] has nothing to test
+nophenorvtdt|$GZ --set $DATA/gene/genes.txt --rvtdt|Phenotype [Z] has no value in any of the [200] samples, [--rvtdt] has nothing to test
 nophenolod|$GZ --lod|Phenotype [Z] has no value in any of the [200] samples, [--lod] has nothing to test
 nophenoqtest|$GZ --set $DATA/gene/genes.txt --qtest|Phenotype [Z] has no value in any of the [200] samples, [--qtest] has nothing to test
 nophenomfqls|--bed $DATA/gene/gene --sampvar nopheno2.txt --pname Z,W --mfqls --prevalence 0.1,0.1 --indep|No phenotype has a value in any of the [200] samples, [--mfqls] has nothing to test
