@@ -368,6 +368,8 @@ cp "$SV/traits.txt" ow.covar.mat
 cp "$DATA/gene/genes.txt" ow.set.gene.lst
 awk '{ print $2, 1 }' "$DATA/gene/gene.bim" >ow.weight.lst
 cp ow.weight.lst ow.weight.orig
+printf 'h0 h3 0.7\nh0 h5 0.7\n' >ow.hmdr.res
+cp ow.hmdr.res ow.hmdr.orig
 # variant weights that are no number (read as 0 before) or beyond any real
 # number; sample weights below 0 or beyond any real number
 awk 'NR == 3 { $2 = "abc" } 1' ow.weight.orig >wtext.lst
@@ -458,6 +460,7 @@ ow|--bed $SV/sv --sampvar ow.pheno.mat,$SV/traits2.csv --pname QT --makepheno|Ex
 ow|--bed $SV/sv --sampvar ow.covar.mat,$SV/traits2.csv --cname BMI --makecov|Export file [ow.covar.mat] is the input file [ow.covar.mat] of this run and cannot be overwritten, choose another --out
 ow|--bed $DATA/gene/gene --set ow.set.gene.lst --makeset|Export file [ow.set.gene.lst] is the input file [ow.set.gene.lst] of this run and cannot be overwritten, choose another --out
 ow|--bed $DATA/gene/gene --weight ow.weight.lst --makeweight|Export file [ow.weight.lst] is the input file [ow.weight.lst] of this run and cannot be overwritten, choose another --out
+ow|--bed $DATA/mdr/hm --mdr --order 2 --hmdr 3 --hmdrprior ow.hmdr.res|Export file [ow.hmdr.res] is the input file [ow.hmdr.res] of this run and cannot be overwritten, choose another --out
 EOF
 # none of the refused results was written, no input changed
 for f in nophenoregr.linear.regr.res nophenoregr.logistic.regr.res nophenoscore.scoretest.res \
@@ -469,6 +472,7 @@ cmp -s ow.pheno.mat "$SV/traits.txt" || fail "--sampvar input changed by a refus
 cmp -s ow.covar.mat "$SV/traits.txt" || fail "--sampvar input changed by a refused --makecov"
 cmp -s ow.set.gene.lst "$DATA/gene/genes.txt" || fail "--set input changed by a refused --makeset"
 cmp -s ow.weight.lst ow.weight.orig || fail "--weight input changed by a refused --makeweight"
+cmp -s ow.hmdr.res ow.hmdr.orig || fail "--hmdrprior input changed by a refused --hmdr"
 # the sound frequency file with its header line runs
 run mafok $GQ --indep --maf pmaf.txt --scoretest --out mafok
 expect_rc mafok 0
