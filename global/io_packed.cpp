@@ -1,0 +1,250 @@
+// Counting the codes of a mapped variant-major .bed (see io_packed.h).
+//
+// Per variant: 32 samples a 64-bit word; with l the low and h the high bits
+// of the two-bit fields under a row mask, popcount(l & ~h) is the missing
+// count, popcount(h & ~l) the heterozygous one and popcount(l & h) the 11
+// fields; the 00 fields are the rest of the mask.  Per sample: each thread
+// takes a range of bytes (four samples each) and adds, variant after
+// variant, the field comparisons of sixteen bytes at a time into 8-bit
+// counters, flushed into 32-bit totals every 255 variants.
+#include "global/io_packed.h"
+#include "global/common.h"
+#include "global/io_block.h"
+#include "global/option.h"
+
+#include <algorithm>
+#include <cstring>
+#include <emmintrin.h>
+#include <strings.h>
+#include <sys/mman.h>
+
+namespace PRAXEL {
+
+xPackedGeno::~xPackedGeno()
+{
+	if (Vp_map) munmap(Vp_map, N_map);
+}
+
+static bool B_packedOn = true;
+static bool B_packedUsed = false;
+
+void setPackedTables(bool B_on) { B_packedOn = B_on; }
+void notePackedTablesUsed() { B_packedUsed = true; }
+bool packedTablesUsed() { return B_packedUsed; }
+
+bool packedTablesAllowed()
+{
+	if (!B_packedOn) return false;
+	/* Options that change nothing the tables or their rows read (the
+	 * phenotype and sex codings, the text readers' missing code and the
+	 * genetic model at its default are applied to every run) */
+	static const char* Sa_allow[] = { "bed", "freq", "hwe", "miss", "inbreed", "out", "thread", "seed",
+		"quiet", "verbose", "remna", "data", "mispheno", "misgeno", "1case", "1sex", "model" };
+	bool B_table = false;
+	for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
+		const xOption& X_o = Xa_defOption[i];
+		if (!X_o.B_assigned) continue;
+		const char* S_n = X_o.S_longName + 2;
+		bool B_ok = false;
+		for (const char* S : Sa_allow) if (!strcmp(S_n, S)) { B_ok = true; break; }
+		if (!B_ok) return false;
+		/* a switch given as off asks for nothing */
+		bool B_on = X_o.N_type != OT_ONOFF || X_o.N_value == 1;
+		if (B_on && (!strcmp(S_n, "freq") || !strcmp(S_n, "hwe") || !strcmp(S_n, "miss") ||
+			!strcmp(S_n, "inbreed")))
+			B_table = true;
+	}
+	if (OPTION()->isAssigned("model") && (!OPT_STRING(model) || strcasecmp(OPT_STRING(model), "additive")))
+		return false;
+	/* the BLUE frequencies are estimated later from the genotypes */
+	if (OPTION()->isAssigned("freq") && OPT_STRING(freq) && strcmp(OPT_STRING(freq), "all") &&
+		strcmp(OPT_STRING(freq), "founder"))
+		return false;
+	return B_table;
+}
+
+/* ---------------------------------------------------------- per variant */
+
+static inline uint32_t pop64(uint64_t x) { return (uint32_t)__builtin_popcountll(x); }
+
+__attribute__((target("popcnt")))
+static inline uint32_t pop64hw(uint64_t x) { return (uint32_t)__builtin_popcountll(x); }
+
+/* The word w of a variant (bytes 8 w .. 8 w + 7, fewer at the end) */
+static inline uint64_t loadWord(const uint8_t* Na_v, size_t N_blk, size_t w)
+{
+	uint64_t x = 0;
+	if (8 * w + 8 <= N_blk) memcpy(&x, Na_v + 8 * w, 8);
+	else memcpy(&x, Na_v + 8 * w, N_blk - 8 * w);
+	return x;
+}
+
+template <uint32_t (*POP)(uint64_t)>
+static void variantCounts(const xPackedGeno& X_p, const uint64_t* Na_mask, uint32_t N_use,
+	uint32_t N_v0, uint32_t N_v1, uint32_t* Na_cnt)
+{
+	size_t N_w = (X_p.N_blk + 7) / 8;
+	for (uint32_t v = N_v0; v < N_v1; v++) {
+		const uint8_t* Na_v = X_p.Na + (size_t)v * X_p.N_blk;
+		uint32_t N_mis = 0, N_het = 0, N_11 = 0;
+		for (size_t w = 0; w < N_w; w++) {
+			uint64_t x = loadWord(Na_v, X_p.N_blk, w), m = Na_mask[w];
+			uint64_t l = x & m, h = (x >> 1) & m;
+			N_mis += POP(l & ~h);
+			N_het += POP(h & ~l);
+			N_11 += POP(l & h);
+		}
+		uint32_t N_00 = N_use - N_mis - N_het - N_11;
+		uint32_t* Np = Na_cnt + 4 * (size_t)(v - N_v0);
+		bool B_sw = X_p.Ba_swap[v] != 0;
+		Np[0] = B_sw ? N_00 : N_11;
+		Np[1] = N_het;
+		Np[2] = B_sw ? N_11 : N_00;
+		Np[3] = N_mis;
+	}
+}
+
+void packedVariantCounts(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_t N_v0,
+	uint32_t N_v1, uint32_t* Na_cnt)
+{
+	/* The low bit of every used sample's field */
+	size_t N_w = (X_p.N_blk + 7) / 8;
+	std::vector<uint64_t> Na_mask(N_w ? N_w : 1, 0);
+	uint32_t N_use = 0;
+	for (uint32_t i = 0; i < X_p.N_samp; i++)
+		if (!Ba_rowUse || Ba_rowUse[i]) {
+			Na_mask[i / 32] |= 1ULL << (2 * (i % 32));
+			N_use++;
+		}
+	static const bool B_hw = __builtin_cpu_supports("popcnt");
+	if (B_hw) variantCounts<pop64hw>(X_p, Na_mask.data(), N_use, N_v0, N_v1, Na_cnt);
+	else variantCounts<pop64>(X_p, Na_mask.data(), N_use, N_v0, N_v1, Na_cnt);
+}
+
+/* ----------------------------------------------------------- per sample */
+
+struct xSampJob {
+	const xPackedGeno*	Xp;
+	const uint8_t*		Na_use;
+	uint32_t*			Na_cnt;
+	uint32_t			N_used;		/* variants counted */
+	const double*		Ra_t;
+	const char*			Ba_row;
+	double*				Ra_sum;
+};
+
+/* Bytes [k0, k1) of every used variant: per byte and field, the variants
+ * whose field is 1 (missing), 2 (one copy) and the field of code 2 (00, or
+ * 11 when swapped), as 8-bit counts flushed every 255 variants */
+static void sampleRange(int, uint32_t k0, uint32_t k1, void* Vp)
+{
+	xSampJob& X = *(xSampJob*)Vp;
+	const xPackedGeno& P = *X.Xp;
+	size_t L = k1 - k0, N_vec = L & ~(size_t)15;
+	/* counters [what][field][byte]: what 0 missing, 1 one copy, 2 code 2 */
+	std::vector<uint8_t> Na_c(3 * 4 * (N_vec + 16), 0);
+	std::vector<uint32_t> Na_t(3 * 4 * L, 0);
+	size_t S = N_vec + 16;
+	auto at = [&](int q, int f) { return Na_c.data() + ((size_t)q * 4 + f) * S; };
+	auto tot = [&](int q, int f) { return Na_t.data() + ((size_t)q * 4 + f) * L; };
+	uint32_t N_batch = 0;
+	auto flush = [&]() {
+		for (int q = 0; q < 3; q++)
+			for (int f = 0; f < 4; f++) {
+				uint8_t* Np_c = at(q, f);
+				uint32_t* Np_t = tot(q, f);
+				for (size_t k = 0; k < N_vec; k++) { Np_t[k] += Np_c[k]; Np_c[k] = 0; }
+			}
+		N_batch = 0;
+	};
+	const __m128i X_3 = _mm_set1_epi8(3), X_1 = _mm_set1_epi8(1), X_2 = _mm_set1_epi8(2);
+	for (uint32_t v = 0; v < P.N_vrt; v++) {
+		if (X.Na_use && !X.Na_use[v]) continue;
+		const uint8_t* Na_b = P.Na + (size_t)v * P.N_blk + k0;
+		bool B_sw = P.Ba_swap[v] != 0;
+		const __m128i X_c2 = B_sw ? X_3 : _mm_setzero_si128();
+		for (size_t k = 0; k < N_vec; k += 16) {
+			__m128i x = _mm_loadu_si128((const __m128i*)(Na_b + k));
+			for (int f = 0; f < 4; f++) {
+				__m128i y = _mm_and_si128(_mm_srli_epi16(x, 2 * f), X_3);
+				__m128i* Xp_m = (__m128i*)(at(0, f) + k);
+				__m128i* Xp_h = (__m128i*)(at(1, f) + k);
+				__m128i* Xp_2 = (__m128i*)(at(2, f) + k);
+				_mm_storeu_si128(Xp_m, _mm_sub_epi8(_mm_loadu_si128(Xp_m), _mm_cmpeq_epi8(y, X_1)));
+				_mm_storeu_si128(Xp_h, _mm_sub_epi8(_mm_loadu_si128(Xp_h), _mm_cmpeq_epi8(y, X_2)));
+				_mm_storeu_si128(Xp_2, _mm_sub_epi8(_mm_loadu_si128(Xp_2), _mm_cmpeq_epi8(y, X_c2)));
+			}
+		}
+		/* Bytes after the last whole vector straight into the totals */
+		uint32_t N_c2 = B_sw ? 3 : 0;
+		for (size_t k = N_vec; k < L; k++)
+			for (int f = 0; f < 4; f++) {
+				uint32_t y = (Na_b[k] >> (2 * f)) & 3;
+				tot(0, f)[k] += y == 1;
+				tot(1, f)[k] += y == 2;
+				tot(2, f)[k] += y == N_c2;
+			}
+		if (++N_batch == 255) flush();
+	}
+	flush();
+	for (size_t k = 0; k < L; k++)
+		for (int f = 0; f < 4; f++) {
+			size_t i = 4 * ((size_t)k0 + k) + (size_t)f;
+			if (i >= P.N_samp) break;
+			uint32_t N_m = tot(0, f)[k], N_h = tot(1, f)[k], N_2 = tot(2, f)[k];
+			uint32_t* Np = X.Na_cnt + 4 * i;
+			Np[0] = X.N_used - N_m - N_h - N_2;
+			Np[1] = N_h;
+			Np[2] = N_2;
+			Np[3] = N_m;
+		}
+}
+
+void packedSampleCounts(const xPackedGeno& X_p, const uint8_t* Na_vrtUse, uint32_t* Na_cnt)
+{
+	xSampJob X;
+	memset((void*)&X, 0, sizeof(X));
+	X.Xp = &X_p;
+	X.Na_use = Na_vrtUse;
+	X.Na_cnt = Na_cnt;
+	for (uint32_t v = 0; v < X_p.N_vrt; v++) if (!Na_vrtUse || Na_vrtUse[v]) X.N_used++;
+	runRanges((uint32_t)X_p.N_blk, sampleRange, &X);
+}
+
+/* Bytes [k0, k1): the sums of the marked samples, one chain per sample in
+ * variant order; a term 0 adds nothing to a sum of non-negative terms and
+ * is passed over */
+static void sumRange(int, uint32_t k0, uint32_t k1, void* Vp)
+{
+	xSampJob& X = *(xSampJob*)Vp;
+	const xPackedGeno& P = *X.Xp;
+	std::vector<uint32_t> Na_at;
+	for (size_t i = 4 * (size_t)k0; i < 4 * (size_t)k1 && i < P.N_samp; i++)
+		if (X.Ba_row[i]) Na_at.push_back((uint32_t)i);
+	if (Na_at.empty()) return;
+	std::vector<double> Ra_s(Na_at.size(), 0.0);
+	for (uint32_t v = 0; v < P.N_vrt; v++) {
+		double t = X.Ra_t[v];
+		if (t == 0.0) continue;
+		const uint8_t* Na_b = P.Na + (size_t)v * P.N_blk;
+		for (size_t q = 0; q < Na_at.size(); q++) {
+			uint32_t i = Na_at[q];
+			bool B_mis = ((Na_b[i / 4] >> (2 * (i % 4))) & 3) == 1;
+			Ra_s[q] += B_mis ? 0.0 : t;
+		}
+	}
+	for (size_t q = 0; q < Na_at.size(); q++) X.Ra_sum[Na_at[q]] = Ra_s[q];
+}
+
+void packedSampleSums(const xPackedGeno& X_p, const double* Ra_t, const char* Ba_row, double* Ra_sum)
+{
+	xSampJob X;
+	memset((void*)&X, 0, sizeof(X));
+	X.Xp = &X_p;
+	X.Ra_t = Ra_t;
+	X.Ba_row = Ba_row;
+	X.Ra_sum = Ra_sum;
+	runRanges((uint32_t)X_p.N_blk, sumRange, &X);
+}
+
+} // namespace PRAXEL
