@@ -8,10 +8,12 @@
 // then takes the matrix path), sizes past the vector and flush boundaries.
 // Both runs of a comparison use the same thread count, 1, 3 or 8.
 #include <gtest/gtest.h>
+#include "global/io.h"
 #include "global/io_packed.h"
 #include "global/korvan.h"
 #include "childrun.h"
 
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <map>
@@ -226,6 +228,78 @@ TEST(PackedTables, EqualMatrixTablesOnEdgeCases)
 		if (system(S_rm.c_str())) {}
 		N_i++;
 	}
+}
+
+/* The counting functions themselves against cell-by-cell counts of the
+ * matrix the same bytes decode to, and the inbreeding sums bit for bit
+ * (the table prints six digits, which would hide a change in the last
+ * bits): 301 samples (a partial last byte, past sixteen-byte vectors),
+ * 700 variants (past the 255-variant flush), random swaps, founders,
+ * used-variant masks and 5% missing */
+TEST(PackedTables, CountsAndSumsEqualMatrixCells)
+{
+	const uint32_t S = 301, V = 700;
+	std::mt19937 H_rng(5);
+	xPackedGeno X_p;
+	X_p.N_samp = S;
+	X_p.N_vrt = V;
+	X_p.N_blk = (S + 3) / 4;
+	std::vector<uint8_t> Na_bed(X_p.N_blk * V + 8, 0);
+	X_p.Na = Na_bed.data();
+	X_p.Ba_swap.resize(V);
+	size_t N_row = genoRowSize(V);
+	std::vector<uint8_t> Na_mat(N_row * S, 0);
+	for (uint32_t v = 0; v < V; v++) {
+		X_p.Ba_swap[v] = H_rng() % 4 == 0;
+		for (uint32_t s = 0; s < S; s++) {
+			uint32_t e = H_rng() % 20 == 0 ? 1 : H_rng() % 4;
+			if (e == 1 && H_rng() % 2) e = 3;
+			Na_bed[X_p.N_blk * v + s / 4] |= (uint8_t)(e << (2 * (s % 4)));
+			uint8_t g = e == 1 ? KORVAN_MISGENO : e == 2 ? 1 : (e == 0) != (X_p.Ba_swap[v] != 0) ? 2 : 0;
+			Na_mat[N_row * s + v] = g;
+		}
+	}
+	std::vector<uint8_t*> Na_rows(S);
+	for (uint32_t s = 0; s < S; s++) Na_rows[s] = &Na_mat[N_row * s];
+	auto code = [](uint8_t g) { return g == KORVAN_MISGENO ? 3 : (int)g; };
+
+	std::vector<char> Ba_f(S);
+	for (uint32_t s = 0; s < S; s++) Ba_f[s] = H_rng() % 3 != 0;
+	for (const char* Ba_use : { (const char*)NULL, (const char*)Ba_f.data() }) {
+		std::vector<uint32_t> Na_got(4 * (V - 3)), Na_want(4 * (V - 3), 0);
+		packedVariantCounts(X_p, Ba_use, 3, V, Na_got.data());
+		for (uint32_t v = 3; v < V; v++)
+			for (uint32_t s = 0; s < S; s++)
+				if (!Ba_use || Ba_use[s]) Na_want[4 * (v - 3) + code(Na_rows[s][v])]++;
+		EXPECT_EQ(Na_got, Na_want) << (Ba_use ? "founders" : "all samples");
+	}
+	std::vector<uint8_t> Na_vu(V);
+	for (uint32_t v = 0; v < V; v++) Na_vu[v] = H_rng() % 5 ? 0xFF : 0;
+	for (const uint8_t* Na_use : { (const uint8_t*)NULL, (const uint8_t*)Na_vu.data() }) {
+		std::vector<uint32_t> Na_got(4 * S), Na_want(4 * S, 0);
+		packedSampleCounts(X_p, Na_use, Na_got.data());
+		for (uint32_t s = 0; s < S; s++)
+			for (uint32_t v = 0; v < V; v++)
+				if (!Na_use || Na_use[v]) Na_want[4 * s + code(Na_rows[s][v])]++;
+		EXPECT_EQ(Na_got, Na_want) << (Na_use ? "some variants" : "every variant");
+	}
+
+	/* Inbreeding: variants on autosomes and X, frequencies from the cells */
+	std::vector<xVariant> Xa_v(V);
+	std::vector<_xMaf> Xa_m(V);
+	for (uint32_t v = 0; v < V; v++) {
+		Xa_v[v].N_chr = v % 7 == 3 ? 23 : 1 + (int32_t)(v % 5);
+		uint32_t N_nm = 0, N_c = 0;
+		for (uint32_t s = 0; s < S; s++)
+			if (Na_rows[s][v] != KORVAN_MISGENO) { N_nm++; N_c += Na_rows[s][v]; }
+		Xa_m[v].N_allele = 2 * N_nm;
+		Xa_m[v].R_maf = N_nm ? N_c / (2.0 * N_nm) : 0;
+	}
+	std::vector<double> Ra_m(4 * S), Ra_k(4 * S);
+	_inbreedAll(S, Xa_v, Xa_m.data(), Na_rows.data(), &Ra_m[0], &Ra_m[S], &Ra_m[2 * S], &Ra_m[3 * S]);
+	_inbreedAll(S, Xa_v, Xa_m.data(), NULL, &Ra_k[0], &Ra_k[S], &Ra_k[2 * S], &Ra_k[3 * S], &X_p);
+	EXPECT_EQ(memcmp(Ra_m.data(), Ra_k.data(), Ra_m.size() * sizeof(double)), 0);
+	X_p.Na = NULL;
 }
 
 } // namespace
