@@ -148,8 +148,7 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 			/* The same sums and counts from the code counts of the founders
 			 * and of every sample */
 			std::vector<uint32_t> Na_f(4 * (size_t)N_len), Na_a(4 * (size_t)N_len);
-			packedVariantCounts(*Xp_pk, Ba_f, N_s, N_e, Na_f.data());
-			packedVariantCounts(*Xp_pk, NULL, N_s, N_e, Na_a.data());
+			packedVariantCounts2(*Xp_pk, Ba_f, N_s, N_e, Na_f.data(), Na_a.data());
 			for (uint32_t j = 0; j < N_len; j++) {
 				const uint32_t* F = &Na_f[4 * (size_t)j];
 				const uint32_t* A = &Na_a[4 * (size_t)j];

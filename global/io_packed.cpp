@@ -65,11 +65,6 @@ bool packedTablesAllowed()
 
 /* ---------------------------------------------------------- per variant */
 
-static inline uint32_t pop64(uint64_t x) { return (uint32_t)__builtin_popcountll(x); }
-
-__attribute__((target("popcnt")))
-static inline uint32_t pop64hw(uint64_t x) { return (uint32_t)__builtin_popcountll(x); }
-
 /* The word w of a variant (bytes 8 w .. 8 w + 7, fewer at the end) */
 static inline uint64_t loadWord(const uint8_t* Na_v, size_t N_blk, size_t w)
 {
@@ -79,46 +74,120 @@ static inline uint64_t loadWord(const uint8_t* Na_v, size_t N_blk, size_t w)
 	return x;
 }
 
-template <uint32_t (*POP)(uint64_t)>
-static void variantCounts(const xPackedGeno& X_p, const uint64_t* Na_mask, uint32_t N_use,
-	uint32_t N_v0, uint32_t N_v1, uint32_t* Na_cnt)
-{
-	size_t N_w = (X_p.N_blk + 7) / 8;
-	for (uint32_t v = N_v0; v < N_v1; v++) {
-		const uint8_t* Na_v = X_p.Na + (size_t)v * X_p.N_blk;
-		uint32_t N_mis = 0, N_het = 0, N_11 = 0;
-		for (size_t w = 0; w < N_w; w++) {
-			uint64_t x = loadWord(Na_v, X_p.N_blk, w), m = Na_mask[w];
-			uint64_t l = x & m, h = (x >> 1) & m;
-			N_mis += POP(l & ~h);
-			N_het += POP(h & ~l);
-			N_11 += POP(l & h);
-		}
-		uint32_t N_00 = N_use - N_mis - N_het - N_11;
-		uint32_t* Np = Na_cnt + 4 * (size_t)(v - N_v0);
-		bool B_sw = X_p.Ba_swap[v] != 0;
-		Np[0] = B_sw ? N_00 : N_11;
-		Np[1] = N_het;
-		Np[2] = B_sw ? N_11 : N_00;
-		Np[3] = N_mis;
+/* The counts of one variant under N_m masks at once (two at most) */
+#define PACKED_VARIANT_COUNTS(POP)															\
+	{																						\
+		size_t N_w = (X_p.N_blk + 7) / 8;													\
+		for (uint32_t v = N_v0; v < N_v1; v++) {											\
+			const uint8_t* Na_v = X_p.Na + (size_t)v * X_p.N_blk;							\
+			uint32_t Na_n[2][3] = { { 0, 0, 0 }, { 0, 0, 0 } };								\
+			for (size_t w = 0; w < N_w; w++) {												\
+				uint64_t x = loadWord(Na_v, X_p.N_blk, w);									\
+				for (int q = 0; q < N_m; q++) {												\
+					uint64_t m = Na_mask[q][w], l = x & m, h = (x >> 1) & m;				\
+					Na_n[q][0] += (uint32_t)POP(l & ~h);									\
+					Na_n[q][1] += (uint32_t)POP(h & ~l);									\
+					Na_n[q][2] += (uint32_t)POP(l & h);										\
+				}																			\
+			}																				\
+			bool B_sw = X_p.Ba_swap[v] != 0;												\
+			for (int q = 0; q < N_m; q++) {													\
+				uint32_t N_00 = Na_use[q] - Na_n[q][0] - Na_n[q][1] - Na_n[q][2];			\
+				uint32_t* Np = Na_out[q] + 4 * (size_t)(v - N_v0);							\
+				Np[0] = B_sw ? N_00 : Na_n[q][2];											\
+				Np[1] = Na_n[q][1];															\
+				Np[2] = B_sw ? Na_n[q][2] : N_00;											\
+				Np[3] = Na_n[q][0];															\
+			}																				\
+		}																					\
 	}
-}
 
-void packedVariantCounts(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_t N_v0,
-	uint32_t N_v1, uint32_t* Na_cnt)
+typedef const uint64_t* tMasks[2];
+
+__attribute__((target("popcnt")))
+static void variantCountsHw(const xPackedGeno& X_p, const tMasks& Na_mask, const uint32_t* Na_use,
+	int N_m, uint32_t N_v0, uint32_t N_v1, uint32_t* const* Na_out)
+PACKED_VARIANT_COUNTS(__builtin_popcountll)
+
+static void variantCountsSw(const xPackedGeno& X_p, const tMasks& Na_mask, const uint32_t* Na_use,
+	int N_m, uint32_t N_v0, uint32_t N_v1, uint32_t* const* Na_out)
+PACKED_VARIANT_COUNTS(__builtin_popcountll)
+
+/* The low bit of every used sample's field; returns the used count */
+static uint32_t rowMask(const xPackedGeno& X_p, const char* Ba_rowUse, std::vector<uint64_t>& Na_mask)
 {
-	/* The low bit of every used sample's field */
-	size_t N_w = (X_p.N_blk + 7) / 8;
-	std::vector<uint64_t> Na_mask(N_w ? N_w : 1, 0);
+	Na_mask.assign((X_p.N_blk + 7) / 8 + 1, 0);
 	uint32_t N_use = 0;
 	for (uint32_t i = 0; i < X_p.N_samp; i++)
 		if (!Ba_rowUse || Ba_rowUse[i]) {
 			Na_mask[i / 32] |= 1ULL << (2 * (i % 32));
 			N_use++;
 		}
+	return N_use;
+}
+
+static void variantCounts(const xPackedGeno& X_p, const tMasks& Na_mask, const uint32_t* Na_use,
+	int N_m, uint32_t N_v0, uint32_t N_v1, uint32_t* const* Na_out)
+{
 	static const bool B_hw = __builtin_cpu_supports("popcnt");
-	if (B_hw) variantCounts<pop64hw>(X_p, Na_mask.data(), N_use, N_v0, N_v1, Na_cnt);
-	else variantCounts<pop64>(X_p, Na_mask.data(), N_use, N_v0, N_v1, Na_cnt);
+	if (B_hw) variantCountsHw(X_p, Na_mask, Na_use, N_m, N_v0, N_v1, Na_out);
+	else variantCountsSw(X_p, Na_mask, Na_use, N_m, N_v0, N_v1, Na_out);
+}
+
+void packedKeepAllCounts(xPackedGeno& X_p, const uint32_t* Na_cnt)
+{
+	X_p.Na_allFld.resize(3 * (size_t)X_p.N_vrt);
+	for (uint32_t v = 0; v < X_p.N_vrt; v++) {
+		const uint32_t* C = Na_cnt + 4 * (size_t)v;
+		uint32_t* F = &X_p.Na_allFld[3 * (size_t)v];
+		F[0] = C[3];
+		F[1] = C[1];
+		F[2] = X_p.Ba_swap[v] ? C[2] : C[0];
+	}
+}
+
+/* The counts over every row from Na_allFld, read through the swaps */
+static void keptCounts(const xPackedGeno& X_p, uint32_t N_v0, uint32_t N_v1, uint32_t* Na_cnt)
+{
+	for (uint32_t v = N_v0; v < N_v1; v++) {
+		const uint32_t* F = &X_p.Na_allFld[3 * (size_t)v];
+		uint32_t* Np = Na_cnt + 4 * (size_t)(v - N_v0);
+		uint32_t N_00 = X_p.N_samp - F[0] - F[1] - F[2];
+		bool B_sw = X_p.Ba_swap[v] != 0;
+		Np[0] = B_sw ? N_00 : F[2];
+		Np[1] = F[1];
+		Np[2] = B_sw ? F[2] : N_00;
+		Np[3] = F[0];
+	}
+}
+
+void packedVariantCounts(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_t N_v0,
+	uint32_t N_v1, uint32_t* Na_cnt)
+{
+	std::vector<uint64_t> Na_m;
+	uint32_t N_use = rowMask(X_p, Ba_rowUse, Na_m);
+	if (N_use == X_p.N_samp && !X_p.Na_allFld.empty()) {
+		keptCounts(X_p, N_v0, N_v1, Na_cnt);
+		return;
+	}
+	tMasks Na_mask = { Na_m.data(), NULL };
+	uint32_t* Na_out[2] = { Na_cnt, NULL };
+	variantCounts(X_p, Na_mask, &N_use, 1, N_v0, N_v1, Na_out);
+}
+
+void packedVariantCounts2(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_t N_v0,
+	uint32_t N_v1, uint32_t* Na_cnt, uint32_t* Na_cntAll)
+{
+	if (!X_p.Na_allFld.empty()) {
+		packedVariantCounts(X_p, Ba_rowUse, N_v0, N_v1, Na_cnt);
+		keptCounts(X_p, N_v0, N_v1, Na_cntAll);
+		return;
+	}
+	std::vector<uint64_t> Na_m0, Na_m1;
+	uint32_t Na_use[2] = { rowMask(X_p, Ba_rowUse, Na_m0), rowMask(X_p, NULL, Na_m1) };
+	tMasks Na_mask = { Na_m0.data(), Na_m1.data() };
+	uint32_t* Na_out[2] = { Na_cnt, Na_cntAll };
+	variantCounts(X_p, Na_mask, Na_use, 2, N_v0, N_v1, Na_out);
 }
 
 /* ----------------------------------------------------------- per sample */

@@ -1206,21 +1206,22 @@ bool cPlinkIO::_loadPacked(const uint8_t* Na_first, size_t N_blk, uint32_t* Na_m
 	Xp->N_vrt = N_variant;
 	Xp->Ba_swap.assign(Ba_swapCode.begin(), Ba_swapCode.end());
 	Xp->Ba_swap.resize(N_variant, 0);
-	std::vector<uint32_t> Na_s(4 * (size_t)N_sample);
-	packedSampleCounts(*Xp, NULL, Na_s.data());
+	std::vector<uint32_t> Na_v(4 * (size_t)N_variant);
+	xPackedLoad X = { Xp, Na_v.data() };
+	runRanges(N_variant, packedLoadRange, &X);
+	uint64_t N_miss = 0;
+	for (uint32_t j = 0; j < N_variant; j++) N_miss += Na_v[4 * (size_t)j + 3];
+	/* The samples' missing counts, all 0 without a missing genotype */
+	std::vector<uint32_t> Na_s(4 * (size_t)N_sample, 0);
+	if (N_miss) packedSampleCounts(*Xp, NULL, Na_s.data());
 	for (uint32_t i = 0; i < N_sample; i++)
 		if (Na_s[4 * (size_t)i + 3] == N_variant && !OPT_ENABLED(nodata)) {
 			delete Xp;
 			return false;
 		}
-	std::vector<uint32_t> Na_v(4 * (size_t)N_variant);
-	xPackedLoad X = { Xp, Na_v.data() };
-	runRanges(N_variant, packedLoadRange, &X);
-	N_missGeno = 0;
-	for (uint32_t j = 0; j < N_variant; j++) {
-		Xa_vrt[j].N_nmiss += Na_v[4 * (size_t)j + 3];
-		N_missGeno += Na_v[4 * (size_t)j + 3];
-	}
+	N_missGeno = N_miss;
+	packedKeepAllCounts(*Xp, Na_v.data());
+	for (uint32_t j = 0; j < N_variant; j++) Xa_vrt[j].N_nmiss += Na_v[4 * (size_t)j + 3];
 	for (uint32_t i = 0; i < N_sample; i++) Na_missCnt[i] = Na_s[4 * (size_t)i + 3];
 	Xp_packed = Xp;
 	notePackedTablesUsed();

@@ -33,6 +33,9 @@ struct xPackedGeno {
 	uint32_t			N_samp;
 	uint32_t			N_vrt;
 	std::vector<char>	Ba_swap;	/* per variant: codes 0 and 2 exchanged */
+	/* Per variant over every sample, once counted (else empty): the fields
+	 * 01, 10 and 11, which a swap does not change */
+	std::vector<uint32_t>	Na_allFld;
 	void*				Vp_map;		/* the mapping, released by the destructor */
 	size_t				N_map;
 	xPackedGeno() : Na(NULL), N_blk(0), N_samp(0), N_vrt(0), Vp_map(NULL), N_map(0) {}
@@ -56,9 +59,15 @@ void	notePackedTablesUsed();
 /* Counts of the codes 0, 1, 2 and missing of the variants [N_v0, N_v1)
  * over the rows with Ba_rowUse[i] != 0 (every row when null), into
  * Na_cnt[4 (v - N_v0) + code] (code 3 the missing ones); the calling
- * thread does the work */
+ * thread does the work, or none when every row is used and Na_allFld
+ * holds the counts */
 void	packedVariantCounts(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_t N_v0,
 	uint32_t N_v1, uint32_t* Na_cnt);
+/* The same into Na_cnt and, over every row, into Na_cntAll, in one pass */
+/* Fills Na_allFld from the counts over every row of every variant */
+void	packedKeepAllCounts(xPackedGeno& X_p, const uint32_t* Na_cnt);
+void	packedVariantCounts2(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_t N_v0,
+	uint32_t N_v1, uint32_t* Na_cnt, uint32_t* Na_cntAll);
 /* Counts of the codes 0, 1, 2 and missing of every sample over the
  * variants with Na_vrtUse[j] != 0 (every variant when null), into
  * Na_cnt[4 i + code], on the pool (each thread its own samples) */

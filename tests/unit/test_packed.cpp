@@ -273,6 +273,28 @@ TEST(PackedTables, CountsAndSumsEqualMatrixCells)
 				if (!Ba_use || Ba_use[s]) Na_want[4 * (v - 3) + code(Na_rows[s][v])]++;
 		EXPECT_EQ(Na_got, Na_want) << (Ba_use ? "founders" : "all samples");
 	}
+	{
+		/* founders and every sample in one pass */
+		std::vector<uint32_t> Na_a(4 * V), Na_b(4 * V), Na_f(4 * V), Na_all(4 * V);
+		packedVariantCounts2(X_p, Ba_f.data(), 0, V, Na_a.data(), Na_b.data());
+		packedVariantCounts(X_p, Ba_f.data(), 0, V, Na_f.data());
+		packedVariantCounts(X_p, NULL, 0, V, Na_all.data());
+		EXPECT_EQ(Na_a, Na_f);
+		EXPECT_EQ(Na_b, Na_all);
+	}
+	{
+		/* counts over every row kept from the load, read after flips */
+		std::vector<uint32_t> Na_l(4 * V), Na_c(4 * V), Na_fresh(4 * V);
+		packedVariantCounts(X_p, NULL, 0, V, Na_l.data());
+		packedKeepAllCounts(X_p, Na_l.data());
+		for (uint32_t v = 0; v < V; v += 3) X_p.Ba_swap[v] ^= 1;
+		packedVariantCounts(X_p, NULL, 0, V, Na_c.data());
+		std::vector<uint32_t> Na_keep;
+		Na_keep.swap(X_p.Na_allFld);
+		packedVariantCounts(X_p, NULL, 0, V, Na_fresh.data());
+		EXPECT_EQ(Na_c, Na_fresh);
+		for (uint32_t v = 0; v < V; v += 3) X_p.Ba_swap[v] ^= 1;
+	}
 	std::vector<uint8_t> Na_vu(V);
 	for (uint32_t v = 0; v < V; v++) Na_vu[v] = H_rng() % 5 ? 0xFF : 0;
 	for (const uint8_t* Na_use : { (const uint8_t*)NULL, (const uint8_t*)Na_vu.data() }) {
