@@ -280,29 +280,51 @@ void packedSampleCounts(const xPackedGeno& X_p, const uint8_t* Na_vrtUse, uint32
 	runRanges((uint32_t)X_p.N_blk, sampleRange, &X);
 }
 
-/* Bytes [k0, k1): the sums of the marked samples, one chain per sample in
- * variant order; a term 0 adds nothing to a sum of non-negative terms and
- * is passed over */
+/* Per byte value, the four samples' masks: all ones where the field is
+ * not missing (01) */
+struct xNonMissLut {
+	alignas(16) uint64_t Na[256][4];
+	xNonMissLut() {
+		for (int x = 0; x < 256; x++)
+			for (int f = 0; f < 4; f++) Na[x][f] = ((x >> (2 * f)) & 3) == 1 ? 0 : ~0ULL;
+	}
+};
+
+/* Bytes [k0, k1): one chain per sample in variant order, each term added
+ * under its sample's mask (a masked term is +0, which leaves a sum of
+ * non-negative terms unchanged, so the sum is that of the terms of the
+ * non-missing genotypes alone); a term 0 is passed over for the same
+ * reason.  Only the marked samples' sums are stored */
 static void sumRange(int, uint32_t k0, uint32_t k1, void* Vp)
 {
 	xSampJob& X = *(xSampJob*)Vp;
 	const xPackedGeno& P = *X.Xp;
-	std::vector<uint32_t> Na_at;
+	bool B_any = false;
 	for (size_t i = 4 * (size_t)k0; i < 4 * (size_t)k1 && i < P.N_samp; i++)
-		if (X.Ba_row[i]) Na_at.push_back((uint32_t)i);
-	if (Na_at.empty()) return;
-	std::vector<double> Ra_s(Na_at.size(), 0.0);
+		if (X.Ba_row[i]) B_any = true;
+	if (!B_any) return;
+	static const xNonMissLut X_lut;
+	size_t L = k1 - k0;
+	std::vector<double> Ra_s(4 * L, 0.0);
 	for (uint32_t v = 0; v < P.N_vrt; v++) {
 		double t = X.Ra_t[v];
 		if (t == 0.0) continue;
-		const uint8_t* Na_b = P.Na + (size_t)v * P.N_blk;
-		for (size_t q = 0; q < Na_at.size(); q++) {
-			uint32_t i = Na_at[q];
-			bool B_mis = ((Na_b[i / 4] >> (2 * (i % 4))) & 3) == 1;
-			Ra_s[q] += B_mis ? 0.0 : t;
+		const __m128d X_t = _mm_set1_pd(t);
+		const uint8_t* Na_b = P.Na + (size_t)v * P.N_blk + k0;
+		for (size_t k = 0; k < L; k++) {
+			const double* Rp_m = (const double*)X_lut.Na[Na_b[k]];
+			double* Rp_s = &Ra_s[4 * k];
+			_mm_storeu_pd(Rp_s, _mm_add_pd(_mm_loadu_pd(Rp_s), _mm_and_pd(_mm_load_pd(Rp_m), X_t)));
+			_mm_storeu_pd(Rp_s + 2, _mm_add_pd(_mm_loadu_pd(Rp_s + 2), _mm_and_pd(_mm_load_pd(Rp_m + 2), X_t)));
 		}
 	}
-	for (size_t q = 0; q < Na_at.size(); q++) X.Ra_sum[Na_at[q]] = Ra_s[q];
+	for (size_t k = 0; k < L; k++) {
+		const double* Ra_4 = &Ra_s[4 * k];
+		for (int f = 0; f < 4; f++) {
+			size_t i = 4 * ((size_t)k0 + k) + (size_t)f;
+			if (i < P.N_samp && X.Ba_row[i]) X.Ra_sum[i] = Ra_4[f];
+		}
+	}
 }
 
 void packedSampleSums(const xPackedGeno& X_p, const double* Ra_t, const char* Ba_row, double* Ra_sum)
