@@ -104,7 +104,7 @@ const std::vector<std::vector<std::string>>& optionSets()
 {
 	static const std::vector<std::vector<std::string>> Xa = {
 		{ "--freq", "all", "--hwe", "all", "--miss", "--inbreed" },
-		{ "--freq", "founder", "--hwe", "founder", "--inbreed", "--remna" },
+		{ "--freq", "founder", "--hwe", "founder", "--inbreed", "--remna", "--verbose" },
 		{ "--freq", "--hwe" },
 	};
 	return Xa;
