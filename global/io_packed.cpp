@@ -11,6 +11,7 @@
 #include "global/common.h"
 #include "global/io_block.h"
 #include "global/option.h"
+#include "global/worker.h"
 
 #include <algorithm>
 #include <cstring>
@@ -200,20 +201,22 @@ struct xSampJob {
 	const double*		Ra_t;
 	const char*			Ba_row;
 	double*				Ra_sum;
+	std::vector<std::vector<uint32_t>>*	Xa_thr;	/* per thread: 3 x 4 x N_blk totals */
 };
 
-/* Bytes [k0, k1) of every used variant: per byte and field, the variants
- * whose field is 1 (missing), 2 (one copy) and the field of code 2 (00, or
- * 11 when swapped), as 8-bit counts flushed every 255 variants */
-static void sampleRange(int, uint32_t k0, uint32_t k1, void* Vp)
+/* Every byte of the used variants [v0, v1), read as they lie: per byte
+ * and field, the variants whose field is 1 (missing), 2 (one copy) and
+ * the field of code 2 (00, or 11 when swapped), as 8-bit counts flushed
+ * every 255 variants into the thread's own totals */
+static void sampleRange(int N_thr, uint32_t v0, uint32_t v1, void* Vp)
 {
 	xSampJob& X = *(xSampJob*)Vp;
 	const xPackedGeno& P = *X.Xp;
-	size_t L = k1 - k0, N_vec = L & ~(size_t)15;
+	size_t L = P.N_blk, N_vec = L & ~(size_t)15, S = N_vec + 16;
 	/* counters [what][field][byte]: what 0 missing, 1 one copy, 2 code 2 */
-	std::vector<uint8_t> Na_c(3 * 4 * (N_vec + 16), 0);
-	std::vector<uint32_t> Na_t(3 * 4 * L, 0);
-	size_t S = N_vec + 16;
+	std::vector<uint8_t> Na_c(3 * 4 * S, 0);
+	std::vector<uint32_t>& Na_t = (*X.Xa_thr)[N_thr];
+	Na_t.assign(3 * 4 * L, 0);
 	auto at = [&](int q, int f) { return Na_c.data() + ((size_t)q * 4 + f) * S; };
 	auto tot = [&](int q, int f) { return Na_t.data() + ((size_t)q * 4 + f) * L; };
 	uint32_t N_batch = 0;
@@ -227,9 +230,9 @@ static void sampleRange(int, uint32_t k0, uint32_t k1, void* Vp)
 		N_batch = 0;
 	};
 	const __m128i X_3 = _mm_set1_epi8(3), X_1 = _mm_set1_epi8(1), X_2 = _mm_set1_epi8(2);
-	for (uint32_t v = 0; v < P.N_vrt; v++) {
+	for (uint32_t v = v0; v < v1; v++) {
 		if (X.Na_use && !X.Na_use[v]) continue;
-		const uint8_t* Na_b = P.Na + (size_t)v * P.N_blk + k0;
+		const uint8_t* Na_b = P.Na + (size_t)v * P.N_blk;
 		bool B_sw = P.Ba_swap[v] != 0;
 		const __m128i X_c2 = B_sw ? X_3 : _mm_setzero_si128();
 		for (size_t k = 0; k < N_vec; k += 16) {
@@ -256,17 +259,6 @@ static void sampleRange(int, uint32_t k0, uint32_t k1, void* Vp)
 		if (++N_batch == 255) flush();
 	}
 	flush();
-	for (size_t k = 0; k < L; k++)
-		for (int f = 0; f < 4; f++) {
-			size_t i = 4 * ((size_t)k0 + k) + (size_t)f;
-			if (i >= P.N_samp) break;
-			uint32_t N_m = tot(0, f)[k], N_h = tot(1, f)[k], N_2 = tot(2, f)[k];
-			uint32_t* Np = X.Na_cnt + 4 * i;
-			Np[0] = X.N_used - N_m - N_h - N_2;
-			Np[1] = N_h;
-			Np[2] = N_2;
-			Np[3] = N_m;
-		}
 }
 
 void packedSampleCounts(const xPackedGeno& X_p, const uint8_t* Na_vrtUse, uint32_t* Na_cnt)
@@ -277,7 +269,24 @@ void packedSampleCounts(const xPackedGeno& X_p, const uint8_t* Na_vrtUse, uint32
 	X.Na_use = Na_vrtUse;
 	X.Na_cnt = Na_cnt;
 	for (uint32_t v = 0; v < X_p.N_vrt; v++) if (!Na_vrtUse || Na_vrtUse[v]) X.N_used++;
-	runRanges((uint32_t)X_p.N_blk, sampleRange, &X);
+	int N_thr = WORKER()->getThreadCount() > 1 ? WORKER()->getThreadCount() : 1;
+	std::vector<std::vector<uint32_t>> Xa_thr(N_thr);
+	X.Xa_thr = &Xa_thr;
+	runRanges(X_p.N_vrt, sampleRange, &X);
+	/* Integer totals: the same whatever thread counted which variants */
+	size_t L = X_p.N_blk;
+	for (uint32_t i = 0; i < X_p.N_samp; i++) {
+		size_t k = i / 4, f = i % 4;
+		uint32_t N_q[3] = { 0, 0, 0 };
+		for (const std::vector<uint32_t>& Na_t : Xa_thr)
+			if (!Na_t.empty())
+				for (int q = 0; q < 3; q++) N_q[q] += Na_t[((size_t)q * 4 + f) * L + k];
+		uint32_t* Np = Na_cnt + 4 * (size_t)i;
+		Np[0] = X.N_used - N_q[0] - N_q[1] - N_q[2];
+		Np[1] = N_q[1];
+		Np[2] = N_q[2];
+		Np[3] = N_q[0];
+	}
 }
 
 /* Per byte value, the four samples' masks: all ones where the field is
