@@ -105,7 +105,8 @@ const std::vector<std::vector<std::string>>& optionSets()
 	static const std::vector<std::vector<std::string>> Xa = {
 		{ "--freq", "all", "--hwe", "all", "--miss", "--inbreed" },
 		{ "--freq", "founder", "--hwe", "founder", "--inbreed", "--remna", "--verbose" },
-		{ "--freq", "--hwe" },
+		/* no --freq: the HWE counts come before getMAF flips any variant */
+		{ "--hwe", "--miss" },
 	};
 	return Xa;
 }
