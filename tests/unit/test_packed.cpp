@@ -11,6 +11,7 @@
 #include "global/io.h"
 #include "global/io_packed.h"
 #include "global/korvan.h"
+#include "bedimage.h"
 #include "childrun.h"
 
 #include <cstring>
@@ -175,18 +176,10 @@ std::string makeFileset(const std::string& S_dir, uint32_t S, uint32_t V, bool B
 {
 	std::string S_base = S_dir + "/gen";
 	std::mt19937 H_rng(S * 7 + V);
-	size_t N_blk = (S + 3) / 4;
-	std::vector<uint8_t> Na_bed(3 + N_blk * V, 0);
-	Na_bed[0] = 0x6C; Na_bed[1] = 0x1B; Na_bed[2] = 1;
-	for (uint32_t v = 0; v < V; v++) {
-		uint32_t N_p = H_rng() % 100;
-		for (uint32_t s = 0; s < S; s++) {
-			uint32_t a = (H_rng() % 100 < N_p) + (H_rng() % 100 < N_p);
-			uint32_t e = v == 11 ? 3 : a == 2 ? 0 : a == 1 ? 2 : 3;
-			if (H_rng() % 100 < 4 || v == 7 || (B_emptySample && s == S / 2)) e = 1;
-			Na_bed[3 + N_blk * v + s / 4] |= (uint8_t)(e << (2 * (s % 4)));
-		}
-	}
+	std::vector<uint8_t> Na_bed = randomBedImage(S, V, H_rng, 4, [&](uint32_t v, uint32_t s, uint32_t e) {
+		if (v == 7 || (B_emptySample && s == S / 2)) return 1u;
+		return v == 11 && e != 1 ? 3u : e;
+	});
 	std::ofstream H_b(S_base + ".bed", std::ios::binary);
 	H_b.write((const char*)Na_bed.data(), (std::streamsize)Na_bed.size());
 	H_b.close();
