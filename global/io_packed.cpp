@@ -4,9 +4,12 @@
 // of the two-bit fields under a row mask, popcount(l & ~h) is the missing
 // count, popcount(h & ~l) the heterozygous one and popcount(l & h) the 11
 // fields; the 00 fields are the rest of the mask.  Per sample: each thread
-// takes a range of bytes (four samples each) and adds, variant after
-// variant, the field comparisons of sixteen bytes at a time into 8-bit
-// counters, flushed into 32-bit totals every 255 variants.
+// streams its own range of variants and adds the field comparisons of
+// sixteen bytes (64 samples) at a time into 8-bit counters of every
+// sample, flushed into its 32-bit totals every 255 variants; the threads'
+// integer totals are summed afterwards.  The inbreeding sums, whose order
+// matters, split the samples instead: each thread adds every variant's
+// term to its own samples' sums in variant order.
 #include "global/io_packed.h"
 #include "global/common.h"
 #include "global/io_block.h"
