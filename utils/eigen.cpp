@@ -48,11 +48,18 @@
 #include "global/option.h"
 #include "global/worker.h"
 
+#include <immintrin.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sys/mman.h>
+#include <time.h>
 #include <vector>
 
 namespace PRAXEL {
@@ -126,6 +133,98 @@ static void evParallel(bool B_pool, uint32_t N_chunk, fnEvChunk H_body, void* Vp
 		WORKER()->run(evJobThread, evJobDist, &X_job, NULL, 2 * sizeof(uint32_t));
 	} else
 		for (uint32_t c = 0; c < N_chunk; c++) H_body(Vp_ctx, c);
+}
+
+/* A team: one pool job in which every pool thread runs the same body with
+ * its index t of T, the phases of the body separated by spinning barriers,
+ * so that a sequence of short parallel steps (the reduction's thousands of
+ * products) costs one job start instead of one per step.  Inside a phase a
+ * thread takes chunks t, t + T, ... of work cut by the sizes alone, so the
+ * bits do not depend on T; without the pool the body runs on the calling
+ * thread with T = 1. */
+class cEvBarrier
+{
+	std::atomic<uint32_t>	N_cnt;
+	std::atomic<uint32_t>	N_gen;		/* a futex word */
+	std::atomic<uint32_t>	N_sleep;	/* threads asleep or about to be */
+	uint32_t				N_thr;
+	static long futex(std::atomic<uint32_t>* Vp, int N_op, uint32_t N_val) {
+		return syscall(SYS_futex, (uint32_t*)Vp, N_op, N_val, NULL, NULL, 0);
+	}
+public:
+	explicit cEvBarrier(uint32_t N_t) : N_cnt(0), N_gen(0), N_sleep(0), N_thr(N_t) {}
+	void sync() {
+		if (N_thr <= 1) return;
+		const uint32_t N_g = N_gen.load(std::memory_order_acquire);
+		if (N_cnt.fetch_add(1, std::memory_order_acq_rel) + 1 == N_thr) {
+			N_cnt.store(0, std::memory_order_relaxed);
+			N_gen.store(N_g + 1, std::memory_order_seq_cst);
+			if (N_sleep.load(std::memory_order_seq_cst))
+				futex(&N_gen, FUTEX_WAKE_PRIVATE, 0x7fffffff);
+			return;
+		}
+		/* spin briefly (the phases are short and even), then sleep, so
+		 * that on a loaded machine the thread everyone waits for gets a
+		 * processor */
+		for (uint32_t N_spin = 0; N_spin < 2000; N_spin++) {
+			if (N_gen.load(std::memory_order_acquire) != N_g) return;
+			_mm_pause();
+		}
+		N_sleep.fetch_add(1, std::memory_order_seq_cst);
+		while (N_gen.load(std::memory_order_seq_cst) == N_g)
+			futex(&N_gen, FUTEX_WAIT_PRIVATE, N_g);
+		N_sleep.fetch_sub(1, std::memory_order_seq_cst);
+	}
+};
+
+typedef void (*fnEvTeam)(void* Vp_ctx, uint32_t N_t, uint32_t N_T, cEvBarrier& C_bar);
+
+struct xEvTeamJob {
+	fnEvTeam	H_body;
+	void*		Vp_ctx;
+	uint32_t	N_T;
+	cEvBarrier*	Cp_bar;
+	uint32_t	N_pass;
+};
+
+static int evTeamDist(int N_mode, int, void* Vp_thrData, uint32_t, void* Vp_share, uint32_t*)
+{
+	xEvTeamJob* Xp = (xEvTeamJob*)Vp_share;
+	switch (N_mode) {
+	case DISTCMD_START:
+		Xp->N_pass = 0;
+		return 0;
+	case DISTCMD_FILL: {
+		if (Xp->N_pass++) return 0;
+		uint32_t* Na_slot = (uint32_t*)Vp_thrData;
+		for (uint32_t t = 0; t < Xp->N_T; t++) Na_slot[t] = t;
+		return (int)Xp->N_T;
+	}
+	case DISTCMD_END:
+	case DISTCMD_AFTER:
+		return 0;
+	default:
+		__halt("evTeamDist", "Unsupported distFunc command [%d]", N_mode);
+	}
+}
+
+static int evTeamThread(int, void* Vp_share, void* Vp_data, void*)
+{
+	const xEvTeamJob* Xp = (const xEvTeamJob*)Vp_share;
+	Xp->H_body(Xp->Vp_ctx, *(const uint32_t*)Vp_data, Xp->N_T, *Xp->Cp_bar);
+	return 0;
+}
+
+static void evTeam(bool B_pool, fnEvTeam H_body, void* Vp_ctx)
+{
+	const uint32_t N_T = B_pool ? (uint32_t)WORKER()->getThreadCount() : 1;
+	cEvBarrier C_bar(N_T);
+	if (N_T <= 1) {
+		H_body(Vp_ctx, 0, 1, C_bar);
+		return;
+	}
+	xEvTeamJob X_job = { H_body, Vp_ctx, N_T, &C_bar, 0 };
+	WORKER()->run(evTeamThread, evTeamDist, &X_job, NULL, sizeof(uint32_t));
 }
 
 /* ------------------------------------------------------------------ */
@@ -587,7 +686,6 @@ static const uint32_t N_TRROWS = 128;	/* rows per block of the update */
 /* rows per block of the accumulation: each block packs every panel once,
  * so taller blocks pack less (the rows' sums do not depend on the height) */
 static const uint32_t N_ACCROWS = 256;
-static const uint32_t N_TRPOOL = 640;	/* shortest product run on the pool */
 
 /* Rows [r0, r1) of the trailing matrix (row j from its diagonal element on)
  * times u into p: p[j] += r_j . u, p[k] += r_j[k] u[j] (k > j).  Two rows at
@@ -665,53 +763,216 @@ static void symvRowsAvx512(double* const* Ra_A, uint32_t N_r0, uint32_t N_r1, ui
 	symvRowsBody(Ra_A, N_r0, N_r1, n, Ra_u, Ra_p);
 }
 
-/* Shared data of the pool parts of the blocked reduction */
+/* Chunks of a stretch of L elements: about one per 64, at most N_TRCHUNK */
+static inline uint32_t trdgChunks(uint32_t N_len)
+{
+	uint32_t N_c = N_len / 64;
+	return N_c < 1 ? 1 : N_c > N_TRCHUNK ? N_TRCHUNK : N_c;
+}
+
+/* Bound g of the G equal chunks of columns [r, n) */
+static inline uint32_t trdgColBound(uint32_t r, uint32_t n, uint32_t g, uint32_t G)
+{
+	return r + (uint32_t)((uint64_t)(n - r) * g / G);
+}
+
+/* Shared data of the team running the blocked reduction.  Row r's layout:
+ * its columns [r, n) cut into trdgChunks(n - r) equal chunks.  Step i
+ * (reflection i, from row i) works over rows and columns > i: the product
+ * with the trailing matrix in row chunks of equal shares of its triangle,
+ * the rest in the column chunks of row i + 1's layout. */
 struct xTrdg {
 	double**	Ra_A;
 	uint32_t	n;
-	/* product with the trailing matrix: rows [N_first, n), chunk c covers
-	 * rows [Na_bound[c], Na_bound[c + 1]) into Ra_part[c] */
-	uint32_t	N_first;
-	uint32_t	Na_bound[N_TRCHUNK + 1];
-	const double* Ra_u;
+	double*		Ra_d;
+	double*		Ra_e;
+	double*		Ra_beta;
+	bool		B_progress;
+	double**	Ra_W;		/* w_t of the panel's reflections, full rows */
+	double*		Ra_p;		/* the product of the current step */
+	/* per chunk of the product: its rows' share of B v, and of the dots
+	 * w_t . v (column t) and v_t . v (column nb + t) */
 	double**	Ra_part;
-	/* rank-2k update of rows [N_first, n): Ra_L[j - N_first] holds
-	 * (v_t[j], w_t[j]) over the panel, Ra_Ls[j - N_first] (w_t[j], v_t[j]) */
-	uint32_t	N_nb;
+	double**	Ra_pdot;
+	/* per column chunk: partial sums (squares of the next row, v'p) */
+	double		Ra_sq[N_TRCHUNK];
+	double		Ra_kd[N_TRCHUNK];
+	double		R_x0;		/* the first element of the next reflection's x */
+	/* rank-2k update: row j - q of L holds -(v_t[j], w_t[j]) over the
+	 * panel, of Ls (w_t[j], v_t[j]) */
 	double**	Ra_L;
 	double**	Ra_Ls;
 };
 
-static void trdgSymvChunk(void* Vp, uint32_t c)
+/* Row r of the panel brought up to date with reflections 0 .. N_t - 1 of
+ * the panel (first row i0) over column chunk g of its layout, and the
+ * chunk's share of the squares of row r's x (columns > r).  R_wr is
+ * w_{N_t - 1}[r], which another chunk may be writing at the time */
+static void trdgRowChunk(xTrdg& X, uint32_t i0, uint32_t N_t, uint32_t r, uint32_t g,
+	uint32_t G, double R_wr)
 {
-	const xTrdg* Xp = (const xTrdg*)Vp;
-	uint32_t N_r0 = Xp->Na_bound[c], N_r1 = Xp->Na_bound[c + 1];
-	double* Ra_p = Xp->Ra_part[c];
-	memset(Ra_p + N_r0, 0, sizeof(double) * (Xp->n - N_r0));
-	switch (evIsa()) {
-	case 2: symvRowsAvx512(Xp->Ra_A, N_r0, N_r1, Xp->n, Xp->Ra_u, Ra_p); break;
-	case 1: symvRowsAvx2(Xp->Ra_A, N_r0, N_r1, Xp->n, Xp->Ra_u, Ra_p); break;
-	default: symvRowsBase(Xp->Ra_A, N_r0, N_r1, Xp->n, Xp->Ra_u, Ra_p);
+	const uint32_t n = X.n;
+	const uint32_t k0 = trdgColBound(r, n, g, G), k1 = trdgColBound(r, n, g + 1, G);
+	double* Ra_r = X.Ra_A[r];
+	for (uint32_t t = 0; t < N_t; t++) {
+		const double* Ra_v = X.Ra_A[i0 + t];
+		const double* Ra_w = X.Ra_W[t];
+		kRank2(Ra_r + k0, Ra_v + k0, Ra_w + k0, Ra_v[r], t + 1 < N_t ? Ra_w[r] : R_wr,
+			k1 - k0);
+	}
+	const uint32_t k = k0 > r ? k0 : r + 1;
+	X.Ra_sq[g] = k < k1 ? rowDot(Ra_r + k, Ra_r + k, k1 - k) : 0.0;
+	if (g == 0) {
+		X.Ra_d[r] = Ra_r[r];
+		X.R_x0 = r + 1 < n ? Ra_r[r + 1] : 0.0;
 	}
 }
 
-/* Rows [j0, j1) of the trailing matrix, columns [j0, n): A -= L Ls',
- * where row j of Ls holds (w_t[j], v_t[j]); the part left of the diagonal
- * is scratch the reduction never reads */
-static void trdgUpdateChunk(void* Vp, uint32_t c)
+static void trdgTeam(void* Vp, uint32_t N_t, uint32_t N_T, cEvBarrier& C_bar)
 {
-	const xTrdg* Xp = (const xTrdg*)Vp;
-	const uint32_t n = Xp->n, N_k = 2 * Xp->N_nb;
-	uint32_t j0 = Xp->N_first + c * N_TRROWS;
-	uint32_t j1 = j0 + N_TRROWS < n ? j0 + N_TRROWS : n;
-	const uint32_t N_o = j0 - Xp->N_first;
-	double** Ra_P = sseMpMt(Xp->Ra_L + N_o, j1 - j0, N_k, Xp->Ra_Ls + N_o, n - j0, N_k);
-	for (uint32_t j = j0; j < j1; j++) {
-		double* Ra_a = Xp->Ra_A[j] + j0;
-		const double* Ra_q = Ra_P[j - j0];
-		for (uint32_t k = j - j0; k < n - j0; k++) Ra_a[k] -= Ra_q[k];
+	xTrdg& X = *(xTrdg*)Vp;
+	const uint32_t n = X.n, nb = N_TRPANEL;
+	double** Ra_A = X.Ra_A;
+	cTimer C_time;
+	if (X.B_progress && N_t == 0) C_time.start();
+
+	for (uint32_t i0 = 0; n - i0 > N_TRTAIL; i0 += nb) {
+		/* the panel's first row as it stands */
+		{
+			const uint32_t G = trdgChunks(n - i0);
+			for (uint32_t g = N_t; g < G; g += N_T) trdgRowChunk(X, i0, 0, i0, g, G, 0.0);
+		}
+		for (uint32_t j = 0; j < nb; j++) {
+			const uint32_t i = i0 + j, N_len = n - i - 1;
+			double* Ra_u = Ra_A[i];		/* v of this step, global indices (> i) */
+			C_bar.sync();
+			/* the reflection, worked out by every thread alike */
+			const uint32_t G0 = trdgChunks(n - i);
+			double R_ss = 0.0;
+			for (uint32_t g = 0; g < G0; g++) R_ss += X.Ra_sq[g];
+			const double R_sig = sqrt(R_ss), R_x0 = X.R_x0;
+			const double R_ei = R_x0 > 0.0 ? -R_sig : R_sig;
+			/* v = x - e_i u_1, beta = 2 / v'v */
+			const double R_beta = R_ei != 0.0 ? 1.0 / (R_sig * (R_sig + fabs(R_x0))) : 0.0;
+			if (N_t == 0) {
+				X.Ra_e[i] = R_ei;
+				X.Ra_beta[i] = R_beta;
+				if (R_ei != 0.0) Ra_u[i + 1] = R_x0 - R_ei;
+			}
+			C_bar.sync();
+			const uint32_t G = trdgChunks(N_len);
+			double* Ra_w = X.Ra_W[j];
+			double R_K = 0.0;
+			if (R_beta != 0.0) {
+				/* p = B v over rows and columns > i, B as at the panel start,
+				 * in chunks of equal shares of the triangle:
+				 * (n - b_c)^2 = (1 - c / C) len^2; with the chunk's share of
+				 * the dots of v with the panel's earlier v_t and w_t */
+				const uint32_t N_ch = trdgChunks(N_len);
+				for (uint32_t c = N_t; c < N_ch; c += N_T) {
+					const uint32_t N_r0 = c ? n - (uint32_t)((double)N_len *
+						sqrt(1.0 - (double)c / N_ch)) : i + 1;
+					const uint32_t N_r1 = c + 1 < N_ch ? n - (uint32_t)((double)N_len *
+						sqrt(1.0 - (double)(c + 1) / N_ch)) : n;
+					double* Ra_pt = X.Ra_part[c];
+					memset(Ra_pt + N_r0, 0, sizeof(double) * (n - N_r0));
+					switch (evIsa()) {
+					case 2: symvRowsAvx512(Ra_A, N_r0, N_r1, n, Ra_u, Ra_pt); break;
+					case 1: symvRowsAvx2(Ra_A, N_r0, N_r1, n, Ra_u, Ra_pt); break;
+					default: symvRowsBase(Ra_A, N_r0, N_r1, n, Ra_u, Ra_pt);
+					}
+					double* Ra_dt = X.Ra_pdot[c];
+					for (uint32_t t = 0; t < j; t++) {
+						Ra_dt[t] = rowDot(X.Ra_W[t] + N_r0, Ra_u + N_r0, N_r1 - N_r0);
+						Ra_dt[nb + t] = rowDot(Ra_A[i0 + t] + N_r0, Ra_u + N_r0, N_r1 - N_r0);
+					}
+				}
+				C_bar.sync();
+				/* the dots, summed in chunk order by every thread alike */
+				double Ra_a[N_TRPANEL], Ra_b[N_TRPANEL];
+				for (uint32_t t = 0; t < j; t++) {
+					double R_a = 0.0, R_b = 0.0;
+					for (uint32_t c = 0; c < N_ch; c++) {
+						R_a += X.Ra_pdot[c][t];
+						R_b += X.Ra_pdot[c][nb + t];
+					}
+					Ra_a[t] = R_a;
+					Ra_b[t] = R_b;
+				}
+				/* p = beta (B v - (V W' + W V') v), by column chunks, and the
+				 * chunks' shares of v'p */
+				for (uint32_t g = N_t; g < G; g += N_T) {
+					const uint32_t k0 = trdgColBound(i + 1, n, g, G);
+					const uint32_t k1 = trdgColBound(i + 1, n, g + 1, G);
+					double* Ra_p = X.Ra_p;
+					memset(Ra_p + k0, 0, sizeof(double) * (k1 - k0));
+					for (uint32_t c = 0; c < N_ch; c++) {
+						const uint32_t b = c ? n - (uint32_t)((double)N_len *
+							sqrt(1.0 - (double)c / N_ch)) : i + 1;
+						if (b >= k1) break;
+						const uint32_t kk = b > k0 ? b : k0;
+						const double* Ra_pt = X.Ra_part[c];
+						for (uint32_t k = kk; k < k1; k++) Ra_p[k] += Ra_pt[k];
+					}
+					for (uint32_t t = 0; t < j; t++) {
+						rowAxpy(Ra_p + k0, Ra_A[i0 + t] + k0, -Ra_a[t], k1 - k0);
+						rowAxpy(Ra_p + k0, X.Ra_W[t] + k0, -Ra_b[t], k1 - k0);
+					}
+					for (uint32_t k = k0; k < k1; k++) Ra_p[k] *= R_beta;
+					X.Ra_kd[g] = rowDot(Ra_u + k0, Ra_p + k0, k1 - k0);
+				}
+				C_bar.sync();
+				/* K = beta v'p / 2 */
+				double R_vp = 0.0;
+				for (uint32_t g = 0; g < G; g++) R_vp += X.Ra_kd[g];
+				R_K = 0.5 * R_beta * R_vp;
+			}
+			/* w = p - K v (0 without a reflection), then the next row of the
+			 * panel brought up to date, chunk by chunk of its layout */
+			const bool B_next = j + 1 < nb;
+			const double R_wn = R_beta != 0.0 ? X.Ra_p[i + 1] - R_K * Ra_u[i + 1] : 0.0;
+			for (uint32_t g = N_t; g < G; g += N_T) {
+				const uint32_t k0 = trdgColBound(i + 1, n, g, G);
+				const uint32_t k1 = trdgColBound(i + 1, n, g + 1, G);
+				if (R_beta != 0.0)
+					for (uint32_t k = k0; k < k1; k++) Ra_w[k] = X.Ra_p[k] - R_K * Ra_u[k];
+				else
+					memset(Ra_w + k0, 0, sizeof(double) * (k1 - k0));
+				if (B_next) trdgRowChunk(X, i0, j + 1, i + 1, g, G, R_wn);
+			}
+		}
+		C_bar.sync();
+		/* trailing rows [q, n): A -= V W' + W V' as one product per block of
+		 * N_TRROWS rows, columns from the block's first row on */
+		const uint32_t q = i0 + nb, N_blk = (n - q + N_TRROWS - 1) / N_TRROWS;
+		for (uint32_t c = N_t; c < N_blk; c += N_T) {
+			const uint32_t j0 = q + c * N_TRROWS, j1 = std::min(n, j0 + N_TRROWS);
+			for (uint32_t jj = j0; jj < j1; jj++) {
+				double* Ra_l = X.Ra_L[jj - q];
+				double* Ra_ls = X.Ra_Ls[jj - q];
+				for (uint32_t t = 0; t < nb; t++) {
+					const double R_v = Ra_A[i0 + t][jj], R_w = X.Ra_W[t][jj];
+					Ra_l[t] = -R_v; Ra_l[nb + t] = -R_w;
+					Ra_ls[t] = R_w; Ra_ls[nb + t] = R_v;
+				}
+			}
+		}
+		C_bar.sync();
+		for (uint32_t c = N_t; c < N_blk; c += N_T) {
+			const uint32_t j0 = q + c * N_TRROWS, j1 = std::min(n, j0 + N_TRROWS);
+			double* Ra_c[N_TRROWS];
+			for (uint32_t jj = j0; jj < j1; jj++) Ra_c[jj - j0] = Ra_A[jj] + j0;
+			xGemmArg X_g = { X.Ra_L + (j0 - q), 'n', X.Ra_Ls + (j0 - q), 't', j1 - j0, n - j0,
+				2 * nb, Ra_c, false };
+			gemmRun(X_g);
+		}
+		C_bar.sync();
+		if (X.B_progress && N_t == 0 && C_time.get() > 1000.0) {
+			__notice(0, "trdg", "Tridiagonalization [dim %d]...%g%% over\r", (int)n,
+				100.0 * (double)(q - 1) / (double)(n - 1));
+			C_time.start();
+		}
 	}
-	deallocMatrix(Ra_P, j1 - j0, (void*)1);
 }
 
 /* The reduction of EIGENDECOMPOSITION (see hhReduceBody for what it leaves
@@ -724,104 +985,31 @@ static void hhReduce(double** Ra_A, uint32_t n, double* Ra_d, double* Ra_e, doub
 		return;
 	}
 	const uint32_t nb = N_TRPANEL;
-	double**	Ra_W	= _sseEmptyMatrix(nb, n);
-	double**	Ra_L	= _sseMatrix(n, 2 * nb);
-	double**	Ra_Ls	= _sseMatrix(n, 2 * nb);
-	double**	Ra_part	= _sseMatrix(N_TRCHUNK, n);
-	double*		Ra_p	= _sseVector(n);
-	xTrdg		X = {};
-	X.Ra_A = Ra_A; X.n = n; X.Ra_part = Ra_part; X.N_nb = nb; X.Ra_L = Ra_L; X.Ra_Ls = Ra_Ls;
-	cTimer C_t;
-	if (B_progress) C_t.start();
+	xTrdg X = {};
+	X.Ra_A = Ra_A; X.n = n; X.Ra_d = Ra_d; X.Ra_e = Ra_e; X.Ra_beta = Ra_beta;
+	X.B_progress = B_progress;
+	X.Ra_W = _sseEmptyMatrix(nb, n);
+	X.Ra_p = _sseEmptyVec(n);
+	X.Ra_part = _sseMatrix(N_TRCHUNK, n);
+	X.Ra_pdot = _sseEmptyMatrix(N_TRCHUNK, 2 * nb);
+	X.Ra_L = _sseMatrix(n, 2 * nb);
+	X.Ra_Ls = _sseMatrix(n, 2 * nb);
+	evTeam(B_pool, trdgTeam, &X);
 
-	uint32_t i0 = 0;
-	for ( ; n - i0 > N_TRTAIL; i0 += nb) {
-		for (uint32_t j = 0; j < nb; j++) {
-			const uint32_t i = i0 + j;
-			double* Ra_ai = Ra_A[i];
-			/* row i up to date with the panel's earlier reflections */
-			for (uint32_t t = 0; t < j; t++) {
-				const double* Ra_v = Ra_A[i0 + t];
-				const double* Ra_w = Ra_W[t];
-				kRank2(Ra_ai + i, Ra_v + i, Ra_w + i, Ra_v[i], Ra_w[i], n - i);
-			}
-			Ra_d[i] = Ra_ai[i];
-			double* Ra_x = Ra_ai + i + 1;
-			const uint32_t N_len = n - i - 1;
-			double R_sig = sqrt(rowDot(Ra_x, Ra_x, N_len));
-			double R_x0 = Ra_x[0];
-			Ra_e[i] = R_x0 > 0.0 ? -R_sig : R_sig;
-			double* Ra_w = Ra_W[j];
-			memset(Ra_w, 0, sizeof(double) * n);
-			Ra_beta[i] = 0.0;
-			if (Ra_e[i] == 0.0) continue;
-			/* v = x - e_i u_1, beta = 2 / v'v */
-			Ra_x[0] = R_x0 - Ra_e[i];
-			const double R_beta = 1.0 / (R_sig * (R_sig + fabs(R_x0)));
-			Ra_beta[i] = R_beta;
-			const double* Ra_u = Ra_ai;		/* v, global indices (> i) */
-
-			/* p = B v over rows and columns > i, B as at the panel start */
-			X.N_first = i + 1;
-			X.Ra_u = Ra_u;
-			uint32_t N_ch = N_len / 64;
-			if (N_ch < 1) N_ch = 1;
-			if (N_ch > N_TRCHUNK) N_ch = N_TRCHUNK;
-			/* equal shares of the triangle: (n - b_c)^2 = (1 - c / C) len^2 */
-			X.Na_bound[0] = i + 1;
-			for (uint32_t c = 1; c < N_ch; c++)
-				X.Na_bound[c] = n - (uint32_t)((double)N_len * sqrt(1.0 - (double)c / N_ch));
-			X.Na_bound[N_ch] = n;
-			/* a short product is not worth a pool job; the chunks, and so
-			 * the bits, are the same either way */
-			evParallel(B_pool && N_len >= N_TRPOOL, N_ch, trdgSymvChunk, &X);
-			memset(Ra_p + i + 1, 0, sizeof(double) * N_len);
-			for (uint32_t c = 0; c < N_ch; c++) {
-				const uint32_t b = X.Na_bound[c];
-				for (uint32_t k = b; k < n; k++) Ra_p[k] += Ra_part[c][k];
-			}
-			/* minus (V W' + W V') v over the panel so far */
-			for (uint32_t t = 0; t < j; t++) {
-				const double* Ra_vt = Ra_A[i0 + t];
-				const double* Ra_wt = Ra_W[t];
-				double R_a = rowDot(Ra_wt + i + 1, Ra_u + i + 1, N_len);
-				double R_b = rowDot(Ra_vt + i + 1, Ra_u + i + 1, N_len);
-				rowAxpy(Ra_p + i + 1, Ra_vt + i + 1, -R_a, N_len);
-				rowAxpy(Ra_p + i + 1, Ra_wt + i + 1, -R_b, N_len);
-			}
-			/* p = beta B v, K = beta v'p / 2, w = p - K v */
-			for (uint32_t k = i + 1; k < n; k++) Ra_p[k] *= R_beta;
-			double R_K = 0.5 * R_beta * rowDot(Ra_u + i + 1, Ra_p + i + 1, N_len);
-			for (uint32_t k = i + 1; k < n; k++) Ra_w[k] = Ra_p[k] - R_K * Ra_u[k];
-		}
-		/* trailing rows [i0 + nb, n): A -= V W' + W V' */
-		const uint32_t q = i0 + nb;
-		for (uint32_t j = q; j < n; j++)
-			for (uint32_t t = 0; t < nb; t++) {
-				Ra_L[j - q][t] = Ra_Ls[j - q][nb + t] = Ra_A[i0 + t][j];
-				Ra_L[j - q][nb + t] = Ra_Ls[j - q][t] = Ra_W[t][j];
-			}
-		X.N_first = q;
-		evParallel(B_pool, (n - q + N_TRROWS - 1) / N_TRROWS, trdgUpdateChunk, &X);
-
-		if (B_progress && C_t.get() > 1000.0) {
-			__notice(0, "trdg", "Tridiagonalization [dim %d]...%g%% over\r", (int)n,
-				100.0 * (double)(q - 1) / (double)(n - 1));
-			C_t.start();
-		}
-	}
 	/* the rest, unblocked, on the trailing rows and columns */
+	const uint32_t i0 = (n - N_TRTAIL - 1) / nb * nb + nb;
 	const uint32_t N_rest = n - i0;
 	double** Ra_view = new double*[N_rest];
 	for (uint32_t j = 0; j < N_rest; j++) Ra_view[j] = Ra_A[i0 + j] + i0;
 	hhReduceUnblocked(Ra_view, N_rest, Ra_d + i0, Ra_e + i0, Ra_beta + i0, false);
 	delete [] Ra_view;
 
-	deallocMatrix(Ra_W, nb, (void*)1);
-	deallocMatrix(Ra_L, n, (void*)1);
-	deallocMatrix(Ra_Ls, n, (void*)1);
-	deallocMatrix(Ra_part, N_TRCHUNK, (void*)1);
-	free(Ra_p);
+	deallocMatrix(X.Ra_W, nb, (void*)1);
+	deallocMatrix(X.Ra_part, N_TRCHUNK, (void*)1);
+	deallocMatrix(X.Ra_pdot, N_TRCHUNK, (void*)1);
+	deallocMatrix(X.Ra_L, n, (void*)1);
+	deallocMatrix(X.Ra_Ls, n, (void*)1);
+	free(X.Ra_p);
 }
 
 /* Q' = H_{n-2} ... H_0 from the reflections hhReduce left in A, one block
@@ -909,113 +1097,122 @@ struct xAccBlock {
 	uint32_t	N_k;		/* number of reflections */
 	double**	Ra_V;		/* k rows over columns f + 1 .. n - 1 (zeros
 							 * where a reflection is 0) */
-	double**	Ra_Vt;		/* the same transposed: (n - f - 1) rows of k */
-	double**	Ra_T;		/* k x k, upper triangle */
+	double**	Ra_T;		/* -T, k x k, upper triangle */
 };
 
-struct xAccJob {
-	double**	Ra_Z;
+/* The reflections of hhReduce in compact WY blocks of N_WYBLK */
+static const uint32_t N_WYBLK = 128;
+struct xAccWy {
 	uint32_t	n;
 	uint32_t	N_blk;
 	xAccBlock*	Xa_blk;
 };
 
+struct xAccJob {
+	double**		Ra_Z;
+	uint32_t		n;
+	uint32_t		N_rows;		/* rows per chunk */
+	const xAccWy*	Xp_wy;
+};
+
+/* Rows per chunk of a pass over N_row rows: about 16 chunks, so that 8
+ * threads share them evenly, and between 64 and N_ACCROWS rows (the rows'
+ * sums do not depend on the height) */
+static uint32_t accChunkRows(uint32_t N_row)
+{
+	uint32_t N_r = (N_row + 15) / 16;
+	N_r = (N_r + 7) / 8 * 8;
+	return N_r < 64 ? 64 : N_r > N_ACCROWS ? N_ACCROWS : N_r;
+}
+
 static void accRowsChunk(void* Vp, uint32_t c)
 {
 	const xAccJob* Xp = (const xAccJob*)Vp;
 	const uint32_t n = Xp->n;
-	const uint32_t r0 = c * N_ACCROWS, r1 = r0 + N_ACCROWS < n ? r0 + N_ACCROWS : n;
+	const uint32_t r0 = c * Xp->N_rows, r1 = r0 + Xp->N_rows < n ? r0 + Xp->N_rows : n;
 	const uint32_t N_r = r1 - r0;
 	double* Ra_rows[N_ACCROWS];
-	for (uint32_t b = Xp->N_blk; b-- > 0; ) {
-		const xAccBlock& B = Xp->Xa_blk[b];
-		/* reflection i changes only rows r > i */
-		if (B.N_f + 1 >= r1) continue;
+	double** Ra_Y = _sseMatrix(N_r, N_WYBLK);
+	double** Ra_Y2 = _sseMatrix(N_r, N_WYBLK);
+	for (uint32_t b = Xp->Xp_wy->N_blk; b-- > 0; ) {
+		const xAccBlock& B = Xp->Xp_wy->Xa_blk[b];
 		const uint32_t N_c0 = B.N_f + 1, N_m = n - N_c0, N_k = B.N_k;
-		for (uint32_t r = 0; r < N_r; r++) Ra_rows[r] = Xp->Ra_Z[r0 + r] + N_c0;
-		double** Ra_MV = sseMpMt(Ra_rows, N_r, N_m, B.Ra_V, N_k, N_m);
-		/* (M V) T', in place: column t takes s >= t */
 		for (uint32_t r = 0; r < N_r; r++) {
-			double* Ra_y = Ra_MV[r];
-			for (uint32_t t = 0; t < N_k; t++) {
-				double R_s = 0.0;
-				for (uint32_t u = t; u < N_k; u++) R_s += Ra_y[u] * B.Ra_T[t][u];
-				Ra_y[t] = R_s;
-			}
+			Ra_rows[r] = Xp->Ra_Z[r0 + r] + N_c0;
+			memset(Ra_Y[r], 0, sizeof(double) * N_k);
+			memset(Ra_Y2[r], 0, sizeof(double) * N_k);
 		}
-		double** Ra_P = sseMpMt(Ra_MV, N_r, N_k, B.Ra_Vt, N_m, N_k);
-		for (uint32_t r = 0; r < N_r; r++) {
-			double* Ra_z = Ra_rows[r];
-			const double* Ra_q = Ra_P[r];
-			for (uint32_t k = 0; k < N_m; k++) Ra_z[k] -= Ra_q[k];
-		}
-		deallocMatrix(Ra_P, N_r, (void*)1);
-		deallocMatrix(Ra_MV, N_r, (void*)1);
+		/* Y = M V, Y2 = -Y T' (T held negated, zeros below its diagonal),
+		 * M += Y2 V' */
+		xGemmArg X_mv = { Ra_rows, 'n', B.Ra_V, 't', N_r, N_k, N_m, Ra_Y, false };
+		gemmRun(X_mv);
+		xGemmArg X_t = { Ra_Y, 'n', B.Ra_T, 't', N_r, N_k, N_k, Ra_Y2, false };
+		gemmRun(X_t);
+		xGemmArg X_up = { Ra_Y2, 'n', B.Ra_V, 'n', N_r, N_m, N_k, Ra_rows, false };
+		gemmRun(X_up);
 	}
+	deallocMatrix(Ra_Y, N_r, (void*)1);
+	deallocMatrix(Ra_Y2, N_r, (void*)1);
 }
 
-/* New n x n work matrix holding Q'; A (held by Cp_A) is released as soon
- * as the reflections are copied out, before Q' is allocated */
-static cEvMat* hhAccumulateBlocked(double** Ra_A, uint32_t n, const double* Ra_beta,
-	bool B_pool, cEvMat*& Cp_A)
+/* The compact WY blocks of the reflections hhReduce left in A */
+static void accWyBuild(double** Ra_A, uint32_t n, const double* Ra_beta, xAccWy& W)
 {
-	if (n <= N_TRTAIL) {
-		cEvMat* Cp_Z = new cEvMat(n, n);
-		hhAccumulateInto(Ra_A, n, Ra_beta, Cp_Z->rows());
-		return Cp_Z;
-	}
 	const uint32_t N_refl = n - 1;	/* reflection n - 1 is never made */
-	const uint32_t N_blk = (N_refl + N_TRPANEL - 1) / N_TRPANEL;
-	xAccBlock* Xa = new xAccBlock[N_blk];
-	double* Ra_dot = _sseVector(N_TRPANEL);
-	for (uint32_t b = 0; b < N_blk; b++) {
-		xAccBlock& B = Xa[b];
-		B.N_f = b * N_TRPANEL;
-		B.N_k = N_refl - B.N_f < N_TRPANEL ? N_refl - B.N_f : N_TRPANEL;
-		const uint32_t N_c0 = B.N_f + 1, N_m = n - N_c0;
-		B.Ra_V = _sseEmptyMatrix(B.N_k, N_m);
-		B.Ra_T = _sseEmptyMatrix(B.N_k, B.N_k);
-		for (uint32_t t = 0; t < B.N_k; t++) {
+	W.n = n;
+	W.N_blk = (N_refl + N_WYBLK - 1) / N_WYBLK;
+	W.Xa_blk = new xAccBlock[W.N_blk];
+	double** Ra_G = _sseMatrix(N_WYBLK, N_WYBLK);
+	for (uint32_t b = 0; b < W.N_blk; b++) {
+		xAccBlock& B = W.Xa_blk[b];
+		B.N_f = b * N_WYBLK;
+		B.N_k = N_refl - B.N_f < N_WYBLK ? N_refl - B.N_f : N_WYBLK;
+		const uint32_t N_c0 = B.N_f + 1, N_m = n - N_c0, N_k = B.N_k;
+		B.Ra_V = _sseEmptyMatrix(N_k, N_m);
+		B.Ra_T = _sseEmptyMatrix(N_k, N_k);
+		for (uint32_t t = 0; t < N_k; t++) {
 			const uint32_t i = B.N_f + t;
 			if (Ra_beta[i] == 0.0) continue;
 			/* v_i lives in row i of A, columns > i */
 			memcpy(B.Ra_V[t] + (i + 1 - N_c0), Ra_A[i] + i + 1, sizeof(double) * (n - i - 1));
 		}
-		/* T: T_jj = beta_j, T[0:j, j] = -beta_j T[0:j, 0:j] (V[0:j]' v_j) */
-		for (uint32_t j = 0; j < B.N_k; j++) {
+		/* G = V V' */
+		for (uint32_t t = 0; t < N_k; t++) memset(Ra_G[t], 0, sizeof(double) * N_k);
+		xGemmArg X_g = { B.Ra_V, 'n', B.Ra_V, 't', N_k, N_k, N_m, Ra_G, false };
+		gemmRun(X_g);
+		/* T: T_jj = beta_j, T[0:j, j] = -beta_j T[0:j, 0:j] G[0:j, j]; kept
+		 * negated for the products */
+		for (uint32_t j = 0; j < N_k; j++) {
 			const double R_b = Ra_beta[B.N_f + j];
-			B.Ra_T[j][j] = R_b;
+			B.Ra_T[j][j] = -R_b;
 			if (R_b == 0.0) continue;
-			for (uint32_t t = 0; t < j; t++) Ra_dot[t] = rowDot(B.Ra_V[t], B.Ra_V[j], N_m);
 			for (uint32_t t = 0; t < j; t++) {
 				double R_s = 0.0;
-				for (uint32_t u = t; u < j; u++) R_s += B.Ra_T[t][u] * Ra_dot[u];
+				for (uint32_t u = t; u < j; u++) R_s += B.Ra_T[t][u] * Ra_G[u][j];
 				B.Ra_T[t][j] = -R_b * R_s;
 			}
 		}
 	}
-	free(Ra_dot);
-	for (uint32_t b = 0; b < N_blk; b++) {
-		xAccBlock& B = Xa[b];
-		const uint32_t N_m = n - B.N_f - 1;
-		B.Ra_Vt = _sseMatrix(N_m, B.N_k);
-		for (uint32_t t = 0; t < B.N_k; t++)
-			for (uint32_t k = 0; k < N_m; k++) B.Ra_Vt[k][t] = B.Ra_V[t][k];
+	deallocMatrix(Ra_G, N_WYBLK, (void*)1);
+}
+
+static void accWyFree(xAccWy& W)
+{
+	for (uint32_t b = 0; b < W.N_blk; b++) {
+		deallocMatrix(W.Xa_blk[b].Ra_V, W.Xa_blk[b].N_k, (void*)1);
+		deallocMatrix(W.Xa_blk[b].Ra_T, W.Xa_blk[b].N_k, (void*)1);
 	}
-	delete Cp_A;
-	Cp_A = NULL;
-	cEvMat* Cp_Z = new cEvMat(n, n);
-	double** Ra_Z = Cp_Z->rows();
-	for (uint32_t r = 0; r < n; r++) Ra_Z[r][r] = 1.0;
-	xAccJob X_job = { Ra_Z, n, N_blk, Xa };
-	evParallel(B_pool, (n + N_ACCROWS - 1) / N_ACCROWS, accRowsChunk, &X_job);
-	for (uint32_t b = 0; b < N_blk; b++) {
-		deallocMatrix(Xa[b].Ra_V, Xa[b].N_k, (void*)1);
-		deallocMatrix(Xa[b].Ra_Vt, n - Xa[b].N_f - 1, (void*)1);
-		deallocMatrix(Xa[b].Ra_T, Xa[b].N_k, (void*)1);
-	}
-	delete [] Xa;
-	return Cp_Z;
+	delete [] W.Xa_blk;
+	W.Xa_blk = NULL;
+	W.N_blk = 0;
+}
+
+/* Rows Z (n of them, n columns) times Q' = P_K ... P_0, in place */
+static void accWyApply(const xAccWy& W, double** Ra_Z, bool B_pool)
+{
+	const uint32_t N_r = accChunkRows(W.n);
+	xAccJob X_job = { Ra_Z, W.n, N_r, &W };
+	evParallel(B_pool, (W.n + N_r - 1) / N_r, accRowsChunk, &X_job);
 }
 
 /* QL with implicit shifts on a tridiagonal matrix whose e_i couples i and
@@ -1497,13 +1694,21 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 	double*		Ra_e	= _sseVector(n);
 	const bool	B_pool	= evUsePool();
 	cEvMat*		Cp_Z	= NULL;
+	/* with vectors: Q' itself for small orders, else the reflections in
+	 * compact WY blocks, applied to the eigenvectors of the tridiagonal
+	 * form at the end */
+	xAccWy		X_wy	= { n, 0, NULL };
 	{
 		cEvMat*		Cp_A	= new cEvMat(n, n);
 		double**	Ra_A	= Cp_A->rows();
 		double*		Ra_beta	= _sseVector(n);
 		upperCopy(Ra_S, n, Ra_A);
 		hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, false, B_pool);
-		if (Rp_V) Cp_Z = hhAccumulateBlocked(Ra_A, n, Ra_beta, B_pool, Cp_A);
+		if (Rp_V && n <= N_TRTAIL) {
+			Cp_Z = new cEvMat(n, n);
+			hhAccumulateInto(Ra_A, n, Ra_beta, Cp_Z->rows());
+		} else if (Rp_V)
+			accWyBuild(Ra_A, n, Ra_beta, X_wy);
 		delete Cp_A;
 		free(Ra_beta);
 	}
@@ -1514,7 +1719,7 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 	/* eigenvectors of the tridiagonal form by divide and conquer (rows of
 	 * S, 2n rows with the work rows), unless the order is small */
 	cEvMat* Cp_S = NULL;
-	if (Ra_Z && n > N_DCMIN) {
+	if (Rp_V && n > N_DCMIN) {
 		/* the values are those of QL without vectors (the values-only call
 		 * returns the same bits); the vectors pair with them by rank */
 		double* Ra_dq = _sseVector(n, Ra_d);
@@ -1553,6 +1758,7 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		free(Ra_d);
 		delete Cp_Z;
 		delete Cp_S;
+		accWyFree(X_wy);
 		if (Bp_flag) return NULL;
 		exportSymMat("eigen.failed.mat", Ra_S, n, NULL, NULL, 0);
 		__halt("EIGENDECOMPOSITION", "Eigendecomposition failed of dimension [%d] matrix", N_sz);
@@ -1566,7 +1772,13 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		double R_thr = R_g * R_EPS;
 		for (uint32_t i = 0; i < n; i++) if (Ra_d[i] < R_thr) Ra_d[i] = 0.0;
 	}
-	if (Cp_S) {
+	if (Cp_S && X_wy.N_blk) {
+		/* the eigenvectors of A: rows of S Q', in place */
+		accWyApply(X_wy, Cp_S->rows(), B_pool);
+		accWyFree(X_wy);
+		*Rp_V = evCopyOut(Cp_S->rows(), n, B_transposeV != 0);
+		delete Cp_S;
+	} else if (Cp_S) {
 		/* the eigenvectors of A: rows of S Q' */
 		if (!B_transposeV) {
 			*Rp_V = _sseEmptyMatrix(n, n);
