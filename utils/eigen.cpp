@@ -80,6 +80,7 @@ struct xEvJob {
 	fnEvChunk	H_body;
 	void*		Vp_ctx;
 	uint32_t	N_pass;
+	std::atomic<uint32_t>*	Np_next;	/* non-null: chunks claimed in turn */
 };
 
 static int evJobDist(int N_mode, int N_thread, void* Vp_thrData, uint32_t, void* Vp_share,
@@ -112,6 +113,11 @@ static int evJobThread(int, void* Vp_share, void* Vp_data, void*)
 {
 	const xEvJob* Xp = (const xEvJob*)Vp_share;
 	const uint32_t* Na_slot = (const uint32_t*)Vp_data;
+	if (Xp->Np_next) {
+		for (uint32_t c; (c = Xp->Np_next->fetch_add(1)) < Xp->N_chunk; )
+			Xp->H_body(Xp->Vp_ctx, c);
+		return 0;
+	}
 	for (uint32_t c = Na_slot[0]; c < Xp->N_chunk; c += Na_slot[1])
 		Xp->H_body(Xp->Vp_ctx, c);
 	return 0;
@@ -124,12 +130,16 @@ static bool evUsePool()
 	return OPT_NUMBER(thread) > 1 && WORKER()->getThreadCount() > 1 && !WORKER()->running();
 }
 
-/* Runs H_body on chunks 0 .. N_chunk - 1, on the pool when B_pool */
-static void evParallel(bool B_pool, uint32_t N_chunk, fnEvChunk H_body, void* Vp_ctx)
+/* Runs H_body on chunks 0 .. N_chunk - 1, on the pool when B_pool; with
+ * B_claim each thread takes the next chunk not yet taken (chunks of uneven
+ * cost, the longest first) */
+static void evParallel(bool B_pool, uint32_t N_chunk, fnEvChunk H_body, void* Vp_ctx,
+	bool B_claim = false)
 {
 	if (!N_chunk) return;
 	if (B_pool && N_chunk > 1) {
-		xEvJob X_job = { N_chunk, H_body, Vp_ctx, 0 };
+		std::atomic<uint32_t> N_next(0);
+		xEvJob X_job = { N_chunk, H_body, Vp_ctx, 0, B_claim ? &N_next : NULL };
 		WORKER()->run(evJobThread, evJobDist, &X_job, NULL, 2 * sizeof(uint32_t));
 	} else
 		for (uint32_t c = 0; c < N_chunk; c++) H_body(Vp_ctx, c);
@@ -225,6 +235,53 @@ static void evTeam(bool B_pool, fnEvTeam H_body, void* Vp_ctx)
 	}
 	xEvTeamJob X_job = { H_body, Vp_ctx, N_T, &C_bar, 0 };
 	WORKER()->run(evTeamThread, evTeamDist, &X_job, NULL, sizeof(uint32_t));
+}
+
+/* C += op(A) op(B) on the pool: op(B) packed once (panel chunks), then
+ * the result rows in chunks of N_EVGROWS, all from that packing; the sums
+ * are those of gemmRun whatever the split */
+static const uint32_t N_EVGROWS = 64, N_EVGPANELS = 8;
+
+struct xEvGemm {
+	const xGemmArg*	Xp[2];
+	double*			Ra_pk[2];
+	uint32_t		Na_q[2];	/* panel chunks of each product */
+};
+
+static void evGemmPackChunk(void* Vp, uint32_t c)
+{
+	const xEvGemm& G = *(const xEvGemm*)Vp;
+	const uint32_t N_g = c < G.Na_q[0] ? 0 : 1, N_c = N_g ? c - G.Na_q[0] : c;
+	gemmPackB(*G.Xp[N_g], N_c * N_EVGPANELS, (N_c + 1) * N_EVGPANELS, G.Ra_pk[N_g]);
+}
+
+static void evGemmRowsChunk(void* Vp, uint32_t c)
+{
+	const xEvGemm& G = *(const xEvGemm*)Vp;
+	gemmRowsPacked(*G.Xp[0], c * N_EVGROWS, (c + 1) * N_EVGROWS, G.Ra_pk[0]);
+}
+
+/* Packs op(B) of X0 (and of X1 when given) into new blocks on the pool */
+static void evGemmPack(bool B_pool, xEvGemm& G, const xGemmArg* Xp0, const xGemmArg* Xp1)
+{
+	G.Xp[0] = Xp0; G.Xp[1] = Xp1;
+	G.Ra_pk[0] = G.Ra_pk[1] = NULL;
+	G.Na_q[0] = G.Na_q[1] = 0;
+	for (int q = 0; q < 2; q++) {
+		if (!G.Xp[q]) continue;
+		G.Ra_pk[q] = gemmPackedAlloc(*G.Xp[q]);
+		G.Na_q[q] = (gemmPanelsB(*G.Xp[q]) + N_EVGPANELS - 1) / N_EVGPANELS;
+	}
+	evParallel(B_pool, G.Na_q[0] + G.Na_q[1], evGemmPackChunk, &G);
+}
+
+static void evGemm(bool B_pool, const xGemmArg& X)
+{
+	if (!X.N_m || !X.N_n || !X.N_k) return;
+	xEvGemm G;
+	evGemmPack(B_pool, G, &X, NULL);
+	evParallel(B_pool, (X.N_m + N_EVGROWS - 1) / N_EVGROWS, evGemmRowsChunk, &G);
+	free(G.Ra_pk[0]);
 }
 
 /* ------------------------------------------------------------------ */
@@ -683,9 +740,6 @@ static const uint32_t N_TRPANEL = 32;
 static const uint32_t N_TRTAIL = 128;
 static const uint32_t N_TRCHUNK = 16;	/* most chunks of one product */
 static const uint32_t N_TRROWS = 128;	/* rows per block of the update */
-/* rows per block of the accumulation: each block packs every panel once,
- * so taller blocks pack less (the rows' sums do not depend on the height) */
-static const uint32_t N_ACCROWS = 256;
 
 /* Rows [r0, r1) of the trailing matrix (row j from its diagonal element on)
  * times u into p: p[j] += r_j . u, p[k] += r_j[k] u[j] (k > j).  Two rows at
@@ -1085,12 +1139,12 @@ static double** hhAccumulate(double** Ra_A, uint32_t N_sz, const double* Ra_beta
 	return Ra_Z;
 }
 
-/* Blocked form of the accumulation: Q' = P_K ... P_0, where block b of
- * N_TRPANEL reflections gives H_f ... H_l = I - V T V' (compact WY form, T
- * upper triangular) and so P_b = H_l ... H_f = I - V T' V'.  Every row of
- * Q' evolves on its own, so the rows are cut into blocks of N_ACCROWS on the
- * pool, and each block of rows takes every P_b in turn as two matrix
- * products, M <- M - ((M V) T') V'. */
+/* The back-transformation: the eigenvectors of the tridiagonal form (rows
+ * of M) times Q' = P_K ... P_0, where block b of N_WYBLK reflections gives
+ * H_f ... H_l = I - V T V' (compact WY form, T upper triangular) and so
+ * P_b = H_l ... H_f = I - V T' V'.  Every row evolves on its own: each
+ * block is three products, M <- M - ((M V') T') V, the packings of V made
+ * once and shared by chunks of rows on the pool. */
 
 struct xAccBlock {
 	uint32_t	N_f;		/* first reflection */
@@ -1108,51 +1162,28 @@ struct xAccWy {
 	xAccBlock*	Xa_blk;
 };
 
+/* One block of the application: the products of its rows with V (B of
+ * the first product packed in Ra_pk[0], of the last in Ra_pk[1]) */
 struct xAccJob {
-	double**		Ra_Z;
-	uint32_t		n;
-	uint32_t		N_rows;		/* rows per chunk */
-	const xAccWy*	Xp_wy;
+	const xAccBlock*	Xp_blk;
+	const xGemmArg*		Xp_mv;		/* Y = M V' */
+	const xGemmArg*		Xp_t;		/* Y2 = Y (-T)' */
+	const xGemmArg*		Xp_up;		/* M += Y2 V */
+	const double*		Ra_pk[2];
 };
-
-/* Rows per chunk of a pass over N_row rows: about 16 chunks, so that 8
- * threads share them evenly, and between 64 and N_ACCROWS rows (the rows'
- * sums do not depend on the height) */
-static uint32_t accChunkRows(uint32_t N_row)
-{
-	uint32_t N_r = (N_row + 15) / 16;
-	N_r = (N_r + 7) / 8 * 8;
-	return N_r < 64 ? 64 : N_r > N_ACCROWS ? N_ACCROWS : N_r;
-}
 
 static void accRowsChunk(void* Vp, uint32_t c)
 {
-	const xAccJob* Xp = (const xAccJob*)Vp;
-	const uint32_t n = Xp->n;
-	const uint32_t r0 = c * Xp->N_rows, r1 = r0 + Xp->N_rows < n ? r0 + Xp->N_rows : n;
-	const uint32_t N_r = r1 - r0;
-	double* Ra_rows[N_ACCROWS];
-	double** Ra_Y = _sseMatrix(N_r, N_WYBLK);
-	double** Ra_Y2 = _sseMatrix(N_r, N_WYBLK);
-	for (uint32_t b = Xp->Xp_wy->N_blk; b-- > 0; ) {
-		const xAccBlock& B = Xp->Xp_wy->Xa_blk[b];
-		const uint32_t N_c0 = B.N_f + 1, N_m = n - N_c0, N_k = B.N_k;
-		for (uint32_t r = 0; r < N_r; r++) {
-			Ra_rows[r] = Xp->Ra_Z[r0 + r] + N_c0;
-			memset(Ra_Y[r], 0, sizeof(double) * N_k);
-			memset(Ra_Y2[r], 0, sizeof(double) * N_k);
-		}
-		/* Y = M V, Y2 = -Y T' (T held negated, zeros below its diagonal),
-		 * M += Y2 V' */
-		xGemmArg X_mv = { Ra_rows, 'n', B.Ra_V, 't', N_r, N_k, N_m, Ra_Y, false };
-		gemmRun(X_mv);
-		xGemmArg X_t = { Ra_Y, 'n', B.Ra_T, 't', N_r, N_k, N_k, Ra_Y2, false };
-		gemmRun(X_t);
-		xGemmArg X_up = { Ra_Y2, 'n', B.Ra_V, 'n', N_r, N_m, N_k, Ra_rows, false };
-		gemmRun(X_up);
+	const xAccJob& J = *(const xAccJob*)Vp;
+	const uint32_t n = J.Xp_mv->N_m, N_k = J.Xp_blk->N_k;
+	const uint32_t r0 = c * N_EVGROWS, r1 = std::min(n, r0 + N_EVGROWS);
+	for (uint32_t r = r0; r < r1; r++) {
+		memset(J.Xp_mv->Ra_c[r], 0, sizeof(double) * N_k);
+		memset(J.Xp_t->Ra_c[r], 0, sizeof(double) * N_k);
 	}
-	deallocMatrix(Ra_Y, N_r, (void*)1);
-	deallocMatrix(Ra_Y2, N_r, (void*)1);
+	gemmRowsPacked(*J.Xp_mv, r0, r1, J.Ra_pk[0]);
+	gemmRows(*J.Xp_t, r0, r1);
+	gemmRowsPacked(*J.Xp_up, r0, r1, J.Ra_pk[1]);
 }
 
 /* The compact WY blocks of the reflections hhReduce left in A */
@@ -1207,12 +1238,32 @@ static void accWyFree(xAccWy& W)
 	W.N_blk = 0;
 }
 
-/* Rows Z (n of them, n columns) times Q' = P_K ... P_0, in place */
+/* Rows Z (n of them, n columns) times Q' = P_K ... P_0, in place: for
+ * each block, from the last, M <- M - ((M V') T') V over its columns, the
+ * packings of V shared by the chunks of rows */
 static void accWyApply(const xAccWy& W, double** Ra_Z, bool B_pool)
 {
-	const uint32_t N_r = accChunkRows(W.n);
-	xAccJob X_job = { Ra_Z, W.n, N_r, &W };
-	evParallel(B_pool, (W.n + N_r - 1) / N_r, accRowsChunk, &X_job);
+	const uint32_t n = W.n;
+	double** Ra_M = new double*[n];
+	double** Ra_Y = _sseMatrix(n, N_WYBLK);
+	double** Ra_Y2 = _sseMatrix(n, N_WYBLK);
+	for (uint32_t b = W.N_blk; b-- > 0; ) {
+		const xAccBlock& B = W.Xa_blk[b];
+		const uint32_t N_c0 = B.N_f + 1, N_m = n - N_c0, N_k = B.N_k;
+		for (uint32_t r = 0; r < n; r++) Ra_M[r] = Ra_Z[r] + N_c0;
+		xGemmArg X_mv = { Ra_M, 'n', B.Ra_V, 't', n, N_k, N_m, Ra_Y, false };
+		xGemmArg X_t = { Ra_Y, 'n', B.Ra_T, 't', n, N_k, N_k, Ra_Y2, false };
+		xGemmArg X_up = { Ra_Y2, 'n', B.Ra_V, 'n', n, N_m, N_k, Ra_M, false };
+		xEvGemm G;
+		evGemmPack(B_pool, G, &X_mv, &X_up);
+		xAccJob J = { &B, &X_mv, &X_t, &X_up, { G.Ra_pk[0], G.Ra_pk[1] } };
+		evParallel(B_pool, (n + N_EVGROWS - 1) / N_EVGROWS, accRowsChunk, &J);
+		free(G.Ra_pk[0]);
+		free(G.Ra_pk[1]);
+	}
+	deallocMatrix(Ra_Y, n, (void*)1);
+	deallocMatrix(Ra_Y2, n, (void*)1);
+	delete [] Ra_M;
 }
 
 /* QL with implicit shifts on a tridiagonal matrix whose e_i couples i and
@@ -1294,6 +1345,21 @@ static void cutTridiag(double* d, double* e, int n)
 		if (fabs(d[i]) <= R_thr) d[i] = 0.0;
 		if (fabs(e[i]) <= R_thr) e[i] = 0.0;
 	}
+}
+
+/* The eigenvalues alone by QL, as a piece of pool work */
+struct xEvQlValues {
+	double*	Ra_d;
+	double*	Ra_e;
+	int		N_sz;
+	int		N_fail;
+};
+
+static void evQlValuesChunk(void* Vp, uint32_t)
+{
+	xEvQlValues& X = *(xEvQlValues*)Vp;
+	cEvRotQueue C_q(NULL, (uint32_t)X.N_sz, false);
+	X.N_fail = qlImplicit(X.Ra_d, X.Ra_e, X.N_sz, C_q, 500);
 }
 
 /* Index-value pair of the eigenvalue orderings */
@@ -1387,35 +1453,13 @@ struct xDcLeafQueue {
 	inline void negate(uint32_t N_a) { push(N_a, N_a, -1.0, 0.0); }
 };
 
-/* C (m x n) = A (m x k) B (k x n) for row-pointer operands, C zeroed by the
- * caller; tiles of result rows and columns on the pool */
-struct xDcProd {
-	double**	Ra_c;		/* m row pointers, already offset to the first column */
-	double**	Ra_a;		/* m row pointers */
-	double**	Ra_b;		/* k row pointers, offset to the first column */
-	uint32_t	N_m, N_n, N_k;
-	uint32_t	N_tc;		/* column tiles */
-};
-static const uint32_t N_DCTR = 512, N_DCTC = 1024;
-
-static void dcProdChunk(void* Vp, uint32_t c)
-{
-	const xDcProd& P = *(const xDcProd*)Vp;
-	uint32_t r0 = (c / P.N_tc) * N_DCTR, c0 = (c % P.N_tc) * N_DCTC;
-	uint32_t r1 = std::min(P.N_m, r0 + N_DCTR), c1 = std::min(P.N_n, c0 + N_DCTC);
-	std::vector<double*> Ra_b(P.N_k), Ra_c(r1 - r0);
-	for (uint32_t p = 0; p < P.N_k; p++) Ra_b[p] = P.Ra_b[p] + c0;
-	for (uint32_t r = r0; r < r1; r++) Ra_c[r - r0] = P.Ra_c[r] + c0;
-	xGemmArg X = { P.Ra_a + r0, 'n', Ra_b.data(), 'n', r1 - r0, c1 - c0, P.N_k, Ra_c.data(), false };
-	gemmRun(X);
-}
-
+/* C (m x n) += A (m x k) B (k x n) for row-pointer operands (C zeroed by
+ * the caller), on the pool */
 static void dcProduct(bool B_pool, double** Ra_c, double** Ra_a, double** Ra_b, uint32_t m, uint32_t n,
 	uint32_t k)
 {
-	if (!m || !n || !k) return;
-	xDcProd P = { Ra_c, Ra_a, Ra_b, m, n, k, (n + N_DCTC - 1) / N_DCTC };
-	evParallel(B_pool, ((m + N_DCTR - 1) / N_DCTR) * P.N_tc, dcProdChunk, &P);
+	xGemmArg X = { Ra_a, 'n', Ra_b, 'n', m, n, k, Ra_c, false };
+	evGemm(B_pool, X);
 }
 
 /* The secular equation of one merge over its K undeflated values */
@@ -1679,6 +1723,69 @@ static int dcSolve(xDcCtx& C, uint32_t o, uint32_t len)
 	return dcMerge(C, o, len, m, R_beta);
 }
 
+/* The same with the blocks below N_DCPOOL (whose merges would run on the
+ * calling thread) solved side by side as one pool job, together with one
+ * other task (chunk 0: the QL values); then the merges above them, each on
+ * the pool.  The blocks touch disjoint rows, columns and values, and every
+ * block does the arithmetic dcSolve does, so the bits are those of
+ * dcSolve(C, 0, n). */
+struct xDcTop {
+	xDcCtx*					Cp;
+	std::vector<uint32_t>	Na_o, Na_len;	/* the blocks */
+	std::vector<int>		Na_fail;
+	fnEvChunk				H_extra;
+	void*					Vp_extra;
+};
+
+/* The cuts above the blocks, top down, as dcSolve makes them */
+static void dcTear(xDcTop& X, uint32_t o, uint32_t len)
+{
+	if (len < N_DCPOOL) {
+		X.Na_o.push_back(o);
+		X.Na_len.push_back(len);
+		return;
+	}
+	xDcCtx& C = *X.Cp;
+	uint32_t m = len / 2;
+	double R_beta = C.e[o + m - 1];
+	C.d[o + m - 1] -= fabs(R_beta);
+	C.d[o + m] -= fabs(R_beta);
+	dcTear(X, o, m);
+	dcTear(X, o + m, len - m);
+}
+
+static void dcBlockChunk(void* Vp, uint32_t c)
+{
+	xDcTop& X = *(xDcTop*)Vp;
+	if (c == 0) { X.H_extra(X.Vp_extra, 0); return; }
+	xDcCtx C = *X.Cp;
+	C.B_pool = false;
+	X.Na_fail[c - 1] = dcSolve(C, X.Na_o[c - 1], X.Na_len[c - 1]);
+}
+
+/* The merges above the blocks, bottom up */
+static int dcJoin(xDcCtx& C, uint32_t o, uint32_t len)
+{
+	if (len < N_DCPOOL) return 0;
+	uint32_t m = len / 2;
+	double R_beta = C.e[o + m - 1];
+	if (dcJoin(C, o, m) || dcJoin(C, o + m, len - m)) return 1;
+	return dcMerge(C, o, len, m, R_beta);
+}
+
+static int dcSolveTop(xDcCtx& C, uint32_t n, fnEvChunk H_extra, void* Vp_extra)
+{
+	xDcTop X;
+	X.Cp = &C;
+	X.H_extra = H_extra;
+	X.Vp_extra = Vp_extra;
+	dcTear(X, 0, n);
+	X.Na_fail.assign(X.Na_o.size(), 0);
+	evParallel(C.B_pool, (uint32_t)X.Na_o.size() + 1, dcBlockChunk, &X, true);
+	for (int N_f : X.Na_fail) if (N_f) return 1;
+	return dcJoin(C, 0, n);
+}
+
 /* ------------------------------------------------------------------ */
 
 double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_V,
@@ -1722,18 +1829,15 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 	if (Rp_V && n > N_DCMIN) {
 		/* the values are those of QL without vectors (the values-only call
 		 * returns the same bits); the vectors pair with them by rank */
-		double* Ra_dq = _sseVector(n, Ra_d);
-		double* Ra_eq = _sseVector(n, Ra_e);
-		{
-			cEvRotQueue C_q(NULL, n, false);
-			N_fail = qlImplicit(Ra_dq, Ra_eq, N_sz, C_q, 500);
-		}
-		free(Ra_eq);
+		xEvQlValues X_ql = { _sseVector(n, Ra_d), _sseVector(n, Ra_e), N_sz, 0 };
+		double* Ra_dq = X_ql.Ra_d;
 		Cp_S = new cEvMat(2 * n, n);
-		if (!N_fail) {
+		{
 			xDcCtx C = { Ra_d, Ra_e, Cp_S->rows(), Cp_S->rows() + n, B_pool, 500 };
-			N_fail = dcSolve(C, 0, n);
+			N_fail = dcSolveTop(C, n, evQlValuesChunk, &X_ql);
+			N_fail |= X_ql.N_fail;
 		}
+		free(X_ql.Ra_e);
 		if (!N_fail) {
 			std::vector<uint32_t> Na_dc(n), Na_ql(n);
 			for (uint32_t i = 0; i < n; i++) Na_dc[i] = Na_ql[i] = i;
