@@ -318,21 +318,48 @@ public:
 	double** rows() { return Ra_row; }
 };
 
+/* Copies between n x n row sets in chunks of 64 destination rows on the
+ * pool: rows as they are, their transpose, or (upper) the upper triangle of
+ * the destination from the lower-triangle rows of a symmetric source */
+struct xEvCopy {
+	double**	Ra_src;
+	double**	Ra_dst;
+	uint32_t	n;
+	char		C_kind;		/* 'n', 't' or 'u' */
+};
+
+static void evCopyChunk(void* Vp, uint32_t c)
+{
+	const xEvCopy& X = *(const xEvCopy*)Vp;
+	const uint32_t n = X.n, N_t = 32;
+	const uint32_t j0 = c * 64, j1 = std::min(n, j0 + 64);
+	if (X.C_kind == 'n') {
+		for (uint32_t j = j0; j < j1; j++) memcpy(X.Ra_dst[j], X.Ra_src[j], sizeof(double) * n);
+		return;
+	}
+	/* row j of the destination is column j of the source (from j on for
+	 * the triangle), a tile of source rows at a time */
+	for (uint32_t i0 = X.C_kind == 'u' ? j0 : 0; i0 < n; i0 += N_t) {
+		const uint32_t i1 = std::min(n, i0 + N_t);
+		for (uint32_t i = i0; i < i1; i++) {
+			const double* Ra_s = X.Ra_src[i];
+			const uint32_t N_je = X.C_kind == 'u' ? std::min(j1, i + 1) : j1;
+			for (uint32_t j = j0; j < N_je; j++) X.Ra_dst[j][i] = Ra_s[j];
+		}
+	}
+}
+
+static void evCopy(bool B_pool, double** Ra_src, double** Ra_dst, uint32_t n, char C_kind)
+{
+	xEvCopy X = { Ra_src, Ra_dst, n, C_kind };
+	evParallel(B_pool, (n + 63) / 64, evCopyChunk, &X);
+}
+
 /* New aligned n x n rows holding the rows of Z (B_trans: its transpose) */
-static double** evCopyOut(double** Ra_Z, uint32_t n, bool B_trans)
+static double** evCopyOut(double** Ra_Z, uint32_t n, bool B_trans, bool B_pool)
 {
 	double** Ra_V = _sseMatrix(n, n);
-	if (!B_trans) {
-		for (uint32_t i = 0; i < n; i++) memcpy(Ra_V[i], Ra_Z[i], sizeof(double) * n);
-		return Ra_V;
-	}
-	const uint32_t N_t = 32;
-	for (uint32_t i0 = 0; i0 < n; i0 += N_t)
-		for (uint32_t k0 = 0; k0 < n; k0 += N_t) {
-			uint32_t i1 = i0 + N_t < n ? i0 + N_t : n, k1 = k0 + N_t < n ? k0 + N_t : n;
-			for (uint32_t k = k0; k < k1; k++)
-				for (uint32_t i = i0; i < i1; i++) Ra_V[i][k] = Ra_Z[k][i];
-		}
+	evCopy(B_pool, Ra_Z, Ra_V, n, B_trans ? 't' : 'n');
 	return Ra_V;
 }
 
@@ -1391,16 +1418,6 @@ static void sortEigen(double* d, uint32_t n, double** Ra_V, bool B_abs)
 	delete [] Xa;
 }
 
-/* Full rows whose upper triangle (row j, columns >= j) holds the symmetric
- * matrix given by its lower triangle; the reduction reads nothing else */
-static void upperCopy(double** Ra_S, uint32_t n, double** Ra_A)
-{
-	for (uint32_t i = 0; i < n; i++) {
-		const double* Ra_si = Ra_S[i];
-		for (uint32_t j = 0; j <= i; j++) Ra_A[j][i] = Ra_si[j];
-	}
-}
-
 /* ------------------------------------------------------------------ */
 /* Divide and conquer on the tridiagonal form (Cuppen's method with the
  * deflation and the eigenvector formula of Gu and Eisenstat).  The matrix
@@ -1562,6 +1579,31 @@ static void dcVecChunk(void* Vp, uint32_t c)
 	}
 }
 
+/* Zeroing on the pool, 64 rows a chunk: the rows of the two halves of a
+ * merge over the other half's columns (Ra_all null), or whole rows of
+ * len values from their pointers */
+struct xDcZero {
+	double**	Ra_s;
+	uint32_t	N_o, N_m, N_len;
+	double**	Ra_all;
+	uint32_t	N_rows;		/* rows of Ra_all */
+};
+
+static void dcZeroChunk(void* Vp, uint32_t c)
+{
+	const xDcZero& X = *(const xDcZero*)Vp;
+	if (X.Ra_all) {
+		const uint32_t j1 = std::min(X.N_rows, c * 64 + 64);
+		for (uint32_t j = c * 64; j < j1; j++) memset(X.Ra_all[j], 0, sizeof(double) * X.N_len);
+		return;
+	}
+	const uint32_t i1 = std::min(X.N_len, c * 64 + 64);
+	for (uint32_t i = c * 64; i < i1; i++) {
+		if (i < X.N_m) memset(X.Ra_s[i] + X.N_o + X.N_m, 0, sizeof(double) * (X.N_len - X.N_m));
+		else memset(X.Ra_s[i] + X.N_o, 0, sizeof(double) * X.N_m);
+	}
+}
+
 struct xDcCtx {
 	double*		d;
 	double*		e;
@@ -1585,9 +1627,9 @@ static int dcMerge(xDcCtx& C, uint32_t o, uint32_t len, uint32_t m, double R_bet
 	double R_sgn = R_beta < 0 ? -1.0 : 1.0;
 	for (uint32_t i = 0; i < len; i++)
 		z[i] = i < m ? S[i][o + m - 1] : R_sgn * S[i][o + m];
-	for (uint32_t i = 0; i < len; i++) {
-		if (i < m) memset(S[i] + o + m, 0, sizeof(double) * (len - m));
-		else memset(S[i] + o, 0, sizeof(double) * m);
+	{
+		xDcZero X_z = { S, o, m, len, NULL, 0 };
+		evParallel(B_pool, (len + 63) / 64, dcZeroChunk, &X_z);
 	}
 	double R_rho = fabs(R_beta), R_nz = 0;
 	for (uint32_t i = 0; i < len; i++) R_nz += z[i] * z[i];
@@ -1684,12 +1726,15 @@ static int dcMerge(xDcCtx& C, uint32_t o, uint32_t len, uint32_t m, double R_bet
 	std::vector<double*> Ra_c(K), Ra_cl(K), Ra_cr(K), Ra_bl(K), Ra_ur(K);
 	for (uint32_t j = 0; j < K; j++) {
 		double* w = C.Ra_w[o + Na_keep[j]];
-		memset(w + o, 0, sizeof(double) * len);
 		Ra_cl[j] = w + o;
 		Ra_cr[j] = w + o + m;
 		Ra_ur[j] = Ra_u[j] + Na_cnt[1];
 	}
 	for (uint32_t p = 0; p < K; p++) Ra_bl[p] = Ra_b[p] + o;
+	{
+		xDcZero X_z = { NULL, 0, 0, len, Ra_cl.data(), K };
+		evParallel(B_pool, (K + 63) / 64, dcZeroChunk, &X_z);
+	}
 	uint32_t N_l = Na_cnt[1] + Na_cnt[2], N_r = Na_cnt[2] + Na_cnt[3];
 	dcProduct(B_pool, Ra_cl.data(), Ra_u, Ra_bl.data(), K, m, N_l);
 	for (uint32_t p = 0; p < N_r; p++) Ra_bl[p] = Ra_b[Na_cnt[1] + p] + o + m;
@@ -1809,7 +1854,9 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		cEvMat*		Cp_A	= new cEvMat(n, n);
 		double**	Ra_A	= Cp_A->rows();
 		double*		Ra_beta	= _sseVector(n);
-		upperCopy(Ra_S, n, Ra_A);
+		/* the upper triangle (row j, columns >= j) of full rows: the
+		 * reduction reads nothing else */
+		evCopy(B_pool, Ra_S, Ra_A, n, 'u');
 		hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, false, B_pool);
 		if (Rp_V && n <= N_TRTAIL) {
 			Cp_Z = new cEvMat(n, n);
@@ -1880,7 +1927,7 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		/* the eigenvectors of A: rows of S Q', in place */
 		accWyApply(X_wy, Cp_S->rows(), B_pool);
 		accWyFree(X_wy);
-		*Rp_V = evCopyOut(Cp_S->rows(), n, B_transposeV != 0);
+		*Rp_V = evCopyOut(Cp_S->rows(), n, B_transposeV != 0, B_pool);
 		delete Cp_S;
 	} else if (Cp_S) {
 		/* the eigenvectors of A: rows of S Q' */
@@ -1894,12 +1941,12 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 			dcProduct(B_pool, Cp_E->rows(), Cp_S->rows(), Ra_Z, n, n, n);
 			delete Cp_S;
 			delete Cp_Z;
-			*Rp_V = evCopyOut(Cp_E->rows(), n, true);
+			*Rp_V = evCopyOut(Cp_E->rows(), n, true, B_pool);
 			delete Cp_E;
 		}
 	} else if (Cp_Z) {
 		/* eigenvector k is row k; one per column with transposeV */
-		*Rp_V = evCopyOut(Ra_Z, n, B_transposeV != 0);
+		*Rp_V = evCopyOut(Ra_Z, n, B_transposeV != 0, B_pool);
 		delete Cp_Z;
 	}
 	if (Bp_flag) *Bp_flag = 1;
