@@ -8,32 +8,35 @@
 //    row, without scaling, blocked: panels of 32 reflections, each made from
 //    its row brought up to date with the panel's earlier ones, then one
 //    symmetric rank-2k update of the trailing matrix as matrix products
-//    (utils/matop.h).  The products with the trailing matrix and the update
-//    run on the worker pool.  The last 128 rows (and matrices up to that
-//    order) use the unblocked form, where the rank-2 update of one step and
-//    the product of the next are fused into one pass over the trailing rows.
-//    The reflection vectors are kept in the rows they came from.
-//  - Accumulation of Q' = H_{n-2} ... H_0, blocked: each panel of
-//    reflections in compact WY form, applied to blocks of rows of Q' as two
-//    matrix products, the blocks of rows spread over the pool.
+//    (utils/gemm.h).  The whole blocked part is one pool job (a team): the
+//    threads meet at barriers between the steps of a reflection (the row's
+//    update and norm, the product with the trailing matrix, its
+//    corrections, w) and split each step by chunks of rows or columns.  The
+//    last 128 rows (and matrices up to that order) use the unblocked form,
+//    where the rank-2 update of one step and the product of the next are
+//    fused into one pass over the trailing rows.  The reflection vectors
+//    are kept in the rows they came from.
 //  - the eigenvalues by QL with implicit shifts on the tridiagonal form
 //    (the same bits as a call without vectors); with vectors, for orders
-//    above 64, the eigenvectors of the tridiagonal form by divide and
-//    conquer (below), paired with the QL values by rank, and the
-//    eigenvectors of A as the product of their rows with Q'.  Orders up to
-//    64 keep QL with its rotations applied to the rows of Q' (eigenvector k
-//    becomes row k), queued and applied in column slices spread over the
-//    pool, two consecutive sweeps at a time.
+//    above 128, the eigenvectors of the tridiagonal form by divide and
+//    conquer (below), paired with the QL values by rank (the QL values run
+//    beside the small blocks of the divide and conquer), then the
+//    reflections applied to them in place, in compact WY blocks of 128, as
+//    three products per block over chunks of rows on the pool.  Orders up
+//    to 128 form Q' = H_{n-2} ... H_0 instead: up to 64 QL applies its
+//    rotations to the rows of Q' (eigenvector k becomes row k), queued and
+//    applied in column slices spread over the pool, two consecutive sweeps
+//    at a time; above that the divide and conquer's vectors are multiplied
+//    by Q'.
 // Every piece of pool work is cut into chunks fixed by the sizes alone, so
 // the results do not depend on the thread count; a call made inside a
 // running pool job does all its work on its own thread.  Cost: 4/3 n^3
-// flops for the reduction (half of it in products), 4/3 n^3 for the
-// accumulation (in products), at most 4/3 n^3 in the products of the
-// merges (less with deflation) and 2 n^3 for the final product; peak
-// memory four n x n matrices (Q', the vectors of the tridiagonal form and
-// their work rows, the result).  Nothing
-// here keeps state between calls; the routines run on worker threads on
-// distinct data.
+// flops for the reduction (half of it in products), at most 4/3 n^3 in the
+// products of the merges (less with deflation) and 2 n^3 for the
+// back-transformation; peak memory three and a half n x n matrices (the
+// reflections, the vectors of the tridiagonal form and their work rows,
+// the result).  Nothing here keeps state between calls; the routines run
+// on worker threads on distinct data.
 #include "utils/eigen.h"
 #include "utils/svd.h"
 #include "utils/memmgr.h"
