@@ -160,12 +160,13 @@ class cEvBarrier
 	std::atomic<uint32_t>	N_cnt;
 	std::atomic<uint32_t>	N_gen;		/* a futex word */
 	std::atomic<uint32_t>	N_sleep;	/* threads asleep or about to be */
+	std::atomic<uint32_t>	N_spin;		/* pauses before sleeping */
 	uint32_t				N_thr;
 	static long futex(std::atomic<uint32_t>* Vp, int N_op, uint32_t N_val) {
 		return syscall(SYS_futex, (uint32_t*)Vp, N_op, N_val, NULL, NULL, 0);
 	}
 public:
-	explicit cEvBarrier(uint32_t N_t) : N_cnt(0), N_gen(0), N_sleep(0), N_thr(N_t) {}
+	explicit cEvBarrier(uint32_t N_t) : N_cnt(0), N_gen(0), N_sleep(0), N_spin(2000), N_thr(N_t) {}
 	void sync() {
 		if (N_thr <= 1) return;
 		const uint32_t N_g = N_gen.load(std::memory_order_acquire);
@@ -176,13 +177,20 @@ public:
 				futex(&N_gen, FUTEX_WAKE_PRIVATE, 0x7fffffff);
 			return;
 		}
-		/* spin briefly (the phases are short and even), then sleep, so
-		 * that on a loaded machine the thread everyone waits for gets a
-		 * processor */
-		for (uint32_t N_spin = 0; N_spin < 2000; N_spin++) {
-			if (N_gen.load(std::memory_order_acquire) != N_g) return;
+		/* spin while waits end quickly (the phases are short and even),
+		 * then sleep; every wait that ends asleep halves the spinning of
+		 * the next ones, every wait that ends spinning lengthens it, so on
+		 * a loaded machine the threads give their processors away soon
+		 * and the thread everyone waits for gets one */
+		const uint32_t N_max = N_spin.load(std::memory_order_relaxed);
+		for (uint32_t N_s = 0; N_s < N_max; N_s++) {
+			if (N_gen.load(std::memory_order_acquire) != N_g) {
+				if (N_max < 4000) N_spin.store(N_max + N_max / 8 + 8, std::memory_order_relaxed);
+				return;
+			}
 			_mm_pause();
 		}
+		N_spin.store(N_max > 64 ? N_max / 2 : 32, std::memory_order_relaxed);
 		N_sleep.fetch_add(1, std::memory_order_seq_cst);
 		while (N_gen.load(std::memory_order_seq_cst) == N_g)
 			futex(&N_gen, FUTEX_WAIT_PRIVATE, N_g);
