@@ -128,10 +128,19 @@ static size_t countFields(const char* p)
 	}
 }
 
+/* Whether the option of a table index was given: the per-line and
+ * per-sample tests read the flag of an entry whose index is looked up once
+ * (the table's order never changes) */
+static inline bool givenAt(uint32_t N_idx)
+{
+	return Xa_defOption[N_idx].B_assigned != 0;
+}
+
 char* loadFIDIID(char* S_line, std::string& S_FID, std::string& S_IID)
 {
+	static const uint32_t N_sepid = OPTION()->findOption("sepid");
 	char* Sp_next = S_line;
-	bool B_sepid = OPTION()->isAssigned("sepid");
+	bool B_sepid = givenAt(N_sepid);
 	if (!OPT_ENABLED(nofid) && !B_sepid) {
 		S_FID = cutField(Sp_next, &Sp_next);
 		S_IID = cutField(Sp_next, &Sp_next);
@@ -387,7 +396,10 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 	size_t N_need = (OPT_ENABLED(nofid) || OPTION()->isAssigned("sepid") ? 1 : 2) +
 		(OPT_ENABLED(noparent) ? 0 : 2) + (OPT_ENABLED(nosex) ? 0 : 1);
 
-	/* First pass: registration */
+	/* First pass: registration; the record of each line is kept for the
+	 * second pass (records stay where they are in the registry; only
+	 * --filmf erases some, and then each line's record is looked up again) */
+	std::vector<xSample*> Xv_rec;
 	uint32_t N_lines = 0;
 	while ((S_ln = C_rd.next())) {
 		N_lines++;
@@ -397,6 +409,7 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 			haltLine("_loadBED_FAM", "FAM file", S_path, "too few columns", (int)N_lines);
 		xSample* Xp_s = _loadRealTimeFamData(S_ln, N_sampOrig);
 		Sa_famKey.push_back(sampleKey(Xp_s->S_FIID, Xp_s->S_IID));
+		Xv_rec.push_back(Xp_s);
 		N_sampOrig++;
 	}
 
@@ -409,6 +422,7 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 	int N_case = OPTION()->N_phenoCase, N_ctrl = OPTION()->N_phenoCtrl;
 	const char* S_misPheno = OPT_STRING(mispheno) ? OPT_STRING(mispheno) : "-9";
 	bool B_warned = false;
+	const bool B_erasing = OPT_ENABLED(filmf) != 0;
 	uint32_t N_zero = 0, N_j = 0;
 	N_founder = 0;
 	for (uint32_t N_l = 0; N_l < N_lines; N_l++) {
@@ -421,9 +435,12 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 			cutField(Sp_next, &Sp_next);
 		}
 		if (!OPT_ENABLED(nosex) && Sp_next) cutField(Sp_next, &Sp_next);
-		auto X_it = Xm_sampleReg.find(Sa_famKey[N_l]);
-		if (X_it == Xm_sampleReg.end()) continue;	/* erased by --filmf */
-		xSample* Xp_s = &X_it->second;
+		xSample* Xp_s = Xv_rec[N_l];
+		if (B_erasing) {
+			auto X_it = Xm_sampleReg.find(Sa_famKey[N_l]);
+			if (X_it == Xm_sampleReg.end()) continue;	/* erased by --filmf */
+			Xp_s = &X_it->second;
+		}
 		if (Xp_s->B_isMissing) {
 			Xp_s->N_idx = -1;
 			continue;
@@ -485,9 +502,11 @@ void cPlinkIO::_sampleTest(xSample* Xp_s, uint32_t N_idx, uint32_t N_miss)
 	if (K) {
 		if (N_miss == K && !OPT_ENABLED(nodata)) B_excl = true;
 		else {
+			static const uint32_t N_fil = OPTION()->findOption("filgind");
+			static const uint32_t N_inc = OPTION()->findOption("incgind");
 			double R_rate = 1.0 - (double)N_miss / (double)K;
-			if (OPTION()->isAssigned("filgind") && isInRange(OPT_RANGE(filgind), R_rate)) B_excl = true;
-			else if (OPTION()->isAssigned("incgind") && !isInRange(OPT_RANGE(incgind), R_rate))
+			if (givenAt(N_fil) && isInRange(OPT_RANGE(filgind), R_rate)) B_excl = true;
+			else if (givenAt(N_inc) && !isInRange(OPT_RANGE(incgind), R_rate))
 				B_excl = true;
 		}
 	}
