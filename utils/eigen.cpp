@@ -200,52 +200,27 @@ public:
 
 typedef void (*fnEvTeam)(void* Vp_ctx, uint32_t N_t, uint32_t N_T, cEvBarrier& C_bar);
 
-struct xEvTeamJob {
+struct xEvTeam {
 	fnEvTeam	H_body;
 	void*		Vp_ctx;
 	uint32_t	N_T;
 	cEvBarrier*	Cp_bar;
-	uint32_t	N_pass;
 };
 
-static int evTeamDist(int N_mode, int, void* Vp_thrData, uint32_t, void* Vp_share, uint32_t*)
+/* Chunk t of a team job of T chunks: the pool gives each of its T threads
+ * one, so all of them run at once */
+static void evTeamChunk(void* Vp, uint32_t N_t)
 {
-	xEvTeamJob* Xp = (xEvTeamJob*)Vp_share;
-	switch (N_mode) {
-	case DISTCMD_START:
-		Xp->N_pass = 0;
-		return 0;
-	case DISTCMD_FILL: {
-		if (Xp->N_pass++) return 0;
-		uint32_t* Na_slot = (uint32_t*)Vp_thrData;
-		for (uint32_t t = 0; t < Xp->N_T; t++) Na_slot[t] = t;
-		return (int)Xp->N_T;
-	}
-	case DISTCMD_END:
-	case DISTCMD_AFTER:
-		return 0;
-	default:
-		__halt("evTeamDist", "Unsupported distFunc command [%d]", N_mode);
-	}
-}
-
-static int evTeamThread(int, void* Vp_share, void* Vp_data, void*)
-{
-	const xEvTeamJob* Xp = (const xEvTeamJob*)Vp_share;
-	Xp->H_body(Xp->Vp_ctx, *(const uint32_t*)Vp_data, Xp->N_T, *Xp->Cp_bar);
-	return 0;
+	const xEvTeam& X = *(const xEvTeam*)Vp;
+	X.H_body(X.Vp_ctx, N_t, X.N_T, *X.Cp_bar);
 }
 
 static void evTeam(bool B_pool, fnEvTeam H_body, void* Vp_ctx)
 {
 	const uint32_t N_T = B_pool ? (uint32_t)WORKER()->getThreadCount() : 1;
 	cEvBarrier C_bar(N_T);
-	if (N_T <= 1) {
-		H_body(Vp_ctx, 0, 1, C_bar);
-		return;
-	}
-	xEvTeamJob X_job = { H_body, Vp_ctx, N_T, &C_bar, 0 };
-	WORKER()->run(evTeamThread, evTeamDist, &X_job, NULL, sizeof(uint32_t));
+	xEvTeam X = { H_body, Vp_ctx, N_T, &C_bar };
+	evParallel(N_T > 1, N_T, evTeamChunk, &X);
 }
 
 /* C += op(A) op(B) on the pool: op(B) packed once (panel chunks), then
