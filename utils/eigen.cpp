@@ -752,7 +752,7 @@ static void hhReduceUnblocked(double** Ra_A, uint32_t N_sz, double* Ra_d, double
 static const uint32_t N_TRPANEL = 32;
 static const uint32_t N_TRTAIL = 128;
 static const uint32_t N_TRCHUNK = 16;	/* most chunks of one product */
-static const uint32_t N_TRROWS = 128;	/* rows per block of the update */
+static const uint32_t N_TRROWS = 64;	/* rows per block of the update */
 
 /* Rows [r0, r1) of the trailing matrix (row j from its diagonal element on)
  * times u into p: p[j] += r_j . u, p[k] += r_j[k] u[j] (k > j).  Two rows at
@@ -1025,7 +1025,12 @@ static void trdgTeam(void* Vp, uint32_t N_t, uint32_t N_T, cEvBarrier& C_bar)
 			}
 		}
 		C_bar.sync();
-		for (uint32_t c = N_t; c < N_blk; c += N_T) {
+		/* the blocks shrink down the matrix: dealt out back and forth
+		 * (t, 2T - 1 - t, 2T + t, ...) so that each thread gets a like
+		 * share; a row's sums do not depend on its block */
+		for (uint32_t N_r = 0; N_r * N_T < N_blk; N_r++) {
+			const uint32_t c = N_r * N_T + (N_r % 2 ? N_T - 1 - N_t : N_t);
+			if (c >= N_blk) continue;
 			const uint32_t j0 = q + c * N_TRROWS, j1 = std::min(n, j0 + N_TRROWS);
 			double* Ra_c[N_TRROWS];
 			for (uint32_t jj = j0; jj < j1; jj++) Ra_c[jj - j0] = Ra_A[jj] + j0;
