@@ -921,12 +921,17 @@ static void trdgTeam(void* Vp, uint32_t N_t, uint32_t N_T, cEvBarrier& C_bar)
 			const double R_ei = R_x0 > 0.0 ? -R_sig : R_sig;
 			/* v = x - e_i u_1, beta = 2 / v'v */
 			const double R_beta = R_ei != 0.0 ? 1.0 / (R_sig * (R_sig + fabs(R_x0))) : 0.0;
+			/* thread 0 makes v[i + 1]; it also takes chunk 0 of the product
+			 * and of the columns below, the only ones that read v[i + 1]
+			 * before the next barrier */
 			if (N_t == 0) {
 				X.Ra_e[i] = R_ei;
 				X.Ra_beta[i] = R_beta;
 				if (R_ei != 0.0) Ra_u[i + 1] = R_x0 - R_ei;
 			}
-			C_bar.sync();
+			/* without a reflection no barrier comes before the chunks of
+			 * the next row rewrite the sums read above */
+			if (R_beta == 0.0) C_bar.sync();
 			const uint32_t G = trdgChunks(N_len);
 			double* Ra_w = X.Ra_W[j];
 			double R_K = 0.0;
