@@ -276,18 +276,26 @@ FK = fq.kinship2(ffam)
 ft1, ft2 = fq.family_pheno(ffam, fy, fpro, FK)
 fidx = {b[1]: i for i, b in enumerate(fbim)}
 FM = 2 * FK / np.sqrt(np.outer(np.diag(FK), np.diag(FK)))
+
+
+def fam_genes():
+    """each gene of fam_genes.txt with its variants present in the fixture:
+    the genotypes, with a missing one as 2 p_all, and the frequencies"""
+    for l in open("fam_genes.txt"):
+        g = l.split()
+        idx = [fidx[x] for x in g[1:] if np.nansum(FG[:, fidx[x]]) > 0]
+        X = FG[:, idx]
+        f = fpall[idx]
+        yield g, X, np.where(np.isnan(X), 2 * f, X), f
+
+
 if "adjf" in SECTIONS:
     for tag, Yf in (("adjf1", ft1), ("adjf2", ft2)):
         a, r, v = burden(FK, Yf)
         rvt = Yf - Yf.mean()
         cq = Yf @ FM @ Yf
         out = ["GENE\tSTAT_CMC\tSTAT_CLP\tClpAVY\tSTAT_BDPG\tSTAT_KNPG\tSTAT_VT\tVTthr"]
-        for l in open("fam_genes.txt"):
-            g = l.split()
-            idx = [fidx[x] for x in g[1:] if np.nansum(FG[:, fidx[x]]) > 0]
-            X = FG[:, idx]
-            f = fpall[idx]
-            Xi = np.where(np.isnan(X), 2 * f, X)
+        for g, X, Xi, f in fam_genes():
             cmc, clp, T = cmc_clp(a, r, v, X, Xi)
             Z, Q, _ = pedgene_scores(Xi, f, Yf, cq)
             best, thr = vt_stat(Xi, f, rvt)
@@ -330,12 +338,7 @@ if "long" in SECTIONS:
     rvl = rvl - rvl.mean()
     cql = 2 * Ys @ Ys
     out = ["GENE\tSTAT_CMC\tSTAT_CLP\tClpAVY\tSTAT_BDPG\tSTAT_KNPG\tSTAT_VT\tVTthr\tP_FAMVT"]
-    for l in open("fam_genes.txt"):
-        g = l.split()
-        idx = [fidx[x] for x in g[1:] if np.nansum(FG[:, fidx[x]]) > 0]
-        X = FG[:, idx]
-        f = fpall[idx]
-        Xi = np.where(np.isnan(X), 2 * f, X)
+    for g, X, Xi, f in fam_genes():
         Xs, Xis = np.kron(X[lkeep], ones), np.kron(Xi[lkeep], ones)
         cmc, clp, T = cmc_clp(al, rl, vl, Xs, Xis)
         Z, Q, _ = pedgene_scores(Xis, f, Ys, cql)
