@@ -258,8 +258,8 @@ run lgbin --bed "$D/gene" --sampvar "$D/traits.txt" --pname B,Q --set "$D/genes.
 	--longitudinal cov2.txt --out lgbin
 expect_rc lgbin 1
 expect_has lgbin.err "Dichotomous phenotype cannot be used in longitudinal analysis, at [1]th phenotype"
-LG=(--bed "$F/fam" --sampvar "$D/long_traits.txt" --pname L1,L2,L3 --cname AGE --set "$D/fam_genes.txt" --genetest
-	--noweight)
+LG1=(--bed "$F/fam" --sampvar "$D/long_traits.txt" --cname AGE --set "$D/fam_genes.txt" --genetest --noweight)
+LG=("${LG1[@]}" --pname L1,L2,L3)
 run long "${LG[@]}" --longitudinal "$D/long_cov.txt" --pedgene --vt --famvt --nperm 200 --out long
 expect_rc long 0
 expect_has long.err "Multiple phenotype found, longitudinal analysis will be performed"
@@ -276,6 +276,11 @@ for t in 1 3; do
 	expect_rc "long$t" 0
 done
 cmp -s long1.gene.res long3.gene.res || fail "--longitudinal: the table depends on the thread count"
+# allele counts are the genotypes' own: NSINGLETON, MAC and NIMP as with L2
+# alone, which leaves out the same sample
+run lone "${LG1[@]}" --pname L2 --indep --out lone
+expect_rc lone 0
+cmp -s <(cut -f1-10 long1.gene.res) <(cut -f1-10 lone.gene.res) || fail "--longitudinal: counts differ from one phenotype's"
 run lgeno "${LG[@]}" --longitudinal "$D/long_cov.txt" --makegeno --out lgeno
 expect_rc lgeno 0
 awk -F'\t' 'NR==1 { n=NF; next } { m=NF-1 } m!=n || n!=98 { exit 1 }' lgeno.F2.geno || fail "lgeno.F2.geno: columns"
