@@ -141,7 +141,7 @@ cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnal
 	N_gsSamp(0), N_gsPhenoSamp(0), B_continuous(0), B_noSample(0), N_np(1), R_logitDev(KORVAN_NAN), N_mfPheno(0),
 	R_mfQuadSum(0), B_idtPhi(0),
 	R_onePhiOne(0), R_invOnePhiOne(0), Ra_weight(NULL), N_vtPerm(0), R_vtMean(0), R_qlsVar(0), R_yQy(0),
-	R_skatoScale(0), N_perm(1000), N_case(0), N_ctrl(0), Cp_femma(NULL)
+	R_skatoScale(0), R_longOne(0), N_perm(1000), N_case(0), N_ctrl(0), Cp_femma(NULL)
 {
 	if (!Cp_anaSet) __halt_format(S_fn, SYST_NULL_INPUT, "gene definitions");
 	_checkOptions();
@@ -754,9 +754,10 @@ std::vector<double> nullDesign(cIO* Cp_IO, const std::vector<uint32_t>& Na_ana)
  * Sigma^-1 the eigen-inverse of the phenotype covariance.  The family VT
  * applies P only to genotypes that repeat over a sample's NP slots, g (x) 1,
  * where (g_a (x) 1)' P (g_b (x) 1) = (g_a' Q_X g_b)(1' Sigma^-1 1) and
- * (g (x) 1)' P y = g' Q_X Y Sigma^-1 1 (Y the N x NP phenotypes): Cp_P holds
- * Q_X (1' Sigma^-1 1) and Ra_yP the N sums Q_X Y Sigma^-1 1, so that no
- * matrix of order N NP is formed */
+ * (g (x) 1)' P y = g' Q_X Y Sigma^-1 1 (Y the N x NP phenotypes).  So
+ * _applyP multiplies by Q_X (1' Sigma^-1 1) through X and (XX')^-1 X, and
+ * Ra_yP holds the N sums Q_X Y Sigma^-1 1: no matrix of order N (let alone
+ * N NP) is formed */
 void cGSTestAnalysis::_makeLongProjection()
 {
 	cTimer C_t;
@@ -791,18 +792,10 @@ void cGSTestAnalysis::_makeLongProjection()
 			double* o = Ra_B.data() + (size_t)a * N;
 			for (uint32_t j = 0; j < N; j++) o[j] += R_m * xb[j];
 		}
-	double R_one = 0;
-	for (double v : Ra_si) R_one += v;
-	Cp_P.assign((size_t)N * N, 0.0);
-	for (uint32_t i = 0; i < N; i++) {
-		double* o = Cp_P.data() + (size_t)i * N;
-		for (uint32_t a = 0; a < P; a++) {
-			double x = Ra_X[(size_t)a * N + i];
-			const double* b = Ra_B.data() + (size_t)a * N;
-			for (uint32_t j = 0; j < N; j++) o[j] -= x * b[j];
-		}
-		o[i] += 1.0;
-	}
+	R_longOne = 0;
+	for (double v : Ra_si) R_longOne += v;
+	M_longX.swap(Ra_X);
+	M_longB.swap(Ra_B);
 	/* w = Y Sigma^-1 1 from the raw values, then yP = Q_X w */
 	double** Ra_ph = Cp_IO->getPhenotypes();
 	std::vector<double> Ra_rs(NP, 0.0), Ra_w(N, 0.0);
@@ -811,14 +804,35 @@ void cGSTestAnalysis::_makeLongProjection()
 	for (uint32_t j = 0; j < N; j++)
 		for (uint32_t q = 0; q < NP; q++) Ra_w[j] += Ra_ph[q][Na_ana[j]] * Ra_rs[q];
 	Ra_yP.assign(N, 0.0);
-	for (uint32_t i = 0; i < N; i++) {
-		const double* r = Cp_P.data() + (size_t)i * N;
-		double R_s = 0;
-		for (uint32_t j = 0; j < N; j++) R_s += r[j] * Ra_w[j];
-		Ra_yP[i] = R_s;
-	}
-	for (double& v : Cp_P) v *= R_one;
+	_applyP(Ra_w.data(), Ra_yP.data());
+	/* _applyP scales by 1'Sigma^-1 1, which P y does not carry */
+	for (double& v : Ra_yP) v /= R_longOne;
 	__notice(1, S_fn, "Longitudinal precomputation [%s] taken", C_t.getReadable());
+}
+
+void cGSTestAnalysis::_applyP(const double* Ra_g, double* Ra_out) const
+{
+	uint32_t N = N_gsSamp;
+	if (N_np == 1) {
+		for (uint32_t i = 0; i < N; i++) {
+			const double* r = Cp_P.data() + (size_t)i * N;
+			double s = 0;
+			for (uint32_t j = 0; j < N; j++) s += r[j] * Ra_g[j];
+			Ra_out[i] = s;
+		}
+		return;
+	}
+	/* (1'Sigma^-1 1) (g - X' (XX')^-1 X g): O(N (C+1)) */
+	uint32_t P = (uint32_t)(M_longX.size() / N);
+	for (uint32_t i = 0; i < N; i++) Ra_out[i] = Ra_g[i];
+	for (uint32_t a = 0; a < P; a++) {
+		const double* b = M_longB.data() + (size_t)a * N;
+		const double* x = M_longX.data() + (size_t)a * N;
+		double c = 0;
+		for (uint32_t j = 0; j < N; j++) c += b[j] * Ra_g[j];
+		for (uint32_t i = 0; i < N; i++) Ra_out[i] -= c * x[i];
+	}
+	for (uint32_t i = 0; i < N; i++) Ra_out[i] *= R_longOne;
 }
 
 /* P = V^-1 - V^-1 X'(X V^-1 X')^-1 X V^-1 of the continuous null model and

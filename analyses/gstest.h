@@ -163,10 +163,15 @@ public:
 	double					R_qlsVar, R_yQy, R_skatoScale;
 	/* --famvt: the N x N projection and P y.  With --longitudinal P is
 	 * Q_X (x) Sigma^-1 (order N NP, Q_X = I - X'(XX')^-1 X); on genotypes
-	 * repeated over a sample's slots it acts as Q_X (1'Sigma^-1 1), which
-	 * Cp_P then holds, and Ra_yP holds the per-sample sums of P y (N) */
+	 * repeated over a sample's slots it acts as Q_X (1'Sigma^-1 1), kept as
+	 * X and (XX')^-1 X ((C+1) x N each) and that factor, Cp_P staying
+	 * empty; Ra_yP then holds the per-sample sums of P y (N) */
 	std::vector<double>		Cp_P;
 	std::vector<double>		Ra_yP;
+	std::vector<double>		M_longX, M_longB;
+	double					R_longOne;
+	/* P g of the genotypes g (N) into Ra_out (N) */
+	void	_applyP(const double* Ra_g, double* Ra_out) const;
 
 	/* Per-run settings */
 	uint32_t	N_perm;

@@ -493,16 +493,7 @@ double cGSTestAnalysis::_getFamVT(const xGeneData& X_g) const
 	std::stable_sort(Na_o.begin(), Na_o.end(), [&](uint32_t a, uint32_t b) { return X_g.Ra_maf[a] < X_g.Ra_maf[b]; });
 	/* P g of each variant */
 	std::vector<double> Ra_pg((size_t)m * N, 0.0);
-	for (uint32_t a = 0; a < m; a++) {
-		const double* g = X_g.row(Na_o[a]);
-		double* o = Ra_pg.data() + (size_t)a * N;
-		for (uint32_t i = 0; i < N; i++) {
-			const double* r = Cp_P.data() + (size_t)i * N;
-			double s = 0;
-			for (uint32_t j = 0; j < N; j++) s += r[j] * g[j];
-			o[i] = s;
-		}
-	}
+	for (uint32_t a = 0; a < m; a++) _applyP(X_g.row(Na_o[a]), Ra_pg.data() + (size_t)a * N);
 	/* E, its two-dimensional prefix sums C, and the cumulative T */
 	std::vector<double> E((size_t)m * m), C((size_t)m * m), T(m);
 	for (uint32_t a = 0; a < m; a++) {
