@@ -16,6 +16,7 @@
 #include "global/common.h"
 #include "global/option.h"
 #include "global/io_block.h"
+#include "global/io_packed.h"
 #include "global/worker.h"
 #include "input/stream.h"
 #include "utils/chrom.h"
@@ -128,10 +129,19 @@ static size_t countFields(const char* p)
 	}
 }
 
+/* Whether the option of a table index was given: the per-line and
+ * per-sample tests read the flag of an entry whose index is looked up once
+ * (the table's order never changes) */
+static inline bool givenAt(uint32_t N_idx)
+{
+	return Xa_defOption[N_idx].B_assigned != 0;
+}
+
 char* loadFIDIID(char* S_line, std::string& S_FID, std::string& S_IID)
 {
+	static const uint32_t N_sepid = OPTION()->findOption("sepid");
 	char* Sp_next = S_line;
-	bool B_sepid = OPTION()->isAssigned("sepid");
+	bool B_sepid = givenAt(N_sepid);
 	if (!OPT_ENABLED(nofid) && !B_sepid) {
 		S_FID = cutField(Sp_next, &Sp_next);
 		S_IID = cutField(Sp_next, &Sp_next);
@@ -387,7 +397,10 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 	size_t N_need = (OPT_ENABLED(nofid) || OPTION()->isAssigned("sepid") ? 1 : 2) +
 		(OPT_ENABLED(noparent) ? 0 : 2) + (OPT_ENABLED(nosex) ? 0 : 1);
 
-	/* First pass: registration */
+	/* First pass: registration; the record of each line is kept for the
+	 * second pass (records stay where they are in the registry; only
+	 * --filmf erases some, and then each line's record is looked up again) */
+	std::vector<xSample*> Xv_rec;
 	uint32_t N_lines = 0;
 	while ((S_ln = C_rd.next())) {
 		N_lines++;
@@ -397,6 +410,7 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 			haltLine("_loadBED_FAM", "FAM file", S_path, "too few columns", (int)N_lines);
 		xSample* Xp_s = _loadRealTimeFamData(S_ln, N_sampOrig);
 		Sa_famKey.push_back(sampleKey(Xp_s->S_FIID, Xp_s->S_IID));
+		Xv_rec.push_back(Xp_s);
 		N_sampOrig++;
 	}
 
@@ -409,6 +423,7 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 	int N_case = OPTION()->N_phenoCase, N_ctrl = OPTION()->N_phenoCtrl;
 	const char* S_misPheno = OPT_STRING(mispheno) ? OPT_STRING(mispheno) : "-9";
 	bool B_warned = false;
+	const bool B_erasing = OPT_ENABLED(filmf) != 0;
 	uint32_t N_zero = 0, N_j = 0;
 	N_founder = 0;
 	for (uint32_t N_l = 0; N_l < N_lines; N_l++) {
@@ -421,9 +436,12 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 			cutField(Sp_next, &Sp_next);
 		}
 		if (!OPT_ENABLED(nosex) && Sp_next) cutField(Sp_next, &Sp_next);
-		auto X_it = Xm_sampleReg.find(Sa_famKey[N_l]);
-		if (X_it == Xm_sampleReg.end()) continue;	/* erased by --filmf */
-		xSample* Xp_s = &X_it->second;
+		xSample* Xp_s = Xv_rec[N_l];
+		if (B_erasing) {
+			auto X_it = Xm_sampleReg.find(Sa_famKey[N_l]);
+			if (X_it == Xm_sampleReg.end()) continue;	/* erased by --filmf */
+			Xp_s = &X_it->second;
+		}
 		if (Xp_s->B_isMissing) {
 			Xp_s->N_idx = -1;
 			continue;
@@ -485,9 +503,11 @@ void cPlinkIO::_sampleTest(xSample* Xp_s, uint32_t N_idx, uint32_t N_miss)
 	if (K) {
 		if (N_miss == K && !OPT_ENABLED(nodata)) B_excl = true;
 		else {
+			static const uint32_t N_fil = OPTION()->findOption("filgind");
+			static const uint32_t N_inc = OPTION()->findOption("incgind");
 			double R_rate = 1.0 - (double)N_miss / (double)K;
-			if (OPTION()->isAssigned("filgind") && isInRange(OPT_RANGE(filgind), R_rate)) B_excl = true;
-			else if (OPTION()->isAssigned("incgind") && !isInRange(OPT_RANGE(incgind), R_rate))
+			if (givenAt(N_fil) && isInRange(OPT_RANGE(filgind), R_rate)) B_excl = true;
+			else if (givenAt(N_inc) && !isInRange(OPT_RANGE(incgind), R_rate))
 				B_excl = true;
 		}
 	}
@@ -1089,11 +1109,6 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	X_job.Xa_vMiss = &Xa_vMiss;
 	X_job.Na_missTot = Na_tot.data();
 
-	if (Na_dataBlock && N_dataBlock) {
-		xTouch X_t = { Na_dataBlock, N_dataBlock };
-		runRanges((uint32_t)((N_dataBlock + 4095) / 4096), touchPages, &X_t);
-	}
-
 	size_t b = B_vrtMajor ? ((size_t)S + 3) / 4 : ((size_t)V + 3) / 4;
 	uint32_t N_blocks = B_vrtMajor ? V : S;
 	uint64_t N_expect = 3 + (uint64_t)N_blocks * b;
@@ -1106,6 +1121,28 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	const uint8_t Na_hdr[3] = { 0x6C, 0x1B, (uint8_t)(B_vrtMajor ? 1 : 0) };
 	xBedMap X_map(S_path, Na_hdr);
 	if (X_map.Na && X_map.N_sz < N_expect) haltShortBed(S_path, X_map.N_sz, N_expect, V, S);
+
+	/* A run of the quality-control tables alone over a whole variant-major
+	 * file keeps the mapping instead of the matrix, unless a sample is
+	 * left without any genotype (the resize that removes it needs the
+	 * matrix) */
+	if (X_map.Na && B_vrtMajor && N_ks == S && N_kv == V && N_sample == S && K == V && S && V &&
+		packedTablesAllowed() && _loadPacked(X_map.Na + 3, b, Na_missCnt)) {
+		for (uint32_t N_b0 = 0; N_b0 < N_blocks; N_b0 += (uint32_t)N_chunk)
+			__notice(0, NULL, "%d/%d variants retrieved (%u filtered)\r",
+				(int)std::min<size_t>(N_b0 + N_chunk, N_blocks), (int)V, 0u);
+		Xp_packed->Vp_map = (void*)X_map.Na;
+		Xp_packed->N_map = X_map.N_sz;
+		X_map.Na = NULL;
+		C_bed.seek(N_expect, SEEK_SET);
+		_freeGenoMatrix();
+		return 0;
+	}
+
+	if (Na_dataBlock && N_dataBlock) {
+		xTouch X_t = { Na_dataBlock, N_dataBlock };
+		runRanges((uint32_t)((N_dataBlock + 4095) / 4096), touchPages, &X_t);
+	}
 	xBlockBuf X_buf(X_map.Na ? 1 : N_chunk * b + 1);
 	uint8_t* Na_bufp = X_buf.Na;
 	std::vector<uint32_t> Na_pos, Na_col;
@@ -1165,6 +1202,49 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	else
 		for (uint32_t i = 0; i < N_sample; i++) _sampleTest(Xa_sample[i], i, Na_sampMiss[i]);
 	return N_skipped;
+}
+
+/* The missing counts of the packed variants on the pool */
+struct xPackedLoad {
+	xPackedGeno*	Xp;
+	uint32_t*		Na_cnt;		/* 4 per variant */
+};
+
+static void packedLoadRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xPackedLoad& X = *(xPackedLoad*)Vp;
+	packedVariantCounts(*X.Xp, NULL, N_s, N_e, X.Na_cnt + 4 * (size_t)N_s);
+}
+
+bool cPlinkIO::_loadPacked(const uint8_t* Na_first, size_t N_blk, uint32_t* Na_missCnt)
+{
+	xPackedGeno* Xp = new xPackedGeno;
+	Xp->Na = Na_first;
+	Xp->N_blk = N_blk;
+	Xp->N_samp = N_sample;
+	Xp->N_vrt = N_variant;
+	Xp->Ba_swap.assign(Ba_swapCode.begin(), Ba_swapCode.end());
+	Xp->Ba_swap.resize(N_variant, 0);
+	std::vector<uint32_t> Na_v(4 * (size_t)N_variant);
+	xPackedLoad X = { Xp, Na_v.data() };
+	runRanges(N_variant, packedLoadRange, &X);
+	uint64_t N_miss = 0;
+	for (uint32_t j = 0; j < N_variant; j++) N_miss += Na_v[4 * (size_t)j + 3];
+	/* The samples' missing counts, all 0 without a missing genotype */
+	std::vector<uint32_t> Na_s(4 * (size_t)N_sample, 0);
+	if (N_miss) packedSampleCounts(*Xp, NULL, Na_s.data());
+	for (uint32_t i = 0; i < N_sample; i++)
+		if (Na_s[4 * (size_t)i + 3] == N_variant && !OPT_ENABLED(nodata)) {
+			delete Xp;
+			return false;
+		}
+	N_missGeno = N_miss;
+	packedKeepAllCounts(*Xp, Na_v.data());
+	for (uint32_t j = 0; j < N_variant; j++) Xa_vrt[j].N_nmiss += Na_v[4 * (size_t)j + 3];
+	for (uint32_t i = 0; i < N_sample; i++) Na_missCnt[i] = Na_s[4 * (size_t)i + 3];
+	Xp_packed = Xp;
+	notePackedTablesUsed();
+	return true;
 }
 
 void cPlinkIO::_loadBED(const char* S_inPath)

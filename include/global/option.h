@@ -25,7 +25,9 @@
 //  - by name through findOption/isAssigned/getDefVal/assign: the name is
 //    given without its two hyphens ("bed") and matched ignoring letter case,
 //    also against the deprecated alias ("bfile").  assertOption and
-//    assertOptionAnd compare exact long names.
+//    assertOptionAnd compare exact long names.  Each look-up is one probe of
+//    a hash index of the names (built once, then only read), so a query in
+//    a loop costs about as much as a short string compare.
 //
 // Names on the command line are matched exactly (long name, short name or
 // alias, the alias with a deprecation warning); --quiet is the one
@@ -141,6 +143,10 @@ public:
 	/* Index of an option (name without hyphens, case ignored, alias too);
 	 * 0xffffffff for an unknown name when B_quiet, else fatal code 48 */
 	uint32_t	findOption(const char* S_name, char B_quiet = 0);
+	/* Index of the entry a command-line token names exactly (long name with
+	 * its hyphens, short name or alias; the lowest index when several do),
+	 * 0xffffffff for none; *Bp_alias tells whether it named the alias */
+	uint32_t	findToken(const char* S_tok, char* Bp_alias = NULL) const;
 	bool		isAssigned(const char* S_name);
 	void		setUnassigned(const char* S_name);
 	const char*	getDefVal(const char* S_name);

@@ -653,6 +653,74 @@ TEST(OptionQuery, LookupsAndAssign)
 	}
 }
 
+/* Every name resolves through the name index exactly as a walk of the
+ * table in order would: findOption over long names and aliases in any
+ * letter case, findToken over the exact tokens (long, short, alias) with the
+ * alias flag of the entry found first */
+TEST(OptionQuery, NameIndexAgreesWithATableWalk)
+{
+	auto foldEq = [](const char* a, const char* b) {
+		for (; *a && *b; a++, b++)
+			if (tolower((unsigned char)*a) != tolower((unsigned char)*b)) return false;
+		return *a == *b;
+	};
+	auto walkName = [&](const char* S) {
+		for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
+			const xOption& X = Xa_defOption[i];
+			if (foldEq(X.S_longName + 2, S) || (X.S_alias && foldEq(X.S_alias + 2, S))) return i;
+		}
+		return 0xffffffffu;
+	};
+	auto walkToken = [](const char* S, char& B_alias) {
+		B_alias = 0;
+		for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
+			const xOption& X = Xa_defOption[i];
+			if (!strcmp(X.S_longName, S) || !strcmp(X.S_shortName, S)) return i;
+			if (X.S_alias && !strcmp(X.S_alias, S)) { B_alias = 1; return i; }
+		}
+		return 0xffffffffu;
+	};
+	std::vector<std::string> Sv;
+	for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
+		const xOption& X = Xa_defOption[i];
+		for (const char* S : { X.S_longName, X.S_alias, X.S_shortName }) {
+			if (!S) continue;
+			std::string S_up(S), S_mix(S);
+			for (size_t k = 0; k < S_up.size(); k++) {
+				S_up[k] = (char)toupper((unsigned char)S_up[k]);
+				if (k % 2) S_mix[k] = S_up[k];
+			}
+			for (const std::string& S_v : { std::string(S), S_up, S_mix }) {
+				Sv.push_back(S_v);
+				if (S_v.size() > 2) Sv.push_back(S_v.substr(2));
+				if (S_v.size() > 1) Sv.push_back(S_v.substr(0, S_v.size() - 1));
+			}
+		}
+	}
+	/* names of no entry, and near misses */
+	for (const char* S : { "", "-", "--", "nosuch", "--nosuch", "bed ", " bed", "be", "bedx" })
+		Sv.push_back(S);
+	cOption* O = OPTION();
+	for (const std::string& S : Sv) {
+		EXPECT_EQ(O->findOption(S.c_str(), 1), walkName(S.c_str())) << "[" << S << "]";
+		char B_want = 0, B_got = 9;
+		uint32_t N_want = walkToken(S.c_str(), B_want);
+		EXPECT_EQ(O->findToken(S.c_str(), &B_got), N_want) << "[" << S << "]";
+		EXPECT_EQ(B_got, B_want) << "[" << S << "]";
+		uint32_t N_name = walkName(S.c_str());
+		EXPECT_EQ(O->isAssigned(S.c_str()), N_name != 0xffffffffu && Xa_defOption[N_name].B_assigned)
+			<< "[" << S << "]";
+	}
+	/* the aliases of the table are found under their entry, with the flag */
+	char B_a = 0;
+	EXPECT_EQ(O->findToken("--bfile", &B_a), 4u);
+	EXPECT_EQ(B_a, 1);
+	EXPECT_EQ(O->findToken("--bed", &B_a), 4u);
+	EXPECT_EQ(B_a, 0);
+	EXPECT_EQ(O->findToken("-j", &B_a), 4u);
+	EXPECT_EQ(O->findOption("BFile", 1), 4u);
+}
+
 TEST(OptionQuery, RangeMembership)
 {
 	/* ranges made by the parser's own range reader */
