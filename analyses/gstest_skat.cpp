@@ -405,7 +405,9 @@ void cGSTestAnalysis::_skatoHeader(std::string& S_hdr) const
 
 void cGSTestAnalysis::_skatCompute(const xGeneData& X_g)
 {
-	if (!Xp_kernel) return;
+	/* Without a kernel test the genes may run on the pool, and this
+	 * per-gene text, shared by all genes, is neither formed nor read */
+	if (!Xp_kernel || !(Xp_kernel->B_skat || Xp_kernel->B_skato)) return;
 	xKernelState& X = *Xp_kernel;
 	X.S_cols.clear();
 	X.S_colsO.clear();
