@@ -24,6 +24,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 
 namespace PRAXEL {
 
@@ -275,9 +276,18 @@ void cCorrAnalysis::_loadGRM(const char* S_path)
 	_readGRMids(std::string(S_path) + ".id", Na_row);
 	std::string S_bin = std::string(S_path) + ".bin";
 	cStrFile C_b(S_bin.c_str(), "GRM file", 0, 1);
+	/* The lower triangle of the .id samples, 4 bytes a value: a file of
+	 * another size belongs to other samples or was cut short */
+	long long N_want = (long long)Na_row.size() * (long long)(Na_row.size() + 1) / 2 * 4;
+	struct stat X_st;
+	if (!stat(S_bin.c_str(), &X_st) && (long long)X_st.st_size != N_want)
+		__halt(S_fn, "Failed to read GRM file [%s]: it holds [%lld] bytes, [%lld] expected for the [%d] samples of [%s.id]",
+			S_bin.c_str(), (long long)X_st.st_size, N_want, (int)Na_row.size(), S_path);
 	std::vector<float> Fa_v(Na_row.size() + 1);
 	for (size_t i = 0; i < Na_row.size(); i++) {
-		if (C_b.read(Fa_v.data(), i + 1) != (int64_t)(i + 1)) __halt(S_fn, "Failed to read GRM file");
+		if (C_b.read(Fa_v.data(), i + 1) != (int64_t)(i + 1))
+			__halt(S_fn, "Failed to read GRM file [%s]: it ends within the row of sample [%d], [%lld] bytes expected for "
+				"the [%d] samples of [%s.id]", S_bin.c_str(), (int)i + 1, N_want, (int)Na_row.size(), S_path);
 		int32_t a = Na_row[i];
 		if (a < 0) continue;
 		for (size_t j = 0; j <= i; j++) {
@@ -312,7 +322,7 @@ void cCorrAnalysis::_loadGRMtext(const char* S_path)
 		if (Sa_f.empty()) continue;
 		double Ra_v[4];
 		if (Sa_f.size() < 4 || !isNumber(Sa_f[0], Ra_v) || !isNumber(Sa_f[1], Ra_v + 1) ||
-			!isNumber(Sa_f[3], Ra_v + 3))
+			!isNumber(Sa_f[3], Ra_v + 3) || std::isinf(Ra_v[3]))
 			__halt(S_fn, "Line [%d] in sample relatedness matrix file [%s] is invalid", (int)N_line, S_path);
 		/* indices compared as reals first: an infinite or NaN one has no
 		 * integer value */
@@ -407,7 +417,7 @@ void cCorrAnalysis::_loadPaired(const char* S_path)
 		N_line++;
 		splitFields(S_buf, Sa_f);
 		double R_v = 0;
-		if (Sa_f.size() < 3 || !isNumber(Sa_f[2], &R_v))
+		if (Sa_f.size() < 3 || !isNumber(Sa_f[2], &R_v) || std::isinf(R_v))
 			__halt_format(S_fn, INVL_CORFORMAT, (int)N_line, (int)std::min<size_t>(Sa_f.size(), 2), 3);
 		int32_t a = _rowOfIID(Sa_f[0]), b = _rowOfIID(Sa_f[1]);
 		if (Cp_IO && (!Sa_reg.count(Sa_f[0]) || !Sa_reg.count(Sa_f[1])))
@@ -508,8 +518,15 @@ void cCorrAnalysis::_loadSquare(const char* S_path)
 			else Sa_miss.push_back(Sa_first[c]);
 		}
 		__notice(1, S_fn, "[%d/%d] samples matched from alternative correlation matrix\n", (int)N_found, (int)N_fld);
+		/* A matrix of numbers whose line count is not the sample count was
+		 * read as one with a header of numeric names: say both readings */
+		if (N_found != N_sz && !B_text)
+			__halt(S_fn, "Insufficient number of samples found[%d] in alternative correlation matrix [%s]: [%d] "
+				"expected, a header naming them or, without a header, one line for each ([%d] lines found)",
+				(int)N_found, S_path, (int)N_sz, (int)N_lines);
 		if (N_found != N_sz)
-			__halt(S_fn, "Insufficient number of samples found[%d] in alternative correlation matrix", (int)N_found);
+			__halt(S_fn, "Insufficient number of samples found[%d] in alternative correlation matrix [%s], [%d] expected",
+				(int)N_found, S_path, (int)N_sz);
 		if (N_lines - 1 != N_fld)
 			__halt(S_fn, "Alternative correlation matrix has [%d] names but [%d] value lines", (int)N_fld,
 				(int)(N_lines - 1));
@@ -544,7 +561,14 @@ void cCorrAnalysis::_loadSquare(const char* S_path)
 		if (a < 0) continue;
 		for (uint32_t c = 0; c < N_fld; c++) {
 			int32_t b = Na_pos[c];
-			if (b >= 0) Ra_corr[a][b] = strtod(Sa_f[c], NULL);
+			if (b < 0) continue;
+			/* A text that is no number (or one beyond any real number) was read
+			 * as 0 before: a wrong matrix, not a value */
+			double R_v = 0;
+			if (!isNumber(Sa_f[c], &R_v) || std::isinf(R_v))
+				__halt(S_fn, "Value [%s] at line [%d] column [%d] of alternative correlation matrix [%s] is not a number",
+					Sa_f[c], (int)N_line, (int)c + 1, S_path);
+			Ra_corr[a][b] = R_v;
 		}
 	}
 	free(S_buf);

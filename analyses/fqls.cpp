@@ -49,10 +49,22 @@ std::vector<double> getPrevalenceList()
 	return Ra;
 }
 
+/* One value of the --heri list: the whole text a number within [0, 1] */
+static double heriValue(const std::string& S_v)
+{
+	char* Sp_end = NULL;
+	double R = strtod(S_v.c_str(), &Sp_end);
+	if (S_v.empty() || *Sp_end || !(R >= 0.0 && R <= 1.0))
+		__halt(S_fn, "Invalid --heri [%s], must lie in [0,1]", S_v.c_str());
+	return R;
+}
+
 double getHeri()
 {
 	const char* S = OPT_STRING(heri);
-	return S ? atof(S) : 0.0;
+	if (!S) return 0.0;
+	const char* e = strchr(S, ',');
+	return heriValue(e ? std::string(S, e - S) : std::string(S));
 }
 
 std::vector<double> getHeriList()
@@ -61,10 +73,10 @@ std::vector<double> getHeriList()
 	if (!OPTION()->isAssigned("heri") || !OPT_STRING(heri) || !OPT_STRING(heri)[0]) return Ra;
 	const char* p = OPT_STRING(heri);
 	while (1) {
-		Ra.push_back(atof(p));
-		p = strchr(p, ',');
-		if (!p) break;
-		p++;
+		const char* e = strchr(p, ',');
+		Ra.push_back(heriValue(e ? std::string(p, e - p) : std::string(p)));
+		if (!e) break;
+		p = e + 1;
 	}
 	return Ra;
 }

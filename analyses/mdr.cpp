@@ -26,8 +26,11 @@
 
 namespace PRAXEL {
 
-/* Largest chunk of combinations handed out at once */
-const uint32_t MDR_SLOT = 2048;
+/* Largest and smallest chunk of combinations handed out at once */
+const uint32_t MDR_SLOT = 2048, MDR_MINCHUNK = 64;
+/* Rows a search thread scores between two reads of the buffers' worst
+ * values */
+const uint32_t MDR_REREAD = 32;
 /* A cell of a combination with a missing genotype */
 const uint32_t MDR_MISS = 0xFFFFFFFFu;
 /* Sizes of hierarchical candidates (the minP table) */
@@ -277,24 +280,38 @@ void cMdrAnalysis::_scores()
 	for (uint32_t k = 0; k < n; k++) Na_cls[k] = Ra_score[k] >= 0 ? 1 : 0;
 }
 
-/* The complete samples' genotypes, variant-major, through variant blocks */
+/* Rows [N_s, N_e) of the genotype table, through variant blocks */
+void mdrGenoRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	(void)N_thr;
+	cMdrAnalysis& A = *(cMdrAnalysis*)Vp;
+	const uint32_t n = A.nSamp;
+	const uint32_t* Na_keep = A.Na_keepRow.data();
+	cVariantBlock C_b(A.Cp_IO, std::min<uint32_t>(KORVAN_VBLOCK, N_e - N_s));
+	for (uint32_t v = N_s; v < N_e; v += C_b.capacity()) {
+		C_b.load(v, std::min(C_b.capacity(), N_e - v));
+		for (uint32_t k = 0; k < C_b.size(); k++) {
+			const uint8_t* Na_g = C_b.codes(k);
+			uint8_t* Na_o = A.Na_geno.get() + (size_t)(v + k) * A.N_gstride;
+			for (uint32_t i = 0; i < n; i++) {
+				uint8_t g = Na_g[Na_keep[i]];
+				Na_o[i] = g > 2 ? 0xFF : g;
+			}
+			memset(Na_o + n, 0, A.N_gstride - n);
+		}
+	}
+}
+
+/* The complete samples' genotypes, variant-major, made on the pool (each
+ * thread writes, and so first touches, its own rows) */
 void cMdrAnalysis::_loadGenotypes()
 {
 	uint32_t V = Cp_IO->sizeVariant();
 	N_gstride = ((size_t)nSamp + 63) & ~(size_t)63;
-	Na_geno.assign((size_t)V * N_gstride + 64, 0);
-	cVariantBlock C_b(Cp_IO, KORVAN_VBLOCK);
-	for (uint32_t v = 0; v < V; v += C_b.capacity()) {
-		C_b.load(v, std::min(C_b.capacity(), V - v));
-		for (uint32_t k = 0; k < C_b.size(); k++) {
-			const uint8_t* Na_g = C_b.codes(k);
-			uint8_t* Na_o = Na_geno.data() + (size_t)(v + k) * N_gstride;
-			for (uint32_t i = 0; i < nSamp; i++) {
-				uint8_t g = Na_g[Na_keepRow[i]];
-				Na_o[i] = g > 2 ? 0xFF : g;
-			}
-		}
-	}
+	size_t N_sz = (size_t)V * N_gstride + 64;
+	Na_geno.reset(new uint8_t[N_sz]);
+	memset(Na_geno.get() + (size_t)V * N_gstride, 0, 64);
+	runRanges(V, mdrGenoRange, this);
 }
 
 /* The permutations: each a random rearrangement of the sample positions,
@@ -360,25 +377,34 @@ struct xMdrJob {
 	cComb			C_comb;
 	std::vector<uint32_t>	Na_stage;
 	uint32_t		N_vrt;
-	/* Chunks of consecutive combinations, handed to whichever thread is
-	 * idle; their rows wait in a ring of N_ring chunks until every earlier
-	 * chunk was offered, so the buffers see the enumeration order */
+	/* Chunks of consecutive combinations, handed by the main thread to
+	 * whichever thread is idle; their rows wait in a ring of N_ring chunks
+	 * until every earlier chunk was offered, so the buffers see the
+	 * enumeration order.  The thread that finishes a chunk offers the
+	 * finished chunks that have no unfinished one before them, unless
+	 * another thread is offering (that one looks again when it is done);
+	 * the main thread only hands out chunks, so an idle thread gets its next
+	 * chunk while the rows are offered */
 	uint32_t		N_chunk, N_ring;
 	uint64_t		N_total, N_handed;
-	uint64_t		N_nextId, N_flushId;
+	uint64_t		N_nextId;		/* main thread only */
+	std::atomic<uint64_t>	N_flushId;	/* chunks offered so far */
+	std::atomic<bool>		B_flushing;	/* a thread is offering rows */
 	std::vector<uint32_t>	Na_ring;		/* N_ring x N_chunk rows of N_W */
 	std::vector<uint32_t>	Na_ringCnt;
-	std::vector<char>		Ba_ringDone;
-	std::vector<int64_t>	Na_thrChunk;	/* chunk of each thread, -1 none */
+	/* ring position finished; set by its thread, cleared when offered */
+	std::unique_ptr<std::atomic<char>[]>	Ba_ringDone;
 	/* Per fold the worst held value of a full buffer (float bits, with
-	 * bit 32 set when full), published by the main thread after each
-	 * flush; workers drop rows against it.  A stale value is a weaker but
-	 * still exact filter: held rows only get better */
+	 * bit 32 set when full), published after each flush; workers drop rows
+	 * against it.  A stale value is a weaker but still exact filter: held
+	 * rows only get better */
 	std::unique_ptr<std::atomic<uint64_t>[]>	Xa_worst;
 
 	void	init(cMdrAnalysis* Cp_a, uint32_t N_thr);
 	void	score(xMdrWork& W, const uint32_t* Na_comb, float* Ra_out) const;
 	void	flush();
+	/* Offers what can be offered unless another thread is doing so */
+	void	tryFlush();
 };
 
 void xMdrJob::init(cMdrAnalysis* Cp_a, uint32_t N_thr)
@@ -396,7 +422,7 @@ void xMdrJob::init(cMdrAnalysis* Cp_a, uint32_t N_thr)
 	N_W = N_order + N_K + 1;
 	N_perm = Cp->B_perm ? Cp->N_perm : 0;
 	B_cells = Cp->B_perm || (N_kind & MDR_GENERAL);
-	Na_geno = Cp->Na_geno.data();
+	Na_geno = Cp->Na_geno.get();
 	N_gstride = Cp->N_gstride;
 	Na_cls = Cp->Na_cls.data();
 	Na_fold = Cp->Na_fold.data();
@@ -429,11 +455,13 @@ void xMdrJob::init(cMdrAnalysis* Cp_a, uint32_t N_thr)
 	uint64_t N_per = N_total / ((uint64_t)N_thr * 8) + 1;
 	N_chunk = (uint32_t)std::min<uint64_t>(std::max<uint64_t>(N_per, 64), MDR_SLOT);
 	N_ring = 3 * N_thr + 2;
-	N_handed = N_nextId = N_flushId = 0;
+	N_handed = N_nextId = 0;
+	N_flushId.store(0);
+	B_flushing.store(false);
 	Na_ring.assign((size_t)N_ring * N_chunk * N_W, 0);
 	Na_ringCnt.assign(N_ring, 0);
-	Ba_ringDone.assign(N_ring, 0);
-	Na_thrChunk.assign(N_thr, -1);
+	Ba_ringDone.reset(new std::atomic<char>[N_ring]);
+	for (uint32_t r = 0; r < N_ring; r++) Ba_ringDone[r].store(0);
 	Na_stage.resize((size_t)N_chunk * (N_order + 1));
 	Xa_worst.reset(new std::atomic<uint64_t>[N_K]);
 	for (uint32_t f = 0; f < N_K; f++) Xa_worst[f].store(0, std::memory_order_relaxed);
@@ -559,11 +587,13 @@ int thr_mdr(int N_idx, void* Vp_shared, void* Vp_slot, void* Vp_res)
 	uint32_t* Na_rows = J.Na_ring.data() + (size_t)Np[0] * J.N_chunk * J.N_W;
 	xMdrWork& W = J.Xv_work[N_idx];
 	const std::vector<cResult*>& Cv = J.Cp->Cp_results;
-	/* the published worst values at the start of the chunk */
+	/* the published worst values, read again every MDR_REREAD rows (the
+	 * buffers may have been offered rows meanwhile) */
 	uint64_t Na_worst[32];
 	const uint32_t N_kf = std::min<uint32_t>(J.N_K, 32);
-	for (uint32_t f = 0; f < N_kf; f++) Na_worst[f] = J.Xa_worst[f].load(std::memory_order_acquire);
 	for (uint32_t r = 0; r < Np[1]; r++) {
+		if (r % MDR_REREAD == 0)
+			for (uint32_t f = 0; f < N_kf; f++) Na_worst[f] = J.Xa_worst[f].load(std::memory_order_acquire);
 		uint32_t* Na_r = Na_rows + (size_t)r * J.N_W;
 		J.score(W, Na_r, W.Ra_v.data());
 		uint32_t N_mask = 0;
@@ -575,41 +605,62 @@ int thr_mdr(int N_idx, void* Vp_shared, void* Vp_slot, void* Vp_res)
 		}
 		Na_r[J.N_order + J.N_K] = N_mask;
 	}
+	J.Ba_ringDone[Np[0]].store(1);
+	J.tryFlush();
 	return 0;
 }
 
 /* Offers the finished chunks that have no unfinished one before them, in
- * order, and publishes each fold's worst held value */
+ * order, and publishes each fold's worst held value.  One thread at a time
+ * (tryFlush, or the main thread once every thread has stopped) */
 void xMdrJob::flush()
 {
-	xMdrJob& J = *this;
-	std::vector<cResult*>& Cv = J.Cp->Cp_results;
-	if (Cv.empty()) __halt_format("dist_mdr", SYST_NULL_MDR_RESULT);
-	const uint32_t W1 = J.N_order + 1;
+	std::vector<cResult*>& Cv = Cp->Cp_results;
+	const uint32_t W1 = N_order + 1;
 	bool B_any = false;
-	while (J.N_flushId < J.N_nextId && J.Ba_ringDone[J.N_flushId % J.N_ring]) {
-		uint32_t N_pos = (uint32_t)(J.N_flushId % J.N_ring), n = J.Na_ringCnt[N_pos];
-		const uint32_t* Na_rows = J.Na_ring.data() + (size_t)N_pos * J.N_chunk * J.N_W;
-		for (uint32_t f = 0; f < J.N_K; f++) {
+	for (uint64_t N_id = N_flushId.load();; N_id++) {
+		/* a finished position holds chunk N_id: the chunk N_ring later is
+		 * handed out only once this one was offered */
+		uint32_t N_pos = (uint32_t)(N_id % N_ring);
+		if (!Ba_ringDone[N_pos].load()) break;
+		uint32_t n = Na_ringCnt[N_pos];
+		const uint32_t* Na_rows = Na_ring.data() + (size_t)N_pos * N_chunk * N_W;
+		for (uint32_t f = 0; f < N_K; f++) {
 			uint32_t m = 0;
 			for (uint32_t r = 0; r < n; r++) {
-				const uint32_t* Na_s = Na_rows + (size_t)r * J.N_W;
-				if (f < 32 && !(Na_s[J.N_order + J.N_K] >> f & 1)) continue;
-				uint32_t* Na_d = J.Na_stage.data() + (size_t)m++ * W1;
-				memcpy(Na_d, Na_s, J.N_order * sizeof(uint32_t));
-				Na_d[J.N_order] = Na_s[J.N_order + f];
+				const uint32_t* Na_s = Na_rows + (size_t)r * N_W;
+				if (f < 32 && !(Na_s[N_order + N_K] >> f & 1)) continue;
+				uint32_t* Na_d = Na_stage.data() + (size_t)m++ * W1;
+				memcpy(Na_d, Na_s, N_order * sizeof(uint32_t));
+				Na_d[N_order] = Na_s[N_order + f];
 			}
-			Cv[f]->update(J.Na_stage.data(), m);
+			Cv[f]->update(Na_stage.data(), m);
 		}
-		J.Ba_ringDone[N_pos] = 0;
-		J.N_flushId++;
+		Ba_ringDone[N_pos].store(0);
+		N_flushId.store(N_id + 1);
 		B_any = true;
 	}
 	if (!B_any) return;
-	for (uint32_t f = 0; f < J.N_K && f < 32; f++) {
+	for (uint32_t f = 0; f < N_K && f < 32; f++) {
 		float R_w;
 		uint64_t N_v = Cv[f]->worst(&R_w) ? ((uint64_t)1 << 32) | resultCell(R_w) : 0;
-		J.Xa_worst[f].store(N_v, std::memory_order_release);
+		Xa_worst[f].store(N_v, std::memory_order_release);
+	}
+}
+
+/* The finishing thread marks its chunk done, then offers.  A thread that
+ * finds another one offering leaves; the offering one looks at the next
+ * chunk again after it stopped offering, so no finished chunk is left
+ * waiting (the flags are sequentially consistent: either the leaving thread
+ * saw the flag taken after its chunk was marked, and the offering thread
+ * sees the mark after dropping the flag, or it took the flag itself) */
+void xMdrJob::tryFlush()
+{
+	for (;;) {
+		if (B_flushing.exchange(true)) return;
+		flush();
+		B_flushing.store(false);
+		if (!Ba_ringDone[N_flushId.load() % N_ring].load()) return;
 	}
 }
 
@@ -626,40 +677,37 @@ int dist_mdr(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
 		return 0;
 	case DISTCMD_REMAIN:
 		return J.N_handed < J.N_total ? 1 : 0;
-	case DISTCMD_FILLWAIT: {
-		for (int i = 0; i < N_thread; i++)
-			if (Na_waitQueue[i] && J.Na_thrChunk[i] >= 0) {
-				J.Ba_ringDone[J.Na_thrChunk[i] % J.N_ring] = 1;
-				J.Na_thrChunk[i] = -1;
-			}
-		J.flush();
+	case DISTCMD_FILLWAIT:
 		for (int i = 0; i < N_thread; i++) {
 			if (!Na_waitQueue[i]) continue;
-			if (J.N_handed >= J.N_total || J.N_nextId - J.N_flushId >= J.N_ring) {
+			if (J.N_handed >= J.N_total || J.N_nextId - J.N_flushId.load() >= J.N_ring) {
 				Na_waitQueue[i] = 0;
 				continue;
 			}
 			uint32_t N_pos = (uint32_t)(J.N_nextId % J.N_ring);
 			uint32_t* Na_rows = J.Na_ring.data() + (size_t)N_pos * J.N_chunk * J.N_W;
-			uint32_t n = J.C_comb.get(J.N_chunk, Na_rows, J.N_W);
+			/* With several threads chunks shrink towards the end (a
+			 * quarter of the remaining combinations per thread, at least
+			 * MDR_MINCHUNK), so that the threads finish close together */
+			uint64_t N_left = J.N_total - J.N_handed;
+			uint32_t N_want = N_thread < 2 ? J.N_chunk : (uint32_t)std::min<uint64_t>(J.N_chunk,
+				std::max<uint64_t>(N_left / (4 * (uint64_t)N_thread), MDR_MINCHUNK));
+			uint32_t n = J.C_comb.get(N_want, Na_rows, J.N_W);
 			if (!n) __halt("dist_mdr", "SYSERR: Combinations ended early");
 			uint32_t* Np = (uint32_t*)((char*)Vp_thrData + (size_t)i * N_szData);
 			Np[0] = N_pos;
 			Np[1] = n;
 			J.Na_ringCnt[N_pos] = n;
-			J.Na_thrChunk[i] = (int64_t)J.N_nextId++;
+			J.N_nextId++;
 			J.N_handed += n;
 		}
 		return 0;
-	}
 	case DISTCMD_END:
-		/* every chunk is finished now */
-		for (int64_t& N_c : J.Na_thrChunk)
-			if (N_c >= 0) {
-				J.Ba_ringDone[N_c % J.N_ring] = 1;
-				N_c = -1;
-			}
+		/* every thread has stopped: what is left (nothing, normally) */
 		J.flush();
+		if (J.N_flushId.load() != J.N_nextId)
+			__halt("dist_mdr", "SYSERR: [%d] chunks of combinations were not offered",
+				(int)(J.N_nextId - J.N_flushId.load()));
 		J.C_comb.uninit();
 		return 0;
 	default:
@@ -673,6 +721,7 @@ void cMdrAnalysis::_search()
 	xMdrJob J;
 	J.init(this, N_thr < 1 ? 1 : (uint32_t)N_thr);
 	if (!J.N_total) return;
+	if (Cp_results.empty()) __halt_format("dist_mdr", SYST_NULL_MDR_RESULT);
 	WORKER()->runAsync(thr_mdr, dist_mdr, &J, NULL, MDR_SLOTBYTES);
 }
 
@@ -726,30 +775,41 @@ void cMdrAnalysis::_geneSearch()
  * Outputs
  */
 
-void cMdrAnalysis::_writeRes(uint32_t N_fold, const char* S_name, bool B_gene)
+/* Text of one buffer's file, header first; rows failing --mdrthr (or, for
+ * the gene search's "mdr.res", --pvalrange) left out */
+void cMdrAnalysis::_formatRes(uint32_t N_fold, bool B_gene, std::string& S_row, cExporter* Cp_out)
 {
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
-	cExporter* Cp = cExporter::summon(S_name);
-	Cp->put("SNP1");
-	for (uint32_t k = 2; k <= N_order; k++) Cp->fmt("\tSNP%u", k);
-	Cp->fmt("\t%s\n", B_perm ? "P_MDR" : "BAL_ACC");
+	S_row = "SNP1";
+	for (uint32_t k = 2; k <= N_order; k++) (S_row += "\tSNP") += std::to_string(k);
+	(S_row += B_perm ? "\tP_MDR" : "\tBAL_ACC") += '\n';
 	cResult* Cp_r = Cp_results[N_fold];
 	const uint32_t* Na = Cp_r->getResult();
 	const uint32_t W = N_order + 1;
 	bool B_thr = !B_gene && OPTION()->isAssigned("mdrthr");
 	bool B_pr = B_gene && N_K == 1 && OPTION()->isAssigned("pvalrange");
 	cValueText C_txt;
-	std::string S_row;
 	for (uint32_t r = 0; r < Cp_r->getResultSize(); r++) {
 		const uint32_t* Np = Na + (size_t)r * W;
 		double v = resultValue(Np[N_order]);
 		if (B_thr && !isInRange(OPT_RANGE(mdrthr), v)) continue;
 		if (B_pr && !isInRange(OPT_RANGE(pvalrange), v)) continue;
-		S_row = Xa_v[Np[0]].S_name;
+		S_row += Xa_v[Np[0]].S_name;
 		for (uint32_t k = 1; k < N_order; k++) (S_row += '\t') += Xa_v[Np[k]].S_name;
 		((S_row += '\t') += C_txt.get(v)) += '\n';
-		Cp->put(S_row.c_str());
+		if (Cp_out && S_row.size() >= ((size_t)1 << 16)) {
+			Cp_out->put(S_row.c_str());
+			S_row.clear();
+		}
 	}
+}
+
+void cMdrAnalysis::_writeRes(uint32_t N_fold, const char* S_name, bool B_gene)
+{
+	cExporter* Cp = cExporter::summon(S_name);
+	std::string S_text;
+	_formatRes(N_fold, B_gene, S_text, Cp);
+	Cp->put(S_text.c_str());
 	delete Cp;
 }
 
@@ -757,8 +817,9 @@ void cMdrAnalysis::_writeRes(uint32_t N_fold, const char* S_name, bool B_gene)
  * Combinations are grouped by sorting the kept rows of all folds once;
  * within a CVC and mean, they come in the order of their keys compared as
  * the texts "i1 i2 ... " of their variant indices (each index compared as
- * its decimal digits), then by fold */
-void cMdrAnalysis::_writeCvc()
+ * its decimal digits), then by fold.  The buffers are read in reading
+ * order already */
+void cMdrAnalysis::_formatCvc(std::string& S_out)
 {
 	bool B_thr = OPTION()->isAssigned("mdrthr");
 	const uint32_t W = N_order + 1, V = Cp_IO->sizeVariant();
@@ -826,22 +887,60 @@ void cMdrAnalysis::_writeCvc()
 		return a.R_mean > b.R_mean;
 	});
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
-	cExporter* Cp = cExporter::summon("mdr.cv.res");
-	Cp->put("SNP1");
-	for (uint32_t k = 2; k <= N_order; k++) Cp->fmt("\tSNP%u", k);
-	Cp->put("\tCVC\tMIN_BA\tMAX_BA\tMEAN_BA\n");
+	S_out = "SNP1";
+	for (uint32_t k = 2; k <= N_order; k++) (S_out += "\tSNP") += std::to_string(k);
+	S_out += "\tCVC\tMIN_BA\tMAX_BA\tMEAN_BA\n";
 	cValueText C_txt;
-	std::string S_row;
 	for (const xCvc& X : Xv) {
-		S_row = Xa_v[X.Np_comb[0]].S_name;
-		for (uint32_t k = 1; k < N_order; k++) (S_row += '\t') += Xa_v[X.Np_comb[k]].S_name;
-		(S_row += '\t') += std::to_string(X.N_cvc);
-		(S_row += '\t') += C_txt.get(X.R_min);
-		(S_row += '\t') += C_txt.get(X.R_max);
-		((S_row += '\t') += C_txt.get(X.R_mean)) += '\n';
-		Cp->put(S_row.c_str());
+		S_out += Xa_v[X.Np_comb[0]].S_name;
+		for (uint32_t k = 1; k < N_order; k++) (S_out += '\t') += Xa_v[X.Np_comb[k]].S_name;
+		(S_out += '\t') += std::to_string(X.N_cvc);
+		(S_out += '\t') += C_txt.get(X.R_min);
+		(S_out += '\t') += C_txt.get(X.R_max);
+		((S_out += '\t') += C_txt.get(X.R_mean)) += '\n';
 	}
-	delete Cp;
+}
+
+/* Text of "mdr.cv.res" (item 0, the largest, alone on its thread: the
+ * pool's ranges give the first thread one item) and of the fold files
+ * (items 1 .. K) */
+struct xMdrTextJob {
+	cMdrAnalysis*				Cp;
+	std::vector<std::string>	Sv_text;
+};
+
+void mdrTextRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	(void)N_thr;
+	xMdrTextJob& J = *(xMdrTextJob*)Vp;
+	for (uint32_t x = N_s; x < N_e; x++) {
+		if (x) J.Cp->_formatRes(x - 1, false, J.Sv_text[x], NULL);
+		else J.Cp->_formatCvc(J.Sv_text[x]);
+	}
+}
+
+/* Puts the rows of buffers [N_s, N_e) in reading order */
+static void settleRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	(void)N_thr;
+	std::vector<cResult*>& Cv = *(std::vector<cResult*>*)Vp;
+	for (uint32_t f = N_s; f < N_e; f++) Cv[f]->getResult();
+}
+
+void cMdrAnalysis::_writeFolds(std::string& S_cvc)
+{
+	/* Every buffer in reading order before any thread reads one */
+	runRanges(N_K, settleRange, &Cp_results);
+	xMdrTextJob J = { this, std::vector<std::string>(N_K + 1) };
+	runRanges(N_K + 1, mdrTextRange, &J);
+	for (uint32_t f = 0; f < N_K; f++) {
+		char S_n[64];
+		snprintf(S_n, sizeof(S_n), "mdr.cv%u.res", f);
+		cExporter* Cp = cExporter::summon(S_n);
+		Cp->put(J.Sv_text[f + 1].c_str());
+		delete Cp;
+	}
+	S_cvc.swap(J.Sv_text[0]);
 }
 
 /*
@@ -874,6 +973,10 @@ void cMdrAnalysis::run()
 		}
 	}
 
+	/* The text of "mdr.cv.res" is made with the fold files' texts, on the
+	 * pool, and written last */
+	std::string S_cvc;
+	bool B_cvc = false;
 	if (OPTION()->isAssigned("hmdrprior"))
 		_loadPrior();
 	else if (OPT_ENABLED(genemdr))
@@ -881,15 +984,18 @@ void cMdrAnalysis::run()
 	else {
 		_search();
 		if (N_K == 1) _writeRes(0, "mdr.res", false);
-		else
-			for (uint32_t f = 0; f < N_K; f++) {
-				char S_n[64];
-				snprintf(S_n, sizeof(S_n), "mdr.cv%u.res", f);
-				_writeRes(f, S_n, false);
-			}
+		else {
+			_writeFolds(S_cvc);
+			B_cvc = true;
+		}
 	}
 	if (kind == MDR_HIER) _hmdr();
-	if (N_K > 1) _writeCvc();
+	if (N_K > 1) {
+		if (!B_cvc) _formatCvc(S_cvc);
+		cExporter* Cp = cExporter::summon("mdr.cv.res");
+		Cp->put(S_cvc.c_str());
+		delete Cp;
+	}
 }
 
 /*
@@ -974,9 +1080,9 @@ float cMdrAnalysis::_hmdrScore(const xHmdrEntry& X_base, const int32_t* Na_new, 
 	Na_cells.assign(n, -1);
 	const bool B_cells = !X_base.Na_cells.empty();
 	std::vector<const uint8_t*> G;
-	for (uint32_t k = 0; k < N_new; k++) G.push_back(Na_geno.data() + N_gstride * (uint32_t)Na_new[k]);
+	for (uint32_t k = 0; k < N_new; k++) G.push_back(Na_geno.get() + N_gstride * (uint32_t)Na_new[k]);
 	if (!B_cells)
-		for (int32_t v : X_base.Na_comb) G.push_back(Na_geno.data() + N_gstride * (uint32_t)v);
+		for (int32_t v : X_base.Na_comb) G.push_back(Na_geno.get() + N_gstride * (uint32_t)v);
 	for (uint32_t i = 0; i < n; i++) {
 		int64_t c = 0;
 		if (B_cells) {

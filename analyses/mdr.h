@@ -21,11 +21,12 @@
 //
 // The search scores every combination once for all folds (one count table
 // per fold, training = all - fold) on the worker pool, in chunks of
-// consecutive combinations handed to whichever thread is idle; the main
-// thread offers each finished chunk's rows to the buffers once every
-// earlier chunk was offered (enumeration order, so every file is the same
-// for any thread count) while the other threads go on scoring.  Workers
-// drop rows that cannot beat a fold buffer's worst held row.
+// consecutive combinations (shrinking towards the end) handed to whichever
+// thread is idle; a thread that finishes a chunk offers the finished chunks'
+// rows to the buffers once every earlier chunk was offered (enumeration
+// order, so every file is the same for any thread count) while the other
+// threads go on scoring.  Workers drop rows that cannot beat a fold
+// buffer's worst held row.
 // Memory: the genotypes of the complete samples, variant-major, one byte
 // per genotype.
 #ifndef KORVAN_ANALYSES_MDR_H
@@ -34,6 +35,7 @@
 #include "global/analysis.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,8 +76,9 @@ class cMdrAnalysis : public cAnalysis
 	bool		B_top, B_perm;
 	/* Permutations: N_perm rows of nSamp sample positions */
 	std::vector<uint32_t>	Na_perm;
-	/* Complete samples' genotypes, variant-major: 0/1/2, 0xFF missing */
-	std::vector<uint8_t>	Na_geno;
+	/* Complete samples' genotypes, variant-major: 0/1/2, 0xFF missing
+	 * (rows of N_gstride bytes, the padding 0) */
+	std::unique_ptr<uint8_t[]>	Na_geno;
 	size_t		N_gstride;
 	std::vector<uint32_t>	Na_fold;	/* fold of each complete sample */
 	std::vector<uint32_t>	Na_keepRow;	/* data row of each complete sample */
@@ -86,7 +89,13 @@ class cMdrAnalysis : public cAnalysis
 	void	_search();
 	void	_geneSearch();
 	void	_writeRes(uint32_t N_fold, const char* S_name, bool B_gene);
-	void	_writeCvc();
+	/* The text of a result file; with Cp_out, written out in pieces as
+	 * it grows */
+	void	_formatRes(uint32_t N_fold, bool B_gene, std::string& S_out, cExporter* Cp_out);
+	void	_formatCvc(std::string& S_out);
+	/* The fold files written, their texts and the text of "mdr.cv.res"
+	 * (into S_cvc) formatted on the pool */
+	void	_writeFolds(std::string& S_cvc);
 	void	_loadPrior();
 	void	_hmdr();
 	float	_hmdrScore(const xHmdrEntry& X_base, const int32_t* Na_new, uint32_t N_new,
@@ -101,6 +110,8 @@ public:
 	friend int thr_mdr(int N_idx, void* Vp_shared, void* Vp_slot, void* Vp_res);
 	friend int dist_mdr(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
 		void* Vp_shareData, uint32_t* Na_waitQueue);
+	friend void mdrGenoRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp);
+	friend void mdrTextRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp);
 };
 
 

@@ -32,6 +32,14 @@ void _buildLambda(double& R_lamG, double& R_lamP)
 	if (!S_txt) S_txt = "1000";
 	uint32_t N_val = 0;
 	double* Ra_val = loadRealValues(S_txt, &N_val);
+	/* A ridge penalty below 0 (or no number) makes no fit: refused before it
+	 * fails as a failed estimation */
+	for (uint32_t k = 0; k < N_val && k < 2; k++)
+		if (!(Ra_val[k] >= 0.0) || !std::isfinite(Ra_val[k])) {
+			double R_bad = Ra_val[k];
+			free(Ra_val);
+			__halt("_buildLambda", "Option [--prolambda] needs penalties of at least 0, [%g] given", R_bad);
+		}
 	if (N_val == 1) {
 		R_lamG = R_lamP = Ra_val[0];
 		LOGnote("_buildLambda", "Lambda is fixed to [%g]\n", Ra_val[0]);

@@ -131,10 +131,8 @@ cSymMatrix* invertSubset(double** Ra_cor, const std::vector<uint32_t>& Na_rows)
 
 void cQlsAnalysis::runWith(double** Ra_cor)
 {
-	if (!N_avail) {
-		__notice(1, "cQlsAnalysis::run", "No sample in analysis, cannot perform\n");
-		return;
-	}
+	/* No sample with the phenotype: an error of the input, not an empty result */
+	if (!N_avail) __halt("cQlsAnalysis::run", "No sample in analysis, cannot perform (every sample misses the phenotype)");
 	bool B_time = OPT_ENABLED(time) != 0, B_avail = OPT_ENABLED(avail) != 0;
 	bool B_indep = !Ra_cor;
 	cTableExporter* Cp_out = B_time

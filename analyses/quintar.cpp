@@ -35,6 +35,13 @@ cQuintarAnalysis::cQuintarAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS,
 	if (!B_gxg && (Xm_mgrSet.empty() || Xm_mgrGene.empty()))
 		__halt_format(S_fn, CANT_OPT_W_SOMESTATE, OPT_ENABLED(gesca) ? "--gesca" : "--quintar",
 			"no available gene or gene-set");
+	/* Sets none of whose genes the definition holds leave nothing to fit:
+	 * refused here rather than ending in an empty, successful run */
+	bool B_anyMapped = false;
+	for (const auto& X_s : Xm_mgrSet) B_anyMapped |= !X_s.second.empty();
+	if (!B_gxg && !B_anyMapped)
+		__halt_format(S_fn, CANT_OPT_W_SOMESTATE, OPT_ENABLED(gesca) ? "--gesca" : "--quintar",
+			"no gene-set holds a gene of the gene definition");
 	if (B_gxg && Xm_mgrGene.empty())
 		__halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--gesca with --gxg", "no available gene");
 
@@ -111,10 +118,11 @@ void cQuintarAnalysis::run()
 	const unsigned N_pheno = Cp_IO->sizePheno();
 	uint32_t N_kept = 0;
 	char* Ba_excl = Cp_IO->getPheCovMissing(&N_kept);
+	/* No sample with every phenotype and covariate: an error of the input,
+	 * not a run without result */
 	if (N_kept == 0) {
-		LOGwarn(S_fn, "No sample left after missingness filtering, QUINTAR cannot be performed!\n");
 		delete[] Ba_excl;
-		return;
+		__halt(S_fn, "No sample left after missingness filtering, QUINTAR cannot be performed!");
 	}
 	if (OPT_ENABLED(gesca)) checkModelType(S_fn, N_pheno);
 

@@ -226,10 +226,9 @@ void cQuintarAnalysis::run2(unsigned N_pheno, unsigned N_kept, const char* Ba_ex
 	X.M_W.init(N_var, (uint32_t)X.Sv_idx2lat.size());
 	X.Xv_lat2idx = _buildMatrixW(X.B_gesca, N_pheno, X.N_pathway, X.M_W, X.Xm_lat2mnfs,
 		X.Sv_idx2lat, X.Xm_mnfs2idx, &X.N_nW);
-	if (X.Xv_lat2idx.empty()) {
-		LOGwarn(S_fn, "QUINTAR cannot be proceed, no available gene left\n");
-		return;
-	}
+	/* Every gene left out (sizes, frequencies, missingness): an empty run
+	 * would end as a success without any result, so it stops here */
+	if (X.Xv_lat2idx.empty()) __halt(S_fn, "QUINTAR cannot be proceed, no available gene left");
 	double** Ra_y = Cp_IO->getPhenotypes();
 	X.M_Y.init(N_pheno, N_kept);
 	for (unsigned p = 0; p < N_pheno; p++)

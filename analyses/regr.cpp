@@ -720,10 +720,10 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 
 void cRegrAnalysis::run()
 {
-	if (N_anaSamp == 0) {
-		LOGwarn(NULL, "No sample was remained for regression analysis\n");
-		return;
-	}
+	/* No sample with every phenotype and covariate: nothing to fit, which
+	 * is an error of the input rather than an empty result */
+	if (N_anaSamp == 0) __halt("cRegrAnalysis::run",
+		"No sample was remained for regression analysis (every sample misses a phenotype or a covariate)");
 	if (OPT_ENABLED(lasso) && !OPTION()->isAssigned("lassolambda")) {
 		OPTION()->assign("lassolambda", NULL, 1);
 		OPT_REAL(lassolambda) = 0.1;

@@ -70,10 +70,10 @@ void cTestScoreAnalysis::_build(double** Ra_full, const char* S_func)
 		int* Na_f = Cp_anaFamStr->getFamIndices();
 		for (uint32_t i = 0; i < N; i++) Na_fam.push_back(Na_f ? (uint32_t)Na_f[Na_anaIdx[i]] : 0);
 	}
-	if (!N) {
-		__notice(1, S_func, "No available sample left, can't do this analysis\n");
-		return;
-	}
+	/* No sample with the phenotype and every covariate: the null model
+	 * cannot be fitted, which is an error of the input, not an empty result */
+	if (!N)
+		__halt(S_func, "No available sample left, can't do this analysis (every sample misses the phenotype or a covariate)");
 	if (N == N_all) __notice(1, S_func, "No missing on both of covariates and phenotype, not resized\n");
 	else __notice(1, S_func, "Target is resized to %d->%d samples\n", (int)N_all, (int)N);
 

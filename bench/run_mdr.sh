@@ -5,11 +5,11 @@
 # one process); korvan on THREADS threads and on one.  The reference's
 # outputs are compared with korvan's (they must be byte-equal).
 #
-# Usage: bash bench/run_mdr.sh [threads=4] [reps=3] [samples=4000] [variants=200]
+# Usage: bash bench/run_mdr.sh [threads=4] [reps=10] [samples=4000] [variants=200]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 THREADS=${1:-4}
-REPS=${2:-3}
+REPS=${2:-10}
 NS=${3:-4000}
 NV=${4:-200}
 WORK=${BENCH_DIR:-build/bench_mdr}

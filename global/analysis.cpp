@@ -115,6 +115,25 @@ static void runStep(cTimer& C_t, cAnalysis* Cp_ana, const char* S_notice)
 	delete Cp_ana;
 }
 
+/* An analysis of the phenotypes needs one value of them at least: when
+ * every phenotype is missing in every sample (a selection or an empty
+ * sample-variable column) it stops here rather than write a table of NA as
+ * a success */
+static void requirePhenotype(cIO* Cp_IO, const char* S_opt)
+{
+	uint32_t N = Cp_IO->sizeSample(), P = Cp_IO->sizePheno();
+	double** Ra = Cp_IO->getPhenotypes();
+	for (uint32_t p = 0; Ra && p < P; p++)
+		for (uint32_t i = 0; i < N; i++)
+			if (!isMissingReal(Ra[p][i])) return;
+	std::vector<_xPheno>& Xa = Cp_IO->getPhenoInfo();
+	if (P == 1 && !Xa.empty())
+		__halt("korvan_analysis", "Phenotype [%s] has no value in any of the [%u] samples, [%s] has nothing to test",
+			Xa[0].S_name.c_str(), N, S_opt);
+	__halt("korvan_analysis", "No phenotype has a value in any of the [%u] samples, [%s] has nothing to test", N,
+		S_opt);
+}
+
 static bool isFirstPhenoCont(cIO* Cp_IO)
 {
 	char* Ba = Cp_IO->getIsContPheno();
@@ -307,6 +326,7 @@ int korvan_analysis(cIO* Cp_IO)
 		runStep(C_t, new cLdAnalysis(Cp_IO, Cp_vrtMap), "[%s] LD analysis performed\n");
 	}
 	if (selectStep({ "lod" })) {
+		requirePhenotype(Cp_IO, S_curRequest);
 		C_t.start();
 		runStep(C_t, new cLodAnalysis(Cp_IO, Cp_fs, Cp_gs), "[%s] LoD analysis performed\n");
 	}
@@ -319,15 +339,18 @@ int korvan_analysis(cIO* Cp_IO)
 		runStep(C_t, new cFstAnalysis(Cp_IO, Cp_gs), "[%s] Fst analysis performed\n");
 	}
 	if (selectStep({ "tdt" })) {
+		requirePhenotype(Cp_IO, S_curRequest);
 		C_t.start();
 		runStep(C_t, new cTDTanalysis(Cp_IO, Cp_fs), "[%s] TDT analysis performed\n");
 	}
 	if (selectStep({ "sdt" })) {
+		requirePhenotype(Cp_IO, S_curRequest);
 		C_t.start();
 		runStep(C_t, new cSDTanalysis(Cp_IO, Cp_fs), "[%s] Sibship disequilibrium test performed\n");
 	}
 	if (selectStep({ "famuniq", "monotone", "singleton", "doubleton", "fisher", "trend", "variantsummary",
 		"popuniq" })) {
+		if (OPT_ENABLED(fisher) || OPT_ENABLED(trend)) requirePhenotype(Cp_IO, S_curRequest);
 		C_t.start();
 		runStep(C_t, new cVariantAnalysis(Cp_IO, Cp_fs), "[%s] Variant-target analysis performed\n");
 	}
@@ -388,11 +411,13 @@ int korvan_analysis(cIO* Cp_IO)
 			runStep(C_t, new cQlsAnalysis(Cp_IO, Cp_ppp, Cp_cor), "[%s] QLS test performed\n");
 		}
 		if (selectStep({ "mfqls" })) {
+			requirePhenotype(Cp_IO, S_curRequest);
 			getPPP(Cp_IO);
 			C_t.start();
 			runStep(C_t, new cMFqlsAnalysis(Cp_IO, getCorrelation(Cp_IO), Cp_gs, Cp_vrtMap),
 				"[%s] MQLS test performed\n");
 		} else if (selectStep({ "fqls", "mqls", "fastfqls", "fastmqls" })) {
+			requirePhenotype(Cp_IO, S_curRequest);
 			C_t.start();
 			if (OPT_ENABLED(fqls)) OPTION()->assertOption("heri");
 			if (OPT_ENABLED(fqls) && !isFirstPhenoCont(Cp_IO)) OPTION()->assertOption("prevalence");
@@ -420,6 +445,7 @@ int korvan_analysis(cIO* Cp_IO)
 			__notice(1, "korvan_analysis", "[%s] FEMMA performed\n", C_t.getReadable());
 		}
 		if (selectStep({ "qtest" })) {
+			requirePhenotype(Cp_IO, S_curRequest);
 			C_t.start();
 			runStep(C_t, new cQtestAnalysis(Cp_IO, (cPPPAnalysisV2*)getPPP(Cp_IO), Cp_gs, NULL),
 				"[%s] Q-test performed\n");
@@ -430,6 +456,8 @@ int korvan_analysis(cIO* Cp_IO)
 				"[%s] QUINTAR performed\n");
 		}
 		if (selectStep({ "rvtdt", "fbskat" })) {
+			/* (a dataset without genotype calls is refused by the test itself) */
+			if (Cp_IO->getGenotype()) requirePhenotype(Cp_IO, S_curRequest);
 			C_t.start();
 			runStep(C_t, new cRvtdtAnalysis(Cp_IO, Cp_gs, Cp_fs, false, false, 0.05), "[%s] rvTDT performed\n");
 		}
@@ -445,6 +473,7 @@ int korvan_analysis(cIO* Cp_IO)
 				__notice(1, "korvan_analysis", "[%s] Heritability-related analyses performed\n", C_t.getReadable());
 		}
 		if (selectStep({ "genetest", "skato" })) {
+			requirePhenotype(Cp_IO, S_curRequest);
 			OPTION()->assertOptionAnd("set", "setconsec");
 			C_t.start();
 			checkPrevalenceCont(Cp_IO);

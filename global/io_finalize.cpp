@@ -179,7 +179,16 @@ void cIO::_loadSampleWeight()
 		char* Sp_e = NULL;
 		double R_w = qz_str2dbl(S_w, &Sp_e);
 		if (*Sp_e) __halt("_finalize", "Invalid weight value [%s] in line [%d]", S_w, N_line);
+		/* A weight beyond any real number was read as 1e308 by the capped
+		 * conversion; it is no value */
+		if (fabs(R_w) > 1e300 && !std::isfinite(strtod(S_w, NULL)))
+			__halt("_finalize", "Invalid weight value [%s] in line [%d]", S_w, N_line);
 		if (R_w == 0) __halt("_finalize", "Sample weight of [%s::%s] cannot be zero", S_fid, S_iid);
+		/* A precision weight below 0 makes the sample's variance negative
+		 * (for every analysis that reads the weights, not only the null model) */
+		if (R_w < 0)
+			__halt("_finalize", "Sample [%s::%s] have invalid sample weight [%s], it must be a positive number", S_fid,
+				S_iid, S_w);
 		if (Xp_s->N_idx >= 0) Ra_w[Xp_s->N_idx] = 1.0 / R_w;
 	}
 	for (uint32_t i = 0; i < N_sample; i++)
@@ -286,6 +295,13 @@ void cIO::_reportSampList()
 void cIO::_finalize()
 {
 	bool B_sampvarPname = OPTION()->isAssigned("sampvar") && OPTION()->isAssigned("pname");
+	/* The reader's own selections (--selsamp, --remsamp, ...) left no
+	 * sample: the steps below have nothing to count (the consistency checks
+	 * first, they name a list entry that matched nothing) */
+	if (!N_sample) {
+		_checkConsistency();
+		__halt_format("_finalize", NULL_SAMPLE);
+	}
 	if (OPTION()->isAssigned("updgeno")) _updGeno();
 	if (OPTION()->isAssigned("updallele")) _updAllele();
 	if (OPTION()->isAssigned("nageno") && strcmp(getFormat(), "sim.fam")) _naGeno();

@@ -277,10 +277,29 @@ static void loadPreMaf(std::map<std::string, double>& Xm_pre)
 		if (!S_name[0] || !Sp_n)
 			__halt_format("getMAF", INVL_FILE_INVALID, "Pre-defined MAF", S_path, S_orig.c_str(), N_line);
 		char* S_val = cutField(Sp_n, &Sp_n);
-		double R_v = qz_str2dbl(S_val, NULL);
+		/* A text that is no number is kept as NaN: harmless on a line that
+		 * names no variant of the dataset (a header), refused on one that
+		 * does (see checkPreMaf) */
+		char* Sp_e = NULL;
+		double R_v = qz_str2dbl(S_val, &Sp_e);
+		if (Sp_e == S_val || *Sp_e || std::isinf(strtod(S_val, NULL))) R_v = std::nan("");
 		Xm_pre.emplace(S_name, R_v);
 	}
 	__notice(1, "getMAF", "[%d] pre-defined MAFs loaded", (int)Xm_pre.size());
+}
+
+/* Every pre-defined frequency of a dataset variant is a number within
+ * [0, 1]: a text read as 0 or a value outside would give a wrong frequency
+ * to every analysis without a word */
+static void checkPreMaf(const std::map<std::string, double>& Xm_pre, const std::vector<xVariant>& Xa_v)
+{
+	for (const xVariant& X_v : Xa_v) {
+		auto X_it = Xm_pre.find(X_v.S_name);
+		if (X_it == Xm_pre.end()) continue;
+		if (!(X_it->second >= 0.0 && X_it->second <= 1.0))
+			__halt("getMAF", "Pre-defined MAF of variant [%s] in [%s] is not a frequency within [0, 1]",
+				X_v.S_name.c_str(), OPT_STRING(maf));
+	}
 }
 
 _xMaf* cIO::getMAF()
@@ -306,7 +325,10 @@ _xMaf* cIO::getMAF()
 	__notice(1, "getMAF", "MAF recalculation start...\n");
 	cTimer C_t;
 	C_t.start();
-	if (OPTION()->isAssigned("maf") && Xm_preMaf.empty()) loadPreMaf(Xm_preMaf);
+	if (OPTION()->isAssigned("maf") && Xm_preMaf.empty()) {
+		loadPreMaf(Xm_preMaf);
+		checkPreMaf(Xm_preMaf, Xa_vrt);
+	}
 	/* The missing count is exact unless --updgeno rewrote genotypes */
 	B_mafNoMiss = N_missGeno == 0 && !OPTION()->isAssigned("updgeno");
 	WORKER()->run(mafCalc, forAllVariant_equal, this, NULL, sizeof(xMafSlot));

@@ -25,9 +25,10 @@ static const char* sexWord(int N_sex) { return N_sex == 1 ? "Male" : "Female"; }
 static void addFounder(std::map<std::string, xFamily>& Xm_fam, const std::string& S_fid,
 	xSample* Xp_s, bool B_countMember)
 {
-	auto X_it = Xm_fam.find(S_fid);
-	if (X_it == Xm_fam.end()) {
-		xFamily& X_f = Xm_fam[S_fid];
+	/* one search of the map, whether the family is new or not */
+	auto X_it = Xm_fam.lower_bound(S_fid);
+	if (X_it == Xm_fam.end() || Xm_fam.key_comp()(S_fid, X_it->first)) {
+		xFamily& X_f = Xm_fam.emplace_hint(X_it, S_fid, xFamily())->second;
 		X_f.S_FID = S_fid;
 		X_f.N_size = B_countMember ? 1 : 0;
 		X_f.Xp_founders.push_back(Xp_s);
@@ -134,10 +135,10 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 
 		/* The sample's own record */
 		std::string S_key = sampleKey(S_fid, S_iid);
-		auto X_s = Xm_sampleReg.find(S_key);
+		auto X_s = Xm_sampleReg.lower_bound(S_key);
 		xSample* Xp_s = NULL;
-		if (X_s == Xm_sampleReg.end()) {
-			X_s = Xm_sampleReg.emplace(S_key, xSample(S_fid, S_iid, N_sex)).first;
+		if (X_s == Xm_sampleReg.end() || Xm_sampleReg.key_comp()(S_key, X_s->first)) {
+			X_s = Xm_sampleReg.emplace_hint(X_s, S_key, xSample(S_fid, S_iid, N_sex));
 			Xp_s = &X_s->second;
 		} else if (!X_s->second.B_isAssigned) {
 			Xp_s = &X_s->second;

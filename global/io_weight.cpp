@@ -118,7 +118,16 @@ void cIO::_loadVariantWeight()
 		while (*p == ' ' || *p == '\t') p++;
 		if (!*p || *p == '\r' || *p == '\n')
 			__halt("_loadVariantWeight", "Invalid line formatting in line %d", N_line);
-		double R_w = atof(p);
+		/* The weight is the whole second field, a finite number (a text was
+		 * read as weight 0, 1e999 as an infinite weight) */
+		char* Sp_end = NULL;
+		double R_w = strtod(p, &Sp_end);
+		if (Sp_end == p || (*Sp_end && *Sp_end != ' ' && *Sp_end != '\t' && *Sp_end != '\r' && *Sp_end != '\n') ||
+			!std::isfinite(R_w)) {
+			std::string S_w(p, strcspn(p, " \t\r\n"));
+			__halt("_loadVariantWeight", "Invalid weight value [%s] in line [%d] of variant weight file [%s]",
+				S_w.c_str(), N_line, S_path);
+		}
 		auto X_it = Xm_idx.find(S_name);
 		if (X_it == Xm_idx.end()) continue;
 		Ra_vrtWeight[X_it->second] = R_w;

@@ -27,7 +27,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
@@ -232,17 +231,30 @@ static inline unsigned char foldCase(unsigned char C)
 	return (C >= 'A' && C <= 'Z') ? (unsigned char)(C + ('a' - 'A')) : C;
 }
 
-/* A fixed hash index from names to values: open addressing over a power of
- * two slots, at most half full; a name added twice keeps its first value, so
- * adding in table order gives the lowest index, as a walk of the table
- * would.  Names are compared exactly or ignoring ASCII letter case */
+/* A fixed hash index of names of the option table: open addressing over a
+ * power of two slots of 4 bytes, at most half full.  A slot holds an entry's
+ * index and which of its names it is; a name added twice keeps its first
+ * slot, so adding in table order gives the lowest index, as a walk of the
+ * table would.  Names are compared exactly or ignoring ASCII letter case */
+static_assert(KORVAN_NOPTION <= 0xffff, "an entry index fills 16 bits of a name slot");
+
 class cNameIndex
 {
-	struct xSlot { const char* S_name; uint32_t N_val; };
-	std::vector<xSlot>	Xa_slot;
-	size_t				N_mask;
-	bool				B_fold;
-
+	std::vector<uint32_t>	Na_slot;	/* entry | kind << 16, or N_NOTFOUND */
+	size_t					N_mask;
+	bool					B_fold;
+public:
+	/* Which name of an entry, and how it is stored: as given ("--bed") or
+	 * without its two hyphens ("bed") */
+	enum { LONG = 0, ALIAS = 1, SHORT = 2, BARE = 4 };
+private:
+	static const char* _name(uint32_t N_slot)
+	{
+		const xOption& X = Xa_defOption[N_slot & 0xffff];
+		uint32_t N_kind = N_slot >> 16;
+		const char* S = (N_kind & 3) == LONG ? X.S_longName : (N_kind & 3) == ALIAS ? X.S_alias : X.S_shortName;
+		return (N_kind & BARE) ? S + 2 : S;
+	}
 	uint64_t _hash(const char* S) const
 	{
 		uint64_t h = 1469598103934665603ull;	/* FNV-1a */
@@ -260,48 +272,47 @@ public:
 	{
 		size_t N_sz = 16;
 		while (N_sz < 2 * N_names) N_sz <<= 1;
-		Xa_slot.assign(N_sz, xSlot{ NULL, 0 });
+		Na_slot.assign(N_sz, N_NOTFOUND);
 		N_mask = N_sz - 1;
 	}
-	void add(const char* S_name, uint32_t N_val)
+	/* Adds name N_kind of entry N_idx; false when the name is there already */
+	bool add(uint32_t N_idx, uint32_t N_kind)
 	{
+		uint32_t N_new = N_idx | (N_kind << 16);
+		const char* S_name = _name(N_new);
 		for (size_t x = _hash(S_name) & N_mask;; x = (x + 1) & N_mask) {
-			xSlot& X = Xa_slot[x];
-			if (!X.S_name) { X.S_name = S_name; X.N_val = N_val; return; }
-			if (_same(X.S_name, S_name)) return;
+			uint32_t& N_s = Na_slot[x];
+			if (N_s == N_NOTFOUND) { N_s = N_new; return true; }
+			if (_same(_name(N_s), S_name)) return false;
 		}
 	}
+	/* The slot of a name (entry | kind << 16), N_NOTFOUND when absent */
 	uint32_t find(const char* S_name) const
 	{
 		for (size_t x = _hash(S_name) & N_mask;; x = (x + 1) & N_mask) {
-			const xSlot& X = Xa_slot[x];
-			if (!X.S_name) return N_NOTFOUND;
-			if (_same(X.S_name, S_name)) return X.N_val;
+			uint32_t N_s = Na_slot[x];
+			if (N_s == N_NOTFOUND || _same(_name(N_s), S_name)) return N_s;
 		}
 	}
 };
-
-/* Bit of a command-line token's value: the token is an entry's alias */
-static const uint32_t N_ALIASBIT = 0x80000000u;
 
 /* The indexes of the option names, built on first use (thread-safe) */
 struct xOptionIndex {
 	cNameIndex	C_caseless;	/* long name and alias without "--", any case */
 	cNameIndex	C_long;		/* long name without "--", exact */
-	cNameIndex	C_token;	/* long name, short name (index) or alias
-							 * (index | N_ALIASBIT), exact */
+	cNameIndex	C_token;	/* long name, short name or alias, exact */
 	xOptionIndex() : C_caseless(true, 2 * KORVAN_NOPTION), C_long(false, KORVAN_NOPTION),
 		C_token(false, 3 * KORVAN_NOPTION)
 	{
 		for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
 			const xOption& X = Xa_defOption[i];
-			C_caseless.add(X.S_longName + 2, i);
-			if (X.S_alias) C_caseless.add(X.S_alias + 2, i);
-			C_long.add(X.S_longName + 2, i);
+			C_caseless.add(i, cNameIndex::LONG | cNameIndex::BARE);
+			if (X.S_alias) C_caseless.add(i, cNameIndex::ALIAS | cNameIndex::BARE);
+			C_long.add(i, cNameIndex::LONG | cNameIndex::BARE);
 			/* an entry's own long or short name goes before its alias */
-			C_token.add(X.S_longName, i);
-			C_token.add(X.S_shortName, i);
-			if (X.S_alias) C_token.add(X.S_alias, i | N_ALIASBIT);
+			C_token.add(i, cNameIndex::LONG);
+			C_token.add(i, cNameIndex::SHORT);
+			if (X.S_alias) C_token.add(i, cNameIndex::ALIAS);
 		}
 	}
 };
@@ -312,9 +323,15 @@ static const xOptionIndex& optionIndex()
 	return X_index;
 }
 
+/* Entry of an index slot */
+static inline uint32_t slotEntry(uint32_t N_slot)
+{
+	return N_slot == N_NOTFOUND ? N_NOTFOUND : N_slot & 0xffff;
+}
+
 uint32_t cOption::findOption(const char* S_name, char B_quiet)
 {
-	uint32_t N_idx = optionIndex().C_caseless.find(S_name);
+	uint32_t N_idx = slotEntry(optionIndex().C_caseless.find(S_name));
 	if (N_idx != N_NOTFOUND) return N_idx;
 	if (B_quiet) return N_NOTFOUND;
 	__halt_format("findOption", INVL_OPTNAME, S_name);
@@ -322,9 +339,9 @@ uint32_t cOption::findOption(const char* S_name, char B_quiet)
 
 uint32_t cOption::findToken(const char* S_tok, char* Bp_alias) const
 {
-	uint32_t N_v = optionIndex().C_token.find(S_tok);
-	if (Bp_alias) *Bp_alias = N_v != N_NOTFOUND && (N_v & N_ALIASBIT) ? 1 : 0;
-	return N_v == N_NOTFOUND ? N_NOTFOUND : N_v & ~N_ALIASBIT;
+	uint32_t N_s = optionIndex().C_token.find(S_tok);
+	if (Bp_alias) *Bp_alias = N_s != N_NOTFOUND && (N_s >> 16) == cNameIndex::ALIAS ? 1 : 0;
+	return slotEntry(N_s);
 }
 
 bool cOption::isAssigned(const char* S_name)
@@ -353,7 +370,7 @@ char cOption::assign(const char* S_name, const char* S_val, char B_force)
 /* Index of the entry whose long name is exactly "--"+S_name, or N_NOTFOUND */
 static uint32_t findExact(const char* S_name)
 {
-	return optionIndex().C_long.find(S_name);
+	return slotEntry(optionIndex().C_long.find(S_name));
 }
 
 void cOption::assertOption(const char* S_name)
@@ -874,12 +891,12 @@ void cOption::_loadConf()
 
 void cOption::_checkOptionIntegrity()
 {
-	std::set<std::string> Ss_long, Ss_short;
+	cNameIndex C_long(false, N_opt), C_short(false, N_opt);
 	for (uint32_t i = 0; i < N_opt; i++) {
 		const xOption& X_opt = Xa_defOption[i];
-		if (!Ss_long.insert(X_opt.S_longName).second)
+		if (!C_long.add(i, cNameIndex::LONG))
 			__halt_format("_checkOptionIntegrity", SYST_DUPL_LONGOPT, X_opt.S_longName);
-		if (!Ss_short.insert(X_opt.S_shortName).second)
+		if (!C_short.add(i, cNameIndex::SHORT))
 			__halt_format("_checkOptionIntegrity", SYST_DUPL_SHORTOPT, X_opt.S_shortName);
 	}
 }

@@ -2,9 +2,9 @@
 //
 // Guarantees: the variants are those of the .map, the samples those of the
 // .fam (read by the .map and .fam readers of the other PLINK inputs); a
-// genotype line that names a sample the .fam lacks, a family that
-// disagrees with the .fam, or holds a malformed allele ends the run with an
-// error naming the file and the line.  A (sample, variant) pair the file
+// genotype line that names a sample the .fam lacks or a variant the .map
+// lacks, a family that disagrees with the .fam, or holds a malformed allele
+// ends the run with an error naming the file and the line.  A (sample, variant) pair the file
 // does not list is a missing genotype; a pair listed twice keeps its last
 // line.  Cost: one pass over the .lgen into the 16-bit allele-pair store,
 // then the coding detection and the conversion on the worker pool shared
@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace PRAXEL {
 
@@ -29,13 +30,8 @@ void cPlinkIO::_loadLGEN(const char* S_path)
 
 	/* The variants of the MAP, the samples of the FAM */
 	_loadPED_countVariant(S_path, 0, NULL);
-	std::string S_fam;
-	if (OPTION()->isAssigned("fam")) S_fam = OPT_STRING(fam);
-	else {
-		std::vector<char> S_buf(strlen(S_path) + 16);
-		otherExt(S_path, "fam", S_buf.data(), S_buf.size());
-		S_fam = S_buf.data();
-	}
+	std::string S_map = plinkCompanion(S_path, OPTION()->isAssigned("map") ? OPT_STRING(map) : NULL, "map");
+	std::string S_fam = plinkCompanion(S_path, OPTION()->isAssigned("fam") ? OPT_STRING(fam) : NULL, "fam");
 	_loadBED_FAM(S_fam.c_str());
 	__notice(1, S_fn, "%d samples detected before filtering\n", (int)N_sampOrig);
 	__notice(1, S_fn, "%d samples detected after filtering\n", (int)N_sample);
@@ -55,6 +51,24 @@ void cPlinkIO::_loadLGEN(const char* S_path)
 	uint16_t* Na_pairBlock = plinkAllocPairs(N_sample, N_variant, Na_pairRows, S_fn);
 	Na_pairs = Na_pairRows.data();
 	std::vector<char> Ba_seen(512, 0);
+	/* Every name of the .map, read only when a line names a variant that
+	 * is not kept while the selections left some out: such a line names a
+	 * variant left out, or one the .map lacks */
+	std::unordered_set<std::string> Sh_mapAll;
+	bool B_mapAll = false;
+	auto inMap = [&](const std::string& S_name) {
+		if (N_variant == N_variantOrig) return false;
+		if (!B_mapAll) {
+			cStrFile C_m(S_map.c_str(), "MAP file");
+			cPlinkLines C_ml(C_m);
+			std::string S_f;
+			const char* S_l;
+			while ((S_l = C_ml.next()) && *S_l)
+				if (plinkSkipFields(S_l, 1) && plinkTakeField(S_l, S_f)) Sh_mapAll.insert(S_f);
+			B_mapAll = true;
+		}
+		return Sh_mapAll.count(S_name) != 0;
+	};
 
 	/* Genotype lines */
 	bool B_indel = OPT_ENABLED(indel) != 0;
@@ -94,7 +108,12 @@ void cPlinkIO::_loadLGEN(const char* S_path)
 		if (Xp_s->B_isMissing || Xp_s->N_idx < 0) continue;
 		/* The variant */
 		auto X_v = Xm_vrt.find(S_vrt);
-		if (X_v == Xm_vrt.end()) continue;
+		if (X_v == Xm_vrt.end()) {
+			if (inMap(S_vrt)) continue;
+			plinkWhere(S_fn, "LGEN file", S_path, N_line);
+			__halt(S_fn, "Variant [%s] at line [%d] exists in LGEN but not exists in MAP file [%s]", S_vrt.c_str(),
+				(int)N_line, S_map.c_str());
+		}
 		uint32_t i = (uint32_t)Xp_s->N_idx, v = X_v->second;
 		/* The alleles */
 		const char* S_a1 = p;

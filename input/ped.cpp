@@ -135,13 +135,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 	}
 
 	/* The MAP file */
-	std::string S_map;
-	if (OPTION()->isAssigned("map")) S_map = OPT_STRING(map);
-	else {
-		std::vector<char> S_buf(strlen(S_path) + 16);
-		otherExt(S_path, "map", S_buf.data(), S_buf.size());
-		S_map = S_buf.data();
-	}
+	std::string S_map = plinkCompanion(S_path, OPTION()->isAssigned("map") ? OPT_STRING(map) : NULL, "map");
 	cStrFile C_map(S_map.c_str(), "MAP file");
 	cPlinkLines C_rd(C_map);
 	/* Reading ends at the first empty line */
@@ -169,14 +163,14 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 		xVariant X_v;
 		bool B_excl = false;
 		plinkTakeField(p, S_chr);
+		checkTextChrom(S_fn, "MAP file", S_map.c_str(), S_chr, l + 1);
 		X_v.N_chr = getChr(S_chr.c_str());
 		if (OPT_ENABLED(autoonly) && (X_v.N_chr == -1 || X_v.N_chr > N_autoCnt)) B_excl = true;
 		if (OPT_ENABLED(sexonly) && (X_v.N_chr == -1 || X_v.N_chr <= N_autoCnt)) B_excl = true;
 		plinkTakeField(p, X_v.S_name);
 		if (!B_noGdist) {
 			plinkTakeField(p, S_gd);
-			char* Sp_end = NULL;
-			X_v.R_gDist = strtod(S_gd.c_str(), &Sp_end);
+			X_v.R_gDist = parseTextGdist(S_fn, "MAP file", S_map.c_str(), S_gd, l + 1);
 		}
 		if (!B_noPos) {
 			plinkTakeField(p, S_pos);
@@ -245,6 +239,14 @@ const char* cPlinkIO::_loadPED_head(char* S_line, uint32_t N_line, uint32_t N_sa
 	return p;
 }
 
+/* Genotypes a sample line holds after the ones the .map defines (a lone
+ * allele counts as one); 0 when the line ends there */
+static uint32_t extraGenotypes(const char* p, bool B_single, char C_sep)
+{
+	size_t N = plinkCountFields(p, 0, C_sep);
+	return (uint32_t)(B_single ? N : (N + 1) / 2);
+}
+
 /* Error 46 with the file and line named first */
 static void haltGenoCount(const char* S_fn, const char* S_path, uint64_t N_line, const xSample* Xp_s,
 	uint32_t V, uint32_t K, uint32_t N_read, uint32_t N_stored)
@@ -300,8 +302,9 @@ int cPlinkIO::_loadPED_SNVmain(char* S_line, uint32_t N_line, uint32_t N_samp, c
 			}
 			N_stored++;
 		}
-		if (N_read != V || N_stored != K) haltGenoCount(S_fn, S_txtPath.c_str(), N_fileLine, Xp_s, V, K,
-			N_read, N_stored);
+		uint32_t N_extra = extraGenotypes(p, true, 0);
+		if (N_read != V || N_stored != K || N_extra)
+			haltGenoCount(S_fn, S_txtPath.c_str(), N_fileLine, Xp_s, V, K, N_read + N_extra, N_stored + N_extra);
 		N_missGeno += N_miss;
 		/* The sample test on the line's own count */
 		char N_before = Ba_filtSamp[N_samp];
@@ -360,8 +363,9 @@ int cPlinkIO::_loadPED_SNVmain(char* S_line, uint32_t N_line, uint32_t N_samp, c
 			__halt_format(S_fn, INVL_ALLELEFORMAT, (int)N_stored + 1, (int)N_samp, S_t.c_str());
 		}
 	}
-	if (N_read != V || N_stored != K) haltGenoCount(S_fn, S_txtPath.c_str(), N_fileLine, Xp_s, V, K,
-		N_read, N_stored);
+	uint32_t N_extra = extraGenotypes(p, B_consec, C_sep);
+	if (N_read != V || N_stored != K || N_extra)
+		haltGenoCount(S_fn, S_txtPath.c_str(), N_fileLine, Xp_s, V, K, N_read + N_extra, N_stored + N_extra);
 	return 0;
 }
 
@@ -437,8 +441,9 @@ int cPlinkIO::_loadPED_INDELmain(char* S_line, uint32_t N_line, uint32_t N_samp,
 			"PED file", S_txtPath.c_str());
 		N_stored++;
 	}
-	if (N_read != V || N_stored != K) haltGenoCount(S_fn, S_txtPath.c_str(), N_fileLine, Xp_s, V, K,
-		N_read, N_stored);
+	uint32_t N_extra = extraGenotypes(p, false, C_sep);
+	if (N_read != V || N_stored != K || N_extra)
+		haltGenoCount(S_fn, S_txtPath.c_str(), N_fileLine, Xp_s, V, K, N_read + N_extra, N_stored + N_extra);
 	return 0;
 }
 

@@ -396,7 +396,10 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 	size_t N_need = (OPT_ENABLED(nofid) || OPTION()->isAssigned("sepid") ? 1 : 2) +
 		(OPT_ENABLED(noparent) ? 0 : 2) + (OPT_ENABLED(nosex) ? 0 : 1);
 
-	/* First pass: registration */
+	/* First pass: registration; the record of each line is kept for the
+	 * second pass (records stay where they are in the registry; only
+	 * --filmf erases some, and then each line's record is looked up again) */
+	std::vector<xSample*> Xv_rec;
 	uint32_t N_lines = 0;
 	while ((S_ln = C_rd.next())) {
 		N_lines++;
@@ -406,6 +409,7 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 			haltLine("_loadBED_FAM", "FAM file", S_path, "too few columns", (int)N_lines);
 		xSample* Xp_s = _loadRealTimeFamData(S_ln, N_sampOrig);
 		Sa_famKey.push_back(sampleKey(Xp_s->S_FIID, Xp_s->S_IID));
+		Xv_rec.push_back(Xp_s);
 		N_sampOrig++;
 	}
 
@@ -418,6 +422,7 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 	int N_case = OPTION()->N_phenoCase, N_ctrl = OPTION()->N_phenoCtrl;
 	const char* S_misPheno = OPT_STRING(mispheno) ? OPT_STRING(mispheno) : "-9";
 	bool B_warned = false;
+	const bool B_erasing = OPT_ENABLED(filmf) != 0;
 	uint32_t N_zero = 0, N_j = 0;
 	N_founder = 0;
 	for (uint32_t N_l = 0; N_l < N_lines; N_l++) {
@@ -430,9 +435,12 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 			cutField(Sp_next, &Sp_next);
 		}
 		if (!OPT_ENABLED(nosex) && Sp_next) cutField(Sp_next, &Sp_next);
-		auto X_it = Xm_sampleReg.find(Sa_famKey[N_l]);
-		if (X_it == Xm_sampleReg.end()) continue;	/* erased by --filmf */
-		xSample* Xp_s = &X_it->second;
+		xSample* Xp_s = Xv_rec[N_l];
+		if (B_erasing) {
+			auto X_it = Xm_sampleReg.find(Sa_famKey[N_l]);
+			if (X_it == Xm_sampleReg.end()) continue;	/* erased by --filmf */
+			Xp_s = &X_it->second;
+		}
 		if (Xp_s->B_isMissing) {
 			Xp_s->N_idx = -1;
 			continue;

@@ -2,8 +2,11 @@
 // readers.
 #include "input/plinktext.h"
 #include "global/common.h"
+#include "global/io.h"
 #include "global/option.h"
+#include "utils/chrom.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace PRAXEL {
@@ -81,6 +84,37 @@ void plinkWhere(const char* S_func, const char* S_kind, const char* S_path, uint
 {
 	__notice(1, S_func, "Fault in %s [%s] at line [%llu]\n", S_kind, S_path,
 		(unsigned long long)N_line);
+}
+
+std::string plinkCompanion(const char* S_path, const char* S_given, const char* S_ext)
+{
+	if (S_given) return S_given;
+	std::vector<char> S_buf(strlen(S_path) + strlen(S_ext) + 16);
+	otherExt(S_path, S_ext, S_buf.data(), S_buf.size());
+	return S_buf.data();
+}
+
+void checkTextChrom(const char* S_func, const char* S_kind, const char* S_path, const std::string& S_chr,
+	uint64_t N_line)
+{
+	/* A number is read as before, whatever the species (a text fileset
+	 * numbered for another species stays readable) */
+	if (!S_chr.empty() && S_chr.find_first_not_of("0123456789") == std::string::npos) return;
+	const char* S_why = NULL;
+	if (isChrText(S_chr.c_str(), &S_why)) return;
+	__notice(1, S_func, "Chromosome [%s] %s\n", S_chr.c_str(), S_why);
+	__halt_format(S_func, INVL_FILE_INVALID_DESC, S_kind, S_path, "chromosome", S_chr.c_str(), (int)N_line);
+}
+
+double parseTextGdist(const char* S_func, const char* S_kind, const char* S_path, const std::string& S_gd,
+	uint64_t N_line)
+{
+	char* Sp_end = NULL;
+	double R = strtod(S_gd.c_str(), &Sp_end);
+	if (Sp_end == S_gd.c_str() || *Sp_end || !std::isfinite(R))
+		__halt_format(S_func, INVL_FILE_INVALID_DESC, S_kind, S_path, "genetic distance", S_gd.c_str(),
+			(int)N_line);
+	return R;
 }
 
 std::string plinkShow(const char* p, size_t N_len)

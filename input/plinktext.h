@@ -77,8 +77,22 @@ std::vector<char> plinkVarResize(uint32_t N_lines, const char* S_func);
  * the file) */
 bool plinkRestBlank(cPlinkLines& C_rd);
 
+/* A companion file of a text fileset: S_given (the file an option names)
+ * when not NULL, else S_path with its extension replaced by S_ext */
+std::string plinkCompanion(const char* S_path, const char* S_given, const char* S_ext);
+
 /* Names the file and line of a fault before the error that follows it */
 void plinkWhere(const char* S_func, const char* S_kind, const char* S_path, uint64_t N_line);
+
+/* The chromosome and genetic-distance columns of a variant line of a text
+ * fileset: a chromosome text no sequence name may hold and a distance that
+ * is no finite number end the run naming the file and line, as in a .bim; a
+ * name the species does not know stays unplaced and a number is read as
+ * before */
+void checkTextChrom(const char* S_func, const char* S_kind, const char* S_path, const std::string& S_chr,
+	uint64_t N_line);
+double parseTextGdist(const char* S_func, const char* S_kind, const char* S_path, const std::string& S_gd,
+	uint64_t N_line);
 
 struct xVariant;
 /* One genotype of two allele texts under --indel into its code pair: '1'

@@ -96,6 +96,13 @@ bool svIsNumber(const char* S_text, double* Rp_val)
 	char* Sp_end = NULL;
 	double R_v = qz_str2dbl(S_text, &Sp_end);
 	if (!Sp_end || *Sp_end || Sp_end == S_text || !logicHasMantissa(S_text, Sp_end)) return false;
+	/* The fast conversion caps exponents at 308: a value beyond the range
+	 * of a real number is no number (rather than 1e308), one below it is
+	 * the system's correctly rounded value */
+	if (R_v != 0.0 && (fabs(R_v) > 1e300 || fabs(R_v) < 1e-300)) {
+		R_v = strtod(S_text, NULL);
+		if (!std::isfinite(R_v)) return false;
+	}
 	if (Rp_val) *Rp_val = R_v;
 	return true;
 }

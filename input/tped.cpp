@@ -110,11 +110,12 @@ void cPlinkIO::_loadTPED(const char* S_path)
 		}
 		xVariant X_v;
 		plinkTakeField(p, S_chr);
+		checkTextChrom(S_fn, "TPED file", S_path, S_chr, N_fileLine);
 		X_v.N_chr = getChr(S_chr.c_str());
 		plinkTakeField(p, X_v.S_name);
 		if (!B_noGdist) {
 			plinkTakeField(p, S_gd);
-			X_v.R_gDist = strtod(S_gd.c_str(), NULL);
+			X_v.R_gDist = parseTextGdist(S_fn, "TPED file", S_path, S_gd, N_fileLine);
 		}
 		if (!B_noPos) {
 			plinkTakeField(p, S_pos);
@@ -221,6 +222,13 @@ void cPlinkIO::_loadTPED(const char* S_path)
 				__halt_format(S_fn, SYST_INVL_PEDGENO, N_r, X_v.S_name.c_str(), (int)N_fileLine);
 			}
 			N_j++;
+		}
+		/* A line with more genotypes than the .tfam has samples */
+		if (p && *skipSep(p)) {
+			size_t N_f = plinkCountFields(p, 0, C_sep);
+			size_t N_more = B_consec ? N_f : (N_f + 1) / 2;
+			plinkWhere(S_fn, "TPED file", S_path, N_fileLine);
+			__halt_format(S_fn, INVL_NSAMPLEOFSNP, X_v.S_name.c_str(), (int)S_cnt, (int)(S_cnt + N_more));
 		}
 		/* Codes count the less frequent allele */
 		bool B_flip = N_nonMiss && (double)N_sum / (2.0 * N_nonMiss) > 0.5;

@@ -30,37 +30,25 @@ cResult::~cResult()
 cTopResult::cTopResult(uint32_t N_capacity, uint32_t N_key, uint32_t N_val, uint32_t N_sortCol,
 	char B_descending)
 	: cResult(N_capacity, N_key, N_val), descending(B_descending == 1), sortCol(N_sortCol), seqs(NULL),
-	N_offered(0), B_heap(0)
+	ranks(NULL), N_offered(0), B_heap(0)
 {
 	if (N_capacity) {
 		seqs = (uint64_t*)malloc((size_t)N_capacity * sizeof(uint64_t));
-		if (!seqs) __halt_format("cTopResult", FAIL_MEMALLOC, (int)(N_capacity * sizeof(uint64_t)), __FILE__, __LINE__);
+		ranks = (uint32_t*)malloc((size_t)N_capacity * sizeof(uint32_t));
+		if (!seqs || !ranks)
+			__halt_format("cTopResult", FAIL_MEMALLOC, (int)(N_capacity * sizeof(uint64_t)), __FILE__, __LINE__);
 	}
 }
 
 cTopResult::~cTopResult()
 {
 	free(seqs);
-}
-
-bool cTopResult::_worse(float a, float b) const
-{
-	if (std::isnan(a)) return !std::isnan(b);
-	if (std::isnan(b)) return false;
-	return descending ? a < b : a > b;
+	free(ranks);
 }
 
 float cTopResult::_value(uint32_t N_row) const
 {
 	return resultValue(rows[(size_t)N_row * width() + keyCols + sortCol]);
-}
-
-bool cTopResult::_below(uint32_t a, uint32_t b) const
-{
-	float va = _value(a), vb = _value(b);
-	if (_worse(va, vb)) return true;
-	if (_worse(vb, va)) return false;
-	return seqs[a] > seqs[b];
 }
 
 void cTopResult::_swap(uint32_t a, uint32_t b) const
@@ -70,6 +58,7 @@ void cTopResult::_swap(uint32_t a, uint32_t b) const
 	uint32_t* Nb = rows + (size_t)b * W;
 	for (uint32_t k = 0; k < W; k++) std::swap(Na[k], Nb[k]);
 	std::swap(seqs[a], seqs[b]);
+	std::swap(ranks[a], ranks[b]);
 }
 
 /* Heap order: a row ranks below-or-equal to neither child, i.e. the worst
@@ -115,12 +104,14 @@ void cTopResult::update(const uint32_t* Na_rows, uint32_t N_cnt)
 	for (uint32_t r = 0; r < N_cnt; r++) {
 		const uint32_t* Np = Na_rows + (size_t)r * W;
 		uint64_t N_seq = N_offered++;
+		uint32_t N_rank = _rank(resultValue(Np[keyCols + sortCol]));
 		if (rowCount == capacity) {
 			/* A full buffer keeps its worst row against an equal or worse
 			 * one; a better row takes the worst one's place */
-			if (!_worse(_value(0), resultValue(Np[keyCols + sortCol]))) continue;
+			if (N_rank <= ranks[0]) continue;
 			memcpy(rows, Np, W * sizeof(uint32_t));
 			seqs[0] = N_seq;
+			ranks[0] = N_rank;
 			_siftDown(0, rowCount);
 			continue;
 		}
@@ -128,6 +119,7 @@ void cTopResult::update(const uint32_t* Na_rows, uint32_t N_cnt)
 		uint32_t x = rowCount++;
 		memcpy(rows + (size_t)x * W, Np, W * sizeof(uint32_t));
 		seqs[x] = N_seq;
+		ranks[x] = N_rank;
 		while (x) {
 			uint32_t p = (x - 1) / 2;
 			if (!_below(x, p)) break;

@@ -16,7 +16,7 @@
 // with its worst row (value, then offer order) on top, and getResult() sorts
 // them best first once (O(capacity log capacity)) before reading; a later
 // update() rebuilds the heap.  update() allocates nothing.  Not
-// thread-safe: only the main thread offers rows.
+// thread-safe: one thread at a time offers rows or reads them.
 #ifndef KORVAN_OUTPUT_RESULT_H
 #define KORVAN_OUTPUT_RESULT_H
 
@@ -63,14 +63,27 @@ class cTopResult : public cResult
 	char		descending;
 	uint32_t	sortCol;
 	uint64_t*	seqs;		/* offer number of each held row */
+	uint32_t*	ranks;		/* rank() of each held row's sort value */
 	uint64_t	N_offered;
 	mutable char	B_heap;	/* rows form the heap, not the reading order */
-	/* True when value a ranks strictly below value b */
-	bool		_worse(float a, float b) const;
+	/* The sort value as an unsigned number that orders as the values rank:
+	 * larger is better, NaN is 0 (below every number), -0 equals +0 */
+	uint32_t	_rank(float R_v) const
+	{
+		if (R_v != R_v) return 0;
+		union { float f; uint32_t u; } X;
+		X.f = R_v == 0.0f ? 0.0f : R_v;
+		uint32_t N_o = (X.u & 0x80000000u) ? ~X.u : (X.u | 0x80000000u);
+		/* every number's key is at least 0x007FFFFF (the worst infinity) */
+		return descending ? N_o : ~N_o;
+	}
 	float		_value(uint32_t N_row) const;
 	/* Held row a ranks strictly below held row b: by value, then offered
 	 * later */
-	bool		_below(uint32_t a, uint32_t b) const;
+	bool		_below(uint32_t a, uint32_t b) const
+	{
+		return ranks[a] < ranks[b] || (ranks[a] == ranks[b] && seqs[a] > seqs[b]);
+	}
 	void		_swap(uint32_t a, uint32_t b) const;
 	void		_siftDown(uint32_t N_row, uint32_t N_cnt) const;
 	void		_settle() const;
@@ -80,7 +93,7 @@ public:
 	~cTopResult();
 	void	update(const uint32_t* Na_rows, uint32_t N_cnt);
 	bool	worst(float* Rp_val) const;
-	bool	ranksAbove(float a, float b) const { return _worse(b, a); }
+	bool	ranksAbove(float a, float b) const { return _rank(a) > _rank(b); }
 };
 
 class cAllResult : public cResult

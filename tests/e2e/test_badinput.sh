@@ -2,9 +2,10 @@
 # sound ones that look unusual are read (tests/data/bad/make_fixture.py
 # makes the fixtures); truncated and malformed files of every other reader,
 # inputs named as the run's outputs and sizing options beyond the machine's
-# memory; then a fileset whose families number their members
-# alike, against PLINK 1.9 (tests/data/bad/oracle_plink.sh), and missing
-# values in a factor covariate.
+# memory; analysis options out of range, selections that leave nothing and
+# options or configuration files cut short; then a fileset whose families
+# number their members alike, against PLINK 1.9
+# (tests/data/bad/oracle_plink.sh), and missing values in a factor covariate.
 . "$(dirname "$0")/lib.sh"
 D=$DATA/bad
 T="--bed $D/tiny.bed"
@@ -71,7 +72,7 @@ vcfgzcut|--vcf cut.vcf.gz|1|GZIP library error : [cut.vcf.gz] is corrupted or tr
 vcfcut|--vcf cut.vcf|1|Variant [rs126] expected to have [30] samples but found [29] samples
 grmgzcut|--bed $R/grm.bed --cor gcut.grm.gz --makecor|1|Correlation for sampie pair [U06::S06] and [U06::S06] is lacked!
 grmgzbad|--bed $R/grm.bed --cor gbad.grm.gz --makecor|1|GZIP library error : [gbad.grm.gz] is corrupted or truncated after [1177] decompressed bytes
-grmbincut|--bed $R/grm.bed --cor bcut.grm --makecor|1|Failed to read GRM file
+grmbincut|--bed $R/grm.bed --cor bcut.grm --makecor|1|Failed to read GRM file [bcut.grm.bin]: it holds [1000] bytes, [4704] expected for the [48] samples of [bcut.grm.id]
 grmidcut|--bed $R/grm.bed --cor icut.grm --makecor|1|Sample [U06::S06] not exists in the altcor file
 EOF
 # what the refusals and warnings also say
@@ -122,34 +123,210 @@ head -c 1000 "$DATA/rel/peer_grm.grm.bin" >tb.grm.bin
 cp "$DATA/rel/peer_grm.grm.id" tb.grm.id
 printf 'G1\n' >nogene.txt
 head -3 "$DATA/meta/study1.txt" | cut -c1-40 >cut.meta
+# PED/MAP, RAW, TPED/TFAM and LGEN: a line with a genotype (or a lone
+# allele) more than the .map or .tfam defines, too few columns, an empty
+# file, a .map cut mid-line or short of columns, a distance or chromosome
+# text no variant line may hold, a phenotype or code that is no number
+for f in more half few phen; do cp "$P/fx.map" "$f.map"; done
+awk 'NR == 3 { $0 = $0 " G G" } 1' "$P/fx.ped" >more.ped
+awk 'NR == 3 { $0 = $0 " G" } 1' "$P/fx.ped" >half.ped
+awk 'NR == 3 { NF = 4 } 1' "$P/fx.ped" >few.ped
+awk 'NR == 3 { $6 = "abc" } 1' "$P/fx.ped" >phen.ped
+: >empty.ped; cp "$P/fx.map" empty.map
+for f in mcut mcols mgd mchr; do cp "$P/fx.ped" "$f.ped"; done
+head -c 100 "$P/fx.map" >mcut.map
+awk 'NR == 3 { NF = 2 } 1' "$P/fx.map" >mcols.map
+awk 'NR == 3 { $3 = "x" } 1' "$P/fx.map" >mgd.map
+awk 'NR == 3 { $1 = "2,3" } 1' "$P/fx.map" >mchr.map
+awk 'NR == 3 { $0 = $0 " 1" } 1' "$P/fxraw.raw" >more.raw
+awk 'NR == 3 { $8 = "x" } 1' "$P/fxraw.raw" >val.raw
+for f in tmore todd tgd tchr tbig tphen tshort; do cp "$P/fx.tfam" "$f.tfam"; cp "$P/fx.tped" "$f.tped"; done
+awk 'NR == 3 { $0 = $0 " G G" } 1' "$P/fx.tped" >tmore.tped
+awk 'NR == 3 { NF = NF - 1 } 1' "$P/fx.tped" >todd.tped
+awk 'NR == 3 { $3 = "x" } 1' "$P/fx.tped" >tgd.tped
+awk 'NR == 3 { $1 = "2,3" } 1' "$P/fx.tped" >tchr.tped
+awk 'NR == 3 { $5 = "GG" } 1' "$P/fx.tped" >tbig.tped
+awk 'NR == 3 { $6 = "abc" } 1' "$P/fx.tfam" >tphen.tfam
+head -n 11 "$P/fx.tfam" >tshort.tfam
+for f in lfew lmore lsamp lvar lvarchr lhalf lcut lfam; do cp "$P/fx.map" "$f.map"; cp "$P/fx.fam" "$f.fam"; cp "$P/fx.lgen" "$f.lgen"; done
+awk 'NR == 3 { NF = 4 } 1' "$P/fx.lgen" >lfew.lgen
+awk 'NR == 3 { $0 = $0 " X" } 1' "$P/fx.lgen" >lmore.lgen
+awk 'NR == 3 { $2 = "nosuch" } 1' "$P/fx.lgen" >lsamp.lgen
+awk 'NR == 3 { $3 = "nosuch" } 1' "$P/fx.lgen" >lvar.lgen
+cp lvar.lgen lvarchr.lgen
+awk 'NR == 3 { $4 = "0" } 1' "$P/fx.lgen" >lhalf.lgen
+head -c 1000 "$P/fx.lgen" >lcut.lgen
+head -c 50 "$P/fx.fam" >lfam.fam
+# --merge: a merged .bed cut short, a .bim short of columns, a list naming
+# a companion that is not there, a mode out of range
+MG=$DATA/vcf/mrg_
+for f in mbcut mbcols; do cp "${MG}b.fam" "$f.fam"; cp "${MG}b.bim" "$f.bim"; cp "${MG}b.bed" "$f.bed"; done
+head -c 20 "${MG}b.bed" >mbcut.bed
+awk 'NR == 2 { NF = 3 } 1' "${MG}b.bim" >mbcols.bim
+printf '%s nosuch.bim\n' "${MG}b.bed" >mlist.txt
+# dosage and expression matrices: cut mid-line, a value more, a dosage
+# beyond the stored range or beyond any real number, an empty file, a bad
+# r^2 companion; a repeated sample, a value that is no number
+DS=$DATA/vcf/dos_beagle
+head -c 300 "$DS.dose" >dcut.dose
+awk 'NR == 3 { $0 = $0 " 1.5" } 1' "$DS.dose" >dmore.dose
+awk 'NR == 3 { $5 = "5" } 1' "$DS.dose" >drange.dose
+awk 'NR == 3 { $5 = "1e999" } 1' "$DS.dose" >dhuge.dose
+: >dempty.dose
+cp "$DS.dose" dr2.dose; awk 'NR == 3 { $2 = "x" } 1' "$DS.r2" >dr2.r2
+printf 'x S1 S2 S3\ng1 10.5 1 2\ng2 3 x 4\n' >eval.expr
+printf 'x S1 S2 S3\ng1 10.5 1 2 5\n' >emore.expr
+printf 'x S1 S2 S3\ng1 10.5 1 2\ng2 3 4' >ecut.expr
+printf 'x S1 S1 S3\ng1 10.5 1 2\n' >edup.expr
+# sample-variable files (read with the second file the fixture needs): a
+# value that is no number or beyond any real number (not read as 1e308), a
+# line short of or beyond the header, a file cut mid-line, empty, a sample
+# twice, a column the files lack
+SV=$DATA/sampvar
+awk 'NR == 3 { $3 = "abc" } 1' "$SV/traits.txt" >svval.txt
+awk 'NR == 3 { $3 = "inf" } 1' "$SV/traits.txt" >svinf.txt
+awk 'NR == 3 { $3 = "1e999"; $5 = "-1e400" } 1' "$SV/traits.txt" >svhuge.txt
+awk 'NR == 3 { NF = 3 } 1' "$SV/traits.txt" >svfew.txt
+awk 'NR == 3 { $0 = $0 " 7" } 1' "$SV/traits.txt" >svmore.txt
+head -c 60 "$SV/traits.txt" >svcut.txt
+: >svempty.txt
+{ cat "$SV/traits.txt"; sed -n 2p "$SV/traits.txt"; } >svdup.txt
+# gene and gene-set files: a gene named on two lines, an empty file, a
+# range whose end lies before its start, a PLINK set file ending a set twice,
+# sets none of whose genes the definition holds
+printf 'G1 v000 v001\nG1 v002\n' >gdup.txt
+printf '1 900 1300 G1\n1 2500 2000 G2\n' >grange.txt
+printf 'G1\nv000\nv001\nEND\n\nEND\n' >gend.txt
+: >gempty.txt
+printf 'S1 nog1 nog2\n' >gsnone.txt
+PW="--bed $DATA/pathway/pw.bed --sampvar $DATA/pathway/traits.txt --pname Y --set $DATA/pathway/genes.txt"
+# meta-analysis inputs: a score-data table cut mid-line, a table of its
+# header only
+head -c 300 "$DATA/meta/rv1.txt" >rvcut.txt
+head -1 "$DATA/meta/study1.txt" >mhead.txt
+# options files: cut within an option name, a value out of its range, a
+# file that is not there
+printf -- '--bed %s --fre' "$DATA/plink/fx" >ocut.opt
+printf -- '--bed %s\n--thread -3\n' "$DATA/plink/fx" >oneg.opt
+# relatedness: a binary matrix longer than its samples' triangle, a square
+# matrix without a header short of lines
+cp "$DATA/rel/peer_grm.grm.id" blong.grm.id
+{ cat "$DATA/rel/peer_grm.grm.bin"; head -c 8 "$DATA/rel/peer_grm.grm.bin"; } >blong.grm.bin
+head -n 40 "$DATA/rel/peer_rel.rel" >sqcut.rel
+# relatedness values that are no number or beyond any real number: square
+# (they were read as 0), paired and GCTA text (it was read as 1e308)
+awk 'NR == 3 { $3 = "abc" } 1' "$DATA/rel/peer_rel.rel" >sqval.rel
+{ printf 'IID1\tIID2\tCORR\tN\n'; printf 'S01\tS01\t1e999\t600\n'; } >pairhuge.cor
+gzip -dc "$DATA/rel/peer_gz.grm.gz" | awk 'NR == 3 { $4 = "1e999" } 1' | gzip -c >ghuge.grm.gz
+cp "$DATA/rel/peer_gz.grm.id" ghuge.grm.id
+# VCF: a genotype that is no call, a position below 0, a QUAL that is no
+# number under a QUAL filter
+VL=$(grep -n -m1 -v '^#' full.vcf | cut -d: -f1)
+awk -v L="$VL" 'BEGIN { FS = OFS = "\t" } NR == L { $10 = "0/x" } 1' full.vcf >vgt.vcf
+awk -v L="$VL" 'BEGIN { FS = OFS = "\t" } NR == L { $2 = "-5" } 1' full.vcf >vpos.vcf
+awk -v L="$VL" 'BEGIN { FS = OFS = "\t" } NR == L { $6 = "abc" } 1' full.vcf >vqual.vcf
 # inputs with the names of the run's outputs
 cp "$DATA/gene/kin.txt" cor.alt.cor
 cp "$DATA/meta/study1.txt" meta.meta.res
 cp "$P/fx.ped" ped.ped
 cp "$P/fx.map" ped.map
-while IFS='|' read -r name args msg; do
-	[ -z "$name" ] && continue
-	# shellcheck disable=SC2086
-	run "$name" $args --out "$name"
-	expect_rc "$name" 1
-	got=$(halt_msg "$name.err")
-	[ "$got" = "$msg" ] || fail "$name: message [$got], expected [$msg]"
-done <<EOF
+# refused: each row of the table on standard input (name | arguments |
+# first line of the message) stops with status 1 and that message
+refused() {
+	while IFS='|' read -r name args msg; do
+		[ -z "$name" ] && continue
+		# shellcheck disable=SC2086
+		run "$name" $args --out "$name"
+		expect_rc "$name" 1
+		got=$(halt_msg "$name.err")
+		[ "$got" = "$msg" ] || fail "$name: message [$got], expected [$msg]"
+	done
+}
+refused <<EOF
 pedcut|--ped t.ped|Sample [U1:u1] expected to have [24/24] variants in file/after initial filtering, but found [3/3]
 pedodd|--ped odd.ped|Sample [F1:f1b] expected to have [24/24] variants in file/after initial filtering, but found [23/23]
 mappos|--ped pos.ped --map pos.map|Variant [rs2] have invalid position [x]
+pedmore|--ped more.ped|Sample [F1:f1c] expected to have [24/24] variants in file/after initial filtering, but found [25/25]
+pedhalf|--ped half.ped|Sample [F1:f1c] expected to have [24/24] variants in file/after initial filtering, but found [25/25]
+pedfew|--ped few.ped|[PED] file [few.ped] have incomplete data in line [3]
+pedphen|--ped phen.ped|Phenotype [abc] for sample [F1] looks invalid
+pedempty|--ped empty.ped|PED file [empty.ped] have no contents
+mapcut|--ped mcut.ped|Variant count in MAP file [6] is different in variant count in PED file [24]
+mapcols|--ped mcols.ped|[MAP] file [mcols.map] have incomplete data in line [3]
+mapgdist|--ped mgd.ped|[MAP file] file [mgd.map] have invalid genetic distance [x] in line [3]
+mapchr|--ped mchr.ped|[MAP file] file [mchr.map] have invalid chromosome [2,3] in line [3]
+rawmore|--ped more.raw --misgeno NA|Sample [F1:f1b] expected to have [24/24] variants in file/after initial filtering, but found [25/25]
+rawval|--ped val.raw --misgeno NA|Input [val.raw] looks like RAW file, but non-numeric character [x] found in line [3]!
 tpedcut|--tped t.tped|Unexpected end of line found at line [8] from input [t.tped]
+tpedmore|--tped tmore.tped|Variant [rs3] expected to have [12] samples but found [13] samples
+tpedodd|--tped todd.tped|Unexpected end of line found at line [3] from input [todd.tped]
+tpedgdist|--tped tgd.tped|[TPED file] file [tgd.tped] have invalid genetic distance [x] in line [3]
+tpedchr|--tped tchr.tped|[TPED file] file [tchr.tped] have invalid chromosome [2,3] in line [3]
+tpedallele|--tped tbig.tped|Multiloci genotype found at line [3] from input [tbig.tped], can't get without --indel
+tfamphen|--tped tphen.tped|[FAM file] file [tphen.tfam] have invalid phenotype [abc] in line [3]
+tfamshort|--tped tshort.tped|Variant [rs1] expected to have [11] samples but found [12] samples
 lgenallele|--lgen q.lgen|PED file [q.lgen] seems [A/C/G/T] coding, but non-permitted characters[Q] found
+lgenfew|--lgen lfew.lgen|[LGEN file] file [lfew.lgen] have incomplete data in line [3]
+lgenmore|--lgen lmore.lgen|Variant at line [3] is invalid
+lgensamp|--lgen lsamp.lgen|Sample [F1::nosuch] at line [3] exists in LGEN but not exists in FAM file
+lgenvar|--lgen lvar.lgen|Variant [nosuch] at line [3] exists in LGEN but not exists in MAP file [lvar.map]
+lgenvarchr|--lgen lvarchr.lgen --chr 2|Variant [nosuch] at line [3] exists in LGEN but not exists in MAP file [lvarchr.map]
+lgenhalf|--lgen lhalf.lgen|Genotype of variant [rs1] in line [3] have one-side missing, which is not allowed!
+lgencut|--lgen lcut.lgen|[LGEN file] file [lcut.lgen] have incomplete data in line [69]
+lgenfamcut|--lgen lfam.lgen|[FAM file] file [lfam.fam] have invalid data [too few columns] in line [4]
+mergecut|--bed ${MG}a --merge mbcut.bed --makebed|BED size is smaller than expected, possibly error? [16 variants*10 samples]
+mergecols|--bed ${MG}a --merge mbcols.bed --makebed|[BIM file] file [mbcols.bim] have invalid data [too few columns] in line [2]
+mergelist|--bed ${MG}a --merge mlist.txt --makebed|Failed to open [BIM file] file [nosuch.bim]
+mergemode|--bed ${MG}a --merge ${MG}b.bed --mergemode 9 --makebed|Invalid merge mode [9] assigned
 vcfgzcut|--vcf t.vcf.gz|GZIP library error : [t.vcf.gz] is corrupted or truncated after [5479] decompressed bytes
 vcfnohead|--vcf nohead.vcf|VCF meta data error in line [14] : Does not begin with sharp(#)
+vcfgt|--vcf vgt.vcf|[VCF file] file [vgt.vcf] have invalid genotype [0/x] in line [15]
+vcfpos|--vcf vpos.vcf|[VCF file] file [vpos.vcf] have invalid position [-5] in line [15]
+vcfqual|--vcf vqual.vcf --incqual [10,100]|[VCF file] file [vqual.vcf] have invalid QUAL [abc] in line [15]
 dosval|--dosage val.dose|[Dosage file] file [val.dose] have invalid value [x] in line [2]
 dosshort|--dosage short.dose|Number of samples[2] for variant [m1] at [2] line does not match with the # of samples defined in header section
+doscut|--dosage dcut.dose|Number of samples[2] for variant [m3] at [4] line does not match with the # of samples defined in header section
+dosmore|--dosage dmore.dose|Variant [m2] at line [3] have more than [12] samples, which does not match with the # of samples defined in header section
+dosrange|--dosage drange.dose|Invalid dosage value found in variant [m2] at line 3
+doshuge|--dosage dhuge.dose|[Dosage file] file [dhuge.dose] have invalid value [1e999] in line [3]
+dosempty|--dosage dempty.dose|Failed to read file, maybe the empty file?
+dosr2|--dosage dr2.dose --incqual [0.3,1]|Invalid BEAGLE r^2 format found at variant [m3] from line [3]
 exprshort|--expression short.expr|Number of samples[1] for variant [g1] at [2] line does not match with the # of samples defined in header section
+exprval|--expression eval.expr|[Dosage file] file [eval.expr] have invalid value [x] in line [3]
+exprmore|--expression emore.expr|Variant [g1] at line [2] have more than [3] samples, which does not match with the # of samples defined in header section
+exprcut|--expression ecut.expr|Number of samples[2] for variant [g2] at [3] line does not match with the # of samples defined in header section
+exprdup|--expression edup.expr|Sample [S1:S1] have duplicated record in line [2]
+svval|--bed $SV/sv --sampvar svval.txt,$SV/traits2.csv --pname QT --makepheno|Phenotype [QT] have invalid value [abc]
+svinf|--bed $SV/sv --sampvar svinf.txt,$SV/traits2.csv --pname QT --makepheno|Phenotype [QT] have invalid value [inf]
+svhuge|--bed $SV/sv --sampvar svhuge.txt,$SV/traits2.csv --pname QT --makepheno|Phenotype [QT] have invalid value [1e999]
+svhugecov|--bed $SV/sv --sampvar svhuge.txt,$SV/traits2.csv --cname BMI --makecov|Covariate [BMI] recognized as real number, but factor-like [-1e400] found for sample [F1::M1]
+svfew|--bed $SV/sv --sampvar svfew.txt,$SV/traits2.csv --pname QT --makepheno|[Sample variable file] file [svfew.txt] have incomplete data in line [2]
+svmore|--bed $SV/sv --sampvar svmore.txt,$SV/traits2.csv --pname QT --makepheno|[F1::M1] have invalid number of phenotypes in [svmore.txt] at line [2]
+svcut|--bed $SV/sv --sampvar svcut.txt,$SV/traits2.csv --pname QT --makepheno|[Sample variable file] file [svcut.txt] have incomplete data in line [2]
+svempty|--bed $SV/sv --sampvar svempty.txt,$SV/traits2.csv --pname QT --makepheno|[Sample variable file] file [svempty.txt] error : Failed to read the first line, maybe file is empty?
+svdup|--bed $SV/sv --sampvar svdup.txt,$SV/traits2.csv --pname QT --makepheno|Sample [F1::P1] in [svdup.txt] is duplicated!
+svnocol|--bed $SV/sv --sampvar $SV/traits.txt,$SV/traits2.csv --pname NOSUCH --makepheno|Phenotype [NOSUCH] was not found on altpheno file
 grmgzcut|--bed $DATA/rel/grm.bed --cor t.grm.gz --makecor|GZIP library error : [t.grm.gz] is corrupted or truncated after [8937] decompressed bytes
 grminfindex|--bed $DATA/rel/grm.bed --cor inf.grm.gz --makecor|Line [2] in sample relatedness matrix file [inf.grm.gz] is invalid
-grmbincut|--bed $DATA/rel/grm.bed --cor tb.grm --makecor|Failed to read GRM file
+grmbincut|--bed $DATA/rel/grm.bed --cor tb.grm --makecor|Failed to read GRM file [tb.grm.bin]: it holds [1000] bytes, [4704] expected for the [48] samples of [tb.grm.id]
+grmbinlong|--bed $DATA/rel/grm.bed --cor blong.grm --makecor|Failed to read GRM file [blong.grm.bin]: it holds [4712] bytes, [4704] expected for the [48] samples of [blong.grm.id]
+sqval|--bed $DATA/rel/grm.bed --cor sqval.rel --makecor|Value [abc] at line [3] column [3] of alternative correlation matrix [sqval.rel] is not a number
+pairhuge|--bed $DATA/rel/grm.bed --cor pairhuge.cor --makecor|Invalid alternative correlation format at line [2], found [2] columns but expected [3] columns
+grmgzhuge|--bed $DATA/rel/grm.bed --cor ghuge.grm.gz --makecor|Line [3] in sample relatedness matrix file [ghuge.grm.gz] is invalid
+sqcut|--bed $DATA/rel/grm.bed --cor sqcut.rel --makecor|Insufficient number of samples found[0] in alternative correlation matrix [sqcut.rel]: [48] expected, a header naming them or, without a header, one line for each ([40] lines found)
 setempty|--bed $DATA/gene/gene.bed --set nogene.txt --makeset|No gene definition left after matching with dataset
+setdup|--bed $DATA/gene/gene.bed --set gdup.txt --makeset|Set identifier [G1] is duplicated [2] line
+setblank|--bed $DATA/gene/gene.bed --set gempty.txt --makeset|Given gene-set file have empty content!
+setrange|--bed $DATA/gene/gene.bed --set grange.txt --makeset|Range definition [2500~2000] have reverse range at [2] line
+setend|--bed $DATA/gene/gene.bed --set gend.txt --makeset|END identifier used double times at [6] line
+gsetnone|$PW --geneset gsnone.txt --quintar --prolambda 10|[--quintar] option is not allowed when [no gene-set holds a gene of the gene definition]
+gsetnonegesca|$PW --geneset gsnone.txt --gesca|[--gesca] option is not allowed when [no gene-set holds a gene of the gene definition]
 metacut|--meta cut.meta|Meta-analysis p-value column not found automatically!
+metahead|--meta mhead.txt,$DATA/meta/study2.txt|No complete entry found, cannot perform meta-analysis!
+rodvelcut|--meta rvcut.txt,$DATA/meta/rv2.txt --rodvel|Gene [g2] at line [3] of file [rvcut.txt] lacks a score-data field
+runascut|--runas ocut.opt|Argument [--fre] is not valid option name
+runasrange|--runas oneg.opt|Option [--thread] requires range (0, inf), but the parameter is [-3]
+runasnone|--runas nosuch.opt|Failed to open runas description file [nosuch.opt]
 cor|--bed $DATA/gene/gene.bed --cor cor.alt.cor --makecor|Export file [cor.alt.cor] is the input file [cor.alt.cor] of this run and cannot be overwritten, choose another --out
 meta|--meta meta.meta.res|Export file [meta.meta.res] is the input file [meta.meta.res] of this run and cannot be overwritten, choose another --out
 ped|--ped ped.ped --makeped|Export file [ped.ped] is the input file [ped.ped] of this run and cannot be overwritten, choose another --out
@@ -200,6 +377,152 @@ printf 'IID\nS1\nS2\n' >novar.expr
 run novar --expression novar.expr --out novar
 expect_rc novar 0
 expect_has novar.err "[2] samples and [0] variants found in dosage data"
+
+# --- Values out of range, selections that leave nothing, outputs over inputs ---
+# An analysis option out of its range stops naming the option; a selection,
+# filter or file that leaves no sample, no variant, no phenotype value or no
+# gene stops the run rather than ending in an empty result; an output named
+# as an input is refused and the input stays as it was.
+MD="--bed $DATA/mdr/bal"
+FX="--bed $DATA/plink/fx"
+GQ="--bed $DATA/gene/gene --sampvar $DATA/gene/traits.txt --pname Q"
+GS="$GQ --set $DATA/gene/genes.txt --indep"
+PWS="$PW --geneset $DATA/pathway/sets.txt --seed 3"
+# every sample of the gene fixture without a value of Z
+{ echo "FID IID Z"; awk '{ print $1, $2, -9 }' "$DATA/gene/gene.fam"; } >nopheno.txt
+GZ="--bed $DATA/gene/gene --sampvar nopheno.txt --pname Z"
+{ echo "FID IID Z W"; awk '{ print $1, $2, -9, -9 }' "$DATA/gene/gene.fam"; } >nopheno2.txt
+awk 'NR > 1 { $3 = -9 } 1' "$DATA/pathway/traits.txt" >nophenopw.txt
+# outputs named as the sample-variable, gene-definition and weight inputs
+cp "$SV/traits.txt" ow.pheno.mat
+cp "$SV/traits.txt" ow.covar.mat
+cp "$DATA/gene/genes.txt" ow.set.gene.lst
+awk '{ print $2, 1 }' "$DATA/gene/gene.bim" >ow.weight.lst
+cp ow.weight.lst ow.weight.orig
+printf 'h0 h3 0.7\nh0 h5 0.7\n' >ow.hmdr.res
+cp ow.hmdr.res ow.hmdr.orig
+# variant weights that are no number (read as 0 before) or beyond any real
+# number; sample weights below 0 or beyond any real number
+awk 'NR == 3 { $2 = "abc" } 1' ow.weight.orig >wtext.lst
+awk 'NR == 3 { $2 = "1e999" } 1' ow.weight.orig >whuge.lst
+awk '{ print $1, $2, 1 }' "$DATA/gene/gene.fam" >sw.txt
+awk 'NR == 3 { $3 = -1 } 1' sw.txt >swneg.txt
+awk 'NR == 3 { $3 = "1e999" } 1' sw.txt >swhuge.txt
+# pre-defined frequencies of a dataset variant that are no number or beyond
+# [0, 1] (a header line naming no variant stays harmless)
+{ echo "VARIANT MAF"; awk '{ print $2, 0.1 }' "$DATA/gene/gene.bim"; } >pmaf.txt
+awk 'NR == 4 { $2 = "abc" } 1' pmaf.txt >pmaftext.txt
+awk 'NR == 4 { $2 = "1.5" } 1' pmaf.txt >pmafbig.txt
+refused <<EOF
+order0|$MD --mdr --order 0|Option [--order] requires range (0, inf), but the parameter is [0]
+order100|$MD --mdr --order 100|--order must be smaller than [20], [100] given
+orderreal|$MD --mdr --order 1.5|SYSERR : Invalid option parameter [1.5] for integer option [--order]
+top0|$MD --mdr --order 1 --top 0|Option [--top] requires range (0, inf), but the parameter is [0]
+mdrcv0|$MD --mdr --order 1 --top 3 --cv 0|Option [--cv] requires range (0, inf), but the parameter is [0]
+mdrcvbig|$MD --mdr --order 1 --top 3 --cv 1000000|# of cross-validation [1000000] cannot exceed the number of case[200] or control[200]!
+mdrnperm|$MD --mdr --order 1 --nperm -5|Option [--nperm] requires range (0, inf), but the parameter is [-5]
+hmdr0|$MD --mdr --order 1 --hmdr 0|Option [--hmdr] requires range (0, inf), but the parameter is [0]
+mdrthr|$MD --mdr --order 1 --mdrthr x|Invalid range value [x] of option [--mdrthr]
+window0|$FX --window 0|Option [--window] requires range (0, inf), but the parameter is [0]
+ldbin0|$FX --ld --ldbin 0|Option [--ldbin] requires range (0, inf), but the parameter is [0]
+ldsizeneg|$FX --ld --ldsize -1|Option [--ldsize] requires range (0, inf), but the parameter is [-1]
+npc0|$FX --pca --npc 0|Option [--npc] requires range (0, inf), but the parameter is [0]
+proppc0|$FX --pca --proppc 0|Invalid --proppc value [0], must be a proportion in (0,1]
+proppcbig|$FX --pca --proppc 1.5|Option [--proppc] requires range [0, 1], but the parameter is [1.5]
+prevbig|$FX --mqls --prevalence 1.5 --indep|Invalid prevalence [1.5] : should be a number in (0, 1)
+heribig|$FX --fqls --prevalence 0.1 --heri 1.5 --indep|Invalid --heri [1.5], must lie in [0,1]
+herineg|$FX --fqls --prevalence 0.1 --heri -0.1 --indep|Invalid --heri [-0.1], must lie in [0,1]
+heritext|$FX --fqls --prevalence 0.1 --heri abc --indep|Invalid --heri [abc], must lie in [0,1]
+pvalswap|$FX --scoretest --indep --pvalrange [0.5,0.1]|Invalid range [[0.5,0.1]] of option [--pvalrange], its low end is above its high end
+skatondiv0|$GS --skato --skatondiv 0|Option [--skatondiv] requires range (0, inf), but the parameter is [0]
+skatodivs|$GS --skato --skatodivs 1.5,0.2|[1]th optimal weight [1.5] is invalid
+gsmacthr|$GS --genetest --gsmacthr -1|Option [--gsmacthr] requires range [0, inf), but the parameter is [-1]
+raremaf|$GS --genetest --pedcmc --raremaf 2|Option [--raremaf] requires range [0, 1], but the parameter is [2]
+kbacalpha|$GS --genetest --kbac --kbacalpha 2|Option [--kbacalpha] requires range [0, 1], but the parameter is [2]
+genemiss|$GS --genetest --genemiss 2|Option [--genemiss] requires range [0, 1], but the parameter is [2]
+genenperm|$GS --genetest --kbac --nperm 0|Option [--nperm] requires range (0, inf), but the parameter is [0]
+rodvelxndiv|$GS --genetest --rodvelx --rodvelxndiv 0|Option [--rodvelxndiv] requires range (0, inf), but the parameter is [0]
+rodvelxd|$GS --genetest --rodvelx --rodvelxd 2|Option [--rodvelxd] requires range [0, 1], but the parameter is [2]
+qtestrange|$GS --qtest --qtestrange [0.5,0.1]|Invalid range [[0.5,0.1]] of option [--qtestrange], its low end is above its high end
+qteststt|$GS --qtest --qteststt -1|Option [--qteststt] requires range [0, 1], but the parameter is [-1]
+prolambdaneg|$PWS --quintar --prolambda 10,-2 --nperm 3|Option [--prolambda] needs penalties of at least 0, [-2] given
+promaxiter|$PWS --quintar --prolambda 10 --promaxiter 0 --nperm 3|Option [--promaxiter] requires range (0, inf), but the parameter is [0]
+prothr|$PWS --quintar --prolambda 10 --prothr -1 --nperm 3|Option [--prothr] requires range (0, inf), but the parameter is [-1]
+prorange|$PWS --proopt --prorange [5,1]|Invalid range [[5,1]] of option [--prorange], its low end is above its high end
+quintarcv|$PWS --quintar --cv 1 --nperm 3|Option [--cv] must lie between 2 and the number of samples [298], [1] given
+sxansamp|$GQ --sxa --nsamp 200|--nsamp [200] must lie between 1 and [199], one less than the number of samples
+thrboost|$FX --boost --thrboost -1|Option [--thrboost] requires range [0, inf), but the parameter is [-1]
+density0|$FX --density 0|Option [--density] requires range (0, inf), but the parameter is [0]
+lassolambda|$GS --regression --lasso --lassolambda -1|Option [--lassolambda] requires range (0, inf), but the parameter is [-1]
+rho|--powercalc --npheno 2 --prevalence 0.3 --heri 0.5 --rho 2 --rhopheno 0.1 --nsamp 100|Option [--rho] requires range [-1, 1], but the parameter is [2]
+sigmaf|--sim --nsim 2 --szvar 10 --nsig 2 --sigmaf 2 --heri 0.5 --randpheno 1|Option [--sigmaf] requires range [0, 1], but the parameter is [2]
+nochr|$FX --chr 22 --freq|No variant left to analysis in dataset (all [17] variants were removed by the selections and filters)
+noselvar|$FX --selvariant nosuch --hwe|No variant left to analysis in dataset (all [17] variants were removed by the selections and filters)
+nomaf|$FX --incmaf [0.9,1] --hwe|No variant left to analysis in dataset (all [17] variants were removed by the selections and filters)
+noremsamp|$FX --remsamp $DATA/plink/fx.fam --freq|No sample left to analysis in dataset
+noselsamp|$FX --selsamp nosuch --freq|Sample filtering keyword [nosuch] looks invalid (stopped by [nosuch])
+nogind|$FX --filgind [0,1] --freq|No sample left to analysis in dataset
+nogenesize|$GS --genesize [100,200] --makeset|No gene definition left after matching with dataset
+noprogenesize|$PWS --quintar --prolambda 10 --progenesize [0,0] --nperm 3|QUINTAR cannot be proceed, no available gene left
+nophenoregr|$GZ --regression|No sample was remained for regression analysis (every sample misses a phenotype or a covariate)
+nophenoscore|$GZ --scoretest --indep|No available sample left, can't do this analysis (every sample misses the phenotype or a covariate)
+nophenoheri|$GZ --heritability --indep|No available sample left, can't do this analysis (every sample misses the phenotype or a covariate)
+nophenogene|$GZ --set $DATA/gene/genes.txt --genetest|Phenotype [Z] has no value in any of the [200] samples, [--genetest] has nothing to test
+nophenogeneprev|$GZ --set $DATA/gene/genes.txt --genetest --prevalence 0.1|Phenotype [Z] has no value in any of the [200] samples, [--genetest] has nothing to test
+nophenotdt|$GZ --tdt|Phenotype [Z] has no value in any of the [200] samples, [--tdt] has nothing to test
+nophenosdt|$GZ --sdt|Phenotype [Z] has no value in any of the [200] samples, [--sdt] has nothing to test
+nophenofisher|$GZ --fisher|Phenotype [Z] has no value in any of the [200] samples, [--fisher] has nothing to test
+nophenotrend|$GZ --trend|Phenotype [Z] has no value in any of the [200] samples, [--trend] has nothing to test
+nophenomqls|$GZ --mqls --prevalence 0.1 --indep|Phenotype [Z] has no value in any of the [200] samples, [--mqls] has nothing to test
+nophenorvtdt|$GZ --set $DATA/gene/genes.txt --rvtdt|Phenotype [Z] has no value in any of the [200] samples, [--rvtdt] has nothing to test
+nophenolod|$GZ --lod|Phenotype [Z] has no value in any of the [200] samples, [--lod] has nothing to test
+nophenoqtest|$GZ --set $DATA/gene/genes.txt --qtest|Phenotype [Z] has no value in any of the [200] samples, [--qtest] has nothing to test
+nophenomfqls|--bed $DATA/gene/gene --sampvar nopheno2.txt --pname Z,W --mfqls --prevalence 0.1,0.1 --indep|No phenotype has a value in any of the [200] samples, [--mfqls] has nothing to test
+nophenoquintar|--bed $DATA/pathway/pw.bed --sampvar nophenopw.txt --pname Y --set $DATA/pathway/genes.txt --geneset $DATA/pathway/sets.txt --quintar --prolambda 10 --nperm 3|No sample left after missingness filtering, QUINTAR cannot be performed!
+nophenoqls|$GZ --qls --indep|No sample in analysis, cannot perform (every sample misses the phenotype)
+nophenogemma|$GZ --gemma|[0] samples with the phenotype and every covariate are too few for [2] fixed effects
+weighttext|--bed $DATA/gene/gene --weight wtext.lst --makeweight|Invalid weight value [abc] in line [3] of variant weight file [wtext.lst]
+weighthuge|--bed $DATA/gene/gene --weight whuge.lst --makeweight|Invalid weight value [1e999] in line [3] of variant weight file [whuge.lst]
+sampweightneg|$GQ --sampleweight swneg.txt --regression|Sample [F00::C1] have invalid sample weight [-1], it must be a positive number
+sampweighthuge|$GQ --sampleweight swhuge.txt --regression|Invalid weight value [1e999] in line [3]
+maftext|$GQ --indep --maf pmaftext.txt --scoretest|Pre-defined MAF of variant [v002] in [pmaftext.txt] is not a frequency within [0, 1]
+mafbig|$GQ --indep --maf pmafbig.txt --scoretest|Pre-defined MAF of variant [v002] in [pmafbig.txt] is not a frequency within [0, 1]
+ow|--bed $SV/sv --sampvar ow.pheno.mat,$SV/traits2.csv --pname QT --makepheno|Export file [ow.pheno.mat] is the input file [ow.pheno.mat] of this run and cannot be overwritten, choose another --out
+ow|--bed $SV/sv --sampvar ow.covar.mat,$SV/traits2.csv --cname BMI --makecov|Export file [ow.covar.mat] is the input file [ow.covar.mat] of this run and cannot be overwritten, choose another --out
+ow|--bed $DATA/gene/gene --set ow.set.gene.lst --makeset|Export file [ow.set.gene.lst] is the input file [ow.set.gene.lst] of this run and cannot be overwritten, choose another --out
+ow|--bed $DATA/gene/gene --weight ow.weight.lst --makeweight|Export file [ow.weight.lst] is the input file [ow.weight.lst] of this run and cannot be overwritten, choose another --out
+ow|--bed $DATA/mdr/hm --mdr --order 2 --hmdr 3 --hmdrprior ow.hmdr.res|Export file [ow.hmdr.res] is the input file [ow.hmdr.res] of this run and cannot be overwritten, choose another --out
+EOF
+# none of the refused results was written, no input changed
+for f in nophenoregr.linear.regr.res nophenoregr.logistic.regr.res nophenoscore.scoretest.res \
+	nophenoheri.poly.est.res nophenogene.gene.res nophenoqls.simple.qls.res noprogenesize.quintar.trueA \
+	nophenotdt.tdt.res nophenofisher.fisher.res nophenomqls.mqls.res nophenoquintar.quintar.trueA; do
+	expect_nofile "$f"
+done
+cmp -s ow.pheno.mat "$SV/traits.txt" || fail "--sampvar input changed by a refused --makepheno"
+cmp -s ow.covar.mat "$SV/traits.txt" || fail "--sampvar input changed by a refused --makecov"
+cmp -s ow.set.gene.lst "$DATA/gene/genes.txt" || fail "--set input changed by a refused --makeset"
+cmp -s ow.weight.lst ow.weight.orig || fail "--weight input changed by a refused --makeweight"
+cmp -s ow.hmdr.res ow.hmdr.orig || fail "--hmdrprior input changed by a refused --hmdr"
+# the sound frequency file with its header line runs
+run mafok $GQ --indep --maf pmaf.txt --scoretest --out mafok
+expect_rc mafok 0
+# the configuration file beside the executable cut within an option name or
+# within a value: the run stops naming the file and the line
+mkdir cnf && cp "$KORVAN" cnf/korvan || exit 1
+KORVAN_OWN=$KORVAN
+KORVAN=$PWD/cnf/korvan
+printf -- '--seed 3\n--thr' >cnf/KORVAN.cnf
+refused <<EOF
+cnfcut|$FX --freq|Argument [--thr] is not valid option name
+EOF
+expect_has cnfcut.err " (in configuration file [$PWD/cnf/KORVAN.cnf] line [2])"
+printf -- '--seed 3\n--thread 2x' >cnf/KORVAN.cnf
+refused <<EOF
+cnfvalue|$FX --freq|SYSERR : Invalid option parameter [2x] for integer option [--thread]
+EOF
+expect_has cnfvalue.err " (in configuration file [$PWD/cnf/KORVAN.cnf] line [2])"
+KORVAN=$KORVAN_OWN
 
 # --- Families that number their members alike ---------------------------------
 # founders (1 and 2 of each family) and every sample, against PLINK's counts

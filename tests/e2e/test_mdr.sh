@@ -13,7 +13,9 @@
 #  - hierarchical MDR in the all mode on hm, where the strict minP rule
 #    decides a finding: byte-equal to the independent hmdr_ref.py;
 #  - NaN rows (no counted sample) rank last and are written NA;
-#  - one and four threads give identical files;
+#  - one and four threads give identical files; on the wide fixture (4,005
+#    pairs, many chunks of the search) the files at 1, 3 and 7 threads and
+#    the permutation p-values at 1 and 5 threads equal the reference;
 #  - the option checks, the refusals of counts below 1 and --mdrthr.
 . "$(dirname "$0")/lib.sh"
 T=$DATA/mdr
@@ -61,6 +63,17 @@ for n in 1 4; do run th$n --bed "$T/mx" --gmdr --order 2 --cv 4 --top 30 --threa
 for f in mdr.cv0.res mdr.cv3.res mdr.cv.res; do
 	expect_file th1.$f
 	cmp -s th1.$f th4.$f || fail "$f differs between one and four threads"
+done
+
+# many chunks of combinations, offered in order whatever the thread count
+for n in 1 3 7; do
+	run wcv$n --bed "$T/wide" --mdr --order 2 --cv 5 --top 40 --thread $n --out wcv$n
+	for k in 0 1 2 3 4; do same wcv$n.mdr.cv$k.res "$T/ref_wcv.mdr.cv$k.res"; done
+	same wcv$n.mdr.cv.res "$T/ref_wcv.mdr.cv.res"
+done
+for n in 1 5; do
+	run wperm$n --bed "$T/wide" --mdr --order 2 --nperm 3 --seed 9 --top 25 --thread $n --out wperm$n
+	same wperm$n.mdr.res "$T/ref_wperm.mdr.res"
 done
 
 # --mdrthr filters the written rows only

@@ -76,12 +76,12 @@ run rn --bed "$T/fx" --qls --indep --genemiss 0 --remna --out rn
 expect_rc rn 0
 [ "$(awk 'NR>1' rn.simple.qls.res | wc -l)" = "$got" ] || fail "--remna keeps the tested variants only"
 
-# No sample with a phenotype: a note and no table
+# No sample with a phenotype: an error, and no table
 cp "$T/fx.bed" "$T/fx.bim" .
 awk '{ $6 = -9; print }' "$T/fx.fam" >fx.fam
 run none --bed fx --qls --indep --out none
-expect_rc none 0
-expect_has none.err "No sample in analysis, cannot perform"
+expect_rc none 1
+expect_has none.err "No sample in analysis, cannot perform (every sample misses the phenotype)"
 expect_nofile none.simple.qls.res
 
 finish

@@ -61,9 +61,9 @@ plain negw.err | grep -q 'SRA: gene \[G2\] variant \[rs5\] sample \[S[0-9]*\] me
 	fail "negative weight: $(grep SRA negw.err)"
 
 # size ranges: genes of 4 or 5 variants (none) leave no pathway, so the
-# fit warns and ends; sets of 3 to 10 kept genes drop P3 and P6
+# run stops without result; sets of 3 to 10 kept genes drop P3 and P6
 q gsize --pname Y --quintar --prolambda 10 --nperm 5 --progenesize [4,5]
-expect_rc gsize 0
+expect_rc gsize 1
 expect_has gsize.err "Relation [P1] has removed due to missingness"
 expect_has gsize.err "QUINTAR cannot be proceed, no available gene left"
 expect_nofile gsize.quintar.trueA
@@ -151,11 +151,11 @@ q const --pname Y --cname CONST --quintar --prolambda 10 --nperm 5
 expect_rc const 1
 expect_has const.err "Covariate [CONST] is constant over the [298] analysed samples"
 expect_nofile const.quintar.trueA
-# no sample left: the warning only
+# no sample left: an error, no file
 awk 'NR == 1 { print; next } { $3 = -9; print }' "$PW/traits.txt" >allmiss.txt
 run none --bed "$PW/pw.bed" --sampvar allmiss.txt --set "$PW/genes.txt" --geneset "$PW/sets.txt" --pname Y \
 	--quintar --prolambda 10 --nperm 5 --out none
-expect_rc none 0
+expect_rc none 1
 expect_has none.err "No sample left after missingness filtering, QUINTAR cannot be performed!"
 ls none.quintar.* none.gsca.* >/dev/null 2>&1 && fail "files written without samples"
 # model types of GeSCA: name | phenotypes | model | message

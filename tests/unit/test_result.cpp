@@ -47,6 +47,12 @@ TEST(ResultBuffer, TopKeepsTheBestInOrder)
 		{ "NaN last, displaced by a number", 2, 1, { N, N, 0.1f, N }, { 2, 0 }, 4 },
 		{ "NaN last when ascending", 3, 0, { N, 0.5f, 0.01f }, { 2, 1, 0 }, 1 },
 		{ "capacity zero keeps nothing", 0, 1, { 0.5f, 0.9f }, {}, 2 },
+		{ "signs, infinities, -0 ties +0", 4, 1, { -1.0f, 0.0f, -INFINITY, -0.0f, INFINITY, 2.0f },
+			{ 4, 5, 1, 3 }, 2 },
+		{ "signs, infinities, ascending", 4, 0, { -1.0f, 0.0f, -INFINITY, -0.0f, INFINITY, 2.0f },
+			{ 2, 0, 1, 3 }, 6 },
+		{ "an infinity still beats NaN", 2, 0, { N, INFINITY, N }, { 1, 0 }, 1 },
+		{ "full buffer drops -0 against +0", 1, 1, { 0.0f, -0.0f }, { 0 }, 1 },
 	};
 	for (const xTopCase& X : Xv) {
 		cTopResult C(X.N_cap, 1, 1, 0, X.B_desc);

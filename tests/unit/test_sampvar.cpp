@@ -82,6 +82,9 @@ TEST(SampVarSplit, NumberTest)
 		{ "abc", false, 0 }, { "", false, 0 }, { "-", false, 0 }, { ".", false, 0 },
 		{ "1.5x", false, 0 }, { "NA", false, 0 }, { "nan", false, 0 }, { "inf", false, 0 },
 		{ "12a", false, 0 }, { "e5", false, 0 },
+		/* beyond the range of a real number, and below it */
+		{ "1e999", false, 0 }, { "-1e400", false, 0 }, { "1e-400", true, 0 }, { "2.5e-310", true, 2.5e-310 },
+		{ "1e300", true, 1e300 },
 	};
 	for (auto& X : Xa) {
 		double R = -1;

@@ -68,3 +68,12 @@ G4 = rh.binomial(2, 0.5, size=(48, 7))
 st4 = np.arange(48) % 2
 rh.shuffle(st4)
 write_bed("hm", G4, st4, ["h%d" % j for j in range(7)])
+
+# wide.bed/bim/fam: 300 samples (150 cases, 150 controls, alternating), 90
+# variants, about 3% missing genotypes, no effect: thousands of pairs, so
+# that the search hands out many chunks (thread-count checks)
+rng5 = np.random.default_rng(33)
+n5, v5 = 300, 90
+G5 = rng5.binomial(2, rng5.uniform(0.1, 0.5, v5), size=(n5, v5))
+G5[rng5.random((n5, v5)) < 0.03] = -9
+write_bed("wide", G5, np.arange(n5) % 2, ["w%d" % j for j in range(v5)])

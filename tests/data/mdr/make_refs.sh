@@ -22,6 +22,9 @@ $R bal ref_bal3 --order 3
 $R mx ref_gcv --order 2 --genes genes.txt --cv 3 --top 8
 $R mx ref_gperm --order 2 --genes genes.txt --nperm 19 --seed 5 --top 10
 $R mx ref_gpr --order 2 --genes genes.txt --nperm 19 --seed 5 --pvalrange 0 0.23
+# the wide fixture: many chunks of the search
+$R wide ref_wcv --order 2 --cv 5 --top 40
+$R wide ref_wperm --order 2 --nperm 3 --seed 9 --top 25
 # hierarchical MDR, all mode, where the strict minP rule decides (hm)
 $P hmdr_ref.py hm ref_hmin --order 2 --top 4 --hmdr 5 --hmdrall 1,1 > ref_hmin.log
 $P hmdr_ref.py hm ref_hminge --order 2 --top 4 --hmdr 5 --hmdrall 1,1 --minp ge > ref_hminge.log
