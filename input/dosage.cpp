@@ -481,7 +481,7 @@ void cDosageIO::_init(const char* S_inPath)
 		Fa_dosage[i] = (float*)Vp;
 		if (B_vrtRow)
 			for (uint32_t j = 0; j < N_variant; j++) Fa_dosage[i][j] = Ra_val[(size_t)j * N_sample + i];
-		else
+		else if (N_variant)	/* none: Ra_val is empty (no address to copy from) */
 			memcpy(Fa_dosage[i], Ra_val.data() + (size_t)i * N_variant, (size_t)N_variant * sizeof(float));
 	}
 	std::vector<float>().swap(Ra_val);
