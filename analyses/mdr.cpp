@@ -14,6 +14,7 @@
 #include "utils/memmgr.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -825,13 +826,13 @@ void cMdrAnalysis::_formatCvc(std::string& S_out)
 	const uint32_t W = N_order + 1, V = Cp_IO->sizeVariant();
 	/* Rank of each variant index by its decimal text */
 	std::vector<uint32_t> Na_txt(V), Na_rank(V);
-	for (uint32_t v = 0; v < V; v++) Na_txt[v] = v;
-	auto digits = [](uint32_t v, char* S) { return snprintf(S, 12, "%u", v); };
+	std::vector<std::array<char, 12>> Sa_dec(V);
+	for (uint32_t v = 0; v < V; v++) {
+		Na_txt[v] = v;
+		snprintf(Sa_dec[v].data(), 12, "%u", v);
+	}
 	std::sort(Na_txt.begin(), Na_txt.end(), [&](uint32_t a, uint32_t b) {
-		char Sa[12], Sb[12];
-		digits(a, Sa);
-		digits(b, Sb);
-		return strcmp(Sa, Sb) < 0;
+		return strcmp(Sa_dec[a].data(), Sa_dec[b].data()) < 0;
 	});
 	for (uint32_t k = 0; k < V; k++) Na_rank[Na_txt[k]] = k;
 
@@ -902,8 +903,9 @@ void cMdrAnalysis::_formatCvc(std::string& S_out)
 }
 
 /* Text of "mdr.cv.res" (item 0, the largest, alone on its thread: the
- * pool's ranges give the first thread one item) and of the fold files
- * (items 1 .. K) */
+ * pool's ranges give the first thread one item) and the fold files (items
+ * 1 .. K), each formatted and written by its thread; a sink is used by one
+ * thread, and the file names do not depend on the order of writing */
 struct xMdrTextJob {
 	cMdrAnalysis*				Cp;
 	std::vector<std::string>	Sv_text;
@@ -914,8 +916,16 @@ void mdrTextRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	(void)N_thr;
 	xMdrTextJob& J = *(xMdrTextJob*)Vp;
 	for (uint32_t x = N_s; x < N_e; x++) {
-		if (x) J.Cp->_formatRes(x - 1, false, J.Sv_text[x], NULL);
-		else J.Cp->_formatCvc(J.Sv_text[x]);
+		if (!x) {
+			J.Cp->_formatCvc(J.Sv_text[0]);
+			continue;
+		}
+		char S_n[64];
+		snprintf(S_n, sizeof(S_n), "mdr.cv%u.res", x - 1);
+		cExporter* Cp = cExporter::summon(S_n);
+		J.Cp->_formatRes(x - 1, false, J.Sv_text[x], NULL);
+		Cp->put(J.Sv_text[x].c_str());
+		delete Cp;
 	}
 }
 
@@ -933,13 +943,6 @@ void cMdrAnalysis::_writeFolds(std::string& S_cvc)
 	runRanges(N_K, settleRange, &Cp_results);
 	xMdrTextJob J = { this, std::vector<std::string>(N_K + 1) };
 	runRanges(N_K + 1, mdrTextRange, &J);
-	for (uint32_t f = 0; f < N_K; f++) {
-		char S_n[64];
-		snprintf(S_n, sizeof(S_n), "mdr.cv%u.res", f);
-		cExporter* Cp = cExporter::summon(S_n);
-		Cp->put(J.Sv_text[f + 1].c_str());
-		delete Cp;
-	}
 	S_cvc.swap(J.Sv_text[0]);
 }
 

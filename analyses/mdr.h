@@ -93,8 +93,8 @@ class cMdrAnalysis : public cAnalysis
 	 * it grows */
 	void	_formatRes(uint32_t N_fold, bool B_gene, std::string& S_out, cExporter* Cp_out);
 	void	_formatCvc(std::string& S_out);
-	/* The fold files written, their texts and the text of "mdr.cv.res"
-	 * (into S_cvc) formatted on the pool */
+	/* The fold files formatted and written, and the text of "mdr.cv.res"
+	 * (into S_cvc) formatted, on the pool */
 	void	_writeFolds(std::string& S_cvc);
 	void	_loadPrior();
 	void	_hmdr();

@@ -57,3 +57,22 @@ machine_load() {
 	echo "load average (1/5/15 min): $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores;" \
 		"$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 }
+
+# best_alternating CMD...: each command (one string each, run by eval) once
+# per round, the commands one after another, REPS rounds; prints the best
+# wall time (s) of each command, in order, on one line.  On a shared
+# machine the load changes from second to second: alternating puts every
+# tool under the same conditions
+best_alternating() {
+	local -a bt=()
+	local i t
+	for _ in $(seq "$REPS"); do
+		for i in $(seq 0 $(($# - 1))); do
+			local c=$(( i + 1 ))
+			eval "/usr/bin/time -f %e -o \"\$WORK/time.txt\" ${!c}" >/dev/null 2>&1
+			read -r t <"$WORK/time.txt"
+			if [ -z "${bt[$i]:-}" ] || awk -v a="$t" -v b="${bt[$i]}" 'BEGIN { exit !(a < b) }'; then bt[$i]=$t; fi
+		done
+	done
+	echo "${bt[*]}"
+}

@@ -4,19 +4,22 @@
 # bench/lib.sh (10,000 samples x 100,000 variants by default; all
 # founders, so korvan's founder and all-sample tables count the same
 # samples):
+#   korvan --freq       vs  --freq
+#   korvan --freq all   vs  --freq (korvan adds its per-sample table)
 #   korvan --hwe all    vs  --hardy
 #   korvan --inbreed    vs  --het
 #   korvan --miss       vs  --missing
-#   korvan --freq all   vs  --freq (korvan adds its per-sample table)
-# Each time is a whole run, load included, for every tool.  Prints the best
-# wall time over REPS runs and the ratios (goal: at most 1 against plink2 at
-# 4 threads).
+# Each time is a whole run, load included, for every tool.  A run of these
+# tables alone counts them straight from the mapped .bed, as the PLINK
+# tools do.  The three tools run in turn, REPS rounds, and the best wall
+# time of each is printed with the ratios (goals: at most 1 against plink2
+# at 4 threads; load + --freq at most 2 against plink1.9 at 4 and 8).
 #
-# Usage: bash bench/run_qc_tables.sh ["threads list"="4"] [reps=3] [samples] [variants]
+# Usage: bash bench/run_qc_tables.sh ["threads list"="1 4 8"] [reps=5] [samples] [variants]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-THREADS=${1:-4}
-REPS=${2:-3}
+THREADS=${1:-"1 4 8"}
+REPS=${2:-5}
 NSAMP=${3:-10000}
 NVRT=${4:-100000}
 WORK=${BENCH_DIR:-build/bench_bed}
@@ -25,20 +28,21 @@ bench_prepare
 bench_prepare_plink2
 bench_simulate "$NSAMP" "$NVRT"
 
-echo "fileset: $NSAMP samples x $NVRT variants, best of $REPS runs"
+echo "fileset: $NSAMP samples x $NVRT variants, best of $REPS alternating rounds"
 peer_versions
-machine_load
 printf "%-8s %-14s %10s %10s %10s %10s %10s\n" threads korvan "ours(s)" "plink1.9" "plink2" "/plink1.9" "/plink2"
-JOBS=("--hwe all|--hardy" "--inbreed|--het" "--miss|--missing" "--freq all|--freq")
+JOBS=("--freq|--freq" "--freq all|--freq" "--hwe all|--hardy" "--inbreed|--het" "--miss|--missing")
 for T in $THREADS; do
+	machine_load
 	for J in "${JOBS[@]}"; do
 		OURS=${J%%|*}; PEER=${J#*|}
-		# shellcheck disable=SC2086
-		read -r KT _ < <(best ./build/korvan --bed "$WORK/sim.bed" $OURS --thread "$T" --out "$WORK/korvan")
-		read -r P1 _ < <(best plink1.9 --bfile "$WORK/sim" $PEER --threads "$T" --out "$WORK/p1")
-		read -r P2 _ < <(best plink2 --bfile "$WORK/sim" $PEER --threads "$T" --out "$WORK/p2")
+		read -r KT P1 P2 < <(best_alternating \
+			"./build/korvan --bed $WORK/sim.bed $OURS --thread $T --out $WORK/korvan" \
+			"plink1.9 --bfile $WORK/sim $PEER --threads $T --out $WORK/p1" \
+			"plink2 --bfile $WORK/sim $PEER --threads $T --out $WORK/p2")
 		printf "%-8s %-14s %10.2f %10.2f %10.2f %10s %10s\n" "$T" "$OURS" "$KT" "$P1" "$P2" \
 			"$(ratio "$KT" "$P1")" "$(ratio "$KT" "$P2")"
 	done
 done
-echo "goal: korvan/plink2 <= 1 at 4 threads"
+machine_load
+echo "goals: every table korvan/plink2 <= 1 at 4 threads; --freq korvan/plink1.9 <= 2 at 4 and 8"

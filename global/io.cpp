@@ -6,6 +6,7 @@
 // releases everything the object owns.  Reader dispatch (summon) lives with
 // the readers in input/.
 #include "global/io.h"
+#include "global/io_packed.h"
 #include "input/impute.h"
 #include "global/common.h"
 #include "global/option.h"
@@ -61,6 +62,7 @@ cIO::cIO()
 	Na_data = NULL;
 	Na_dataBlock = NULL;
 	N_dataBlock = 0;
+	Xp_packed = NULL;
 	Fa_data = Fa_dosage = NULL;
 	Ra_pheno = Ra_cov = Ra_gxe = NULL;
 	Ba_isContPheno = Ba_isFounder = NULL;
@@ -137,6 +139,8 @@ void cIO::clear()
 	freeFloatRows(Fa_data, N_sample);
 	freeFloatRows(Fa_dosage, N_sample);
 	_freeGenoMatrix();
+	delete Xp_packed;
+	Xp_packed = NULL;
 	if (Na_readBuf) { free(Na_readBuf); Na_readBuf = NULL; }
 	if (Ba_isContPheno) { free(Ba_isContPheno); Ba_isContPheno = NULL; }
 	if (Ra_cov) { deallocMatrix(Ra_cov, N_covar, (void*)1); Ra_cov = NULL; }

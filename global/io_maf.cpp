@@ -12,6 +12,7 @@
 #include "global/io.h"
 #include "global/common.h"
 #include "global/io_block.h"
+#include "global/io_packed.h"
 #include "global/option.h"
 #include "global/worker.h"
 #include "input/stream.h"
@@ -124,7 +125,8 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 	uint32_t N_len = N_e - N_s;
 	uint32_t N_samp = Cp_IO->N_sample;
 	const char* Ba_f = Cp_IO->Ba_isFounder;
-	bool B_geno = Cp_IO->Na_data != NULL;
+	xPackedGeno* Xp_pk = Cp_IO->Xp_packed;
+	bool B_geno = Cp_IO->Na_data != NULL || Xp_pk;
 	if (!B_geno && !OPTION()->isAssigned("dosage") && !OPTION()->isAssigned("expression"))
 		__halt("mafCalc", "SYSERR: Input is not dosage/expression but genotype data is missing!");
 	bool B_full = Cp_IO->B_fullGeno != 0;
@@ -142,7 +144,23 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 		std::vector<uint32_t> Na_tot[4];
 		for (int q = 0; q < 4; q++) Na_tot[q].assign(N_len, 0);
 		uint32_t* Na_t[4] = { Na_tot[0].data(), Na_tot[1].data(), Na_tot[2].data(), Na_tot[3].data() };
-		mafCount(Cp_IO->Na_data, N_samp, Ba_f, N_s, N_len, !B_noMiss, Na_t);
+		if (Xp_pk) {
+			/* The same sums and counts from the code counts of the founders
+			 * and of every sample */
+			std::vector<uint32_t> Na_f(4 * (size_t)N_len), Na_a(4 * (size_t)N_len);
+			packedVariantCounts2(*Xp_pk, Ba_f, N_s, N_e, Na_f.data(), Na_a.data());
+			for (uint32_t j = 0; j < N_len; j++) {
+				const uint32_t* F = &Na_f[4 * (size_t)j];
+				const uint32_t* A = &Na_a[4 * (size_t)j];
+				Na_t[0][j] = F[1] + 2 * F[2];
+				Na_t[1][j] = A[1] + 2 * A[2] - Na_t[0][j];
+				if (!B_noMiss) {
+					Na_t[2][j] = F[0] + F[1] + F[2];
+					Na_t[3][j] = A[0] + A[1] + A[2] - Na_t[2][j];
+				}
+			}
+		} else
+			mafCount(Cp_IO->Na_data, N_samp, Ba_f, N_s, N_len, !B_noMiss, Na_t);
 		for (uint32_t j = 0; j < N_len; j++) {
 			Ra_fnd[j] = Na_tot[0][j];
 			Ra_all[j] = (double)Na_tot[0][j] + Na_tot[1][j];
@@ -239,7 +257,11 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 		for (uint32_t j = 0; j < N_vec; j += 16)
 			for (uint32_t k = j; k < j + 16; k++) if (Ba_flip[k]) { Na_grp.push_back(j); break; }
 		const __m128i X_0 = _mm_setzero_si128(), X_2 = _mm_set1_epi8(2);
-		for (uint32_t i = 0; i < N_samp; i++) {
+		/* Packed genotypes: the flipped variants' codes read the other
+		 * way round */
+		if (Xp_pk)
+			for (uint32_t j = 0; j < N_len; j++) if (Ba_flip[j]) Xp_pk->Ba_swap[N_s + j] ^= 1;
+		for (uint32_t i = 0; !Xp_pk && i < N_samp; i++) {
 			if (B_geno) {
 				uint8_t* Na_r = Cp_IO->Na_data[i] + N_s;
 				for (uint32_t j : Na_grp) {
@@ -353,6 +375,7 @@ struct xFreqRows {
 	_xMaf*						Xa_m;
 	bool						B_all, B_anno, B_indel;
 	std::vector<std::string>	Sa_rows;	/* per thread */
+	std::vector<uint32_t>		Na_pkCnt;	/* packed genotypes: 4 per sample */
 };
 
 /* Rows of the variant frequency table for the variants [N_s, N_e) */
@@ -398,7 +421,8 @@ static void freqSampleRows(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	std::vector<xSample*>& Xa_sample = X.Cp_IO->getSample();
 	for (uint32_t i = N_s; i < N_e; i++) {
 		uint32_t Na_c[4] = { 0, 0, 0, 0 };
-		if (Na_data) countCodes(Na_data[i], X.Cp_IO->sizeVariant(), Na_c);
+		if (!X.Na_pkCnt.empty()) memcpy(Na_c, &X.Na_pkCnt[4 * (size_t)i], sizeof(Na_c));
+		else if (Na_data) countCodes(Na_data[i], X.Cp_IO->sizeVariant(), Na_c);
 		appendf(S, "%s\t%s\t%d\t%d\t%d\t%d\n", Xa_sample[i]->S_FIID.c_str(),
 			Xa_sample[i]->S_IID.c_str(), (int)Na_c[0], (int)Na_c[1], (int)Na_c[2], (int)Na_c[3]);
 	}
@@ -455,6 +479,10 @@ void cIO::_freq()
 	if (Xa_m) runRanges(N_variant, freqVariantRows, &X_rows);
 	for (std::string& S : X_rows.Sa_rows) { if (!S.empty()) Cp_tab->put(S.c_str()); S.clear(); }
 	if (B_all) {
+		if (Xp_packed) {
+			X_rows.Na_pkCnt.assign(4 * (size_t)N_sample, 0);
+			packedSampleCounts(*Xp_packed, NULL, X_rows.Na_pkCnt.data());
+		}
 		runRanges(N_sample, freqSampleRows, &X_rows);
 		for (const std::string& S : X_rows.Sa_rows) if (!S.empty()) Cp_samp->put(S.c_str());
 		delete Cp_samp;

@@ -8,6 +8,7 @@
 #include "global/io.h"
 #include "global/common.h"
 #include "global/io_block.h"
+#include "global/io_packed.h"
 #include "global/option.h"
 #include "global/worker.h"
 #include "output/exporter.h"
@@ -252,7 +253,13 @@ static void hweRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	std::string& S_out = X.Sa_rows[N_thr];
 	size_t N_len = N_e - N_s;
 	std::vector<uint32_t> Na_cnt(3 * N_len, 0);
-	if (Cp_IO->getGenotype())
+	if (Cp_IO->getPacked()) {
+		std::vector<uint32_t> Na_pk(4 * N_len);
+		packedVariantCounts(*Cp_IO->getPacked(), X.B_all ? NULL : Cp_IO->getIsFounder(), N_s, N_e,
+			Na_pk.data());
+		for (size_t j = 0; j < N_len; j++)
+			for (int c = 0; c < 3; c++) Na_cnt[3 * j + c] = Na_pk[4 * j + c];
+	} else if (Cp_IO->getGenotype())
 		countColumnCodes(Cp_IO->getGenotype(), Cp_IO->sizeSample(), X.B_all ? NULL : Cp_IO->getIsFounder(),
 			N_s, N_e, Na_cnt.data());
 	std::vector<int32_t> Na_g(3 * N_len);
@@ -604,17 +611,44 @@ static void inbreedRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 	}
 }
 
+/* The same from packed genotypes: O and N from the samples' code counts
+ * over the used variants, E the whole sum for a sample without a missing
+ * genotype there, else its own sum in variant order */
+static void inbreedPacked(uint32_t N_samp, const xPackedGeno& X_p, const std::vector<double>& Ra_t,
+	const std::vector<uint8_t>& Na_use, double R_full, double* Ra_O, double* Ra_E, double* Ra_N,
+	double* Ra_F)
+{
+	std::vector<uint32_t> Na_c(4 * (size_t)N_samp);
+	packedSampleCounts(X_p, Na_use.data(), Na_c.data());
+	std::vector<char> Ba_miss(N_samp, 0);
+	bool B_any = false;
+	for (uint32_t i = 0; i < N_samp; i++) {
+		const uint32_t* C = &Na_c[4 * (size_t)i];
+		Ra_O[i] = (double)C[0] + (double)C[2];
+		Ra_N[i] = (double)C[0] + C[1] + C[2];
+		Ra_E[i] = R_full;
+		if (C[3]) { Ba_miss[i] = 1; B_any = true; }
+	}
+	if (B_any) packedSampleSums(X_p, Ra_t.data(), Ba_miss.data(), Ra_E);
+	for (uint32_t i = 0; i < N_samp; i++) Ra_F[i] = inbreedF(Ra_O[i], Ra_E[i], Ra_N[i]);
+}
+
 void _inbreedAll(uint32_t N_samp, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_t** Na_geno,
-	double* Ra_obs, double* Ra_exp, double* Ra_cnt, double* Ra_F)
+	double* Ra_obs, double* Ra_exp, double* Ra_cnt, double* Ra_F, const xPackedGeno* Xp_pk)
 {
 	for (uint32_t i = 0; i < N_samp; i++) {
 		Ra_obs[i] = Ra_exp[i] = Ra_cnt[i] = 0;
 		Ra_F[i] = KORVAN_NAN;
 	}
-	if (!Na_geno || !Xa_m) return;
+	if ((!Na_geno && !Xp_pk) || !Xa_m) return;
 	std::vector<double> Ra_t;
 	std::vector<uint8_t> Na_use;
 	inbreedTerms(Xa_v, Xa_m, Ra_t, Na_use);
+	if (!Na_geno) {
+		inbreedPacked(N_samp, *Xp_pk, Ra_t, Na_use, inbreedFullE(Ra_t.data(), Xa_v.size()), Ra_obs,
+			Ra_exp, Ra_cnt, Ra_F);
+		return;
+	}
 	xInbreedJob X = { Na_geno, Ra_t.data(), Na_use.data(), Xa_v.size(),
 		inbreedFullE(Ra_t.data(), Xa_v.size()), Ra_obs, Ra_exp, Ra_cnt, Ra_F };
 	runRanges(N_samp, inbreedRange, &X);

@@ -16,6 +16,7 @@
 #include "global/common.h"
 #include "global/option.h"
 #include "global/io_block.h"
+#include "global/io_packed.h"
 #include "global/worker.h"
 #include "input/stream.h"
 #include "utils/chrom.h"
@@ -1108,11 +1109,6 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	X_job.Xa_vMiss = &Xa_vMiss;
 	X_job.Na_missTot = Na_tot.data();
 
-	if (Na_dataBlock && N_dataBlock) {
-		xTouch X_t = { Na_dataBlock, N_dataBlock };
-		runRanges((uint32_t)((N_dataBlock + 4095) / 4096), touchPages, &X_t);
-	}
-
 	size_t b = B_vrtMajor ? ((size_t)S + 3) / 4 : ((size_t)V + 3) / 4;
 	uint32_t N_blocks = B_vrtMajor ? V : S;
 	uint64_t N_expect = 3 + (uint64_t)N_blocks * b;
@@ -1125,6 +1121,28 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	const uint8_t Na_hdr[3] = { 0x6C, 0x1B, (uint8_t)(B_vrtMajor ? 1 : 0) };
 	xBedMap X_map(S_path, Na_hdr);
 	if (X_map.Na && X_map.N_sz < N_expect) haltShortBed(S_path, X_map.N_sz, N_expect, V, S);
+
+	/* A run of the quality-control tables alone over a whole variant-major
+	 * file keeps the mapping instead of the matrix, unless a sample is
+	 * left without any genotype (the resize that removes it needs the
+	 * matrix) */
+	if (X_map.Na && B_vrtMajor && N_ks == S && N_kv == V && N_sample == S && K == V && S && V &&
+		packedTablesAllowed() && _loadPacked(X_map.Na + 3, b, Na_missCnt)) {
+		for (uint32_t N_b0 = 0; N_b0 < N_blocks; N_b0 += (uint32_t)N_chunk)
+			__notice(0, NULL, "%d/%d variants retrieved (%u filtered)\r",
+				(int)std::min<size_t>(N_b0 + N_chunk, N_blocks), (int)V, 0u);
+		Xp_packed->Vp_map = (void*)X_map.Na;
+		Xp_packed->N_map = X_map.N_sz;
+		X_map.Na = NULL;
+		C_bed.seek(N_expect, SEEK_SET);
+		_freeGenoMatrix();
+		return 0;
+	}
+
+	if (Na_dataBlock && N_dataBlock) {
+		xTouch X_t = { Na_dataBlock, N_dataBlock };
+		runRanges((uint32_t)((N_dataBlock + 4095) / 4096), touchPages, &X_t);
+	}
 	xBlockBuf X_buf(X_map.Na ? 1 : N_chunk * b + 1);
 	uint8_t* Na_bufp = X_buf.Na;
 	std::vector<uint32_t> Na_pos, Na_col;
@@ -1184,6 +1202,49 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	else
 		for (uint32_t i = 0; i < N_sample; i++) _sampleTest(Xa_sample[i], i, Na_sampMiss[i]);
 	return N_skipped;
+}
+
+/* The missing counts of the packed variants on the pool */
+struct xPackedLoad {
+	xPackedGeno*	Xp;
+	uint32_t*		Na_cnt;		/* 4 per variant */
+};
+
+static void packedLoadRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xPackedLoad& X = *(xPackedLoad*)Vp;
+	packedVariantCounts(*X.Xp, NULL, N_s, N_e, X.Na_cnt + 4 * (size_t)N_s);
+}
+
+bool cPlinkIO::_loadPacked(const uint8_t* Na_first, size_t N_blk, uint32_t* Na_missCnt)
+{
+	xPackedGeno* Xp = new xPackedGeno;
+	Xp->Na = Na_first;
+	Xp->N_blk = N_blk;
+	Xp->N_samp = N_sample;
+	Xp->N_vrt = N_variant;
+	Xp->Ba_swap.assign(Ba_swapCode.begin(), Ba_swapCode.end());
+	Xp->Ba_swap.resize(N_variant, 0);
+	std::vector<uint32_t> Na_v(4 * (size_t)N_variant);
+	xPackedLoad X = { Xp, Na_v.data() };
+	runRanges(N_variant, packedLoadRange, &X);
+	uint64_t N_miss = 0;
+	for (uint32_t j = 0; j < N_variant; j++) N_miss += Na_v[4 * (size_t)j + 3];
+	/* The samples' missing counts, all 0 without a missing genotype */
+	std::vector<uint32_t> Na_s(4 * (size_t)N_sample, 0);
+	if (N_miss) packedSampleCounts(*Xp, NULL, Na_s.data());
+	for (uint32_t i = 0; i < N_sample; i++)
+		if (Na_s[4 * (size_t)i + 3] == N_variant && !OPT_ENABLED(nodata)) {
+			delete Xp;
+			return false;
+		}
+	N_missGeno = N_miss;
+	packedKeepAllCounts(*Xp, Na_v.data());
+	for (uint32_t j = 0; j < N_variant; j++) Xa_vrt[j].N_nmiss += Na_v[4 * (size_t)j + 3];
+	for (uint32_t i = 0; i < N_sample; i++) Na_missCnt[i] = Na_s[4 * (size_t)i + 3];
+	Xp_packed = Xp;
+	notePackedTablesUsed();
+	return true;
 }
 
 void cPlinkIO::_loadBED(const char* S_inPath)

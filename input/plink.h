@@ -42,6 +42,9 @@ class cPlinkIO : public cIO
 		uint32_t* Na_missCnt, std::vector<char>& Ba_sampFlt,
 		std::vector<char>& Ba_vrtFlt, uint32_t N_fileVrt, uint32_t N_fileSamp);
 	void		_sampleTest(xSample* Xp_s, uint32_t N_idx, uint32_t N_miss);
+	/* The packed tables' load: the missing counts from the mapped blocks;
+	 * false (nothing kept) when a sample has no genotype */
+	bool		_loadPacked(const uint8_t* Na_first, size_t N_blk, uint32_t* Na_missCnt);
 	/* Text filesets (input/ped.cpp, input/tped.cpp, input/lgen.cpp) and
 	 * their allele-coding detection and conversion (input/pedconv.cpp) */
 	uint16_t**	Na_pairs = nullptr;	/* allele pairs, one row per kept sample */

@@ -205,6 +205,8 @@ struct xVrtDef {
 
 typedef std::unordered_set<std::string> strSet;
 
+struct xPackedGeno;
+
 class cIO
 {
 protected:
@@ -227,6 +229,9 @@ protected:
 	uint8_t**	Na_data;
 	uint8_t*	Na_dataBlock;	/* storage of every row of Na_data */
 	size_t		N_dataBlock;	/* its size in bytes */
+	/* A run of the quality-control tables alone keeps the mapped .bed
+	 * instead of Na_data (NULL then): see global/io_packed.h */
+	xPackedGeno*	Xp_packed;
 	float**		Fa_data;
 	float**		Fa_dosage;
 	double**	Ra_pheno;
@@ -417,6 +422,7 @@ public:
 	uint32_t	sizeCovar() const { return N_covar; }
 	uint64_t	sizeMissGeno() const { return N_missGeno; }
 	uint8_t**	getGenotype() { return Na_data; }
+	xPackedGeno*	getPacked() { return Xp_packed; }
 	double**	getPhenotypes() { return Ra_pheno; }
 	char*		getIsContPheno() { return Ba_isContPheno; }
 	char*		getIsFounder() { return Ba_isFounder; }
@@ -568,9 +574,10 @@ void		_mistest_sub(uint32_t N_samp, xVariant& X_v, uint32_t N_vIdx, uint8_t** Na
 double		_inbreed(uint32_t N_idx, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_t** Na_geno,
 	double* Rp_obs, double* Rp_exp, double* Rp_cnt);
 /* The same for the N_samp samples of the matrix at once, on the pool (each
- * variant's term computed once): O, E, N and F (NaN when N = E) by data row */
+ * variant's term computed once): O, E, N and F (NaN when N = E) by data row;
+ * from the packed genotypes Xp_pk when there is no matrix */
 void		_inbreedAll(uint32_t N_samp, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_t** Na_geno,
-	double* Ra_obs, double* Ra_exp, double* Ra_cnt, double* Ra_F);
+	double* Ra_obs, double* Ra_exp, double* Ra_cnt, double* Ra_F, const xPackedGeno* Xp_pk = NULL);
 /* Mendelian error and available-genotype counts per family (the mother's
  * FID), per sample data index and per variant position */
 struct xMendelStat {

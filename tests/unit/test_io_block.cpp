@@ -6,6 +6,7 @@
 // equals a cell-by-cell decode written here, with the same hash on 1, 3
 // and 8 threads.
 #include <gtest/gtest.h>
+#include "bedimage.h"
 #include "childrun.h"
 #include "global/io.h"
 #include "global/io_block.h"
@@ -367,18 +368,8 @@ TEST(BedDecode, AlleleCountsEqualPlainCounts)
 	const uint32_t S = 300, V = 4501;
 	std::string S_base = scratch("maf");
 	std::mt19937 H_rng(11);
-	size_t N_blk = (S + 3) / 4;
-	std::vector<uint8_t> Na_bed(3 + N_blk * V, 0);
-	Na_bed[0] = 0x6C; Na_bed[1] = 0x1B; Na_bed[2] = 1;
-	for (uint32_t v = 0; v < V; v++) {
-		uint32_t N_p = H_rng() % 100;
-		for (uint32_t s = 0; s < S; s++) {
-			/* copies of the fifth-column allele; 3% missing */
-			uint32_t a = (H_rng() % 100 < N_p) + (H_rng() % 100 < N_p);
-			uint32_t e = H_rng() % 100 < 3 ? 1 : a == 2 ? 0 : a == 1 ? 2 : 3;
-			Na_bed[3 + N_blk * v + s / 4] |= (uint8_t)(e << (2 * (s % 4)));
-		}
-	}
+	/* 3% missing */
+	std::vector<uint8_t> Na_bed = randomBedImage(S, V, H_rng, 3);
 	FILE* H = fopen((S_base + ".bed").c_str(), "wb");
 	ASSERT_TRUE(H != NULL);
 	fwrite(Na_bed.data(), 1, Na_bed.size(), H);

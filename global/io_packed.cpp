@@ -1,0 +1,353 @@
+// Counting the codes of a mapped variant-major .bed (see io_packed.h).
+//
+// Per variant: 32 samples a 64-bit word; with l the low and h the high bits
+// of the two-bit fields under a row mask, popcount(l & ~h) is the missing
+// count, popcount(h & ~l) the heterozygous one and popcount(l & h) the 11
+// fields; the 00 fields are the rest of the mask.  Per sample: each thread
+// streams its own range of variants and adds the field comparisons of
+// sixteen bytes (64 samples) at a time into 8-bit counters of every
+// sample, flushed into its 32-bit totals every 255 variants; the threads'
+// integer totals are summed afterwards.  The inbreeding sums, whose order
+// matters, split the samples instead: each thread adds every variant's
+// term to its own samples' sums in variant order.
+#include "global/io_packed.h"
+#include "global/common.h"
+#include "global/io_block.h"
+#include "global/option.h"
+#include "global/worker.h"
+
+#include <algorithm>
+#include <cstring>
+#include <emmintrin.h>
+#include <strings.h>
+#include <sys/mman.h>
+
+namespace PRAXEL {
+
+xPackedGeno::~xPackedGeno()
+{
+	if (Vp_map) munmap(Vp_map, N_map);
+}
+
+static bool B_packedOn = true;
+static bool B_packedUsed = false;
+
+void setPackedTables(bool B_on) { B_packedOn = B_on; }
+void notePackedTablesUsed() { B_packedUsed = true; }
+bool packedTablesUsed() { return B_packedUsed; }
+
+bool packedTablesAllowed()
+{
+	if (!B_packedOn) return false;
+	/* Options that change nothing the tables or their rows read (the
+	 * phenotype and sex codings, the text readers' missing code and the
+	 * genetic model at its default are applied to every run) */
+	static const char* Sa_allow[] = { "bed", "freq", "hwe", "miss", "inbreed", "out", "thread", "seed",
+		"quiet", "verbose", "remna", "data", "mispheno", "misgeno", "1case", "1sex", "model" };
+	bool B_table = false;
+	for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
+		const xOption& X_o = Xa_defOption[i];
+		if (!X_o.B_assigned) continue;
+		const char* S_n = X_o.S_longName + 2;
+		bool B_ok = false;
+		for (const char* S : Sa_allow) if (!strcmp(S_n, S)) { B_ok = true; break; }
+		if (!B_ok) return false;
+		/* a switch given as off asks for nothing */
+		bool B_on = X_o.N_type != OT_ONOFF || X_o.N_value == 1;
+		if (B_on && (!strcmp(S_n, "freq") || !strcmp(S_n, "hwe") || !strcmp(S_n, "miss") ||
+			!strcmp(S_n, "inbreed")))
+			B_table = true;
+	}
+	if (OPTION()->isAssigned("model") && (!OPT_STRING(model) || strcasecmp(OPT_STRING(model), "additive")))
+		return false;
+	/* the BLUE frequencies are estimated later from the genotypes */
+	if (OPTION()->isAssigned("freq") && OPT_STRING(freq) && strcmp(OPT_STRING(freq), "all") &&
+		strcmp(OPT_STRING(freq), "founder"))
+		return false;
+	return B_table;
+}
+
+/* ---------------------------------------------------------- per variant */
+
+/* The word w of a variant (bytes 8 w .. 8 w + 7, fewer at the end) */
+static inline uint64_t loadWord(const uint8_t* Na_v, size_t N_blk, size_t w)
+{
+	uint64_t x = 0;
+	if (8 * w + 8 <= N_blk) memcpy(&x, Na_v + 8 * w, 8);
+	else memcpy(&x, Na_v + 8 * w, N_blk - 8 * w);
+	return x;
+}
+
+/* The counts of one variant under N_m masks at once (two at most) */
+#define PACKED_VARIANT_COUNTS(POP)															\
+	{																						\
+		size_t N_w = (X_p.N_blk + 7) / 8;													\
+		for (uint32_t v = N_v0; v < N_v1; v++) {											\
+			const uint8_t* Na_v = X_p.Na + (size_t)v * X_p.N_blk;							\
+			uint32_t Na_n[2][3] = { { 0, 0, 0 }, { 0, 0, 0 } };								\
+			for (size_t w = 0; w < N_w; w++) {												\
+				uint64_t x = loadWord(Na_v, X_p.N_blk, w);									\
+				for (int q = 0; q < N_m; q++) {												\
+					uint64_t m = Na_mask[q][w], l = x & m, h = (x >> 1) & m;				\
+					Na_n[q][0] += (uint32_t)POP(l & ~h);									\
+					Na_n[q][1] += (uint32_t)POP(h & ~l);									\
+					Na_n[q][2] += (uint32_t)POP(l & h);										\
+				}																			\
+			}																				\
+			bool B_sw = X_p.Ba_swap[v] != 0;												\
+			for (int q = 0; q < N_m; q++) {													\
+				uint32_t N_00 = Na_use[q] - Na_n[q][0] - Na_n[q][1] - Na_n[q][2];			\
+				uint32_t* Np = Na_out[q] + 4 * (size_t)(v - N_v0);							\
+				Np[0] = B_sw ? N_00 : Na_n[q][2];											\
+				Np[1] = Na_n[q][1];															\
+				Np[2] = B_sw ? Na_n[q][2] : N_00;											\
+				Np[3] = Na_n[q][0];															\
+			}																				\
+		}																					\
+	}
+
+typedef const uint64_t* tMasks[2];
+
+__attribute__((target("popcnt")))
+static void variantCountsHw(const xPackedGeno& X_p, const tMasks& Na_mask, const uint32_t* Na_use,
+	int N_m, uint32_t N_v0, uint32_t N_v1, uint32_t* const* Na_out)
+PACKED_VARIANT_COUNTS(__builtin_popcountll)
+
+static void variantCountsSw(const xPackedGeno& X_p, const tMasks& Na_mask, const uint32_t* Na_use,
+	int N_m, uint32_t N_v0, uint32_t N_v1, uint32_t* const* Na_out)
+PACKED_VARIANT_COUNTS(__builtin_popcountll)
+
+/* The low bit of every used sample's field; returns the used count */
+static uint32_t rowMask(const xPackedGeno& X_p, const char* Ba_rowUse, std::vector<uint64_t>& Na_mask)
+{
+	Na_mask.assign((X_p.N_blk + 7) / 8 + 1, 0);
+	uint32_t N_use = 0;
+	for (uint32_t i = 0; i < X_p.N_samp; i++)
+		if (!Ba_rowUse || Ba_rowUse[i]) {
+			Na_mask[i / 32] |= 1ULL << (2 * (i % 32));
+			N_use++;
+		}
+	return N_use;
+}
+
+static void variantCounts(const xPackedGeno& X_p, const tMasks& Na_mask, const uint32_t* Na_use,
+	int N_m, uint32_t N_v0, uint32_t N_v1, uint32_t* const* Na_out)
+{
+	static const bool B_hw = __builtin_cpu_supports("popcnt");
+	if (B_hw) variantCountsHw(X_p, Na_mask, Na_use, N_m, N_v0, N_v1, Na_out);
+	else variantCountsSw(X_p, Na_mask, Na_use, N_m, N_v0, N_v1, Na_out);
+}
+
+void packedKeepAllCounts(xPackedGeno& X_p, const uint32_t* Na_cnt)
+{
+	X_p.Na_allFld.resize(3 * (size_t)X_p.N_vrt);
+	for (uint32_t v = 0; v < X_p.N_vrt; v++) {
+		const uint32_t* C = Na_cnt + 4 * (size_t)v;
+		uint32_t* F = &X_p.Na_allFld[3 * (size_t)v];
+		F[0] = C[3];
+		F[1] = C[1];
+		F[2] = X_p.Ba_swap[v] ? C[2] : C[0];
+	}
+}
+
+/* The counts over every row from Na_allFld, read through the swaps */
+static void keptCounts(const xPackedGeno& X_p, uint32_t N_v0, uint32_t N_v1, uint32_t* Na_cnt)
+{
+	for (uint32_t v = N_v0; v < N_v1; v++) {
+		const uint32_t* F = &X_p.Na_allFld[3 * (size_t)v];
+		uint32_t* Np = Na_cnt + 4 * (size_t)(v - N_v0);
+		uint32_t N_00 = X_p.N_samp - F[0] - F[1] - F[2];
+		bool B_sw = X_p.Ba_swap[v] != 0;
+		Np[0] = B_sw ? N_00 : F[2];
+		Np[1] = F[1];
+		Np[2] = B_sw ? F[2] : N_00;
+		Np[3] = F[0];
+	}
+}
+
+void packedVariantCounts(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_t N_v0,
+	uint32_t N_v1, uint32_t* Na_cnt)
+{
+	std::vector<uint64_t> Na_m;
+	uint32_t N_use = rowMask(X_p, Ba_rowUse, Na_m);
+	if (N_use == X_p.N_samp && !X_p.Na_allFld.empty()) {
+		keptCounts(X_p, N_v0, N_v1, Na_cnt);
+		return;
+	}
+	tMasks Na_mask = { Na_m.data(), NULL };
+	uint32_t* Na_out[2] = { Na_cnt, NULL };
+	variantCounts(X_p, Na_mask, &N_use, 1, N_v0, N_v1, Na_out);
+}
+
+void packedVariantCounts2(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_t N_v0,
+	uint32_t N_v1, uint32_t* Na_cnt, uint32_t* Na_cntAll)
+{
+	if (!X_p.Na_allFld.empty()) {
+		packedVariantCounts(X_p, Ba_rowUse, N_v0, N_v1, Na_cnt);
+		keptCounts(X_p, N_v0, N_v1, Na_cntAll);
+		return;
+	}
+	std::vector<uint64_t> Na_m0, Na_m1;
+	uint32_t Na_use[2] = { rowMask(X_p, Ba_rowUse, Na_m0), rowMask(X_p, NULL, Na_m1) };
+	tMasks Na_mask = { Na_m0.data(), Na_m1.data() };
+	uint32_t* Na_out[2] = { Na_cnt, Na_cntAll };
+	variantCounts(X_p, Na_mask, Na_use, 2, N_v0, N_v1, Na_out);
+}
+
+/* ----------------------------------------------------------- per sample */
+
+struct xSampJob {
+	const xPackedGeno*	Xp;
+	const uint8_t*		Na_use;
+	uint32_t*			Na_cnt;
+	uint32_t			N_used;		/* variants counted */
+	const double*		Ra_t;
+	const char*			Ba_row;
+	double*				Ra_sum;
+	std::vector<std::vector<uint32_t>>*	Xa_thr;	/* per thread: 3 x 4 x N_blk totals */
+};
+
+/* Every byte of the used variants [v0, v1), read as they lie: per byte
+ * and field, the variants whose field is 1 (missing), 2 (one copy) and
+ * the field of code 2 (00, or 11 when swapped), as 8-bit counts flushed
+ * every 255 variants into the thread's own totals */
+static void sampleRange(int N_thr, uint32_t v0, uint32_t v1, void* Vp)
+{
+	xSampJob& X = *(xSampJob*)Vp;
+	const xPackedGeno& P = *X.Xp;
+	size_t L = P.N_blk, N_vec = L & ~(size_t)15, S = N_vec + 16;
+	/* counters [what][field][byte]: what 0 missing, 1 one copy, 2 code 2 */
+	std::vector<uint8_t> Na_c(3 * 4 * S, 0);
+	std::vector<uint32_t>& Na_t = (*X.Xa_thr)[N_thr];
+	Na_t.assign(3 * 4 * L, 0);
+	auto at = [&](int q, int f) { return Na_c.data() + ((size_t)q * 4 + f) * S; };
+	auto tot = [&](int q, int f) { return Na_t.data() + ((size_t)q * 4 + f) * L; };
+	uint32_t N_batch = 0;
+	auto flush = [&]() {
+		for (int q = 0; q < 3; q++)
+			for (int f = 0; f < 4; f++) {
+				uint8_t* Np_c = at(q, f);
+				uint32_t* Np_t = tot(q, f);
+				for (size_t k = 0; k < N_vec; k++) { Np_t[k] += Np_c[k]; Np_c[k] = 0; }
+			}
+		N_batch = 0;
+	};
+	const __m128i X_3 = _mm_set1_epi8(3), X_1 = _mm_set1_epi8(1), X_2 = _mm_set1_epi8(2);
+	for (uint32_t v = v0; v < v1; v++) {
+		if (X.Na_use && !X.Na_use[v]) continue;
+		const uint8_t* Na_b = P.Na + (size_t)v * P.N_blk;
+		bool B_sw = P.Ba_swap[v] != 0;
+		const __m128i X_c2 = B_sw ? X_3 : _mm_setzero_si128();
+		for (size_t k = 0; k < N_vec; k += 16) {
+			__m128i x = _mm_loadu_si128((const __m128i*)(Na_b + k));
+			for (int f = 0; f < 4; f++) {
+				__m128i y = _mm_and_si128(_mm_srli_epi16(x, 2 * f), X_3);
+				__m128i* Xp_m = (__m128i*)(at(0, f) + k);
+				__m128i* Xp_h = (__m128i*)(at(1, f) + k);
+				__m128i* Xp_2 = (__m128i*)(at(2, f) + k);
+				_mm_storeu_si128(Xp_m, _mm_sub_epi8(_mm_loadu_si128(Xp_m), _mm_cmpeq_epi8(y, X_1)));
+				_mm_storeu_si128(Xp_h, _mm_sub_epi8(_mm_loadu_si128(Xp_h), _mm_cmpeq_epi8(y, X_2)));
+				_mm_storeu_si128(Xp_2, _mm_sub_epi8(_mm_loadu_si128(Xp_2), _mm_cmpeq_epi8(y, X_c2)));
+			}
+		}
+		/* Bytes after the last whole vector straight into the totals */
+		uint32_t N_c2 = B_sw ? 3 : 0;
+		for (size_t k = N_vec; k < L; k++)
+			for (int f = 0; f < 4; f++) {
+				uint32_t y = (Na_b[k] >> (2 * f)) & 3;
+				tot(0, f)[k] += y == 1;
+				tot(1, f)[k] += y == 2;
+				tot(2, f)[k] += y == N_c2;
+			}
+		if (++N_batch == 255) flush();
+	}
+	flush();
+}
+
+void packedSampleCounts(const xPackedGeno& X_p, const uint8_t* Na_vrtUse, uint32_t* Na_cnt)
+{
+	xSampJob X;
+	memset((void*)&X, 0, sizeof(X));
+	X.Xp = &X_p;
+	X.Na_use = Na_vrtUse;
+	X.Na_cnt = Na_cnt;
+	for (uint32_t v = 0; v < X_p.N_vrt; v++) if (!Na_vrtUse || Na_vrtUse[v]) X.N_used++;
+	int N_thr = WORKER()->getThreadCount() > 1 ? WORKER()->getThreadCount() : 1;
+	std::vector<std::vector<uint32_t>> Xa_thr(N_thr);
+	X.Xa_thr = &Xa_thr;
+	runRanges(X_p.N_vrt, sampleRange, &X);
+	/* Integer totals: the same whatever thread counted which variants */
+	size_t L = X_p.N_blk;
+	for (uint32_t i = 0; i < X_p.N_samp; i++) {
+		size_t k = i / 4, f = i % 4;
+		uint32_t N_q[3] = { 0, 0, 0 };
+		for (const std::vector<uint32_t>& Na_t : Xa_thr)
+			if (!Na_t.empty())
+				for (int q = 0; q < 3; q++) N_q[q] += Na_t[((size_t)q * 4 + f) * L + k];
+		uint32_t* Np = Na_cnt + 4 * (size_t)i;
+		Np[0] = X.N_used - N_q[0] - N_q[1] - N_q[2];
+		Np[1] = N_q[1];
+		Np[2] = N_q[2];
+		Np[3] = N_q[0];
+	}
+}
+
+/* Per byte value, the four samples' masks: all ones where the field is
+ * not missing (01) */
+struct xNonMissLut {
+	alignas(16) uint64_t Na[256][4];
+	xNonMissLut() {
+		for (int x = 0; x < 256; x++)
+			for (int f = 0; f < 4; f++) Na[x][f] = ((x >> (2 * f)) & 3) == 1 ? 0 : ~0ULL;
+	}
+};
+
+/* Bytes [k0, k1): one chain per sample in variant order, each term added
+ * under its sample's mask (a masked term is +0, which leaves a sum of
+ * non-negative terms unchanged, so the sum is that of the terms of the
+ * non-missing genotypes alone); a term 0 is passed over for the same
+ * reason.  Only the marked samples' sums are stored */
+static void sumRange(int, uint32_t k0, uint32_t k1, void* Vp)
+{
+	xSampJob& X = *(xSampJob*)Vp;
+	const xPackedGeno& P = *X.Xp;
+	bool B_any = false;
+	for (size_t i = 4 * (size_t)k0; i < 4 * (size_t)k1 && i < P.N_samp; i++)
+		if (X.Ba_row[i]) B_any = true;
+	if (!B_any) return;
+	static const xNonMissLut X_lut;
+	size_t L = k1 - k0;
+	std::vector<double> Ra_s(4 * L, 0.0);
+	for (uint32_t v = 0; v < P.N_vrt; v++) {
+		double t = X.Ra_t[v];
+		if (t == 0.0) continue;
+		const __m128d X_t = _mm_set1_pd(t);
+		const uint8_t* Na_b = P.Na + (size_t)v * P.N_blk + k0;
+		for (size_t k = 0; k < L; k++) {
+			const double* Rp_m = (const double*)X_lut.Na[Na_b[k]];
+			double* Rp_s = &Ra_s[4 * k];
+			_mm_storeu_pd(Rp_s, _mm_add_pd(_mm_loadu_pd(Rp_s), _mm_and_pd(_mm_load_pd(Rp_m), X_t)));
+			_mm_storeu_pd(Rp_s + 2, _mm_add_pd(_mm_loadu_pd(Rp_s + 2), _mm_and_pd(_mm_load_pd(Rp_m + 2), X_t)));
+		}
+	}
+	for (size_t k = 0; k < L; k++) {
+		const double* Ra_4 = &Ra_s[4 * k];
+		for (int f = 0; f < 4; f++) {
+			size_t i = 4 * ((size_t)k0 + k) + (size_t)f;
+			if (i < P.N_samp && X.Ba_row[i]) X.Ra_sum[i] = Ra_4[f];
+		}
+	}
+}
+
+void packedSampleSums(const xPackedGeno& X_p, const double* Ra_t, const char* Ba_row, double* Ra_sum)
+{
+	xSampJob X;
+	memset((void*)&X, 0, sizeof(X));
+	X.Xp = &X_p;
+	X.Ra_t = Ra_t;
+	X.Ba_row = Ba_row;
+	X.Ra_sum = Ra_sum;
+	runRanges((uint32_t)X_p.N_blk, sumRange, &X);
+}
+
+} // namespace PRAXEL

@@ -1,0 +1,84 @@
+// Packed genotypes: the quality-control tables of a run that does nothing
+// else, counted straight from a mapped variant-major .bed.
+//
+// A run whose only work is the frequency, Hardy-Weinberg, missingness and
+// inbreeding tables (packedTablesAllowed: an allow-list of options, every
+// other option takes the ordinary path) does not decode the .bed into the
+// one-byte matrix.  The reader keeps the file mapped instead, and the
+// tables count the two-bit fields of the mapping on the pool: per variant
+// with popcounts over 32 samples a word, per sample with 8-bit vector
+// counters over the variants.  A cell means what the matrix cell would
+// hold: the field read through the variant's swap flag (00 two copies of
+// the counted allele, or none when swapped; 10 one; 11 none, or two when
+// swapped; 01 missing).  Flipping a variant (getMAF) exchanges its codes 0
+// and 2, which is toggling its swap flag, so the flag always gives the
+// matrix's current codes.  Every table is made from integer counts, or
+// from sums in variant order (inbreeding), exactly as from the matrix: the
+// files are the same bytes.
+//
+// Cost: one read of the mapping per counting pass (a quarter of the
+// matrix's bytes); nothing the size of the matrix is allocated.
+#ifndef KORVAN_GLOBAL_IO_PACKED_H
+#define KORVAN_GLOBAL_IO_PACKED_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace PRAXEL {
+
+struct xPackedGeno {
+	const uint8_t*		Na;			/* the first variant's bytes */
+	size_t				N_blk;		/* bytes per variant, (N_samp + 3) / 4 */
+	uint32_t			N_samp;
+	uint32_t			N_vrt;
+	std::vector<char>	Ba_swap;	/* per variant: codes 0 and 2 exchanged */
+	/* Per variant over every sample, once counted (else empty): the fields
+	 * 01, 10 and 11, which a swap does not change */
+	std::vector<uint32_t>	Na_allFld;
+	void*				Vp_map;		/* the mapping, released by the destructor */
+	size_t				N_map;
+	xPackedGeno() : Na(NULL), N_blk(0), N_samp(0), N_vrt(0), Vp_map(NULL), N_map(0) {}
+	~xPackedGeno();
+	xPackedGeno(const xPackedGeno&) = delete;
+	xPackedGeno& operator=(const xPackedGeno&) = delete;
+};
+
+/* Whether the options of this run allow the packed tables: at least one
+ * of --freq, --hwe, --miss and --inbreed, and no option outside a short
+ * list of those that change nothing the tables read (the output prefix,
+ * threads, seed, verbosity, --remna) */
+bool	packedTablesAllowed();
+/* Test hook: false makes every run take the ordinary path (to compare the
+ * two); true (the default) lets an allowed run take the packed one */
+void	setPackedTables(bool B_on);
+/* Whether a load of this process kept packed genotypes (for the tests) */
+bool	packedTablesUsed();
+void	notePackedTablesUsed();
+
+/* Counts of the codes 0, 1, 2 and missing of the variants [N_v0, N_v1)
+ * over the rows with Ba_rowUse[i] != 0 (every row when null), into
+ * Na_cnt[4 (v - N_v0) + code] (code 3 the missing ones); the calling
+ * thread does the work, or none when every row is used and Na_allFld
+ * holds the counts */
+void	packedVariantCounts(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_t N_v0,
+	uint32_t N_v1, uint32_t* Na_cnt);
+/* The same into Na_cnt and, over every row, into Na_cntAll, in one pass */
+/* Fills Na_allFld from the counts over every row of every variant */
+void	packedKeepAllCounts(xPackedGeno& X_p, const uint32_t* Na_cnt);
+void	packedVariantCounts2(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_t N_v0,
+	uint32_t N_v1, uint32_t* Na_cnt, uint32_t* Na_cntAll);
+/* Counts of the codes 0, 1, 2 and missing of every sample over the
+ * variants with Na_vrtUse[j] != 0 (every variant when null), into
+ * Na_cnt[4 i + code], on the pool (each thread its own samples) */
+void	packedSampleCounts(const xPackedGeno& X_p, const uint8_t* Na_vrtUse, uint32_t* Na_cnt);
+/* For the samples with Ba_row[i] != 0: Ra_sum[i] = the sum over the
+ * variants in increasing order of Ra_t[j] where the sample's genotype is
+ * not missing (from 0, one addition per term, as a row of the matrix adds
+ * them); on the pool.  Other samples' entries are left as they are */
+void	packedSampleSums(const xPackedGeno& X_p, const double* Ra_t, const char* Ba_row,
+	double* Ra_sum);
+
+} // namespace PRAXEL
+
+#endif

@@ -1,0 +1,321 @@
+// The quality-control tables counted from the mapped .bed (a run of the
+// tables alone) against the same run through the genotype matrix: every
+// file the run leaves must be the same bytes (the log too, once its times,
+// seed and folder are taken out), on every binary fileset of tests/data and
+// on generated filesets with the cases the counting must get right:
+// swapped alleles, missing genotypes, founders and children, sex
+// chromosomes with haploid males, a sample without any genotype (the run
+// then takes the matrix path), sizes past the vector and flush boundaries.
+// Both runs of a comparison use the same thread count, 1, 3 or 8.
+#include <gtest/gtest.h>
+#include "global/io.h"
+#include "global/io_packed.h"
+#include "global/korvan.h"
+#include "bedimage.h"
+#include "childrun.h"
+
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace PRAXEL;
+
+namespace {
+
+std::string scratchDir(const std::string& S_name)
+{
+	std::string S = testing::TempDir() + "packed_" + S_name + "_" + std::to_string(getpid());
+	std::string S_cmd = "rm -rf '" + S + "' && mkdir -p '" + S + "'";
+	if (system(S_cmd.c_str())) {}
+	return S;
+}
+
+std::string readAll(const std::string& S_path)
+{
+	std::ifstream H(S_path, std::ios::binary);
+	std::stringstream X;
+	X << H.rdbuf();
+	return X.str();
+}
+
+/* The files a run left, by name; the log without what differs between
+ * any two runs (times, dates, the seed, the folder) */
+std::map<std::string, std::string> collect(const std::string& S_dir)
+{
+	std::map<std::string, std::string> Xm;
+	DIR* Hp = opendir(S_dir.c_str());
+	if (!Hp) return Xm;
+	static const std::regex X_time("[0-9.]+ ?(usec|msec|sec|min|hour)\\."),
+		X_date("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"),
+		X_seed("seed set to [0-9]+"), X_dir("(Working directory|Run korvan as) : [^\n]*");
+	while (struct dirent* Xp = readdir(Hp)) {
+		std::string S_n = Xp->d_name;
+		if (S_n[0] == '.') continue;
+		std::string S = readAll(S_dir + "/" + S_n);
+		if (S_n.size() > 4 && S_n.compare(S_n.size() - 4, 4, ".log") == 0) {
+			S = std::regex_replace(S, X_time, "[T]");
+			S = std::regex_replace(S, X_date, "D");
+			S = std::regex_replace(S, X_seed, "seed");
+			S = std::regex_replace(S, X_dir, "$1");
+		}
+		Xm[S_n] = S;
+	}
+	closedir(Hp);
+	return Xm;
+}
+
+struct xRun {
+	int									N_status;	/* exit status, 100 + it when packed */
+	std::map<std::string, std::string>	Xm_files;
+};
+
+/* The whole program on S_bed with the table options, in a folder of its
+ * own; with B_packed the packed tables are allowed (else the matrix path
+ * is forced); the status tells whether the run kept the packed genotypes */
+xRun runTables(const std::string& S_bed, const std::vector<std::string>& Sv_opt, int N_thr,
+	bool B_packed, const std::string& S_dir)
+{
+	xRun X_r;
+	xChildResult X = runChild([&]() {
+		if (chdir(S_dir.c_str())) _exit(9);
+		if (!freopen("/dev/null", "r", stdin)) _exit(9);
+		setPackedTables(B_packed);
+		static std::vector<std::string> Sv_keep;
+		Sv_keep = { "korvan", "--bed", S_bed, "--out", "r", "--seed", "1", "--thread",
+			std::to_string(N_thr) };
+		Sv_keep.insert(Sv_keep.end(), Sv_opt.begin(), Sv_opt.end());
+		std::vector<char*> Sa_argv;
+		for (std::string& S : Sv_keep) Sa_argv.push_back(&S[0]);
+		Sa_argv.push_back(NULL);
+		int N_rc = korvanMain((int)Sv_keep.size(), Sa_argv.data());
+		_exit(N_rc + (packedTablesUsed() ? 100 : 0));
+	});
+	X_r.N_status = X.N_status;
+	X_r.Xm_files = collect(S_dir);
+	return X_r;
+}
+
+const std::vector<std::vector<std::string>>& optionSets()
+{
+	static const std::vector<std::vector<std::string>> Xa = {
+		{ "--freq", "all", "--hwe", "all", "--miss", "--inbreed" },
+		{ "--freq", "founder", "--hwe", "founder", "--inbreed", "--remna", "--verbose" },
+		/* no --freq: the HWE counts come before getMAF flips any variant */
+		{ "--hwe", "--miss" },
+	};
+	return Xa;
+}
+
+/* Compares the packed run with the matrix run of every option set; the
+ * number of packed runs that kept the packed genotypes is added to
+ * *Np_packed (the others fell back to the matrix by themselves) */
+void compareRuns(const std::string& S_bed, const std::string& S_tag, int N_thr, int* Np_packed)
+{
+	for (size_t k = 0; k < optionSets().size(); k++) {
+		const std::vector<std::string>& Sv = optionSets()[k];
+		SCOPED_TRACE(testing::Message() << S_tag << " options " << k << ", " << N_thr << " threads");
+		std::string S_a = scratchDir(S_tag + "_m" + std::to_string(k));
+		std::string S_b = scratchDir(S_tag + "_p" + std::to_string(k));
+		xRun X_m = runTables(S_bed, Sv, N_thr, false, S_a);
+		xRun X_p = runTables(S_bed, Sv, N_thr, true, S_b);
+		EXPECT_LT(X_m.N_status, 100) << "the matrix run took the packed path";
+		EXPECT_EQ(X_p.N_status % 100, X_m.N_status);
+		if (X_p.N_status >= 100) (*Np_packed)++;
+		EXPECT_EQ(X_p.Xm_files.size(), X_m.Xm_files.size());
+		for (auto& X_f : X_m.Xm_files) {
+			auto X_it = X_p.Xm_files.find(X_f.first);
+			if (X_it == X_p.Xm_files.end()) { ADD_FAILURE() << "no " << X_f.first; continue; }
+			EXPECT_TRUE(X_it->second == X_f.second) << X_f.first << " differs";
+		}
+		std::string S_rm = "rm -rf '" + S_a + "' '" + S_b + "'";
+		if (system(S_rm.c_str())) {}
+	}
+}
+
+std::vector<std::string> fixtureBeds()
+{
+	std::vector<std::string> Sv;
+	std::string S_root = KORVAN_TEST_DATA;
+	std::string S_cmd = "find '" + S_root + "' -name '*.bed' | sort";
+	FILE* H = popen(S_cmd.c_str(), "r");
+	char S_buf[4096];
+	while (H && fgets(S_buf, sizeof(S_buf), H)) {
+		std::string S(S_buf);
+		while (!S.empty() && (S.back() == '\n' || S.back() == '\r')) S.pop_back();
+		Sv.push_back(S);
+	}
+	if (H) pclose(H);
+	return Sv;
+}
+
+TEST(PackedTables, EqualMatrixTablesOnEveryFixture)
+{
+	std::vector<std::string> Sv_bed = fixtureBeds();
+	ASSERT_GT(Sv_bed.size(), 20u);
+	int N_packed = 0, N_i = 0;
+	for (const std::string& S_bed : Sv_bed) {
+		int N_thr = (int[]){ 1, 3, 8 }[N_i % 3];
+		compareRuns(S_bed, "fx" + std::to_string(N_i++), N_thr, &N_packed);
+	}
+	/* most fixtures are whole variant-major filesets the packed path takes */
+	EXPECT_GT(N_packed, (int)Sv_bed.size());
+}
+
+/* A generated fileset: S samples (a third of them children of the two
+ * before), V variants over chromosomes 1, X, Y and MT (the last third),
+ * males with heterozygous calls on X, about 4% missing, every fifth
+ * variant with its only allele in the fifth column (counted the other way
+ * round), one variant without any genotype and one monomorphic */
+std::string makeFileset(const std::string& S_dir, uint32_t S, uint32_t V, bool B_emptySample)
+{
+	std::string S_base = S_dir + "/gen";
+	std::mt19937 H_rng(S * 7 + V);
+	std::vector<uint8_t> Na_bed = randomBedImage(S, V, H_rng, 4, [&](uint32_t v, uint32_t s, uint32_t e) {
+		if (v == 7 || (B_emptySample && s == S / 2)) return 1u;
+		return v == 11 && e != 1 ? 3u : e;
+	});
+	std::ofstream H_b(S_base + ".bed", std::ios::binary);
+	H_b.write((const char*)Na_bed.data(), (std::streamsize)Na_bed.size());
+	H_b.close();
+	std::ofstream H_m(S_base + ".bim");
+	static const char* Sa_chr[] = { "1", "2", "X", "Y", "MT" };
+	for (uint32_t v = 0; v < V; v++) {
+		const char* S_c = v < 2 * V / 3 ? Sa_chr[v * 2 / V] : Sa_chr[2 + v % 3];
+		H_m << S_c << " v" << v << " 0 " << 100 + v << " A " << (v % 5 == 2 ? "0" : "C") << "\n";
+	}
+	H_m.close();
+	std::ofstream H_f(S_base + ".fam");
+	for (uint32_t s = 0; s < S; s++)
+		if (s % 3 == 2)
+			H_f << "F" << s - 2 << " S" << s << " S" << s - 2 << " S" << s - 1 << " " << 1 + s % 2 << " 1\n";
+		else
+			H_f << "F" << s - s % 3 << " S" << s << " 0 0 " << s % 3 + 1 << " " << 1 + (s / 3) % 2 << "\n";
+	H_f.close();
+	return S_base + ".bed";
+}
+
+TEST(PackedTables, EqualMatrixTablesOnEdgeCases)
+{
+	struct { uint32_t S, V; bool B_empty; bool B_packed; } Xa_case[] = {
+		{ 301, 600, false, true },	/* past the 255-variant flush, a partial last byte */
+		{ 67, 37, false, true },	/* fewer bytes than one vector */
+		{ 1, 5, false, true },		/* one sample */
+		{ 90, 40, true, false },	/* a sample without a genotype: matrix path */
+	};
+	int N_i = 0;
+	for (auto& X : Xa_case) {
+		std::string S_dir = scratchDir("gen" + std::to_string(N_i));
+		std::string S_bed = makeFileset(S_dir, X.S, X.V, X.B_empty);
+		for (int N_thr : { 1, 3, 8 }) {
+			int N_packed = 0;
+			compareRuns(S_bed, "gen" + std::to_string(N_i), N_thr, &N_packed);
+			EXPECT_EQ(N_packed, X.B_packed ? (int)optionSets().size() : 0)
+				<< X.S << " x " << X.V;
+		}
+		std::string S_rm = "rm -rf '" + S_dir + "'";
+		if (system(S_rm.c_str())) {}
+		N_i++;
+	}
+}
+
+/* The counting functions themselves against cell-by-cell counts of the
+ * matrix the same bytes decode to, and the inbreeding sums bit for bit
+ * (the table prints six digits, which would hide a change in the last
+ * bits): 301 samples (a partial last byte, past sixteen-byte vectors),
+ * 700 variants (past the 255-variant flush), random swaps, founders,
+ * used-variant masks and 5% missing */
+TEST(PackedTables, CountsAndSumsEqualMatrixCells)
+{
+	const uint32_t S = 301, V = 700;
+	std::mt19937 H_rng(5);
+	xPackedGeno X_p;
+	X_p.N_samp = S;
+	X_p.N_vrt = V;
+	X_p.N_blk = (S + 3) / 4;
+	std::vector<uint8_t> Na_bed(X_p.N_blk * V + 8, 0);
+	X_p.Na = Na_bed.data();
+	X_p.Ba_swap.resize(V);
+	size_t N_row = genoRowSize(V);
+	std::vector<uint8_t> Na_mat(N_row * S, 0);
+	for (uint32_t v = 0; v < V; v++) {
+		X_p.Ba_swap[v] = H_rng() % 4 == 0;
+		for (uint32_t s = 0; s < S; s++) {
+			uint32_t e = H_rng() % 20 == 0 ? 1 : H_rng() % 4;
+			if (e == 1 && H_rng() % 2) e = 3;
+			Na_bed[X_p.N_blk * v + s / 4] |= (uint8_t)(e << (2 * (s % 4)));
+			uint8_t g = e == 1 ? KORVAN_MISGENO : e == 2 ? 1 : (e == 0) != (X_p.Ba_swap[v] != 0) ? 2 : 0;
+			Na_mat[N_row * s + v] = g;
+		}
+	}
+	std::vector<uint8_t*> Na_rows(S);
+	for (uint32_t s = 0; s < S; s++) Na_rows[s] = &Na_mat[N_row * s];
+	auto code = [](uint8_t g) { return g == KORVAN_MISGENO ? 3 : (int)g; };
+
+	std::vector<char> Ba_f(S);
+	for (uint32_t s = 0; s < S; s++) Ba_f[s] = H_rng() % 3 != 0;
+	for (const char* Ba_use : { (const char*)NULL, (const char*)Ba_f.data() }) {
+		std::vector<uint32_t> Na_got(4 * (V - 3)), Na_want(4 * (V - 3), 0);
+		packedVariantCounts(X_p, Ba_use, 3, V, Na_got.data());
+		for (uint32_t v = 3; v < V; v++)
+			for (uint32_t s = 0; s < S; s++)
+				if (!Ba_use || Ba_use[s]) Na_want[4 * (v - 3) + code(Na_rows[s][v])]++;
+		EXPECT_EQ(Na_got, Na_want) << (Ba_use ? "founders" : "all samples");
+	}
+	{
+		/* founders and every sample in one pass */
+		std::vector<uint32_t> Na_a(4 * V), Na_b(4 * V), Na_f(4 * V), Na_all(4 * V);
+		packedVariantCounts2(X_p, Ba_f.data(), 0, V, Na_a.data(), Na_b.data());
+		packedVariantCounts(X_p, Ba_f.data(), 0, V, Na_f.data());
+		packedVariantCounts(X_p, NULL, 0, V, Na_all.data());
+		EXPECT_EQ(Na_a, Na_f);
+		EXPECT_EQ(Na_b, Na_all);
+	}
+	{
+		/* counts over every row kept from the load, read after flips */
+		std::vector<uint32_t> Na_l(4 * V), Na_c(4 * V), Na_fresh(4 * V);
+		packedVariantCounts(X_p, NULL, 0, V, Na_l.data());
+		packedKeepAllCounts(X_p, Na_l.data());
+		for (uint32_t v = 0; v < V; v += 3) X_p.Ba_swap[v] ^= 1;
+		packedVariantCounts(X_p, NULL, 0, V, Na_c.data());
+		std::vector<uint32_t> Na_keep;
+		Na_keep.swap(X_p.Na_allFld);
+		packedVariantCounts(X_p, NULL, 0, V, Na_fresh.data());
+		EXPECT_EQ(Na_c, Na_fresh);
+		for (uint32_t v = 0; v < V; v += 3) X_p.Ba_swap[v] ^= 1;
+	}
+	std::vector<uint8_t> Na_vu(V);
+	for (uint32_t v = 0; v < V; v++) Na_vu[v] = H_rng() % 5 ? 0xFF : 0;
+	for (const uint8_t* Na_use : { (const uint8_t*)NULL, (const uint8_t*)Na_vu.data() }) {
+		std::vector<uint32_t> Na_got(4 * S), Na_want(4 * S, 0);
+		packedSampleCounts(X_p, Na_use, Na_got.data());
+		for (uint32_t s = 0; s < S; s++)
+			for (uint32_t v = 0; v < V; v++)
+				if (!Na_use || Na_use[v]) Na_want[4 * s + code(Na_rows[s][v])]++;
+		EXPECT_EQ(Na_got, Na_want) << (Na_use ? "some variants" : "every variant");
+	}
+
+	/* Inbreeding: variants on autosomes and X, frequencies from the cells */
+	std::vector<xVariant> Xa_v(V);
+	std::vector<_xMaf> Xa_m(V);
+	for (uint32_t v = 0; v < V; v++) {
+		Xa_v[v].N_chr = v % 7 == 3 ? 23 : 1 + (int32_t)(v % 5);
+		uint32_t N_nm = 0, N_c = 0;
+		for (uint32_t s = 0; s < S; s++)
+			if (Na_rows[s][v] != KORVAN_MISGENO) { N_nm++; N_c += Na_rows[s][v]; }
+		Xa_m[v].N_allele = 2 * N_nm;
+		Xa_m[v].R_maf = N_nm ? N_c / (2.0 * N_nm) : 0;
+	}
+	std::vector<double> Ra_m(4 * S), Ra_k(4 * S);
+	_inbreedAll(S, Xa_v, Xa_m.data(), Na_rows.data(), &Ra_m[0], &Ra_m[S], &Ra_m[2 * S], &Ra_m[3 * S]);
+	_inbreedAll(S, Xa_v, Xa_m.data(), NULL, &Ra_k[0], &Ra_k[S], &Ra_k[2 * S], &Ra_k[3 * S], &X_p);
+	EXPECT_EQ(memcmp(Ra_m.data(), Ra_k.data(), Ra_m.size() * sizeof(double)), 0);
+	X_p.Na = NULL;
+}
+
+} // namespace
