@@ -138,10 +138,10 @@ int forGene_equal(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
 cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnalysis* Cp_inpCorr,
 	cSetManagerAnalysis* Cp_inpGS, cEmAiAnalysisV2* Cp_inpFit)
 	: cAnalysis(Cp_inpIO), Cp_anaPPP(Cp_inpPPP), Cp_anaCorr(Cp_inpCorr), Cp_anaSet(Cp_inpGS), Cp_anaNull(Cp_inpFit),
-	N_gsSamp(0), N_gsPhenoSamp(0), B_continuous(0), B_noSample(0), R_logitDev(KORVAN_NAN), N_mfPheno(0),
+	N_gsSamp(0), N_gsPhenoSamp(0), B_continuous(0), B_noSample(0), N_np(1), R_logitDev(KORVAN_NAN), N_mfPheno(0),
 	R_mfQuadSum(0), B_idtPhi(0),
 	R_onePhiOne(0), R_invOnePhiOne(0), Ra_weight(NULL), N_vtPerm(0), R_vtMean(0), R_qlsVar(0), R_yQy(0),
-	R_skatoScale(0), N_perm(1000), N_case(0), N_ctrl(0), Cp_femma(NULL)
+	R_skatoScale(0), R_longOne(0), N_perm(1000), N_case(0), N_ctrl(0), Cp_femma(NULL)
 {
 	if (!Cp_anaSet) __halt_format(S_fn, SYST_NULL_INPUT, "gene definitions");
 	_checkOptions();
@@ -194,15 +194,18 @@ cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnal
 	if (on("vt")) _makeVtPerm();
 	_makeCorr();
 
-	/* c Phi^-1 1 and the centred phenotype */
-	V_phiInvOneScaled.resize(N_gsSamp);
-	V_yCentred.resize(N_gsSamp);
+	/* c Phi^-1 1 and the centred phenotype, over the N NP slots */
+	size_t N_slot = (size_t)N_gsSamp * N_np;
+	V_phiInvOneScaled.resize(N_slot);
+	V_yCentred.resize(N_slot);
 	double R_sy = 0;
-	for (uint32_t j = 0; j < N_gsSamp; j++) {
+	for (size_t j = 0; j < N_slot; j++) {
 		V_phiInvOneScaled[j] = V_phiInvOne[j] * R_invOnePhiOne;
 		R_sy += Cp_Y[j];
 	}
-	for (uint32_t j = 0; j < N_gsSamp; j++) V_yCentred[j] = Cp_Y[j] - R_sy * V_phiInvOneScaled[j];
+	for (size_t j = 0; j < N_slot; j++) V_yCentred[j] = Cp_Y[j] - R_sy * V_phiInvOneScaled[j];
+	V_ySum.assign(N_gsSamp, 0.0);
+	for (size_t j = 0; j < N_slot; j++) V_ySum[j / N_np] += Cp_Y[j];
 	if (N_mfPheno) _makeMultiPheno();
 
 	Ra_weight = Cp_IO->getWeight(Cp_anaPPP);
@@ -240,6 +243,15 @@ void cGSTestAnalysis::_checkOptions()
 			for (uint32_t p = 0; p < N_pheno; p++)
 				if (!Ba_cont[p]) __halt_format(S_fn, CANT_BINPHENO_W_LONGIANA, (int)p + 1);
 			__notice(1, S_fn, "Multiple phenotype found, longitudinal analysis will be performed\n");
+			N_np = N_pheno;
+			/* The family rare-variant method treats the trait as
+			 * dichotomous and scores the first value of each sample only:
+			 * no form of it for several continuous values per sample */
+			for (const char* S : { "rodvel", "rodvelx" })
+				if (on(S)) {
+					std::string S_o = std::string("--") + S;
+					__halt_format(S_fn, CANT_OPT_W_SOMESTATE, S_o.c_str(), "multiple phenotypes");
+				}
 		}
 		for (const char* S : { "pedcmc", "kbac", "wsum", "ggemma" })
 			if (on(S)) {
@@ -283,7 +295,6 @@ void cGSTestAnalysis::_checkOptions()
 	}
 	/* The kernel tests and their multi-phenotype and X-chromosome forms */
 	_skatSetup();
-	if (N_pheno > 1 && !on("mfhom") && !on("mfhet")) __halt_format(S_fn, NULL_FEATURE, "--longitudinal");
 	if (!OPTION()->isAssigned("genemiss")) {
 		OPTION()->assign("genemiss");
 		OPTION()->R_genemiss = atof(OPTION()->getDefVal("genemiss"));
@@ -312,8 +323,13 @@ void cGSTestAnalysis::_chooseSamples()
 		Na_gsExcl.assign(N_s, 0);
 		bool B_imp = on("imputepheno");
 		N_gsPhenoSamp = 0;
+		/* several values per sample: a sample lacking any of them is left
+		 * out (no -9 enters Y) */
+		double** Ra_ph = Cp_IO->getPhenotypes();
 		for (uint32_t i = 0; i < N_s; i++) {
-			if (Ra_y0[i] != KORVAN_NA_REAL) {
+			bool B_obs = Ra_y0[i] != KORVAN_NA_REAL;
+			for (uint32_t p = 1; p < N_np && B_obs; p++) B_obs = Ra_ph[p][i] != KORVAN_NA_REAL;
+			if (B_obs) {
 				Na_ana.push_back(i);
 				N_gsPhenoSamp++;
 			} else if (B_imp) Na_ana.push_back(i);
@@ -391,6 +407,20 @@ void cGSTestAnalysis::_makePheno()
 			__halt_format(S_fn, INVL_NPREV_NPHENO, N_kind, (int)N_ph);
 	}
 	_phenoValues(0, N_kind, Ra_prev, Cp_Y);
+	if (N_np > 1) {
+		/* sample-major: the NP values of each analysed sample in turn */
+		std::vector<double> Ra_all((size_t)N_gsSamp * N_np), Ra_v;
+		uint32_t N_wr = 0;
+		for (uint32_t p = 0; p < N_np; p++) {
+			if (p) _phenoValues(p, N_kind, Ra_prev, Ra_v);
+			const std::vector<double>& Ra_p = p ? Ra_v : Cp_Y;
+			for (uint32_t j = 0; j < N_gsSamp && j < Ra_p.size(); j++, N_wr++) Ra_all[(size_t)j * N_np + p] = Ra_p[j];
+		}
+		if (N_wr != N_gsSamp * N_np)
+			__halt(S_fn, "SYSERR: Unmatched N_availPhenoSamp %d, expected to be %d * %d", (int)N_wr, (int)N_gsSamp,
+				(int)N_np);
+		Cp_Y.swap(Ra_all);
+	}
 	if (N_mfPheno) {
 		M_mfPheno.resize((size_t)N_mfPheno * N_gsSamp);
 		std::copy(Cp_Y.begin(), Cp_Y.end(), M_mfPheno.begin());
@@ -553,7 +583,20 @@ void cGSTestAnalysis::_makeVtPerm()
 			Ra_X[(size_t)j * P + c + 1] = v;
 		}
 	}
-	std::vector<double> Ra_r = getResidual(N, P, Cp_Y.data(), Ra_X.data());
+	/* Several values per sample: each phenotype's residuals on X, summed
+	 * over the sample's slots, so that the permutations move a sample's
+	 * values together and a score sums over its slots */
+	std::vector<double> Ra_r;
+	if (N_np == 1) Ra_r = getResidual(N, P, Cp_Y.data(), Ra_X.data());
+	else {
+		Ra_r.assign(N, 0.0);
+		std::vector<double> Ra_y(N);
+		for (uint32_t p = 0; p < N_np; p++) {
+			for (uint32_t j = 0; j < N; j++) Ra_y[j] = Cp_Y[(size_t)j * N_np + p];
+			std::vector<double> Ra_rp = getResidual(N, P, Ra_y.data(), Ra_X.data());
+			for (uint32_t j = 0; j < N; j++) Ra_r[j] += Ra_rp[j];
+		}
+	}
 	N_vtPerm = S;
 	Ra_vtPerm.assign((size_t)N * S, 0.0);
 	double R_s = 0;
@@ -592,7 +635,26 @@ void cGSTestAnalysis::_makeVtPerm()
 void cGSTestAnalysis::_makeCorr()
 {
 	uint32_t N_s = Cp_IO->sizeSample(), N = N_gsSamp;
-	if (on("indep") || on("logistic")) {
+	if (N_np > 1) {
+		/* The phenotype covariance; the samples are independent: Phi is
+		 * the identity over the N NP slots */
+		uint32_t r = 0, c = 0;
+		double** Ra_s = makeMatrixSSE(OPT_STRING(longitudinal), &r, &c);
+		if (!Ra_s || r != c || !r || r != N_np) __halt_format(S_fn, INVL_LONGIVARDIM, (int)r, (int)c, (int)N_np, (int)N_np);
+		M_longSigma.resize((size_t)r * r);
+		for (uint32_t a = 0; a < r; a++)
+			for (uint32_t b = 0; b < r; b++) M_longSigma[(size_t)a * r + b] = Ra_s[a][b];
+		deallocMatrix(Ra_s, r, (void*)1);
+		for (uint32_t a = 0; a < r; a++)
+			for (uint32_t b = 0; b < a; b++) {
+				double x = M_longSigma[(size_t)a * r + b], y = M_longSigma[(size_t)b * r + a];
+				if (!(fabs(x - y) <= 1e-8 * std::max(fabs(x), fabs(y))))
+					__halt(S_fn, "Phenotype variance-covariance matrix [%s] is not symmetric at [%d, %d]",
+						OPT_STRING(longitudinal), (int)a + 1, (int)b + 1);
+			}
+		B_idtPhi = 1;
+		V_phiInvOne.assign((size_t)N * N_np, 1.0);
+	} else if (on("indep") || on("logistic")) {
 		B_idtPhi = 1;
 		V_phiInvOne.assign(N, 1.0);
 	} else {
@@ -657,16 +719,18 @@ void cGSTestAnalysis::_makeCorr()
 		}
 	}
 	R_onePhiOne = 0;
-	for (uint32_t a = 0; a < N; a++) R_onePhiOne += V_phiInvOne[a];
+	for (double v : V_phiInvOne) R_onePhiOne += v;
 	if (R_onePhiOne == 0) __halt(S_fn, "1' %%*%% phi^-1 %%*%% 1 = 0, cannot proceed!");
 	R_invOnePhiOne = 1.0 / R_onePhiOne;
 }
 
-/* P = V^-1 - V^-1 X'(X V^-1 X')^-1 X V^-1 of the continuous null model and
- * yP = P y (family VT) */
-void cGSTestAnalysis::_makeProjection()
+namespace {
+
+/* The null model's design over the analysed samples, (C+1) x N row-major:
+ * row 0 all 1, row c the c-th covariate; a missing covariate halts */
+std::vector<double> nullDesign(cIO* Cp_IO, const std::vector<uint32_t>& Na_ana)
 {
-	uint32_t N = N_gsSamp, N_cov = Cp_IO->sizeCovar(), P = N_cov + 1;
+	uint32_t N = (uint32_t)Na_ana.size(), N_cov = Cp_IO->sizeCovar(), P = N_cov + 1;
 	double** Ra_cov = Cp_IO->getCovariates();
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 	std::vector<double> Ra_X((size_t)P * N);
@@ -681,6 +745,106 @@ void cGSTestAnalysis::_makeProjection()
 			Ra_X[(size_t)(c + 1) * N + j] = v;
 		}
 	}
+	return Ra_X;
+}
+
+} // namespace
+
+/* --longitudinal: P = Q_X (x) Sigma^-1 with Q_X = I - X'(XX')^-1 X and
+ * Sigma^-1 the eigen-inverse of the phenotype covariance.  The family VT
+ * applies P only to genotypes that repeat over a sample's NP slots, g (x) 1,
+ * where (g_a (x) 1)' P (g_b (x) 1) = (g_a' Q_X g_b)(1' Sigma^-1 1) and
+ * (g (x) 1)' P y = g' Q_X Y Sigma^-1 1 (Y the N x NP phenotypes).  So
+ * _applyP multiplies by Q_X (1' Sigma^-1 1) through X and (XX')^-1 X, and
+ * Ra_yP holds the N sums Q_X Y Sigma^-1 1: no matrix of order N (let alone
+ * N NP) is formed */
+void cGSTestAnalysis::_makeLongProjection()
+{
+	cTimer C_t;
+	C_t.start();
+	uint32_t N = N_gsSamp, NP = N_np, P = Cp_IO->sizeCovar() + 1;
+	std::vector<double> Ra_X = nullDesign(Cp_IO, Na_ana);
+	/* Sigma^-1 */
+	cSymMatrix M_s(NP);
+	for (uint32_t a = 0; a < NP; a++)
+		for (uint32_t b = 0; b <= a; b++) M_s.get()[a][b] = M_longSigma[(size_t)a * NP + b];
+	cSymMatrix M_si = M_s.einv();
+	std::vector<double> Ra_si((size_t)NP * NP);
+	for (uint32_t a = 0; a < NP; a++)
+		for (uint32_t b = 0; b <= a; b++) Ra_si[(size_t)a * NP + b] = Ra_si[(size_t)b * NP + a] = M_si.get()[a][b];
+	/* Q_X: (XX')^-1 X, then I - X' that */
+	std::vector<double> Ra_M((size_t)P * P, 0.0);
+	for (uint32_t a = 0; a < P; a++)
+		for (uint32_t b = 0; b <= a; b++) {
+			const double* xa = Ra_X.data() + (size_t)a * N;
+			const double* xb = Ra_X.data() + (size_t)b * N;
+			double R_s = 0;
+			for (uint32_t j = 0; j < N; j++) R_s += xa[j] * xb[j];
+			Ra_M[(size_t)a * P + b] = Ra_M[(size_t)b * P + a] = R_s;
+		}
+	std::vector<double> Ra_Mi = invFull(Ra_M, P);
+	if (Ra_Mi.empty()) __halt(S_fn, "Failed to get an inverse of the null-model design");
+	std::vector<double> Ra_B((size_t)P * N, 0.0);
+	for (uint32_t a = 0; a < P; a++)
+		for (uint32_t b = 0; b < P; b++) {
+			double R_m = Ra_Mi[(size_t)a * P + b];
+			const double* xb = Ra_X.data() + (size_t)b * N;
+			double* o = Ra_B.data() + (size_t)a * N;
+			for (uint32_t j = 0; j < N; j++) o[j] += R_m * xb[j];
+		}
+	R_longOne = 0;
+	for (double v : Ra_si) R_longOne += v;
+	M_longX.swap(Ra_X);
+	M_longB.swap(Ra_B);
+	/* w = Y Sigma^-1 1 from the raw values, then yP = Q_X w */
+	double** Ra_ph = Cp_IO->getPhenotypes();
+	std::vector<double> Ra_rs(NP, 0.0), Ra_w(N, 0.0);
+	for (uint32_t q = 0; q < NP; q++)
+		for (uint32_t p = 0; p < NP; p++) Ra_rs[q] += Ra_si[(size_t)q * NP + p];
+	for (uint32_t j = 0; j < N; j++)
+		for (uint32_t q = 0; q < NP; q++) Ra_w[j] += Ra_ph[q][Na_ana[j]] * Ra_rs[q];
+	Ra_yP.assign(N, 0.0);
+	_applyP(Ra_w.data(), Ra_yP.data());
+	/* _applyP scales by 1'Sigma^-1 1, which P y does not carry */
+	for (double& v : Ra_yP) v /= R_longOne;
+	__notice(1, S_fn, "Longitudinal precomputation [%s] taken", C_t.getReadable());
+}
+
+void cGSTestAnalysis::_applyP(const double* Ra_g, double* Ra_out) const
+{
+	uint32_t N = N_gsSamp;
+	if (N_np == 1) {
+		for (uint32_t i = 0; i < N; i++) {
+			const double* r = Cp_P.data() + (size_t)i * N;
+			double s = 0;
+			for (uint32_t j = 0; j < N; j++) s += r[j] * Ra_g[j];
+			Ra_out[i] = s;
+		}
+		return;
+	}
+	/* (1'Sigma^-1 1) (g - X' (XX')^-1 X g): O(N (C+1)) */
+	uint32_t P = (uint32_t)(M_longX.size() / N);
+	for (uint32_t i = 0; i < N; i++) Ra_out[i] = Ra_g[i];
+	for (uint32_t a = 0; a < P; a++) {
+		const double* b = M_longB.data() + (size_t)a * N;
+		const double* x = M_longX.data() + (size_t)a * N;
+		double c = 0;
+		for (uint32_t j = 0; j < N; j++) c += b[j] * Ra_g[j];
+		for (uint32_t i = 0; i < N; i++) Ra_out[i] -= c * x[i];
+	}
+	for (uint32_t i = 0; i < N; i++) Ra_out[i] *= R_longOne;
+}
+
+/* P = V^-1 - V^-1 X'(X V^-1 X')^-1 X V^-1 of the continuous null model and
+ * yP = P y (family VT) */
+void cGSTestAnalysis::_makeProjection()
+{
+	if (N_np > 1) {
+		_makeLongProjection();
+		return;
+	}
+	uint32_t N = N_gsSamp, N_cov = Cp_IO->sizeCovar(), P = N_cov + 1;
+	std::vector<double> Ra_X = nullDesign(Cp_IO, Na_ana);
 	/* V^-1 */
 	std::vector<double> Ra_vi((size_t)N * N, 0.0);
 	if (on("logistic")) {
@@ -757,6 +921,17 @@ void putNum(std::string& S, double v)
 }
 
 } // namespace
+
+void cGSTestAnalysis::_slots(const std::vector<double>& Ra_in, std::vector<double>& Ra_out) const
+{
+	if (N_np == 1) {
+		Ra_out = Ra_in;
+		return;
+	}
+	Ra_out.resize(Ra_in.size() * N_np);
+	for (size_t j = 0, k = 0; j < Ra_in.size(); j++)
+		for (uint32_t p = 0; p < N_np; p++) Ra_out[k++] = Ra_in[j];
+}
 
 /* Reads the genotypes of the gene's variants for the analysed samples,
  * flags the kept ones and fills G and the per-variant summaries */
@@ -907,7 +1082,12 @@ void cGSTestAnalysis::run()
 	/* Y' Phi Y - (1'Y)^2 c and Y' (Phi - c) Y */
 	{
 		double R_yy = 0, R_sy = 0;
-		for (uint32_t i = 0; i < N; i++) {
+		if (N_np > 1)
+			for (double y : Cp_Y) {
+				R_sy += y;
+				R_yy += y * y;
+			}
+		else for (uint32_t i = 0; i < N; i++) {
 			R_sy += Cp_Y[i];
 			if (B_idtPhi) R_yy += Cp_Y[i] * Cp_Y[i];
 			else {
@@ -944,15 +1124,16 @@ void cGSTestAnalysis::run()
 	if (B_famvt) __notice(1, S_fn, "Variable-threshold test for family will performed\n");
 	double R_pgC = 0;
 	if (B_pedgene) {
-		/* quadfactor over Phi (the identity when samples are independent) */
-		std::vector<double*> Ra_rows(N);
-		std::vector<double> Ra_i;
+		/* quadfactor over Phi; over the identity (independent samples, or
+		 * the N NP slots of --longitudinal) that is 2 Y'Y */
 		if (B_idtPhi) {
-			Ra_i.assign((size_t)N * N, 0.0);
-			for (uint32_t j = 0; j < N; j++) Ra_i[(size_t)j * N + j] = 1.0;
+			for (double y : Cp_Y) R_pgC += y * y;
+			R_pgC *= 2.0;
+		} else {
+			std::vector<double*> Ra_rows(N);
+			for (uint32_t j = 0; j < N; j++) Ra_rows[j] = Ra_phi.data() + (size_t)j * N;
+			R_pgC = quadfactor(Ra_rows.data(), N, Cp_Y.data());
 		}
-		for (uint32_t j = 0; j < N; j++) Ra_rows[j] = (B_idtPhi ? Ra_i.data() : Ra_phi.data()) + (size_t)j * N;
-		R_pgC = quadfactor(Ra_rows.data(), N, Cp_Y.data());
 	}
 
 	/* Gene-level GEMMA: the exact mixed model of the samples with every
@@ -1062,7 +1243,7 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress)
 	bool B_famvt = on("famvt"), B_pedgene = on("pedgene"), B_time = on("time"), B_geno = on("makegeno");
 	bool B_macThr = OPTION()->isAssigned("gsmacthr"), B_rvx = on("rodvelx");
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
-	std::vector<char> M_all(N, 1);
+	std::vector<char> M_all((size_t)N * N_np, 1);
 	uint32_t N_gene = (uint32_t)X_run.Xa_genes->size();
 	xGeneData X_g;
 	std::vector<uint8_t> Na_col;
@@ -1132,9 +1313,9 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress)
 		if (B_pedgene) _getPedgene(X_g, X_run.R_pgC, R_pg, R_pg + 1, R_pg + 2, R_pg + 3);
 
 		double R_cmcS = KORVAN_NAN, R_clpS = KORVAN_NAN, R_clpT = KORVAN_NAN;
-		Ra_x = X_g.Ra_R;
+		_slots(X_g.Ra_R, Ra_x);
 		double R_cmcP = _getCMC(M_all, Ra_x, &R_cmcS);
-		Ra_x = X_g.Ra_Q;
+		_slots(X_g.Ra_Q, Ra_x);
 		double R_clpP = _getCollapsing(M_all, Ra_x, &R_clpS, &R_clpT);
 		xPedcmcRes X_pc;
 		if (B_pedcmc) _getPEDCMC(X_g, X_pc);

@@ -120,7 +120,13 @@ public:
 	char					B_noSample;
 
 	/* Phenotype model */
-	std::vector<double>		Cp_Y;		/* Y, N values */
+	/* Values per sample: the phenotype count with --longitudinal on several
+	 * (continuous) phenotypes, else 1.  Y is then sample-major, NP values
+	 * of each sample in turn, and the genotype of a sample stands in each
+	 * of its NP slots */
+	uint32_t				N_np;
+	std::vector<double>		Cp_Y;		/* Y, N NP values */
+	std::vector<double>		V_ySum;		/* sum of each sample's NP values of Y, N */
 	std::vector<double>		Cp_binY;	/* 0/1/-9, empty when not formed */
 	std::vector<double>		Ra_logitW, Ra_logitMu;
 	double					R_logitDev;
@@ -132,7 +138,13 @@ public:
 	std::vector<double>		M_mfPheno, M_mfCentred, S_mfQuad, V_mfColSum;
 	double					R_mfQuadSum;
 
-	/* Relatedness: Phi (full rows N x N) unless B_idtPhi */
+	/* --longitudinal: the phenotype covariance Sigma (NP x NP, row-major)
+	 * read from its file */
+	std::vector<double>		M_longSigma;
+
+	/* Relatedness: Phi (full rows N x N) unless B_idtPhi (with
+	 * --longitudinal the identity of order N NP); the vectors below have
+	 * N NP entries */
 	char					B_idtPhi;
 	std::vector<double>		Ra_phi;		/* N x N row-major */
 	std::vector<double>		Ra_phiInv;	/* N x N row-major, empty when B_idtPhi */
@@ -149,8 +161,17 @@ public:
 
 	/* Set by run() */
 	double					R_qlsVar, R_yQy, R_skatoScale;
-	std::vector<double>		Cp_P;		/* --famvt: N x N projection */
-	std::vector<double>		Ra_yP;		/* --famvt: P y */
+	/* --famvt: the N x N projection and P y.  With --longitudinal P is
+	 * Q_X (x) Sigma^-1 (order N NP, Q_X = I - X'(XX')^-1 X); on genotypes
+	 * repeated over a sample's slots it acts as Q_X (1'Sigma^-1 1), kept as
+	 * X and (XX')^-1 X ((C+1) x N each) and that factor, Cp_P staying
+	 * empty; Ra_yP then holds the per-sample sums of P y (N) */
+	std::vector<double>		Cp_P;
+	std::vector<double>		Ra_yP;
+	std::vector<double>		M_longX, M_longB;
+	double					R_longOne;
+	/* P g of the genotypes g (N) into Ra_out (N) */
+	void	_applyP(const double* Ra_g, double* Ra_out) const;
 
 	/* Per-run settings */
 	uint32_t	N_perm;
@@ -236,6 +257,9 @@ private:
 	void	_makeCorr();
 	void	_makeVtPerm();
 	void	_makeProjection();
+	void	_makeLongProjection();
+	/* A per-sample vector (N) repeated over each sample's NP slots */
+	void	_slots(const std::vector<double>& Ra_in, std::vector<double>& Ra_out) const;
 	void	_readGene(const std::vector<uint32_t>& Na_def, xGeneData& X_g, std::vector<uint8_t>& Na_col,
 				cVariantBlock& C_b);
 };

@@ -212,7 +212,8 @@ void cGSTestAnalysis::_getPedgene(const xGeneData& X_g, double R_c, double* Rp_b
 	double* Rp_knStat, double* Rp_knP) const
 {
 	uint32_t N = X_g.N, m = X_g.size();
-	const double* y = Cp_Y.data();
+	/* a genotype stands in each of its sample's slots: G y sums them */
+	const double* y = V_ySum.data();
 	/* Centred rows, their norms; a monomorphic row has none and gets zero
 	 * rows in R and C */
 	std::vector<double> Ra_c((size_t)m * N), Ra_nrm(m), Ra_u(m), Ra_t(m);
@@ -448,7 +449,8 @@ void cGSTestAnalysis::_vtScores(const xGeneData& X_g, uint32_t N_k0, uint32_t N_
 			const double* Ra_r = Ra_p + (size_t)j * S;
 			for (uint32_t k = N_k0; k < N_k1; k++) Ra_o[k] += (Ra_r[k] - R_vtMean) * v;
 		}
-		if (!N_k0) Ra_var[u] = R_ss;
+		/* over the sample's NP slots */
+		if (!N_k0) Ra_var[u] = R_ss * N_np;
 	}
 }
 
@@ -491,16 +493,7 @@ double cGSTestAnalysis::_getFamVT(const xGeneData& X_g) const
 	std::stable_sort(Na_o.begin(), Na_o.end(), [&](uint32_t a, uint32_t b) { return X_g.Ra_maf[a] < X_g.Ra_maf[b]; });
 	/* P g of each variant */
 	std::vector<double> Ra_pg((size_t)m * N, 0.0);
-	for (uint32_t a = 0; a < m; a++) {
-		const double* g = X_g.row(Na_o[a]);
-		double* o = Ra_pg.data() + (size_t)a * N;
-		for (uint32_t i = 0; i < N; i++) {
-			const double* r = Cp_P.data() + (size_t)i * N;
-			double s = 0;
-			for (uint32_t j = 0; j < N; j++) s += r[j] * g[j];
-			o[i] = s;
-		}
-	}
+	for (uint32_t a = 0; a < m; a++) _applyP(X_g.row(Na_o[a]), Ra_pg.data() + (size_t)a * N);
 	/* E, its two-dimensional prefix sums C, and the cumulative T */
 	std::vector<double> E((size_t)m * m), C((size_t)m * m), T(m);
 	for (uint32_t a = 0; a < m; a++) {

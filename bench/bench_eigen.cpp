@@ -8,7 +8,8 @@
 //
 // Usage: bench_eigen LAPACK_LIBRARY THREADS N...
 // (BENCH_REPS sets the number of runs, 3 by default.)
-// Prints one line per n: "n ours_ms peer_ms" (best of three runs each) after
+// Prints one line per n: "n ours_ms peer_ms" (best of three runs each, ours
+// and the peer's alternating) after
 // a line naming the LAPACK and BLAS files that were loaded.  Our thread
 // count is THREADS; the peer's follows OPENBLAS_NUM_THREADS, which the
 // calling script sets to the same number.
@@ -101,14 +102,6 @@ int main(int argc, char** argv)
 	for (int q = 3; q < argc; q++) {
 		xInput X((uint32_t)atoi(argv[q]));
 		double R_ours = 1e300, R_peer = 1e300;
-		for (int r = 0; r < N_reps; r++) {
-			double** V = NULL;
-			double t = nowMs();
-			double* e = EIGENDECOMPOSITION(X.S, (int)X.n, &V, 0, 0);
-			R_ours = std::min(R_ours, nowMs() - t);
-			free(e);
-			deallocMatrix(V, X.n, (void*)1);
-		}
 		int n = (int)X.n, lwork = -1, liwork = -1, info = 0, iwq = 0;
 		double wq = 0;
 		std::vector<double> a(X.a), w(n);
@@ -117,9 +110,17 @@ int main(int argc, char** argv)
 		liwork = iwq;
 		std::vector<double> work(lwork);
 		std::vector<int> iwork(liwork);
+		/* ours and the peer's runs alternate, so that a change of the
+		 * machine's load reaches both */
 		for (int r = 0; r < N_reps; r++) {
-			memcpy(a.data(), X.a.data(), sizeof(double) * a.size());
+			double** V = NULL;
 			double t = nowMs();
+			double* e = EIGENDECOMPOSITION(X.S, (int)X.n, &V, 0, 0);
+			R_ours = std::min(R_ours, nowMs() - t);
+			free(e);
+			deallocMatrix(V, X.n, (void*)1);
+			memcpy(a.data(), X.a.data(), sizeof(double) * a.size());
+			t = nowMs();
 			H_dsyevd("V", "L", &n, a.data(), &n, w.data(), work.data(), &lwork, iwork.data(),
 				&liwork, &info);
 			R_peer = std::min(R_peer, nowMs() - t);

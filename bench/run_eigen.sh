@@ -7,7 +7,10 @@
 # here as libopenblas-dev and loaded by its own path, not through Debian's
 # liblapack.so.3 alternative, which points to OpenBLAS or to the netlib
 # reference depending on what is installed); the netlib reference LAPACK
-# with the reference BLAS is a second line at 1 thread.
+# with the reference BLAS is a second line at 1 thread.  The machine's load
+# average is printed with each table: on a loaded machine the peer's
+# spinning threads (and our barriers) lose their processors, and the
+# 8-thread readings are not to be trusted.
 # Goal: at most 2x OpenBLAS at n = 2000 on 1 thread, at most 1x on 8.
 # Usage: bash bench/run_eigen.sh [build-dir]   (default build-bench)
 set -euo pipefail
@@ -33,7 +36,8 @@ run() {	# label threads library [extra env...]
 	env "$@" OPENBLAS_NUM_THREADS="$thr" OMP_NUM_THREADS="$thr" \
 		"$BUILD/bench/bench_eigen" "$lib" "$thr" 500 1000 2000 2>/dev/null |
 	awk -v label="$label" -v thr="$thr" '
-		/^lapack / { printf "%s, %d thread(s): loaded %s (BLAS %s)\n", label, thr, $2, $4;
+		/^lapack / { getline la < "/proc/loadavg"; close("/proc/loadavg");
+			printf "%s, %d thread(s): loaded %s (BLAS %s); load average %s\n", label, thr, $2, $4, la;
 			printf "%6s %8s %12s %12s %8s\n", "n", "threads", "ours(ms)", "peer(ms)", "ratio"; next }
 		{ printf "%6d %8d %12.1f %12.1f %8.3f\n", $1, thr, $2, $3, $2 / $3 }'
 }

@@ -16,6 +16,9 @@
 # at 4 threads; load + --freq at most 2 against plink1.9 at 4 and 8).
 #
 # Usage: bash bench/run_qc_tables.sh ["threads list"="1 4 8"] [reps=5] [samples] [variants]
+# Environment: ONLY=hwe|inbreed|miss|freq times those jobs alone; KORVAN=path
+# times another korvan binary (e.g. an older build, for a before/after
+# figure on the same machine load).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 THREADS=${1:-"1 4 8"}
@@ -31,13 +34,20 @@ bench_simulate "$NSAMP" "$NVRT"
 echo "fileset: $NSAMP samples x $NVRT variants, best of $REPS alternating rounds"
 peer_versions
 printf "%-8s %-14s %10s %10s %10s %10s %10s\n" threads korvan "ours(s)" "plink1.9" "plink2" "/plink1.9" "/plink2"
+KORVAN=${KORVAN:-./build/korvan}
 JOBS=("--freq|--freq" "--freq all|--freq" "--hwe all|--hardy" "--inbreed|--het" "--miss|--missing")
+if [ -n "${ONLY:-}" ]; then
+	KEEP=()
+	for J in "${JOBS[@]}"; do [[ "$J" == "--$ONLY"* ]] && KEEP+=("$J"); done
+	[ ${#KEEP[@]} -gt 0 ] || { echo "no job named $ONLY" >&2; exit 1; }
+	JOBS=("${KEEP[@]}")
+fi
 for T in $THREADS; do
 	machine_load
 	for J in "${JOBS[@]}"; do
 		OURS=${J%%|*}; PEER=${J#*|}
 		read -r KT P1 P2 < <(best_alternating \
-			"./build/korvan --bed $WORK/sim.bed $OURS --thread $T --out $WORK/korvan" \
+			"$KORVAN --bed $WORK/sim.bed $OURS --thread $T --out $WORK/korvan" \
 			"plink1.9 --bfile $WORK/sim $PEER --threads $T --out $WORK/p1" \
 			"plink2 --bfile $WORK/sim $PEER --threads $T --out $WORK/p2")
 		printf "%-8s %-14s %10.2f %10.2f %10.2f %10s %10s\n" "$T" "$OURS" "$KT" "$P1" "$P2" \

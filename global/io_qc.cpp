@@ -14,6 +14,7 @@
 #include "output/exporter.h"
 #include "utils/chrom.h"
 #include "utils/exacttest.h"
+#include "utils/gradual.h"
 #include "utils/pvalue.h"
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <emmintrin.h>
 
 namespace PRAXEL {
 
@@ -38,6 +41,11 @@ namespace PRAXEL {
  * normaliser (at least 1), so it changes neither; the up sweep stops
  * there.  The result is the one of the whole distribution, bit for bit.
  *
+ * The far low tail is subnormal, where the hardware takes a slow path for
+ * every operation: the terms are carried scaled by 2^900 with the rounding
+ * of gradual underflow reproduced (utils/gradual.h), so they are the plain
+ * arithmetic's values scaled, and so are the sums and the p-value.
+ *
  * Each step of a sweep is a multiplication and a division that wait for
  * the step before; hweExact runs the tests of several variants side by
  * side, one step of each in turn, so that these chains overlap.  Every
@@ -49,11 +57,15 @@ struct xHweLane {
 	double		R_dk, R_dk1, R_ddr1, R_ddc1;	/* down: k, k - 1, N_dr + 1, N_dc + 1 */
 	double		R_uk2, R_uk1, R_uur, R_uuc;		/* up: k + 2, k + 1, N_ur, N_uc */
 	double		R_upStop;
-	double*		Ra_p;		/* the term of count k at k / 2 (one parity) */
+	double		R_min;		/* the least term */
+	double*		Ra_p;		/* the term of count k at k / 2 (one parity), scaled */
 	bool		B_down, B_up;
 };
 
 static const double R_HWETINY = 1.0 / 72057594037927936.0;	/* 2^-56 */
+/* The normaliser is at least 1: a term below 2^-54 (and every one beyond
+ * it, the terms falling past the mode) leaves it unchanged */
+static const double R_HWEABSORBED = R_GRADSCALE * 4.0 * R_HWETINY;
 
 /* Sets up the test of one table; false when it has no sample (p = 1) */
 static bool hweStart(xHweLane& L, int32_t N_het, int32_t N_hom1, int32_t N_hom2, std::vector<double>& Ra_buf)
@@ -71,7 +83,7 @@ static bool hweStart(xHweLane& L, int32_t N_het, int32_t N_hom1, int32_t N_hom2,
 	L.Ra_p = Ra_buf.data();
 	L.N_mid = L.N_m * (2 * L.N_n - L.N_m) / (2 * L.N_n);
 	if ((L.N_mid & 1) != (L.N_m & 1)) L.N_mid++;
-	L.Ra_p[L.N_mid / 2] = 1.0;
+	L.Ra_p[L.N_mid / 2] = L.R_min = R_GRADSCALE;
 	L.N_lo = L.N_hi = L.N_mid;
 	int64_t N_dr = (L.N_m - L.N_mid) / 2, N_dc = L.N_n - L.N_mid - N_dr;
 	L.R_dk = (double)L.N_mid;			/* down sweep */
@@ -87,41 +99,76 @@ static bool hweStart(xHweLane& L, int32_t N_het, int32_t N_hom1, int32_t N_hom2,
 	/* The up sweep's stop: below R_upStop once past the mode and the
 	 * observed count; R_upStop is 2^-56 of min(1, observed term), known
 	 * once the observed count is reached (0 until then: no stop) */
-	L.R_upStop = L.N_h == L.N_mid ? R_HWETINY : 0.0;
+	L.R_upStop = L.N_h == L.N_mid ? R_GRADSCALE * R_HWETINY : 0.0;
 	return true;
 }
 
-/* One step of each running sweep; false once both have stopped */
-static inline bool hweStep(xHweLane& L)
+/* The bookkeeping of one down step of lane L that gave the term R_t */
+static inline void hweDownDone(xHweLane& L, double R_t)
+{
+	int64_t k = L.N_lo;
+	L.Ra_p[k / 2 - 1] = R_t;
+	L.R_min = R_t < L.R_min ? R_t : L.R_min;
+	L.N_lo = k - 2;
+	L.B_down = L.N_lo > 1 && R_t != 0.0;
+	if (L.N_lo == L.N_h) L.R_upStop = gradScale(R_t < R_GRADSCALE ? R_t : R_GRADSCALE, R_HWETINY);
+}
+
+/* One step of the up sweep */
+static inline void hweUpStep(xHweLane& L)
 {
 	double* Ra_p = L.Ra_p;
-	if (L.B_down) {
-		int64_t k = L.N_lo;
-		double R_t = Ra_p[k / 2] * L.R_dk * L.R_dk1 / (4.0 * L.R_ddr1 * L.R_ddc1);
-		Ra_p[k / 2 - 1] = R_t;
-		L.N_lo = k - 2;
-		L.R_dk -= 2.0;
-		L.R_dk1 -= 2.0;
-		L.R_ddr1 += 1.0;
-		L.R_ddc1 += 1.0;
-		L.B_down = L.N_lo > 1 && R_t != 0.0;
-		if (L.N_lo == L.N_h) L.R_upStop = (R_t < 1.0 ? R_t : 1.0) * R_HWETINY;
+	int64_t k = L.N_hi;
+	double R_prev = Ra_p[k / 2];
+	double R_t = gradDivide(R_prev * 4.0 * L.R_uur * L.R_uuc, L.R_uk2 * L.R_uk1);
+	Ra_p[k / 2 + 1] = R_t;
+	L.R_min = R_t < L.R_min ? R_t : L.R_min;
+	L.N_hi = k + 2;
+	L.R_uk2 += 2.0;
+	L.R_uk1 += 2.0;
+	L.R_uur -= 1.0;
+	L.R_uuc -= 1.0;
+	if (L.N_hi == L.N_h) L.R_upStop = gradScale(R_t < R_GRADSCALE ? R_t : R_GRADSCALE, R_HWETINY);
+	L.B_up = L.N_hi <= L.N_m - 2 && R_t != 0.0 &&
+		!(L.N_hi > L.N_h && R_t < R_prev && R_t < L.R_upStop);
+}
+
+/* Down steps of a lane, from its present count, until the next one that
+ * needs its bookkeeping: the one reaching the observed count or ending the
+ * sweep (count 1 or 0) */
+static inline int64_t hweDownEvent(const xHweLane& L)
+{
+	int64_t N_end = L.N_lo / 2;
+	if (L.N_h < L.N_lo && !((L.N_lo - L.N_h) & 1)) N_end = std::min(N_end, (L.N_lo - L.N_h) / 2);
+	return N_end;
+}
+
+/* Ra_p[c] /= R_sum for c in [c_lo, c_hi], scaled, R_least the least term.
+ * Plain division (by vector) where no quotient can be subnormal unscaled.
+ * Otherwise such quotients lie in the far tails, at both ends of the
+ * unimodal distribution: those ends are rounded onto the subnormal grid
+ * one by one, the rest divided plainly once a scan has found no term
+ * there that could give a subnormal quotient (else all one by one) */
+static void hweNormalise(double* Ra_p, double R_sum, double R_least, int64_t c_lo, int64_t c_hi)
+{
+	/* A term of at least R_lim gives a quotient of about 2^-1021 or more,
+	 * normal unscaled */
+	const double R_lim = 2.0 * R_GRADNORMAL * R_sum;
+	int64_t a = c_lo, b = c_hi;
+	if (R_least >= R_lim) {
+		for (int64_t c = a; c <= b; c++) Ra_p[c] /= R_sum;
+		return;
 	}
-	if (L.B_up) {
-		int64_t k = L.N_hi;
-		double R_prev = Ra_p[k / 2];
-		double R_t = R_prev * 4.0 * L.R_uur * L.R_uuc / (L.R_uk2 * L.R_uk1);
-		Ra_p[k / 2 + 1] = R_t;
-		L.N_hi = k + 2;
-		L.R_uk2 += 2.0;
-		L.R_uk1 += 2.0;
-		L.R_uur -= 1.0;
-		L.R_uuc -= 1.0;
-		if (L.N_hi == L.N_h) L.R_upStop = (R_t < 1.0 ? R_t : 1.0) * R_HWETINY;
-		L.B_up = L.N_hi <= L.N_m - 2 && R_t != 0.0 &&
-			!(L.N_hi > L.N_h && R_t < R_prev && R_t < L.R_upStop);
-	}
-	return L.B_down || L.B_up;
+	for (; a <= b && Ra_p[a] < R_lim; a++) Ra_p[a] = gradDivide(Ra_p[a], R_sum);
+	for (; b >= a && Ra_p[b] < R_lim; b--) Ra_p[b] = gradDivide(Ra_p[b], R_sum);
+	__m128d R_min = _mm_set1_pd(R_lim);
+	int64_t c = a;
+	for (; c < b; c += 2) R_min = _mm_min_pd(R_min, _mm_loadu_pd(Ra_p + c));
+	if (c == b) R_min = _mm_min_sd(R_min, _mm_load_sd(Ra_p + c));
+	if (_mm_movemask_pd(_mm_cmplt_pd(R_min, _mm_set1_pd(R_lim))))
+		for (c = a; c <= b; c++) Ra_p[c] = gradDivide(Ra_p[c], R_sum);
+	else
+		for (c = a; c <= b; c++) Ra_p[c] /= R_sum;
 }
 
 /* The p-value from the finished sweeps */
@@ -130,45 +177,141 @@ static double hweFinish(const xHweLane& L)
 	double* Ra_p = L.Ra_p;
 	int64_t c_lo = L.N_lo / 2, c_hi = L.N_hi / 2, c_mid = L.N_mid / 2;
 	/* The normaliser is at least 1: a term below 2^-54 (and every one
-	 * beyond it, the terms falling past the mode) leaves it unchanged */
-	double R_sum = 1.0;
-	const double R_absorbed = 4.0 * R_HWETINY;
-	for (int64_t c = c_mid - 1; c >= c_lo && Ra_p[c] >= R_absorbed; c--) R_sum += Ra_p[c];
-	for (int64_t c = c_mid + 1; c <= c_hi && Ra_p[c] >= R_absorbed; c++) R_sum += Ra_p[c];
-	for (int64_t c = c_lo; c <= c_hi; c++) Ra_p[c] /= R_sum;
+	 * beyond it, the terms falling past the mode) leaves it unchanged.
+	 * Its terms are normal numbers, so it is the plain one scaled */
+	double R_sum = R_GRADSCALE;
+	for (int64_t c = c_mid - 1; c >= c_lo && Ra_p[c] >= R_HWEABSORBED; c--) R_sum += Ra_p[c];
+	for (int64_t c = c_mid + 1; c <= c_hi && Ra_p[c] >= R_HWEABSORBED; c++) R_sum += Ra_p[c];
+	hweNormalise(Ra_p, R_sum / R_GRADSCALE, L.R_min, c_lo, c_hi);
 	/* The observed count outside the computed range has probability 0 */
 	double R_obs = L.N_h >= L.N_lo && L.N_h <= L.N_hi ? Ra_p[L.N_h / 2] : 0.0;
 	double R_pv = 0;
 	for (int64_t c = c_lo; c <= c_hi; c++) if (Ra_p[c] <= R_obs) R_pv += Ra_p[c];
+	R_pv /= R_GRADSCALE;
 	return R_pv > 1.0 ? 1.0 : R_pv;
+}
+
+/* The down sweeps of the lanes run two to a vector: the term and the
+ * factors of each lane sit in the arrays below (lane l at [l]), each step
+ * multiplies and divides a pair at once, the very operations of a lane
+ * alone.  The bookkeeping of each lane is deferred to the steps that need
+ * it (a quotient subnormal unscaled or 0, the observed count, the end of
+ * the sweep), found by a count of steps; in the other steps a pair only
+ * stores its two terms.  A lane without a running down sweep holds 0 */
+static const int N_HWELANE = 4;
+struct xHweDown {
+	alignas(16) double Ra_t[N_HWELANE], Ra_k[N_HWELANE], Ra_k1[N_HWELANE], Ra_r1[N_HWELANE],
+		Ra_c1[N_HWELANE];
+	alignas(16) double Ra_min[N_HWELANE];	/* the least term since the lane's bookkeeping */
+	double*	Rp_at[N_HWELANE];			/* where the lane's next term goes */
+	int64_t	Na_ev[N_HWELANE / 2];		/* steps of the pair until one needs its bookkeeping */
+	bool	Ba_two[N_HWELANE / 2];		/* both lanes of the pair running */
+};
+
+/* Lane l's down sweep, as set up or as left by its bookkeeping, into X */
+static void hweDownLoad(xHweDown& X, const xHweLane& L, int l)
+{
+	X.Ra_t[l] = L.B_down ? L.Ra_p[L.N_lo / 2] : 0.0;
+	X.Ra_k[l] = L.R_dk;
+	X.Ra_k1[l] = L.R_dk1;
+	X.Ra_r1[l] = L.R_ddr1;
+	X.Ra_c1[l] = L.R_ddc1;
+	X.Rp_at[l] = L.Ra_p + L.N_lo / 2 - 1;
+}
+
+/* The pair's counts of steps and its state, from its lanes' (whose counts
+ * are brought up to date from where their next terms go) */
+static void hweDownPairState(xHweDown& X, xHweLane* Xa_l, int v)
+{
+	for (int l = 2 * v; l < 2 * v + 2; l++)
+		if (Xa_l[l].B_down) Xa_l[l].N_lo = 2 * (X.Rp_at[l] - Xa_l[l].Ra_p + 1) + (Xa_l[l].N_m & 1);
+	const xHweLane &A = Xa_l[2 * v], &B = Xa_l[2 * v + 1];
+	X.Ba_two[v] = A.B_down && B.B_down;
+	X.Na_ev[v] = X.Ba_two[v] ? std::min(hweDownEvent(A), hweDownEvent(B)) : 0;
+}
+
+/* One down step of pair v (lanes 2v, 2v + 1), at least one running */
+static inline void hweDownPair(xHweDown& X, xHweLane* Xa_l, int v)
+{
+	const int a = 2 * v;
+	__m128d R_t = _mm_load_pd(X.Ra_t + a), R_k = _mm_load_pd(X.Ra_k + a), R_k1 = _mm_load_pd(X.Ra_k1 + a);
+	__m128d R_r1 = _mm_load_pd(X.Ra_r1 + a), R_c1 = _mm_load_pd(X.Ra_c1 + a);
+	__m128d R_num = _mm_mul_pd(_mm_mul_pd(R_t, R_k), R_k1);
+	__m128d R_den = _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(4.0), R_r1), R_c1);
+	__m128d R_q = _mm_div_pd(R_num, R_den);
+	_mm_store_pd(X.Ra_k + a, _mm_sub_pd(R_k, _mm_set1_pd(2.0)));
+	_mm_store_pd(X.Ra_k1 + a, _mm_sub_pd(R_k1, _mm_set1_pd(2.0)));
+	_mm_store_pd(X.Ra_r1 + a, _mm_add_pd(R_r1, _mm_set1_pd(1.0)));
+	_mm_store_pd(X.Ra_c1 + a, _mm_add_pd(R_c1, _mm_set1_pd(1.0)));
+	int N_small = _mm_movemask_pd(_mm_cmplt_pd(R_q, _mm_set1_pd(R_GRADNORMAL)));
+	if (X.Ba_two[v] && !N_small && --X.Na_ev[v] > 0) {
+		_mm_store_pd(X.Ra_t + a, R_q);
+		_mm_store_pd(X.Ra_min + a, _mm_min_pd(_mm_load_pd(X.Ra_min + a), R_q));
+		_mm_storel_pd(X.Rp_at[a]--, R_q);
+		_mm_storeh_pd(X.Rp_at[a + 1]--, R_q);
+		return;
+	}
+	/* The bookkeeping of both lanes, the deferred steps first */
+	alignas(16) double Ra_q[2], Ra_n[2], Ra_d[2];
+	_mm_store_pd(Ra_q, R_q);
+	_mm_store_pd(Ra_n, R_num);
+	_mm_store_pd(Ra_d, R_den);
+	for (int j = 0; j < 2; j++) {
+		xHweLane& L = Xa_l[a + j];
+		if (!L.B_down) continue;
+		L.N_lo = 2 * (X.Rp_at[a + j] - L.Ra_p + 1) + (L.N_m & 1);
+		L.R_min = X.Ra_min[a + j] < L.R_min ? X.Ra_min[a + j] : L.R_min;
+		X.Ra_min[a + j] = R_GRADSCALE;
+		double R_s = N_small >> j & 1 ? gradDivide(Ra_n[j], Ra_d[j]) : Ra_q[j];
+		hweDownDone(L, R_s);
+		X.Ra_t[a + j] = L.B_down ? R_s : 0.0;
+		if (L.B_down) X.Rp_at[a + j]--;
+	}
+	hweDownPairState(X, Xa_l, v);
 }
 
 void hweExact(const int32_t* Na_het, const int32_t* Na_hom1, const int32_t* Na_hom2, size_t N, double* Ra_p)
 {
-	const int N_LANE = 4;
+	const int N_LANE = N_HWELANE, N_PAIR = N_LANE / 2;
 	thread_local std::vector<double> Ra_buf[N_LANE];
-	for (size_t i0 = 0; i0 < N; i0 += N_LANE) {
-		int N_l = (int)std::min<size_t>(N_LANE, N - i0);
-		xHweLane Xa_l[N_LANE];
-		bool Ba_run[N_LANE] = { false, false, false, false };
-		for (int l = 0; l < N_l; l++) {
-			size_t i = i0 + (size_t)l;
-			Ba_run[l] = hweStart(Xa_l[l], Na_het[i], Na_hom1[i], Na_hom2[i], Ra_buf[l]);
-			if (!Ba_run[l]) Ra_p[i] = 1.0;
+	xHweLane Xa_l[N_LANE];
+	size_t Na_at[N_LANE];	/* the table each lane tests */
+	bool Ba_sweep[N_LANE];
+	xHweDown X_dn = {};
+	size_t i_next = 0;
+	/* Lane l takes the next table with a sample; false when none is left */
+	auto take = [&](int l) {
+		for (; i_next < N; i_next++)
+			if (hweStart(Xa_l[l], Na_het[i_next], Na_hom1[i_next], Na_hom2[i_next], Ra_buf[l])) {
+				Na_at[l] = i_next++;
+				hweDownLoad(X_dn, Xa_l[l], l);
+				X_dn.Ra_min[l] = R_GRADSCALE;
+				return true;
+			} else Ra_p[i_next] = 1.0;
+		/* An idle lane: its term 0 and factors 1 keep its half of the
+		 * pair's arithmetic on 0 */
+		Xa_l[l].B_down = Xa_l[l].B_up = false;
+		X_dn.Ra_t[l] = 0.0;
+		X_dn.Ra_k[l] = X_dn.Ra_k1[l] = X_dn.Ra_r1[l] = X_dn.Ra_c1[l] = 1.0;
+		return false;
+	};
+	int N_run = 0;
+	for (int l = 0; l < N_LANE; l++) N_run += Ba_sweep[l] = take(l);
+	for (int v = 0; v < N_PAIR; v++) hweDownPairState(X_dn, Xa_l, v);
+	/* A lane whose test is done takes the next table at once, so that
+	 * N_LANE chains stay side by side however their lengths differ */
+	while (N_run) {
+		for (int v = 0; v < N_PAIR; v++)
+			if (Xa_l[2 * v].B_down || Xa_l[2 * v + 1].B_down) hweDownPair(X_dn, Xa_l, v);
+		for (int l = 0; l < N_LANE; l++) {
+			if (!Ba_sweep[l]) continue;
+			xHweLane& L = Xa_l[l];
+			if (L.B_up) hweUpStep(L);
+			if (L.B_down || L.B_up) continue;
+			Ra_p[Na_at[l]] = hweFinish(L);
+			if (!(Ba_sweep[l] = take(l))) N_run--;
+			hweDownPairState(X_dn, Xa_l, l / 2);
 		}
-		bool B_any = true;
-		bool Ba_sweep[N_LANE];
-		for (int l = 0; l < N_LANE; l++) Ba_sweep[l] = Ba_run[l];
-		while (B_any) {
-			B_any = false;
-			for (int l = 0; l < N_l; l++)
-				if (Ba_sweep[l]) {
-					Ba_sweep[l] = hweStep(Xa_l[l]);
-					B_any = B_any || Ba_sweep[l];
-				}
-		}
-		for (int l = 0; l < N_l; l++)
-			if (Ba_run[l]) Ra_p[i0 + (size_t)l] = hweFinish(Xa_l[l]);
 	}
 }
 

@@ -249,17 +249,61 @@ run cvtcov --bed "$D/gene" --sampvar "$D/traits_miss.txt" --pname B --cname AGE 
 	--prevalence 0.1 --vt --out cvtcov
 expect_rc cvtcov 1
 expect_has cvtcov.err "VT method does not allows covariate missing but missing found at 1th cov, sample [F03:C1]"
-# several phenotypes with --longitudinal: its checks, then not available
+# --- Several continuous phenotypes (--longitudinal) -------------------------
+# Y stacks the three values of each sample (the sample lacking L2 is left
+# out, NSAMP 98); against make_ref.py's stacked forms and its Kronecker
+# projection Q_X (x) Sigma^-1 of the family VT
 printf '1 0\n0 1\n' >cov2.txt
 run lgbin --bed "$D/gene" --sampvar "$D/traits.txt" --pname B,Q --set "$D/genes.txt" --genetest --indep \
 	--longitudinal cov2.txt --out lgbin
 expect_rc lgbin 1
 expect_has lgbin.err "Dichotomous phenotype cannot be used in longitudinal analysis, at [1]th phenotype"
-run lgq --bed "$D/gene" --sampvar "$D/traits.txt" --pname Q,AGE --set "$D/genes.txt" --genetest --indep \
-	--longitudinal cov2.txt --out lgq
-expect_rc lgq 1
-expect_has lgq.err "Program tried to fetch feature [--longitudinal]"
-[ ! -e lgq.gene.res ] || fail "--longitudinal wrote gene.res"
+LG1=(--bed "$F/fam" --sampvar "$D/long_traits.txt" --cname AGE --set "$D/fam_genes.txt" --genetest --noweight)
+LG=("${LG1[@]}" --pname L1,L2,L3)
+run long "${LG[@]}" --longitudinal "$D/long_cov.txt" --pedgene --vt --famvt --nperm 200 --out long
+expect_rc long 0
+expect_has long.err "Multiple phenotype found, longitudinal analysis will be performed"
+expect_has long.err "Longitudinal precomputation ["
+awk -F'\t' 'NR>1 && $3!=98 { exit 1 }' long.gene.res || fail "long: NSAMP is not 98"
+for c in STAT_CMC STAT_CLP ClpAVY STAT_BDPG STAT_KNPG STAT_VT VTthr; do
+	same long.gene.res $c "$D/ref_long.tsv" $c 2e-5 1e-9
+done
+same long.gene.res P_FAMVT "$D/ref_long.tsv" P_FAMVT 0 3e-3
+# genes on the pool: the same table for any thread count; --makegeno
+# writes one genotype per analysed sample, as its header names them
+for t in 1 3; do
+	run "long$t" "${LG[@]}" --longitudinal "$D/long_cov.txt" --pedgene --vt --nperm 200 --thread $t --out "long$t"
+	expect_rc "long$t" 0
+done
+cmp -s long1.gene.res long3.gene.res || fail "--longitudinal: the table depends on the thread count"
+# allele counts are the genotypes' own: NSINGLETON, MAC and NIMP as with L2
+# alone, which leaves out the same sample
+run lone "${LG1[@]}" --pname L2 --indep --out lone
+expect_rc lone 0
+cmp -s <(cut -f1-10 long1.gene.res) <(cut -f1-10 lone.gene.res) || fail "--longitudinal: counts differ from one phenotype's"
+run lgeno "${LG[@]}" --longitudinal "$D/long_cov.txt" --makegeno --out lgeno
+expect_rc lgeno 0
+awk -F'\t' 'NR==1 { n=NF; next } { m=NF-1 } m!=n || n!=98 { exit 1 }' lgeno.F2.geno || fail "lgeno.F2.geno: columns"
+# statistics without a form for several values per sample, and the
+# covariance file's checks
+printf '1 0 0\n0 1 0\n' >cov23.txt
+printf '1 0.5 0\n0.4 1 0\n0 0 1\n' >covns.txt
+while IFS=';' read -r name opts msg; do
+	# shellcheck disable=SC2086
+	run "lg$name" "${LG[@]}" $opts --out "lg$name"
+	expect_rc "lg$name" 1
+	expect_has "lg$name.err" "$msg"
+	[ ! -e "lg$name.gene.res" ] || fail "lg$name wrote gene.res"
+done <<TABLE
+skat;--longitudinal $D/long_cov.txt --skat;[--skat / --skato] option is not allowed when [binary phenotype or multiple phenotypes]
+rodvel;--longitudinal $D/long_cov.txt --rodvel;[--rodvel] option is not allowed when [multiple phenotypes]
+kbac;--longitudinal $D/long_cov.txt --kbac;[--kbac] option is not allowed when [multiple phenotypes]
+imp;--longitudinal $D/long_cov.txt --imputepheno;[--imputepheno] option is not allowed when [Multiple phenotype assignment]
+mf;--longitudinal $D/long_cov.txt --mfhom;[--longitudinal] option and [--mfhet/--mfhom] option are mutually exclusive!
+dim;--longitudinal cov2.txt;Invalid phenotype variance-covariance matrix dimension[2*2], should be [3*3]
+rect;--longitudinal cov23.txt;Invalid phenotype variance-covariance matrix dimension[2*3], should be [3*3]
+sym;--longitudinal covns.txt;is not symmetric at [2, 1]
+TABLE
 # continuous phenotype checks
 while IFS=';' read -r name opts msg; do
 	# shellcheck disable=SC2086

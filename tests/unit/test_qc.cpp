@@ -81,17 +81,39 @@ TEST(QcHwe, StoppedSweepsGiveTheWholeDistributionsValue)
 		int32_t N_a = (int32_t)rnd((uint32_t)N_n + 1), N_h = (int32_t)rnd((uint32_t)(N_n - N_a) + 1);
 		Xa.push_back({ N_h, N_a, N_n - N_a - N_h });
 	}
-	/* Tables near equilibrium, as a dataset gives them: the observed count
-	 * a few standard deviations either side of the mode */
-	for (int r = 0; r < 300; r++) {
-		int32_t N_n = 50 + (int32_t)rnd(20000);
-		double R_p = 0.01 + 0.49 * (double)rnd(1000) / 1000.0;
+	/* Tables near equilibrium, as a dataset gives them: of N_n samples at
+	 * allele frequency R_p, the observed count R_z standard deviations off
+	 * the mode, a few either side */
+	auto nearEquilibrium = [&](int32_t N_n, double R_p, double R_z) {
 		double R_e = 2.0 * N_n * R_p * (1 - R_p), R_sd = std::sqrt(R_e);
-		int32_t N_h = (int32_t)(R_e + R_sd * ((double)rnd(801) / 100.0 - 4.0));
+		int32_t N_h = (int32_t)(R_e + R_sd * R_z);
 		N_h = std::max(0, std::min(N_h, N_n));
 		int32_t N_a = (int32_t)((2.0 * N_n * R_p - N_h) / 2.0);
 		N_a = std::max(0, std::min(N_a, N_n - N_h));
 		Xa.push_back({ N_h, N_a, N_n - N_a - N_h });
+	};
+	for (int r = 0; r < 300; r++) {
+		int32_t N_n = 50 + (int32_t)rnd(20000);
+		double R_p = 0.01 + 0.49 * (double)rnd(1000) / 1000.0;
+		nearEquilibrium(N_n, R_p, (double)rnd(801) / 100.0 - 4.0);
+	}
+	/* Deep tails, where the terms run far into the subnormal range and are
+	 * carried scaled: quotients that fall exactly on a midpoint of the
+	 * subnormal grid (the first three), p-values that are subnormal
+	 * themselves, down to the least one (2^-1074: 1045/7314/638 and
+	 * 289/1356/787), ones that come out wrong if a quotient rounded to 53
+	 * bits onto a midpoint of the grid is then rounded to even instead of
+	 * by the side of the exact value (the last three), and tables of up to
+	 * 100,000 near equilibrium */
+	for (std::array<int32_t, 3> X : std::vector<std::array<int32_t, 3>>{ { 3310, 51812, 33990 },
+		{ 32334, 23860, 10518 }, { 12488, 25478, 4180 }, { 4566, 4519, 4460 }, { 1045, 7314, 638 },
+		{ 289, 1356, 787 }, { 2481, 28535, 619 }, { 10363, 43335, 2052 }, { 96, 1714, 386 },
+		{ 2105, 3258, 2158 }, { 237, 1163, 748 }, { 19, 2480, 229 } })
+		Xa.push_back(X);
+	for (int r = 0; r < 24; r++) {
+		int32_t N_n = 50000 + (int32_t)rnd(50001);
+		double R_p = 0.02 + 0.48 * (double)rnd(1000) / 1000.0;
+		nearEquilibrium(N_n, R_p, (double)rnd(1201) / 100.0 - 6.0);
 	}
 	/* One at a time, and all at once side by side (lanes of very
 	 * different lengths, empty tables among them, a partial last group) */

@@ -235,6 +235,27 @@ TEST(StdMatrixKinds, NamedProducts)
 	expectSameSym(M6.MMt(B), dense(dense(M6, Bd), denseT(M6)));
 }
 
+TEST(StdMatrixKinds, TraceOfMSMtOverSeveralBlocksOfRows)
+{
+	/* the trace is formed a block of rows at a time: more rows than one
+	 * block, the last one partial, against the plain sum of m_i' S m_i */
+	std::mt19937 g(61);
+	for (uint32_t r : { 511u, 1100u }) {
+		const uint32_t c = 9;
+		cStdMatrix M = randStd(r, c, g), Sd;
+		cSymMatrix S = randSym(c, g, Sd);
+		double R_exp = 0, R_abs = 0;
+		for (uint32_t i = 0; i < r; i++)
+			for (uint32_t j = 0; j < c; j++)
+				for (uint32_t k = 0; k < c; k++) {
+					double t = M.get()[i][j] * Sd.get()[j][k] * M.get()[i][k];
+					R_exp += t;
+					R_abs += std::fabs(t);
+				}
+		EXPECT_NEAR(M.trMSMt(S), R_exp, 1e-13 * R_abs) << r << " rows";
+	}
+}
+
 TEST(StdMatrixKinds, LeastSquaresAndProjection)
 {
 	std::mt19937 g(54);

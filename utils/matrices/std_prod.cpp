@@ -12,6 +12,7 @@
 #include "utils/vecop.h"
 #include "utils/memmgr.h"
 #include "utils/inverse.h"
+#include "utils/gemm.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -174,14 +175,21 @@ double cStdMatrix::trMSMt(const cSymMatrix& M_s) const
 	if (N_col != n)
 		__halt("sseMpS", "Column size of first matrix [%d] is not match with dimension of "
 			"second symmetric matrix [%d]", (int)N_col, (int)n);
-	/* One row of M S at a time */
-	double* Ra_p = _sseVector(n);
+	/* sum_i m_i' S m_i: M S for a block of rows at a time as one product
+	 * (S expanded from its lower triangle by the packing), then each row's
+	 * dot with its row of M, added in row order */
+	const uint32_t N_blk = 512;
+	const uint32_t N_b = N_row < N_blk ? N_row : N_blk;
+	double** Ra_p = _sseMatrix(N_b ? N_b : 1, n);
 	double R_s = 0.0;
-	for (uint32_t i = 0; i < N_row; i++) {
-		symTimes(M_s.get(), n, Ra_data[i], Ra_p);
-		R_s += sseVV(Ra_data[i], n, Ra_p);
+	for (uint32_t i0 = 0; i0 < N_row; i0 += N_blk) {
+		const uint32_t N_m = N_row - i0 < N_blk ? N_row - i0 : N_blk;
+		for (uint32_t i = 0; i < N_m; i++) memset(Ra_p[i], 0, sizeof(double) * n);
+		xGemmArg X = { Ra_data + i0, 'n', M_s.get(), 's', N_m, n, n, Ra_p, false };
+		gemmRun(X);
+		for (uint32_t i = 0; i < N_m; i++) R_s += sseVV(Ra_data[i0 + i], n, Ra_p[i]);
 	}
-	free(Ra_p);
+	deallocMatrix(Ra_p, N_b ? N_b : 1, (void*)1);
 	return R_s;
 }
 

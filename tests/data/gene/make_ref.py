@@ -22,9 +22,16 @@
 #   ref_adjf1.tsv, ref_adjf2.tsv  the family QLS phenotypes of ../fqls
 #                 (--adjf1, --adjf2): CMC, collapsing, Pedgene statistics
 #                 and the variable-threshold statistic
+#   ref_long.tsv  three continuous phenotypes of ../fqls's samples under
+#                 --longitudinal (long_traits.txt, long_cov.txt): CMC,
+#                 collapsing, Pedgene and VT statistics over the stacked
+#                 phenotype and the family VT p-value through the Kronecker
+#                 projection Q_X (x) Sigma^-1
 # Variants monomorphic over all samples are not in the dataset; a missing
 # genotype counts as twice the variant's frequency over all samples.
-# Run: /usr/bin/python3 make_ref.py (in this folder).
+# Run: /usr/bin/python3 make_ref.py [section ...] (in this folder).
+import sys
+
 import numpy as np
 from scipy import integrate, stats
 
@@ -130,115 +137,121 @@ def fmt(x):
     return "NA" if x is None or not np.isfinite(x) else "%.10g" % x
 
 
+# Sections to run: all by default, or those named on the command line
+# (bin, qt, adjf, long)
+SECTIONS = set(sys.argv[1:]) or {"bin", "qt", "adjf", "long"}
+
 # --- dichotomous, --prevalence 0.1 -----------------------------------------
-tb = traits("traits.txt")
-case = np.array([t[0] == 2 for t in tb])
-age = np.array([t[2] for t in tb])
-Y = np.where(case, 0.9, -0.1)
-rows = np.arange(n)
-a, r, v = burden(K, Y)
-Xc = np.column_stack([np.ones(n), age])
-rvt = Y - Xc @ np.linalg.lstsq(Xc, Y, rcond=None)[0]
-rvt = rvt - rvt.mean()
-nCa, nCt = case.sum(), (~case).sum()
-z = case - nCa / n
-qz = z @ K @ z
-M = 2 * K / np.sqrt(np.outer(np.diag(K), np.diag(K)))
-cq = Y @ M @ Y
-out = ["GENE\tSTAT_CMC\tSTAT_CLP\tClpAVY\tSTAT_PEDCMC\tPEDdf\tSTAT_BDPG\tSTAT_KNPG\tP_KNPG\tSTAT_VT\tVTthr"]
-for g, X, Xi, f in autosomal_genes(rows):
-    cmc, clp, T = cmc_clp(a, r, v, X, Xi)
-    common = f >= 0.01
-    V = Xi[:, common]
-    if (~common).any():
-        V = np.column_stack([V, np.any(~np.isnan(X[:, ~common]) & (X[:, ~common] != 0), 1)])
-    if V.shape[1] >= 2:
-        d = V[case].mean(0) - V[~case].mean(0)
-        Sp = ((nCa - 1) * np.cov(V[case].T) + (nCt - 1) * np.cov(V[~case].T)) / (n - 2)
-        T2 = d @ np.linalg.pinv(Sp, rcond=1e-10, hermitian=True) @ d
-        ped = (nCa * nCt / n) ** 2 * T2 / qz
-        pdf = np.linalg.matrix_rank(Sp, tol=1e-10 * np.abs(np.linalg.eigvalsh(Sp)).max())
-    else:
-        # one collapsed variable: the 2 x 2 table, Yates' chi-square or
-        # Fisher's p-value as a 1-df chi-square, scaled by relatedness
-        c1 = V[:, 0] != 0
-        tab = np.array([[np.sum(c1 & case), np.sum(c1 & ~case)], [np.sum(~c1 & case), np.sum(~c1 & ~case)]])
-        chi, _, _, ex = stats.chi2_contingency(tab, correction=True)
-        x = chi if ex.min() >= 5 else stats.chi2.isf(stats.fisher_exact(tab)[1], 1)
-        ped = (nCa * nCt / n) / qz * x
-        pdf = 1
-    # Pedgene, unit weights; VT
-    Z, Q, C = pedgene_scores(Xi, f, Y, cq)
-    lam = np.linalg.eigvalsh(C)[::-1]
-    pk = imhof(Q, lam)
-    best, thr = vt_stat(Xi, f, rvt)
-    out.append("\t".join([g[0]] + [fmt(x) for x in (cmc, clp, T, ped, pdf, Z, Q, pk, best, thr)]))
-open("ref_bin.tsv", "w").write("\n".join(out) + "\n")
+if "bin" in SECTIONS:
+    tb = traits("traits.txt")
+    case = np.array([t[0] == 2 for t in tb])
+    age = np.array([t[2] for t in tb])
+    Y = np.where(case, 0.9, -0.1)
+    rows = np.arange(n)
+    a, r, v = burden(K, Y)
+    Xc = np.column_stack([np.ones(n), age])
+    rvt = Y - Xc @ np.linalg.lstsq(Xc, Y, rcond=None)[0]
+    rvt = rvt - rvt.mean()
+    nCa, nCt = case.sum(), (~case).sum()
+    z = case - nCa / n
+    qz = z @ K @ z
+    M = 2 * K / np.sqrt(np.outer(np.diag(K), np.diag(K)))
+    cq = Y @ M @ Y
+    out = ["GENE\tSTAT_CMC\tSTAT_CLP\tClpAVY\tSTAT_PEDCMC\tPEDdf\tSTAT_BDPG\tSTAT_KNPG\tP_KNPG\tSTAT_VT\tVTthr"]
+    for g, X, Xi, f in autosomal_genes(rows):
+        cmc, clp, T = cmc_clp(a, r, v, X, Xi)
+        common = f >= 0.01
+        V = Xi[:, common]
+        if (~common).any():
+            V = np.column_stack([V, np.any(~np.isnan(X[:, ~common]) & (X[:, ~common] != 0), 1)])
+        if V.shape[1] >= 2:
+            d = V[case].mean(0) - V[~case].mean(0)
+            Sp = ((nCa - 1) * np.cov(V[case].T) + (nCt - 1) * np.cov(V[~case].T)) / (n - 2)
+            T2 = d @ np.linalg.pinv(Sp, rcond=1e-10, hermitian=True) @ d
+            ped = (nCa * nCt / n) ** 2 * T2 / qz
+            pdf = np.linalg.matrix_rank(Sp, tol=1e-10 * np.abs(np.linalg.eigvalsh(Sp)).max())
+        else:
+            # one collapsed variable: the 2 x 2 table, Yates' chi-square or
+            # Fisher's p-value as a 1-df chi-square, scaled by relatedness
+            c1 = V[:, 0] != 0
+            tab = np.array([[np.sum(c1 & case), np.sum(c1 & ~case)], [np.sum(~c1 & case), np.sum(~c1 & ~case)]])
+            chi, _, _, ex = stats.chi2_contingency(tab, correction=True)
+            x = chi if ex.min() >= 5 else stats.chi2.isf(stats.fisher_exact(tab)[1], 1)
+            ped = (nCa * nCt / n) / qz * x
+            pdf = 1
+        # Pedgene, unit weights; VT
+        Z, Q, C = pedgene_scores(Xi, f, Y, cq)
+        lam = np.linalg.eigvalsh(C)[::-1]
+        pk = imhof(Q, lam)
+        best, thr = vt_stat(Xi, f, rvt)
+        out.append("\t".join([g[0]] + [fmt(x) for x in (cmc, clp, T, ped, pdf, Z, Q, pk, best, thr)]))
+    open("ref_bin.tsv", "w").write("\n".join(out) + "\n")
 
 # --- continuous Q, null polygenic model, one sample without AGE -------------
-tq = traits("traits_miss.txt")
-keep = np.array([t[2] != -9 for t in tq])
-rows = np.where(keep)[0]
-y = np.array([t[1] for t in tq])[keep]
-X = np.column_stack([np.ones(keep.sum()), np.array([t[2] for t in tq])[keep]])
-Kk = K[np.ix_(keep, keep)]
-N, P = X.shape
+if "qt" in SECTIONS:
+    tq = traits("traits_miss.txt")
+    keep = np.array([t[2] != -9 for t in tq])
+    rows = np.where(keep)[0]
+    y = np.array([t[1] for t in tq])[keep]
+    X = np.column_stack([np.ones(keep.sum()), np.array([t[2] for t in tq])[keep]])
+    Kk = K[np.ix_(keep, keep)]
+    N, P = X.shape
 
 
-def reml_neg(ld):
-    dl = np.exp(ld)
+    def reml_neg(ld):
+        dl = np.exp(ld)
+        H = Kk + dl * np.eye(N)
+        Hi = np.linalg.inv(H)
+        XtHi = X.T @ Hi
+        Pm = Hi - XtHi.T @ np.linalg.solve(XtHi @ X, XtHi)
+        s = y @ Pm @ y / (N - P)
+        return 0.5 * ((N - P) * np.log(s) + np.linalg.slogdet(H)[1] + np.linalg.slogdet(XtHi @ X)[1])
+
+
+    grid = np.linspace(-6, 6, 121)
+    i0 = int(np.argmin([reml_neg(x) for x in grid]))
+    lo, hi = grid[max(i0 - 1, 0)], grid[min(i0 + 1, 120)]
+    gr = (np.sqrt(5) - 1) / 2
+    c1, d1 = hi - gr * (hi - lo), lo + gr * (hi - lo)
+    while hi - lo > 1e-11:
+        if reml_neg(c1) < reml_neg(d1):
+            hi, d1 = d1, c1
+            c1 = hi - gr * (hi - lo)
+        else:
+            lo, c1 = c1, d1
+            d1 = lo + gr * (hi - lo)
+    dl = np.exp((lo + hi) / 2)
     H = Kk + dl * np.eye(N)
     Hi = np.linalg.inv(H)
     XtHi = X.T @ Hi
     Pm = Hi - XtHi.T @ np.linalg.solve(XtHi @ X, XtHi)
-    s = y @ Pm @ y / (N - P)
-    return 0.5 * ((N - P) * np.log(s) + np.linalg.slogdet(H)[1] + np.linalg.slogdet(XtHi @ X)[1])
-
-
-grid = np.linspace(-6, 6, 121)
-i0 = int(np.argmin([reml_neg(x) for x in grid]))
-lo, hi = grid[max(i0 - 1, 0)], grid[min(i0 + 1, 120)]
-gr = (np.sqrt(5) - 1) / 2
-c1, d1 = hi - gr * (hi - lo), lo + gr * (hi - lo)
-while hi - lo > 1e-11:
-    if reml_neg(c1) < reml_neg(d1):
-        hi, d1 = d1, c1
-        c1 = hi - gr * (hi - lo)
-    else:
-        lo, c1 = c1, d1
-        d1 = lo + gr * (hi - lo)
-dl = np.exp((lo + hi) / 2)
-H = Kk + dl * np.eye(N)
-Hi = np.linalg.inv(H)
-XtHi = X.T @ Hi
-Pm = Hi - XtHi.T @ np.linalg.solve(XtHi @ X, XtHi)
-sg = y @ Pm @ y / (N - P)
-s2 = dl * sg
-Vi = np.linalg.inv(sg * Kk + s2 * np.eye(N))
-b = np.linalg.solve(X.T @ Vi @ X, X.T @ Vi @ y)
-blup = sg * Kk @ Vi @ (y - X @ b)
-Yq = y - blup - X @ b
-a, r, v = burden(Kk, Yq)
-Pp = Vi - Vi @ X @ np.linalg.solve(X.T @ Vi @ X, X.T @ Vi)
-yP = Pp @ y
-out = ["GENE\tSTAT_CMC\tSTAT_CLP\tFV_ZMAX\tFV_N"]
-Rs = []
-for g, Xg, Xi, f in autosomal_genes(rows):
-    cmc, clp, _ = cmc_clp(a, r, v, Xg, Xi)
-    o = np.argsort(f, kind="stable")
-    Go = Xi[:, o]
-    E = Go.T @ Pp @ Go
-    Cc = np.cumsum(np.cumsum(E, 0), 1)
-    T = np.cumsum(Go.T @ yP)
-    k = np.diag(Cc) > 0
-    zz = T[k] / np.sqrt(np.diag(Cc)[k])
-    R = Cc[np.ix_(k, k)] / np.sqrt(np.outer(np.diag(Cc)[k], np.diag(Cc)[k]))
-    Rs.append((g[0], np.abs(zz).max(), R))
-    out.append("\t".join([g[0], fmt(cmc), fmt(clp), fmt(np.abs(zz).max()), "%d" % k.sum()]))
-open("ref_qt.tsv", "w").write("\n".join(out) + "\n")
-with open("famvt_R.txt", "w") as h:
-    for name, zm, R in Rs:
-        h.write("%s %.12g %d %s\n" % (name, zm, R.shape[0], " ".join("%.12g" % x for x in R.ravel())))
+    sg = y @ Pm @ y / (N - P)
+    s2 = dl * sg
+    Vi = np.linalg.inv(sg * Kk + s2 * np.eye(N))
+    b = np.linalg.solve(X.T @ Vi @ X, X.T @ Vi @ y)
+    blup = sg * Kk @ Vi @ (y - X @ b)
+    Yq = y - blup - X @ b
+    a, r, v = burden(Kk, Yq)
+    Pp = Vi - Vi @ X @ np.linalg.solve(X.T @ Vi @ X, X.T @ Vi)
+    yP = Pp @ y
+    out = ["GENE\tSTAT_CMC\tSTAT_CLP\tFV_ZMAX\tFV_N"]
+    Rs = []
+    for g, Xg, Xi, f in autosomal_genes(rows):
+        cmc, clp, _ = cmc_clp(a, r, v, Xg, Xi)
+        o = np.argsort(f, kind="stable")
+        Go = Xi[:, o]
+        E = Go.T @ Pp @ Go
+        Cc = np.cumsum(np.cumsum(E, 0), 1)
+        T = np.cumsum(Go.T @ yP)
+        k = np.diag(Cc) > 0
+        zz = T[k] / np.sqrt(np.diag(Cc)[k])
+        R = Cc[np.ix_(k, k)] / np.sqrt(np.outer(np.diag(Cc)[k], np.diag(Cc)[k]))
+        Rs.append((g[0], np.abs(zz).max(), R))
+        out.append("\t".join([g[0], fmt(cmc), fmt(clp), fmt(np.abs(zz).max()), "%d" % k.sum()]))
+    open("ref_qt.tsv", "w").write("\n".join(out) + "\n")
+    with open("famvt_R.txt", "w") as h:
+        for name, zm, R in Rs:
+            h.write("%s %.12g %d %s\n" % (name, zm, R.shape[0], " ".join("%.12g" % x for x in R.ravel())))
 # --- family QLS phenotypes (--adjf1, --adjf2) on the pedigree fixture ------
 # ../fqls (make_fixture.py): K 0.1, h2 0.5, Phi the pedigree relatedness
 # (twice the kinship); Y the type-I or type-II family phenotype of every
@@ -263,20 +276,84 @@ FK = fq.kinship2(ffam)
 ft1, ft2 = fq.family_pheno(ffam, fy, fpro, FK)
 fidx = {b[1]: i for i, b in enumerate(fbim)}
 FM = 2 * FK / np.sqrt(np.outer(np.diag(FK), np.diag(FK)))
-for tag, Yf in (("adjf1", ft1), ("adjf2", ft2)):
-    a, r, v = burden(FK, Yf)
-    rvt = Yf - Yf.mean()
-    cq = Yf @ FM @ Yf
-    out = ["GENE\tSTAT_CMC\tSTAT_CLP\tClpAVY\tSTAT_BDPG\tSTAT_KNPG\tSTAT_VT\tVTthr"]
+
+
+def fam_genes():
+    """each gene of fam_genes.txt with its variants present in the fixture:
+    the genotypes, with a missing one as 2 p_all, and the frequencies"""
     for l in open("fam_genes.txt"):
         g = l.split()
         idx = [fidx[x] for x in g[1:] if np.nansum(FG[:, fidx[x]]) > 0]
         X = FG[:, idx]
         f = fpall[idx]
-        Xi = np.where(np.isnan(X), 2 * f, X)
-        cmc, clp, T = cmc_clp(a, r, v, X, Xi)
-        Z, Q, _ = pedgene_scores(Xi, f, Yf, cq)
-        best, thr = vt_stat(Xi, f, rvt)
-        out.append("\t".join([g[0]] + [fmt(x) for x in (cmc, clp, T, Z, Q, best, thr)]))
-    open("ref_%s.tsv" % tag, "w").write("\n".join(out) + "\n")
+        yield g, X, np.where(np.isnan(X), 2 * f, X), f
+
+
+if "adjf" in SECTIONS:
+    for tag, Yf in (("adjf1", ft1), ("adjf2", ft2)):
+        a, r, v = burden(FK, Yf)
+        rvt = Yf - Yf.mean()
+        cq = Yf @ FM @ Yf
+        out = ["GENE\tSTAT_CMC\tSTAT_CLP\tClpAVY\tSTAT_BDPG\tSTAT_KNPG\tSTAT_VT\tVTthr"]
+        for g, X, Xi, f in fam_genes():
+            cmc, clp, T = cmc_clp(a, r, v, X, Xi)
+            Z, Q, _ = pedgene_scores(Xi, f, Yf, cq)
+            best, thr = vt_stat(Xi, f, rvt)
+            out.append("\t".join([g[0]] + [fmt(x) for x in (cmc, clp, T, Z, Q, best, thr)]))
+        open("ref_%s.tsv" % tag, "w").write("\n".join(out) + "\n")
+
+# --- several continuous phenotypes (--longitudinal) on the pedigree fixture -
+if "long" in SECTIONS:
+    # long_traits.txt (make_long.py): L1, L2, L3 and AGE of ../fqls's samples;
+    # a sample lacking any phenotype is left out.  Y stacks the NP = 3 values of
+    # each sample in turn (N NP values), every genotype standing in each of its
+    # sample's slots (G (x) 1); relatedness is the identity over the slots, so
+    # CMC, collapsing and Pedgene are their independent-sample forms over the
+    # stacked vectors.  VT: each phenotype's OLS residuals on 1 and AGE,
+    # stacked.  Family VT: P = Q_X (x) Sigma^-1, Q_X = I - X(X'X)^-1 X', Sigma
+    # the covariance file long_cov.txt, with P y of the raw values; its p-value
+    # is 1 - P(|Z_i| <= Zmax) for Z ~ N(0, R) by scipy's multivariate normal
+    # distribution function.  Unit weights.  Writes ref_long.tsv
+    lt = {}
+    for l in list(open("long_traits.txt"))[1:]:
+        f = l.split()
+        lt[(f[0], f[1])] = [float(x) for x in f[2:]]
+    LY = np.array([lt[(f[0], f[1])][:3] for f in ffam])
+    lage = np.array([lt[(f[0], f[1])][3] for f in ffam])
+    lkeep = np.all(LY != -9, 1)
+    NP = 3
+    Yl = LY[lkeep]
+    Ys = Yl.ravel()
+    Nl = lkeep.sum()
+    Sig = np.loadtxt("long_cov.txt")
+    ones = np.ones((NP, 1))
+    al = np.full(Nl * NP, 1.0 / (Nl * NP))
+    rl = Ys - Ys.mean()
+    vl = Ys @ Ys - Ys.sum() ** 2 / (Nl * NP)
+    Xl = np.column_stack([np.ones(Nl), lage[lkeep]])
+    QX = np.eye(Nl) - Xl @ np.linalg.solve(Xl.T @ Xl, Xl.T)
+    Pl = np.kron(QX, np.linalg.inv(Sig))
+    yPl = Pl @ Ys
+    rvl = np.column_stack([QX @ Yl[:, p] for p in range(NP)]).ravel()
+    rvl = rvl - rvl.mean()
+    cql = 2 * Ys @ Ys
+    out = ["GENE\tSTAT_CMC\tSTAT_CLP\tClpAVY\tSTAT_BDPG\tSTAT_KNPG\tSTAT_VT\tVTthr\tP_FAMVT"]
+    for g, X, Xi, f in fam_genes():
+        Xs, Xis = np.kron(X[lkeep], ones), np.kron(Xi[lkeep], ones)
+        cmc, clp, T = cmc_clp(al, rl, vl, Xs, Xis)
+        Z, Q, _ = pedgene_scores(Xis, f, Ys, cql)
+        best, thr = vt_stat(Xis, f, rvl)
+        o = np.argsort(f, kind="stable")
+        Go = Xis[:, o]
+        Cc = np.cumsum(np.cumsum(Go.T @ Pl @ Go, 0), 1)
+        Tc = np.cumsum(Go.T @ yPl)
+        k = np.diag(Cc) > 0
+        zz = Tc[k] / np.sqrt(np.diag(Cc)[k])
+        zm = np.abs(zz).max()
+        R = Cc[np.ix_(k, k)] / np.sqrt(np.outer(np.diag(Cc)[k], np.diag(Cc)[k]))
+        mk = R.shape[0]
+        pf = 2 * stats.norm.sf(zm) if mk == 1 else 1 - stats.multivariate_normal(np.zeros(mk), R, allow_singular=True).cdf(
+            np.full(mk, zm), lower_limit=np.full(mk, -zm))
+        out.append("\t".join([g[0]] + [fmt(x) for x in (cmc, clp, T, Z, Q, best, thr, pf)]))
+    open("ref_long.tsv", "w").write("\n".join(out) + "\n")
 open("make_ref.version", "w").write("numpy %s scipy %s\n" % (np.__version__, __import__("scipy").__version__))
