@@ -345,23 +345,34 @@ void cCorrAnalysis::_loadKin(const char* S_path)
 	C_f.seek(8, SEEK_SET);
 	if (C_f.read(Na_h, 2) != 2) __halt(S_fn, "Failed to read kinship file [%s]", S_path);
 	uint32_t N = Na_h[0];
-	C_f.seek(24 + 4 * (uint64_t)N * (N + 1), SEEK_SET);
-	std::vector<int32_t> Na_row(N, -1);
+	C_f.seek(24 + 4 * (uint64_t)N * ((uint64_t)N + 1), SEEK_SET);
+	/* The rows and each name grow as they are read: a count or a length
+	 * the file does not hold ends at a failed read, not in an allocation
+	 * of the size it claims */
+	std::vector<int32_t> Na_row;
+	std::string S_id;
 	for (uint32_t i = 0; i < N; i++) {
 		uint32_t L = 0;
 		if (C_f.read(&L, 1) != 1) __halt(S_fn, "Failed to read kinship file [%s]", S_path);
-		std::string S_id(L, '\0');
-		if (L && C_f.read(&S_id[0], L) != (int64_t)L) __halt(S_fn, "Failed to read kinship file [%s]", S_path);
-		if (Cp_IO) Na_row[i] = _rowOfIID(S_id);
+		S_id.clear();
+		for (uint32_t N_got = 0; N_got < L;) {
+			char Sa_part[4096];
+			uint32_t N_part = std::min<uint32_t>(L - N_got, (uint32_t)sizeof(Sa_part));
+			if (C_f.read(Sa_part, N_part) != (int64_t)N_part)
+				__halt(S_fn, "Failed to read kinship file [%s]", S_path);
+			S_id.append(Sa_part, N_part);
+			N_got += N_part;
+		}
+		if (Cp_IO) Na_row.push_back(_rowOfIID(S_id));
 		else {
-			Na_row[i] = (int32_t)Sa_names.size();
+			Na_row.push_back((int32_t)Sa_names.size());
 			Sa_names.push_back(S_id);
 		}
 	}
 	if (!Cp_IO) N_sz = N;
 	_alloc(N_sz, false);
 	C_f.seek(16, SEEK_SET);
-	std::vector<double> Ra_v(N + 1);
+	std::vector<double> Ra_v((size_t)N + 1);
 	for (uint32_t i = 0; i < N; i++) {
 		if (C_f.read(Ra_v.data(), i + 1) != (int64_t)(i + 1)) __halt(S_fn, "Failed to read kinship file [%s]", S_path);
 		int32_t a = Na_row[i];

@@ -464,7 +464,8 @@ void cDosageIO::_init(const char* S_inPath)
 		}
 		/* Kept rows only, sample-major */
 		Ra_val.resize((size_t)N_sample * N_kv);
-		for (uint32_t i = 0; i < N_sample; i++)
+		/* no variant kept: both buffers are empty (no address to move) */
+		for (uint32_t i = 0; N_kv && i < N_sample; i++)
 			memmove(Ra_val.data() + (size_t)i * N_kv, Ra_all.data() + (size_t)Na_rows[i] * N_kv, N_kv * sizeof(float));
 	}
 	__notice(1, "_init", "[%d] samples and [%d] variants found in dosage data\n", (int)N_sampOrig, (int)N_fileVrt);
@@ -480,7 +481,7 @@ void cDosageIO::_init(const char* S_inPath)
 		Fa_dosage[i] = (float*)Vp;
 		if (B_vrtRow)
 			for (uint32_t j = 0; j < N_variant; j++) Fa_dosage[i][j] = Ra_val[(size_t)j * N_sample + i];
-		else
+		else if (N_variant)	/* none: Ra_val is empty (no address to copy from) */
 			memcpy(Fa_dosage[i], Ra_val.data() + (size_t)i * N_variant, (size_t)N_variant * sizeof(float));
 	}
 	std::vector<float>().swap(Ra_val);

@@ -454,7 +454,10 @@ void cVcfIO::init(const char* S_inPath)
 	X_b.B_filGeno = OPTION()->isAssigned("filgeno");
 	X_b.B_phasedOnly = OPT_ENABLED(phasedonly);
 	X_b.B_unphasedOnly = OPT_ENABLED(unphasedonly);
-	X_b.Sa_text.reserve(N_BLOCKTEXT + ((size_t)1 << 20));
+	/* grows to a block's text as records come (offsets, not pointers, lead
+	 * into it); a full block's size up front would cost a small file the
+	 * mapping of 49 MB on every read */
+	X_b.Sa_text.reserve((size_t)1 << 20);
 
 	char* S_ln;
 	while ((S_ln = C_rd.next())) {

@@ -346,6 +346,37 @@ simszvar|--sim --szvar 2147483647|Option [--szvar 2147483647] needs [
 trioszvar|--simtrio --nsim 10 --szvar 2147483647|Option [--szvar 2147483647] needs [
 powernsamp|--powercalc --npheno 3 --prevalence 0.3 --heri 0.5 --rho 0.2 --rhopheno 0.1 --nsamp 2000000000|Option [--nsamp 2000000000] needs [
 EOF
+# A binary EMMA kinship file (header, N, lower triangle row by row from the
+# diagonal, then N names with their lengths) whose name length claims more
+# than the file holds: the read stops at the first byte missing, before an
+# allocation of the claimed size (under the address-space cap such an
+# allocation would fail instead; a sanitizer build maps terabytes of shadow
+# memory, so it runs without the cap).  A sound file of the three samples
+# reads as written.
+one='\x00\x00\x00\x00\x00\x00\xf0\x3f'
+name() { printf "\\x$(printf %02x ${#1})\\x00\\x00\\x00%s" "$1"; }
+{ printf 'EMMA_KIN\x03\x00\x00\x00\x00\x00\x00\x00'
+	printf "$one"; printf "$one"'\x00\x00\x00\x00\x00\x00\xe0\x3f'
+	printf "$one"'\x00\x00\x00\x00\x00\x00\xd0\x3f\x00\x00\x00\x00\x00\x00\xc0\x3f'
+	printf '\x00\x00\x00\x00\x00\x00\x00\x00'; name s1; name s2; name s3; } >emma.kin
+{ printf 'EMMA_KIN\x01\x00\x00\x00\x00\x00\x00\x00'"$one"'\x00\x00\x00\x00\x00\x00\x00\x00'
+	printf '\x00\x00\x00\xf0s1'; } >emmaname.kin
+CAP="ulimit -v 500000"
+ldd "$KORVAN" 2>/dev/null | grep -q -E 'lib[at]san' && CAP=":"
+($CAP; "$KORVAN" --bed "$D/tiny.bed" --cor emmaname.kin --makecor --out emmaname \
+	>emmaname.out 2>emmaname.err </dev/null; echo $? >emmaname.rc)
+expect_rc emmaname 1
+[ "$(halt_msg emmaname.err)" = "Failed to read kinship file [emmaname.kin]" ] \
+	|| fail "emmaname: message [$(halt_msg emmaname.err)]"
+run emma --bed "$D/tiny.bed" --cor emma.kin --makecor --out emma
+expect_rc emma 0
+printf 's1\ts2\ts3\t\n1\t0.5\t0.125\t\n0.5\t1\t0.25\t\n0.125\t0.25\t1\t\n' >emma.expect
+cmp -s emma.alt.cor emma.expect || fail "EMMA kinship file read as $(tr '\n' ',' <emma.alt.cor)"
+# an expression file of samples without a variant reads (no rows to move)
+printf 'IID\nS1\nS2\n' >novar.expr
+run novar --expression novar.expr --out novar
+expect_rc novar 0
+expect_has novar.err "[2] samples and [0] variants found in dosage data"
 
 # --- Values out of range, selections that leave nothing, outputs over inputs ---
 # An analysis option out of its range stops naming the option; a selection,

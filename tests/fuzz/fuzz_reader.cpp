@@ -1,13 +1,14 @@
 // Fuzz target of one reader of outside input, chosen at build time by
 // KORVAN_FUZZ_KIND (one executable per reader, see CMakeLists.txt).
 //
-// Each kind is a small fileset from tests/data and the command line that
-// reads it.  The first byte of an input picks which of the kind's files the
-// rest of the input replaces; the other files stay as in the fixture, so a
-// mutation of one file meets valid companions.  The input is read the way
-// the program reads it (option parse, the reader, the finalisation) and,
-// for the kinds read by an analysis (relatedness matrices, gene and
-// gene-set files), that analysis's loader.
+// Each kind is a small fileset of the test fixtures and the command line
+// that reads it.  The first byte of an input picks which of the kind's files
+// the rest of the input replaces; the other files stay as in the fixture, so
+// a mutation of one file meets valid companions.  The input is read the way
+// the program reads it (the options, the reader, the finalisation) and, for
+// the kinds read by an analysis (relatedness matrices, gene and gene-set
+// files), that analysis's loader.  The command line is fixed per kind, so it
+// is parsed once (harness.h); the options-file kind parses it per input.
 #include "harness.h"
 
 #include "analyses/setmgr.h"
@@ -23,7 +24,7 @@
 #error "KORVAN_FUZZ_KIND names the reader under test"
 #endif
 #ifndef KORVAN_FUZZ_DATA
-#error "KORVAN_FUZZ_DATA is the fixture folder"
+#error "KORVAN_FUZZ_DATA is the tests folder (fixtures are named from there)"
 #endif
 
 using namespace PRAXEL;
@@ -48,36 +49,41 @@ struct xKind {
 	xAfter			X_after;
 };
 
+/* Fixtures are named from tests/: the large ones of data/ are cut to a few
+ * samples and variants in fuzz/data (make_fixtures.py), as every execution
+ * reads the whole fileset */
 const xKind Xa_kind[] = {
-	{ "plink", { { "bed", "plink/fx.bed" }, { "bim", "plink/fx.bim" }, { "fam", "plink/fx.fam" } }, 3,
+	{ "plink", { { "bed", "data/plink/fx.bed" }, { "bim", "data/plink/fx.bim" }, { "fam", "data/plink/fx.fam" } }, 3,
 		{ "--bed", "@bed" }, AFTER_NONE },
-	{ "ped", { { "ped", "pedinput/fx.ped" }, { "map", "pedinput/fx.map" } }, 2,
+	{ "ped", { { "ped", "data/pedinput/fx.ped" }, { "map", "data/pedinput/fx.map" } }, 2,
 		{ "--ped", "@ped" }, AFTER_NONE },
-	{ "tped", { { "tped", "pedinput/fx.tped" }, { "tfam", "pedinput/fx.tfam" } }, 2,
+	{ "tped", { { "tped", "data/pedinput/fx.tped" }, { "tfam", "data/pedinput/fx.tfam" } }, 2,
 		{ "--tped", "@tped" }, AFTER_NONE },
-	{ "lgen", { { "lgen", "pedinput/fx.lgen" }, { "map", "pedinput/fx.map" }, { "fam", "pedinput/fx.fam" } }, 3,
+	{ "lgen", { { "lgen", "data/pedinput/fx.lgen" }, { "map", "data/pedinput/fx.map" }, { "fam", "data/pedinput/fx.fam" } }, 3,
 		{ "--lgen", "@lgen" }, AFTER_NONE },
-	{ "vcf", { { "vcf", "" } }, 1, { "--vcf", "@vcf" }, AFTER_NONE },
-	{ "vcfgz", { { "vcf.gz", "vcf/interop.vcf.gz" } }, 1, { "--vcf", "@vcf.gz" }, AFTER_NONE },
-	{ "dosage", { { "dose", "vcf/dos_beagle.dose" } }, 1, { "--dosage", "@dose" }, AFTER_NONE },
-	{ "expression", { { "txt", "" } }, 1, { "--expression", "@txt" }, AFTER_NONE },
-	{ "sampvar", { { "txt", "sampvar/traits.txt" }, { "bed", "sampvar/sv.bed" }, { "bim", "sampvar/sv.bim" },
-		{ "fam", "sampvar/sv.fam" } }, 1, { "--bed", "@bed", "--sampvar", "@txt" }, AFTER_NONE },
-	{ "cor", { { "txt", "gene/kin.txt" }, { "bed", "gene/gene.bed" }, { "bim", "gene/gene.bim" },
-		{ "fam", "gene/gene.fam" } }, 1, { "--bed", "@bed", "--cor", "@txt" }, AFTER_COR },
-	{ "corgz", { { "grm.gz", "rel/peer_gz.grm.gz" }, { "grm.id", "rel/peer_gz.grm.id" },
-		{ "bed", "rel/grm.bed" }, { "bim", "rel/grm.bim" } }, 2, { "--bed", "@bed", "--fam", "@fam", "--cor", "@grm.gz" },
-		AFTER_COR },
-	{ "corbin", { { "grm.bin", "rel/peer_grm.grm.bin" }, { "grm.id", "rel/peer_grm.grm.id" },
-		{ "bed", "rel/grm.bed" }, { "bim", "rel/grm.bim" } }, 2, { "--bed", "@bed", "--fam", "@fam", "--cor", "@grm" },
-		AFTER_COR },
-	{ "set", { { "txt", "gene/genes.txt" }, { "bed", "gene/gene.bed" }, { "bim", "gene/gene.bim" },
-		{ "fam", "gene/gene.fam" } }, 1, { "--bed", "@bed", "--set", "@txt" }, AFTER_SET },
-	{ "geneset", { { "map", "" }, { "bed", "plink/fx.bed" }, { "bim", "plink/fx.bim" }, { "fam", "plink/fx.fam" } }, 1,
-		{ "--bed", "@bed", "--set", "@set", "--geneset", "@map" }, AFTER_SET },
-	{ "meta", { { "txt", "meta/study1.txt" }, { "two", "meta/study2.txt" } }, 2,
+	{ "vcf", { { "vcf", "fuzz/data/small.vcf" } }, 1, { "--vcf", "@vcf" }, AFTER_NONE },
+	{ "vcfgz", { { "vcf.gz", "fuzz/data/small.vcf.gz" } }, 1, { "--vcf", "@vcf.gz" }, AFTER_NONE },
+	{ "dosage", { { "dose", "fuzz/data/small.dose" } }, 1, { "--dosage", "@dose" }, AFTER_NONE },
+	{ "expression", { { "txt", "fuzz/seeds/expression.txt" } }, 1, { "--expression", "@txt" }, AFTER_NONE },
+	/* two files, as together they name every sample */
+	{ "sampvar", { { "txt", "data/sampvar/traits.txt" }, { "csv", "data/sampvar/traits2.csv" },
+		{ "bed", "data/sampvar/sv.bed" }, { "bim", "data/sampvar/sv.bim" } }, 2,
+		{ "--bed", "@bed", "--sampvar", "@txt,@csv", "--pname", "QT,DISEASE" }, AFTER_NONE },
+	{ "cor", { { "txt", "fuzz/data/kin8.txt" }, { "bed", "fuzz/data/gene8.bed" }, { "bim", "fuzz/data/gene8.bim" },
+		{ "fam", "fuzz/data/gene8.fam" } }, 1, { "--bed", "@bed", "--cor", "@txt" }, AFTER_COR },
+	{ "corgz", { { "grm.gz", "fuzz/data/rel8.grm.gz" }, { "grm.id", "fuzz/data/rel8.grm.id" },
+		{ "bed", "fuzz/data/rel8.bed" }, { "bim", "fuzz/data/rel8.bim" } }, 2,
+		{ "--bed", "@bed", "--fam", "@fam", "--cor", "@grm.gz" }, AFTER_COR },
+	{ "corbin", { { "grm.bin", "fuzz/data/rel8.grm.bin" }, { "grm.id", "fuzz/data/rel8.grm.id" },
+		{ "bed", "fuzz/data/rel8.bed" }, { "bim", "fuzz/data/rel8.bim" } }, 2,
+		{ "--bed", "@bed", "--fam", "@fam", "--cor", "@grm" }, AFTER_COR },
+	{ "set", { { "txt", "fuzz/data/genes8.txt" }, { "bed", "fuzz/data/gene8.bed" }, { "bim", "fuzz/data/gene8.bim" },
+		{ "fam", "fuzz/data/gene8.fam" } }, 1, { "--bed", "@bed", "--set", "@txt" }, AFTER_SET },
+	{ "geneset", { { "map", "fuzz/seeds/geneset.map" }, { "bed", "data/plink/fx.bed" }, { "bim", "data/plink/fx.bim" },
+		{ "fam", "data/plink/fx.fam" } }, 1, { "--bed", "@bed", "--set", "@set", "--geneset", "@map" }, AFTER_SET },
+	{ "meta", { { "txt", "fuzz/data/study1.txt" }, { "two", "fuzz/data/study2.txt" } }, 2,
 		{ "--meta", "@txt,@two" }, AFTER_NONE },
-	{ "runas", { { "opt", "" } }, 1, { "--runas", "@opt" }, AFTER_PARSE },
+	{ "runas", { { "opt", "fuzz/seeds/runas.opt" } }, 1, { "--runas", "@opt" }, AFTER_PARSE },
 };
 
 const xKind* Xp_kind = NULL;
@@ -97,6 +103,10 @@ void copyFixture(const char* S_fixture, const char* S_ext)
 	}
 	fuzz::writeFile(pathOf(S_ext), (const uint8_t*)S.data(), S.size());
 }
+
+/* The file the last input replaced (-1: the fileset is as in the
+ * fixtures); it is put back only when the next input replaces another */
+int N_dirty = -1;
 
 /* "@ext" -> the scratch path; "@a,@b" lists too */
 std::string expand(const char* S_arg)
@@ -121,38 +131,15 @@ void dropShared()
 	Cp_anaFamStr = NULL;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+/* Reads the fileset as it stands: the options (parsed again for an options
+ * file, else the state parsed once), the reader and what follows it */
+bool readFileset()
 {
-	for (const xKind& X : Xa_kind)
-		if (!strcmp(X.S_name, KORVAN_FUZZ_KIND)) Xp_kind = &X;
-	if (!Xp_kind) abort();
-	for (const xFile& X : Xp_kind->Xa_file)
-		if (X.S_ext && X.S_fixture && X.S_fixture[0]) copyFixture(X.S_fixture, X.S_ext);
-	/* companions the kinds name without fuzzing them */
-	if (!strcmp(Xp_kind->S_name, "corgz") || !strcmp(Xp_kind->S_name, "corbin"))
-		copyFixture("rel/grm.fam", "fam");
-	if (!strcmp(Xp_kind->S_name, "geneset")) {
-		static const char S_set[] = "G1 rs1\nG2 rs2\nG3 rs3\nG4 rs4\nG5 rs5\nG6 rs6\nG7 rs7\n";
-		fuzz::writeFile(pathOf("set"), (const uint8_t*)S_set, sizeof(S_set) - 1);
-	}
-	fuzz::pristine();
-	return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Ba_data, size_t N_len)
-{
-	if (!N_len) return 0;
-	const xFile& X_file = Xp_kind->Xa_file[Ba_data[0] % Xp_kind->N_fuzzed];
-	fuzz::writeFile(pathOf(X_file.S_ext), Ba_data + 1, N_len - 1);
-
-	std::vector<std::string> Sv_args;
-	for (const char* S : Xp_kind->Sa_args) if (S) Sv_args.push_back(expand(S));
-	Sv_args.insert(Sv_args.end(), { "--out", fuzz::scratch() + "/o", "--thread", "1", "--quiet" });
-	fuzz::runGuarded([&] {
-		fuzz::parseArgs(Sv_args);
-		if (Xp_kind->X_after == AFTER_PARSE) return;
+	return fuzz::runGuarded([&] {
+		if (Xp_kind->X_after == AFTER_PARSE) {
+			fuzz::parseArgs(fuzz::base().Sv_args);
+			return;
+		}
 		cIO* Cp_IO = qzInitDataImpl();
 		if (!Cp_IO) return;
 		if (Xp_kind->X_after == AFTER_COR || Xp_kind->X_after == AFTER_SET) {
@@ -169,7 +156,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Ba_data, size_t N_len)
 		if (Cp_corr) { delete Cp_corr; Cp_corr = NULL; }
 		delete Cp_IO;
 	}, dropShared);
-	/* the fixture back, so the next input meets the fileset unchanged */
-	if (X_file.S_fixture && X_file.S_fixture[0]) copyFixture(X_file.S_fixture, X_file.S_ext);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+	for (const xKind& X : Xa_kind)
+		if (!strcmp(X.S_name, KORVAN_FUZZ_KIND)) Xp_kind = &X;
+	if (!Xp_kind) abort();
+	for (const xFile& X : Xp_kind->Xa_file)
+		if (X.S_ext) copyFixture(X.S_fixture, X.S_ext);
+	/* companions the kinds name without fuzzing them */
+	if (!strcmp(Xp_kind->S_name, "corgz") || !strcmp(Xp_kind->S_name, "corbin"))
+		copyFixture("fuzz/data/rel8.fam", "fam");
+	if (!strcmp(Xp_kind->S_name, "sampvar")) copyFixture("data/sampvar/sv.fam", "fam");
+	if (!strcmp(Xp_kind->S_name, "geneset")) {
+		static const char S_set[] = "G1 rs1\nG2 rs2\nG3 rs3\nG4 rs4\nG5 rs5\nG6 rs6\nG7 rs7\n";
+		fuzz::writeFile(pathOf("set"), (const uint8_t*)S_set, sizeof(S_set) - 1);
+	}
+	std::vector<std::string> Sv_args;
+	for (const char* S : Xp_kind->Sa_args) if (S) Sv_args.push_back(expand(S));
+	Sv_args.insert(Sv_args.end(), { "--out", fuzz::scratch() + "/o", "--thread", "1", "--quiet" });
+	if (Xp_kind->X_after == AFTER_PARSE) {
+		fuzz::pristine();
+		fuzz::base().Sv_args = Sv_args;
+	} else
+		fuzz::setBaseArgs(Sv_args);
+	/* the fixtures must read without a fatal error, or every input would
+	 * stop at the first file */
+	if (!readFileset()) {
+		fprintf(stderr, "the fixtures of fuzz_%s do not read\n", Xp_kind->S_name);
+		abort();
+	}
+	return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Ba_data, size_t N_len)
+{
+	if (!N_len) return 0;
+	int N_file = (int)(Ba_data[0] % Xp_kind->N_fuzzed);
+	if (N_dirty >= 0 && N_dirty != N_file) {
+		const xFile& X_old = Xp_kind->Xa_file[N_dirty];
+		copyFixture(X_old.S_fixture, X_old.S_ext);
+	}
+	fuzz::writeFile(pathOf(Xp_kind->Xa_file[N_file].S_ext), Ba_data + 1, N_len - 1);
+	N_dirty = N_file;
+	readFileset();
 	return 0;
 }

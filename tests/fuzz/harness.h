@@ -5,6 +5,8 @@
 // program).  Here the halt hook throws once the report is written; the
 // harness catches it, releases what the fatal path holds (haltResume) and
 // puts the option state back, so the next input starts as a fresh run.
+// Console output is left to libFuzzer's -close_fd_mask (run.sh sets it):
+// sanitizer reports still reach the fuzzer's own copy of stderr.
 // Anything else (a sanitizer report, a signal, an exception of another kind,
 // a hang) is a finding.  Objects of a halted run are abandoned, not freed:
 // the program ends there, so leak checking belongs to inputs that complete.
@@ -35,13 +37,16 @@ inline void throwOnHalt() { throw xHalted(); }
 inline void removeScratch();
 
 /* Scratch folder of this process (inputs are written there; removed at
- * exit) */
+ * exit).  It lies in memory (/dev/shm) where the machine has it: every
+ * input rewrites a file there, and on a disk each truncation waits for the
+ * device */
 inline const std::string& scratch()
 {
 	static std::string S_dir;
 	if (S_dir.empty()) {
-		char S_tmpl[] = "/tmp/korvan_fuzz.XXXXXX";
-		if (!mkdtemp(S_tmpl)) abort();
+		const char* S_base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+		std::string S_tmpl = std::string(S_base) + "/korvan_fuzz.XXXXXX";
+		if (!mkdtemp(&S_tmpl[0])) abort();
 		S_dir = S_tmpl;
 		atexit(removeScratch);
 	}
@@ -113,6 +118,61 @@ inline void parseArgs(const std::vector<std::string>& Sv_args)
 	PRAXEL::OPTION()->init((int)Sv.size(), Sa_argv.data());
 }
 
+/* A fixed command line, parsed once: a target whose arguments do not come
+ * from the input starts each input from the parsed state instead of parsing
+ * again (the parse is under test in the options-file target only) */
+struct xBase {
+	std::vector<std::string>	Sv_args;
+	PRAXEL::cOption::xState		X_state;
+	bool						B_set = false;
+	uint32_t					N_since = 0;	/* inputs since the last parse */
+};
+inline xBase& base()
+{
+	static xBase X;
+	return X;
+}
+
+inline void parseBase()
+{
+	xBase& X = base();
+	PRAXEL::OPTION()->clear();
+	PRAXEL::OPTION()->restore(pristine());
+	PRAXEL::setHaltHook(throwOnHalt);
+	try {
+		parseArgs(X.Sv_args);
+	} catch (const xHalted&) {
+		fprintf(stderr, "the fixed command line of this target does not parse\n");
+		abort();
+	}
+	X.X_state = PRAXEL::OPTION()->save();
+	X.B_set = true;
+	X.N_since = 0;
+}
+
+inline void setBaseArgs(const std::vector<std::string>& Sv_args)
+{
+	pristine();
+	base().Sv_args = Sv_args;
+	parseBase();
+}
+
+/* Puts the option state back for the next input: the parsed fixed command
+ * line, or the state before any parse.  Texts a run assigned are kept by the
+ * option object until clear(), so the fixed line is parsed again from a
+ * cleared state now and then */
+inline void resetOptions()
+{
+	xBase& X = base();
+	if (!X.B_set) {
+		PRAXEL::OPTION()->clear();
+		PRAXEL::OPTION()->restore(pristine());
+		return;
+	}
+	if (++X.N_since < 1024) PRAXEL::OPTION()->restore(X.X_state);
+	else parseBase();
+}
+
 /* Runs one input; returns false when it ended in the fatal-error path */
 inline bool runGuarded(const std::function<void()>& H_fn,
 	const std::function<void()>& H_afterHalt = NULL)
@@ -128,8 +188,7 @@ inline bool runGuarded(const std::function<void()>& H_fn,
 		if (H_afterHalt) H_afterHalt();
 		B_ok = false;
 	}
-	PRAXEL::OPTION()->clear();
-	PRAXEL::OPTION()->restore(pristine());
+	resetOptions();
 	sweepScratch();
 	return B_ok;
 }
