@@ -272,7 +272,7 @@ same long.gene.res P_FAMVT "$D/ref_long.tsv" P_FAMVT 0 3e-3
 # genes on the pool: the same table for any thread count; --makegeno
 # writes one genotype per analysed sample, as its header names them
 for t in 1 3; do
-	run "long$t" "${LG[@]}" --longitudinal "$D/long_cov.txt" --pedgene --vt --nperm 200 --thread $t --out "long$t"
+	run "long$t" "${LG[@]}" --longitudinal "$D/long_cov.txt" --pedgene --vt --nperm 200 --seed 7 --thread $t --out "long$t"
 	expect_rc "long$t" 0
 done
 cmp -s long1.gene.res long3.gene.res || fail "--longitudinal: the table depends on the thread count"
