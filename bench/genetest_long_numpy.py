@@ -12,14 +12,11 @@ import sys
 import numpy as np
 from scipy import stats
 
+from bedgenes import Bed
+
 pre, phe, covf, gsz, B = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5])
-fam = [l.split() for l in open(pre + ".fam")]
-n = len(fam)
-m = sum(1 for _ in open(pre + ".bim"))
-nb = (n + 3) // 4
-raw = np.fromfile(pre + ".bed", dtype=np.uint8)[3:].reshape(m, nb)
-lut = np.array([2.0, np.nan, 1.0, 0.0])   # copies of A1
-shifts = 2 * (np.arange(n) % 4)
+bed = Bed(pre)
+fam, n, m = bed.fam, bed.n, bed.m
 T = np.loadtxt(phe, skiprows=1, usecols=(2, 3, 4, 5))
 Yl, age = T[:, :3], T[:, 3]
 NP = 3
@@ -54,11 +51,7 @@ def vt(G, f, S):
 
 
 out = []
-for g0 in range(0, m, gsz):
-    codes = (raw[g0:g0 + gsz][:, np.arange(n) // 4] >> shifts) & 3
-    G = lut[codes]                                         # variants x n
-    f = np.nanmean(G, 1) / 2
-    G = np.where(np.isnan(G), 2 * f[:, None], G)
+for G, f in bed.genes(gsz):
     # CMC and collapsing over the slots: a sample's value in each
     car = (G > 0).any(0).astype(float)
     fa = car.mean()

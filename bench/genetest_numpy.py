@@ -9,14 +9,11 @@ import sys
 import numpy as np
 from scipy import stats
 
+from bedgenes import Bed
+
 pre, gsz, B, K = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
-fam = [l.split() for l in open(pre + ".fam")]
-n = len(fam)
-m = sum(1 for _ in open(pre + ".bim"))
-nb = (n + 3) // 4
-raw = np.fromfile(pre + ".bed", dtype=np.uint8)[3:].reshape(m, nb)
-lut = np.array([2.0, np.nan, 1.0, 0.0])   # copies of A1
-shifts = 2 * (np.arange(n) % 4)
+bed = Bed(pre)
+fam, n, m = bed.fam, bed.n, bed.m
 case = np.array([f[5] == "2" for f in fam])
 Y = np.where(case, 1 - K, -K)
 rng = np.random.default_rng(1)
@@ -28,11 +25,7 @@ labels = np.zeros((B, n), dtype=bool)
 for b in range(B):
     labels[b, rng.choice(n, nCase, replace=False)] = True
 out = []
-for g0 in range(0, m, gsz):
-    codes = (raw[g0:g0 + gsz][:, np.arange(n) // 4] >> shifts) & 3
-    G = lut[codes]                                         # variants x n
-    f = np.nanmean(G, 1) / 2
-    G = np.where(np.isnan(G), 2 * f[:, None], G)
+for G, f in bed.genes(gsz):
     # CMC and collapsing
     car = (G > 0).any(0).astype(float)
     fa = car.mean()

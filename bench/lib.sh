@@ -35,6 +35,20 @@ bench_simulate() {
 	fi
 }
 
+# bench_gene_fileset: the seeded rare-variant fileset $WORK/sim of the
+# gene-level benchmarks (5,000 samples, half cases, 20,000 variants of
+# frequency 0.001-0.05) and $WORK/genes.txt, 1,000 genes of 20
+# consecutive variants
+bench_gene_fileset() {
+	if [ ! -f "$WORK/sim.bed" ]; then
+		echo "20000 null 0.001 0.05 1 1" >"$WORK/sim.txt"
+		plink1.9 --simulate "$WORK/sim.txt" --simulate-ncases 2500 --simulate-ncontrols 2500 --seed 1 --make-bed \
+			--out "$WORK/sim" >/dev/null
+	fi
+	awk '{ g = int((NR - 1) / 20); a[g] = a[g] " " $2 } END { for (i = 0; i < 1000; i++) printf "GENE%04d%s\n", i, a[i] }' \
+		"$WORK/sim.bim" >"$WORK/genes.txt"
+}
+
 # PLINK 2 from the Debian package as a second peer
 bench_prepare_plink2() {
 	command -v plink2 >/dev/null || {

@@ -13,13 +13,7 @@ WORK=${WORK:-/tmp/korvan_bench_genetest}
 THR=${1:-1}
 . bench/lib.sh
 bench_prepare
-if [ ! -f "$WORK/sim.bed" ]; then
-	echo "20000 null 0.001 0.05 1 1" >"$WORK/sim.txt"
-	plink1.9 --simulate "$WORK/sim.txt" --simulate-ncases 2500 --simulate-ncontrols 2500 --seed 1 --make-bed \
-		--out "$WORK/sim" >/dev/null
-fi
-awk '{ g = int((NR - 1) / 20); a[g] = a[g] " " $2 } END { for (i = 0; i < 1000; i++) printf "GENE%04d%s\n", i, a[i] }' \
-	"$WORK/sim.bim" >"$WORK/genes.txt"
+bench_gene_fileset
 read -r t_k m_k < <(best build/korvan --bed "$WORK/sim" --set "$WORK/genes.txt" --genetest --prevalence 0.3 --indep \
 	--vt --kbac --nperm 1000 --seed 1 --thread "$THR" --out "$WORK/k")
 read -r t_p m_p < <(best /usr/bin/python3 bench/genetest_numpy.py "$WORK/sim" 20 1000 0.3)

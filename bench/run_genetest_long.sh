@@ -14,13 +14,7 @@ WORK=${WORK:-/tmp/korvan_bench_genelong}
 THR=${1:-1}
 . bench/lib.sh
 bench_prepare
-if [ ! -f "$WORK/sim.bed" ]; then
-	echo "20000 null 0.001 0.05 1 1" >"$WORK/sim.txt"
-	plink1.9 --simulate "$WORK/sim.txt" --simulate-ncases 2500 --simulate-ncontrols 2500 --seed 1 --make-bed \
-		--out "$WORK/sim" >/dev/null
-fi
-awk '{ g = int((NR - 1) / 20); a[g] = a[g] " " $2 } END { for (i = 0; i < 1000; i++) printf "GENE%04d%s\n", i, a[i] }' \
-	"$WORK/sim.bim" >"$WORK/genes.txt"
+bench_gene_fileset
 /usr/bin/python3 - "$WORK" <<'PY'
 import sys
 import numpy as np
