@@ -105,6 +105,12 @@ struct xReporter {
 		Xa_out.push_back({ S_label, R_dist, R_scale });
 		if (B_print) __notice(1, "test_matrix", S_fmt, R_dist);
 	}
+	/* the squared Frobenius distance of two N x N results, scaled by the
+	 * squared norm of the reference */
+	void diffSquare(const char* S_label, const char* S_fmt, double** Ra_test, double** Ra_ref, uint32_t N)
+	{
+		diff(S_label, S_fmt, compMMfrobenius(Ra_test, N, N, Ra_ref, N, N), normFrobenius(Ra_ref, N, N));
+	}
 };
 
 void exportIf(const char* S_name, double** Ra_m, uint32_t N_r, uint32_t N_c)
@@ -170,8 +176,7 @@ std::vector<xSelfCheck> matrixChecks(uint32_t N, bool B_print)
 	X.start();
 	R = sseMpS(T, N, N, S1, N);
 	X.time("\ttrans-MS %s\n");
-	X.diff("MtS-MS", "\tMtS-MS diff %g\n", compMMfrobenius(R_mts, N, N, R, N, N),
-		normFrobenius(R, N, N));
+	X.diffSquare("MtS-MS", "\tMtS-MS diff %g\n", R_mts, R, N);
 	release(R, N);
 	release(R_mts, N);
 
@@ -222,8 +227,7 @@ std::vector<xSelfCheck> matrixChecks(uint32_t N, bool B_print)
 	X.time("\ttime(A\241\277B')        %s\n");
 	exportIf("MMt", R_mmt, N, N);
 	R = sseMpM(M1, N, N, T, N, N);
-	X.diff("MM-MMt", "\tdiff(MM,MMt)     = %g\n", compMMfrobenius(R, N, N, R_mmt, N, N),
-		normFrobenius(R, N, N));
+	X.diffSquare("MM-MMt", "\tdiff(MM,MMt)     = %g\n", R_mmt, R, N);
 	release(R, N);
 	release(R_mmt, N);
 
@@ -235,8 +239,7 @@ std::vector<xSelfCheck> matrixChecks(uint32_t N, bool B_print)
 	R = sseMpM(F1, N, N, M2, N, N);
 	exportIf("SM", R_sm, N, N);
 	exportIf("SMtrue", R, N, N);
-	X.diff("MM-SM", "\tdiff(MM,SM)      = %g\n", compMMfrobenius(R_sm, N, N, R, N, N),
-		normFrobenius(R, N, N));
+	X.diffSquare("MM-SM", "\tdiff(MM,SM)      = %g\n", R_sm, R, N);
 	release(R, N);
 
 	X.start();
@@ -245,8 +248,7 @@ std::vector<xSelfCheck> matrixChecks(uint32_t N, bool B_print)
 	double** R_true = sseSpM(S1, N, T, N, N);
 	exportIf("SMt", R, N, N);
 	exportIf("SMttrue", R_true, N, N);
-	X.diff("SM-SMt", "\tdiff(SM,SMt)     = %g\n", compMMfrobenius(R, N, N, R_true, N, N),
-		normFrobenius(R_true, N, N));
+	X.diffSquare("SM-SMt", "\tdiff(SM,SMt)     = %g\n", R, R_true, N);
 	release(R, N);
 	release(R_true, N);
 	release(R_sm, N);
@@ -257,8 +259,7 @@ std::vector<xSelfCheck> matrixChecks(uint32_t N, bool B_print)
 	R_true = sseMpM(M1, N, N, F2, N, N);
 	exportIf("MS", R, N, N);
 	exportIf("MStrue", R_true, N, N);
-	X.diff("MS-MMt", "\tdiff(MS,MMt)     = %g\n", compMMfrobenius(R, N, N, R_true, N, N),
-		normFrobenius(R_true, N, N));
+	X.diffSquare("MS-MMt", "\tdiff(MS,MMt)     = %g\n", R, R_true, N);
 	release(R, N);
 	release(R_true, N);
 
@@ -272,8 +273,7 @@ std::vector<xSelfCheck> matrixChecks(uint32_t N, bool B_print)
 		exportSymMat("s1", S1, N);
 		exportSymMat("s2", S2, N);
 	}
-	X.diff("SS-MMt", "\tdiff(SS,MMt)     = %g\n", compMMfrobenius(R, N, N, R_true, N, N),
-		normFrobenius(R_true, N, N));
+	X.diffSquare("SS-MMt", "\tdiff(SS,MMt)     = %g\n", R, R_true, N);
 	release(R, N);
 	release(R_true, N);
 
