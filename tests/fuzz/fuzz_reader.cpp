@@ -158,6 +158,27 @@ bool readFileset()
 	}, dropShared);
 }
 
+/* Whether an options file names the question wizard: asked for, it reads
+ * standard input and ends the process at its end, with status 1 and no
+ * message, as it should, so such an input tells nothing of the reader.
+ * Every token the file's lines and an earlier log's option record can hold
+ * is looked at (NUL also cuts, which looks at more) */
+bool namesWizard(const uint8_t* Ba_data, size_t N_len)
+{
+	static const uint32_t N_wizard = OPTION()->findOption("interactive");
+	std::string S_tok;
+	for (size_t i = 0; i <= N_len; i++) {
+		const uint8_t C = i < N_len ? Ba_data[i] : 0;
+		if (C && C != ' ' && C != '\t' && C != '\r' && C != '\n') {
+			S_tok += (char)C;
+			continue;
+		}
+		if (!S_tok.empty() && OPTION()->findToken(S_tok.c_str()) == N_wizard) return true;
+		S_tok.clear();
+	}
+	return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -196,6 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Ba_data, size_t N_len)
 {
 	if (!N_len) return 0;
 	int N_file = (int)(Ba_data[0] % Xp_kind->N_fuzzed);
+	if (Xp_kind->X_after == AFTER_PARSE && namesWizard(Ba_data + 1, N_len - 1)) return 0;
 	if (N_dirty >= 0 && N_dirty != N_file) {
 		const xFile& X_old = Xp_kind->Xa_file[N_dirty];
 		copyFixture(X_old.S_fixture, X_old.S_ext);
