@@ -7,9 +7,10 @@
 // [0.05, 0.5]), the matrix the variance-component analyses decompose.
 //
 // Usage: bench_eigen LAPACK_LIBRARY THREADS N...
-// (BENCH_REPS sets the number of runs, 3 by default.)
+// (BENCH_REPS sets the number of runs, 3 by default; BENCH_NOPEER=1 times
+// ours alone.)
 // Prints one line per n: "n ours_ms peer_ms" (best of three runs each, ours
-// and the peer's alternating) after
+// and the peer's alternating, each after a pause of 0.3 s) after
 // a line naming the LAPACK and BLAS files that were loaded.  Our thread
 // count is THREADS; the peer's follows OPENBLAS_NUM_THREADS, which the
 // calling script sets to the same number.
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "utils/eigen.h"
@@ -79,6 +81,15 @@ const char* fileOf(void* Vp_sym)
 	return "?";
 }
 
+/* A pause before each timed run: the threads of the run before (OpenBLAS
+ * keeps its threads spinning for a while after a call returns, ours wait
+ * spinning for a millisecond) have gone to sleep and do not take
+ * processors from the run being timed */
+void settle()
+{
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
 }	// namespace
 
 int main(int argc, char** argv)
@@ -99,6 +110,9 @@ int main(int argc, char** argv)
 
 	const char* S_reps = getenv("BENCH_REPS");
 	int N_reps = S_reps && atoi(S_reps) > 0 ? atoi(S_reps) : 3;
+	/* BENCH_NOPEER=1 times ours alone (the peer's column is then 0) */
+	const char* S_nopeer = getenv("BENCH_NOPEER");
+	const bool B_peer = !(S_nopeer && atoi(S_nopeer));
 	for (int q = 3; q < argc; q++) {
 		xInput X((uint32_t)atoi(argv[q]));
 		double R_ours = 1e300, R_peer = 1e300;
@@ -114,12 +128,15 @@ int main(int argc, char** argv)
 		 * machine's load reaches both */
 		for (int r = 0; r < N_reps; r++) {
 			double** V = NULL;
+			settle();
 			double t = nowMs();
 			double* e = EIGENDECOMPOSITION(X.S, (int)X.n, &V, 0, 0);
 			R_ours = std::min(R_ours, nowMs() - t);
 			free(e);
 			deallocMatrix(V, X.n, (void*)1);
+			if (!B_peer) { R_peer = 0.0; continue; }
 			memcpy(a.data(), X.a.data(), sizeof(double) * a.size());
+			settle();
 			t = nowMs();
 			H_dsyevd("V", "L", &n, a.data(), &n, w.data(), work.data(), &lwork, iwork.data(),
 				&liwork, &info);

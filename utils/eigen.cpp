@@ -8,32 +8,36 @@
 //    row, without scaling, blocked: panels of 32 reflections, each made from
 //    its row brought up to date with the panel's earlier ones, then one
 //    symmetric rank-2k update of the trailing matrix as matrix products
-//    (utils/matop.h).  The products with the trailing matrix and the update
-//    run on the worker pool.  The last 128 rows (and matrices up to that
-//    order) use the unblocked form, where the rank-2 update of one step and
-//    the product of the next are fused into one pass over the trailing rows.
-//    The reflection vectors are kept in the rows they came from.
-//  - Accumulation of Q' = H_{n-2} ... H_0, blocked: each panel of
-//    reflections in compact WY form, applied to blocks of rows of Q' as two
-//    matrix products, the blocks of rows spread over the pool.
+//    (utils/gemm.h).  The blocked part runs on a team (one pool job whose
+//    leader runs the steps and whose other threads wait for them
+//    spinning): each reflection takes two team steps, the product with the
+//    trailing matrix in row chunks, then its corrections, w and the next
+//    row's update in column ranges.  The
+//    last 128 rows (and matrices up to that order) use the unblocked form,
+//    where the rank-2 update of one step and the product of the next are
+//    fused into one pass over the trailing rows.  The reflection vectors
+//    are kept in the rows they came from.
 //  - the eigenvalues by QL with implicit shifts on the tridiagonal form
 //    (the same bits as a call without vectors); with vectors, for orders
-//    above 64, the eigenvectors of the tridiagonal form by divide and
-//    conquer (below), paired with the QL values by rank, and the
-//    eigenvectors of A as the product of their rows with Q'.  Orders up to
-//    64 keep QL with its rotations applied to the rows of Q' (eigenvector k
-//    becomes row k), queued and applied in column slices spread over the
-//    pool, two consecutive sweeps at a time.
+//    above 128, the eigenvectors of the tridiagonal form by divide and
+//    conquer (below), the reflections applied to them in place, in compact
+//    WY blocks of 128, as three products per block over chunks of rows, the
+//    two on a team while the QL values run beside it on a thread of their
+//    own; then the vectors are paired with the QL values by rank.  Orders up
+//    to 128 form Q' = H_{n-2} ... H_0 instead: up to 64 QL applies its
+//    rotations to the rows of Q' (eigenvector k becomes row k), queued and
+//    applied in column slices spread over the pool, two consecutive sweeps
+//    at a time; above that the divide and conquer's vectors are multiplied
+//    by Q'.
 // Every piece of pool work is cut into chunks fixed by the sizes alone, so
 // the results do not depend on the thread count; a call made inside a
 // running pool job does all its work on its own thread.  Cost: 4/3 n^3
-// flops for the reduction (half of it in products), 4/3 n^3 for the
-// accumulation (in products), at most 4/3 n^3 in the products of the
-// merges (less with deflation) and 2 n^3 for the final product; peak
-// memory four n x n matrices (Q', the vectors of the tridiagonal form and
-// their work rows, the result).  Nothing
-// here keeps state between calls; the routines run on worker threads on
-// distinct data.
+// flops for the reduction (half of it in products), at most 4/3 n^3 in the
+// products of the merges (less with deflation) and 2 n^3 for the
+// back-transformation; peak memory three and a half n x n matrices (the
+// reflections, the vectors of the tridiagonal form and their work rows,
+// the result).  Nothing here keeps state between calls; the routines run
+// on worker threads on distinct data.
 #include "utils/eigen.h"
 #include "utils/svd.h"
 #include "utils/memmgr.h"
@@ -48,11 +52,18 @@
 #include "global/option.h"
 #include "global/worker.h"
 
+#include <immintrin.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <sys/mman.h>
+#include <time.h>
 #include <vector>
 
 namespace PRAXEL {
@@ -73,6 +84,7 @@ struct xEvJob {
 	fnEvChunk	H_body;
 	void*		Vp_ctx;
 	uint32_t	N_pass;
+	std::atomic<uint32_t>*	Np_next;	/* non-null: chunks claimed in turn */
 };
 
 static int evJobDist(int N_mode, int N_thread, void* Vp_thrData, uint32_t, void* Vp_share,
@@ -105,6 +117,11 @@ static int evJobThread(int, void* Vp_share, void* Vp_data, void*)
 {
 	const xEvJob* Xp = (const xEvJob*)Vp_share;
 	const uint32_t* Na_slot = (const uint32_t*)Vp_data;
+	if (Xp->Np_next) {
+		for (uint32_t c; (c = Xp->Np_next->fetch_add(1)) < Xp->N_chunk; )
+			Xp->H_body(Xp->Vp_ctx, c);
+		return 0;
+	}
 	for (uint32_t c = Na_slot[0]; c < Xp->N_chunk; c += Na_slot[1])
 		Xp->H_body(Xp->Vp_ctx, c);
 	return 0;
@@ -117,44 +134,264 @@ static bool evUsePool()
 	return OPT_NUMBER(thread) > 1 && WORKER()->getThreadCount() > 1 && !WORKER()->running();
 }
 
-/* Runs H_body on chunks 0 .. N_chunk - 1, on the pool when B_pool */
-static void evParallel(bool B_pool, uint32_t N_chunk, fnEvChunk H_body, void* Vp_ctx)
+/* ------------------------------------------------------------------ */
+/* A team for long runs of short parallel steps (the reduction makes three
+ * per reflection, thousands per call): one pool job in which thread 0 is
+ * the leader, running the serial part, and the other threads wait for the
+ * steps it posts.  A step is cut into chunks fixed by the sizes; thread t
+ * of T runs chunks t, t + T, ... (or, for a dynamic step, claims chunks in
+ * turn), so the bits do not depend on T.  Waits spin for about a
+ * millisecond (a step is shorter; a processor the system takes away for a
+ * moment costs less spun than a sleep and a wake-up), then sleep on a
+ * futex, so a loaded machine gets its processors back. */
+class cEvTeam
+{
+	std::atomic<uint32_t>	N_gen;		/* steps posted (futex word) */
+	std::atomic<uint32_t>	N_done;		/* helpers done with the step (futex word) */
+	std::atomic<uint32_t>	N_sleep;	/* helpers asleep or about to be */
+	std::atomic<uint32_t>	B_leadSleep;
+	std::atomic<uint32_t>	N_next;		/* next chunk of a dynamic step */
+	fnEvChunk				H_body;
+	void*					Vp_ctx;
+	uint32_t				N_chunk;
+	bool					B_dynamic;
+	bool					B_quit;
+	uint32_t				N_thr;
+
+	static void futexWait(std::atomic<uint32_t>* Vp, uint32_t N_val) {
+		syscall(SYS_futex, (uint32_t*)Vp, FUTEX_WAIT_PRIVATE, N_val, NULL, NULL, 0);
+	}
+	static void futexWake(std::atomic<uint32_t>* Vp) {
+		syscall(SYS_futex, (uint32_t*)Vp, FUTEX_WAKE_PRIVATE, 0x7fffffff, NULL, NULL, 0);
+	}
+	/* spins until *Vp != N_val or the spinning time is over */
+	static bool spin(const std::atomic<uint32_t>& X, uint32_t N_val) {
+		auto X_end = std::chrono::steady_clock::now() + std::chrono::microseconds(1000);
+		for (;;) {
+			for (int k = 0; k < 64; k++) {
+				if (X.load(std::memory_order_acquire) != N_val) return true;
+				__asm__ __volatile__("nop; nop; nop; nop; nop; nop; nop; nop");
+			}
+			if (std::chrono::steady_clock::now() > X_end) return false;
+		}
+	}
+	void runChunks(uint32_t N_t) {
+		if (B_dynamic) {
+			for (;;) {
+				uint32_t c = N_next.fetch_add(1, std::memory_order_relaxed);
+				if (c >= N_chunk) break;
+				H_body(Vp_ctx, c);
+			}
+		} else
+			for (uint32_t c = N_t; c < N_chunk; c += N_thr) H_body(Vp_ctx, c);
+	}
+public:
+	explicit cEvTeam(uint32_t N_t) : N_gen(0), N_done(0), N_sleep(0), B_leadSleep(0),
+		N_next(0), H_body(NULL), Vp_ctx(NULL), N_chunk(0), B_dynamic(false), B_quit(false),
+		N_thr(N_t) {}
+	uint32_t size() const { return N_thr; }
+	/* Leader: runs chunks 0 .. N_c - 1 of H on the team and returns when
+	 * all are done */
+	void step(uint32_t N_c, fnEvChunk H, void* Vp, bool B_dyn = false) {
+		if (!N_c) return;
+		if (N_thr == 1 || N_c == 1) {
+			for (uint32_t c = 0; c < N_c; c++) H(Vp, c);
+			return;
+		}
+		post(N_c, H, Vp, B_dyn, false);
+		runChunks(0);
+		const uint32_t N_want = N_thr - 1;
+		for (;;) {
+			uint32_t N_v = N_done.load(std::memory_order_acquire);
+			if (N_v == N_want) break;
+			if (spin(N_done, N_v)) continue;
+			B_leadSleep.store(1, std::memory_order_seq_cst);
+			if (N_done.load(std::memory_order_seq_cst) == N_v) futexWait(&N_done, N_v);
+			B_leadSleep.store(0, std::memory_order_relaxed);
+		}
+	}
+	/* Leader: lets the helpers go */
+	void finish() { if (N_thr > 1) post(0, NULL, NULL, false, true); }
+	/* Helpers (t > 0): serve steps until the leader finishes */
+	void serve(uint32_t N_t) {
+		uint32_t N_g = 0;
+		for (;;) {
+			while (N_gen.load(std::memory_order_acquire) == N_g) {
+				if (spin(N_gen, N_g)) break;
+				N_sleep.fetch_add(1, std::memory_order_seq_cst);
+				while (N_gen.load(std::memory_order_seq_cst) == N_g) futexWait(&N_gen, N_g);
+				N_sleep.fetch_sub(1, std::memory_order_seq_cst);
+			}
+			N_g = N_gen.load(std::memory_order_acquire);
+			if (B_quit) return;
+			runChunks(N_t);
+			N_done.fetch_add(1, std::memory_order_seq_cst);
+			if (B_leadSleep.load(std::memory_order_seq_cst)) futexWake(&N_done);
+		}
+	}
+private:
+	void post(uint32_t N_c, fnEvChunk H, void* Vp, bool B_dyn, bool B_q) {
+		N_done.store(0, std::memory_order_relaxed);
+		N_next.store(0, std::memory_order_relaxed);
+		H_body = H; Vp_ctx = Vp; N_chunk = N_c; B_dynamic = B_dyn; B_quit = B_q;
+		N_gen.fetch_add(1, std::memory_order_seq_cst);
+		if (N_sleep.load(std::memory_order_seq_cst)) futexWake(&N_gen);
+	}
+};
+
+/* The team of the calling thread while it leads one (evParallel runs its
+ * pool work on it) */
+static thread_local cEvTeam* Cp_evTeam = NULL;
+
+struct xEvTeamJob {
+	void		(*H_lead)(void*);
+	void*		Vp_lead;
+	void		(*H_side)(void*);
+	void*		Vp_side;
+	cEvTeam*	Cp_team;
+};
+
+static void evTeamJobChunk(void* Vp, uint32_t t)
+{
+	xEvTeamJob& X = *(xEvTeamJob*)Vp;
+	if (t == 0) {
+		Cp_evTeam = X.Cp_team;
+		X.H_lead(X.Vp_lead);
+		Cp_evTeam = NULL;
+		X.Cp_team->finish();
+	} else if (t < X.Cp_team->size())
+		X.Cp_team->serve(t);
+	else
+		X.H_side(X.Vp_side);
+}
+
+static void evParallel(bool B_pool, uint32_t N_chunk, fnEvChunk H_body, void* Vp_ctx,
+	bool B_claim);
+
+/* Runs H_lead on the calling thread, its pool work (evParallel) on a team
+ * of the pool's threads, and H_side (when given) beside it on a thread of
+ * its own; without the pool one after the other on the calling thread */
+static void evTeamRun(bool B_pool, void (*H_lead)(void*), void* Vp_lead,
+	void (*H_side)(void*) = NULL, void* Vp_side = NULL)
+{
+	const uint32_t N_T = B_pool ? (uint32_t)WORKER()->getThreadCount() : 1;
+	const uint32_t N_side = H_side ? 1 : 0;
+	if (N_T < 2 + N_side) {
+		if (H_side) H_side(Vp_side);
+		H_lead(Vp_lead);
+		return;
+	}
+	cEvTeam C_team(N_T - N_side);
+	xEvTeamJob X = { H_lead, Vp_lead, H_side, Vp_side, &C_team };
+	evParallel(true, N_T, evTeamJobChunk, &X, false);
+}
+
+/* Runs H_body on chunks 0 .. N_chunk - 1, on the pool when B_pool; with
+ * B_claim each thread takes the next chunk not yet taken (chunks of uneven
+ * cost, the longest first) */
+static void evParallel(bool B_pool, uint32_t N_chunk, fnEvChunk H_body, void* Vp_ctx,
+	bool B_claim = false)
 {
 	if (!N_chunk) return;
+	if (B_pool && Cp_evTeam) {
+		Cp_evTeam->step(N_chunk, H_body, Vp_ctx, B_claim);
+		return;
+	}
 	if (B_pool && N_chunk > 1) {
-		xEvJob X_job = { N_chunk, H_body, Vp_ctx, 0 };
+		std::atomic<uint32_t> N_next(0);
+		xEvJob X_job = { N_chunk, H_body, Vp_ctx, 0, B_claim ? &N_next : NULL };
 		WORKER()->run(evJobThread, evJobDist, &X_job, NULL, 2 * sizeof(uint32_t));
 	} else
 		for (uint32_t c = 0; c < N_chunk; c++) H_body(Vp_ctx, c);
 }
 
+/* C += op(A) op(B) on the pool: op(B) packed once (panel chunks), then
+ * the result rows in chunks of N_EVGROWS, all from that packing; the sums
+ * are those of gemmRun whatever the split */
+static const uint32_t N_EVGROWS = 64, N_EVGPANELS = 8;
+
+struct xEvGemm {
+	const xGemmArg*	Xp[2];
+	double*			Ra_pk[2];
+	uint32_t		Na_q[2];	/* panel chunks of each product */
+};
+
+static void evGemmPackChunk(void* Vp, uint32_t c)
+{
+	const xEvGemm& G = *(const xEvGemm*)Vp;
+	const uint32_t N_g = c < G.Na_q[0] ? 0 : 1, N_c = N_g ? c - G.Na_q[0] : c;
+	gemmPackB(*G.Xp[N_g], N_c * N_EVGPANELS, (N_c + 1) * N_EVGPANELS, G.Ra_pk[N_g]);
+}
+
+static void evGemmRowsChunk(void* Vp, uint32_t c)
+{
+	const xEvGemm& G = *(const xEvGemm*)Vp;
+	gemmRowsPacked(*G.Xp[0], c * N_EVGROWS, (c + 1) * N_EVGROWS, G.Ra_pk[0]);
+}
+
+/* Packs op(B) of X0 (and of X1 when given) into new blocks on the pool */
+static void evGemmPack(bool B_pool, xEvGemm& G, const xGemmArg* Xp0, const xGemmArg* Xp1)
+{
+	G.Xp[0] = Xp0; G.Xp[1] = Xp1;
+	G.Ra_pk[0] = G.Ra_pk[1] = NULL;
+	G.Na_q[0] = G.Na_q[1] = 0;
+	for (int q = 0; q < 2; q++) {
+		if (!G.Xp[q]) continue;
+		G.Ra_pk[q] = gemmPackedAlloc(*G.Xp[q]);
+		G.Na_q[q] = (gemmPanelsB(*G.Xp[q]) + N_EVGPANELS - 1) / N_EVGPANELS;
+	}
+	evParallel(B_pool, G.Na_q[0] + G.Na_q[1], evGemmPackChunk, &G);
+}
+
+static void evGemm(bool B_pool, const xGemmArg& X)
+{
+	if (!X.N_m || !X.N_n || !X.N_k) return;
+	xEvGemm G;
+	evGemmPack(B_pool, G, &X, NULL);
+	evParallel(B_pool, (X.N_m + N_EVGROWS - 1) / N_EVGROWS, evGemmRowsChunk, &G);
+	free(G.Ra_pk[0]);
+}
+
 /* ------------------------------------------------------------------ */
-/* Work matrices of EIGENDECOMPOSITION: all rows in one block, on huge pages
- * where the system gives them, so the passes over a slice of columns of
- * every row (the rotations) do not miss the address-translation cache on
- * each row.  A row takes an odd number of cache lines, so the same column
- * of consecutive rows falls into different cache sets. */
+/* Work matrices of EIGENDECOMPOSITION: all rows in one block, zeroed (on
+ * the pool when asked, so the first touch of the pages is spread over the
+ * threads).  No huge pages are asked for: where the system compacts memory
+ * for them on demand, a request can stall for a large part of a second,
+ * and the products here pack their operands, so they gain little.  A row
+ * takes an odd number of cache lines, so the same column of consecutive
+ * rows falls into different cache sets. */
+struct xEvZero {
+	double*	Ra_blk;
+	size_t	N_bytes;
+};
+
+static const size_t N_EVZERO = (size_t)1 << 20;	/* bytes zeroed per chunk */
+
+static void evZeroChunk(void* Vp, uint32_t c)
+{
+	const xEvZero& X = *(const xEvZero*)Vp;
+	size_t N_0 = (size_t)c * N_EVZERO, N_1 = std::min(X.N_bytes, N_0 + N_EVZERO);
+	memset((char*)X.Ra_blk + N_0, 0, N_1 - N_0);
+}
+
 class cEvMat
 {
 	double*		Ra_blk;
 	double**	Ra_row;
 public:
-	cEvMat(uint32_t N_row, uint32_t N_col) : Ra_blk(NULL), Ra_row(NULL) {
+	cEvMat(uint32_t N_row, uint32_t N_col, bool B_pool = false) : Ra_blk(NULL), Ra_row(NULL) {
 		size_t N_ld = ((size_t)N_col + 7) / 8 * 8;
 		if ((N_ld / 8) % 2 == 0) N_ld += 8;
 		size_t N_bytes = N_ld * N_row * sizeof(double);
-		const size_t N_huge = (size_t)2 << 20;
-		size_t N_align = N_bytes >= N_huge ? N_huge : 64;
-		N_bytes = (N_bytes + N_align - 1) / N_align * N_align;
+		N_bytes = (N_bytes + 63) / 64 * 64;
 		void* Vp = NULL;
-		if (posix_memalign(&Vp, N_align, N_bytes ? N_bytes : 64) != 0 || !Vp)
+		if (posix_memalign(&Vp, 64, N_bytes ? N_bytes : 64) != 0 || !Vp)
 			__halt_format("cEvMat", FAIL_MEMALLOC_W_SYSMSG, (int)N_bytes, KORVAN_SRCNAME,
 				__LINE__, "out of memory");
-#ifdef MADV_HUGEPAGE
-		if (N_align == N_huge) madvise(Vp, N_bytes, MADV_HUGEPAGE);
-#endif
-		memset(Vp, 0, N_bytes);
 		Ra_blk = (double*)Vp;
+		xEvZero X = { Ra_blk, N_bytes };
+		evParallel(B_pool, (uint32_t)((N_bytes + N_EVZERO - 1) / N_EVZERO), evZeroChunk, &X,
+			false);
 		Ra_row = new double*[N_row ? N_row : 1];
 		for (uint32_t i = 0; i < N_row; i++) Ra_row[i] = Ra_blk + N_ld * i;
 	}
@@ -162,21 +399,48 @@ public:
 	double** rows() { return Ra_row; }
 };
 
+/* Copies between n x n row sets in chunks of 64 destination rows on the
+ * pool: rows as they are, their transpose, or (upper) the upper triangle of
+ * the destination from the lower-triangle rows of a symmetric source */
+struct xEvCopy {
+	double**	Ra_src;
+	double**	Ra_dst;
+	uint32_t	n;
+	char		C_kind;		/* 'n', 't' or 'u' */
+};
+
+static void evCopyChunk(void* Vp, uint32_t c)
+{
+	const xEvCopy& X = *(const xEvCopy*)Vp;
+	const uint32_t n = X.n, N_t = 32;
+	const uint32_t j0 = c * 64, j1 = std::min(n, j0 + 64);
+	if (X.C_kind == 'n') {
+		for (uint32_t j = j0; j < j1; j++) memcpy(X.Ra_dst[j], X.Ra_src[j], sizeof(double) * n);
+		return;
+	}
+	/* row j of the destination is column j of the source (from j on for
+	 * the triangle), a tile of source rows at a time */
+	for (uint32_t i0 = X.C_kind == 'u' ? j0 : 0; i0 < n; i0 += N_t) {
+		const uint32_t i1 = std::min(n, i0 + N_t);
+		for (uint32_t i = i0; i < i1; i++) {
+			const double* Ra_s = X.Ra_src[i];
+			const uint32_t N_je = X.C_kind == 'u' ? std::min(j1, i + 1) : j1;
+			for (uint32_t j = j0; j < N_je; j++) X.Ra_dst[j][i] = Ra_s[j];
+		}
+	}
+}
+
+static void evCopy(bool B_pool, double** Ra_src, double** Ra_dst, uint32_t n, char C_kind)
+{
+	xEvCopy X = { Ra_src, Ra_dst, n, C_kind };
+	evParallel(B_pool, (n + 63) / 64, evCopyChunk, &X);
+}
+
 /* New aligned n x n rows holding the rows of Z (B_trans: its transpose) */
-static double** evCopyOut(double** Ra_Z, uint32_t n, bool B_trans)
+static double** evCopyOut(double** Ra_Z, uint32_t n, bool B_trans, bool B_pool)
 {
 	double** Ra_V = _sseMatrix(n, n);
-	if (!B_trans) {
-		for (uint32_t i = 0; i < n; i++) memcpy(Ra_V[i], Ra_Z[i], sizeof(double) * n);
-		return Ra_V;
-	}
-	const uint32_t N_t = 32;
-	for (uint32_t i0 = 0; i0 < n; i0 += N_t)
-		for (uint32_t k0 = 0; k0 < n; k0 += N_t) {
-			uint32_t i1 = i0 + N_t < n ? i0 + N_t : n, k1 = k0 + N_t < n ? k0 + N_t : n;
-			for (uint32_t k = k0; k < k1; k++)
-				for (uint32_t i = i0; i < i1; i++) Ra_V[i][k] = Ra_Z[k][i];
-		}
+	evCopy(B_pool, Ra_Z, Ra_V, n, B_trans ? 't' : 'n');
 	return Ra_V;
 }
 
@@ -584,10 +848,6 @@ static const uint32_t N_TRPANEL = 32;
 static const uint32_t N_TRTAIL = 128;
 static const uint32_t N_TRCHUNK = 16;	/* most chunks of one product */
 static const uint32_t N_TRROWS = 128;	/* rows per block of the update */
-/* rows per block of the accumulation: each block packs every panel once,
- * so taller blocks pack less (the rows' sums do not depend on the height) */
-static const uint32_t N_ACCROWS = 256;
-static const uint32_t N_TRPOOL = 640;	/* shortest product run on the pool */
 
 /* Rows [r0, r1) of the trailing matrix (row j from its diagonal element on)
  * times u into p: p[j] += r_j . u, p[k] += r_j[k] u[j] (k > j).  Two rows at
@@ -665,53 +925,313 @@ static void symvRowsAvx512(double* const* Ra_A, uint32_t N_r0, uint32_t N_r1, ui
 	symvRowsBody(Ra_A, N_r0, N_r1, n, Ra_u, Ra_p);
 }
 
-/* Shared data of the pool parts of the blocked reduction */
+
+/* Shared data of the team steps of the blocked reduction.  Step i makes
+ * reflection j = i - i0 of the panel starting at row i0 from row i (v in
+ * its columns > i) in three team steps:
+ *  - product: row chunk c takes rows [Na_bound[c], Na_bound[c + 1]) of the
+ *    trailing matrix B (as at the panel start) times v into Ra_part[c],
+ *    and the dots of v with w_t and v_t (t < j) over its rows;
+ *  - column range r of [i + 1, n) sums the chunks' products, subtracts
+ *    (V W' + W V') v, scales by beta and forms its share of v'p;
+ *  - column range r makes its part of w = p - K v and, inside a panel,
+ *    brings the same columns of row i + 1 up to date with the panel's
+ *    reflections so far, with that row's share of its squared norm.
+ * The chunks' and ranges' bounds follow from the sizes alone and their
+ * partial sums are added in index order. */
 struct xTrdg {
 	double**	Ra_A;
 	uint32_t	n;
-	/* product with the trailing matrix: rows [N_first, n), chunk c covers
-	 * rows [Na_bound[c], Na_bound[c + 1]) into Ra_part[c] */
-	uint32_t	N_first;
+	double**	Ra_W;
+	uint32_t	i0, j, i;
+	double		R_beta;
+	uint32_t	N_ch;
 	uint32_t	Na_bound[N_TRCHUNK + 1];
-	const double* Ra_u;
-	double**	Ra_part;
-	/* rank-2k update of rows [N_first, n): Ra_L[j - N_first] holds
-	 * (v_t[j], w_t[j]) over the panel, Ra_Ls[j - N_first] (w_t[j], v_t[j]) */
-	uint32_t	N_nb;
+	double**	Ra_part;	/* N_TRCHUNK x n */
+	double**	Ra_dot;		/* N_TRCHUNK x (2 nb + 1): (w_t . v, v_t . v) over the
+							 * chunk's rows, then v' times its product */
+	uint32_t	N_rg;
+	uint32_t	Na_col[N_TRCHUNK + 1];
+	double*		Ra_p;		/* B v minus the corrections (unscaled) */
+	double		Ra_ss[N_TRCHUNK];
+	bool		B_next;
+	/* rank-2k update of rows [q, n): A += L Ls', row j - q of L holding
+	 * -(v_t[j], w_t[j]) over the panel and of Ls (w_t[j], v_t[j]) */
+	uint32_t	q;
 	double**	Ra_L;
 	double**	Ra_Ls;
+	double**	Ra_crow;	/* n row pointers into A for the update's products */
 };
 
 static void trdgSymvChunk(void* Vp, uint32_t c)
 {
-	const xTrdg* Xp = (const xTrdg*)Vp;
-	uint32_t N_r0 = Xp->Na_bound[c], N_r1 = Xp->Na_bound[c + 1];
+	xTrdg* Xp = (xTrdg*)Vp;
+	const uint32_t N_r0 = Xp->Na_bound[c], N_r1 = Xp->Na_bound[c + 1];
 	double* Ra_p = Xp->Ra_part[c];
+	const double* Ra_u = Xp->Ra_A[Xp->i];
 	memset(Ra_p + N_r0, 0, sizeof(double) * (Xp->n - N_r0));
 	switch (evIsa()) {
-	case 2: symvRowsAvx512(Xp->Ra_A, N_r0, N_r1, Xp->n, Xp->Ra_u, Ra_p); break;
-	case 1: symvRowsAvx2(Xp->Ra_A, N_r0, N_r1, Xp->n, Xp->Ra_u, Ra_p); break;
-	default: symvRowsBase(Xp->Ra_A, N_r0, N_r1, Xp->n, Xp->Ra_u, Ra_p);
+	case 2: symvRowsAvx512(Xp->Ra_A, N_r0, N_r1, Xp->n, Ra_u, Ra_p); break;
+	case 1: symvRowsAvx2(Xp->Ra_A, N_r0, N_r1, Xp->n, Ra_u, Ra_p); break;
+	default: symvRowsBase(Xp->Ra_A, N_r0, N_r1, Xp->n, Ra_u, Ra_p);
+	}
+	const uint32_t nb = N_TRPANEL;
+	double* Ra_d = Xp->Ra_dot[c];
+	for (uint32_t t = 0; t < Xp->j; t++) {
+		const double* Ra_vt = Xp->Ra_A[Xp->i0 + t];
+		const double* Ra_wt = Xp->Ra_W[t];
+		double R_a = 0.0, R_b = 0.0;
+		for (uint32_t k = N_r0; k < N_r1; k++) {
+			R_a += Ra_wt[k] * Ra_u[k];
+			R_b += Ra_vt[k] * Ra_u[k];
+		}
+		Ra_d[t] = R_a;
+		Ra_d[nb + t] = R_b;
+	}
+	/* v' (this chunk's share of B v) */
+	double R_s = 0.0;
+	for (uint32_t k = N_r0; k < Xp->n; k++) R_s += Ra_u[k] * Ra_p[k];
+	Ra_d[2 * nb] = R_s;
+}
+
+/* p[k] = beta ((B v)[k] - sum_t (a_t v_t[k] + b_t w_t[k])): the chunks'
+ * products added in chunk order, then the panel's corrections in order */
+static inline double trdgProductAt(const xTrdg& X, const double* Ra_a, const double* Ra_b,
+	uint32_t k)
+{
+	double R_p = 0.0;
+	for (uint32_t c = 0; c < X.N_ch && X.Na_bound[c] <= k; c++) R_p += X.Ra_part[c][k];
+	for (uint32_t t = 0; t < X.j; t++)
+		R_p -= Ra_a[t] * X.Ra_A[X.i0 + t][k] + Ra_b[t] * X.Ra_W[t][k];
+	return R_p * X.R_beta;
+}
+
+/* Column range r of [i + 1, n): p, w = p - K v with K = beta v'p / 2, and
+ * inside a panel the same columns of row i + 1 brought up to date with
+ * the panel's reflections 0 .. j, with their share of its squared norm.
+ * v'p comes from the chunks' dots: v'p = beta (v'Bv - 2 sum_t a_t b_t),
+ * a_t = w_t . v, b_t = v_t . v; every range forms the same scalars in the
+ * same order */
+static void trdgVectorChunk(void* Vp, uint32_t r)
+{
+	xTrdg* Xp = (xTrdg*)Vp;
+	const xTrdg& X = *Xp;
+	const uint32_t k0 = X.Na_col[r], k1 = X.Na_col[r + 1], i = X.i, nb = N_TRPANEL;
+	const double* Ra_u = X.Ra_A[i];
+	double Ra_a[N_TRPANEL], Ra_b[N_TRPANEL];
+	double R_ab = 0.0;
+	for (uint32_t t = 0; t < X.j; t++) {
+		double R_a = 0.0, R_b = 0.0;
+		for (uint32_t c = 0; c < X.N_ch; c++) {
+			R_a += X.Ra_dot[c][t];
+			R_b += X.Ra_dot[c][nb + t];
+		}
+		Ra_a[t] = R_a;
+		Ra_b[t] = R_b;
+		R_ab += R_a * R_b;
+	}
+	double R_vbv = 0.0;
+	for (uint32_t c = 0; c < X.N_ch; c++) R_vbv += X.Ra_dot[c][2 * nb];
+	const double R_K = 0.5 * X.R_beta * (X.R_beta * (R_vbv - 2.0 * R_ab));
+
+	double* Ra_p = X.Ra_p;
+	for (uint32_t k = k0; k < k1; k++) Ra_p[k] = 0.0;
+	for (uint32_t c = 0; c < X.N_ch; c++) {
+		const double* Ra_q = X.Ra_part[c];
+		for (uint32_t k = std::max(k0, X.Na_bound[c]); k < k1; k++) Ra_p[k] += Ra_q[k];
+	}
+	for (uint32_t t = 0; t < X.j; t++) {
+		const double* Ra_vt = X.Ra_A[X.i0 + t];
+		const double* Ra_wt = X.Ra_W[t];
+		const double R_a = Ra_a[t], R_b = Ra_b[t];
+		for (uint32_t k = k0; k < k1; k++) Ra_p[k] -= R_a * Ra_vt[k] + R_b * Ra_wt[k];
+	}
+	double* Ra_w = X.Ra_W[X.j];
+	const double R_beta = X.R_beta;
+	for (uint32_t k = k0; k < k1; k++) Ra_w[k] = Ra_p[k] * R_beta - R_K * Ra_u[k];
+	/* w_j[i + 1], formed alike in every range */
+	const double R_wi = trdgProductAt(X, Ra_a, Ra_b, i + 1) - R_K * Ra_u[i + 1];
+	if (k0 == i + 1) Ra_w[i + 1] = R_wi;
+	if (!X.B_next) return;
+	double* Ra_r = X.Ra_A[i + 1];
+	const uint32_t N_lo = std::max(k0, i + 1);
+	for (uint32_t t = 0; t <= X.j; t++) {
+		const double* Ra_vt = X.Ra_A[X.i0 + t];
+		const double* Ra_wt = X.Ra_W[t];
+		const double R_vj = Ra_vt[i + 1];
+		const double R_wj = t < X.j ? Ra_wt[i + 1] : R_wi;
+		for (uint32_t k = N_lo; k < k1; k++) Ra_r[k] -= R_vj * Ra_wt[k] + R_wj * Ra_vt[k];
+	}
+	double R_ss = 0.0;
+	for (uint32_t k = std::max(k0, i + 2); k < k1; k++) R_ss += Ra_r[k] * Ra_r[k];
+	Xp->Ra_ss[r] = R_ss;
+}
+
+/* Rows [q + 128 c, ...) of L and Ls from the panel's V and W */
+static void trdgPackChunk(void* Vp, uint32_t c)
+{
+	xTrdg* Xp = (xTrdg*)Vp;
+	const uint32_t nb = N_TRPANEL, q = Xp->q;
+	const uint32_t j0 = q + c * N_TRROWS, j1 = std::min(j0 + N_TRROWS, Xp->n);
+	for (uint32_t j = j0; j < j1; j++) {
+		double* Ra_l = Xp->Ra_L[j - q];
+		double* Ra_ls = Xp->Ra_Ls[j - q];
+		for (uint32_t t = 0; t < nb; t++) {
+			const double R_v = Xp->Ra_A[Xp->i0 + t][j], R_w = Xp->Ra_W[t][j];
+			Ra_l[t] = -R_v;
+			Ra_l[nb + t] = -R_w;
+			Ra_ls[t] = R_w;
+			Ra_ls[nb + t] = R_v;
+		}
 	}
 }
 
-/* Rows [j0, j1) of the trailing matrix, columns [j0, n): A -= L Ls',
- * where row j of Ls holds (w_t[j], v_t[j]); the part left of the diagonal
- * is scratch the reduction never reads */
+/* Rows [j0, j1) of the trailing matrix, columns [j0, n): A += L Ls'; the
+ * part left of the diagonal is scratch the reduction never reads */
 static void trdgUpdateChunk(void* Vp, uint32_t c)
 {
-	const xTrdg* Xp = (const xTrdg*)Vp;
-	const uint32_t n = Xp->n, N_k = 2 * Xp->N_nb;
-	uint32_t j0 = Xp->N_first + c * N_TRROWS;
-	uint32_t j1 = j0 + N_TRROWS < n ? j0 + N_TRROWS : n;
-	const uint32_t N_o = j0 - Xp->N_first;
-	double** Ra_P = sseMpMt(Xp->Ra_L + N_o, j1 - j0, N_k, Xp->Ra_Ls + N_o, n - j0, N_k);
-	for (uint32_t j = j0; j < j1; j++) {
-		double* Ra_a = Xp->Ra_A[j] + j0;
-		const double* Ra_q = Ra_P[j - j0];
-		for (uint32_t k = j - j0; k < n - j0; k++) Ra_a[k] -= Ra_q[k];
+	xTrdg* Xp = (xTrdg*)Vp;
+	const uint32_t n = Xp->n, q = Xp->q;
+	const uint32_t j0 = q + c * N_TRROWS, j1 = std::min(j0 + N_TRROWS, n);
+	for (uint32_t j = j0; j < j1; j++) Xp->Ra_crow[j] = Xp->Ra_A[j] + j0;
+	xGemmArg X = {};
+	X.Ra_a = Xp->Ra_L + (j0 - q);
+	X.C_opA = 'n';
+	X.Ra_b = Xp->Ra_Ls + (j0 - q);
+	X.C_opB = 't';
+	X.N_m = j1 - j0;
+	X.N_n = n - j0;
+	X.N_k = 2 * N_TRPANEL;
+	X.Ra_c = Xp->Ra_crow + j0;
+	X.B_lower = false;
+	gemmRun(X);
+}
+
+/* Bounds of the pieces of [N_lo, n) for a step: the product's row chunks
+ * take equal shares of the triangle, (n - b_c)^2 = (1 - c / C) len^2, the
+ * vector steps' column ranges equal widths */
+static void trdgBounds(xTrdg& X, uint32_t N_lo)
+{
+	const uint32_t n = X.n, N_len = n - N_lo;
+	uint32_t N_ch = N_len / 32;
+	if (N_ch < 1) N_ch = 1;
+	if (N_ch > N_TRCHUNK) N_ch = N_TRCHUNK;
+	X.N_ch = N_ch;
+	X.Na_bound[0] = N_lo;
+	for (uint32_t c = 1; c < N_ch; c++)
+		X.Na_bound[c] = n - (uint32_t)((double)N_len * sqrt(1.0 - (double)c / N_ch));
+	X.Na_bound[N_ch] = n;
+	uint32_t N_rg = N_len / 32;
+	if (N_rg < 1) N_rg = 1;
+	if (N_rg > N_TRCHUNK) N_rg = N_TRCHUNK;
+	X.N_rg = N_rg;
+	for (uint32_t r = 0; r <= N_rg; r++)
+		X.Na_col[r] = N_lo + (uint32_t)((uint64_t)N_len * r / N_rg);
+}
+
+struct xTrdgRun {
+	double**	Ra_A;
+	uint32_t	n;
+	double*		Ra_d;
+	double*		Ra_e;
+	double*		Ra_beta;
+	bool		B_progress;
+	bool		B_pool;		/* the steps on the team */
+	uint32_t	N_first;	/* out: first row left to the unblocked form */
+};
+
+/* The panels of the blocked reduction (on a team's leader when B_pool);
+ * returns the first row left to the unblocked form */
+static uint32_t trdgPanels(xTrdgRun& R)
+{
+	double** const Ra_A = R.Ra_A;
+	const uint32_t n = R.n, nb = N_TRPANEL;
+	double* const Ra_d = R.Ra_d;
+	double* const Ra_e = R.Ra_e;
+	double* const Ra_beta = R.Ra_beta;
+	const bool B_pool = R.B_pool;
+	double**	Ra_W	= _sseEmptyMatrix(nb, n);
+	double**	Ra_L	= _sseMatrix(n, 2 * nb);
+	double**	Ra_Ls	= _sseMatrix(n, 2 * nb);
+	double**	Ra_part	= _sseMatrix(N_TRCHUNK, n);
+	double**	Ra_dot	= _sseMatrix(N_TRCHUNK, 2 * nb + 8);
+	double*		Ra_p	= _sseVector(n);
+	double**	Ra_crow	= new double*[n];
+	xTrdg		X = {};
+	X.Ra_A = Ra_A; X.n = n; X.Ra_W = Ra_W; X.Ra_part = Ra_part; X.Ra_dot = Ra_dot;
+	X.Ra_p = Ra_p; X.Ra_L = Ra_L; X.Ra_Ls = Ra_Ls; X.Ra_crow = Ra_crow;
+	cTimer C_t;
+	if (R.B_progress) C_t.start();
+
+	uint32_t i0 = 0;
+	for ( ; n - i0 > N_TRTAIL; i0 += nb) {
+		X.i0 = i0;
+		/* whether row i was brought up to date (and its norm formed) by the
+		 * previous step; the first row of a panel is, by the update */
+		bool B_ready = false;
+		double R_ss = 0.0;
+		for (uint32_t j = 0; j < nb; j++) {
+			const uint32_t i = i0 + j;
+			double* Ra_ai = Ra_A[i];
+			double* Ra_x = Ra_ai + i + 1;
+			const uint32_t N_len = n - i - 1;
+			if (!B_ready) {
+				for (uint32_t t = 0; t < j; t++) {
+					const double* Ra_v = Ra_A[i0 + t];
+					const double* Ra_w = Ra_W[t];
+					kRank2(Ra_ai + i, Ra_v + i, Ra_w + i, Ra_v[i], Ra_w[i], n - i);
+				}
+				R_ss = rowDot(Ra_x, Ra_x, N_len);
+			}
+			Ra_d[i] = Ra_ai[i];
+			const double R_sig = sqrt(R_ss);
+			const double R_x0 = Ra_x[0];
+			Ra_e[i] = R_x0 > 0.0 ? -R_sig : R_sig;
+			memset(Ra_W[j], 0, sizeof(double) * n);
+			Ra_beta[i] = 0.0;
+			B_ready = false;
+			if (Ra_e[i] == 0.0) continue;
+			/* v = x - e_i u_1, beta = 2 / v'v */
+			Ra_x[0] = R_x0 - Ra_e[i];
+			const double R_beta = 1.0 / (R_sig * (R_sig + fabs(R_x0)));
+			Ra_beta[i] = R_beta;
+			X.j = j; X.i = i; X.R_beta = R_beta;
+			X.B_next = j + 1 < nb;
+			trdgBounds(X, i + 1);
+			evParallel(B_pool, X.N_ch, trdgSymvChunk, &X);
+			evParallel(B_pool, X.N_rg, trdgVectorChunk, &X);
+			if (X.B_next) {
+				R_ss = 0.0;
+				for (uint32_t r = 0; r < X.N_rg; r++) R_ss += X.Ra_ss[r];
+				B_ready = true;
+			}
+		}
+		/* trailing rows [i0 + nb, n): A -= V W' + W V' */
+		X.q = i0 + nb;
+		const uint32_t N_blk = (n - X.q + N_TRROWS - 1) / N_TRROWS;
+		evParallel(B_pool, N_blk, trdgPackChunk, &X);
+		evParallel(B_pool, N_blk, trdgUpdateChunk, &X, true);
+
+		if (R.B_progress && C_t.get() > 1000.0) {
+			__notice(0, "trdg", "Tridiagonalization [dim %d]...%g%% over\r", (int)n,
+				100.0 * (double)(X.q - 1) / (double)(n - 1));
+			C_t.start();
+		}
 	}
-	deallocMatrix(Ra_P, j1 - j0, (void*)1);
+	deallocMatrix(Ra_W, nb, (void*)1);
+	deallocMatrix(Ra_L, n, (void*)1);
+	deallocMatrix(Ra_Ls, n, (void*)1);
+	deallocMatrix(Ra_part, N_TRCHUNK, (void*)1);
+	deallocMatrix(Ra_dot, N_TRCHUNK, (void*)1);
+	free(Ra_p);
+	delete [] Ra_crow;
+	return i0;
+}
+
+static void trdgLead(void* Vp)
+{
+	xTrdgRun& R = *(xTrdgRun*)Vp;
+	R.N_first = trdgPanels(R);
 }
 
 /* The reduction of EIGENDECOMPOSITION (see hhReduceBody for what it leaves
@@ -723,105 +1243,18 @@ static void hhReduce(double** Ra_A, uint32_t n, double* Ra_d, double* Ra_e, doub
 		hhReduceUnblocked(Ra_A, n, Ra_d, Ra_e, Ra_beta, B_progress);
 		return;
 	}
-	const uint32_t nb = N_TRPANEL;
-	double**	Ra_W	= _sseEmptyMatrix(nb, n);
-	double**	Ra_L	= _sseMatrix(n, 2 * nb);
-	double**	Ra_Ls	= _sseMatrix(n, 2 * nb);
-	double**	Ra_part	= _sseMatrix(N_TRCHUNK, n);
-	double*		Ra_p	= _sseVector(n);
-	xTrdg		X = {};
-	X.Ra_A = Ra_A; X.n = n; X.Ra_part = Ra_part; X.N_nb = nb; X.Ra_L = Ra_L; X.Ra_Ls = Ra_Ls;
-	cTimer C_t;
-	if (B_progress) C_t.start();
+	/* the panels' thousands of short steps on a team */
+	const bool B_team = B_pool;
+	xTrdgRun X_run = { Ra_A, n, Ra_d, Ra_e, Ra_beta, B_progress, B_team, 0 };
+	evTeamRun(B_team, trdgLead, &X_run);
+	const uint32_t i0 = X_run.N_first;
 
-	uint32_t i0 = 0;
-	for ( ; n - i0 > N_TRTAIL; i0 += nb) {
-		for (uint32_t j = 0; j < nb; j++) {
-			const uint32_t i = i0 + j;
-			double* Ra_ai = Ra_A[i];
-			/* row i up to date with the panel's earlier reflections */
-			for (uint32_t t = 0; t < j; t++) {
-				const double* Ra_v = Ra_A[i0 + t];
-				const double* Ra_w = Ra_W[t];
-				kRank2(Ra_ai + i, Ra_v + i, Ra_w + i, Ra_v[i], Ra_w[i], n - i);
-			}
-			Ra_d[i] = Ra_ai[i];
-			double* Ra_x = Ra_ai + i + 1;
-			const uint32_t N_len = n - i - 1;
-			double R_sig = sqrt(rowDot(Ra_x, Ra_x, N_len));
-			double R_x0 = Ra_x[0];
-			Ra_e[i] = R_x0 > 0.0 ? -R_sig : R_sig;
-			double* Ra_w = Ra_W[j];
-			memset(Ra_w, 0, sizeof(double) * n);
-			Ra_beta[i] = 0.0;
-			if (Ra_e[i] == 0.0) continue;
-			/* v = x - e_i u_1, beta = 2 / v'v */
-			Ra_x[0] = R_x0 - Ra_e[i];
-			const double R_beta = 1.0 / (R_sig * (R_sig + fabs(R_x0)));
-			Ra_beta[i] = R_beta;
-			const double* Ra_u = Ra_ai;		/* v, global indices (> i) */
-
-			/* p = B v over rows and columns > i, B as at the panel start */
-			X.N_first = i + 1;
-			X.Ra_u = Ra_u;
-			uint32_t N_ch = N_len / 64;
-			if (N_ch < 1) N_ch = 1;
-			if (N_ch > N_TRCHUNK) N_ch = N_TRCHUNK;
-			/* equal shares of the triangle: (n - b_c)^2 = (1 - c / C) len^2 */
-			X.Na_bound[0] = i + 1;
-			for (uint32_t c = 1; c < N_ch; c++)
-				X.Na_bound[c] = n - (uint32_t)((double)N_len * sqrt(1.0 - (double)c / N_ch));
-			X.Na_bound[N_ch] = n;
-			/* a short product is not worth a pool job; the chunks, and so
-			 * the bits, are the same either way */
-			evParallel(B_pool && N_len >= N_TRPOOL, N_ch, trdgSymvChunk, &X);
-			memset(Ra_p + i + 1, 0, sizeof(double) * N_len);
-			for (uint32_t c = 0; c < N_ch; c++) {
-				const uint32_t b = X.Na_bound[c];
-				for (uint32_t k = b; k < n; k++) Ra_p[k] += Ra_part[c][k];
-			}
-			/* minus (V W' + W V') v over the panel so far */
-			for (uint32_t t = 0; t < j; t++) {
-				const double* Ra_vt = Ra_A[i0 + t];
-				const double* Ra_wt = Ra_W[t];
-				double R_a = rowDot(Ra_wt + i + 1, Ra_u + i + 1, N_len);
-				double R_b = rowDot(Ra_vt + i + 1, Ra_u + i + 1, N_len);
-				rowAxpy(Ra_p + i + 1, Ra_vt + i + 1, -R_a, N_len);
-				rowAxpy(Ra_p + i + 1, Ra_wt + i + 1, -R_b, N_len);
-			}
-			/* p = beta B v, K = beta v'p / 2, w = p - K v */
-			for (uint32_t k = i + 1; k < n; k++) Ra_p[k] *= R_beta;
-			double R_K = 0.5 * R_beta * rowDot(Ra_u + i + 1, Ra_p + i + 1, N_len);
-			for (uint32_t k = i + 1; k < n; k++) Ra_w[k] = Ra_p[k] - R_K * Ra_u[k];
-		}
-		/* trailing rows [i0 + nb, n): A -= V W' + W V' */
-		const uint32_t q = i0 + nb;
-		for (uint32_t j = q; j < n; j++)
-			for (uint32_t t = 0; t < nb; t++) {
-				Ra_L[j - q][t] = Ra_Ls[j - q][nb + t] = Ra_A[i0 + t][j];
-				Ra_L[j - q][nb + t] = Ra_Ls[j - q][t] = Ra_W[t][j];
-			}
-		X.N_first = q;
-		evParallel(B_pool, (n - q + N_TRROWS - 1) / N_TRROWS, trdgUpdateChunk, &X);
-
-		if (B_progress && C_t.get() > 1000.0) {
-			__notice(0, "trdg", "Tridiagonalization [dim %d]...%g%% over\r", (int)n,
-				100.0 * (double)(q - 1) / (double)(n - 1));
-			C_t.start();
-		}
-	}
 	/* the rest, unblocked, on the trailing rows and columns */
 	const uint32_t N_rest = n - i0;
 	double** Ra_view = new double*[N_rest];
 	for (uint32_t j = 0; j < N_rest; j++) Ra_view[j] = Ra_A[i0 + j] + i0;
 	hhReduceUnblocked(Ra_view, N_rest, Ra_d + i0, Ra_e + i0, Ra_beta + i0, false);
 	delete [] Ra_view;
-
-	deallocMatrix(Ra_W, nb, (void*)1);
-	deallocMatrix(Ra_L, n, (void*)1);
-	deallocMatrix(Ra_Ls, n, (void*)1);
-	deallocMatrix(Ra_part, N_TRCHUNK, (void*)1);
-	free(Ra_p);
 }
 
 /* Q' = H_{n-2} ... H_0 from the reflections hhReduce left in A, one block
@@ -897,125 +1330,148 @@ static double** hhAccumulate(double** Ra_A, uint32_t N_sz, const double* Ra_beta
 	return Ra_Z;
 }
 
-/* Blocked form of the accumulation: Q' = P_K ... P_0, where block b of
- * N_TRPANEL reflections gives H_f ... H_l = I - V T V' (compact WY form, T
- * upper triangular) and so P_b = H_l ... H_f = I - V T' V'.  Every row of
- * Q' evolves on its own, so the rows are cut into blocks of N_ACCROWS on the
- * pool, and each block of rows takes every P_b in turn as two matrix
- * products, M <- M - ((M V) T') V'. */
+/* The back-transformation: the eigenvectors of the tridiagonal form (rows
+ * of M) times Q' = P_K ... P_0, where block b of N_WYBLK reflections gives
+ * H_f ... H_l = I - V T V' (compact WY form, T upper triangular) and so
+ * P_b = H_l ... H_f = I - V T' V'.  Every row evolves on its own: each
+ * block is three products, M <- M - ((M V') T') V, the packings of V made
+ * once and shared by chunks of rows on the pool. */
 
 struct xAccBlock {
 	uint32_t	N_f;		/* first reflection */
 	uint32_t	N_k;		/* number of reflections */
 	double**	Ra_V;		/* k rows over columns f + 1 .. n - 1 (zeros
 							 * where a reflection is 0) */
-	double**	Ra_Vt;		/* the same transposed: (n - f - 1) rows of k */
-	double**	Ra_T;		/* k x k, upper triangle */
+	double**	Ra_T;		/* -T, k x k, upper triangle */
 };
 
-struct xAccJob {
-	double**	Ra_Z;
+/* The reflections of hhReduce in compact WY blocks of N_WYBLK */
+static const uint32_t N_WYBLK = 128;
+struct xAccWy {
 	uint32_t	n;
 	uint32_t	N_blk;
 	xAccBlock*	Xa_blk;
 };
 
+/* One block of the application: the products of its rows with V (B of
+ * the first product packed in Ra_pk[0], of the last in Ra_pk[1]) */
+struct xAccJob {
+	const xAccBlock*	Xp_blk;
+	const xGemmArg*		Xp_mv;		/* Y = M V' */
+	const xGemmArg*		Xp_t;		/* Y2 = Y (-T)' */
+	const xGemmArg*		Xp_up;		/* M += Y2 V */
+	const double*		Ra_pk[2];
+};
+
 static void accRowsChunk(void* Vp, uint32_t c)
 {
-	const xAccJob* Xp = (const xAccJob*)Vp;
-	const uint32_t n = Xp->n;
-	const uint32_t r0 = c * N_ACCROWS, r1 = r0 + N_ACCROWS < n ? r0 + N_ACCROWS : n;
-	const uint32_t N_r = r1 - r0;
-	double* Ra_rows[N_ACCROWS];
-	for (uint32_t b = Xp->N_blk; b-- > 0; ) {
-		const xAccBlock& B = Xp->Xa_blk[b];
-		/* reflection i changes only rows r > i */
-		if (B.N_f + 1 >= r1) continue;
-		const uint32_t N_c0 = B.N_f + 1, N_m = n - N_c0, N_k = B.N_k;
-		for (uint32_t r = 0; r < N_r; r++) Ra_rows[r] = Xp->Ra_Z[r0 + r] + N_c0;
-		double** Ra_MV = sseMpMt(Ra_rows, N_r, N_m, B.Ra_V, N_k, N_m);
-		/* (M V) T', in place: column t takes s >= t */
-		for (uint32_t r = 0; r < N_r; r++) {
-			double* Ra_y = Ra_MV[r];
-			for (uint32_t t = 0; t < N_k; t++) {
-				double R_s = 0.0;
-				for (uint32_t u = t; u < N_k; u++) R_s += Ra_y[u] * B.Ra_T[t][u];
-				Ra_y[t] = R_s;
-			}
-		}
-		double** Ra_P = sseMpMt(Ra_MV, N_r, N_k, B.Ra_Vt, N_m, N_k);
-		for (uint32_t r = 0; r < N_r; r++) {
-			double* Ra_z = Ra_rows[r];
-			const double* Ra_q = Ra_P[r];
-			for (uint32_t k = 0; k < N_m; k++) Ra_z[k] -= Ra_q[k];
-		}
-		deallocMatrix(Ra_P, N_r, (void*)1);
-		deallocMatrix(Ra_MV, N_r, (void*)1);
+	const xAccJob& J = *(const xAccJob*)Vp;
+	const uint32_t n = J.Xp_mv->N_m, N_k = J.Xp_blk->N_k;
+	const uint32_t r0 = c * N_EVGROWS, r1 = std::min(n, r0 + N_EVGROWS);
+	for (uint32_t r = r0; r < r1; r++) {
+		memset(J.Xp_mv->Ra_c[r], 0, sizeof(double) * N_k);
+		memset(J.Xp_t->Ra_c[r], 0, sizeof(double) * N_k);
 	}
+	gemmRowsPacked(*J.Xp_mv, r0, r1, J.Ra_pk[0]);
+	gemmRows(*J.Xp_t, r0, r1);
+	gemmRowsPacked(*J.Xp_up, r0, r1, J.Ra_pk[1]);
 }
 
-/* New n x n work matrix holding Q'; A (held by Cp_A) is released as soon
- * as the reflections are copied out, before Q' is allocated */
-static cEvMat* hhAccumulateBlocked(double** Ra_A, uint32_t n, const double* Ra_beta,
-	bool B_pool, cEvMat*& Cp_A)
+/* The compact WY blocks of the reflections hhReduce left in A */
+struct xAccBuild {
+	double**		Ra_A;
+	const double*	Ra_beta;
+	xAccWy*			Xp_wy;
+};
+
+/* Block b: V from the rows of A, then T from G = V V' */
+static void accWyBlockChunk(void* Vp, uint32_t b)
 {
-	if (n <= N_TRTAIL) {
-		cEvMat* Cp_Z = new cEvMat(n, n);
-		hhAccumulateInto(Ra_A, n, Ra_beta, Cp_Z->rows());
-		return Cp_Z;
+	const xAccBuild& X = *(const xAccBuild*)Vp;
+	double** const Ra_A = X.Ra_A;
+	const double* const Ra_beta = X.Ra_beta;
+	const uint32_t n = X.Xp_wy->n, N_refl = n - 1;
+	xAccBlock& B = X.Xp_wy->Xa_blk[b];
+	B.N_f = b * N_WYBLK;
+	B.N_k = N_refl - B.N_f < N_WYBLK ? N_refl - B.N_f : N_WYBLK;
+	const uint32_t N_c0 = B.N_f + 1, N_m = n - N_c0, N_k = B.N_k;
+	B.Ra_V = _sseEmptyMatrix(N_k, N_m);
+	B.Ra_T = _sseEmptyMatrix(N_k, N_k);
+	for (uint32_t t = 0; t < N_k; t++) {
+		const uint32_t i = B.N_f + t;
+		if (Ra_beta[i] == 0.0) continue;
+		/* v_i lives in row i of A, columns > i */
+		memcpy(B.Ra_V[t] + (i + 1 - N_c0), Ra_A[i] + i + 1, sizeof(double) * (n - i - 1));
 	}
+	/* G = V V' */
+	double** Ra_G = _sseEmptyMatrix(N_k, N_k);
+	xGemmArg X_g = { B.Ra_V, 'n', B.Ra_V, 't', N_k, N_k, N_m, Ra_G, false };
+	gemmRun(X_g);
+	/* T: T_jj = beta_j, T[0:j, j] = -beta_j T[0:j, 0:j] G[0:j, j]; kept
+	 * negated for the products */
+	for (uint32_t j = 0; j < N_k; j++) {
+		const double R_b = Ra_beta[B.N_f + j];
+		B.Ra_T[j][j] = -R_b;
+		if (R_b == 0.0) continue;
+		for (uint32_t t = 0; t < j; t++) {
+			double R_s = 0.0;
+			for (uint32_t u = t; u < j; u++) R_s += B.Ra_T[t][u] * Ra_G[u][j];
+			B.Ra_T[t][j] = -R_b * R_s;
+		}
+	}
+	deallocMatrix(Ra_G, N_k, (void*)1);
+}
+
+/* The compact WY blocks of the reflections hhReduce left in A, the blocks
+ * on the pool (the longest, first, taken first) */
+static void accWyBuild(double** Ra_A, uint32_t n, const double* Ra_beta, xAccWy& W,
+	bool B_pool)
+{
 	const uint32_t N_refl = n - 1;	/* reflection n - 1 is never made */
-	const uint32_t N_blk = (N_refl + N_TRPANEL - 1) / N_TRPANEL;
-	xAccBlock* Xa = new xAccBlock[N_blk];
-	double* Ra_dot = _sseVector(N_TRPANEL);
-	for (uint32_t b = 0; b < N_blk; b++) {
-		xAccBlock& B = Xa[b];
-		B.N_f = b * N_TRPANEL;
-		B.N_k = N_refl - B.N_f < N_TRPANEL ? N_refl - B.N_f : N_TRPANEL;
-		const uint32_t N_c0 = B.N_f + 1, N_m = n - N_c0;
-		B.Ra_V = _sseEmptyMatrix(B.N_k, N_m);
-		B.Ra_T = _sseEmptyMatrix(B.N_k, B.N_k);
-		for (uint32_t t = 0; t < B.N_k; t++) {
-			const uint32_t i = B.N_f + t;
-			if (Ra_beta[i] == 0.0) continue;
-			/* v_i lives in row i of A, columns > i */
-			memcpy(B.Ra_V[t] + (i + 1 - N_c0), Ra_A[i] + i + 1, sizeof(double) * (n - i - 1));
-		}
-		/* T: T_jj = beta_j, T[0:j, j] = -beta_j T[0:j, 0:j] (V[0:j]' v_j) */
-		for (uint32_t j = 0; j < B.N_k; j++) {
-			const double R_b = Ra_beta[B.N_f + j];
-			B.Ra_T[j][j] = R_b;
-			if (R_b == 0.0) continue;
-			for (uint32_t t = 0; t < j; t++) Ra_dot[t] = rowDot(B.Ra_V[t], B.Ra_V[j], N_m);
-			for (uint32_t t = 0; t < j; t++) {
-				double R_s = 0.0;
-				for (uint32_t u = t; u < j; u++) R_s += B.Ra_T[t][u] * Ra_dot[u];
-				B.Ra_T[t][j] = -R_b * R_s;
-			}
-		}
+	W.n = n;
+	W.N_blk = (N_refl + N_WYBLK - 1) / N_WYBLK;
+	W.Xa_blk = new xAccBlock[W.N_blk];
+	xAccBuild X = { Ra_A, Ra_beta, &W };
+	evParallel(B_pool, W.N_blk, accWyBlockChunk, &X, true);
+}
+
+static void accWyFree(xAccWy& W)
+{
+	for (uint32_t b = 0; b < W.N_blk; b++) {
+		deallocMatrix(W.Xa_blk[b].Ra_V, W.Xa_blk[b].N_k, (void*)1);
+		deallocMatrix(W.Xa_blk[b].Ra_T, W.Xa_blk[b].N_k, (void*)1);
 	}
-	free(Ra_dot);
-	for (uint32_t b = 0; b < N_blk; b++) {
-		xAccBlock& B = Xa[b];
-		const uint32_t N_m = n - B.N_f - 1;
-		B.Ra_Vt = _sseMatrix(N_m, B.N_k);
-		for (uint32_t t = 0; t < B.N_k; t++)
-			for (uint32_t k = 0; k < N_m; k++) B.Ra_Vt[k][t] = B.Ra_V[t][k];
+	delete [] W.Xa_blk;
+	W.Xa_blk = NULL;
+	W.N_blk = 0;
+}
+
+/* Rows Z (n of them, n columns) times Q' = P_K ... P_0, in place: for
+ * each block, from the last, M <- M - ((M V') T') V over its columns, the
+ * packings of V shared by the chunks of rows */
+static void accWyApply(const xAccWy& W, double** Ra_Z, bool B_pool)
+{
+	const uint32_t n = W.n;
+	double** Ra_M = new double*[n];
+	double** Ra_Y = _sseMatrix(n, N_WYBLK);
+	double** Ra_Y2 = _sseMatrix(n, N_WYBLK);
+	for (uint32_t b = W.N_blk; b-- > 0; ) {
+		const xAccBlock& B = W.Xa_blk[b];
+		const uint32_t N_c0 = B.N_f + 1, N_m = n - N_c0, N_k = B.N_k;
+		for (uint32_t r = 0; r < n; r++) Ra_M[r] = Ra_Z[r] + N_c0;
+		xGemmArg X_mv = { Ra_M, 'n', B.Ra_V, 't', n, N_k, N_m, Ra_Y, false };
+		xGemmArg X_t = { Ra_Y, 'n', B.Ra_T, 't', n, N_k, N_k, Ra_Y2, false };
+		xGemmArg X_up = { Ra_Y2, 'n', B.Ra_V, 'n', n, N_m, N_k, Ra_M, false };
+		xEvGemm G;
+		evGemmPack(B_pool, G, &X_mv, &X_up);
+		xAccJob J = { &B, &X_mv, &X_t, &X_up, { G.Ra_pk[0], G.Ra_pk[1] } };
+		evParallel(B_pool, (n + N_EVGROWS - 1) / N_EVGROWS, accRowsChunk, &J);
+		free(G.Ra_pk[0]);
+		free(G.Ra_pk[1]);
 	}
-	delete Cp_A;
-	Cp_A = NULL;
-	cEvMat* Cp_Z = new cEvMat(n, n);
-	double** Ra_Z = Cp_Z->rows();
-	for (uint32_t r = 0; r < n; r++) Ra_Z[r][r] = 1.0;
-	xAccJob X_job = { Ra_Z, n, N_blk, Xa };
-	evParallel(B_pool, (n + N_ACCROWS - 1) / N_ACCROWS, accRowsChunk, &X_job);
-	for (uint32_t b = 0; b < N_blk; b++) {
-		deallocMatrix(Xa[b].Ra_V, Xa[b].N_k, (void*)1);
-		deallocMatrix(Xa[b].Ra_Vt, n - Xa[b].N_f - 1, (void*)1);
-		deallocMatrix(Xa[b].Ra_T, Xa[b].N_k, (void*)1);
-	}
-	delete [] Xa;
-	return Cp_Z;
+	deallocMatrix(Ra_Y, n, (void*)1);
+	deallocMatrix(Ra_Y2, n, (void*)1);
+	delete [] Ra_M;
 }
 
 /* QL with implicit shifts on a tridiagonal matrix whose e_i couples i and
@@ -1099,6 +1555,21 @@ static void cutTridiag(double* d, double* e, int n)
 	}
 }
 
+/* The eigenvalues alone by QL, as a piece of pool work */
+struct xEvQlValues {
+	double*	Ra_d;
+	double*	Ra_e;
+	int		N_sz;
+	int		N_fail;
+};
+
+static void evQlValuesChunk(void* Vp, uint32_t)
+{
+	xEvQlValues& X = *(xEvQlValues*)Vp;
+	cEvRotQueue C_q(NULL, (uint32_t)X.N_sz, false);
+	X.N_fail = qlImplicit(X.Ra_d, X.Ra_e, X.N_sz, C_q, 500);
+}
+
 /* Index-value pair of the eigenvalue orderings */
 struct xEvSort {
 	uint32_t	N_idx;
@@ -1126,16 +1597,6 @@ static void sortEigen(double* d, uint32_t n, double** Ra_V, bool B_abs)
 		delete [] Ra_rows;
 	}
 	delete [] Xa;
-}
-
-/* Full rows whose upper triangle (row j, columns >= j) holds the symmetric
- * matrix given by its lower triangle; the reduction reads nothing else */
-static void upperCopy(double** Ra_S, uint32_t n, double** Ra_A)
-{
-	for (uint32_t i = 0; i < n; i++) {
-		const double* Ra_si = Ra_S[i];
-		for (uint32_t j = 0; j <= i; j++) Ra_A[j][i] = Ra_si[j];
-	}
 }
 
 /* ------------------------------------------------------------------ */
@@ -1190,35 +1651,13 @@ struct xDcLeafQueue {
 	inline void negate(uint32_t N_a) { push(N_a, N_a, -1.0, 0.0); }
 };
 
-/* C (m x n) = A (m x k) B (k x n) for row-pointer operands, C zeroed by the
- * caller; tiles of result rows and columns on the pool */
-struct xDcProd {
-	double**	Ra_c;		/* m row pointers, already offset to the first column */
-	double**	Ra_a;		/* m row pointers */
-	double**	Ra_b;		/* k row pointers, offset to the first column */
-	uint32_t	N_m, N_n, N_k;
-	uint32_t	N_tc;		/* column tiles */
-};
-static const uint32_t N_DCTR = 512, N_DCTC = 1024;
-
-static void dcProdChunk(void* Vp, uint32_t c)
-{
-	const xDcProd& P = *(const xDcProd*)Vp;
-	uint32_t r0 = (c / P.N_tc) * N_DCTR, c0 = (c % P.N_tc) * N_DCTC;
-	uint32_t r1 = std::min(P.N_m, r0 + N_DCTR), c1 = std::min(P.N_n, c0 + N_DCTC);
-	std::vector<double*> Ra_b(P.N_k), Ra_c(r1 - r0);
-	for (uint32_t p = 0; p < P.N_k; p++) Ra_b[p] = P.Ra_b[p] + c0;
-	for (uint32_t r = r0; r < r1; r++) Ra_c[r - r0] = P.Ra_c[r] + c0;
-	xGemmArg X = { P.Ra_a + r0, 'n', Ra_b.data(), 'n', r1 - r0, c1 - c0, P.N_k, Ra_c.data(), false };
-	gemmRun(X);
-}
-
+/* C (m x n) += A (m x k) B (k x n) for row-pointer operands (C zeroed by
+ * the caller), on the pool */
 static void dcProduct(bool B_pool, double** Ra_c, double** Ra_a, double** Ra_b, uint32_t m, uint32_t n,
 	uint32_t k)
 {
-	if (!m || !n || !k) return;
-	xDcProd P = { Ra_c, Ra_a, Ra_b, m, n, k, (n + N_DCTC - 1) / N_DCTC };
-	evParallel(B_pool, ((m + N_DCTR - 1) / N_DCTR) * P.N_tc, dcProdChunk, &P);
+	xGemmArg X = { Ra_a, 'n', Ra_b, 'n', m, n, k, Ra_c, false };
+	evGemm(B_pool, X);
 }
 
 /* The secular equation of one merge over its K undeflated values */
@@ -1321,6 +1760,31 @@ static void dcVecChunk(void* Vp, uint32_t c)
 	}
 }
 
+/* Zeroing on the pool, 64 rows a chunk: the rows of the two halves of a
+ * merge over the other half's columns (Ra_all null), or whole rows of
+ * len values from their pointers */
+struct xDcZero {
+	double**	Ra_s;
+	uint32_t	N_o, N_m, N_len;
+	double**	Ra_all;
+	uint32_t	N_rows;		/* rows of Ra_all */
+};
+
+static void dcZeroChunk(void* Vp, uint32_t c)
+{
+	const xDcZero& X = *(const xDcZero*)Vp;
+	if (X.Ra_all) {
+		const uint32_t j1 = std::min(X.N_rows, c * 64 + 64);
+		for (uint32_t j = c * 64; j < j1; j++) memset(X.Ra_all[j], 0, sizeof(double) * X.N_len);
+		return;
+	}
+	const uint32_t i1 = std::min(X.N_len, c * 64 + 64);
+	for (uint32_t i = c * 64; i < i1; i++) {
+		if (i < X.N_m) memset(X.Ra_s[i] + X.N_o + X.N_m, 0, sizeof(double) * (X.N_len - X.N_m));
+		else memset(X.Ra_s[i] + X.N_o, 0, sizeof(double) * X.N_m);
+	}
+}
+
 struct xDcCtx {
 	double*		d;
 	double*		e;
@@ -1344,9 +1808,9 @@ static int dcMerge(xDcCtx& C, uint32_t o, uint32_t len, uint32_t m, double R_bet
 	double R_sgn = R_beta < 0 ? -1.0 : 1.0;
 	for (uint32_t i = 0; i < len; i++)
 		z[i] = i < m ? S[i][o + m - 1] : R_sgn * S[i][o + m];
-	for (uint32_t i = 0; i < len; i++) {
-		if (i < m) memset(S[i] + o + m, 0, sizeof(double) * (len - m));
-		else memset(S[i] + o, 0, sizeof(double) * m);
+	{
+		xDcZero X_z = { S, o, m, len, NULL, 0 };
+		evParallel(B_pool, (len + 63) / 64, dcZeroChunk, &X_z);
 	}
 	double R_rho = fabs(R_beta), R_nz = 0;
 	for (uint32_t i = 0; i < len; i++) R_nz += z[i] * z[i];
@@ -1443,12 +1907,15 @@ static int dcMerge(xDcCtx& C, uint32_t o, uint32_t len, uint32_t m, double R_bet
 	std::vector<double*> Ra_c(K), Ra_cl(K), Ra_cr(K), Ra_bl(K), Ra_ur(K);
 	for (uint32_t j = 0; j < K; j++) {
 		double* w = C.Ra_w[o + Na_keep[j]];
-		memset(w + o, 0, sizeof(double) * len);
 		Ra_cl[j] = w + o;
 		Ra_cr[j] = w + o + m;
 		Ra_ur[j] = Ra_u[j] + Na_cnt[1];
 	}
 	for (uint32_t p = 0; p < K; p++) Ra_bl[p] = Ra_b[p] + o;
+	{
+		xDcZero X_z = { NULL, 0, 0, len, Ra_cl.data(), K };
+		evParallel(B_pool, (K + 63) / 64, dcZeroChunk, &X_z);
+	}
 	uint32_t N_l = Na_cnt[1] + Na_cnt[2], N_r = Na_cnt[2] + Na_cnt[3];
 	dcProduct(B_pool, Ra_cl.data(), Ra_u, Ra_bl.data(), K, m, N_l);
 	for (uint32_t p = 0; p < N_r; p++) Ra_bl[p] = Ra_b[Na_cnt[1] + p] + o + m;
@@ -1482,7 +1949,93 @@ static int dcSolve(xDcCtx& C, uint32_t o, uint32_t len)
 	return dcMerge(C, o, len, m, R_beta);
 }
 
+/* The same with the blocks below N_DCPOOL (whose merges would run on the
+ * calling thread) solved side by side as one pool job, together with one
+ * other task (chunk 0: the QL values); then the merges above them, each on
+ * the pool.  The blocks touch disjoint rows, columns and values, and every
+ * block does the arithmetic dcSolve does, so the bits are those of
+ * dcSolve(C, 0, n). */
+struct xDcTop {
+	xDcCtx*					Cp;
+	std::vector<uint32_t>	Na_o, Na_len;	/* the blocks */
+	std::vector<int>		Na_fail;
+	fnEvChunk				H_extra;
+	void*					Vp_extra;
+};
+
+/* The cuts above the blocks, top down, as dcSolve makes them */
+static void dcTear(xDcTop& X, uint32_t o, uint32_t len)
+{
+	if (len < N_DCPOOL) {
+		X.Na_o.push_back(o);
+		X.Na_len.push_back(len);
+		return;
+	}
+	xDcCtx& C = *X.Cp;
+	uint32_t m = len / 2;
+	double R_beta = C.e[o + m - 1];
+	C.d[o + m - 1] -= fabs(R_beta);
+	C.d[o + m] -= fabs(R_beta);
+	dcTear(X, o, m);
+	dcTear(X, o + m, len - m);
+}
+
+static void dcBlockChunk(void* Vp, uint32_t c)
+{
+	xDcTop& X = *(xDcTop*)Vp;
+	if (X.H_extra) {
+		if (c == 0) { X.H_extra(X.Vp_extra, 0); return; }
+		c--;
+	}
+	xDcCtx C = *X.Cp;
+	C.B_pool = false;
+	X.Na_fail[c] = dcSolve(C, X.Na_o[c], X.Na_len[c]);
+}
+
+/* The merges above the blocks, bottom up */
+static int dcJoin(xDcCtx& C, uint32_t o, uint32_t len)
+{
+	if (len < N_DCPOOL) return 0;
+	uint32_t m = len / 2;
+	double R_beta = C.e[o + m - 1];
+	if (dcJoin(C, o, m) || dcJoin(C, o + m, len - m)) return 1;
+	return dcMerge(C, o, len, m, R_beta);
+}
+
+static int dcSolveTop(xDcCtx& C, uint32_t n, fnEvChunk H_extra, void* Vp_extra)
+{
+	xDcTop X;
+	X.Cp = &C;
+	X.H_extra = H_extra;
+	X.Vp_extra = Vp_extra;
+	dcTear(X, 0, n);
+	X.Na_fail.assign(X.Na_o.size(), 0);
+	evParallel(C.B_pool, (uint32_t)X.Na_o.size() + (H_extra ? 1 : 0), dcBlockChunk, &X, true);
+	for (int N_f : X.Na_fail) if (N_f) return 1;
+	return dcJoin(C, 0, n);
+}
+
 /* ------------------------------------------------------------------ */
+
+static void evVecSide(void* Vp)
+{
+	evQlValuesChunk(Vp, 0);
+}
+
+/* The stage of the eigenvectors for orders above N_TRTAIL */
+struct xEvVecStage {
+	xDcCtx*			Cp_dc;
+	const xAccWy*	Xp_wy;
+	uint32_t		n;
+	int				N_fail;
+};
+
+static void evVecLead(void* Vp)
+{
+	xEvVecStage& X = *(xEvVecStage*)Vp;
+	X.N_fail = dcSolveTop(*X.Cp_dc, X.n, NULL, NULL);
+	if (!X.N_fail && X.Xp_wy->N_blk) accWyApply(*X.Xp_wy, X.Cp_dc->Ra_s, X.Cp_dc->B_pool);
+}
 
 double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_V,
 	char B_transposeV, char B_noSort)
@@ -1497,13 +2050,23 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 	double*		Ra_e	= _sseVector(n);
 	const bool	B_pool	= evUsePool();
 	cEvMat*		Cp_Z	= NULL;
+	/* with vectors: Q' itself for small orders, else the reflections in
+	 * compact WY blocks, applied to the eigenvectors of the tridiagonal
+	 * form at the end */
+	xAccWy		X_wy	= { n, 0, NULL };
 	{
-		cEvMat*		Cp_A	= new cEvMat(n, n);
+		cEvMat*		Cp_A	= new cEvMat(n, n, B_pool);
 		double**	Ra_A	= Cp_A->rows();
 		double*		Ra_beta	= _sseVector(n);
-		upperCopy(Ra_S, n, Ra_A);
+		/* the upper triangle (row j, columns >= j) of full rows: the
+		 * reduction reads nothing else */
+		evCopy(B_pool, Ra_S, Ra_A, n, 'u');
 		hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, false, B_pool);
-		if (Rp_V) Cp_Z = hhAccumulateBlocked(Ra_A, n, Ra_beta, B_pool, Cp_A);
+		if (Rp_V && n <= N_TRTAIL) {
+			Cp_Z = new cEvMat(n, n);
+			hhAccumulateInto(Ra_A, n, Ra_beta, Cp_Z->rows());
+		} else if (Rp_V)
+			accWyBuild(Ra_A, n, Ra_beta, X_wy, B_pool);
 		delete Cp_A;
 		free(Ra_beta);
 	}
@@ -1514,21 +2077,22 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 	/* eigenvectors of the tridiagonal form by divide and conquer (rows of
 	 * S, 2n rows with the work rows), unless the order is small */
 	cEvMat* Cp_S = NULL;
-	if (Ra_Z && n > N_DCMIN) {
+	if (Rp_V && n > N_DCMIN) {
 		/* the values are those of QL without vectors (the values-only call
 		 * returns the same bits); the vectors pair with them by rank */
-		double* Ra_dq = _sseVector(n, Ra_d);
-		double* Ra_eq = _sseVector(n, Ra_e);
+		xEvQlValues X_ql = { _sseVector(n, Ra_d), _sseVector(n, Ra_e), N_sz, 0 };
+		double* Ra_dq = X_ql.Ra_d;
+		Cp_S = new cEvMat(2 * n, n, B_pool);
 		{
-			cEvRotQueue C_q(NULL, n, false);
-			N_fail = qlImplicit(Ra_dq, Ra_eq, N_sz, C_q, 500);
-		}
-		free(Ra_eq);
-		Cp_S = new cEvMat(2 * n, n);
-		if (!N_fail) {
+			/* the divide and conquer, then the reflections applied to its
+			 * vectors in place (row by row: the pairing below only moves
+			 * rows), on a team; the QL values beside them */
 			xDcCtx C = { Ra_d, Ra_e, Cp_S->rows(), Cp_S->rows() + n, B_pool, 500 };
-			N_fail = dcSolve(C, 0, n);
+			xEvVecStage X_vec = { &C, &X_wy, n, 0 };
+			evTeamRun(B_pool, evVecLead, &X_vec, evVecSide, &X_ql);
+			N_fail = X_vec.N_fail | X_ql.N_fail;
 		}
+		free(X_ql.Ra_e);
 		if (!N_fail) {
 			std::vector<uint32_t> Na_dc(n), Na_ql(n);
 			for (uint32_t i = 0; i < n; i++) Na_dc[i] = Na_ql[i] = i;
@@ -1553,6 +2117,7 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		free(Ra_d);
 		delete Cp_Z;
 		delete Cp_S;
+		accWyFree(X_wy);
 		if (Bp_flag) return NULL;
 		exportSymMat("eigen.failed.mat", Ra_S, n, NULL, NULL, 0);
 		__halt("EIGENDECOMPOSITION", "Eigendecomposition failed of dimension [%d] matrix", N_sz);
@@ -1566,7 +2131,12 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		double R_thr = R_g * R_EPS;
 		for (uint32_t i = 0; i < n; i++) if (Ra_d[i] < R_thr) Ra_d[i] = 0.0;
 	}
-	if (Cp_S) {
+	if (Cp_S && X_wy.N_blk) {
+		/* the eigenvectors of A: rows of S Q', in place */
+		accWyFree(X_wy);
+		*Rp_V = evCopyOut(Cp_S->rows(), n, B_transposeV != 0, B_pool);
+		delete Cp_S;
+	} else if (Cp_S) {
 		/* the eigenvectors of A: rows of S Q' */
 		if (!B_transposeV) {
 			*Rp_V = _sseEmptyMatrix(n, n);
@@ -1574,16 +2144,16 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 			delete Cp_S;
 			delete Cp_Z;
 		} else {
-			cEvMat* Cp_E = new cEvMat(n, n);
+			cEvMat* Cp_E = new cEvMat(n, n, B_pool);
 			dcProduct(B_pool, Cp_E->rows(), Cp_S->rows(), Ra_Z, n, n, n);
 			delete Cp_S;
 			delete Cp_Z;
-			*Rp_V = evCopyOut(Cp_E->rows(), n, true);
+			*Rp_V = evCopyOut(Cp_E->rows(), n, true, B_pool);
 			delete Cp_E;
 		}
 	} else if (Cp_Z) {
 		/* eigenvector k is row k; one per column with transposeV */
-		*Rp_V = evCopyOut(Ra_Z, n, B_transposeV != 0);
+		*Rp_V = evCopyOut(Ra_Z, n, B_transposeV != 0, B_pool);
 		delete Cp_Z;
 	}
 	if (Bp_flag) *Bp_flag = 1;

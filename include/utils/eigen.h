@@ -7,16 +7,15 @@
 // the eigenvectors, one per row or, with transposeV, one per column.  A
 // decomposition that does not converge writes the input as
 // "eigen.failed.mat" and halts, unless a flag pointer is given, in which
-// case it returns null.  Cost: 4/3 n^3 flops for the reduction, 4/3 n^3 for
-// the accumulation, and for the eigenvectors of the tridiagonal form divide
-// and conquer (products of at most 4/3 n^3 flops, then 2 n^3 for the
-// back-transformation; QL rotations up to order 64); the reduction is
-// blocked, and every stage runs on the worker pool when --thread asks for
-// more than one thread and the call is not made from inside a running pool
-// job.  The results are the same bits
-// for every thread count on one machine; machines with and without fused
-// multiply-add may differ in the last bits.  No routine here keeps state
-// between calls.
+// case it returns null.  Cost: 4/3 n^3 flops for the reduction, and with
+// eigenvectors divide and conquer on the tridiagonal form (products of at
+// most 4/3 n^3 flops; QL rotations up to order 64) and 2 n^3 for the
+// back-transformation; the reduction is blocked, and every stage runs on
+// the worker pool when --thread asks for more than one thread and the call
+// is not made from inside a running pool job.  The results are the same
+// bits for every thread count on one machine; machines with and without
+// fused multiply-add may differ in the last bits.  No routine here keeps
+// state between calls.
 //
 // The other solvers work on full square rows; those marked so overwrite
 // their input.  Eigenvalue vectors are new aligned arrays (free()), matrices

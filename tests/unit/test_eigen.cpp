@@ -274,7 +274,8 @@ TEST_F(EigenThreads, OneThreeAndEightThreadsGiveTheSameBits)
 		double** S = X.lower();
 		useThreads(1);
 		xResult R1 = decompose(S, n);
-		for (int N_t : { 3, 8 }) {
+		/* with 2 threads the QL values and the vectors run one after the other */
+		for (int N_t : { 2, 3, 8 }) {
 			useThreads(N_t);
 			xResult R = decompose(S, n);
 			EXPECT_EQ(R.Ra_e, R1.Ra_e) << N_t << " threads";
