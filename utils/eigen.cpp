@@ -135,27 +135,34 @@ static bool evUsePool()
 }
 
 /* ------------------------------------------------------------------ */
-/* A team for long runs of short parallel steps (the reduction makes three
+/* A team for long runs of short parallel steps (the reduction makes two
  * per reflection, thousands per call): one pool job in which thread 0 is
  * the leader, running the serial part, and the other threads wait for the
- * steps it posts.  A step is cut into chunks fixed by the sizes; thread t
- * of T runs chunks t, t + T, ... (or, for a dynamic step, claims chunks in
+ * steps it posts.  A step is cut into chunks fixed by the sizes; of the T
+ * threads serving a step (the leader and the helpers that have joined:
+ * one whose thread starts late joins when it comes), the one of rank t
+ * runs chunks t, t + T, ... (or, for a dynamic step, claims chunks in
  * turn), so the bits do not depend on T.  Waits spin for about a
  * millisecond (a step is shorter; a processor the system takes away for a
  * moment costs less spun than a sleep and a wake-up), then sleep on a
  * futex, so a loaded machine gets its processors back. */
 class cEvTeam
 {
-	std::atomic<uint32_t>	N_gen;		/* steps posted (futex word) */
+	/* posts made (high 32 bits) and helpers joined (low 32 bits): a helper
+	 * joins between two posts and serves every later one */
+	std::atomic<uint64_t>	N_state;
+	std::atomic<uint32_t>	N_gen;		/* posts announced (futex word) */
 	std::atomic<uint32_t>	N_done;		/* helpers done with the step (futex word) */
 	std::atomic<uint32_t>	N_sleep;	/* helpers asleep or about to be */
 	std::atomic<uint32_t>	B_leadSleep;
 	std::atomic<uint32_t>	N_next;		/* next chunk of a dynamic step */
+	std::atomic<bool>		B_quit;
+	/* the posted step, written by the leader while no helper reads it */
 	fnEvChunk				H_body;
 	void*					Vp_ctx;
 	uint32_t				N_chunk;
+	uint32_t				N_width;	/* the leader and the helpers serving it */
 	bool					B_dynamic;
-	bool					B_quit;
 	uint32_t				N_thr;
 
 	static void futexWait(std::atomic<uint32_t>* Vp, uint32_t N_val) {
@@ -164,18 +171,19 @@ class cEvTeam
 	static void futexWake(std::atomic<uint32_t>* Vp) {
 		syscall(SYS_futex, (uint32_t*)Vp, FUTEX_WAKE_PRIVATE, 0x7fffffff, NULL, NULL, 0);
 	}
-	/* spins until *Vp != N_val or the spinning time is over */
-	static bool spin(const std::atomic<uint32_t>& X, uint32_t N_val) {
+	/* spins while F() holds, for at most about a millisecond; false when
+	 * the time ran out */
+	template <class tF> static bool spin(tF F) {
 		auto X_end = std::chrono::steady_clock::now() + std::chrono::microseconds(1000);
 		for (;;) {
 			for (int k = 0; k < 64; k++) {
-				if (X.load(std::memory_order_acquire) != N_val) return true;
+				if (!F()) return true;
 				__asm__ __volatile__("nop; nop; nop; nop; nop; nop; nop; nop");
 			}
 			if (std::chrono::steady_clock::now() > X_end) return false;
 		}
 	}
-	void runChunks(uint32_t N_t) {
+	void runChunks(uint32_t N_rank) {
 		if (B_dynamic) {
 			for (;;) {
 				uint32_t c = N_next.fetch_add(1, std::memory_order_relaxed);
@@ -183,59 +191,76 @@ class cEvTeam
 				H_body(Vp_ctx, c);
 			}
 		} else
-			for (uint32_t c = N_t; c < N_chunk; c += N_thr) H_body(Vp_ctx, c);
+			for (uint32_t c = N_rank; c < N_chunk; c += N_width) H_body(Vp_ctx, c);
+	}
+	/* announces a step; returns the number of helpers serving it */
+	uint32_t post(uint32_t N_c, fnEvChunk H, void* Vp, bool B_dyn) {
+		N_done.store(0, std::memory_order_relaxed);
+		N_next.store(0, std::memory_order_relaxed);
+		H_body = H; Vp_ctx = Vp; N_chunk = N_c; B_dynamic = B_dyn;
+		const uint64_t N_old = N_state.fetch_add((uint64_t)1 << 32, std::memory_order_acq_rel);
+		const uint32_t N_mem = (uint32_t)N_old;
+		N_width = N_mem + 1;
+		N_gen.store((uint32_t)(N_old >> 32) + 1, std::memory_order_seq_cst);
+		if (N_sleep.load(std::memory_order_seq_cst)) futexWake(&N_gen);
+		return N_mem;
 	}
 public:
-	explicit cEvTeam(uint32_t N_t) : N_gen(0), N_done(0), N_sleep(0), B_leadSleep(0),
-		N_next(0), H_body(NULL), Vp_ctx(NULL), N_chunk(0), B_dynamic(false), B_quit(false),
-		N_thr(N_t) {}
+	explicit cEvTeam(uint32_t N_t) : N_state(0), N_gen(0), N_done(0), N_sleep(0),
+		B_leadSleep(0), N_next(0), B_quit(false), H_body(NULL), Vp_ctx(NULL), N_chunk(0),
+		N_width(1), B_dynamic(false), N_thr(N_t) {}
 	uint32_t size() const { return N_thr; }
 	/* Leader: runs chunks 0 .. N_c - 1 of H on the team and returns when
-	 * all are done */
+	 * all are done.  Helpers whose threads have not started yet are not
+	 * waited for: the chunks are shared by those that have joined. */
 	void step(uint32_t N_c, fnEvChunk H, void* Vp, bool B_dyn = false) {
 		if (!N_c) return;
 		if (N_thr == 1 || N_c == 1) {
 			for (uint32_t c = 0; c < N_c; c++) H(Vp, c);
 			return;
 		}
-		post(N_c, H, Vp, B_dyn, false);
+		const uint32_t N_want = post(N_c, H, Vp, B_dyn);
 		runChunks(0);
-		const uint32_t N_want = N_thr - 1;
 		for (;;) {
 			uint32_t N_v = N_done.load(std::memory_order_acquire);
 			if (N_v == N_want) break;
-			if (spin(N_done, N_v)) continue;
+			if (spin([&]() { return N_done.load(std::memory_order_acquire) == N_v; })) continue;
 			B_leadSleep.store(1, std::memory_order_seq_cst);
 			if (N_done.load(std::memory_order_seq_cst) == N_v) futexWait(&N_done, N_v);
 			B_leadSleep.store(0, std::memory_order_relaxed);
 		}
 	}
-	/* Leader: lets the helpers go */
-	void finish() { if (N_thr > 1) post(0, NULL, NULL, false, true); }
-	/* Helpers (t > 0): serve steps until the leader finishes */
-	void serve(uint32_t N_t) {
-		uint32_t N_g = 0;
+	/* Leader: lets the helpers go, those that have not joined yet too */
+	void finish() {
+		if (N_thr == 1) return;
+		B_quit.store(true, std::memory_order_seq_cst);
+		post(0, NULL, NULL, false);
+	}
+	/* Helpers: join, then serve the steps posted after joining until the
+	 * leader finishes */
+	void serve() {
+		uint64_t N_s = N_state.load(std::memory_order_acquire);
+		while (!N_state.compare_exchange_weak(N_s, N_s + 1, std::memory_order_acq_rel)) {}
+		if (B_quit.load(std::memory_order_acquire)) return;
+		uint32_t N_g = (uint32_t)(N_s >> 32);	/* the last post before joining */
+		const uint32_t N_rank = (uint32_t)N_s + 1;
 		for (;;) {
-			while (N_gen.load(std::memory_order_acquire) == N_g) {
-				if (spin(N_gen, N_g)) break;
+			/* wait for post N_g + 1 (the counter only grows) */
+			for (;;) {
+				uint32_t N_v = N_gen.load(std::memory_order_acquire);
+				if ((int32_t)(N_v - N_g) > 0) break;
+				if (spin([&]() { return N_gen.load(std::memory_order_acquire) == N_v; }))
+					continue;
 				N_sleep.fetch_add(1, std::memory_order_seq_cst);
-				while (N_gen.load(std::memory_order_seq_cst) == N_g) futexWait(&N_gen, N_g);
+				if (N_gen.load(std::memory_order_seq_cst) == N_v) futexWait(&N_gen, N_v);
 				N_sleep.fetch_sub(1, std::memory_order_seq_cst);
 			}
-			N_g = N_gen.load(std::memory_order_acquire);
-			if (B_quit) return;
-			runChunks(N_t);
+			N_g++;
+			if (B_quit.load(std::memory_order_acquire)) return;
+			runChunks(N_rank);
 			N_done.fetch_add(1, std::memory_order_seq_cst);
 			if (B_leadSleep.load(std::memory_order_seq_cst)) futexWake(&N_done);
 		}
-	}
-private:
-	void post(uint32_t N_c, fnEvChunk H, void* Vp, bool B_dyn, bool B_q) {
-		N_done.store(0, std::memory_order_relaxed);
-		N_next.store(0, std::memory_order_relaxed);
-		H_body = H; Vp_ctx = Vp; N_chunk = N_c; B_dynamic = B_dyn; B_quit = B_q;
-		N_gen.fetch_add(1, std::memory_order_seq_cst);
-		if (N_sleep.load(std::memory_order_seq_cst)) futexWake(&N_gen);
 	}
 };
 
@@ -260,7 +285,7 @@ static void evTeamJobChunk(void* Vp, uint32_t t)
 		Cp_evTeam = NULL;
 		X.Cp_team->finish();
 	} else if (t < X.Cp_team->size())
-		X.Cp_team->serve(t);
+		X.Cp_team->serve();
 	else
 		X.H_side(X.Vp_side);
 }
