@@ -55,6 +55,7 @@
 #include <immintrin.h>
 #include <linux/futex.h>
 #include <sys/syscall.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,8 +145,9 @@ static bool evUsePool()
  * runs chunks t, t + T, ... (or, for a dynamic step, claims chunks in
  * turn), so the bits do not depend on T.  Waits spin for about a
  * millisecond (a step is shorter; a processor the system takes away for a
- * moment costs less spun than a sleep and a wake-up), then sleep on a
- * futex, so a loaded machine gets its processors back. */
+ * moment costs less spun than a sleep and a wake-up), yielding after the
+ * first 20 microseconds, then sleep on a futex, so a loaded machine gets
+ * its processors back. */
 class cEvTeam
 {
 	/* posts made (high 32 bits) and helpers joined (low 32 bits): a helper
@@ -172,15 +174,22 @@ class cEvTeam
 		syscall(SYS_futex, (uint32_t*)Vp, FUTEX_WAKE_PRIVATE, 0x7fffffff, NULL, NULL, 0);
 	}
 	/* spins while F() holds, for at most about a millisecond; false when
-	 * the time ran out */
+	 * the time ran out.  After 20 microseconds each round gives the
+	 * processor away: threads woken at once may share one for a few
+	 * milliseconds before the system spreads them, and a waiter that kept
+	 * its processor would starve the thread it waits for. */
 	template <class tF> static bool spin(tF F) {
-		auto X_end = std::chrono::steady_clock::now() + std::chrono::microseconds(1000);
+		auto X_now = std::chrono::steady_clock::now();
+		auto X_yield = X_now + std::chrono::microseconds(20);
+		auto X_end = X_now + std::chrono::microseconds(1000);
 		for (;;) {
 			for (int k = 0; k < 64; k++) {
 				if (!F()) return true;
 				__asm__ __volatile__("nop; nop; nop; nop; nop; nop; nop; nop");
 			}
-			if (std::chrono::steady_clock::now() > X_end) return false;
+			X_now = std::chrono::steady_clock::now();
+			if (X_now > X_end) return false;
+			if (X_now > X_yield) sched_yield();
 		}
 	}
 	void runChunks(uint32_t N_rank) {
