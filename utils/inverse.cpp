@@ -6,7 +6,10 @@
 // row) as a sum of scaled earlier rows, so every pass is contiguous; the
 // column solves are two triangular substitutions whose inner products run
 // along rows of the LU storage.  Cost: 2/3 n^3 flops for the decomposition
-// and 4/3 n^3 for the n solves, which the worker pool splits by columns.
+// and 4/3 n^3 for the n solves; with threading asked, the pool splits the
+// solves by columns and the contributions of the finished rows to each
+// block of the decomposition by column ranges (every element receives the
+// same operations in the same order, so the bits do not depend on it).
 #include "utils/inverse.h"
 #include "utils/memmgr.h"
 #include "utils/rowops.h"
@@ -47,13 +50,133 @@ void exportGinvFallback(double** Ra_inv, uint32_t N_sz)
 }
 
 /* ------------------------------------------------------------------ */
+/* The contributions of rows [0, k0) of the decomposition to the block of
+ * rows [k0, k1), columns [N_j0, N_j1) only: u(k, j) -= l(k, m) u(m, j)
+ * (j >= k) and l(j, k) -= u(m, k) l(j, m) (j > k), in the order of m.
+ * Every element receives the same operations however the columns are cut,
+ * so a block's columns can be shared between threads. */
+struct xLuBlock {
+	double**	Ra_LU;
+	double**	Ra_LT;
+	uint32_t	n, k0, k1;
+};
+
+KORVAN_ROWOP void luContribBody(const xLuBlock& X, uint32_t N_j0, uint32_t N_j1,
+	uint32_t N_k0, uint32_t N_k1)
+{
+	for (uint32_t m = 0; m < X.k0; m++) {
+		const double* Ra_um = X.Ra_LU[m];
+		const double* Ra_lm = X.Ra_LT[m];
+		for (uint32_t k = N_k0; k < N_k1; k++) {
+			const uint32_t N_u = N_j0 > k ? N_j0 : k;
+			const double R_l = Ra_lm[k];
+			if (R_l != 0.0 && N_u < N_j1)
+				rowAxpy(X.Ra_LU[k] + N_u, Ra_um + N_u, -R_l, N_j1 - N_u);
+			const uint32_t N_v = N_j0 > k + 1 ? N_j0 : k + 1;
+			const double R_umk = Ra_um[k];
+			if (R_umk != 0.0 && N_v < N_j1)
+				rowAxpy(X.Ra_LT[k] + N_v, Ra_lm + N_v, -R_umk, N_j1 - N_v);
+		}
+	}
+}
+
+static void luContribBase(const xLuBlock& X, uint32_t N_j0, uint32_t N_j1, uint32_t N_k0,
+	uint32_t N_k1)
+{
+	luContribBody(X, N_j0, N_j1, N_k0, N_k1);
+}
+
+__attribute__((target("avx2")))
+static void luContribAvx2(const xLuBlock& X, uint32_t N_j0, uint32_t N_j1, uint32_t N_k0,
+	uint32_t N_k1)
+{
+	luContribBody(X, N_j0, N_j1, N_k0, N_k1);
+}
+
+/* Pieces of the pooled contributions: column ranges of N_LUCOLS (whole
+ * pages of each finished row, read from its start) times N_LUPARTS parts
+ * of the block's rows */
+static const uint32_t N_LUCOLS = 1024, N_LUPARTS = 8;
+
+struct xLuJob {
+	const xLuBlock*	Xp;
+	uint32_t		N_width;	/* columns per piece */
+	uint32_t		N_piece;
+	uint32_t		N_rowPart;	/* parts of the block's rows */
+	uint32_t		N_pass;
+};
+
+static int luContribDist(int N_mode, int N_thread, void* Vp_thrData, uint32_t, void* Vp_share,
+	uint32_t*)
+{
+	xLuJob* Xp = (xLuJob*)Vp_share;
+	switch (N_mode) {
+	case DISTCMD_START:
+		Xp->N_pass = 0;
+		return 0;
+	case DISTCMD_FILL: {
+		if (Xp->N_pass++) return 0;
+		uint32_t* Na_slot = (uint32_t*)Vp_thrData;
+		const int N_all = (int)(Xp->N_piece * Xp->N_rowPart);
+		int N_k = N_thread < N_all ? N_thread : N_all;
+		for (int t = 0; t < N_k; t++) {
+			Na_slot[2 * t] = (uint32_t)t;
+			Na_slot[2 * t + 1] = (uint32_t)N_k;
+		}
+		return N_k;
+	}
+	case DISTCMD_END:
+	case DISTCMD_AFTER:
+		return 0;
+	default:
+		__halt("luContribDist", "Unsupported distFunc command [%d]", N_mode);
+	}
+}
+
+static int luContribThread(int, void* Vp_share, void* Vp_data, void*)
+{
+	const xLuJob* Xp = (const xLuJob*)Vp_share;
+	const uint32_t* Na_slot = (const uint32_t*)Vp_data;
+	const xLuBlock& X = *Xp->Xp;
+	const bool B_avx2 = rowopsAvx2();
+	const uint32_t N_rows = X.k1 - X.k0;
+	for (uint32_t c = Na_slot[0]; c < Xp->N_piece * Xp->N_rowPart; c += Na_slot[1]) {
+		const uint32_t N_c = c / Xp->N_rowPart, N_r = c % Xp->N_rowPart;
+		uint32_t N_j0 = X.k0 + N_c * Xp->N_width;
+		uint32_t N_j1 = N_j0 + Xp->N_width < X.n ? N_j0 + Xp->N_width : X.n;
+		uint32_t N_k0 = X.k0 + N_rows * N_r / Xp->N_rowPart;
+		uint32_t N_k1 = X.k0 + N_rows * (N_r + 1) / Xp->N_rowPart;
+		if (B_avx2) luContribAvx2(X, N_j0, N_j1, N_k0, N_k1);
+		else luContribBase(X, N_j0, N_j1, N_k0, N_k1);
+	}
+	return 0;
+}
+
+/* The contributions to a block, in pieces of its columns and rows on the
+ * pool when asked and the block is large enough to pay for a job (the cut
+ * does not change the bits) */
+static void luContrib(const xLuBlock& X, bool B_pool)
+{
+	const uint32_t N_cols = X.n - X.k0;
+	const uint32_t N_W = N_LUCOLS, N_R = N_LUPARTS;
+	const uint32_t N_piece = (N_cols + N_W - 1) / N_W;
+	if (B_pool && N_piece * N_R > 1 && (uint64_t)X.k0 * N_cols >= ((uint64_t)1 << 16)) {
+		xLuJob X_job = { &X, N_W, N_piece, N_R, 0 };
+		WORKER()->run(luContribThread, luContribDist, &X_job, NULL, 2 * sizeof(uint32_t));
+	} else if (rowopsAvx2())
+		luContribAvx2(X, X.k0, X.n, X.k0, X.k1);
+	else
+		luContribBase(X, X.k0, X.n, X.k0, X.k1);
+}
+
+/* ------------------------------------------------------------------ */
 /* LU decomposition of a symmetric matrix, Doolittle order; element (i, j)
  * of the input is read through F.  L is built column by column into the
  * rows of LT (LT[k][j] = l(j, k)) and copied below the diagonal at the end.
  * Returns null (and the notice) on a zero pivot; with B_nanTest, null
  * (without a notice) when a multiplier is not a number. */
 template <typename F>
-KORVAN_ROWOP double** luDecompBody(uint32_t n, F A, bool B_nanTest)
+KORVAN_ROWOP double** luDecompBody(uint32_t n, F A, bool B_nanTest, bool B_pool)
 {
 	if (n == 0) return _sseMatrix(0, 0);
 	double** Ra_LU = _sseEmptyMatrix(n, n);
@@ -66,7 +189,7 @@ KORVAN_ROWOP double** luDecompBody(uint32_t n, F A, bool B_nanTest)
 	 * are added to all its rows in one pass over those rows (each is read
 	 * once per block, not once per row), then the block is finished row by
 	 * row.  Every element still sums its terms in the order of m. */
-	const uint32_t N_B = 16;
+	const uint32_t N_B = 32;
 	for (uint32_t k0 = 0; k0 < n; k0 += N_B) {
 		uint32_t k1 = k0 + N_B < n ? k0 + N_B : n;
 		for (uint32_t k = k0; k < k1; k++) {
@@ -77,18 +200,9 @@ KORVAN_ROWOP double** luDecompBody(uint32_t n, F A, bool B_nanTest)
 				for (uint32_t j = k + 1; j < n; j++) Ra_l[j] = A(k, j);
 			}
 		}
-		for (uint32_t m = 0; m < k0; m++) {
-			const double* Ra_um = Ra_LU[m];
-			const double* Ra_lm = Ra_LT[m];
-			for (uint32_t k = k0; k < k1; k++) {
-				/* u(k, j) -= l(k, m) u(m, j), j >= k */
-				double R_l = Ra_lm[k];
-				if (R_l != 0.0) rowAxpy(Ra_LU[k] + k, Ra_um + k, -R_l, n - k);
-				/* l(j, k) -= u(m, k) l(j, m), j > k */
-				double R_umk = Ra_um[k];
-				if (R_umk != 0.0 && k + 1 < n)
-					rowAxpy(Ra_LT[k] + k + 1, Ra_lm + k + 1, -R_umk, n - k - 1);
-			}
+		if (k0) {
+			xLuBlock X_blk = { Ra_LU, Ra_LT, n, k0, k1 };
+			luContrib(X_blk, B_pool);
 		}
 		for (uint32_t k = k0; k < k1; k++) {
 			/* U row k: u(k, j) = a(k, j) - sum_{m<k} l(k, m) u(m, j), j >= k */
@@ -132,33 +246,53 @@ KORVAN_ROWOP double** luDecompBody(uint32_t n, F A, bool B_nanTest)
 
 /* The decomposition compiled for the baseline and for AVX2 (same bits) */
 template <typename F>
-static double** luDecompBase(uint32_t n, F A, bool B_nanTest)
+static double** luDecompBase(uint32_t n, F A, bool B_nanTest, bool B_pool)
 {
-	return luDecompBody(n, A, B_nanTest);
+	return luDecompBody(n, A, B_nanTest, B_pool);
 }
 
 template <typename F>
 __attribute__((target("avx2")))
-static double** luDecompAvx2(uint32_t n, F A, bool B_nanTest)
+static double** luDecompAvx2(uint32_t n, F A, bool B_nanTest, bool B_pool)
 {
-	return luDecompBody(n, A, B_nanTest);
+	return luDecompBody(n, A, B_nanTest, B_pool);
 }
 
 template <typename F>
-static double** luDecomp(uint32_t n, F A, bool B_nanTest)
+static double** luDecomp(uint32_t n, F A, bool B_nanTest, bool B_pool)
 {
-	return rowopsAvx2() ? luDecompAvx2(n, A, B_nanTest) : luDecompBase(n, A, B_nanTest);
+	return rowopsAvx2() ? luDecompAvx2(n, A, B_nanTest, B_pool) :
+		luDecompBase(n, A, B_nanTest, B_pool);
+}
+
+/* Whether a decomposition or solve asked to thread may start pool jobs: a
+ * job cannot start while one runs, so an inverse taken inside a job (on a
+ * pool thread) works on its own thread */
+static bool invUsePool(char B_thread)
+{
+	return B_thread && OPT_NUMBER(thread) > 1 && WORKER()->getThreadCount() > 1 &&
+		!WORKER()->running();
+}
+
+static double** symLUdecompOn(double** Ra_A, uint32_t N_sz, bool B_pool)
+{
+	return luDecomp(N_sz, [Ra_A](uint32_t i, uint32_t j) { return Ra_A[i][j]; }, true, B_pool);
+}
+
+static double** SsymLUdecompOn(double** Ra_S, uint32_t N_sz, bool B_pool)
+{
+	return luDecomp(N_sz, [Ra_S](uint32_t i, uint32_t j) {
+		return i >= j ? Ra_S[i][j] : Ra_S[j][i]; }, false, B_pool);
 }
 
 double** symLUdecomp(double** Ra_A, uint32_t N_sz)
 {
-	return luDecomp(N_sz, [Ra_A](uint32_t i, uint32_t j) { return Ra_A[i][j]; }, true);
+	return symLUdecompOn(Ra_A, N_sz, false);
 }
 
 double** SsymLUdecomp(double** Ra_S, uint32_t N_sz)
 {
-	return luDecomp(N_sz, [Ra_S](uint32_t i, uint32_t j) {
-		return i >= j ? Ra_S[i][j] : Ra_S[j][i]; }, false);
+	return SsymLUdecompOn(Ra_S, N_sz, false);
 }
 
 void LTsolve(double** Ra_LU, double* Ra_y, uint32_t N_sz, uint32_t N_col)
@@ -323,10 +457,7 @@ static double** smallInverse(uint32_t n, F A)
 static double** solveColumns(double** Ra_LU, uint32_t n, char B_thread)
 {
 	double** Ra_res = _sseMatrix(n, n);
-	/* A job cannot start while one runs: an inverse taken inside a job (on
-	 * a pool thread) solves on its own thread */
-	if (B_thread && OPT_NUMBER(thread) > 1 && WORKER()->getThreadCount() > 1 &&
-		!WORKER()->running()) {
+	if (invUsePool(B_thread)) {
 		xLUsolve X_job = { n, Ra_res, Ra_LU, 0 };
 		WORKER()->run(LUsolve, LUdist, &X_job, NULL, 2 * sizeof(uint32_t));
 	} else
@@ -353,7 +484,7 @@ double** invSymMat(double** Ra_A, uint32_t N_sz, char B_thread)
 	if (N_sz < 3) return smallInverse(N_sz, F);
 	cTimer C_t;
 	C_t.start();
-	double** Ra_LU = symLUdecomp(Ra_A, N_sz);
+	double** Ra_LU = symLUdecompOn(Ra_A, N_sz, invUsePool(B_thread));
 	double** Ra_res;
 	if (Ra_LU) {
 		Ra_res = solveColumns(Ra_LU, N_sz, B_thread);
@@ -372,7 +503,7 @@ double** SinvSymMat(double** Ra_S, uint32_t N_sz, char B_thread)
 	if (N_sz < 3) return smallInverse(N_sz, F);
 	cTimer C_t;
 	C_t.start();
-	double** Ra_LU = SsymLUdecomp(Ra_S, N_sz);
+	double** Ra_LU = SsymLUdecompOn(Ra_S, N_sz, invUsePool(B_thread));
 	double** Ra_res;
 	if (Ra_LU) {
 		Ra_res = solveColumns(Ra_LU, N_sz, B_thread);

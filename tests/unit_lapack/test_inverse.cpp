@@ -171,7 +171,8 @@ TEST(Inverse, ConcurrentFallbacksAreSafe)
 
 TEST(Inverse, ThreadedColumnSolveEqualsOneThread)
 {
-	for (uint32_t n : { 3u, 64u, 211u }) {
+	/* from 700 on the decomposition's blocks are threaded too */
+	for (uint32_t n : { 3u, 64u, 211u, 700u }) {
 		std::string S_pfx = testmat::tempPrefix();
 		xChildResult X = runChild([&] {
 			childSetup(S_pfx, 4);
@@ -180,6 +181,10 @@ TEST(Inverse, ThreadedColumnSolveEqualsOneThread)
 			double** I4 = invSymMat(A, n, 1);
 			for (uint32_t i = 0; i < n; i++) for (uint32_t j = 0; j < n; j++)
 				if (I1[i][j] != I4[i][j]) _exit(3);
+			double** S = testmat::lower(A, n);
+			double** I4s = SinvSymMat(S, n, 1);
+			for (uint32_t i = 0; i < n; i++) for (uint32_t j = 0; j < n; j++)
+				if (I1[i][j] != I4s[i][j]) _exit(4);
 			WORKER()->clear();
 		});
 		EXPECT_EQ(X.N_status, 0) << "n " << n << X.S_err;
