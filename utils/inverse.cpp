@@ -8,8 +8,9 @@
 // along rows of the LU storage.  Cost: 2/3 n^3 flops for the decomposition
 // and 4/3 n^3 for the n solves; with threading asked, the pool splits the
 // solves by columns and the contributions of the finished rows to each
-// block of the decomposition by column ranges (every element receives the
-// same operations in the same order, so the bits do not depend on it).
+// block of the decomposition by pieces of its columns and rows (every
+// element receives the same operations in the same order, so the bits do
+// not depend on it).
 #include "utils/inverse.h"
 #include "utils/memmgr.h"
 #include "utils/rowops.h"
@@ -93,9 +94,10 @@ static void luContribAvx2(const xLuBlock& X, uint32_t N_j0, uint32_t N_j1, uint3
 	luContribBody(X, N_j0, N_j1, N_k0, N_k1);
 }
 
-/* Pieces of the pooled contributions: column ranges of N_LUCOLS (whole
- * pages of each finished row, read from its start) times N_LUPARTS parts
- * of the block's rows */
+/* Pieces of the pooled contributions: column ranges of N_LUCOLS times
+ * N_LUPARTS parts of the block's rows.  The ranges are wide so that a
+ * piece reads long runs of each finished row (narrow ones cost an address
+ * translation per row and piece) */
 static const uint32_t N_LUCOLS = 1024, N_LUPARTS = 8;
 
 struct xLuJob {
