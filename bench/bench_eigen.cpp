@@ -14,19 +14,14 @@
 // a line naming the LAPACK and BLAS files that were loaded.  Our thread
 // count is THREADS; the peer's follows OPENBLAS_NUM_THREADS, which the
 // calling script sets to the same number.
-#include <dlfcn.h>
-
-#include <chrono>
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
-#include <thread>
 #include <vector>
 
+#include "lapackpeer.h"
 #include "utils/eigen.h"
-#include "utils/matop.h"
 #include "utils/memmgr.h"
 #include "global/option.h"
 #include "global/worker.h"
@@ -44,72 +39,28 @@ struct xInput {
 	double**			S;		/* lower triangle, our input */
 	std::vector<double>	a;		/* full, column-major, LAPACK's input */
 	explicit xInput(uint32_t n_) : n(n_), a((size_t)n_ * n_) {
-		const uint32_t p = 2 * n;
-		std::mt19937_64 G(7000 + n);
-		std::uniform_real_distribution<double> U(0.05, 0.5);
-		double** Z = _sseMatrix(n, p);
-		for (uint32_t j = 0; j < p; j++) {
-			double f = U(G);
-			std::binomial_distribution<int> B(2, f);
-			double mu = 2 * f, sd = std::sqrt(2 * f * (1 - f));
-			for (uint32_t i = 0; i < n; i++) Z[i][j] = (B(G) - mu) / sd;
-		}
-		double** F = sseMpMt(Z, n, p, Z, n, p);
+		double** F = lapackpeer::relatedness(n, 7000 + n);
 		S = _sseSymMat(n);
 		for (uint32_t i = 0; i < n; i++)
 			for (uint32_t j = 0; j < n; j++) {
-				double v = F[i][j] / p;
-				if (j <= i) S[i][j] = v;
-				a[(size_t)j * n + i] = v;
+				if (j <= i) S[i][j] = F[i][j];
+				a[(size_t)j * n + i] = F[i][j];
 			}
 		deallocMatrix(F, n, (void*)1);
-		deallocMatrix(Z, n, (void*)1);
 	}
 	~xInput() { deallocMatrix(S, n, (void*)1); }
 };
-
-double nowMs()
-{
-	return std::chrono::duration<double, std::milli>(
-		std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-const char* fileOf(void* Vp_sym)
-{
-	Dl_info X;
-	if (Vp_sym && dladdr(Vp_sym, &X) && X.dli_fname) return X.dli_fname;
-	return "?";
-}
-
-/* A pause before each timed run: the threads of the run before (OpenBLAS
- * keeps its threads spinning for a while after a call returns, ours wait
- * spinning for a millisecond) have gone to sleep and do not take
- * processors from the run being timed */
-void settle()
-{
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
-}
 
 }	// namespace
 
 int main(int argc, char** argv)
 {
-	if (argc < 4) {
-		fprintf(stderr, "usage: %s LAPACK_LIBRARY THREADS N...\n", argv[0]);
-		return 2;
-	}
-	void* Vp_lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-	if (!Vp_lib) { fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror()); return 2; }
-	fnDsyevd H_dsyevd = (fnDsyevd)dlsym(Vp_lib, "dsyevd_");
-	if (!H_dsyevd) { fprintf(stderr, "no dsyevd_ in %s\n", argv[1]); return 2; }
-	printf("lapack %s blas %s\n", fileOf((void*)H_dsyevd), fileOf(dlsym(Vp_lib, "dgemm_")));
+	const int N_thread = lapackpeer::start(argc, argv);
+	void* Vp_lib = lapackpeer::open(argv[1]);
+	fnDsyevd H_dsyevd = (fnDsyevd)lapackpeer::routine(Vp_lib, "dsyevd_");
+	lapackpeer::printFiles(Vp_lib, (void*)H_dsyevd);
 
-	int N_thread = atoi(argv[2]);
-	OPTION()->N_thread = N_thread;
-	if (N_thread > 1) WORKER()->init(N_thread);
-
-	const char* S_reps = getenv("BENCH_REPS");
-	int N_reps = S_reps && atoi(S_reps) > 0 ? atoi(S_reps) : 3;
+	const int N_reps = lapackpeer::reps();
 	/* BENCH_NOPEER=1 times ours alone (the peer's column is then 0) */
 	const char* S_nopeer = getenv("BENCH_NOPEER");
 	const bool B_peer = !(S_nopeer && atoi(S_nopeer));
@@ -128,19 +79,19 @@ int main(int argc, char** argv)
 		 * machine's load reaches both */
 		for (int r = 0; r < N_reps; r++) {
 			double** V = NULL;
-			settle();
-			double t = nowMs();
+			lapackpeer::settle();
+			double t = lapackpeer::nowMs();
 			double* e = EIGENDECOMPOSITION(X.S, (int)X.n, &V, 0, 0);
-			R_ours = std::min(R_ours, nowMs() - t);
+			R_ours = std::min(R_ours, lapackpeer::nowMs() - t);
 			free(e);
 			deallocMatrix(V, X.n, (void*)1);
 			if (!B_peer) { R_peer = 0.0; continue; }
 			memcpy(a.data(), X.a.data(), sizeof(double) * a.size());
-			settle();
-			t = nowMs();
+			lapackpeer::settle();
+			t = lapackpeer::nowMs();
 			H_dsyevd("V", "L", &n, a.data(), &n, w.data(), work.data(), &lwork, iwork.data(),
 				&liwork, &info);
-			R_peer = std::min(R_peer, nowMs() - t);
+			R_peer = std::min(R_peer, lapackpeer::nowMs() - t);
 		}
 		if (info != 0) { fprintf(stderr, "dsyevd info %d\n", info); return 1; }
 		printf("%d %.1f %.1f\n", n, R_ours, R_peer);

@@ -81,38 +81,12 @@ static const double R_EPS = 2.220446049250313e-16;	/* 2^-52 */
 typedef void (*fnEvChunk)(void* Vp_ctx, uint32_t N_chunk);
 
 struct xEvJob {
-	uint32_t	N_chunk;	/* number of chunks */
+	uint32_t	N_chunk;	/* number of chunks (distStrided's record) */
+	uint32_t	N_pass;
 	fnEvChunk	H_body;
 	void*		Vp_ctx;
-	uint32_t	N_pass;
 	std::atomic<uint32_t>*	Np_next;	/* non-null: chunks claimed in turn */
 };
-
-static int evJobDist(int N_mode, int N_thread, void* Vp_thrData, uint32_t, void* Vp_share,
-	uint32_t*)
-{
-	xEvJob* Xp = (xEvJob*)Vp_share;
-	switch (N_mode) {
-	case DISTCMD_START:
-		Xp->N_pass = 0;
-		return 0;
-	case DISTCMD_FILL: {
-		if (Xp->N_pass++) return 0;
-		uint32_t* Na_slot = (uint32_t*)Vp_thrData;
-		int N_k = N_thread < (int)Xp->N_chunk ? N_thread : (int)Xp->N_chunk;
-		for (int t = 0; t < N_k; t++) {
-			Na_slot[2 * t] = (uint32_t)t;
-			Na_slot[2 * t + 1] = (uint32_t)N_k;
-		}
-		return N_k;
-	}
-	case DISTCMD_END:
-	case DISTCMD_AFTER:
-		return 0;
-	default:
-		__halt("evJobDist", "Unsupported distFunc command [%d]", N_mode);
-	}
-}
 
 static int evJobThread(int, void* Vp_share, void* Vp_data, void*)
 {
@@ -333,8 +307,8 @@ static void evParallel(bool B_pool, uint32_t N_chunk, fnEvChunk H_body, void* Vp
 	}
 	if (B_pool && N_chunk > 1) {
 		std::atomic<uint32_t> N_next(0);
-		xEvJob X_job = { N_chunk, H_body, Vp_ctx, 0, B_claim ? &N_next : NULL };
-		WORKER()->run(evJobThread, evJobDist, &X_job, NULL, 2 * sizeof(uint32_t));
+		xEvJob X_job = { N_chunk, 0, H_body, Vp_ctx, B_claim ? &N_next : NULL };
+		WORKER()->run(evJobThread, distStrided, &X_job, NULL, 2 * sizeof(uint32_t));
 	} else
 		for (uint32_t c = 0; c < N_chunk; c++) H_body(Vp_ctx, c);
 }

@@ -101,39 +101,13 @@ static void luContribAvx2(const xLuBlock& X, uint32_t N_j0, uint32_t N_j1, uint3
 static const uint32_t N_LUCOLS = 1024, N_LUPARTS = 8;
 
 struct xLuJob {
+	uint32_t		N_all;		/* pieces (distStrided's record) */
+	uint32_t		N_pass;
 	const xLuBlock*	Xp;
 	uint32_t		N_width;	/* columns per piece */
-	uint32_t		N_piece;
+	uint32_t		N_piece;	/* column ranges */
 	uint32_t		N_rowPart;	/* parts of the block's rows */
-	uint32_t		N_pass;
 };
-
-static int luContribDist(int N_mode, int N_thread, void* Vp_thrData, uint32_t, void* Vp_share,
-	uint32_t*)
-{
-	xLuJob* Xp = (xLuJob*)Vp_share;
-	switch (N_mode) {
-	case DISTCMD_START:
-		Xp->N_pass = 0;
-		return 0;
-	case DISTCMD_FILL: {
-		if (Xp->N_pass++) return 0;
-		uint32_t* Na_slot = (uint32_t*)Vp_thrData;
-		const int N_all = (int)(Xp->N_piece * Xp->N_rowPart);
-		int N_k = N_thread < N_all ? N_thread : N_all;
-		for (int t = 0; t < N_k; t++) {
-			Na_slot[2 * t] = (uint32_t)t;
-			Na_slot[2 * t + 1] = (uint32_t)N_k;
-		}
-		return N_k;
-	}
-	case DISTCMD_END:
-	case DISTCMD_AFTER:
-		return 0;
-	default:
-		__halt("luContribDist", "Unsupported distFunc command [%d]", N_mode);
-	}
-}
 
 static int luContribThread(int, void* Vp_share, void* Vp_data, void*)
 {
@@ -142,7 +116,7 @@ static int luContribThread(int, void* Vp_share, void* Vp_data, void*)
 	const xLuBlock& X = *Xp->Xp;
 	const bool B_avx2 = rowopsAvx2();
 	const uint32_t N_rows = X.k1 - X.k0;
-	for (uint32_t c = Na_slot[0]; c < Xp->N_piece * Xp->N_rowPart; c += Na_slot[1]) {
+	for (uint32_t c = Na_slot[0]; c < Xp->N_all; c += Na_slot[1]) {
 		const uint32_t N_c = c / Xp->N_rowPart, N_r = c % Xp->N_rowPart;
 		uint32_t N_j0 = X.k0 + N_c * Xp->N_width;
 		uint32_t N_j1 = N_j0 + Xp->N_width < X.n ? N_j0 + Xp->N_width : X.n;
@@ -163,8 +137,8 @@ static void luContrib(const xLuBlock& X, bool B_pool)
 	const uint32_t N_W = N_LUCOLS, N_R = N_LUPARTS;
 	const uint32_t N_piece = (N_cols + N_W - 1) / N_W;
 	if (B_pool && N_piece * N_R > 1 && (uint64_t)X.k0 * N_cols >= ((uint64_t)1 << 16)) {
-		xLuJob X_job = { &X, N_W, N_piece, N_R, 0 };
-		WORKER()->run(luContribThread, luContribDist, &X_job, NULL, 2 * sizeof(uint32_t));
+		xLuJob X_job = { N_piece * N_R, 0, &X, N_W, N_piece, N_R };
+		WORKER()->run(luContribThread, distStrided, &X_job, NULL, 2 * sizeof(uint32_t));
 	} else if (rowopsAvx2())
 		luContribAvx2(X, X.k0, X.n, X.k0, X.k1);
 	else

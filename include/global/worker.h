@@ -124,6 +124,13 @@ int forAllVariant_equal(int N_mode, int N_thread, void* Vp_thrData,
  * dataset pointer */
 int forVariant_equal(int N_mode, int N_thread, void* Vp_thrData,
 	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue);
+/* Shared data: a record whose first two members are uint32 {N, pass}: a
+ * chunk count and a counter the distributor keeps.  One pass with
+ * min(threads, N) slots; slot: uint32 {t, T}: thread t takes chunks t,
+ * t + T, ... below N (which chunk a thread takes does not depend on
+ * anything but the two counts) */
+int distStrided(int N_mode, int N_thread, void* Vp_thrData,
+	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue);
 /* Shared data: a record whose first member is an unsigned count N.  One pass
  * with a strided share per thread; slot: int32 {first, last}: thread i
  * handles i, i+n, ... up to last (nothing when last < first) */

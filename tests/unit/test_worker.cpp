@@ -297,6 +297,30 @@ TEST(StockDistributor, StridedShares)
 	}
 }
 
+TEST(StockDistributor, ChunksByRankAndStride)
+{
+	/* N chunks on T threads: min(T, N) slots {t, min(T, N)}, one pass */
+	struct { uint32_t N; int N_thr; int N_slots; } Xa_cases[] = {
+		{ 10, 4, 4 }, { 3, 8, 3 }, { 0, 4, 0 }, { 5, 1, 1 },
+	};
+	for (auto& c : Xa_cases) {
+		SCOPED_TRACE(std::to_string(c.N) + " on " + std::to_string(c.N_thr));
+		struct { uint32_t N, N_pass; double R_other; } X_rec = { c.N, 99, 1.5 };
+		std::vector<uint32_t> Na_buf(2 * c.N_thr, 77);
+		distStrided(0, c.N_thr, NULL, 0, &X_rec, NULL);
+		EXPECT_EQ(distStrided(1, c.N_thr, Na_buf.data(), 8, &X_rec, NULL), c.N_slots);
+		std::vector<int> Na_taken(c.N, 0);
+		for (int t = 0; t < c.N_slots; t++) {
+			EXPECT_EQ(Na_buf[2 * t], (uint32_t)t);
+			EXPECT_EQ(Na_buf[2 * t + 1], (uint32_t)c.N_slots);
+			for (uint32_t k = Na_buf[2 * t]; k < c.N; k += Na_buf[2 * t + 1]) Na_taken[k]++;
+		}
+		for (uint32_t k = 0; k < c.N; k++) EXPECT_EQ(Na_taken[k], 1) << "chunk " << k;
+		EXPECT_EQ(distStrided(1, c.N_thr, Na_buf.data(), 8, &X_rec, NULL), 0);
+		EXPECT_EQ(X_rec.R_other, 1.5);
+	}
+}
+
 namespace {
 /* Records the pass sizes of a one-item-per-thread distributor */
 template <typename F>
