@@ -1563,7 +1563,7 @@ static void cutTridiag(double* d, double* e, int n)
 	}
 }
 
-/* The eigenvalues alone by QL, as a piece of pool work */
+/* The eigenvalues alone by QL, the task run beside the eigenvectors */
 struct xEvQlValues {
 	double*	Ra_d;
 	double*	Ra_e;
@@ -1571,7 +1571,7 @@ struct xEvQlValues {
 	int		N_fail;
 };
 
-static void evQlValuesChunk(void* Vp, uint32_t)
+static void evQlValues(void* Vp)
 {
 	xEvQlValues& X = *(xEvQlValues*)Vp;
 	cEvRotQueue C_q(NULL, (uint32_t)X.N_sz, false);
@@ -1958,17 +1958,14 @@ static int dcSolve(xDcCtx& C, uint32_t o, uint32_t len)
 }
 
 /* The same with the blocks below N_DCPOOL (whose merges would run on the
- * calling thread) solved side by side as one pool job, together with one
- * other task (chunk 0: the QL values); then the merges above them, each on
- * the pool.  The blocks touch disjoint rows, columns and values, and every
+ * calling thread) solved side by side as one pool job; then the merges
+ * above them, each on the pool.  The blocks touch disjoint rows, columns and values, and every
  * block does the arithmetic dcSolve does, so the bits are those of
  * dcSolve(C, 0, n). */
 struct xDcTop {
 	xDcCtx*					Cp;
 	std::vector<uint32_t>	Na_o, Na_len;	/* the blocks */
 	std::vector<int>		Na_fail;
-	fnEvChunk				H_extra;
-	void*					Vp_extra;
 };
 
 /* The cuts above the blocks, top down, as dcSolve makes them */
@@ -1991,10 +1988,6 @@ static void dcTear(xDcTop& X, uint32_t o, uint32_t len)
 static void dcBlockChunk(void* Vp, uint32_t c)
 {
 	xDcTop& X = *(xDcTop*)Vp;
-	if (X.H_extra) {
-		if (c == 0) { X.H_extra(X.Vp_extra, 0); return; }
-		c--;
-	}
 	xDcCtx C = *X.Cp;
 	C.B_pool = false;
 	X.Na_fail[c] = dcSolve(C, X.Na_o[c], X.Na_len[c]);
@@ -2010,25 +2003,18 @@ static int dcJoin(xDcCtx& C, uint32_t o, uint32_t len)
 	return dcMerge(C, o, len, m, R_beta);
 }
 
-static int dcSolveTop(xDcCtx& C, uint32_t n, fnEvChunk H_extra, void* Vp_extra)
+static int dcSolveTop(xDcCtx& C, uint32_t n)
 {
 	xDcTop X;
 	X.Cp = &C;
-	X.H_extra = H_extra;
-	X.Vp_extra = Vp_extra;
 	dcTear(X, 0, n);
 	X.Na_fail.assign(X.Na_o.size(), 0);
-	evParallel(C.B_pool, (uint32_t)X.Na_o.size() + (H_extra ? 1 : 0), dcBlockChunk, &X, true);
+	evParallel(C.B_pool, (uint32_t)X.Na_o.size(), dcBlockChunk, &X, true);
 	for (int N_f : X.Na_fail) if (N_f) return 1;
 	return dcJoin(C, 0, n);
 }
 
 /* ------------------------------------------------------------------ */
-
-static void evVecSide(void* Vp)
-{
-	evQlValuesChunk(Vp, 0);
-}
 
 /* The stage of the eigenvectors for orders above N_TRTAIL */
 struct xEvVecStage {
@@ -2041,7 +2027,7 @@ struct xEvVecStage {
 static void evVecLead(void* Vp)
 {
 	xEvVecStage& X = *(xEvVecStage*)Vp;
-	X.N_fail = dcSolveTop(*X.Cp_dc, X.n, NULL, NULL);
+	X.N_fail = dcSolveTop(*X.Cp_dc, X.n);
 	if (!X.N_fail && X.Xp_wy->N_blk) accWyApply(*X.Xp_wy, X.Cp_dc->Ra_s, X.Cp_dc->B_pool);
 }
 
@@ -2097,7 +2083,7 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 			 * rows), on a team; the QL values beside them */
 			xDcCtx C = { Ra_d, Ra_e, Cp_S->rows(), Cp_S->rows() + n, B_pool, 500 };
 			xEvVecStage X_vec = { &C, &X_wy, n, 0 };
-			evTeamRun(B_pool, evVecLead, &X_vec, evVecSide, &X_ql);
+			evTeamRun(B_pool, evVecLead, &X_vec, evQlValues, &X_ql);
 			N_fail = X_vec.N_fail | X_ql.N_fail;
 		}
 		free(X_ql.Ra_e);

@@ -94,6 +94,13 @@ static void luContribAvx2(const xLuBlock& X, uint32_t N_j0, uint32_t N_j1, uint3
 	luContribBody(X, N_j0, N_j1, N_k0, N_k1);
 }
 
+static void luContribRange(const xLuBlock& X, uint32_t N_j0, uint32_t N_j1, uint32_t N_k0,
+	uint32_t N_k1)
+{
+	if (rowopsAvx2()) luContribAvx2(X, N_j0, N_j1, N_k0, N_k1);
+	else luContribBase(X, N_j0, N_j1, N_k0, N_k1);
+}
+
 /* Pieces of the pooled contributions: column ranges of N_LUCOLS times
  * N_LUPARTS parts of the block's rows.  The ranges are wide so that a
  * piece reads long runs of each finished row (narrow ones cost an address
@@ -114,7 +121,6 @@ static int luContribThread(int, void* Vp_share, void* Vp_data, void*)
 	const xLuJob* Xp = (const xLuJob*)Vp_share;
 	const uint32_t* Na_slot = (const uint32_t*)Vp_data;
 	const xLuBlock& X = *Xp->Xp;
-	const bool B_avx2 = rowopsAvx2();
 	const uint32_t N_rows = X.k1 - X.k0;
 	for (uint32_t c = Na_slot[0]; c < Xp->N_all; c += Na_slot[1]) {
 		const uint32_t N_c = c / Xp->N_rowPart, N_r = c % Xp->N_rowPart;
@@ -122,8 +128,7 @@ static int luContribThread(int, void* Vp_share, void* Vp_data, void*)
 		uint32_t N_j1 = N_j0 + Xp->N_width < X.n ? N_j0 + Xp->N_width : X.n;
 		uint32_t N_k0 = X.k0 + N_rows * N_r / Xp->N_rowPart;
 		uint32_t N_k1 = X.k0 + N_rows * (N_r + 1) / Xp->N_rowPart;
-		if (B_avx2) luContribAvx2(X, N_j0, N_j1, N_k0, N_k1);
-		else luContribBase(X, N_j0, N_j1, N_k0, N_k1);
+		luContribRange(X, N_j0, N_j1, N_k0, N_k1);
 	}
 	return 0;
 }
@@ -139,10 +144,8 @@ static void luContrib(const xLuBlock& X, bool B_pool)
 	if (B_pool && N_piece * N_R > 1 && (uint64_t)X.k0 * N_cols >= ((uint64_t)1 << 16)) {
 		xLuJob X_job = { N_piece * N_R, 0, &X, N_W, N_piece, N_R };
 		WORKER()->run(luContribThread, distStrided, &X_job, NULL, 2 * sizeof(uint32_t));
-	} else if (rowopsAvx2())
-		luContribAvx2(X, X.k0, X.n, X.k0, X.k1);
-	else
-		luContribBase(X, X.k0, X.n, X.k0, X.k1);
+	} else
+		luContribRange(X, X.k0, X.n, X.k0, X.k1);
 }
 
 /* ------------------------------------------------------------------ */
