@@ -171,6 +171,12 @@ bool isNumber(const char* S, double* Rp)
 	return e != S && *e == '\0';
 }
 
+/* A relatedness value: a number that is not infinite */
+bool isValue(const char* S, double* Rp)
+{
+	return isNumber(S, Rp) && !std::isinf(*Rp);
+}
+
 } // namespace
 
 int32_t cCorrAnalysis::_rowOfIID(const std::string& S_iid)
@@ -322,7 +328,7 @@ void cCorrAnalysis::_loadGRMtext(const char* S_path)
 		if (Sa_f.empty()) continue;
 		double Ra_v[4];
 		if (Sa_f.size() < 4 || !isNumber(Sa_f[0], Ra_v) || !isNumber(Sa_f[1], Ra_v + 1) ||
-			!isNumber(Sa_f[3], Ra_v + 3) || std::isinf(Ra_v[3]))
+			!isValue(Sa_f[3], Ra_v + 3))
 			__halt(S_fn, "Line [%d] in sample relatedness matrix file [%s] is invalid", (int)N_line, S_path);
 		/* indices compared as reals first: an infinite or NaN one has no
 		 * integer value */
@@ -417,7 +423,7 @@ void cCorrAnalysis::_loadPaired(const char* S_path)
 		N_line++;
 		splitFields(S_buf, Sa_f);
 		double R_v = 0;
-		if (Sa_f.size() < 3 || !isNumber(Sa_f[2], &R_v) || std::isinf(R_v))
+		if (Sa_f.size() < 3 || !isValue(Sa_f[2], &R_v))
 			__halt_format(S_fn, INVL_CORFORMAT, (int)N_line, (int)std::min<size_t>(Sa_f.size(), 2), 3);
 		int32_t a = _rowOfIID(Sa_f[0]), b = _rowOfIID(Sa_f[1]);
 		if (Cp_IO && (!Sa_reg.count(Sa_f[0]) || !Sa_reg.count(Sa_f[1])))
@@ -565,7 +571,7 @@ void cCorrAnalysis::_loadSquare(const char* S_path)
 			/* A text that is no number (or one beyond any real number) was read
 			 * as 0 before: a wrong matrix, not a value */
 			double R_v = 0;
-			if (!isNumber(Sa_f[c], &R_v) || std::isinf(R_v))
+			if (!isValue(Sa_f[c], &R_v))
 				__halt(S_fn, "Value [%s] at line [%d] column [%d] of alternative correlation matrix [%s] is not a number",
 					Sa_f[c], (int)N_line, (int)c + 1, S_path);
 			Ra_corr[a][b] = R_v;

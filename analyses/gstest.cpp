@@ -1082,20 +1082,19 @@ void cGSTestAnalysis::run()
 	/* Y' Phi Y - (1'Y)^2 c and Y' (Phi - c) Y */
 	{
 		double R_yy = 0, R_sy = 0;
-		if (N_np > 1)
+		/* Phi the identity: over every slot (N NP of them with several
+		 * phenotypes) */
+		if (B_idtPhi)
 			for (double y : Cp_Y) {
 				R_sy += y;
 				R_yy += y * y;
 			}
 		else for (uint32_t i = 0; i < N; i++) {
 			R_sy += Cp_Y[i];
-			if (B_idtPhi) R_yy += Cp_Y[i] * Cp_Y[i];
-			else {
-				const double* Ra_r = Ra_phi.data() + (size_t)i * N;
-				double R_s = 0;
-				for (uint32_t j = 0; j < N; j++) R_s += Ra_r[j] * Cp_Y[j];
-				R_yy += Cp_Y[i] * R_s;
-			}
+			const double* Ra_r = Ra_phi.data() + (size_t)i * N;
+			double R_s = 0;
+			for (uint32_t j = 0; j < N; j++) R_s += Ra_r[j] * Cp_Y[j];
+			R_yy += Cp_Y[i] * R_s;
 		}
 		R_qlsVar = R_yy - R_sy * R_sy * R_invOnePhiOne;
 		__notice(1, S_fn, "qlsUinv vars = %g\n", R_qlsVar);

@@ -798,7 +798,7 @@ void cMdrAnalysis::_formatRes(uint32_t N_fold, bool B_gene, std::string& S_row, 
 		S_row += Xa_v[Np[0]].S_name;
 		for (uint32_t k = 1; k < N_order; k++) (S_row += '\t') += Xa_v[Np[k]].S_name;
 		((S_row += '\t') += C_txt.get(v)) += '\n';
-		if (Cp_out && S_row.size() >= ((size_t)1 << 16)) {
+		if (S_row.size() >= ((size_t)1 << 16)) {
 			Cp_out->put(S_row.c_str());
 			S_row.clear();
 		}
@@ -907,8 +907,8 @@ void cMdrAnalysis::_formatCvc(std::string& S_out)
  * 1 .. K), each formatted and written by its thread; a sink is used by one
  * thread, and the file names do not depend on the order of writing */
 struct xMdrTextJob {
-	cMdrAnalysis*				Cp;
-	std::vector<std::string>	Sv_text;
+	cMdrAnalysis*	Cp;
+	std::string		S_cvc;
 };
 
 void mdrTextRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
@@ -917,15 +917,12 @@ void mdrTextRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	xMdrTextJob& J = *(xMdrTextJob*)Vp;
 	for (uint32_t x = N_s; x < N_e; x++) {
 		if (!x) {
-			J.Cp->_formatCvc(J.Sv_text[0]);
+			J.Cp->_formatCvc(J.S_cvc);
 			continue;
 		}
 		char S_n[64];
 		snprintf(S_n, sizeof(S_n), "mdr.cv%u.res", x - 1);
-		cExporter* Cp = cExporter::summon(S_n);
-		J.Cp->_formatRes(x - 1, false, J.Sv_text[x], NULL);
-		Cp->put(J.Sv_text[x].c_str());
-		delete Cp;
+		J.Cp->_writeRes(x - 1, S_n, false);
 	}
 }
 
@@ -941,9 +938,9 @@ void cMdrAnalysis::_writeFolds(std::string& S_cvc)
 {
 	/* Every buffer in reading order before any thread reads one */
 	runRanges(N_K, settleRange, &Cp_results);
-	xMdrTextJob J = { this, std::vector<std::string>(N_K + 1) };
+	xMdrTextJob J = { this, std::string() };
 	runRanges(N_K + 1, mdrTextRange, &J);
-	S_cvc.swap(J.Sv_text[0]);
+	S_cvc.swap(J.S_cvc);
 }
 
 /*

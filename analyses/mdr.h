@@ -89,8 +89,8 @@ class cMdrAnalysis : public cAnalysis
 	void	_search();
 	void	_geneSearch();
 	void	_writeRes(uint32_t N_fold, const char* S_name, bool B_gene);
-	/* The text of a result file; with Cp_out, written out in pieces as
-	 * it grows */
+	/* The text of a result file, written to Cp_out in pieces as it grows;
+	 * the rest is left in S_out */
 	void	_formatRes(uint32_t N_fold, bool B_gene, std::string& S_out, cExporter* Cp_out);
 	void	_formatCvc(std::string& S_out);
 	/* The fold files formatted and written, and the text of "mdr.cv.res"

@@ -146,9 +146,10 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 		uint32_t* Na_t[4] = { Na_tot[0].data(), Na_tot[1].data(), Na_tot[2].data(), Na_tot[3].data() };
 		if (Xp_pk) {
 			/* The same sums and counts from the code counts of the founders
-			 * and of every sample */
+			 * and of every sample (the latter kept from the load) */
 			std::vector<uint32_t> Na_f(4 * (size_t)N_len), Na_a(4 * (size_t)N_len);
-			packedVariantCounts2(*Xp_pk, Ba_f, N_s, N_e, Na_f.data(), Na_a.data());
+			packedVariantCounts(*Xp_pk, Ba_f, N_s, N_e, Na_f.data());
+			packedVariantCounts(*Xp_pk, NULL, N_s, N_e, Na_a.data());
 			for (uint32_t j = 0; j < N_len; j++) {
 				const uint32_t* F = &Na_f[4 * (size_t)j];
 				const uint32_t* A = &Na_a[4 * (size_t)j];

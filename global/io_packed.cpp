@@ -78,43 +78,37 @@ static inline uint64_t loadWord(const uint8_t* Na_v, size_t N_blk, size_t w)
 	return x;
 }
 
-/* The counts of one variant under N_m masks at once (two at most) */
+/* The counts of the variants [N_v0, N_v1) over the rows of a mask */
 #define PACKED_VARIANT_COUNTS(POP)															\
 	{																						\
 		size_t N_w = (X_p.N_blk + 7) / 8;													\
 		for (uint32_t v = N_v0; v < N_v1; v++) {											\
 			const uint8_t* Na_v = X_p.Na + (size_t)v * X_p.N_blk;							\
-			uint32_t Na_n[2][3] = { { 0, 0, 0 }, { 0, 0, 0 } };								\
+			uint32_t Na_n[3] = { 0, 0, 0 };													\
 			for (size_t w = 0; w < N_w; w++) {												\
 				uint64_t x = loadWord(Na_v, X_p.N_blk, w);									\
-				for (int q = 0; q < N_m; q++) {												\
-					uint64_t m = Na_mask[q][w], l = x & m, h = (x >> 1) & m;				\
-					Na_n[q][0] += (uint32_t)POP(l & ~h);									\
-					Na_n[q][1] += (uint32_t)POP(h & ~l);									\
-					Na_n[q][2] += (uint32_t)POP(l & h);										\
-				}																			\
+				uint64_t m = Na_mask[w], l = x & m, h = (x >> 1) & m;						\
+				Na_n[0] += (uint32_t)POP(l & ~h);											\
+				Na_n[1] += (uint32_t)POP(h & ~l);											\
+				Na_n[2] += (uint32_t)POP(l & h);											\
 			}																				\
 			bool B_sw = X_p.Ba_swap[v] != 0;												\
-			for (int q = 0; q < N_m; q++) {													\
-				uint32_t N_00 = Na_use[q] - Na_n[q][0] - Na_n[q][1] - Na_n[q][2];			\
-				uint32_t* Np = Na_out[q] + 4 * (size_t)(v - N_v0);							\
-				Np[0] = B_sw ? N_00 : Na_n[q][2];											\
-				Np[1] = Na_n[q][1];															\
-				Np[2] = B_sw ? Na_n[q][2] : N_00;											\
-				Np[3] = Na_n[q][0];															\
-			}																				\
+			uint32_t N_00 = N_use - Na_n[0] - Na_n[1] - Na_n[2];							\
+			uint32_t* Np = Na_out + 4 * (size_t)(v - N_v0);									\
+			Np[0] = B_sw ? N_00 : Na_n[2];													\
+			Np[1] = Na_n[1];																\
+			Np[2] = B_sw ? Na_n[2] : N_00;													\
+			Np[3] = Na_n[0];																\
 		}																					\
 	}
 
-typedef const uint64_t* tMasks[2];
-
 __attribute__((target("popcnt")))
-static void variantCountsHw(const xPackedGeno& X_p, const tMasks& Na_mask, const uint32_t* Na_use,
-	int N_m, uint32_t N_v0, uint32_t N_v1, uint32_t* const* Na_out)
+static void variantCountsHw(const xPackedGeno& X_p, const uint64_t* Na_mask, uint32_t N_use,
+	uint32_t N_v0, uint32_t N_v1, uint32_t* Na_out)
 PACKED_VARIANT_COUNTS(__builtin_popcountll)
 
-static void variantCountsSw(const xPackedGeno& X_p, const tMasks& Na_mask, const uint32_t* Na_use,
-	int N_m, uint32_t N_v0, uint32_t N_v1, uint32_t* const* Na_out)
+static void variantCountsSw(const xPackedGeno& X_p, const uint64_t* Na_mask, uint32_t N_use,
+	uint32_t N_v0, uint32_t N_v1, uint32_t* Na_out)
 PACKED_VARIANT_COUNTS(__builtin_popcountll)
 
 /* The low bit of every used sample's field; returns the used count */
@@ -130,12 +124,12 @@ static uint32_t rowMask(const xPackedGeno& X_p, const char* Ba_rowUse, std::vect
 	return N_use;
 }
 
-static void variantCounts(const xPackedGeno& X_p, const tMasks& Na_mask, const uint32_t* Na_use,
-	int N_m, uint32_t N_v0, uint32_t N_v1, uint32_t* const* Na_out)
+static void variantCounts(const xPackedGeno& X_p, const uint64_t* Na_mask, uint32_t N_use,
+	uint32_t N_v0, uint32_t N_v1, uint32_t* Na_out)
 {
 	static const bool B_hw = __builtin_cpu_supports("popcnt");
-	if (B_hw) variantCountsHw(X_p, Na_mask, Na_use, N_m, N_v0, N_v1, Na_out);
-	else variantCountsSw(X_p, Na_mask, Na_use, N_m, N_v0, N_v1, Na_out);
+	if (B_hw) variantCountsHw(X_p, Na_mask, N_use, N_v0, N_v1, Na_out);
+	else variantCountsSw(X_p, Na_mask, N_use, N_v0, N_v1, Na_out);
 }
 
 void packedKeepAllCounts(xPackedGeno& X_p, const uint32_t* Na_cnt)
@@ -174,24 +168,7 @@ void packedVariantCounts(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_t
 		keptCounts(X_p, N_v0, N_v1, Na_cnt);
 		return;
 	}
-	tMasks Na_mask = { Na_m.data(), NULL };
-	uint32_t* Na_out[2] = { Na_cnt, NULL };
-	variantCounts(X_p, Na_mask, &N_use, 1, N_v0, N_v1, Na_out);
-}
-
-void packedVariantCounts2(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_t N_v0,
-	uint32_t N_v1, uint32_t* Na_cnt, uint32_t* Na_cntAll)
-{
-	if (!X_p.Na_allFld.empty()) {
-		packedVariantCounts(X_p, Ba_rowUse, N_v0, N_v1, Na_cnt);
-		keptCounts(X_p, N_v0, N_v1, Na_cntAll);
-		return;
-	}
-	std::vector<uint64_t> Na_m0, Na_m1;
-	uint32_t Na_use[2] = { rowMask(X_p, Ba_rowUse, Na_m0), rowMask(X_p, NULL, Na_m1) };
-	tMasks Na_mask = { Na_m0.data(), Na_m1.data() };
-	uint32_t* Na_out[2] = { Na_cnt, Na_cntAll };
-	variantCounts(X_p, Na_mask, Na_use, 2, N_v0, N_v1, Na_out);
+	variantCounts(X_p, Na_m.data(), N_use, N_v0, N_v1, Na_cnt);
 }
 
 /* ----------------------------------------------------------- per sample */
@@ -199,7 +176,6 @@ void packedVariantCounts2(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_
 struct xSampJob {
 	const xPackedGeno*	Xp;
 	const uint8_t*		Na_use;
-	uint32_t*			Na_cnt;
 	uint32_t			N_used;		/* variants counted */
 	const double*		Ra_t;
 	const char*			Ba_row;
@@ -270,7 +246,6 @@ void packedSampleCounts(const xPackedGeno& X_p, const uint8_t* Na_vrtUse, uint32
 	memset((void*)&X, 0, sizeof(X));
 	X.Xp = &X_p;
 	X.Na_use = Na_vrtUse;
-	X.Na_cnt = Na_cnt;
 	for (uint32_t v = 0; v < X_p.N_vrt; v++) if (!Na_vrtUse || Na_vrtUse[v]) X.N_used++;
 	int N_thr = WORKER()->getThreadCount() > 1 ? WORKER()->getThreadCount() : 1;
 	std::vector<std::vector<uint32_t>> Xa_thr(N_thr);

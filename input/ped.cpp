@@ -239,14 +239,6 @@ const char* cPlinkIO::_loadPED_head(char* S_line, uint32_t N_line, uint32_t N_sa
 	return p;
 }
 
-/* Genotypes a sample line holds after the ones the .map defines (a lone
- * allele counts as one); 0 when the line ends there */
-static uint32_t extraGenotypes(const char* p, bool B_single, char C_sep)
-{
-	size_t N = plinkCountFields(p, 0, C_sep);
-	return (uint32_t)(B_single ? N : (N + 1) / 2);
-}
-
 /* Error 46 with the file and line named first */
 static void haltGenoCount(const char* S_fn, const char* S_path, uint64_t N_line, const xSample* Xp_s,
 	uint32_t V, uint32_t K, uint32_t N_read, uint32_t N_stored)
@@ -302,7 +294,7 @@ int cPlinkIO::_loadPED_SNVmain(char* S_line, uint32_t N_line, uint32_t N_samp, c
 			}
 			N_stored++;
 		}
-		uint32_t N_extra = extraGenotypes(p, true, 0);
+		uint32_t N_extra = plinkExtraGenotypes(p, true, 0);
 		if (N_read != V || N_stored != K || N_extra)
 			haltGenoCount(S_fn, S_txtPath.c_str(), N_fileLine, Xp_s, V, K, N_read + N_extra, N_stored + N_extra);
 		N_missGeno += N_miss;
@@ -363,7 +355,7 @@ int cPlinkIO::_loadPED_SNVmain(char* S_line, uint32_t N_line, uint32_t N_samp, c
 			__halt_format(S_fn, INVL_ALLELEFORMAT, (int)N_stored + 1, (int)N_samp, S_t.c_str());
 		}
 	}
-	uint32_t N_extra = extraGenotypes(p, B_consec, C_sep);
+	uint32_t N_extra = plinkExtraGenotypes(p, B_consec, C_sep);
 	if (N_read != V || N_stored != K || N_extra)
 		haltGenoCount(S_fn, S_txtPath.c_str(), N_fileLine, Xp_s, V, K, N_read + N_extra, N_stored + N_extra);
 	return 0;
@@ -441,7 +433,7 @@ int cPlinkIO::_loadPED_INDELmain(char* S_line, uint32_t N_line, uint32_t N_samp,
 			"PED file", S_txtPath.c_str());
 		N_stored++;
 	}
-	uint32_t N_extra = extraGenotypes(p, false, C_sep);
+	uint32_t N_extra = plinkExtraGenotypes(p, false, C_sep);
 	if (N_read != V || N_stored != K || N_extra)
 		haltGenoCount(S_fn, S_txtPath.c_str(), N_fileLine, Xp_s, V, K, N_read + N_extra, N_stored + N_extra);
 	return 0;

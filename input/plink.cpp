@@ -129,19 +129,10 @@ static size_t countFields(const char* p)
 	}
 }
 
-/* Whether the option of a table index was given: the per-line and
- * per-sample tests read the flag of an entry whose index is looked up once
- * (the table's order never changes) */
-static inline bool givenAt(uint32_t N_idx)
-{
-	return Xa_defOption[N_idx].B_assigned != 0;
-}
-
 char* loadFIDIID(char* S_line, std::string& S_FID, std::string& S_IID)
 {
-	static const uint32_t N_sepid = OPTION()->findOption("sepid");
 	char* Sp_next = S_line;
-	bool B_sepid = givenAt(N_sepid);
+	bool B_sepid = OPTION()->isAssigned("sepid");
 	if (!OPT_ENABLED(nofid) && !B_sepid) {
 		S_FID = cutField(Sp_next, &Sp_next);
 		S_IID = cutField(Sp_next, &Sp_next);
@@ -503,11 +494,10 @@ void cPlinkIO::_sampleTest(xSample* Xp_s, uint32_t N_idx, uint32_t N_miss)
 	if (K) {
 		if (N_miss == K && !OPT_ENABLED(nodata)) B_excl = true;
 		else {
-			static const uint32_t N_fil = OPTION()->findOption("filgind");
-			static const uint32_t N_inc = OPTION()->findOption("incgind");
 			double R_rate = 1.0 - (double)N_miss / (double)K;
-			if (givenAt(N_fil) && isInRange(OPT_RANGE(filgind), R_rate)) B_excl = true;
-			else if (givenAt(N_inc) && !isInRange(OPT_RANGE(incgind), R_rate))
+			if (OPTION()->isAssigned("filgind") && isInRange(OPT_RANGE(filgind), R_rate))
+				B_excl = true;
+			else if (OPTION()->isAssigned("incgind") && !isInRange(OPT_RANGE(incgind), R_rate))
 				B_excl = true;
 		}
 	}

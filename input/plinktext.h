@@ -55,6 +55,14 @@ inline bool isBlankLine(const char* p) { return !*skipSep(p); }
  * that character also separates fields */
 size_t plinkCountFields(const char* p, size_t N_max = 0, char C_sep = 0);
 
+/* Genotypes a line holds from p on, two alleles each (B_single: one field
+ * each); 0 when the line ends there */
+inline uint32_t plinkExtraGenotypes(const char* p, bool B_single, char C_sep)
+{
+	size_t N = plinkCountFields(p, 0, C_sep);
+	return (uint32_t)(B_single ? N : (N + 1) / 2);
+}
+
 /* Moves past N fields; the cursor at the start of the next field (or at the
  * end of the line); false when the line ended first */
 bool plinkSkipFields(const char*& p, size_t N);

@@ -224,9 +224,8 @@ void cPlinkIO::_loadTPED(const char* S_path)
 			N_j++;
 		}
 		/* A line with more genotypes than the .tfam has samples */
-		if (p && *skipSep(p)) {
-			size_t N_f = plinkCountFields(p, 0, C_sep);
-			size_t N_more = B_consec ? N_f : (N_f + 1) / 2;
+		uint32_t N_more = p ? plinkExtraGenotypes(p, B_consec, C_sep) : 0;
+		if (N_more) {
 			plinkWhere(S_fn, "TPED file", S_path, N_fileLine);
 			__halt_format(S_fn, INVL_NSAMPLEOFSNP, X_v.S_name.c_str(), (int)S_cnt, (int)(S_cnt + N_more));
 		}

@@ -63,11 +63,8 @@ void	notePackedTablesUsed();
  * holds the counts */
 void	packedVariantCounts(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_t N_v0,
 	uint32_t N_v1, uint32_t* Na_cnt);
-/* The same into Na_cnt and, over every row, into Na_cntAll, in one pass */
 /* Fills Na_allFld from the counts over every row of every variant */
 void	packedKeepAllCounts(xPackedGeno& X_p, const uint32_t* Na_cnt);
-void	packedVariantCounts2(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_t N_v0,
-	uint32_t N_v1, uint32_t* Na_cnt, uint32_t* Na_cntAll);
 /* Counts of the codes 0, 1, 2 and missing of every sample over the
  * variants with Na_vrtUse[j] != 0 (every variant when null), into
  * Na_cnt[4 i + code], on the pool (each thread its own samples) */

@@ -268,15 +268,6 @@ TEST(PackedTables, CountsAndSumsEqualMatrixCells)
 		EXPECT_EQ(Na_got, Na_want) << (Ba_use ? "founders" : "all samples");
 	}
 	{
-		/* founders and every sample in one pass */
-		std::vector<uint32_t> Na_a(4 * V), Na_b(4 * V), Na_f(4 * V), Na_all(4 * V);
-		packedVariantCounts2(X_p, Ba_f.data(), 0, V, Na_a.data(), Na_b.data());
-		packedVariantCounts(X_p, Ba_f.data(), 0, V, Na_f.data());
-		packedVariantCounts(X_p, NULL, 0, V, Na_all.data());
-		EXPECT_EQ(Na_a, Na_f);
-		EXPECT_EQ(Na_b, Na_all);
-	}
-	{
 		/* counts over every row kept from the load, read after flips */
 		std::vector<uint32_t> Na_l(4 * V), Na_c(4 * V), Na_fresh(4 * V);
 		packedVariantCounts(X_p, NULL, 0, V, Na_l.data());
