@@ -29,34 +29,39 @@ namespace PRAXEL {
 
 static const char* S_fn = "cFamQlsAnalysis::run";
 
-std::vector<double> getPrevalenceList()
-{
-	std::vector<double> Ra;
-	if (!OPTION()->isAssigned("prevalence") || !OPT_STRING(prevalence)) return Ra;
-	std::string S = OPT_STRING(prevalence);
-	size_t p = 0;
-	while (p <= S.size()) {
-		size_t e = S.find(',', p);
-		if (e == std::string::npos) e = S.size();
-		std::string S_v = S.substr(p, e - p);
-		char* Sp_end = NULL;
-		double R = strtod(S_v.c_str(), &Sp_end);
-		if (S_v.empty() || *Sp_end || !(R > 0.0 && R < 1.0))
-			__halt(S_fn, "Invalid prevalence [%s] : should be a number in (0, 1)", S_v.c_str());
-		Ra.push_back(R);
-		p = e + 1;
-	}
-	return Ra;
-}
-
-/* One value of the --heri list: the whole text a number within [0, 1] */
-static double heriValue(const std::string& S_v)
+/* One field of a comma-separated list: its whole text a number that F_ok
+ * accepts, else the halt with S_fmt naming the field */
+template <typename tOk>
+static double listValue(const std::string& S_v, tOk F_ok, const char* S_fmt)
 {
 	char* Sp_end = NULL;
 	double R = strtod(S_v.c_str(), &Sp_end);
-	if (S_v.empty() || *Sp_end || !(R >= 0.0 && R <= 1.0))
-		__halt(S_fn, "Invalid --heri [%s], must lie in [0,1]", S_v.c_str());
+	if (S_v.empty() || *Sp_end || !F_ok(R)) __halt(S_fn, S_fmt, S_v.c_str());
 	return R;
+}
+
+/* Every field of the comma-separated list S, checked as listValue does */
+template <typename tOk>
+static std::vector<double> valueList(const char* S, tOk F_ok, const char* S_fmt)
+{
+	std::vector<double> Ra;
+	for (const char* p = S;; ) {
+		const char* e = strchr(p, ',');
+		Ra.push_back(listValue(e ? std::string(p, e - p) : std::string(p), F_ok, S_fmt));
+		if (!e) return Ra;
+		p = e + 1;
+	}
+}
+
+static bool isPrevalence(double R) { return R > 0.0 && R < 1.0; }
+static bool isHeri(double R) { return R >= 0.0 && R <= 1.0; }
+static const char* S_badPrev = "Invalid prevalence [%s] : should be a number in (0, 1)";
+static const char* S_badHeri = "Invalid --heri [%s], must lie in [0,1]";
+
+std::vector<double> getPrevalenceList()
+{
+	if (!OPTION()->isAssigned("prevalence") || !OPT_STRING(prevalence)) return {};
+	return valueList(OPT_STRING(prevalence), isPrevalence, S_badPrev);
 }
 
 double getHeri()
@@ -64,21 +69,13 @@ double getHeri()
 	const char* S = OPT_STRING(heri);
 	if (!S) return 0.0;
 	const char* e = strchr(S, ',');
-	return heriValue(e ? std::string(S, e - S) : std::string(S));
+	return listValue(e ? std::string(S, e - S) : std::string(S), isHeri, S_badHeri);
 }
 
 std::vector<double> getHeriList()
 {
-	std::vector<double> Ra;
-	if (!OPTION()->isAssigned("heri") || !OPT_STRING(heri) || !OPT_STRING(heri)[0]) return Ra;
-	const char* p = OPT_STRING(heri);
-	while (1) {
-		const char* e = strchr(p, ',');
-		Ra.push_back(heriValue(e ? std::string(p, e - p) : std::string(p)));
-		if (!e) break;
-		p = e + 1;
-	}
-	return Ra;
+	if (!OPTION()->isAssigned("heri") || !OPT_STRING(heri) || !OPT_STRING(heri)[0]) return {};
+	return valueList(OPT_STRING(heri), isHeri, S_badHeri);
 }
 
 /* Number of values of the --heri list (0 when not given) */

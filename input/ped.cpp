@@ -170,7 +170,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 		plinkTakeField(p, X_v.S_name);
 		if (!B_noGdist) {
 			plinkTakeField(p, S_gd);
-			X_v.R_gDist = parseTextGdist(S_fn, "MAP file", S_map.c_str(), S_gd, l + 1);
+			X_v.R_gDist = parseTextGdist(S_fn, "MAP file", S_map.c_str(), S_gd.c_str(), l + 1);
 		}
 		if (!B_noPos) {
 			plinkTakeField(p, S_pos);

@@ -18,6 +18,7 @@
 #include "global/io_block.h"
 #include "global/io_packed.h"
 #include "global/worker.h"
+#include "input/plinktext.h"
 #include "input/stream.h"
 #include "utils/chrom.h"
 #include "utils/memmgr.h"
@@ -254,12 +255,7 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 		/* Chromosome: a text the species does not know stays unplaced (-1),
 		 * one that can name no chromosome at all is refused */
 		const char* S_chr = Sa_f[N_col++];
-		const char* S_why = NULL;
-		if (!isChrText(S_chr, &S_why)) {
-			__notice(1, "_loadBED_BIM", "Chromosome [%s] %s\n", S_chr, S_why);
-			__halt_format("_loadBED_BIM", INVL_FILE_INVALID_DESC, "BIM file", S_path, "chromosome", S_chr,
-				(int)N_lines);
-		}
+		checkChromText("_loadBED_BIM", "BIM file", S_path, S_chr, N_lines);
 		X_v.N_chr = getChr(S_chr);
 		if (X_v.N_chr == -1) {
 			if (!N_unplaced++) {
@@ -274,12 +270,7 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 		if (!Ba_chosen.empty() && !Ba_chosen[N_lines - 1]) B_excl = true;
 		/* Genetic distance: a real number, nothing else */
 		if (!B_noGdist) {
-			const char* S_gd = Sa_f[N_col++];
-			char* Sp_end = NULL;
-			X_v.R_gDist = strtod(S_gd, &Sp_end);
-			if (Sp_end == S_gd || *Sp_end || !std::isfinite(X_v.R_gDist))
-				__halt_format("_loadBED_BIM", INVL_FILE_INVALID_DESC, "BIM file", S_path, "genetic distance",
-					S_gd, (int)N_lines);
+			X_v.R_gDist = parseTextGdist("_loadBED_BIM", "BIM file", S_path, Sa_f[N_col++], N_lines);
 		}
 		/* Position: decimal digits, at most 2^31-1 */
 		if (!B_noPos) {

@@ -94,26 +94,29 @@ std::string plinkCompanion(const char* S_path, const char* S_given, const char* 
 	return S_buf.data();
 }
 
+void checkChromText(const char* S_func, const char* S_kind, const char* S_path, const char* S_chr,
+	uint64_t N_line)
+{
+	const char* S_why = NULL;
+	if (isChrText(S_chr, &S_why)) return;
+	__notice(1, S_func, "Chromosome [%s] %s\n", S_chr, S_why);
+	__halt_format(S_func, INVL_FILE_INVALID_DESC, S_kind, S_path, "chromosome", S_chr, (int)N_line);
+}
+
 void checkTextChrom(const char* S_func, const char* S_kind, const char* S_path, const std::string& S_chr,
 	uint64_t N_line)
 {
-	/* A number is read as before, whatever the species (a text fileset
-	 * numbered for another species stays readable) */
 	if (!S_chr.empty() && S_chr.find_first_not_of("0123456789") == std::string::npos) return;
-	const char* S_why = NULL;
-	if (isChrText(S_chr.c_str(), &S_why)) return;
-	__notice(1, S_func, "Chromosome [%s] %s\n", S_chr.c_str(), S_why);
-	__halt_format(S_func, INVL_FILE_INVALID_DESC, S_kind, S_path, "chromosome", S_chr.c_str(), (int)N_line);
+	checkChromText(S_func, S_kind, S_path, S_chr.c_str(), N_line);
 }
 
-double parseTextGdist(const char* S_func, const char* S_kind, const char* S_path, const std::string& S_gd,
+double parseTextGdist(const char* S_func, const char* S_kind, const char* S_path, const char* S_gd,
 	uint64_t N_line)
 {
 	char* Sp_end = NULL;
-	double R = strtod(S_gd.c_str(), &Sp_end);
-	if (Sp_end == S_gd.c_str() || *Sp_end || !std::isfinite(R))
-		__halt_format(S_func, INVL_FILE_INVALID_DESC, S_kind, S_path, "genetic distance", S_gd.c_str(),
-			(int)N_line);
+	double R = strtod(S_gd, &Sp_end);
+	if (Sp_end == S_gd || *Sp_end || !std::isfinite(R))
+		__halt_format(S_func, INVL_FILE_INVALID_DESC, S_kind, S_path, "genetic distance", S_gd, (int)N_line);
 	return R;
 }
 

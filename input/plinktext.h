@@ -92,14 +92,18 @@ std::string plinkCompanion(const char* S_path, const char* S_given, const char* 
 /* Names the file and line of a fault before the error that follows it */
 void plinkWhere(const char* S_func, const char* S_kind, const char* S_path, uint64_t N_line);
 
-/* The chromosome and genetic-distance columns of a variant line of a text
- * fileset: a chromosome text no sequence name may hold and a distance that
- * is no finite number end the run naming the file and line, as in a .bim; a
- * name the species does not know stays unplaced and a number is read as
- * before */
+/* The chromosome and genetic-distance columns of a variant line (.bim,
+ * .map, .tped): a chromosome text no sequence name may hold and a distance
+ * that is no finite number end the run naming the file and line; a name
+ * the species does not know stays unplaced.  checkChromText refuses such a
+ * text; checkTextChrom, for the text filesets, first reads any number as
+ * before, whatever the species (a text fileset numbered for another
+ * species stays readable) */
+void checkChromText(const char* S_func, const char* S_kind, const char* S_path, const char* S_chr,
+	uint64_t N_line);
 void checkTextChrom(const char* S_func, const char* S_kind, const char* S_path, const std::string& S_chr,
 	uint64_t N_line);
-double parseTextGdist(const char* S_func, const char* S_kind, const char* S_path, const std::string& S_gd,
+double parseTextGdist(const char* S_func, const char* S_kind, const char* S_path, const char* S_gd,
 	uint64_t N_line);
 
 struct xVariant;

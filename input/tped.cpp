@@ -115,7 +115,7 @@ void cPlinkIO::_loadTPED(const char* S_path)
 		plinkTakeField(p, X_v.S_name);
 		if (!B_noGdist) {
 			plinkTakeField(p, S_gd);
-			X_v.R_gDist = parseTextGdist(S_fn, "TPED file", S_path, S_gd, N_fileLine);
+			X_v.R_gDist = parseTextGdist(S_fn, "TPED file", S_path, S_gd.c_str(), N_fileLine);
 		}
 		if (!B_noPos) {
 			plinkTakeField(p, S_pos);
