@@ -23,15 +23,17 @@ best() {
 	echo "$bt $bm"
 }
 
-# bench_simulate N_SAMPLES N_VARIANTS [acgt]: the seeded fileset $WORK/sim
-# (plink1.9 --simulate, half cases; with acgt, A/C/G/T alleles), made again
-# only when its size changed
+# bench_simulate N_SAMPLES N_VARIANTS [acgt [FMIN FMAX]]: the seeded
+# fileset $WORK/sim (plink1.9 --simulate, half cases; with acgt, A/C/G/T
+# alleles; allele frequencies uniform on [FMIN, FMAX], by default
+# [0.05, 0.5]), made again only when one of these changed
 bench_simulate() {
-	if [ ! -f "$WORK/sim.bed" ] || [ "$(cat "$WORK/sim.size" 2>/dev/null)" != "$1 $2 ${3:-}" ]; then
-		echo "$2 null 0.05 0.5 1 1" >"$WORK/sim.txt"
+	local stamp="$1 $2 ${3:-} ${4:-0.05} ${5:-0.5}"
+	if [ ! -f "$WORK/sim.bed" ] || [ "$(cat "$WORK/sim.size" 2>/dev/null)" != "$stamp" ]; then
+		echo "$2 null ${4:-0.05} ${5:-0.5} 1 1" >"$WORK/sim.txt"
 		plink1.9 --simulate "$WORK/sim.txt" ${3:-} --simulate-ncases $(($1 / 2)) \
 			--simulate-ncontrols $(($1 - $1 / 2)) --seed 1 --make-bed --out "$WORK/sim" >/dev/null
-		echo "$1 $2 ${3:-}" >"$WORK/sim.size"
+		echo "$stamp" >"$WORK/sim.size"
 	fi
 }
 
@@ -40,11 +42,7 @@ bench_simulate() {
 # frequency 0.001-0.05) and $WORK/genes.txt, 1,000 genes of 20
 # consecutive variants
 bench_gene_fileset() {
-	if [ ! -f "$WORK/sim.bed" ]; then
-		echo "20000 null 0.001 0.05 1 1" >"$WORK/sim.txt"
-		plink1.9 --simulate "$WORK/sim.txt" --simulate-ncases 2500 --simulate-ncontrols 2500 --seed 1 --make-bed \
-			--out "$WORK/sim" >/dev/null
-	fi
+	bench_simulate 5000 20000 "" 0.001 0.05
 	awk '{ g = int((NR - 1) / 20); a[g] = a[g] " " $2 } END { for (i = 0; i < 1000; i++) printf "GENE%04d%s\n", i, a[i] }' \
 		"$WORK/sim.bim" >"$WORK/genes.txt"
 }
