@@ -171,10 +171,10 @@ bool isNumber(const char* S, double* Rp)
 	return e != S && *e == '\0';
 }
 
-/* A relatedness value: a number that is not infinite */
+/* A relatedness value: a finite number ("nan" and "inf" are none) */
 bool isValue(const char* S, double* Rp)
 {
-	return isNumber(S, Rp) && !std::isinf(*Rp);
+	return isNumber(S, Rp) && std::isfinite(*Rp);
 }
 
 } // namespace
@@ -294,6 +294,12 @@ void cCorrAnalysis::_loadGRM(const char* S_path)
 		if (C_b.read(Fa_v.data(), i + 1) != (int64_t)(i + 1))
 			__halt(S_fn, "Failed to read GRM file [%s]: it ends within the row of sample [%d], [%lld] bytes expected for "
 				"the [%d] samples of [%s.id]", S_bin.c_str(), (int)i + 1, N_want, (int)Na_row.size(), S_path);
+		/* a value that is no finite number (NaN, infinite) would spread
+		 * through every product of the matrix */
+		for (size_t j = 0; j <= i; j++)
+			if (!std::isfinite(Fa_v[j]))
+				__halt(S_fn, "Value [%g] at row [%d] column [%d] of GRM file [%s] is not a finite number",
+					(double)Fa_v[j], (int)i + 1, (int)j + 1, S_bin.c_str());
 		int32_t a = Na_row[i];
 		if (a < 0) continue;
 		for (size_t j = 0; j <= i; j++) {
@@ -336,7 +342,10 @@ void cCorrAnalysis::_loadGRMtext(const char* S_path)
 			__halt(S_fn, "Line [%d] in sample relatedness matrix file [%s] is invalid", (int)N_line, S_path);
 		long i = (long)Ra_v[0], j = (long)Ra_v[1];
 		int32_t a = Na_row[i - 1], b = Na_row[j - 1];
-		if (a >= 0 && b >= 0) Ra_corr[a][b] = Ra_corr[b][a] = Ra_v[3];
+		if (a < 0 || b < 0) continue;
+		/* a pair given twice: which of its values is meant is unknown */
+		if (!std::isnan(Ra_corr[a][b])) _haltPairTwice(S_fn, S_path, N_line, a, b);
+		Ra_corr[a][b] = Ra_corr[b][a] = Ra_v[3];
 	}
 	free(S_buf);
 	_haltOnUnsetPair(S_fn);
@@ -381,6 +390,10 @@ void cCorrAnalysis::_loadKin(const char* S_path)
 	std::vector<double> Ra_v((size_t)N + 1);
 	for (uint32_t i = 0; i < N; i++) {
 		if (C_f.read(Ra_v.data(), i + 1) != (int64_t)(i + 1)) __halt(S_fn, "Failed to read kinship file [%s]", S_path);
+		for (uint32_t k = 0; k <= i; k++)
+			if (!std::isfinite(Ra_v[k]))
+				__halt(S_fn, "Value [%g] at row [%d] column [%d] of kinship file [%s] is not a finite number",
+					Ra_v[k], (int)i + 1, (int)(i - k) + 1, S_path);
 		int32_t a = Na_row[i];
 		if (a < 0) continue;
 		/* Columns i down to 0 */
@@ -436,10 +449,24 @@ void cCorrAnalysis::_loadPaired(const char* S_path)
 			}
 			continue;
 		}
+		if (!std::isnan(Ra_corr[a][b])) _haltPairTwice(S_fn, S_path, N_line, a, b);
 		Ra_corr[a][b] = Ra_corr[b][a] = R_v;
 	}
 	free(S_buf);
 	_haltOnUnsetPair(S_fn);
+}
+
+/* Names of a matrix row for a message: FID::IID, or the file's name */
+std::string cCorrAnalysis::_rowName(int32_t r)
+{
+	if (Cp_IO) return Xa_rows[r]->S_FIID + "::" + Xa_rows[r]->S_IID;
+	return Sa_names[r];
+}
+
+void cCorrAnalysis::_haltPairTwice(const char* S_fn, const char* S_path, uint32_t N_line, int32_t a, int32_t b)
+{
+	__halt(S_fn, "Line [%d] of sample relatedness matrix file [%s] gives the pair of samples [%s] and [%s] a second time",
+		(int)N_line, S_path, _rowName(a).c_str(), _rowName(b).c_str());
 }
 
 /* Every matrix cell starts as NaN before a file of pairs is read */
@@ -578,6 +605,22 @@ void cCorrAnalysis::_loadSquare(const char* S_path)
 		}
 	}
 	free(S_buf);
+	/* Both halves were read: a matrix whose halves disagree is not the
+	 * relatedness the user meant (another order of samples, a wrong
+	 * file); text rounding of a symmetric matrix differs far less */
+	std::vector<int32_t> Na_col(N_sz, -1);
+	for (uint32_t c = 0; c < N_fld; c++) if (Na_pos[c] >= 0) Na_col[Na_pos[c]] = (int32_t)c;
+	uint32_t N_hdr = B_header ? 1 : 0;
+	for (uint32_t a = 0; a < N_sz; a++)
+		for (uint32_t b = 0; b < a; b++) {
+			double R_ab = Ra_corr[a][b], R_ba = Ra_corr[b][a];
+			double R_scale = std::max(1.0, std::max(fabs(R_ab), fabs(R_ba)));
+			if (fabs(R_ab - R_ba) <= 1e-5 * R_scale) continue;
+			__halt(S_fn, "Alternative correlation matrix [%s] is not symmetric: samples [%s] and [%s] have [%g] at "
+				"line [%d] column [%d] but [%g] at line [%d] column [%d]", S_path, _rowName(b).c_str(),
+				_rowName(a).c_str(), R_ba, (int)(Na_col[b] + 1 + N_hdr), (int)Na_col[a] + 1, R_ab,
+				(int)(Na_col[a] + 1 + N_hdr), (int)Na_col[b] + 1);
+		}
 }
 
 } // namespace PRAXEL

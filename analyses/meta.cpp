@@ -62,22 +62,47 @@ bool fieldAt(const char* S_line, uint32_t N_pos, xField& X_out)
 	}
 }
 
-/* A field as a number: its longest leading decimal part; NaN when it holds
- * no digits there ("NA", "nan", "-", empty) */
-double fieldReal(const xField& X_f)
+/* A field as a number: NaN when it holds no digits ("NA", "nan", "-",
+ * empty), the missing value of the result tables; false for a field that
+ * begins as a number and holds more ("0.5x", "1e-3;"), which would read as
+ * its leading part */
+bool fieldReal(const xField& X_f, double& R_out)
 {
-	char S_buf[64];
-	if (!X_f.N_len) return R_NaN;
-	uint32_t N = std::min<uint32_t>(X_f.N_len, sizeof(S_buf) - 1);
-	memcpy(S_buf, X_f.Sp, N);
-	S_buf[N] = '\0';
+	R_out = R_NaN;
+	if (!X_f.N_len) return true;
+	/* a number's text fits the buffer; a longer field is no number, but is
+	 * read whole all the same to tell a malformed one from a missing one */
+	char Sa_short[64];
+	std::string S_long;
+	const char* S_buf = Sa_short;
+	if (X_f.N_len < sizeof(Sa_short)) {
+		memcpy(Sa_short, X_f.Sp, X_f.N_len);
+		Sa_short[X_f.N_len] = '\0';
+	} else {
+		S_long.assign(X_f.Sp, X_f.N_len);
+		S_buf = S_long.c_str();
+	}
 	char* Sp_end = NULL;
 	double R = qz_str2dbl(S_buf, &Sp_end);
-	if (Sp_end == S_buf) return R_NaN;
+	if (Sp_end == S_buf) return true;
 	/* a field with digits only past a sign or a point is no number either */
 	bool B_digit = false;
-	for (char* q = S_buf; q < Sp_end; q++) if (*q >= '0' && *q <= '9') { B_digit = true; break; }
-	return B_digit ? R : R_NaN;
+	for (const char* q = S_buf; q < Sp_end; q++) if (*q >= '0' && *q <= '9') { B_digit = true; break; }
+	if (!B_digit) return true;
+	if (*Sp_end) return false;
+	R_out = R;
+	return true;
+}
+
+/* A value field of a study's line: a number, or NaN for a missing value;
+ * a malformed one stops the run naming the file and line */
+double studyReal(const xField& X_f, const std::string& S_col, const cStrFile& C_in, const std::string& S_file)
+{
+	double R;
+	if (!fieldReal(X_f, R))
+		__halt("cMetaIO", "Value [%s] of column [%s] at line [%d] of file [%s] is not a number",
+			std::string(X_f.Sp, X_f.N_len).c_str(), S_col.c_str(), (int)C_in.lineNo(), S_file.c_str());
+	return R;
 }
 
 inline bool validP(double R_p) { return R_p >= 0.0 && R_p <= 1.0; }
@@ -204,16 +229,15 @@ void metaRodvel(std::vector<std::unique_ptr<cStrFile>>& Ca_in, const std::vector
 						S_file, std::string(Xa_v[j].Sp, Xa_v[j].N_len).c_str());
 			X_s.Ra_S.resize(X_s.N_n);
 			for (uint32_t j = 0; j < X_s.N_n; j++) {
-				X_s.Ra_S[j] = fieldReal(Xa_s[j]);
-				if (std::isnan(X_s.Ra_S[j]))
+				if (!fieldReal(Xa_s[j], X_s.Ra_S[j]) || std::isnan(X_s.Ra_S[j]))
 					__halt(S_fn, "Gene [%s] at line [%d] of file [%s] holds a score that is no number", S_key.c_str(), N_line, S_file);
 			}
 			X_s.Ra_C.resize((size_t)X_s.N_n * X_s.N_n);
 			size_t N_c = 0;
 			for (uint32_t a = 0; a < X_s.N_n; a++)
 				for (uint32_t b = 0; b <= a; b++) {
-					double R = fieldReal(Xa_c[N_c++]);
-					if (std::isnan(R))
+					double R;
+					if (!fieldReal(Xa_c[N_c++], R) || std::isnan(R))
 						__halt(S_fn, "Gene [%s] at line [%d] of file [%s] holds a covariance that is no number", S_key.c_str(), N_line, S_file);
 					X_s.Ra_C[(size_t)a * X_s.N_n + b] = X_s.Ra_C[(size_t)b * X_s.N_n + a] = R;
 				}
@@ -494,9 +518,10 @@ cMetaIO::cMetaIO(const char* S_list, char /*B_flag*/) : cIO()
 			if (N_k == NO_ROW) continue;
 			for (size_t j = 0; j < N_pc; j++)
 				if (Na_pos[j] < Xa_f.size())
-					Ra_p[(N_k * N_pc + j) * N_study + i] = fieldReal(Xa_f[Na_pos[j]]);
+					Ra_p[(N_k * N_pc + j) * N_study + i] = studyReal(Xa_f[Na_pos[j]], Sv_pcol[j], *Ca_in[i],
+						Sv_path[i]);
 			if (B_weight && N_wpos < Xa_f.size()) {
-				double R_w = fieldReal(Xa_f[N_wpos]);
+				double R_w = studyReal(Xa_f[N_wpos], S_weight, *Ca_in[i], Sv_path[i]);
 				Ra_w[N_k * N_study + i] = B_invSE ? 1.0 / R_w : R_w;
 			}
 		}

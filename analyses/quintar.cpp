@@ -133,13 +133,20 @@ void cQuintarAnalysis::run()
 			for (const auto& X_g : Xm_gene) Xm_idx[X_g.first] = N_i++;
 			cStrFile C_f(OPT_STRING(gxglist), "File contains gene pairs to test GxG");
 			char S_buf[2048];
+			/* an empty list would end the run without testing any pair */
+			bool B_any = false;
 			while (C_f.gets(S_buf, sizeof(S_buf))) {
+				B_any = true;
 				std::string S_a, S_b;
 				pairNames(S_buf, S_a, S_b);
 				auto X_a = Xm_idx.find(S_a), X_b = Xm_idx.find(S_b);
 				if (X_a == Xm_idx.end() || X_b == Xm_idx.end()) continue;
 				int32_t a = X_a->second, b = X_b->second;
 				run2(N_pheno, N_kept, Ba_excl, { std::min(a, b), std::max(a, b) });
+			}
+			if (!B_any) {
+				delete[] Ba_excl;
+				__halt_format(S_fn, NULL_FILEWITHDESC, "GxG gene pair list", OPT_STRING(gxglist));
 			}
 		} else {
 			int32_t N_g = (int32_t)Xm_gene.size();

@@ -351,11 +351,13 @@ void cIO::_finalize()
 		LOGwarn("_finalize", "No variant found in the dataset\n");
 	/* A selection that leaves nothing stops here, before any analysis or
 	 * export: an empty result written with success would hide the mistake.
-	 * A dataset read without any variant only gets the warning above */
+	 * The readers stop on a file without any variant themselves, naming
+	 * it; an input that reaches this point without one stops here */
 	if (!N_sample) __halt_format("_finalize", NULL_SAMPLE);
 	if (!N_variant && N_vrtRead)
 		__halt("_finalize", "No variant left to analysis in dataset (all [%u] variants were "
 			"removed by the selections and filters)", N_vrtRead);
+	if (!N_variant) __halt("_finalize", "No variant found in the dataset, there is nothing to analyse");
 	/* 20 */
 	_prepPhenotypes();
 }

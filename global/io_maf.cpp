@@ -308,6 +308,9 @@ static void loadPreMaf(std::map<std::string, double>& Xm_pre)
 		if (Sp_e == S_val || *Sp_e || std::isinf(strtod(S_val, NULL))) R_v = std::nan("");
 		Xm_pre.emplace(S_name, R_v);
 	}
+	/* an empty file would leave the frequencies to be computed again, as
+	 * if --maf had not been given */
+	if (!N_line) __halt_format("getMAF", NULL_FILEWITHDESC, "Pre-defined MAF", S_path);
 	__notice(1, "getMAF", "[%d] pre-defined MAFs loaded", (int)Xm_pre.size());
 }
 

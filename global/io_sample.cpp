@@ -41,7 +41,7 @@ static void addFounder(std::map<std::string, xFamily>& Xm_fam, const std::string
 	X_it->second.Xp_founders.push_back(Xp_s);
 }
 
-xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
+xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx, const char* S_file, uint64_t N_fileLine)
 {
 	const char* S_misPar = S_optMisParent.c_str();
 	std::string S_copy(S_line);
@@ -113,6 +113,16 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx)
 			(B_pm ? S_pat : S_mat) = S_tmp;
 		}
 		if (!B_founder && OPT_ENABLED(filnf)) B_filt = true;
+		/* A sample as its own parent makes the pedigree a loop that every
+		 * walk over the generations follows without end */
+		if (!B_founder && (S_pat == S_iid || S_mat == S_iid)) {
+			const char* S_role = S_pat == S_iid ? "father" : "mother";
+			if (S_file)
+				__halt("_loadRealTimeFamData", "Sample [%s:%s] is listed as its own %s in line [%d] of [%s]",
+					S_fid.c_str(), S_iid.c_str(), S_role, (int)N_fileLine, S_file);
+			__halt("_loadRealTimeFamData", "Sample [%s:%s] is listed as its own %s in line [%d]", S_fid.c_str(),
+				S_iid.c_str(), S_role, (int)N_idx + 1);
+		}
 
 		/* Parent records in the child's family, placeholders when not yet
 		 * registered; under --nofid and --ignorefid every FID is its IID,

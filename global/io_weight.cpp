@@ -139,6 +139,22 @@ void cIO::_loadVariantWeight()
 			"variants in current dataset[%d]", N_match, (int)N_variant);
 }
 
+/* The next line of a variant variable file, NULL at its end; a byte no
+ * text holds (a control character, a zero byte) means the file is no
+ * table of variables (binary data, a wrong path) and stops the run */
+static char* variantVarLine(cStrFile& C_f, char** Sp_buf, uint32_t* Np_sz, const char* S_path)
+{
+	char* S = C_f.gets(Sp_buf, Np_sz);
+	if (!S) return NULL;
+	for (size_t i = 0, N = C_f.lastLength(); i < N; i++) {
+		unsigned char C = (unsigned char)S[i];
+		if (C < 0x20 && C != '\t' && C != '\r' && C != '\n')
+			__halt("_loadVariantVar", "Line [%d] of variant variable file [%s] holds the control character "
+				"[0x%02x]: not a text file", (int)C_f.lineNo(), S_path, (int)C);
+	}
+	return S;
+}
+
 void cIO::_loadVariantVar(std::vector<std::string>& Sa_names)
 {
 	if (!OPTION()->isAssigned("variantvar")) return;
@@ -148,12 +164,13 @@ void cIO::_loadVariantVar(std::vector<std::string>& Sa_names)
 	std::vector<char> Ba_found(Sa_names.size(), 0);
 	std::unordered_map<std::string, uint32_t> Xm_idx;
 	for (uint32_t j = 0; j < N_variant; j++) Xm_idx.emplace(Xa_vrt[j].S_name, j);
-	std::vector<char> S_hdr(65536);
+	char* S_buf = NULL;
+	uint32_t N_bufSz = 0;
 	for (uint32_t f = 0; f < N_files; f++) {
 		cStrFile C_f(Sa_paths[f], "Variant variable file");
-		if (!C_f.gets(S_hdr.data(), (uint32_t)S_hdr.size()))
+		if (!variantVarLine(C_f, &S_buf, &N_bufSz, Sa_paths[f]))
 			__halt("_loadVariantVar", "Given variant variable file [%s] is invalid!", Sa_paths[f]);
-		char* p = S_hdr.data();
+		char* p = S_buf;
 		for (char* S_t = nextTok(&p); S_t; S_t = nextTok(&p)) {
 			if (!Xs_seen.insert(S_t).second)
 				__halt("_loadVariantVar", "Header [%s] in variant variable file [%s] is duplicated!", S_t,
@@ -166,16 +183,16 @@ void cIO::_loadVariantVar(std::vector<std::string>& Sa_names)
 			Sa_names[k].c_str());
 	/* The finalisation asks for no variable, so the lines are only
 	 * looked up */
-	std::vector<char> S_line(1048576);
 	for (uint32_t f = 0; f < N_files; f++) {
 		cStrFile C_f(Sa_paths[f], "Variant variable file");
-		C_f.gets(S_line.data(), (uint32_t)S_line.size());
-		while (C_f.gets(S_line.data(), (uint32_t)S_line.size())) {
-			char* p = S_line.data();
+		variantVarLine(C_f, &S_buf, &N_bufSz, Sa_paths[f]);
+		while (variantVarLine(C_f, &S_buf, &N_bufSz, Sa_paths[f])) {
+			char* p = S_buf;
 			char* S_v = nextTok(&p);
 			if (S_v) (void)Xm_idx.count(S_v);
 		}
 	}
+	free(S_buf);
 	for (uint32_t f = 0; f < N_files; f++) free(Sa_paths[f]);
 	delete[] Sa_paths;
 }

@@ -61,7 +61,9 @@ bool cDosageIO::_value(const char* S_v, float& V, uint64_t N_line, const char* S
 	if (!strcasecmp(S_v, "NA")) return false;
 	char* Sp_e = NULL;
 	double R = strtod(S_v, &Sp_e);
-	if (Sp_e == S_v || *Sp_e || !std::isfinite(R))
+	/* An expression value is kept as a float: one beyond its range would
+	 * turn infinite there */
+	if (Sp_e == S_v || *Sp_e || !std::isfinite(R) || (B_expr && !std::isfinite((float)R)))
 		__halt_format("cDosageIO", INVL_FILE_INVALID_DESC, "Dosage file", S_path.c_str(), "value", S_v, (int)N_line);
 	if (B_expr) { V = (float)R; return true; }
 	if (R < -R_DOSMAX || R > R_DOSMAX) {
@@ -259,6 +261,7 @@ void cDosageIO::_init(const char* S_inPath)
 			if (N_variant % 1000 == 0)
 				__notice(0, NULL, "[%d] variants detected, [%d] variants retrieve...\r", (int)N_fileVrt, (int)N_variant);
 		}
+		if (!N_fileVrt) haltNoVariant("_init", "Dosage file", S_inPath, "no variant line follows its header line [1]");
 		for (uint32_t i = 0; i < N_sample; i++)
 			if (Na_sampMiss[i]) { Xa_sample[i]->N_missGeno = Na_sampMiss[i]; Xa_sample[i]->B_isComplete = -1; }
 	} else {
@@ -299,6 +302,7 @@ void cDosageIO::_init(const char* S_inPath)
 				Ba_filtVrt.push_back(B_out ? 1 : 0);
 				if (!B_out) { Xa_vrt.push_back(X_v); N_variant++; }
 			}
+			if (!N_fileVrt) haltNoVariant("_init", "Dosage file", S_inPath, "its header line names no variant column");
 		} else {
 			/* minimac: the variants of the ".info" companion (first column,
 			 * then the two alleles); every line of the file is a sample */
@@ -328,6 +332,7 @@ void cDosageIO::_init(const char* S_inPath)
 				Ba_filtVrt.push_back(B_out ? 1 : 0);
 				if (!B_out) { Xa_vrt.push_back(X_v); N_variant++; }
 			}
+			if (!N_fileVrt) haltNoVariant("_init", "minimac info", S_b.data(), "no variant line follows its header line [1]");
 			C_in.rewind();
 		}
 		/* Registration pass: the leading columns of every line */
@@ -339,7 +344,7 @@ void cDosageIO::_init(const char* S_inPath)
 				__halt_format("_init", INVL_FILE_INVALID, "Dosage file", S_inPath, "empty line",
 					(int)(N_l + (N_layout == 4 ? 2 : 1)));
 			}
-			if (N_layout == 4) Xa_line.push_back(_loadRealTimeFamData(S_ln, N_l));
+			if (N_layout == 4) Xa_line.push_back(_loadRealTimeFamData(S_ln, N_l, S_inPath, N_l + 2));
 			else {
 				/* "FID->IID" */
 				std::string S_id(S_ln, strcspn(S_ln, " \t"));
@@ -446,7 +451,7 @@ void cDosageIO::_init(const char* S_inPath)
 				if (S_ph == S_misPh)
 					__notice(1, "_init", "Missing phenotype [%s] sample [%s:%s]\n", S_ph.c_str(), Xp_s->S_FIID.c_str(),
 						Xp_s->S_IID.c_str());
-				else if (*Sp_e || S_ph.empty())
+				else if (*Sp_e || S_ph.empty() || !isFiniteReal(S_ph.c_str()))
 					__halt("_init", "Phenotype [%s] for sample [%s] looks invalid", S_ph.c_str(), Xp_s->S_FIID.c_str());
 				else {
 					R_p = R_v;

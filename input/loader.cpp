@@ -8,6 +8,7 @@
 #include "utils/util.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -32,7 +33,8 @@ static void lineTokens(char* S_line, std::vector<char*>& Sa_tok)
 	}
 }
 
-/* A matrix token: "NA" is -9; anything else must be wholly a number */
+/* A matrix token: "NA" is -9; anything else must be wholly a finite number
+ * ("inf", "nan" and "1e999" are none) */
 static double matrixValue(const char* S_tok, const char* S_path, uint64_t N_line,
 	size_t N_col)
 {
@@ -40,7 +42,7 @@ static double matrixValue(const char* S_tok, const char* S_path, uint64_t N_line
 	char* Sp_end = NULL;
 	errno = 0;
 	double R_v = strtod(S_tok, &Sp_end);
-	if (Sp_end == S_tok || *Sp_end)
+	if (Sp_end == S_tok || *Sp_end || !std::isfinite(R_v))
 		__halt("makeMatrixSSE", "Invalid value [%s] at line [%llu] column [%zu] of matrix "
 			"file [%s]", S_tok, (unsigned long long)N_line, N_col + 1, S_path);
 	return R_v;

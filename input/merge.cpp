@@ -50,6 +50,8 @@ cMergeIO::cMergeIO(cIO* Cp_IO, const char* S_list)
 			cPlinkLines C_rd(C_list);
 			char* S;
 			while ((S = C_rd.next())) Sa_entries.push_back(S);
+			/* an empty list would end the run as if every fileset were merged */
+			if (Sa_entries.empty()) __halt_format("cMergeIO", NULL_FILEWITHDESC, "Merge list", S_list);
 		}
 	}
 	/* The readers use their own companions unless a line names them */

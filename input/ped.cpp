@@ -87,6 +87,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 
 	/* RAW: the header names the variants */
 	if (B_raw) {
+		if (!N_pedVrt) haltNoVariant(S_fn, "RAW file", S_path, "its header line names no variant column");
 		const char* p = S_line;
 		plinkSkipFields(p, plinkPedigreeColumns(true) - 1);
 		std::vector<char> Ba_chosen = plinkVarResize(N_pedVrt, S_fn);
@@ -116,6 +117,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 	if (OPT_ENABLED(nomap)) {
 		if (OPTION()->isAssigned("lgen")) __halt_format(S_fn, CANT_OPT_W_OTHEROPT, "--nomap", "--lgen");
 		if (OPTION()->isAssigned("map")) __halt_format(S_fn, CANT_OPT_W_OTHEROPT, "--nomap", "--map");
+		if (!N_pedVrt) haltNoVariant(S_fn, "PED file", S_path, "its first sample line holds no genotype column");
 		LOGwarn(S_fn, "--nomap found, [%d] variants will named sequentially, and other will be set to default\n",
 			(int)N_pedVrt);
 		Xa_vrt.reserve(N_pedVrt);
@@ -154,6 +156,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 	size_t N_need = 2 + (B_noGdist ? 0 : 1) + (B_noPos ? 0 : 1);
 	uint32_t N_kept = 0;
 	std::string S_chr, S_gd, S_pos;
+	xUnplaced X_unplaced;
 	for (uint32_t l = 0; l < N_lines; l++) {
 		const char* p = C_rd.next();
 		if (plinkCountFields(p, N_need) < N_need) {
@@ -163,8 +166,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 		xVariant X_v;
 		bool B_excl = false;
 		plinkTakeField(p, S_chr);
-		checkTextChrom(S_fn, "MAP file", S_map.c_str(), S_chr, l + 1);
-		X_v.N_chr = getChr(S_chr.c_str());
+		X_v.N_chr = readChromText(S_fn, "MAP file", S_map.c_str(), S_chr.c_str(), l + 1, X_unplaced);
 		if (OPT_ENABLED(autoonly) && (X_v.N_chr == -1 || X_v.N_chr > N_autoCnt)) B_excl = true;
 		if (OPT_ENABLED(sexonly) && (X_v.N_chr == -1 || X_v.N_chr <= N_autoCnt)) B_excl = true;
 		plinkTakeField(p, X_v.S_name);
@@ -188,6 +190,8 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 			S_map.c_str(), (int)N_lines, S_path, (unsigned long long)N_firstLine, (int)N_pedVrt);
 		__halt_format(S_fn, INVL_NVRTMAP_W_NVRTPED, (int)N_lines, (int)N_pedVrt);
 	}
+	reportUnplaced(S_fn, X_unplaced);
+	if (!N_lines) haltNoVariant(S_fn, "MAP file", S_map.c_str(), "no variant line");
 	N_variantOrig = N_lines;
 	N_variant = N_kept;
 		__notice(1, S_fn, "Variant loaded [MAP format] [%d/%d] chosen\n", (int)N_kept, (int)N_lines);
@@ -224,7 +228,9 @@ const char* cPlinkIO::_loadPED_head(char* S_line, uint32_t N_line, uint32_t N_sa
 	}
 	char* Sp_end = NULL;
 	double R_v = qz_str2dbl(S_ph.c_str(), &Sp_end);
-	bool B_whole = !*Sp_end && logicHasMantissa(S_ph.c_str(), Sp_end);
+	/* a number beyond any double ("1e999") is refused like text: the
+	 * conversion would cap it at the largest one */
+	bool B_whole = !*Sp_end && logicHasMantissa(S_ph.c_str(), Sp_end) && isFiniteReal(S_ph.c_str());
 	if (B_whole && (R_v == OPTION()->N_phenoCase || R_v == OPTION()->N_phenoCtrl)) {
 		Ra_phe[N_samp] = R_v;
 		return p;
@@ -510,7 +516,7 @@ void cPlinkIO::_loadPED(const char* S_inPath)
 		const char* Sp_end = S;
 		plinkSkipFields(Sp_end, N_need);
 		S[Sp_end - S] = '\0';
-		Xa_lineSamp.push_back(_loadRealTimeFamData(S, N_lines));
+		Xa_lineSamp.push_back(_loadRealTimeFamData(S, N_lines, S_path.c_str(), N_fileLine));
 		N_lines++;
 	}
 	N_sampOrig = N_lines;

@@ -227,8 +227,7 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 	 * is a cut or damaged line, not a variant named "1"/"2" */
 	int B_alleles = -1;
 	/* Variants whose chromosome text names no chromosome of the species */
-	uint32_t N_unplaced = 0, N_unplacedLine = 0;
-	std::string S_unplaced;
+	xUnplaced X_unplaced;
 	char* S_ln;
 	size_t N_len = 0;
 	while ((S_ln = C_rd.next(&N_len))) {
@@ -254,15 +253,7 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 
 		/* Chromosome: a text the species does not know stays unplaced (-1),
 		 * one that can name no chromosome at all is refused */
-		const char* S_chr = Sa_f[N_col++];
-		checkChromText("_loadBED_BIM", "BIM file", S_path, S_chr, N_lines);
-		X_v.N_chr = getChr(S_chr);
-		if (X_v.N_chr == -1) {
-			if (!N_unplaced++) {
-				S_unplaced = S_chr;
-				N_unplacedLine = N_lines;
-			}
-		}
+		X_v.N_chr = readChromText("_loadBED_BIM", "BIM file", S_path, Sa_f[N_col++], N_lines, X_unplaced);
 		if (OPT_ENABLED(autoonly) && (X_v.N_chr == -1 || X_v.N_chr > N_autoCnt)) B_excl = true;
 		if (OPT_ENABLED(sexonly) && (X_v.N_chr == -1 || X_v.N_chr <= N_autoCnt)) B_excl = true;
 		/* Name */
@@ -360,10 +351,8 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 	}
 	if (B_alleles == 0)
 		LOGwarn("_loadBED_BIM", "BIM file [%s] has no allele columns, the alleles are named [1] and [2]\n", S_path);
-	if (N_unplaced)
-		LOGwarn("_loadBED_BIM",
-			"[%d] variants have a chromosome this species does not know (first [%s] in line [%d]), they are kept as unplaced\n",
-			(int)N_unplaced, S_unplaced.c_str(), (int)N_unplacedLine);
+	reportUnplaced("_loadBED_BIM", X_unplaced);
+	if (!N_lines) haltNoVariant("_loadBED_BIM", "BIM file", S_path, "no variant line");
 	N_variantOrig = N_lines;
 	N_variant = N_kept;
 	__notice(1, "_loadBED_BIM", "Variant loaded [BIM format] [%d/%d] chosen\n", (int)N_kept, (int)N_lines);
@@ -390,7 +379,7 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 			haltLine("_loadBED_FAM", "FAM file", S_path, "empty line", (int)N_lines);
 		if (countFields(S_ln) < N_need)
 			haltLine("_loadBED_FAM", "FAM file", S_path, "too few columns", (int)N_lines);
-		xSample* Xp_s = _loadRealTimeFamData(S_ln, N_sampOrig);
+		xSample* Xp_s = _loadRealTimeFamData(S_ln, N_sampOrig, S_path, N_lines);
 		Sa_famKey.push_back(sampleKey(Xp_s->S_FIID, Xp_s->S_IID));
 		Xv_rec.push_back(Xp_s);
 		N_sampOrig++;
@@ -445,10 +434,13 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 			char* S_ph = cutField(Sp_next, &Sp_next);
 			char* Sp_end = NULL;
 			double R_v = qz_str2dbl(S_ph, &Sp_end);
-			if (B_warned) R_p = R_v;
+			/* a number beyond any double ("1e999") is no phenotype: the
+			 * conversion would cap it at the largest one */
+			bool B_finite = isFiniteReal(S_ph);
+			if (B_warned && B_finite) R_p = R_v;
 			else if (!*Sp_end && (R_v == N_case || R_v == N_ctrl)) R_p = R_v;
 			else if (!strcmp(S_ph, S_misPheno)) R_p = KORVAN_NA_REAL;
-			else if (*Sp_end || !*S_ph)
+			else if (*Sp_end || !*S_ph || !B_finite)
 				__halt_format("_loadBED_FAM", INVL_FILE_INVALID_DESC, "FAM file", S_path, "phenotype",
 					S_ph, (int)N_l + 1);
 			else {

@@ -11,6 +11,12 @@
 
 namespace PRAXEL {
 
+void plinkZeroByte(cStrFile& C_f)
+{
+	__halt_format("cPlinkLines", INVL_FILE_INVALID, C_f.getDesc() ? C_f.getDesc() : "Input", C_f.getName(),
+		"a zero byte, which no text line holds", (int)C_f.lineNo());
+}
+
 size_t plinkCountFields(const char* p, size_t N_max, char C_sep)
 {
 	size_t N = 0;
@@ -94,20 +100,38 @@ std::string plinkCompanion(const char* S_path, const char* S_given, const char* 
 	return S_buf.data();
 }
 
-void checkChromText(const char* S_func, const char* S_kind, const char* S_path, const char* S_chr,
-	uint64_t N_line)
+int readChromText(const char* S_func, const char* S_kind, const char* S_path, const char* S_chr,
+	uint64_t N_line, xUnplaced& X_tally)
 {
 	const char* S_why = NULL;
-	if (isChrText(S_chr, &S_why)) return;
-	__notice(1, S_func, "Chromosome [%s] %s\n", S_chr, S_why);
-	__halt_format(S_func, INVL_FILE_INVALID_DESC, S_kind, S_path, "chromosome", S_chr, (int)N_line);
+	if (!isChrText(S_chr, &S_why)) {
+		__notice(1, S_func, "Chromosome [%s] %s\n", S_chr, S_why);
+		__halt_format(S_func, INVL_FILE_INVALID_DESC, S_kind, S_path, "chromosome", S_chr, (int)N_line);
+	}
+	int N_chr = getChr(S_chr);
+	if (N_chr == -1 && !X_tally.N_cnt++) {
+		X_tally.S_first = S_chr;
+		X_tally.N_line = N_line;
+	}
+	return N_chr;
 }
 
-void checkTextChrom(const char* S_func, const char* S_kind, const char* S_path, const std::string& S_chr,
-	uint64_t N_line)
+void reportUnplaced(const char* S_func, const xUnplaced& X_tally)
 {
-	if (!S_chr.empty() && S_chr.find_first_not_of("0123456789") == std::string::npos) return;
-	checkChromText(S_func, S_kind, S_path, S_chr.c_str(), N_line);
+	if (!X_tally.N_cnt) return;
+	LOGwarn(S_func,
+		"[%d] variants have a chromosome this species does not know (first [%s] in line [%d]), they are kept as unplaced\n",
+		(int)X_tally.N_cnt, X_tally.S_first.c_str(), (int)X_tally.N_line);
+}
+
+void haltNoVariant(const char* S_func, const char* S_kind, const char* S_path, const char* S_why)
+{
+	__halt(S_func, "[%s] file [%s] holds no variant (%s), there is nothing to analyse", S_kind, S_path, S_why);
+}
+
+bool isFiniteReal(const char* S_num)
+{
+	return std::isfinite(strtod(S_num, NULL));
 }
 
 double parseTextGdist(const char* S_func, const char* S_kind, const char* S_path, const char* S_gd,

@@ -18,6 +18,10 @@
 
 namespace PRAXEL {
 
+/* A text line holding a zero byte ends the run naming the file and line:
+ * the C text would end there and drop the rest of the line unseen */
+[[noreturn]] void plinkZeroByte(cStrFile& C_f);
+
 class cPlinkLines
 {
 	cStrFile&	C_f;
@@ -29,11 +33,13 @@ public:
 	~cPlinkLines() { free(S_buf); }
 	cPlinkLines(const cPlinkLines&) = delete;
 	cPlinkLines& operator=(const cPlinkLines&) = delete;
-	/* The next line (modifiable until the next call), NULL at the end */
+	/* The next line (modifiable until the next call), NULL at the end; a
+	 * line holding a zero byte is refused */
 	char* next() {
 		char* S = C_f.gets(&S_buf, &N_cap);
 		if (!S) { N_len = 0; return NULL; }
 		size_t N = strlen(S);
+		if (N != C_f.lastLength()) plinkZeroByte(C_f);
 		while (N && (S[N - 1] == '\n' || S[N - 1] == '\r')) S[--N] = '\0';
 		N_len = N;
 		return S;
@@ -93,16 +99,20 @@ std::string plinkCompanion(const char* S_path, const char* S_given, const char* 
 void plinkWhere(const char* S_func, const char* S_kind, const char* S_path, uint64_t N_line);
 
 /* The chromosome and genetic-distance columns of a variant line (.bim,
- * .map, .tped): a chromosome text no sequence name may hold and a distance
- * that is no finite number end the run naming the file and line; a name
- * the species does not know stays unplaced.  checkChromText refuses such a
- * text; checkTextChrom, for the text filesets, first reads any number as
- * before, whatever the species (a text fileset numbered for another
- * species stays readable) */
-void checkChromText(const char* S_func, const char* S_kind, const char* S_path, const char* S_chr,
-	uint64_t N_line);
-void checkTextChrom(const char* S_func, const char* S_kind, const char* S_path, const std::string& S_chr,
-	uint64_t N_line);
+ * .map, .tped, VCF CHROM): a chromosome text no sequence name may hold, a
+ * number beyond the species' codes or one that is no whole number, and a
+ * distance that is no finite number end the run naming the file and line.
+ * A name the species does not know (a contig, "0") stays unplaced (-1);
+ * the tally keeps their count and the first of them for the one warning
+ * reportUnplaced gives after the file */
+struct xUnplaced {
+	uint32_t	N_cnt = 0;
+	uint64_t	N_line = 0;
+	std::string	S_first;
+};
+int readChromText(const char* S_func, const char* S_kind, const char* S_path, const char* S_chr,
+	uint64_t N_line, xUnplaced& X_tally);
+void reportUnplaced(const char* S_func, const xUnplaced& X_tally);
 double parseTextGdist(const char* S_func, const char* S_kind, const char* S_path, const char* S_gd,
 	uint64_t N_line);
 
@@ -119,6 +129,14 @@ uint16_t plinkIndelPair(xVariant& X_v, const char* S_a1, size_t N_l1, const char
  * (freed by the caller) and its row pointers */
 uint16_t* plinkAllocPairs(uint32_t N_samp, uint32_t N_vrt, std::vector<uint16_t*>& Na_rows,
 	const char* S_fn);
+
+/* A file that holds no variant at all ends the run: nothing could be
+ * analysed or exported (S_why says what the file holds instead) */
+[[noreturn]] void haltNoVariant(const char* S_func, const char* S_kind, const char* S_path, const char* S_why);
+
+/* Whether a number text read as a real stays finite (no overflow such as
+ * "1e999", which some conversions cap at the largest double) */
+bool isFiniteReal(const char* S_num);
 
 /* Copies of a text for a message, cut to a readable length */
 std::string plinkShow(const char* p, size_t N_len);

@@ -84,7 +84,7 @@ static bool resolvePath(const char* S_in, std::string& S_out)
 cStrFile::cStrFile() : Sa_buf(NULL), N_bufPos(0), N_bufLen(0), N_srcPos(0),
 	B_srcEnd(0), B_atEnd(0), B_stdin(0), B_seekable(0), N_fd(-1), H_ext(NULL),
 	Xp_z(NULL), Sa_in(NULL), B_inEnd(0), B_inMember(0), B_err(0), Sa_line(NULL),
-	N_lineCap(0), N_line(0)
+	N_lineCap(0), N_line(0), N_lastLen(0)
 {
 }
 
@@ -385,7 +385,8 @@ char* cStrFile::gets(char** Sp_buf, uint32_t* Np_sz)
 			__halt("gets", "Line [%llu] of [%s] is longer than 4 GiB",
 				(unsigned long long)N_line, getName());
 		*Np_sz = (uint32_t)N_cap;
-		if (N_len < 0) return NULL;
+		if (N_len < 0) { N_lastLen = 0; return NULL; }
+		N_lastLen = (size_t)N_len;
 		if (!_passLine(*Sp_buf)) break;
 	}
 	char C = (*Sp_buf)[0];
@@ -399,9 +400,10 @@ char* cStrFile::gets(char* S_buf, uint32_t N_sz)
 	int64_t N_len;
 	for (;;) {
 		N_len = _line(&Sa_line, &N_lineCap, 0);
-		if (N_len < 0) return NULL;
+		if (N_len < 0) { N_lastLen = 0; return NULL; }
 		if (!_passLine(Sa_line)) break;
 	}
+	N_lastLen = (size_t)N_len;
 	/* The whole line must fit; a line whose text fills the buffer exactly
 	 * is returned without its newline rather than split */
 	size_t N_keep = (size_t)N_len;

@@ -79,6 +79,7 @@ class cStrFile : public cStream
 	char*		Sa_line;	/* line scratch of gets(buf, size) */
 	size_t		N_lineCap;
 	uint64_t	N_line;		/* lines consumed so far */
+	size_t		N_lastLen;	/* bytes of the line gets() returned last */
 
 	int64_t		_rawRead(char* Sp_dst, size_t N_max);
 	bool		_needIn(size_t N_want);
@@ -125,6 +126,9 @@ public:
 	char*		gets(char** Sp_buf, uint32_t* Np_sz);
 	/* Number of lines consumed so far (the current line's number) */
 	uint64_t	lineNo() const { return N_line; }
+	/* Bytes of the line gets() returned last, its newline included: more
+	 * than its strlen() when the line holds a zero byte */
+	size_t		lastLength() const { return N_lastLen; }
 };
 
 /* A TCP connection to an "http://host[:port]/..." address; connects on

@@ -101,6 +101,7 @@ void cPlinkIO::_loadTPED(const char* S_path)
 	size_t N_need = 2 + (B_noGdist ? 0 : 1) + (B_noPos ? 0 : 1);
 	std::vector<uint32_t> Na_lineOfVrt;
 	std::string S_chr, S_gd, S_pos;
+	xUnplaced X_unplaced;
 	for (uint32_t l = 0; l < N_lines; l++) {
 		const char* p = C_rd.next();
 		uint64_t N_fileLine = (uint64_t)N_skip + l + 1;
@@ -110,8 +111,7 @@ void cPlinkIO::_loadTPED(const char* S_path)
 		}
 		xVariant X_v;
 		plinkTakeField(p, S_chr);
-		checkTextChrom(S_fn, "TPED file", S_path, S_chr, N_fileLine);
-		X_v.N_chr = getChr(S_chr.c_str());
+		X_v.N_chr = readChromText(S_fn, "TPED file", S_path, S_chr.c_str(), N_fileLine, X_unplaced);
 		plinkTakeField(p, X_v.S_name);
 		if (!B_noGdist) {
 			plinkTakeField(p, S_gd);
@@ -135,6 +135,8 @@ void cPlinkIO::_loadTPED(const char* S_path)
 		Na_lineOfVrt.push_back(l);
 		Xa_vrt.push_back(std::move(X_v));
 	}
+	reportUnplaced(S_fn, X_unplaced);
+	if (!N_lines) haltNoVariant(S_fn, "TPED file", S_path, "no variant line");
 	N_variantOrig = N_lines;
 	N_variant = (uint32_t)Xa_vrt.size();
 	__notice(1, S_fn, "Variant loaded [TPED format] [%d/%d] chosen\n", (int)N_variant, (int)N_lines);

@@ -76,7 +76,7 @@ void famPhenoValue(const char* S_ph, const char* S_path, uint32_t N_line, double
 	double R_v = qz_str2dbl(S_ph, &Sp_end);
 	if (*S_ph && !*Sp_end && (R_v == N_case || R_v == N_ctrl)) R_out = R_v;
 	else if (!strcmp(S_ph, S_mis)) R_out = KORVAN_NA_REAL;
-	else if (!*S_ph || *Sp_end)
+	else if (!*S_ph || *Sp_end || !isFiniteReal(S_ph))
 		__halt_format("famPhenoValue", INVL_FILE_INVALID_DESC, "FAM file", S_path, "phenotype", S_ph, (int)N_line);
 	else {
 		R_out = R_v;
@@ -359,7 +359,7 @@ void cFamColumnsIO::_loadAltFam()
 		plinkSkipFields(p, N_need);
 		std::string S_ph;
 		plinkTakeField(p, S_ph);
-		xSample* Xp_s = _loadRealTimeFamData(S_ln, N_lines - 1);
+		xSample* Xp_s = _loadRealTimeFamData(S_ln, N_lines - 1, S_famPath.c_str(), N_lines);
 		Xm_famPheno[Xp_s] = S_ph;
 		Xm_byIID[Xp_s->S_IID].push_back(Xp_s);
 		Xm_byJoin[Xp_s->S_FIID + "_" + Xp_s->S_IID].push_back(Xp_s);
@@ -446,6 +446,7 @@ void cVcfIO::init(const char* S_inPath)
 	cPlinkLines C_rd(C_in);
 	uint32_t N_line = 0;
 	uint32_t N_read = 0;		/* records read */
+	uint32_t N_hdrLine = 0;		/* the #CHROM line */
 	bool B_any = false;
 
 	xVcfBlock X_b;
@@ -465,6 +466,7 @@ void cVcfIO::init(const char* S_inPath)
 		B_any = true;
 		if (N_state < 2) {
 			if (procVcfLine(S_ln, N_line) == 2) {
+				N_hdrLine = N_line;
 				/* Samples known: the data rows and the pedigree */
 				N_cols = (uint32_t)Na_colRow.size();
 				if (OPTION()->isAssigned("fam")) _placeFamSamples();
@@ -516,6 +518,12 @@ void cVcfIO::init(const char* S_inPath)
 	if (!B_any) __halt_format("init", INVL_FILE_INVALID, "VCF file", S_path.c_str(), "no content", 1);
 	if (N_state < 2)
 		__halt_format("init", INVL_FILE_INVALID, "VCF file", S_path.c_str(), "no #CHROM header line", (int)N_line);
+	reportUnplaced("cVcfIO", X_unplaced);
+	if (!N_read) {
+		char S_why[64];
+		snprintf(S_why, sizeof(S_why), "no record follows its header line [%u]", (unsigned)N_hdrLine);
+		haltNoVariant("init", "VCF file", S_path.c_str(), S_why);
+	}
 	N_variantOrig = N_read;
 	C_in.close();
 	_finishLoad();
@@ -734,12 +742,7 @@ bool cVcfIO::_procRecordSite(char* S_line, uint32_t N_line, xVariant& X_v, char*
 	bool B_out = false;
 
 	/* Site */
-	const char* S_why = NULL;
-	if (!isChrText(Sa_f[0], &S_why)) {
-		__notice(1, "cVcfIO", "Chromosome [%s] %s\n", Sa_f[0], S_why);
-		__halt_format("cVcfIO", INVL_FILE_INVALID_DESC, "VCF file", S_path.c_str(), "chromosome", Sa_f[0], (int)N_line);
-	}
-	X_v.N_chr = getChr(Sa_f[0]);
+	X_v.N_chr = readChromText("cVcfIO", "VCF file", S_path.c_str(), Sa_f[0], N_line, X_unplaced);
 	const char* S_pos = Sa_f[1];
 	bool B_ok = *S_pos != '\0';
 	for (const char* q = S_pos; *q; q++) if (!isdigit((unsigned char)*q)) B_ok = false;
@@ -809,16 +812,17 @@ bool cVcfIO::_procRecordSite(char* S_line, uint32_t N_line, xVariant& X_v, char*
 	if (B_indelOnly && B_snv) B_out = true;
 	if (B_snvOnly && !B_snv) B_out = true;
 
-	/* QUAL */
+	/* QUAL: a real number or "." (read as 0); another text is refused
+	 * whether or not a QUAL filter reads it */
+	const char* S_q = Sa_f[5];
+	double R_q = 0;
+	if (strcmp(S_q, ".")) {
+		char* Sp_e = NULL;
+		R_q = qz_str2dbl(S_q, &Sp_e);
+		if (Sp_e == S_q || *Sp_e)
+			__halt_format("cVcfIO", INVL_FILE_INVALID_DESC, "VCF file", S_path.c_str(), "QUAL", S_q, (int)N_line);
+	}
 	if (B_filQ || B_incQ) {
-		const char* S_q = Sa_f[5];
-		double R_q = 0;
-		if (strcmp(S_q, ".")) {
-			char* Sp_e = NULL;
-			R_q = qz_str2dbl(S_q, &Sp_e);
-			if (Sp_e == S_q || *Sp_e)
-				__halt_format("cVcfIO", INVL_FILE_INVALID_DESC, "VCF file", S_path.c_str(), "QUAL", S_q, (int)N_line);
-		}
 		if (B_filQ) { if (isInRange(OPT_RANGE(filqual), R_q)) B_out = true; }
 		else if (!isInRange(OPT_RANGE(incqual), R_q)) B_out = true;
 	}

@@ -9,9 +9,11 @@
 // phasing) decide what is kept; sites whose calls use a third allele are
 // dropped whole.
 //
-// Guarantees: a malformed line (a bad position or QUAL, a genotype that is
-// no GT call, a record with more or fewer sample columns than the header)
-// ends the run with an error naming the file and the line; a sample named
+// Guarantees: a malformed line (a chromosome text no sequence name may hold
+// or a number beyond the species, a bad position or QUAL, a genotype that
+// is no GT call, a zero byte, a record with more or fewer sample columns
+// than the header) ends the run with an error naming the file and the
+// line, as does a file without any record; a sample named
 // twice in the header is refused; a sample column that the alternative FAM
 // file does not hold is left out with a notice, and an identifier that
 // would name several FAM samples is refused.  Haploid calls (chromosomes X,
@@ -23,6 +25,7 @@
 #define KORVAN_INPUT_VCF_H
 
 #include "global/io.h"
+#include "input/plinktext.h"
 
 #include <map>
 #include <string>
@@ -71,6 +74,7 @@ class cVcfIO : public cFamColumnsIO
 	uint8_t		N_bcfVer;
 
 	std::string	S_path;			/* the input, named in messages */
+	xUnplaced	X_unplaced;		/* records on a chromosome the species lacks */
 	/* Record filters asked for, taken once */
 	bool		B_filQ, B_incQ, B_filV, B_incV, B_filM, B_incM, B_vcfqc, B_indel, B_snvOnly, B_indelOnly;
 	/* Per header sample column: the kept row, or -1 when left out */

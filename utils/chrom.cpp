@@ -81,13 +81,29 @@ static int letterCode(const xChrLayout& X_l, char C_letter)
 	return X_l.N_auto + (int)(Sp - X_l.S_letters) + 1;
 }
 
+/* Length of the whole decimal number a text is (digits only, after an
+ * optional minus sign), 0 when the text is anything else */
+static size_t wholeNumberLength(const char* S)
+{
+	const char* p = S;
+	if (*p == '-') p++;
+	const char* S_dig = p;
+	while (*p >= '0' && *p <= '9') p++;
+	return p != S_dig && !*p ? (size_t)(p - S) : 0;
+}
+
 int getChr(const char* S_chr)
 {
 	const xChrLayout& X_l = getChrLayout();
 	S_chr = skipChrPrefix(S_chr);
-	long N_val = strtol(S_chr, NULL, 10);
-	if (N_val < 0) return -1;
-	if (N_val > 0) return N_val <= X_l.N_chr ? (int)N_val : -1;
+	/* Only a text that is wholly a number is read as one: "7_random" is a
+	 * contig of its own, not chromosome 7 */
+	size_t N_len = wholeNumberLength(S_chr);
+	if (N_len) {
+		if (S_chr[0] == '-' || N_len > 9) return -1;
+		long N_val = strtol(S_chr, NULL, 10);
+		return N_val >= 1 && N_val <= X_l.N_chr ? (int)N_val : -1;
+	}
 
 	char C_letter = 0;
 	switch (S_chr[0]) {
@@ -117,15 +133,28 @@ bool isChrText(const char* S_chr, const char** Sp_why)
 		if (C <= 0x20 || C >= 0x7F || strchr("\\,\"'`()[]{}<>", C)) return false;
 	}
 	/* A whole number is a chromosome number: one beyond the layout names no
-	 * chromosome of the species (0 is the unplaced code) */
+	 * chromosome of the species (0 is the unplaced code, a negative number
+	 * the code of no chromosome) */
 	const char* S = skipChrPrefix(S_chr);
-	const char* p = S;
-	while (*p >= '0' && *p <= '9') p++;
-	if (p != S && !*p) {
+	size_t N_len = wholeNumberLength(S);
+	if (N_len) {
+		if (S[0] == '-') return true;
 		if (Sp_why) *Sp_why = "is a number beyond the chromosome codes of the species (see --species)";
-		if (p - S > 9) return false;
+		if (N_len > 9) return false;
 		long N_val = strtol(S, NULL, 10);
 		return N_val == 0 || N_val <= getChrLayout().N_chr;
+	}
+	/* A number of another form ("17.5", "1e3", "0x1A", "+5") is neither a
+	 * chromosome code nor a sequence name: reading its leading digits would
+	 * place its variants on a chromosome the file does not name */
+	if ((*S >= '0' && *S <= '9') || ((*S == '-' || *S == '+' || *S == '.') && S[1] >= '0' && S[1] <= '9') ||
+		((*S == '-' || *S == '+') && S[1] == '.' && S[2] >= '0' && S[2] <= '9')) {
+		char* Sp_end = NULL;
+		strtod(S, &Sp_end);
+		if (Sp_end != S && !*Sp_end) {
+			if (Sp_why) *Sp_why = "is a number that is no whole chromosome code";
+			return false;
+		}
 	}
 	return true;
 }

@@ -319,7 +319,10 @@ protected:
 
 	/* Sample registration (pedigree lines) */
 	/* Registers one pedigree line; returns the sample's record */
-	xSample*	_loadRealTimeFamData(char* S_line, uint32_t N_idx);
+	/* S_file and N_fileLine name the line in messages; without them the
+	 * line is N_idx + 1 */
+	xSample*	_loadRealTimeFamData(char* S_line, uint32_t N_idx, const char* S_file = NULL,
+					uint64_t N_fileLine = 0);
 	void		_registMissingFounder();
 	void		_buildTwin();
 

@@ -29,14 +29,16 @@ const xChrLayout& getChrLayout();
  * name, which leaves an empty layout (no text maps to a code) */
 bool	setChrLayout(const char* S_species);
 
-/* Chromosome code of a text ("chr" prefix dropped), or -1 */
+/* Chromosome code of a text ("chr" prefix dropped), or -1: a number counts
+ * only when it is the whole text ("7_random" is no code) */
 int		getChr(const char* S_chr);
 /* Whether a text can name a chromosome or contig at all: false for a
- * whole number beyond the layout's codes and for text no sequence format
- * accepts as a reference name (empty, blanks or control characters,
- * quotes, brackets, comma, backslash, a leading '*' or '='); contig names
- * and "0" (unplaced) are true although getChr gives -1 for them.  With
- * Sp_why, a false answer also gives the reason as a phrase */
+ * whole number beyond the layout's codes, for a number of another form
+ * ("17.5", "1e3") and for text no sequence format accepts as a reference
+ * name (empty, blanks or control characters, quotes, brackets, comma,
+ * backslash, a leading '*' or '='); contig names, "0" (unplaced) and
+ * negative whole numbers are true although getChr gives -1 for them.
+ * With Sp_why, a false answer also gives the reason as a phrase */
 bool	isChrText(const char* S_chr, const char** Sp_why = nullptr);
 /* Name of a code; "Un" for 0, negative and unknown codes */
 const char* getChrName2(int N_chr);

@@ -372,11 +372,14 @@ run emma --bed "$D/tiny.bed" --cor emma.kin --makecor --out emma
 expect_rc emma 0
 printf 's1\ts2\ts3\t\n1\t0.5\t0.125\t\n0.5\t1\t0.25\t\n0.125\t0.25\t1\t\n' >emma.expect
 cmp -s emma.alt.cor emma.expect || fail "EMMA kinship file read as $(tr '\n' ',' <emma.alt.cor)"
-# an expression file of samples without a variant reads (no rows to move)
-printf 'IID\nS1\nS2\n' >novar.expr
-run novar --expression novar.expr --out novar
-expect_rc novar 0
-expect_has novar.err "[2] samples and [0] variants found in dosage data"
+# an expression file whose only variant a selection leaves out is read to
+# its end (no rows to move) and stops as every selection that leaves nothing
+printf 'IID g1\nS1 0.5\nS2 1.5\n' >novar.expr
+run novar --expression novar.expr --selvariant nosuch --out novar
+expect_rc novar 1
+expect_has novar.err "[2] samples and [1] variants found in dosage data"
+[ "$(halt_msg novar.err)" = "No variant left to analysis in dataset (all [1] variants were removed by the selections and filters)" ] \
+	|| fail "novar: message [$(halt_msg novar.err)]"
 
 # --- Values out of range, selections that leave nothing, outputs over inputs ---
 # An analysis option out of its range stops naming the option; a selection,
@@ -523,6 +526,139 @@ cnfvalue|$FX --freq|SYSERR : Invalid option parameter [2x] for integer option [-
 EOF
 expect_has cnfvalue.err " (in configuration file [$PWD/cnf/KORVAN.cnf] line [2])"
 KORVAN=$KORVAN_OWN
+
+# --- Inputs without variants, values no number holds, chromosome texts ------
+# Every reader: a file that holds no variant stops the run naming it, as a
+# selection that leaves none does; relatedness values that are no finite
+# number, a square matrix whose halves disagree and a pair given twice are
+# refused; MAP, TPED and VCF share the .bim's chromosome check (a number
+# beyond the species, one that is no whole code), and their contigs stay
+# unplaced with the same warning; a value beyond the range of the type that
+# stores it, a byte no text holds, a number followed by other characters,
+# an empty list file and a sample as its own parent are refused.
+# no variant at all: a VCF of its header lines, an empty TPED, a dosage
+# table of its header, an expression table without variant columns, an empty
+# .bim beside a .bed of its signature, an empty MAP (PED and LGEN), a RAW
+# table and a PED (--nomap) without genotype columns
+grep '^#' full.vcf >nv.vcf
+: >nv.tped; cp "$P/fx.tfam" nv.tfam
+head -1 "$DS.dose" >nv.dose
+printf 'IID\nS1\nS2\n' >nv.expr
+: >nvb.bim; printf '\154\033\001' >nvb.bed; cp "$D/tiny.fam" nvb.fam
+cut -d' ' -f1-6 "$P/fx.ped" >nvp.ped; : >nvp.map
+: >nvl.map; cp "$P/fx.fam" nvl.fam; : >nvl.lgen
+cut -d' ' -f1-6 "$P/fxraw.raw" >nvr.raw
+cut -d' ' -f1-6 "$P/fx.ped" >nvn.ped
+# relatedness: NaN in a square text matrix, a GCTA binary matrix (row 4,
+# column 2: its 9th value), an EMMA kinship file, a GCTA text list and a
+# file of pairs; a square matrix whose halves disagree; a pair that a file of
+# pairs and a GCTA list give twice
+awk 'NR == 3 { $3 = "nan" } 1' "$R/peer_rel.rel" >rnan.rel
+cp "$R/peer_grm.grm.id" rnan.grm.id
+{ head -c 32 "$R/peer_grm.grm.bin"; printf '\000\000\300\177'; tail -c +37 "$R/peer_grm.grm.bin"; } >rnan.grm.bin
+{ printf 'EMMA_KIN\002\000\000\000\000\000\000\000'
+	printf "$one"; printf "$one"'\000\000\000\000\000\000\370\177'
+	printf '\000\000\000\000\000\000\360\077'; name s1; name s2; } >rnan.kin
+gzip -dc "$R/peer_gz.grm.gz" | awk 'NR == 3 { $4 = "nan" } 1' | gzip -c >rnangz.grm.gz
+cp "$R/peer_gz.grm.id" rnangz.grm.id
+{ printf 'IID1\tIID2\tCORR\tN\n'; printf 'S01\tS01\tnan\t600\n'; } >rnan.cor
+awk 'NR == 3 { $5 = "0.5" } 1' "$R/peer_rel.rel" >rasym.rel
+awk '{ print $2 }' "$R/grm.fam" | awk '{ id[++n] = $1 }
+	END { print "IID1\tIID2\tCORR\tN"; for (i = 1; i <= n; i++) for (j = 1; j <= i; j++) print id[i] "\t" id[j] "\t" (i == j ? 1 : 0) "\t600"
+		print id[3] "\t" id[2] "\t0.25\t600" }' >rtwice.cor
+NTW=$(wc -l <rtwice.cor)
+gzip -dc "$R/peer_gz.grm.gz" >rtwicegz.txt
+sed -n 5p rtwicegz.txt >>rtwicegz.txt
+NTWGZ=$(wc -l <rtwicegz.txt)
+gzip -c rtwicegz.txt >rtwicegz.grm.gz; cp "$R/peer_gz.grm.id" rtwicegz.grm.id
+# chromosomes: 99 in a MAP, a TPED and a VCF; contig names there; texts that
+# are numbers of another form in a .bim; a contig whose name begins with a
+# chromosome number
+for f in c99 ccont; do cp "$P/fx.ped" "$f.ped"; cp "$P/fx.tfam" "$f.tfam"; done
+awk 'NR == 3 { $1 = "99" } 1' "$P/fx.map" >c99.map
+awk 'NR == 3 { $1 = "99" } 1' "$P/fx.tped" >c99.tped
+awk -v L="$VL" 'BEGIN { FS = OFS = "\t" } NR == L + 1 { $1 = "99" } 1' full.vcf >c99.vcf
+awk 'NR == 3 { $1 = "chrUn_gl000220" } 1' "$P/fx.map" >ccont.map
+awk 'NR == 3 { $1 = "chrUn_gl000220" } 1' "$P/fx.tped" >ccont.tped
+awk -v L="$VL" 'BEGIN { FS = OFS = "\t" } NR == L + 1 { $1 = "chrUn_gl000220" } 1' full.vcf >ccont.vcf
+awk 'NR == 2 { $1 = "1e3" } 1' "$D/tiny.bim" >c1e3.bim
+awk 'NR == 2 { $1 = "17.5" } 1' "$D/tiny.bim" >c175.bim
+awk 'NR == 2 { $1 = "chr1_random" } 1' "$D/tiny.bim" >crandom.bim
+# values beyond the type that stores them: a .fam, PED and --fam phenotype
+# beyond any double, an expression value beyond any float
+awk 'NR == 2 { $6 = "1e999" } 1' "$D/tiny.fam" >vhuge.fam
+awk 'NR == 2 { $6 = "1e999" } 1' "$P/fx.ped" >vhuge.ped; cp "$P/fx.map" vhuge.map
+grep '^#CHROM' full.vcf | tr '\t' '\n' | tail -n +10 | awk '{ print $1, $1, 0, 0, 0, (NR == 2 ? "1e999" : 1) }' >vhugefam.fam
+printf 'x S1 S2 S3\ng1 10.5 1 2\ng2 3 1e300 4\n' >vhuge.expr
+# a variant variable file that is binary data
+printf '\177ELF\002\001\001\000\000\000\nVARIANT X\n' >vvbin.txt
+# text read as something else: a meta-analysis p-value with characters
+# after its number, a VCF QUAL that is no number (no QUAL filter asks), a
+# zero byte in a VCF record, empty --maf, --gxglist and --merge lists, a
+# sample as its own father
+awk 'NR == 3 { $NF = $NF "x" } 1' "$DATA/meta/study1.txt" >mpx.txt
+MPX=$(awk 'NR == 3 { print $NF }' mpx.txt)
+awk -v L="$VL" 'BEGIN { FS = OFS = "\t" } NR == L { $6 = "high" } 1' full.vcf >vqtext.vcf
+awk -v L="$VL" 'NR == L + 1 { sub(/AF=/, "AF=\001") } 1' full.vcf | tr '\001' '\000' >vnul.vcf
+: >mafempty.txt
+: >gxgempty.txt
+printf 'A rs1 rs2\nB rs4\n' >gxgabc.txt
+: >mergeempty.lst
+printf 'T1 s1 0 0 1 1\nT1 s2 s2 s3 1 2\nT1 s3 0 0 2 -9\n' >self.fam; cp "$D/tiny.bim" self.bim; cp "$D/tiny.bed" self.bed
+refused <<EOF
+novarvcf|--vcf nv.vcf --makebed|[VCF file] file [nv.vcf] holds no variant (no record follows its header line [$((VL - 1))]), there is nothing to analyse
+novarvcfregr|--vcf nv.vcf --regression|[VCF file] file [nv.vcf] holds no variant (no record follows its header line [$((VL - 1))]), there is nothing to analyse
+novartped|--tped nv.tped --makebed|[TPED file] file [nv.tped] holds no variant (no variant line), there is nothing to analyse
+novardose|--dosage nv.dose --makebed|[Dosage file] file [nv.dose] holds no variant (no variant line follows its header line [1]), there is nothing to analyse
+novarexpr|--expression nv.expr|[Dosage file] file [nv.expr] holds no variant (its header line names no variant column), there is nothing to analyse
+novarbim|--bed nvb --makebed|[BIM file] file [nvb.bim] holds no variant (no variant line), there is nothing to analyse
+novarmap|--ped nvp.ped --makebed|[MAP file] file [nvp.map] holds no variant (no variant line), there is nothing to analyse
+novarlgen|--lgen nvl.lgen --makebed|[MAP file] file [nvl.map] holds no variant (no variant line), there is nothing to analyse
+novarraw|--ped nvr.raw --makebed|[RAW file] file [nvr.raw] holds no variant (its header line names no variant column), there is nothing to analyse
+novarnomap|--ped nvn.ped --nomap --makebed|[PED file] file [nvn.ped] holds no variant (its first sample line holds no genotype column), there is nothing to analyse
+relnansq|--bed $R/grm.bed --cor rnan.rel --makecor|Value [nan] at line [3] column [3] of alternative correlation matrix [rnan.rel] is not a number
+relnangrm|--bed $R/grm.bed --cor rnan.grm --makecor|Value [nan] at row [4] column [3] of GRM file [rnan.grm.bin] is not a finite number
+relnankin|--bed $D/tiny.bed --cor rnan.kin --makecor|Value [nan] at row [2] column [1] of kinship file [rnan.kin] is not a finite number
+relnangz|--bed $R/grm.bed --cor rnangz.grm.gz --makecor|Line [3] in sample relatedness matrix file [rnangz.grm.gz] is invalid
+relnanpair|--bed $R/grm.bed --cor rnan.cor --makecor|Invalid alternative correlation format at line [2], found [2] columns but expected [3] columns
+relasym|--bed $R/grm.bed --cor rasym.rel --makecor|Alternative correlation matrix [rasym.rel] is not symmetric: samples [U03::S03] and [U05::S05] have [0.5] at line [3] column [5] but [0.0206975] at line [5] column [3]
+reltwice|--bed $R/grm.bed --cor rtwice.cor --makecor|Line [$NTW] of sample relatedness matrix file [rtwice.cor] gives the pair of samples [U03::S03] and [U02::S02] a second time
+reltwicegz|--bed $R/grm.bed --cor rtwicegz.grm.gz --makecor|Line [$NTWGZ] of sample relatedness matrix file [rtwicegz.grm.gz] gives the pair of samples [U03::S03] and [U02::S02] a second time
+chr99map|--ped c99.ped --map c99.map|[MAP file] file [c99.map] have invalid chromosome [99] in line [3]
+chr99tped|--tped c99.tped|[TPED file] file [c99.tped] have invalid chromosome [99] in line [3]
+chr1e3|$T --bim c1e3.bim|[BIM file] file [c1e3.bim] have invalid chromosome [1e3] in line [2]
+chr175|$T --bim c175.bim|[BIM file] file [c175.bim] have invalid chromosome [17.5] in line [2]
+hugefam|$T --fam vhuge.fam|[FAM file] file [vhuge.fam] have invalid phenotype [1e999] in line [2]
+hugeped|--ped vhuge.ped|Phenotype [1e999] for sample [F1] looks invalid
+hugevcffam|--vcf full.vcf --fam vhugefam.fam|[FAM file] file [vhugefam.fam] have invalid phenotype [1e999] in line [2]
+hugeexpr|--expression vhuge.expr|[Dosage file] file [vhuge.expr] have invalid value [1e300] in line [3]
+vvbinary|$FX --variantvar vvbin.txt --freq|Line [1] of variant variable file [vvbin.txt] holds the control character [0x02]: not a text file
+metapx|--meta mpx.txt,$DATA/meta/study2.txt|Value [$MPX] of column [P] at line [3] of file [mpx.txt] is not a number
+vcfqualtext|--vcf vqtext.vcf|[VCF file] file [vqtext.vcf] have invalid QUAL [high] in line [$VL]
+vcfnul|--vcf vnul.vcf|[VCF file] file [vnul.vcf] have invalid data [a zero byte, which no text line holds] in line [$((VL + 1))]
+mafempty|$GQ --indep --maf mafempty.txt --scoretest|[Pre-defined MAF] file [mafempty.txt] have no contents
+gxgempty|--bed $DATA/pathway/pw.bed --sampvar $DATA/pathway/traits.txt --pname Y --set gxgabc.txt --gesca --gxg --proopt --prolambda 1 --nperm 3 --gxglist gxgempty.txt|[GxG gene pair list] file [gxgempty.txt] have no contents
+mergeempty|--bed ${MG}a --merge mergeempty.lst --makebed|[Merge list] file [mergeempty.lst] have no contents
+selfparent|--bed self|Sample [T1:s2] is listed as its own father in line [2] of [self.fam]
+EOF
+# the refused runs wrote no result and left their inputs as they were
+for f in novarvcf.bed novarvcf.bim novartped.bed novarbim.bed novarbim.bim mafempty.scoretest.res mergeempty.bed; do
+	expect_nofile "$f"
+done
+[ "$(od -An -tx1 nvb.bed | tr -d ' \n')" = 6c1b01 ] || fail "--bed input changed by a refused run"
+# contigs in a MAP, a TPED and a VCF stay unplaced with the .bim's warning,
+# as does a .bim contig whose name begins with a chromosome number
+while IFS='|' read -r name args msg; do
+	# shellcheck disable=SC2086
+	run "$name" $args --out "$name"
+	expect_rc "$name" 0
+	plain "$name.err" | grep -qF -- "$msg" || fail "$name: no line [$msg]"
+done <<EOF
+contigmap|--ped ccont.ped --map ccont.map --freq|[1] variants have a chromosome this species does not know (first [chrUn_gl000220] in line [3]), they are kept as unplaced
+contigtped|--tped ccont.tped --freq|[1] variants have a chromosome this species does not know (first [chrUn_gl000220] in line [3]), they are kept as unplaced
+contigvcf|--vcf ccont.vcf --freq|[1] variants have a chromosome this species does not know (first [chrUn_gl000220] in line [$((VL + 1))]), they are kept as unplaced
+contigrandom|$T --bim crandom.bim --freq|[1] variants have a chromosome this species does not know (first [chr1_random] in line [2]), they are kept as unplaced
+EOF
 
 # --- Families that number their members alike ---------------------------------
 # founders (1 and 2 of each family) and every sample, against PLINK's counts

@@ -39,11 +39,11 @@ nosample|1|No sample left to analysis in dataset|--bed d --remsamp d.fam --makeb
 famsplit_up|1|Family identifier [../up] cannot be used in a file name by --famsplit (it must not be empty nor hold '/', '\', '..' or control characters)|--bed up --makebed --famsplit --out fs1
 famsplit_dots|1|Family identifier [a..b] cannot be used in a file name by --famsplit (it must not be empty nor hold '/', '\', '..' or control characters)|--bed dd --makebed --famsplit --out fs2
 copy|0||--bed d --makebed --out copy
-novariant_input|0||--bed z --makebed --out zv
+novariant_input|1|[BIM file] file [z.bim] holds no variant (no variant line), there is nothing to analyse|--bed z --makebed --out zv
 EOF
 )
-# z: a fileset that holds no variant at all (not a selection): converted,
-# with a warning
+# z: a fileset that holds no variant at all (not a selection): stopped as
+# a selection that leaves none, naming the file
 : >z.bim; printf '\154\033\001' >z.bed; cp d.fam z.fam
 awk '{ print $2 }' d.bim >all.lst
 awk '{ print $2 }' d.bim | head -n 3 >d.variant.lst
@@ -60,15 +60,13 @@ done <<<"$CASES"
 [ "$(cat d.variant.lst)" = "$(awk '{ print $2 }' d.bim | head -n 3)" ] || fail "d.variant.lst changed"
 # (a stopped selection writes nothing at all; the --famsplit runs stop at the
 # export, after the reports of the finalisation)
-for p in nv nvl ns; do
+for p in nv nvl ns zv; do
 	[ -z "$(outputs_of $p)" ] || fail "$p left: $(outputs_of $p)"
 done
 [ -z "$(find . -name 'fs[12].*bed*')" ] || fail "--famsplit left $(find . -name 'fs[12].*bed*')"
 [ -z "$(find . -name '*.tmp.*')" ] || fail "temporary files left: $(find . -name '*.tmp.*')"
 expect_nofile up.fam.bed
 expect_file copy.bed
-expect_has novariant_input.err "No variant found in the dataset"
-expect_file zv.bed
 
 # --- Failed and killed writes ------------------------------------------------
 # big: 400 samples x 3000 variants, a .bed of 300 kB; the run may write files

@@ -71,7 +71,12 @@ TEST(ChromosomeCoding, HumanFollowsPlinkNumbering)
 		{ "XY", 25 }, { "chrXY", 25 }, { "25", 25 },
 		{ "MT", 26 }, { "M", 26 }, { "chrM", 26 }, { "26", 26 },
 		{ "27", -1 }, { "chrUn", -1 }, { "x", -1 }, { "0", -1 }, { "cHr1", -1 },
-		{ "chr7_random", 7 }, { "23abc", 23 }, { "C", -1 },
+		{ "C", -1 },
+		/* a number counts only as the whole text: a contig such as
+		 * chr7_random lies on no chromosome of the layout, a number of
+		 * another form names none */
+		{ "chr7_random", -1 }, { "23abc", -1 }, { "6_cox_hap2", -1 }, { "17.5", -1 }, { "1e3", -1 },
+		{ "chr01", 1 }, { "-3", -1 },
 	};
 	for (auto& x : Xa) EXPECT_EQ(getChr(x.text), x.code) << x.text;
 	struct { int code; const char* name; } Xn[] = {
@@ -94,6 +99,10 @@ TEST(ChromosomeCoding, TextThatCanNameAChromosome)
 		{ "27", false }, { "chr27", false }, { "99999999999", false }, { "", false },
 		{ "2,3", false }, { "a b", false }, { "*1", false }, { "=1", false }, { "1\x7f", false },
 		{ "\xc3\xa9", false }, { "(1)", false }, { "\"1\"", false }, { "a\\b", false },
+		/* numbers that are no whole code, against names that begin with digits */
+		{ "17.5", false }, { "1e3", false }, { "chr1e3", false }, { "0x1A", false }, { "+5", false },
+		{ "-1.5", false }, { ".5", false }, { "1.", false },
+		{ "1_random", true }, { "chr6_cox_hap2", true }, { "1e", true }, { "1.2.3", true },
 	};
 	for (auto& x : Xa) EXPECT_EQ(isChrText(x.text), x.ok) << "'" << x.text << "'";
 	const char* S_why = NULL;
@@ -101,6 +110,8 @@ TEST(ChromosomeCoding, TextThatCanNameAChromosome)
 	EXPECT_NE(std::string(S_why).find("beyond the chromosome codes"), std::string::npos);
 	EXPECT_FALSE(isChrText("2,3", &S_why));
 	EXPECT_NE(std::string(S_why).find("no sequence name may hold"), std::string::npos);
+	EXPECT_FALSE(isChrText("17.5", &S_why));
+	EXPECT_NE(std::string(S_why).find("no whole chromosome code"), std::string::npos);
 	/* a larger layout knows 27 */
 	ASSERT_TRUE(setChrLayout("dog"));
 	EXPECT_TRUE(isChrText("27"));

@@ -80,6 +80,10 @@ TEST(MatrixFileDeath, MalformedFiles)
 		{ "not a number", "1 2\n3 x4\n",
 			"Invalid value \\[x4\\] at line \\[2\\] column \\[2\\] of matrix file" },
 		{ "trailing text", "1 2e\n", "Invalid value \\[2e\\] at line \\[1\\] column \\[2\\]" },
+		/* numbers no double holds, and the texts of the non-finite ones */
+		{ "overflow", "1 2\n1e999 4\n", "Invalid value \\[1e999\\] at line \\[2\\] column \\[1\\]" },
+		{ "infinite", "1 -inf\n", "Invalid value \\[-inf\\] at line \\[1\\] column \\[2\\]" },
+		{ "nan", "nan 2\n", "Invalid value \\[nan\\] at line \\[1\\] column \\[1\\]" },
 		{ "empty", "", "Failed to read matrix content, maybe this file is empty\\?" },
 		{ "empty first line", "\n1 2\n", "Failed to read matrix content" },
 		{ "rows after blank", "1\n\n2\n",
