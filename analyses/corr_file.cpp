@@ -337,8 +337,9 @@ void cCorrAnalysis::_loadGRMtext(const char* S_path)
 			!isValue(Sa_f[3], Ra_v + 3))
 			__halt(S_fn, "Line [%d] in sample relatedness matrix file [%s] is invalid", (int)N_line, S_path);
 		/* indices compared as reals first: an infinite or NaN one has no
-		 * integer value */
-		if (!(Ra_v[1] >= 1 && Ra_v[1] <= Ra_v[0] && Ra_v[0] <= (double)Na_row.size()))
+		 * integer value, and "2.5" names no line of the .id file */
+		if (!(Ra_v[1] >= 1 && Ra_v[1] <= Ra_v[0] && Ra_v[0] <= (double)Na_row.size()) ||
+			Ra_v[0] != floor(Ra_v[0]) || Ra_v[1] != floor(Ra_v[1]))
 			__halt(S_fn, "Line [%d] in sample relatedness matrix file [%s] is invalid", (int)N_line, S_path);
 		long i = (long)Ra_v[0], j = (long)Ra_v[1];
 		int32_t a = Na_row[i - 1], b = Na_row[j - 1];

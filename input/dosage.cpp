@@ -142,7 +142,9 @@ void cDosageIO::_init(const char* S_inPath)
 					if (Sa_f.empty()) continue;
 					char* Sp_e = NULL;
 					double R = Sa_f.size() > 1 ? strtod(Sa_f[1].c_str(), &Sp_e) : 0;
-					if (Sa_f.size() < 2 || Sp_e == Sa_f[1].c_str() || *Sp_e)
+					/* kept in fixed point (x 100,000, 64 bits): an infinite
+					 * value or one beyond that range has no such value */
+					if (Sa_f.size() < 2 || Sp_e == Sa_f[1].c_str() || *Sp_e || std::isinf(R) || fabs(R) > 1e12)
 						__halt("_init", "Invalid BEAGLE r^2 format found at variant [%s] from line [%d]", Sa_f[0].c_str(),
 							(int)N_l);
 					if (!std::isnan(R)) Xm_r2[Sa_f[0]] = (int64_t)(R * 100000);

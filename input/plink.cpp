@@ -70,11 +70,13 @@ public:
 	~cLineReader() { free(S_buf); }
 	cLineReader(const cLineReader&) = delete;
 	cLineReader& operator=(const cLineReader&) = delete;
-	/* The next line (modifiable until the next call), NULL at the end */
+	/* The next line (modifiable until the next call), NULL at the end; a
+	 * line holding a zero byte is refused */
 	char* next(size_t* Np_len = NULL) {
 		char* S = C_f.gets(&S_buf, &N_cap);
 		if (!S) return NULL;
 		size_t N = strlen(S);
+		if (N != C_f.lastLength()) plinkZeroByte(C_f);
 		while (N && (S[N - 1] == '\n' || S[N - 1] == '\r')) S[--N] = '\0';
 		if (Np_len) *Np_len = N;
 		return S;

@@ -605,6 +605,13 @@ awk -v L="$VL" 'NR == L + 1 { sub(/AF=/, "AF=\001") } 1' full.vcf | tr '\001' '\
 printf 'A rs1 rs2\nB rs4\n' >gxgabc.txt
 : >mergeempty.lst
 printf 'T1 s1 0 0 1 1\nT1 s2 s2 s3 1 2\nT1 s3 0 0 2 -9\n' >self.fam; cp "$D/tiny.bim" self.bim; cp "$D/tiny.bed" self.bed
+# and the same in other readers: a zero byte in a .bim line, an r^2 beyond
+# any double in a BEAGLE companion, a GCTA list index that is no whole
+# number
+awk 'NR == 2 { $6 = "\001T" } 1' "$D/tiny.bim" | tr '\001' '\000' >cnul.bim
+cp "$DS.dose" r2huge.dose; awk 'NR == 3 { $2 = "1e999" } 1' "$DS.r2" >r2huge.r2
+gzip -dc "$R/peer_gz.grm.gz" | awk 'NR == 3 { $1 = $1 ".5" } 1' | gzip -c >ridx.grm.gz
+cp "$R/peer_gz.grm.id" ridx.grm.id
 refused <<EOF
 novarvcf|--vcf nv.vcf --makebed|[VCF file] file [nv.vcf] holds no variant (no record follows its header line [$((VL - 1))]), there is nothing to analyse
 novarvcfregr|--vcf nv.vcf --regression|[VCF file] file [nv.vcf] holds no variant (no record follows its header line [$((VL - 1))]), there is nothing to analyse
@@ -640,6 +647,9 @@ mafempty|$GQ --indep --maf mafempty.txt --scoretest|[Pre-defined MAF] file [mafe
 gxgempty|--bed $DATA/pathway/pw.bed --sampvar $DATA/pathway/traits.txt --pname Y --set gxgabc.txt --gesca --gxg --proopt --prolambda 1 --nperm 3 --gxglist gxgempty.txt|[GxG gene pair list] file [gxgempty.txt] have no contents
 mergeempty|--bed ${MG}a --merge mergeempty.lst --makebed|[Merge list] file [mergeempty.lst] have no contents
 selfparent|--bed self|Sample [T1:s2] is listed as its own father in line [2] of [self.fam]
+bimnul|$T --bim cnul.bim|[BIM file] file [cnul.bim] have invalid data [a zero byte, which no text line holds] in line [2]
+dosr2huge|--dosage r2huge.dose --incqual [0.3,1]|Invalid BEAGLE r^2 format found at variant [m3] from line [3]
+grmgzindex|--bed $R/grm.bed --cor ridx.grm.gz --makecor|Line [3] in sample relatedness matrix file [ridx.grm.gz] is invalid
 EOF
 # the refused runs wrote no result and left their inputs as they were
 for f in novarvcf.bed novarvcf.bim novartped.bed novarbim.bed novarbim.bim mafempty.scoretest.res mergeempty.bed; do

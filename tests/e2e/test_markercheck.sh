@@ -48,9 +48,12 @@ expect_has none.err "[10] variants marked as unmatch with reference information"
 [ "$(grep -c RSID_NOT_EXIST none.rs.invalid.lst)" = 10 ] || fail "without references every checked variant is unknown"
 [ -z "$(find empty -type f)" ] || fail "a failed fetch left files: $(find empty -type f)"
 
-# Another species asks for its own folder and chromosome names
+# Another species asks for its own folder and chromosome names (the human
+# X, code 23, is no chromosome of the mouse and would stop the run: that
+# variant is made unplaced)
 mkdir mouse
-run mouse --ped "$D/mk.ped" --map "$D/mk.map" --markercheck --species mouse --data mouse --out mouse
+awk 'BEGIN { OFS = "\t" } $1 == 23 { $1 = 0 } 1' "$D/mk.map" >mouse.map
+run mouse --ped "$D/mk.ped" --map mouse.map --markercheck --species mouse --data mouse --out mouse
 expect_rc mouse 0
 expect_has mouse.err "[snp/organisms/mouse_10090/BED/bed_chr_19.bed.gz]"
 expect_has mouse.err "[snp/organisms/mouse_10090/BED/bed_chr_X.bed.gz]"
