@@ -65,7 +65,7 @@ bool fieldAt(const char* S_line, uint32_t N_pos, xField& X_out)
 /* A field as a number: NaN when it holds no digits ("NA", "nan", "-",
  * empty), the missing value of the result tables; false for a field that
  * begins as a number and holds more ("0.5x", "1e-3;"), which would read as
- * its leading part */
+ * its leading part, and for a number beyond any double */
 bool fieldReal(const xField& X_f, double& R_out)
 {
 	R_out = R_NaN;
@@ -89,7 +89,8 @@ bool fieldReal(const xField& X_f, double& R_out)
 	bool B_digit = false;
 	for (const char* q = S_buf; q < Sp_end; q++) if (*q >= '0' && *q <= '9') { B_digit = true; break; }
 	if (!B_digit) return true;
-	if (*Sp_end) return false;
+	/* beyond any double ("1e999"): the conversion would cap it */
+	if (*Sp_end || !std::isfinite(strtod(S_buf, NULL))) return false;
 	R_out = R;
 	return true;
 }

@@ -6,13 +6,17 @@
 //
 // Inconsistent pedigrees are fatal: a single missing parent (unless
 // --singleparent), a sample (FID and IID) given twice (unless --dupnaming),
-// a parent whose sex disagrees with what the child's line requires.  A
-// parent is looked up in the child's family.
+// a parent whose sex disagrees with what the child's line requires, a
+// sample as its own parent or ancestor.  A parent is looked up in the
+// child's family.
 #include "global/io.h"
 #include "global/common.h"
 #include "global/option.h"
 
 #include <cstring>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace PRAXEL {
 
@@ -231,8 +235,46 @@ xSample* cIO::findSample(const char* S_FID, const char* S_IID)
 	return X_it == Xm_sampleReg.end() ? NULL : &X_it->second;
 }
 
+/* A sample that is its own ancestor (A the father of B, B the father of
+ * A) makes every walk over the generations (kinship, gene dropping, the
+ * family summary) follow the loop without end: refused.  A depth-first
+ * walk up the parent links, with its own stack, marks each sample once */
+static void haltOnAncestorLoop(std::map<std::string, xSample>& Xm_reg)
+{
+	enum : uint8_t { WALKING = 1, DONE = 2 };
+	std::unordered_map<const xSample*, uint8_t> Xm_state;
+	Xm_state.reserve(Xm_reg.size() * 2);
+	std::vector<std::pair<const xSample*, int>> Xa_stack;
+	for (auto& X_e : Xm_reg) {
+		const xSample* Xp_root = &X_e.second;
+		if (Xm_state.count(Xp_root)) continue;
+		Xm_state[Xp_root] = WALKING;
+		Xa_stack.assign(1, { Xp_root, 0 });
+		while (!Xa_stack.empty()) {
+			auto& X_top = Xa_stack.back();
+			const xSample* Xp_s = X_top.first;
+			if (X_top.second == 2) {
+				Xm_state[Xp_s] = DONE;
+				Xa_stack.pop_back();
+				continue;
+			}
+			const xSample* Xp_par = X_top.second++ == 0 ? Xp_s->Xp_pat : Xp_s->Xp_mat;
+			if (!Xp_par) continue;
+			auto X_it = Xm_state.find(Xp_par);
+			if (X_it == Xm_state.end()) {
+				Xm_state[Xp_par] = WALKING;
+				Xa_stack.push_back({ Xp_par, 0 });
+			} else if (X_it->second == WALKING)
+				__halt("_registMissingFounder", "Sample [%s:%s] is its own ancestor through the parents of [%s:%s], "
+					"the pedigree of family [%s] runs in a loop", Xp_par->S_FIID.c_str(), Xp_par->S_IID.c_str(),
+					Xp_s->S_FIID.c_str(), Xp_s->S_IID.c_str(), Xp_par->S_FIID.c_str());
+		}
+	}
+}
+
 void cIO::_registMissingFounder()
 {
+	haltOnAncestorLoop(Xm_sampleReg);
 	if (!OPT_ENABLED(filmf)) {
 		for (auto& X_e : Xm_sampleReg) {
 			xSample& X_s = X_e.second;

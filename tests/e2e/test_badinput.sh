@@ -598,6 +598,7 @@ printf '\177ELF\002\001\001\000\000\000\nVARIANT X\n' >vvbin.txt
 # sample as its own father
 awk 'NR == 3 { $NF = $NF "x" } 1' "$DATA/meta/study1.txt" >mpx.txt
 MPX=$(awk 'NR == 3 { print $NF }' mpx.txt)
+awk 'NR == 3 { $8 = "1e999" } 1' "$DATA/meta/study1.txt" >mhuge.txt
 awk -v L="$VL" 'BEGIN { FS = OFS = "\t" } NR == L { $6 = "high" } 1' full.vcf >vqtext.vcf
 awk -v L="$VL" 'NR == L + 1 { sub(/AF=/, "AF=\001") } 1' full.vcf | tr '\001' '\000' >vnul.vcf
 : >mafempty.txt
@@ -605,6 +606,8 @@ awk -v L="$VL" 'NR == L + 1 { sub(/AF=/, "AF=\001") } 1' full.vcf | tr '\001' '\
 printf 'A rs1 rs2\nB rs4\n' >gxgabc.txt
 : >mergeempty.lst
 printf 'T1 s1 0 0 1 1\nT1 s2 s2 s3 1 2\nT1 s3 0 0 2 -9\n' >self.fam; cp "$D/tiny.bim" self.bim; cp "$D/tiny.bed" self.bed
+# two samples as each other's father (their kinship recursed without end)
+printf 'T1 s1 s2 s3 1 1\nT1 s2 s1 s3 1 2\nT1 s3 0 0 2 -9\n' >loop.fam; cp "$D/tiny.bim" loop.bim; cp "$D/tiny.bed" loop.bed
 # and the same in other readers: a zero byte in a .bim line, an r^2 beyond
 # any double in a BEAGLE companion, a GCTA list index that is no whole
 # number
@@ -641,12 +644,14 @@ hugevcffam|--vcf full.vcf --fam vhugefam.fam|[FAM file] file [vhugefam.fam] have
 hugeexpr|--expression vhuge.expr|[Dosage file] file [vhuge.expr] have invalid value [1e300] in line [3]
 vvbinary|$FX --variantvar vvbin.txt --freq|Line [1] of variant variable file [vvbin.txt] holds the control character [0x02]: not a text file
 metapx|--meta mpx.txt,$DATA/meta/study2.txt|Value [$MPX] of column [P] at line [3] of file [mpx.txt] is not a number
+metahuge|--meta mhuge.txt,$DATA/meta/study2.txt|Value [1e999] of column [SE] at line [3] of file [mhuge.txt] is not a number
 vcfqualtext|--vcf vqtext.vcf|[VCF file] file [vqtext.vcf] have invalid QUAL [high] in line [$VL]
 vcfnul|--vcf vnul.vcf|[VCF file] file [vnul.vcf] have invalid data [a zero byte, which no text line holds] in line [$((VL + 1))]
 mafempty|$GQ --indep --maf mafempty.txt --scoretest|[Pre-defined MAF] file [mafempty.txt] have no contents
 gxgempty|--bed $DATA/pathway/pw.bed --sampvar $DATA/pathway/traits.txt --pname Y --set gxgabc.txt --gesca --gxg --proopt --prolambda 1 --nperm 3 --gxglist gxgempty.txt|[GxG gene pair list] file [gxgempty.txt] have no contents
 mergeempty|--bed ${MG}a --merge mergeempty.lst --makebed|[Merge list] file [mergeempty.lst] have no contents
 selfparent|--bed self|Sample [T1:s2] is listed as its own father in line [2] of [self.fam]
+pedloop|--bed loop --kinship --makecor|Sample [T1:s1] is its own ancestor through the parents of [T1:s2], the pedigree of family [T1] runs in a loop
 bimnul|$T --bim cnul.bim|[BIM file] file [cnul.bim] have invalid data [a zero byte, which no text line holds] in line [2]
 dosr2huge|--dosage r2huge.dose --incqual [0.3,1]|Invalid BEAGLE r^2 format found at variant [m3] from line [3]
 grmgzindex|--bed $R/grm.bed --cor ridx.grm.gz --makecor|Line [3] in sample relatedness matrix file [ridx.grm.gz] is invalid
