@@ -20,7 +20,13 @@
 // Every variant's column (filled, over the kept samples) and its products
 // with the fixed rows are made once into a column store and serve all the
 // pairs of the variant while it stays there; a linear fit of a pair then
-// costs one pass over the product of its two columns.  A pair's values
+// costs one pass over the product of its two columns.  Without covariates
+// (and, for least squares, without sample weights) a fit of genotype codes
+// depends on the samples only through the table of the pair's genotype
+// levels: counts and sums of the phenotypes per cell.  The columns are then
+// bit rows, one per level; a cell's count is a popcount, its sums run over
+// the samples that carry both variants, the cells of level 0 follow from
+// each variant's own sums, and the fit runs over the cells.  A pair's values
 // depend on nothing but the pair, and the rows come out in pair order, so
 // the table is the same bytes on any thread count.
 #include "analyses/quintar.h"
@@ -35,6 +41,7 @@
 #include "output/multitest.h"
 #include "output/tableexport.h"
 #include "utils/chrom.h"
+#include "utils/eigen.h"
 #include "utils/filesafe.h"
 #include "utils/logistic.h"
 #include "utils/matrices/sym.h"
@@ -51,6 +58,9 @@
 #include <utility>
 #include <vector>
 
+#include <immintrin.h>
+#include <sys/mman.h>
+
 namespace PRAXEL {
 
 namespace {
@@ -64,6 +74,9 @@ const uint32_t GXG_BATCH = 8192;
 const uint32_t GXG_CHUNK = 16;
 /* Memory of the column store */
 const size_t GXG_STOREBYTES = (size_t)256 << 20;
+/* Levels of a column in the grouped logistic fits (0 and at most seven
+ * more: codes 1 and 2, the filled values of the ploidies, left out) */
+const uint32_t GXG_LEV = 8;
 
 /* A gene: its name and its variants in list order, each once */
 struct xGxgGene {
@@ -238,10 +251,25 @@ struct xGxgStore {
 	std::vector<uint32_t>	Na_nz;		/* non-zero values */
 	std::vector<int32_t>	Na_slotOf;	/* per dataset variant: its column, or -1 */
 	std::vector<uint32_t>	Na_vrtOf;	/* per column: its variant */
+	/* Grouped fits: per column the values of its levels 1.. (0 is the
+	 * value 0), whether a level is left out (--avail), one bit row of
+	 * N_words words per level but 0, and per level its N_stat sums: the
+	 * count, then per phenotype the cases (logistic) or the sums of y and
+	 * of y^2 (linear) */
+	bool		B_cells;
+	uint32_t	N_words, N_stat;
+	std::vector<uint8_t>	Na_nlev;	/* levels other than 0 */
+	std::vector<double>		Ra_lev;		/* GXG_LEV per column */
+	std::vector<uint8_t>	Ba_levOut;	/* GXG_LEV per column */
+	std::vector<double>		Ra_levSum;	/* GXG_LEV x N_stat per column */
+	uint64_t*	Na_bits;			/* (GXG_LEV - 1) x N_words per column */
 
 	const double*	col(uint32_t s) const { return Ra_g + N_stride * s; }
 	const double*	colw(uint32_t s) const { return Ra_gw ? Ra_gw + N_stride * s : col(s); }
 	const double*	cross(uint32_t s) const { return &Ra_cross[(size_t)N_cross * s]; }
+	const uint64_t*	bits(uint32_t s, uint32_t l) const {
+		return Na_bits + ((size_t)(GXG_LEV - 1) * s + l - 1) * N_words;
+	}
 	void		clear() {
 		for (uint32_t s = 0; s < N_used; s++) Na_slotOf[Na_vrtOf[s]] = -1;
 		N_used = 0;
@@ -259,6 +287,10 @@ struct xGxgWork {
 												 * second, only by the first */
 	std::vector<double>		Ra_A, Ra_b, Ra_yy, Ra_d, Ra_beta, Ra_w;
 	std::vector<double*>	Ra_Arow, Ra_T;
+	std::vector<double>		Ra_cell;	/* grouped fits: GXG_LEV^2 x N_stat sums */
+	std::vector<double>		Ra_cx;		/* grouped fits: the cells' designs (4 each) */
+	std::vector<double>		Ra_cn, Ra_cs;	/* their counts and cases */
+	std::vector<const double*>	Ra_cp;	/* their sums */
 	uint32_t	P, H;
 };
 
@@ -280,8 +312,81 @@ struct xGxgShare {
 	const double*	Ra_Aff;		/* Q x Q */
 	const double*	Ra_Fy;		/* H x Q */
 	const double*	Ra_yy;		/* H */
+	const uint64_t*	Na_case;	/* grouped fits: H bit rows of the cases */
 	xGxgWork*		Xa_work;	/* one per thread */
 };
+
+/* A large work block: an anonymous mapping, page aligned and zero on first
+ * touch (no clearing pass), with huge pages asked for */
+static void* mapBlock(size_t N_sz)
+{
+	if (!N_sz) N_sz = 64;
+	void* Vp = mmap(NULL, N_sz, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (Vp == MAP_FAILED)
+		__halt_format("cRegrAnalysis", FAIL_MEMALLOC, (int)(N_sz > INT32_MAX ? INT32_MAX : N_sz),
+			KORVAN_SRCNAME, __LINE__);
+#ifdef MADV_HUGEPAGE
+	if (N_sz >= ((size_t)2 << 20)) madvise(Vp, N_sz, MADV_HUGEPAGE);
+#endif
+	return Vp;
+}
+
+/* The product of a pair's columns, p = g1 g2 (n values, written), and its
+ * sums: Ra_s = { sum p, sum p g1, sum p g2, sum p p, sum |p| }.  Four lanes
+ * summed in a fixed order, so the sums depend only on the columns */
+static void pairProductBase(const double* g1, const double* g2, uint32_t n, double* p, double* Ra_s)
+{
+	double a[5][4] = {};
+	uint32_t k = 0;
+	for (; k + 4 <= n; k += 4)
+		for (uint32_t l = 0; l < 4; l++) {
+			double x = g1[k + l] * g2[k + l];
+			p[k + l] = x;
+			a[0][l] += x; a[1][l] += x * g1[k + l]; a[2][l] += x * g2[k + l]; a[3][l] += x * x; a[4][l] += fabs(x);
+		}
+	for (uint32_t j = 0; j < 5; j++) Ra_s[j] = (a[j][0] + a[j][1]) + (a[j][2] + a[j][3]);
+	for (; k < n; k++) {
+		double x = g1[k] * g2[k];
+		p[k] = x;
+		Ra_s[0] += x; Ra_s[1] += x * g1[k]; Ra_s[2] += x * g2[k]; Ra_s[3] += x * x; Ra_s[4] += fabs(x);
+	}
+}
+
+__attribute__((target("avx2,fma")))
+static void pairProductAvx2(const double* g1, const double* g2, uint32_t n, double* p, double* Ra_s)
+{
+	__m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0, s4 = s0;
+	const __m256d M_abs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+	uint32_t k = 0;
+	for (; k + 4 <= n; k += 4) {
+		__m256d a = _mm256_loadu_pd(g1 + k), b = _mm256_loadu_pd(g2 + k);
+		__m256d x = _mm256_mul_pd(a, b);
+		_mm256_storeu_pd(p + k, x);
+		s0 = _mm256_add_pd(s0, x);
+		s1 = _mm256_fmadd_pd(x, a, s1);
+		s2 = _mm256_fmadd_pd(x, b, s2);
+		s3 = _mm256_fmadd_pd(x, x, s3);
+		s4 = _mm256_add_pd(s4, _mm256_and_pd(x, M_abs));
+	}
+	__m256d Sa[5] = { s0, s1, s2, s3, s4 };
+	for (uint32_t j = 0; j < 5; j++) {
+		double t[4];
+		_mm256_storeu_pd(t, Sa[j]);
+		Ra_s[j] = (t[0] + t[1]) + (t[2] + t[3]);
+	}
+	for (; k < n; k++) {
+		double x = g1[k] * g2[k];
+		p[k] = x;
+		Ra_s[0] += x; Ra_s[1] += x * g1[k]; Ra_s[2] += x * g2[k]; Ra_s[3] += x * x; Ra_s[4] += fabs(x);
+	}
+}
+
+static void pairProduct(const double* g1, const double* g2, uint32_t n, double* p, double* Ra_s)
+{
+	static const bool B_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+	if (B_avx2) pairProductAvx2(g1, g2, n, p, Ra_s);
+	else pairProductBase(g1, g2, n, p, Ra_s);
+}
 
 /* Samples either variant leaves out (sorted), and those only the other one
  * does */
@@ -298,6 +403,8 @@ static void mergeMissing(const std::vector<uint32_t>& Na_1, const std::vector<ui
 	}
 }
 
+static void fitPairCells(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, double* Ra_rec);
+
 /* Fits one pair for every phenotype into Ra_rec (H records) */
 static void fitPair(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, double* Ra_rec)
 {
@@ -305,11 +412,12 @@ static void fitPair(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, double* 
 	const uint32_t J1 = Q, J2 = Q + 1, JP = Q + 2;
 	for (uint32_t l = 0; l < H * GXG_REC; l++) Ra_rec[l] = KORVAN_NAN;
 	const xGxgStore& C = *S.Xp_store;
-	const double* g1 = C.col(X.N_s1);
-	const double* g2 = C.col(X.N_s2);
 	mergeMissing(C.Na_miss[X.N_s1], C.Na_miss[X.N_s2], W);
 	const uint32_t m = S.B_avail ? (uint32_t)W.Na_U.size() : 0;
 	for (uint32_t i = 0; i < H; i++) Ra_rec[i * GXG_REC] = (double)W.Na_U.size();
+	if (C.B_cells) { fitPairCells(S, W, X, Ra_rec); return; }
+	const double* g1 = C.col(X.N_s1);
+	const double* g2 = C.col(X.N_s2);
 
 	/* Not fitted: a variant or the product that is 0 on every sample of
 	 * the fit */
@@ -323,12 +431,9 @@ static void fitPair(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, double* 
 	/* The product is 0 wherever a sample is left out (its own column is 0
 	 * there) */
 	double* p = W.Ra_p;
-	uint32_t N_nzp = 0;
-	for (uint32_t k = 0; k < n; k++) {
-		p[k] = g1[k] * g2[k];
-		N_nzp += p[k] != 0.0;
-	}
-	if (!N_nzp) return;
+	double Ra_ps[5];
+	pairProduct(g1, g2, n, p, Ra_ps);
+	if (Ra_ps[4] == 0.0) return;
 
 	double* A = W.Ra_A.data();
 	if (S.B_linear) {
@@ -369,22 +474,32 @@ static void fitPair(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, double* 
 		};
 		variantRow(J1, X.N_s1, g1, W.Na_D1);
 		variantRow(J2, X.N_s2, g2, W.Na_D2);
-		/* The product row in one pass: its products with the fixed rows,
-		 * both variants, itself and the phenotypes; the first of them,
-		 * sum w g1 g2, is also the entry of the two variants */
-		const double* pw = p;
+		/* The product row: its products with the fixed rows, both
+		 * variants, itself and the phenotypes; the first of them, sum w g1
+		 * g2, is also the entry of the two variants.  Unweighted, the
+		 * product's pass gave those with the intercept and the variants
+		 * and itself */
+		double** T = W.Ra_T.data();
+		double* d = W.Ra_d.data();
 		if (S.Ra_w) {
 			for (uint32_t k = 0; k < n; k++) W.Ra_pw[k] = p[k] * S.Ra_w[k];
-			pw = W.Ra_pw;
+			for (uint32_t l = 0; l < Q; l++) T[l] = S.Ra_Fw[l];
+			T[Q] = (double*)C.colw(X.N_s1);
+			T[Q + 1] = (double*)C.colw(X.N_s2);
+			T[Q + 2] = W.Ra_pw;
+			for (uint32_t i = 0; i < H; i++) T[Q + 3 + i] = S.Ra_Yw[i];
+			multiDot(p, T, Q + 3 + H, n, d);
+		} else {
+			uint32_t K = 0;
+			for (uint32_t l = 1; l < Q; l++) T[K++] = S.Ra_F[l];
+			for (uint32_t i = 0; i < H; i++) T[K++] = S.Ra_Y[i];
+			multiDot(p, T, K, n, d + 1);
+			for (uint32_t i = H; i-- > 0;) d[Q + 3 + i] = d[Q + i];
+			d[0] = Ra_ps[0];
+			d[Q] = Ra_ps[1];
+			d[Q + 1] = Ra_ps[2];
+			d[Q + 2] = Ra_ps[3];
 		}
-		double** T = W.Ra_T.data();
-		for (uint32_t l = 0; l < Q; l++) T[l] = S.Ra_Fw[l];
-		T[Q] = (double*)C.colw(X.N_s1);
-		T[Q + 1] = (double*)C.colw(X.N_s2);
-		T[Q + 2] = (double*)pw;
-		for (uint32_t i = 0; i < H; i++) T[Q + 3 + i] = S.Ra_Yw[i];
-		double* d = W.Ra_d.data();
-		multiDot(p, T, Q + 3 + H, n, d);
 		A[J2 * P + J1] = d[0];
 		for (uint32_t l = 0; l < Q; l++) A[JP * P + l] = d[l];
 		A[JP * P + J1] = d[Q];
@@ -461,6 +576,266 @@ static void fitPair(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, double* 
 		double R_z = Ra_beta[JP] / R_se;
 		if (std::isnan(R_z)) continue;
 		R[2] = Ra_beta[JP];
+		R[3] = R_se;
+		R[4] = R_z;
+		R[5] = PVchisq(R_z * R_z, 1.0);
+	}
+}
+
+/*
+ * Grouped logistic fits
+ */
+
+/* Sums of the cells (i, j), i, j >= 1, of two columns' levels into
+ * Ra_cell[(i L + j) N_stat ...]: the count by popcounts, then per phenotype
+ * the cases by popcounts (logistic) or the sums of y and y^2 over the
+ * samples of the cell, in sample order (linear) */
+#define GXG_CELLSUMS(POPCNT)																\
+	{																						\
+		const xGxgStore& C = *S.Xp_store;													\
+		const uint32_t L = GXG_LEV, N_w = C.N_words, K = C.N_stat, H = S.H;					\
+		for (uint32_t i = 1; i <= C.Na_nlev[s1]; i++)										\
+			for (uint32_t j = 1; j <= C.Na_nlev[s2]; j++) {									\
+				const uint64_t* a = C.bits(s1, i);											\
+				const uint64_t* b = C.bits(s2, j);											\
+				double* T = Ra_cell + (size_t)(i * L + j) * K;								\
+				uint32_t N_all = 0;															\
+				for (uint32_t w = 0; w < N_w; w++) N_all += (uint32_t)POPCNT(a[w] & b[w]);	\
+				T[0] = (double)N_all;														\
+				if (!S.B_linear) {															\
+					for (uint32_t h = 0; h < H; h++) {										\
+						const uint64_t* c = S.Na_case + (size_t)h * N_w;					\
+						uint32_t N_c = 0;													\
+						for (uint32_t w = 0; w < N_w; w++) N_c += (uint32_t)POPCNT(a[w] & b[w] & c[w]);	\
+						T[1 + h] = (double)N_c;												\
+					}																		\
+					continue;																\
+				}																			\
+				for (uint32_t t = 1; t < K; t++) T[t] = 0.0;								\
+				if (!N_all) continue;														\
+				for (uint32_t w = 0; w < N_w; w++)											\
+					for (uint64_t m = a[w] & b[w]; m; m &= m - 1) {							\
+						uint32_t k = w * 64 + (uint32_t)__builtin_ctzll(m);					\
+						for (uint32_t h = 0; h < H; h++) {									\
+							double y = S.Ra_Y[h][k];										\
+							T[1 + h] += y;													\
+							T[1 + H + h] += y * y;											\
+						}																	\
+					}																		\
+			}																				\
+	}
+
+__attribute__((target("popcnt,bmi")))
+static void cellSumsHw(const xGxgShare& S, uint32_t s1, uint32_t s2, double* Ra_cell)
+GXG_CELLSUMS(__builtin_popcountll)
+
+static void cellSumsSw(const xGxgShare& S, uint32_t s1, uint32_t s2, double* Ra_cell)
+GXG_CELLSUMS(__builtin_popcountll)
+
+/* Solves I s = r for the 4 x 4 information matrix of a cell fit: Cholesky
+ * when the matrix is clearly positive definite, else the eigen
+ * pseudo-inverse that the per-sample fit always takes (a singular or
+ * nearly singular matrix still gives its step) */
+static void cellStep(const double* I, const double* r, double* Ra_s)
+{
+	double L[4][4] = {};
+	double R_max = 0.0;
+	for (int j = 0; j < 4; j++) R_max = std::max(R_max, I[j * 4 + j]);
+	bool B_ok = R_max > 0.0;
+	for (int j = 0; j < 4 && B_ok; j++) {
+		double d = I[j * 4 + j];
+		for (int m = 0; m < j; m++) d -= L[j][m] * L[j][m];
+		if (!(d > 1e-10 * R_max)) { B_ok = false; break; }
+		L[j][j] = sqrt(d);
+		for (int i = j + 1; i < 4; i++) {
+			double e = I[i * 4 + j];
+			for (int m = 0; m < j; m++) e -= L[i][m] * L[j][m];
+			L[i][j] = e / L[j][j];
+		}
+	}
+	if (B_ok) {
+		double z[4];
+		for (int i = 0; i < 4; i++) {
+			double e = r[i];
+			for (int m = 0; m < i; m++) e -= L[i][m] * z[m];
+			z[i] = e / L[i][i];
+		}
+		for (int i = 3; i >= 0; i--) {
+			double e = z[i];
+			for (int m = i + 1; m < 4; m++) e -= L[m][i] * Ra_s[m];
+			Ra_s[i] = e / L[i][i];
+		}
+		return;
+	}
+	double** Ra_S = _sseEmptySymMat(4);
+	for (int j = 0; j < 4; j++)
+		for (int l = 0; l <= j; l++) Ra_S[j][l] = I[j * 4 + l];
+	double** Ra_inv = NULL;
+	EDinverse(Ra_S, 4, &Ra_inv);
+	for (int j = 0; j < 4; j++) {
+		double e = 0.0;
+		for (int l = 0; l < 4; l++) e += (l <= j ? Ra_inv[j][l] : Ra_inv[l][j]) * r[l];
+		Ra_s[j] = e;
+	}
+	deallocMatrix(Ra_inv, 4, (void*)1);
+	deallocMatrix(Ra_S, 4, (void*)1);
+}
+
+/* Newton-Raphson over N cells (design x: 4 values each, n_c samples, s_c
+ * cases), the steps and the stopping rule of the per-sample fit: from
+ * zeros until the sum of the absolute steps falls below 1e-6, a NaN step,
+ * or 20 steps.  Ra_info: the information matrix of the last iteration;
+ * returns the iteration count as the per-sample fit does */
+static int cellFit(uint32_t N, const double* x, const double* Ra_n, const double* Ra_s, double* Ra_beta,
+	double* Ra_info)
+{
+	for (int j = 0; j < 4; j++) Ra_beta[j] = 0.0;
+	int k = 0;
+	for (;;) {
+		double r[4] = { 0, 0, 0, 0 }, st[4];
+		for (int j = 0; j < 16; j++) Ra_info[j] = 0.0;
+		for (uint32_t c = 0; c < N; c++) {
+			const double* xc = x + 4 * c;
+			double R_eta = Ra_beta[0] + Ra_beta[1] * xc[1] + Ra_beta[2] * xc[2] + Ra_beta[3] * xc[3];
+			double R_mu = 1.0 / (1.0 + exp(-R_eta));
+			double R_w = Ra_n[c] * R_mu * (1.0 - R_mu), R_r = Ra_s[c] - Ra_n[c] * R_mu;
+			for (int j = 0; j < 4; j++) {
+				r[j] += xc[j] * R_r;
+				for (int l = 0; l <= j; l++) Ra_info[j * 4 + l] += R_w * xc[j] * xc[l];
+			}
+		}
+		for (int j = 0; j < 4; j++)
+			for (int l = 0; l < j; l++) Ra_info[l * 4 + j] = Ra_info[j * 4 + l];
+		cellStep(Ra_info, r, st);
+		double R_sum = 0.0;
+		for (int j = 0; j < 4; j++) {
+			Ra_beta[j] += st[j];
+			R_sum += fabs(st[j]);
+		}
+		if (std::isnan(R_sum)) break;
+		if (R_sum < 1e-6) break;
+		if (++k == 20) break;
+	}
+	return k;
+}
+
+/* A pair without covariates from the table of its levels */
+static void fitPairCells(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, double* Ra_rec)
+{
+	const xGxgStore& C = *S.Xp_store;
+	const uint32_t H = S.H, L = GXG_LEV, K = C.N_stat, s1 = X.N_s1, s2 = X.N_s2;
+	const uint32_t L1 = C.Na_nlev[s1] + 1u, L2 = C.Na_nlev[s2] + 1u;
+	double* Ra_cell = W.Ra_cell.data();
+	static const bool B_hw = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+	if (B_hw) cellSumsHw(S, s1, s2, Ra_cell);
+	else cellSumsSw(S, s1, s2, Ra_cell);
+	/* The cells with level 0 from the levels' own sums */
+	const double* c1 = &C.Ra_levSum[(size_t)GXG_LEV * K * s1];
+	const double* c2 = &C.Ra_levSum[(size_t)GXG_LEV * K * s2];
+	for (uint32_t t = 0; t < K; t++) {
+		auto T = [&](uint32_t i, uint32_t j) -> double& { return Ra_cell[(size_t)(i * L + j) * K + t]; };
+		double R_in = 0.0, R_tot = 0.0;
+		for (uint32_t i = 1; i < L1; i++) {
+			double R_row = 0.0;
+			for (uint32_t j = 1; j < L2; j++) R_row += T(i, j);
+			T(i, 0) = c1[i * K + t] - R_row;
+			R_in += c1[i * K + t];
+		}
+		for (uint32_t j = 1; j < L2; j++) {
+			double R_col = 0.0;
+			for (uint32_t i = 1; i < L1; i++) R_col += T(i, j);
+			T(0, j) = c2[j * K + t] - R_col;
+			R_in += T(0, j);
+		}
+		for (uint32_t l = 0; l < L1; l++) R_tot += c1[l * K + t];
+		T(0, 0) = R_tot - R_in;
+	}
+	/* The cells of the fit */
+	const double* v1 = &C.Ra_lev[(size_t)GXG_LEV * s1];
+	const double* v2 = &C.Ra_lev[(size_t)GXG_LEV * s2];
+	const uint8_t* o1 = &C.Ba_levOut[(size_t)GXG_LEV * s1];
+	const uint8_t* o2 = &C.Ba_levOut[(size_t)GXG_LEV * s2];
+	uint32_t N_c = 0;
+	double R_fit = 0.0, R_nz1 = 0.0, R_nz2 = 0.0, R_nzp = 0.0;
+	for (uint32_t i = 0; i < L1; i++)
+		for (uint32_t j = 0; j < L2; j++) {
+			const double* T = Ra_cell + (size_t)(i * L + j) * K;
+			if (T[0] == 0.0 || o1[i] || o2[j]) continue;
+			double* x = &W.Ra_cx[4 * N_c];
+			x[0] = 1.0; x[1] = v1[i]; x[2] = v2[j]; x[3] = v1[i] * v2[j];
+			W.Ra_cp[N_c] = T;
+			R_fit += T[0];
+			if (x[1] != 0.0) R_nz1 += T[0];
+			if (x[2] != 0.0) R_nz2 += T[0];
+			if (x[3] != 0.0) R_nzp += T[0];
+			N_c++;
+		}
+	if (R_fit == 0.0 || R_nz1 == 0.0 || R_nz2 == 0.0 || R_nzp == 0.0) return;
+	const double* x = W.Ra_cx.data();
+	double* A = W.Ra_A.data();
+
+	if (S.B_linear) {
+		/* Cross-products of the design over the cells */
+		for (uint32_t j = 0; j < 16; j++) A[j] = 0.0;
+		double* b = W.Ra_b.data();
+		double* yy = W.Ra_yy.data();
+		for (uint32_t j = 0; j < 4 * H; j++) b[j] = 0.0;
+		for (uint32_t h = 0; h < H; h++) yy[h] = 0.0;
+		for (uint32_t c = 0; c < N_c; c++) {
+			const double* xc = x + 4 * c;
+			const double* T = W.Ra_cp[c];
+			for (uint32_t j = 0; j < 4; j++)
+				for (uint32_t l = 0; l <= j; l++) A[j * 4 + l] += T[0] * xc[j] * xc[l];
+			for (uint32_t h = 0; h < H; h++) {
+				for (uint32_t j = 0; j < 4; j++) b[h * 4 + j] += T[1 + h] * xc[j];
+				yy[h] += T[1 + H + h];
+			}
+		}
+		cSymMatrix M_A(W.Ra_Arow.data(), 4, 1);
+		char B_ginv = 0;
+		cSymMatrix* Mp_inv = M_A.inv(B_ginv);
+		if (Mp_inv->row() == 0) { delete Mp_inv; return; }
+		double** Ra_inv = Mp_inv->get();
+		double R_df = R_fit > 4.0 ? R_fit - 4.0 : KORVAN_NAN;
+		for (uint32_t h = 0; h < H; h++) {
+			double* R = Ra_rec + h * GXG_REC;
+			const double* bh = b + h * 4;
+			double R_bb = 0.0, R_beta = 0.0;
+			for (uint32_t j = 0; j < 4; j++) {
+				double R_s = 0.0;
+				for (uint32_t l = 0; l < 4; l++) R_s += (l <= j ? Ra_inv[j][l] : Ra_inv[l][j]) * bh[l];
+				R_bb += R_s * bh[j];
+				if (j == 3) R_beta = R_s;
+			}
+			double R_s2 = (yy[h] - R_bb) / R_df;
+			if (R_s2 < 0.0) R_s2 = 0.0;
+			R[1] = (double)B_ginv;
+			double R_se = sqrt(Ra_inv[3][3] * R_s2);
+			double R_t = R_beta / R_se;
+			if (std::isnan(R_t)) continue;
+			R[2] = R_beta;
+			R[3] = R_se;
+			R[4] = R_t;
+			R[5] = ptdist(&R_t, &R_df);
+		}
+		delete Mp_inv;
+		return;
+	}
+
+	double* Ra_beta = W.Ra_beta.data();
+	for (uint32_t c = 0; c < N_c; c++) W.Ra_cn[c] = W.Ra_cp[c][0];
+	for (uint32_t h = 0; h < H; h++) {
+		for (uint32_t c = 0; c < N_c; c++) W.Ra_cs[c] = W.Ra_cp[c][1 + h];
+		double* R = Ra_rec + h * GXG_REC;
+		R[1] = (double)cellFit(N_c, x, W.Ra_cn.data(), W.Ra_cs.data(), Ra_beta, A);
+		cSymMatrix M_A(W.Ra_Arow.data(), 4, 1);
+		cSymMatrix* Mp_inv = M_A.inv();
+		if (Mp_inv->row() == 0) { delete Mp_inv; continue; }
+		double R_se = sqrt(Mp_inv->get()[3][3]);
+		delete Mp_inv;
+		double R_z = Ra_beta[3] / R_se;
+		if (std::isnan(R_z)) continue;
+		R[2] = Ra_beta[3];
 		R[3] = R_se;
 		R[4] = R_z;
 		R[5] = PVchisq(R_z * R_z, 1.0);
@@ -610,13 +985,32 @@ void cRegrAnalysis::_gxg()
 	}
 	X_st.N_used = 0;
 	X_st.N_cross = Q + 1 + H;
-	X_st.Ra_g = _sseEmptyVec((uint32_t)(X_st.N_stride * X_st.N_cap));
-	X_st.Ra_gw = Ra_w.empty() ? NULL : _sseEmptyVec((uint32_t)(X_st.N_stride * X_st.N_cap));
-	X_st.Ra_cross.assign((size_t)X_st.N_cross * X_st.N_cap, 0.0);
+	/* Fits without covariates (nor sample weights) of genotype codes are
+	 * grouped by the pair's levels: the columns are bit rows */
+	X_st.B_cells = N_cov == 0 && !B_dosage && (!B_linear || Ra_w.empty());
+	X_st.N_stat = B_linear ? 1 + 2 * H : 1 + H;
+	X_st.N_words = (n + 63) / 64;
+	const size_t N_gBytes = X_st.B_cells ? 0 : X_st.N_stride * sizeof(double) * X_st.N_cap;
+	const size_t N_bBytes = X_st.B_cells ? (size_t)(GXG_LEV - 1) * X_st.N_words * 8 * X_st.N_cap : 0;
+	X_st.Ra_g = N_gBytes ? (double*)mapBlock(N_gBytes) : NULL;
+	X_st.Ra_gw = N_gBytes && !Ra_w.empty() ? (double*)mapBlock(N_gBytes) : NULL;
+	X_st.Na_bits = N_bBytes ? (uint64_t*)mapBlock(N_bBytes) : NULL;
+	if (B_linear) X_st.Ra_cross.assign((size_t)X_st.N_cross * X_st.N_cap, 0.0);
 	X_st.Na_miss.resize(X_st.N_cap);
 	X_st.Na_nz.assign(X_st.N_cap, 0);
 	X_st.Na_slotOf.assign(N_v, -1);
 	X_st.Na_vrtOf.assign(X_st.N_cap, 0);
+	if (X_st.B_cells) {
+		X_st.Na_nlev.assign(X_st.N_cap, 0);
+		X_st.Ra_lev.assign((size_t)GXG_LEV * X_st.N_cap, 0.0);
+		X_st.Ba_levOut.assign((size_t)GXG_LEV * X_st.N_cap, 0);
+		X_st.Ra_levSum.assign((size_t)GXG_LEV * X_st.N_stat * X_st.N_cap, 0.0);
+	}
+	/* Bit rows of the cases of every phenotype */
+	std::vector<uint64_t> Na_case(X_st.B_cells && !B_linear ? (size_t)H * X_st.N_words : 0, 0);
+	for (uint32_t h = 0; X_st.B_cells && !B_linear && h < H; h++)
+		for (uint32_t k = 0; k < n; k++)
+			if (Ra_Y[h][k] == 1.0) Na_case[(size_t)h * X_st.N_words + k / 64] |= 1ULL << (k % 64);
 	cVariantBlock* Cp_block = B_dosage ? NULL : new cVariantBlock(Cp_IO, KORVAN_VBLOCK);
 	float** Fa_dsg = Cp_IO->getDosage();
 	double** Ra_imp = B_dosage ? Cp_IO->getImputeGeno() : NULL;
@@ -626,9 +1020,60 @@ void cRegrAnalysis::_gxg()
 	 * and listed under --avail) or dosages (-9 is 0, listed under
 	 * --avail), then its products with the fixed rows */
 	auto makeColumn = [&](uint32_t s, uint32_t v, const uint8_t* Na_codes) {
-		double* g = X_st.Ra_g + X_st.N_stride * s;
 		std::vector<uint32_t>& Na_m = X_st.Na_miss[s];
 		Na_m.clear();
+		if (X_st.B_cells) {
+			/* Levels by value (0 is level 0); a sample left out by --avail
+			 * has a level of its own */
+			const int N_mode = ploidyMode(Xa_v[v].N_chr);
+			const double R_f = Xa_maf[v].R_allMaf;
+			double* Ra_v = &X_st.Ra_lev[(size_t)GXG_LEV * s];
+			uint8_t* Ba_o = &X_st.Ba_levOut[(size_t)GXG_LEV * s];
+			const uint32_t K = X_st.N_stat;
+			double* Na_c = &X_st.Ra_levSum[(size_t)GXG_LEV * K * s];
+			uint64_t* Na_b = X_st.Na_bits + (size_t)(GXG_LEV - 1) * X_st.N_words * s;
+			memset(Na_b, 0, (size_t)(GXG_LEV - 1) * X_st.N_words * 8);
+			for (uint32_t t = 0; t < GXG_LEV * K; t++) Na_c[t] = 0.0;
+			for (uint32_t l = 0; l < GXG_LEV; l++) { Ra_v[l] = 0.0; Ba_o[l] = 0; }
+			uint32_t N_lev = 0;
+			int N_out = -1;
+			for (uint32_t k = 0; k < n; k++) {
+				uint8_t c = Na_codes[Na_keep[k]];
+				uint32_t l = 0;
+				if (c == KORVAN_MISGENO && B_avail) {
+					Na_m.push_back(k);
+					if (N_out < 0) { N_out = (int)++N_lev; Ba_o[N_out] = 1; }
+					l = (uint32_t)N_out;
+				} else {
+					double d = (double)c;
+					if (c == KORVAN_MISGENO) {
+						Na_m.push_back(k);
+						d = R_f * (N_mode == 0 ? 2 : (N_mode == 1 ? Na_ploX[k] : Na_ploY[k]));
+					}
+					if (d != 0.0) {
+						for (l = 1; l <= N_lev && (Ba_o[l] || Ra_v[l] != d); l++) {}
+						if (l > N_lev) {
+							if (N_lev + 1 >= GXG_LEV)
+								__halt(S_fn, "SYSERR: more genotype levels than expected in variant [%s]",
+									Xa_v[v].S_name.c_str());
+							Ra_v[l] = d;
+							N_lev = l;
+						}
+					}
+				}
+				if (l) Na_b[(size_t)(l - 1) * X_st.N_words + k / 64] |= 1ULL << (k % 64);
+				double* Na_l = Na_c + l * K;
+				Na_l[0] += 1.0;
+				for (uint32_t h = 0; h < H; h++) {
+					double y = Ra_Y[h][k];
+					if (B_linear) { Na_l[1 + h] += y; Na_l[1 + H + h] += y * y; }
+					else Na_l[1 + h] += y == 1.0;
+				}
+			}
+			X_st.Na_nlev[s] = (uint8_t)N_lev;
+			return;
+		}
+		double* g = X_st.Ra_g + X_st.N_stride * s;
 		uint32_t N_nz = 0;
 		if (B_dosage) {
 			for (uint32_t k = 0; k < n; k++) {
@@ -707,6 +1152,13 @@ void cRegrAnalysis::_gxg()
 		W.Ra_T.resize(Q + 3 + H);
 		W.Ra_beta.assign(P, 0.0);
 		W.Ra_w.assign(n, 0.0);
+		if (X_st.B_cells) {
+			W.Ra_cell.assign((size_t)X_st.N_stat * GXG_LEV * GXG_LEV, 0.0);
+			W.Ra_cp.assign(GXG_LEV * GXG_LEV, NULL);
+			W.Ra_cx.assign(4 * GXG_LEV * GXG_LEV, 0.0);
+			W.Ra_cn.assign(GXG_LEV * GXG_LEV, 0.0);
+			W.Ra_cs.assign(GXG_LEV * GXG_LEV, 0.0);
+		}
 	}
 
 	xGxgShare S;
@@ -717,6 +1169,7 @@ void cRegrAnalysis::_gxg()
 	S.Ra_F = Ra_X; S.Ra_Fw = Ra_Fw; S.Ra_Y = Ra_Y; S.Ra_Yw = Ra_Yw;
 	S.Ra_w = Ra_w.empty() ? NULL : Ra_w.data();
 	S.Ra_Aff = Ra_Aff.data(); S.Ra_Fy = Ra_Fy.data(); S.Ra_yy = Ra_yy.data();
+	S.Na_case = Na_case.data();
 	S.Xa_work = Xa_work.data();
 
 	std::vector<xGxgPair> Xa_batch;
@@ -822,8 +1275,9 @@ void cRegrAnalysis::_gxg()
 		if (W.Ra_ysub) deallocMatrix(W.Ra_ysub, H, (void*)1);
 	}
 	delete Cp_block;
-	free(X_st.Ra_g);
-	if (X_st.Ra_gw) free(X_st.Ra_gw);
+	if (X_st.Ra_g) munmap(X_st.Ra_g, N_gBytes);
+	if (X_st.Ra_gw) munmap(X_st.Ra_gw, N_gBytes);
+	if (X_st.Na_bits) munmap(X_st.Na_bits, N_bBytes);
 	if (Ra_Fw != Ra_X) deallocMatrix(Ra_Fw, Q, (void*)1);
 	if (Ra_Yw != Ra_Y) deallocMatrix(Ra_Yw, H, (void*)1);
 }

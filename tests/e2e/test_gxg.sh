@@ -108,6 +108,22 @@ expect_has ycov.err "[400] variant pairs of [1] gene pairs will be tested"
 expect_has ycov.log "400/400 variant pairs tested..."
 expect_has ycov.err "Result of regression analysis is exported to [ycov.linear.regr.res]"
 
+# Without covariates the fits run over the table of the pair's genotype
+# levels; weights of 1 take the per-sample fit: the same values (filled
+# and left-out genotypes)
+awk '{ print $1, $2, 1 }' "$R/fxmiss.fam" >ones.wt
+for o in fill avail; do
+	a=; [ $o = avail ] && a=--avail
+	run c$o --bed "$R/fxmiss.bed" --sampvar "$R/fxmiss.txt" --pname Y,C1 $GENES $a --regression --gxg --out c$o
+	run s$o --bed "$R/fxmiss.bed" --sampvar "$R/fxmiss.txt" --pname Y,C1 $GENES $a --sampleweight ones.wt \
+		--regression --gxg --out s$o
+	paste c$o.linear.regr.res s$o.linear.regr.res | awk -F'\t' 'function a(x) { return x < 0 ? -x : x }
+		NR > 1 { n++; for (c = 12; c <= 17; c++) { x = $c; y = $(c + 17)
+			if (x == "NA" || y == "NA") { if (x != y) bad++; continue }
+			if (a(x - y) > 2e-5 * a(y) + 1e-12) bad++ } }
+		END { exit (bad || n != 800) }' || fail "$o: the grouped fits differ from the per-sample ones"
+done
+
 # The example fileset, its first 40 variants as two genes, against plink's
 # logistic fits (37 samples: pairs that separate the cases are left out)
 run ex --bed "$EX/example.bed" --set "$R/gxg_example_genes.txt" --regression --gxg --avail --out ex
