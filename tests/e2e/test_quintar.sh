@@ -110,6 +110,18 @@ expect_rc opt 0
 [ "$(ls opt.* | grep -v '\.log$\|\.out$\|\.err$\|\.rc$\|miss.pheno.lst$' | tr '\n' ' ')" = "opt.quintar.opti.res " ] ||
 	fail "--proopt files: $(ls opt.* | tr '\n' ' ')"
 plain opt.err | tail -4 | grep -q 'Optimal lambda is chosen to \[' || fail "--proopt: the penalty note is not the last of the fit"
+# a noise phenotype wants the largest penalties: the search stops at the
+# top of --prorange instead of refining past it (every evaluated point and
+# the chosen one inside 1..10000, for one and for two penalties)
+for single in "" --prosingle; do
+	# shellcheck disable=SC2086
+	q "rng$single" --pname LDL --proopt --prorange 1~10000 --cv 3 --nperm 5 $single
+	expect_rc "rng$single" 0
+	awk -F'\t' '{ for (i = 1; i < NF; i++) if ($i < 1 || $i > 10000) { print; bad++ } } END { exit bad > 0 }' \
+		"rng$single.quintar.opti.res" >rng.txt || fail "--prorange $single: points outside the range: $(head -3 rng.txt)"
+	plain "rng$single.err" | grep 'Minimum lambda' | tail -1 | grep -q '\[[0-9.,e+]*10000[],]' ||
+		fail "--prorange $single: $(plain "rng$single.err" | grep 'Minimum lambda' | tail -1)"
+done
 for thr in 1 3; do
 	run "thr$thr" "${BASE0[@]}" --thread "$thr" --pname Y,LDL --cname AGE --quintar --cv 3 --nperm 19 \
 		--out "thr$thr"
