@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -271,6 +272,70 @@ TEST(VarianceComponents, IdentityRelatednessGivesNoGeneticComponent)
 	double R_rss = (Syy - Sy * Sy / n) - R_b * (Say - Sa * Sy / n);
 	EXPECT_LT(relDiff(X["sig2"][0], R_rss / (n - 3)), 5e-6);
 	EXPECT_LT(relDiff(X["beta_1"][0], R_b), 5e-6);
+}
+
+TEST(VarianceComponents, LogLikelihoodIsOneDefinitionOnEveryFitPath)
+{
+	/* "logL" is the full ML or REML log-likelihood at the reported
+	 * estimates whichever fit gave them: the dense-numpy maximum of
+	 * make_loglik.py (make_weighted.py with weights), and for REML GEMMA's
+	 * null model of Y (gemma_null.txt: REMLE -610.805; its "MLE" line is
+	 * 0.49 above the ML maximum of both numpy computations, so not used) */
+	/* case and phenotype -> sig2, sig2g, logL */
+	std::map<std::string, std::vector<double>> Xm_ref;
+	for (auto& Sa : readTsv(S_dataDir + "/ref_loglik.tsv"))
+		if (Sa.size() == 5 && Sa[0] != "CASE")
+			Xm_ref[Sa[0] + " " + Sa[1]] = { atof(Sa[2].c_str()), atof(Sa[3].c_str()), atof(Sa[4].c_str()) };
+	tTable Xw = readTsv(S_dataDir + "/ref_wreml.tsv");
+	ASSERT_EQ(Xw.size(), 3u);
+	for (int p = 0; p < 2; p++)
+		Xm_ref[std::string("WREML ") + Xw[p + 1][0]] = { atof(Xw[p + 1][1].c_str()), atof(Xw[p + 1][2].c_str()),
+			atof(Xw[p + 1][6].c_str()) };
+	ASSERT_EQ(Xm_ref.size(), 8u);
+	const std::string S_w = S_dataDir + "/weights.txt";
+	const char* S_note = "[1]th phenotype did not converge by the average-information fit, its estimates are "
+		"from the spectral fit";
+	struct xCase {
+		const char*					S_tag;
+		std::vector<std::string>	Sv_opt;
+		const char*					S_ref;
+		bool						B_identity;
+		bool						B_refit;	/* the iterative fit fails, the spectral one follows */
+	} Xa[] = {
+		{ "llai", {}, "REML", false, false },
+		{ "llsd", { "--specdcmp" }, "REML", false, false },
+		{ "llfb", { "--aithr", "1e-300" }, "REML", false, true },
+		{ "llnr", { "--ml" }, "ML", false, false },
+		{ "llsdml", { "--ml", "--specdcmp" }, "ML", false, false },
+		{ "llwai", { "--sampleweight", S_w }, "WREML", false, false },
+		{ "llwsd", { "--sampleweight", S_w, "--specdcmp" }, "WREML", false, false },
+		{ "llidt", {}, "IDENTITY", true, false },
+	};
+	for (const xCase& C : Xa) {
+		std::string S_dir = tmpDir(C.S_tag);
+		std::vector<std::string> Sv = C.Sv_opt;
+		Sv.push_back("--heritability");
+		xChildResult R = runModel(S_dir, Sv, 1, C.B_identity);
+		ASSERT_EQ(R.N_status, 0) << C.S_tag << ": " << R.S_err;
+		auto X = readEst(S_dir + "/res.poly.est.res");
+		ASSERT_EQ(X["logL"].size(), 2u) << C.S_tag;
+		for (int p = 0; p < 2; p++) {
+			const std::vector<double>& R_want = Xm_ref.at(std::string(C.S_ref) + (p ? " Z" : " Y"));
+			/* the table holds 6 significant digits; every path reaches the
+			 * one maximum (the weighted spectral fit too, whose first Newton
+			 * step overshoots to the clamp) */
+			EXPECT_LT(relDiff(X["logL"][p], R_want[2]), 2e-6) << C.S_tag << " phenotype " << p << ": "
+				<< X["logL"][p] << " vs " << R_want[2];
+			EXPECT_LT(relDiff(X["sig2"][p], R_want[0]), 1e-4) << C.S_tag << " sig2 of phenotype " << p;
+			EXPECT_LT(fabs(X["sig2g"][p] - R_want[1]), 1e-4 * R_want[1] + 1e-12) << C.S_tag << " phenotype " << p;
+		}
+		if (!strcmp(C.S_ref, "REML")) {
+			EXPECT_LT(fabs(X["logL"][0] - -610.805), 1.5e-3) << C.S_tag << " vs GEMMA";
+		}
+		/* a refit by the spectral method is a note, not a failure */
+		EXPECT_EQ(R.S_err.find(S_note) != std::string::npos, C.B_refit) << C.S_tag << ": " << R.S_err;
+		EXPECT_EQ(R.S_err.find("failed to converge"), std::string::npos) << C.S_tag << ": " << R.S_err;
+	}
 }
 
 TEST(ScoreTest, LikelihoodRatioTestOnOneDegreeOfFreedom)
