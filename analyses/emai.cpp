@@ -207,6 +207,7 @@ void cEmAiAnalysisV2::_init(cMatrix& M_K, cStdMatrix* Mp_eVec, cDiagMatrix* Mp_e
 	B_Ksym = M_K.kind() == MATTYPE_SYM;
 	B_quiet = 0;
 	B_noExport = 0;
+	B_ml = OPT_ENABLED(ml) ? 1 : 0;
 	N_emCount = 5;
 	R_aiThr = 1e-8;
 	B_spectral = OPT_ENABLED(specdcmp) ? 1 : 0;
@@ -452,16 +453,16 @@ double cEmAiAnalysisV2::_logL(double R_G, double R_delta, double R_logdetB, doub
 	uint32_t n = N_samp, q = N_fix;
 	double R_ld = 0;
 	for (uint32_t k = 0; k < n; k++) R_ld += log(Ra_d[k] + R_delta);
-	if (OPT_ENABLED(ml)) return -0.5 * (n * log(2 * M_PI * R_G) + R_ld + R_Q / R_G) + R_llW;
+	if (B_ml) return -0.5 * (n * log(2 * M_PI * R_G) + R_ld + R_Q / R_G) + R_llW;
 	double m = (double)n - q;
 	return -0.5 * (m * log(2 * M_PI * R_G) + R_ld + R_logdetB + R_Q / R_G) + 0.5 * R_ldXX0 + R_llW;
 }
 
 double cEmAiAnalysisV2::_logL0(double R_sig2, double R_rss) const
 {
-	double m = OPT_ENABLED(ml) ? (double)N_samp : (double)N_samp - N_fix;
+	double m = B_ml ? (double)N_samp : (double)N_samp - N_fix;
 	double R_ll = -0.5 * (m * log(2 * M_PI * R_sig2) + R_rss / R_sig2) + R_llW;
-	return OPT_ENABLED(ml) ? R_ll : R_ll + 0.5 * (R_ldXX0 - R_ldXX);
+	return B_ml ? R_ll : R_ll + 0.5 * (R_ldXX0 - R_ldXX);
 }
 
 /*
@@ -571,7 +572,7 @@ void cEmAiAnalysisV2::run()
 			_olsFinal(j, Ra_bols[j]);
 			continue;
 		}
-		if (OPT_ENABLED(ml)) {
+		if (B_ml) {
 			if (B_fullRank) EM_ML(j, R_s2, R_g);
 			NR_ML(j, R_s2, R_g);
 		} else {
@@ -593,7 +594,7 @@ void cEmAiAnalysisV2::run()
 			if (Ba_failed[j]) Na_refit.push_back(j);
 		B_spectral = 1;
 		spectralDecomposition(Ra_s2.data(), Ra_g.data());
-		const char* S_iter = OPT_ENABLED(ml) ? "Newton-Raphson" : "average-information";
+		const char* S_iter = B_ml ? "Newton-Raphson" : "average-information";
 		for (uint32_t j : Na_refit) {
 			if (OPT_ENABLED(nospecdcmp))
 				LOGwarn(NULL, "[%d]th phenotype failed to converge by the %s fit, its estimates are the start "
@@ -789,7 +790,6 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 			Ra_est[j][2] = KORVAN_NAN;
 		}
 	} else {
-		bool B_ml = OPT_ENABLED(ml) != 0;
 		/* S = I - X'(XX')^-1 X, lower triangle */
 		__notice(0, NULL, "Step 1/7...\r");
 		std::vector<double> XXf(q * q), XXi(q * q);
@@ -1017,7 +1017,7 @@ int cEmAiAnalysisV2::getEst()
 void cEmAiAnalysisV2::_exportBLUP()
 {
 	if (!OPT_ENABLED(makeblup) || B_noExport) return;
-	const char* S_name = B_spectral ? "SD.blup" : (OPT_ENABLED(ml) ? "NR.blup" : "AI.blup");
+	const char* S_name = B_spectral ? "SD.blup" : (B_ml ? "NR.blup" : "AI.blup");
 	LOGoutput(NULL, "BLUP is exported to [%s.%s]\n", OPT_STRING(out), S_name);
 	std::vector<std::string> Sa_col;
 	std::vector<double*> Ra_col;

@@ -124,6 +124,9 @@ public:
 	char		B_quiet;
 	/* Set by callers before run(): no prediction table (per-variant refits) */
 	char		B_noExport;
+	/* ML instead of REML; --ml after construction, a caller may set it
+	 * before run() (the likelihood-ratio test compares ML fits) */
+	char		B_ml;
 	/* 1 = not (yet) fitted, one per phenotype */
 	char*		Ba_failed;
 	/* Fit by the spectral method */

@@ -340,19 +340,29 @@ TEST(VarianceComponents, LogLikelihoodIsOneDefinitionOnEveryFitPath)
 
 TEST(ScoreTest, LikelihoodRatioTestOnOneDegreeOfFreedom)
 {
-	std::string S_dir = tmpDir("lrt");
-	xChildResult R = runModel(S_dir, { "--scoretest", "--lrt", "--ml", "--remna" }, 1);
-	ASSERT_EQ(R.N_status, 0) << R.S_err;
-	tTable X = readTsv(S_dir + "/res.scoretest.res");
-	ASSERT_EQ(X[0].size(), 9u);
-	EXPECT_EQ(X[0][7], "STAT_LRT");
-	/* the monomorphic variant (all NA) is left out by --remna */
-	EXPECT_EQ(X.size(), 300u);
-	for (size_t i = 1; i < X.size(); i++) {
-		double R_s = atof(X[i][7].c_str()), R_p = atof(X[i][8].c_str()), R_rao = atof(X[i][5].c_str());
-		EXPECT_LT(fabs(R_p - erfc(sqrt(std::max(R_s, 0.0) / 2))), 5e-6) << X[i][1];
-		/* the two tests of one parameter agree closely on this sample size */
-		EXPECT_LT(fabs(R_s - R_rao), 0.05 * (1 + R_rao)) << X[i][1];
+	/* with --ml, and under REML (the default), whose refits are ML fits: a
+	 * likelihood ratio of two designs compares ML log-likelihoods */
+	const std::pair<const char*, std::vector<std::string>> Xa_fit[] = {
+		{ "ml", { "--scoretest", "--lrt", "--remna", "--ml" } },
+		{ "reml", { "--scoretest", "--lrt", "--remna" } },
+	};
+	for (auto& X_fit : Xa_fit) {
+		const char* S_fit = X_fit.first;
+		std::string S_dir = tmpDir(S_fit);
+		xChildResult R = runModel(S_dir, X_fit.second, 1);
+		ASSERT_EQ(R.N_status, 0) << R.S_err;
+		tTable X = readTsv(S_dir + "/res.scoretest.res");
+		ASSERT_EQ(X[0].size(), 9u);
+		EXPECT_EQ(X[0][7], "STAT_LRT");
+		/* the monomorphic variant (all NA) is left out by --remna */
+		EXPECT_EQ(X.size(), 300u);
+		for (size_t i = 1; i < X.size(); i++) {
+			double R_s = atof(X[i][7].c_str()), R_p = atof(X[i][8].c_str()), R_rao = atof(X[i][5].c_str());
+			EXPECT_LT(fabs(R_p - erfc(sqrt(std::max(R_s, 0.0) / 2))), 5e-6) << S_fit << " " << X[i][1];
+			/* the two tests of one parameter agree closely on this sample size */
+			EXPECT_LT(fabs(R_s - R_rao), 0.05 * (1 + R_rao)) << S_fit << " " << X[i][1] << ": " << R_s << " vs "
+				<< R_rao;
+		}
 	}
 }
 
