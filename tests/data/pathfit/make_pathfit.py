@@ -19,11 +19,19 @@
 # coefficients is not identified), or, when that sum vanishes against its
 # terms, so that its weight of largest magnitude is positive.
 # GeSCA: alternating least squares of Hwang & Takane (2004, Psychometrika
-# 69:81-99) with the ridge terms of Hwang (2009, Psychometrika 74:517-530):
-# weight step w = (|h|^2 KK' + lw I)^-1 K (h' R_l Zs)', rescaled to
-# |w'K|^2 = N, computed in sample space; loadings without ridge; paths with
-# lambda_B; FIT = 1 - f/|Psi|^2, AFIT = 1 - (1-FIT) NJ/(NJ-T).
+# 69:81-99) with the ridge terms of Hwang (2009, Psychometrika 74:517-530),
+# every step the exact minimiser of the penalised criterion f over its
+# block: the weights of a component among those of score sum of squares N,
+# w = (lw I + t KK')^-1 K (h' R_l Zs)' with t > -lw/e_max found by
+# scipy.optimize.brentq on the eigendecomposition of KK' (numpy.linalg.eigh),
+# so f never rises; loadings without ridge; paths with lambda_B; the fit
+# stops when no free estimate moves by more than 1e-8 (relative to
+# max(1, |value|)) in a sweep, or after 5000 sweeps; each component with
+# free weights is turned so that its manifest variables' inner products
+# with its score sum to > 0 (the weight largest in magnitude decides when
+# the sum vanishes); FIT = 1 - f/|Psi|^2, AFIT = 1 - (1-FIT) NJ/(NJ-T).
 import numpy as np
+from scipy.optimize import brentq
 
 OUT = {}
 
@@ -196,6 +204,30 @@ def quintar_multi(seed, lg, lp, Xg, Y, pw):
 
 
 # ---------------------------------------------------------------- GeSCA
+def scaled_weights(M, r, lw, n):
+    """argmin lw |w|^2 - 2 w'r over w'Mw = n"""
+    e, V = np.linalg.eigh(M)
+    g = V.T @ r
+    e = np.maximum(e, 0)
+    if lw == 0:
+        keep = e > 1e-12 * e.max()
+        w = V[:, keep] @ (g[keep] / e[keep])
+        return w * np.sqrt(n / (w @ M @ w))
+
+    def phi(t):
+        return (e * g ** 2 / (lw + t * e) ** 2).sum() - n
+    lo = -lw / e.max()
+    hi = max(1.0, (g ** 2).sum() / (2 * lw * n))
+    while phi(hi) > 0:
+        hi *= 2
+    a = lo + 1e-13 * (hi - lo)
+    if phi(a) <= 0:
+        raise RuntimeError("no interior root of the secular equation")
+    t = brentq(phi, a, hi, xtol=1e-300, rtol=1e-15, maxiter=500)
+    w = V @ (g / (lw + t * e))
+    return w * np.sqrt(n / (w @ M @ w))
+
+
 def gesca(seed, lb, lw, Z, W0, B0, C0, wpat, bpat, cpat, n):
     u = Unif(seed)
     J, Nn = Z.shape
@@ -220,6 +252,7 @@ def gesca(seed, lb, lw, Z, W0, B0, C0, wpat, bpat, cpat, n):
         V = np.vstack([np.eye(J), W]) if hasL else W.copy()
         return A, V
     prev, sweeps = 1e15, 0
+    est0 = np.concatenate([W.ravel(), B.ravel(), C.ravel()])
     while True:
         A, V = mats()
         penw = 0.0
@@ -234,9 +267,7 @@ def gesca(seed, lb, lw, Z, W0, B0, C0, wpat, bpat, cpat, n):
             h = e - A[:, l]
             Rl = (A @ W - V) - np.outer(A[:, l], W[l]) + np.outer(e, W[l])
             K = Zs[P]
-            S = (h @ h) * K @ K.T + lw * np.eye(len(P))
-            w = np.linalg.solve(S, K @ (h @ Rl @ Zs))
-            w = w * np.sqrt(Nn / ((w @ K) ** 2).sum())
+            w = scaled_weights(K @ K.T, K @ (h @ Rl @ Zs), lw, Nn)
             W[l, P] = w
             penw += (w ** 2).sum()
         F = W @ Zs
@@ -258,20 +289,31 @@ def gesca(seed, lb, lw, Z, W0, B0, C0, wpat, bpat, cpat, n):
         Psi = V @ Zs
         f = ((Psi - A @ F) ** 2).sum() + lb * penb + lw * penw
         sweeps += 1
-        imp = prev - f
-        if sweeps >= 5000 or not imp > 0.001:
+        if f > prev * (1 + 1e-12):
+            raise RuntimeError("the criterion rose in sweep %d" % sweeps)
+        est = np.concatenate([W.ravel(), B.ravel(), C.ravel()])
+        moved = (np.abs(est - est0) > 1e-8 * np.maximum(1, np.abs(est))).any()
+        if sweeps >= 5000 or not moved:
             break
-        prev = f
+        prev, est0 = f, est
     fit = 1 - f / (Psi ** 2).sum()
     nL = int((C0 == 99).sum()) if hasL else 0
     T = sum(len(l) for l in wpat) + len(bpat) + nL
     afit = 1 - (1 - fit) * (Nn * J) / (Nn * J - T)
     lr2 = ((B @ F) ** 2).sum(1) / (F ** 2).sum(1)
     mr2 = ((C @ F) ** 2).sum(1) / (Zs ** 2).sum(1) if hasL else None
-    # orientation: free weights of each component sum to >= 0
+    # orientation: the manifest variables of a component go with its score
     for i in range(n):
         l = off + i
-        if wpat[i] and W[l, wpat[i]].sum() < 0:
+        if not wpat[i]:
+            continue
+        d = Zs[wpat[i]] @ F[l]
+        if abs(d.sum()) > 1e-12 * np.abs(d).sum():
+            turn = d.sum() < 0
+        else:
+            wl = W[l, wpat[i]]
+            turn = wl[np.argmax(np.abs(wl))] < 0
+        if turn:
             W[l, wpat[i]] *= -1
             for k in range(nB):
                 if B0[l, k] == 99:
@@ -370,6 +412,10 @@ if __name__ == "__main__":
     gesca_case("gr", 22, 1.0, 2.0, [y], "genes", False)
     gesca_case("gm", 23, 1.0, 2.0, [y, y2], "phen", False)
     gesca_case("gg", 24, 1.0, 2.0, [y], None, True)
+    # no weight penalty (the rescaled least-squares weights), and penalties
+    # large enough to pull the weights off the least-squares direction
+    gesca_case("g0", 25, 1.0, 0.0, [y], None, False)
+    gesca_case("gl", 26, 100.0, 1000.0, [y], "genes", False)
     import os
     here = os.path.dirname(os.path.abspath(__file__))
     data = {k: v for k, v in OUT.items() if "." not in k}
