@@ -5,8 +5,9 @@
 // V = [I; W] with loadings, A = B and V = W without.  Every step of a sweep
 // minimises f exactly over its block: the weights of one component among
 // those whose score has sum of squares N (the secular equation below), the
-// loadings, the paths; so no sweep raises f, and the fit stops when a sweep
-// moves no free estimate by more than 1e-8 (relative to max(1, |value|)),
+// loadings, the paths; so no sweep raises f (squared extrapolation between
+// sweeps is kept only when it lowers f), and the fit stops when a sweep
+// moves no free estimate by more than 1e-10 (relative to max(1, |value|)),
 // or after 5000 sweeps.  The weight step works on the Gram matrix Zs Zs'
 // (formed once) and on each component's eigendecomposition of its rows'
 // Gram matrix (once per fit), so one sweep costs O((J + nB) J + sum |P|^2)
@@ -16,7 +17,6 @@
 #include "analyses/quintar.h"
 #include "global/common.h"
 #include "global/option.h"
-#include "utils/random.h"
 #include "utils/matrices/sym.h"
 
 #include <algorithm>
@@ -25,7 +25,6 @@
 namespace PRAXEL {
 
 std::mutex H_permInsertSync;
-static std::mutex H_gescaStart;
 
 _xGeSCAres::~_xGeSCAres()
 {
@@ -215,15 +214,18 @@ unsigned do_GeSCA(char /*B_formative*/, unsigned N_quiet, double R_lamB, double 
 	}
 	for (uint32_t i = 0; i < C.r; i++)
 		for (uint32_t j = 0; j < nB; j++) C[i][j] = M_C0[i][j];
-	{
-		std::lock_guard<std::mutex> H_lock(H_gescaStart);
-		for (uint32_t i = 0; i < n; i++)
-			for (int j : Na_wPat[i]) W[N_off + i][j] = qzUnifrand();
-		for (int p : Na_bPat) B[p / nB][p % nB] = qzUnifrand();
-		if (B_load)
-			for (uint32_t j = 0; j < J; j++)
-				for (int l : Na_cPat[j]) C[j][l] = qzUnifrand();
-	}
+	/* The start is a rule of the data, not a draw: the criterion can have
+	 * several local minima (components sharing a variable), and a random
+	 * start made the optimum reached, and so every permutation p-value,
+	 * depend on the seed.  Every component starts as the equally weighted
+	 * sum of its free variables (scaled below); the free paths and loadings
+	 * start from their own steps on those scores */
+	for (uint32_t i = 0; i < n; i++)
+		for (int j : Na_wPat[i]) W[N_off + i][j] = 1.0;
+	for (int p : Na_bPat) B[p / nB][p % nB] = 0.0;
+	if (B_load)
+		for (uint32_t j = 0; j < J; j++)
+			for (int l : Na_cPat[j]) C[j][l] = 0.0;
 	/* Free positions by row, read from the structures */
 	std::vector<std::vector<uint32_t>> Na_cFree(C.r), Na_bFree(nB);
 	for (uint32_t j = 0; j < C.r; j++)
@@ -306,51 +308,108 @@ unsigned do_GeSCA(char /*B_formative*/, unsigned N_quiet, double R_lamB, double 
 		}
 	};
 	buildA();
-	scores();
 
 	std::vector<double> Ra_h(nA), Ra_g(J), Ra_rhs, Ra_fit(N), Ra_gam, Ra_u;
-	double R_prev = 1e15, R_f = 0.0, R_psi = 0.0, R_penB = 0.0, R_penWlast = 0.0;
+	double R_f = 0.0, R_psi = 0.0, R_prev = 1e15;
 	unsigned N_sweep = 0;
-	/* Gram matrices of the scores (F Zs' and F F') and the possibly
-	 * non-zero weights of every component */
+	const unsigned N_maxSweep = 5000;
+	const bool B_verb = OPTION()->B_verbose != 0;
+	/* Gram matrices of the scores, Q = F Zs' = W Zs Zs' and F F' = Q W',
+	 * from the possibly non-zero weights of every component; the paths,
+	 * the loadings and f need no more than these */
 	xDense Qg, FF;
 	Qg.init(nB, J);
 	FF.init(nB, nB);
-	std::vector<std::vector<uint32_t>> Na_wNz(nB);
+	std::vector<std::vector<uint32_t>> Na_wNz(nB), Na_aNz(nA);
 	for (uint32_t l = 0; l < nB; l++)
 		for (uint32_t j = 0; j < J; j++)
 			if (M_W0[l][j] != 0.0) Na_wNz[l].push_back(j);
-	/* f = ||Psi - A F||^2 + the penalties, from the scores; also ||Psi||^2 */
-	auto criterion = [&](double R_pB, double R_pW) {
-		double R_res = 0.0;
+	for (uint32_t r = 0; r < nA; r++)
+		for (uint32_t k = 0; k < nB; k++)
+			if ((r < N_vOff ? M_C0[r][k] : M_B0[r - N_vOff][k]) != 0.0) Na_aNz[r].push_back(k);
+	auto gram = [&]() {
+		for (uint32_t k = 0; k < nB; k++) {
+			double* Ra_q = Qg[k];
+			for (uint32_t j = 0; j < J; j++) Ra_q[j] = 0.0;
+			for (uint32_t i : Na_wNz[k]) {
+				double w = W[k][i];
+				if (w == 0.0) continue;
+				const double* Ra_zz = ZZ[i];
+				for (uint32_t j = 0; j < J; j++) Ra_q[j] += w * Ra_zz[j];
+			}
+		}
+		for (uint32_t k = 0; k < nB; k++)
+			for (uint32_t l = 0; l <= k; l++) {
+				double R_s = 0.0;
+				for (uint32_t i : Na_wNz[l]) R_s += Qg[k][i] * W[l][i];
+				FF[k][l] = FF[l][k] = R_s;
+			}
+	};
+	/* f = sum over the rows r of |Psi_r - A_r F|^2 plus the penalties, each
+	 * row from the Gram matrices: |Psi_r|^2 - 2 A_r (F Psi_r') +
+	 * A_r (F F') A_r'; also |Psi|^2 */
+	auto criterion = [&]() {
+		double R_res = 0.0, R_pen = 0.0;
 		R_psi = 0.0;
 		for (uint32_t r = 0; r < nA; r++) {
-			const double* Ra_psi = r < N_vOff ? Zs[r] : F[r - N_vOff];
-			for (uint32_t i = 0; i < N; i++) Ra_fit[i] = Ra_psi[i];
-			for (uint32_t k = 0; k < nB; k++) {
+			const bool B_man = r < N_vOff;
+			const uint32_t t = r - N_vOff;
+			double R_pp = B_man ? ZZ[r][r] : FF[t][t], R_cross = 0.0, R_quad = 0.0;
+			for (uint32_t k : Na_aNz[r]) {
 				double a = A[r][k];
-				if (a == 0.0) continue;
-				const double* Ra_fk = F[k];
-				for (uint32_t i = 0; i < N; i++) Ra_fit[i] -= a * Ra_fk[i];
+				R_cross += a * (B_man ? Qg[k][r] : FF[k][t]);
+				for (uint32_t l : Na_aNz[r]) R_quad += a * A[r][l] * FF[k][l];
 			}
-			R_res += ss(Ra_fit.data(), N);
-			R_psi += ss(Ra_psi, N);
+			R_res += R_pp - 2.0 * R_cross + R_quad;
+			R_psi += R_pp;
 		}
-		return R_res + R_lamB * R_pB + R_lamW * R_pW;
+		for (uint32_t t = 0; t < nB; t++)
+			for (uint32_t k : Na_bFree[t]) R_pen += R_lamB * B[t][k] * B[t][k];
+		for (uint32_t i = 0; i < n; i++)
+			for (int j : Na_wPat[i]) R_pen += R_lamW * W[N_off + i][j] * W[N_off + i][j];
+		return R_res + R_pen;
 	};
-	/* The free estimates as the last sweep left them, for the stop */
-	std::vector<double*> Ra_free;
-	for (uint32_t i = 0; i < n; i++)
-		for (int j : Na_wPat[i]) Ra_free.push_back(&W[N_off + i][j]);
-	for (uint32_t t = 0; t < nB; t++)
-		for (uint32_t k : Na_bFree[t]) Ra_free.push_back(&B[t][k]);
-	for (uint32_t j = 0; j < C.r; j++)
-		for (uint32_t k : Na_cFree[j]) Ra_free.push_back(&C[j][k]);
-	std::vector<double> Ra_last(Ra_free.size());
-	for (size_t q = 0; q < Ra_free.size(); q++) Ra_last[q] = *Ra_free[q];
-	const bool B_verb = OPTION()->B_verbose != 0;
-	for (;;) {
-		/* Weight sweep */
+	/* The free weights of component l scaled to a score of sum of squares N */
+	auto rescale = [&](uint32_t l) {
+		const std::vector<int>& P = Na_wPat[l - N_off];
+		double R_uu = 0.0;
+		for (int a : P)
+			for (int b : P) R_uu += W[l][a] * ZZ[a][b] * W[l][b];
+		if (!(R_uu > 0.0) || !std::isfinite(R_uu))
+			__halt(S_fn, "X: component [%d] has a constant data row or a singular weight "
+				"normal matrix", (int)(l - N_off + 1));
+		double R_sc = sqrt(N / R_uu);
+		for (int a : P) W[l][a] *= R_sc;
+	};
+
+	/* Loadings without ridge, then paths with lambda_B, for the current
+	 * scores (gram() first) */
+	auto pathsAndLoadings = [&]() {
+		auto solveRows = [&](const std::vector<uint32_t>& Q, uint32_t N_target, bool B_manifest,
+			double R_lam, double* Ra_dst) {
+			const uint32_t G = (uint32_t)Q.size();
+			cSymMatrix M_g(G);
+			Ra_rhs.assign(G, 0.0);
+			for (uint32_t a = 0; a < G; a++) {
+				for (uint32_t b = 0; b <= a; b++)
+					M_g.get()[a][b] = FF[Q[a]][Q[b]] + (a == b ? R_lam : 0.0);
+				Ra_rhs[a] = B_manifest ? Qg[Q[a]][N_target] : FF[Q[a]][N_target];
+			}
+			cVector V_rhs(Ra_rhs.data(), G, 1);
+			cVector V_c = mldivide(M_g, V_rhs);
+			if (V_c.size() != G)
+				__halt(S_fn, "X: singular normal matrix of the loadings or paths");
+			for (uint32_t a = 0; a < G; a++) Ra_dst[Q[a]] = V_c.get()[a];
+		};
+		for (uint32_t j = 0; j < C.r; j++)
+			if (!Na_cFree[j].empty()) solveRows(Na_cFree[j], j, true, 0.0, C[j]);
+		for (uint32_t t = 0; t < nB; t++)
+			if (!Na_bFree[t].empty()) solveRows(Na_bFree[t], t, false, R_lamB, B[t]);
+	};
+
+	/* One sweep: every component's weights, then the loadings and the
+	 * paths; returns f */
+	auto sweep = [&]() {
 		for (uint32_t r = 0; r < nA; r++)
 			for (uint32_t j = 0; j < J; j++) {
 				double R_s = -Vget(r, j);
@@ -358,7 +417,6 @@ unsigned do_GeSCA(char /*B_formative*/, unsigned N_quiet, double R_lamB, double 
 					if (A[r][k] != 0.0) R_s += A[r][k] * W[k][j];
 				R[r][j] = R_s;
 			}
-		double R_penW = 0.0;
 		for (uint32_t l = 0; l < nB; l++) {
 			if (B_verb) __verbose(0, S_fn, "W update, latent [%d/%d]...\r", (int)l, (int)nB);
 			if (l < N_off) continue;
@@ -395,93 +453,115 @@ unsigned do_GeSCA(char /*B_formative*/, unsigned N_quiet, double R_lamB, double 
 				for (uint32_t c = 0; c < G; c++) Ra_gam[c] += Ra_v[c] * Ra_rhs[a];
 			}
 			scaledWeights(E, Ra_gam.data(), R_lamW, (double)N, Ra_u.data());
-			cVector V_w(G);
-			double* Ra_nw = V_w.get();
+			/* w = V u, its old value kept in Ra_rhs for the residual */
 			for (uint32_t a = 0; a < G; a++) {
 				const double* Ra_v = &E.V[(size_t)a * G];
 				double R_s = 0.0;
 				for (uint32_t c = 0; c < G; c++) R_s += Ra_v[c] * Ra_u[c];
-				Ra_nw[a] = R_s;
+				Ra_rhs[a] = W[l][P[a]];
+				W[l][P[a]] = R_s;
 			}
-			/* ||w'K||^2 = w' KK' w, made exactly N */
-			double R_uu = 0.0;
-			for (uint32_t a = 0; a < G; a++)
-				for (uint32_t b = 0; b < G; b++) R_uu += Ra_nw[a] * ZZ[P[a]][P[b]] * Ra_nw[b];
-			if (!(R_uu > 0.0) || !std::isfinite(R_uu))
-				__halt(S_fn, "X: component [%d] has a constant data row or a singular weight "
-					"normal matrix", (int)(l - N_off + 1));
-			double R_sc = sqrt(N / R_uu);
+			rescale(l);
 			for (uint32_t a = 0; a < G; a++) {
-				double w = Ra_nw[a] * R_sc, d = w - W[l][P[a]];
-				W[l][P[a]] = w;
-				R_penW += w * w;
+				double d = W[l][P[a]] - Ra_rhs[a];
 				for (uint32_t r = 0; r < nA; r++)
 					if (Ra_h[r] != 0.0) R[r][P[a]] -= Ra_h[r] * d;
 			}
 		}
-		/* Loadings without ridge, then paths with lambda_B, from the Gram
-		 * matrices of the scores: Q = W Zs Zs' (F Zs') and FF' = Q W' */
-		for (uint32_t k = 0; k < nB; k++) {
-			double* Ra_q = Qg[k];
-			for (uint32_t j = 0; j < J; j++) Ra_q[j] = 0.0;
-			for (uint32_t i : Na_wNz[k]) {
-				double w = W[k][i];
-				if (w == 0.0) continue;
-				const double* Ra_zz = ZZ[i];
-				for (uint32_t j = 0; j < J; j++) Ra_q[j] += w * Ra_zz[j];
-			}
-		}
-		for (uint32_t k = 0; k < nB; k++)
-			for (uint32_t l = 0; l <= k; l++) {
-				double R_s = 0.0;
-				for (uint32_t i : Na_wNz[l]) R_s += Qg[k][i] * W[l][i];
-				FF[k][l] = FF[l][k] = R_s;
-			}
-		auto solveRows = [&](const std::vector<uint32_t>& Q, uint32_t N_target, bool B_manifest,
-			double R_lam, double* Ra_dst) -> double {
-			const uint32_t G = (uint32_t)Q.size();
-			cSymMatrix M_g(G);
-			Ra_rhs.assign(G, 0.0);
-			for (uint32_t a = 0; a < G; a++) {
-				for (uint32_t b = 0; b <= a; b++)
-					M_g.get()[a][b] = FF[Q[a]][Q[b]] + (a == b ? R_lam : 0.0);
-				Ra_rhs[a] = B_manifest ? Qg[Q[a]][N_target] : FF[Q[a]][N_target];
-			}
-			cVector V_rhs(Ra_rhs.data(), G, 1);
-			cVector V_c = mldivide(M_g, V_rhs);
-			if (V_c.size() != G)
-				__halt(S_fn, "X: singular normal matrix of the loadings or paths");
-			double R_pen = 0.0;
-			for (uint32_t a = 0; a < G; a++) {
-				Ra_dst[Q[a]] = V_c.get()[a];
-				R_pen += V_c.get()[a] * V_c.get()[a];
-			}
-			return R_pen;
-		};
-		for (uint32_t j = 0; j < C.r; j++)
-			if (!Na_cFree[j].empty()) solveRows(Na_cFree[j], j, true, 0.0, C[j]);
-		R_penB = 0.0;
-		for (uint32_t t = 0; t < nB; t++)
-			if (!Na_bFree[t].empty()) R_penB += solveRows(Na_bFree[t], t, false, R_lamB, B[t]);
-		R_penWlast = R_penW;
+		gram();
+		pathsAndLoadings();
 		buildA();
 		N_sweep++;
-		if (B_verb) {
-			scores();
-			R_f = criterion(R_penB, R_penW);
-			__verbose(0, S_fn, "[%d] th iteration, f [%g], imp [%g]\n", (int)N_sweep, R_f, R_prev - R_f);
-			R_prev = R_f;
+		double R_fs = criterion();
+		if (B_verb)
+			__verbose(0, S_fn, "[%d] th iteration, f [%g], imp [%g]\n", (int)N_sweep, R_fs, R_prev - R_fs);
+		R_prev = R_fs;
+		return R_fs;
+	};
+
+	/* The free estimates as one vector */
+	std::vector<double*> Ra_free;
+	for (uint32_t i = 0; i < n; i++)
+		for (int j : Na_wPat[i]) Ra_free.push_back(&W[N_off + i][j]);
+	for (uint32_t t = 0; t < nB; t++)
+		for (uint32_t k : Na_bFree[t]) Ra_free.push_back(&B[t][k]);
+	for (uint32_t j = 0; j < C.r; j++)
+		for (uint32_t k : Na_cFree[j]) Ra_free.push_back(&C[j][k]);
+	const size_t N_free = Ra_free.size();
+	auto get = [&](std::vector<double>& Ra_v) {
+		Ra_v.resize(N_free);
+		for (size_t q = 0; q < N_free; q++) Ra_v[q] = *Ra_free[q];
+	};
+	auto put = [&](const std::vector<double>& Ra_v) {
+		for (size_t q = 0; q < N_free; q++) *Ra_free[q] = Ra_v[q];
+		buildA();
+	};
+	/* A sweep moved an estimate when it changed by more than 1e-10 of
+	 * max(1, |value|) */
+	auto moved = [&](const std::vector<double>& Ra_a, const std::vector<double>& Ra_b) {
+		for (size_t q = 0; q < N_free; q++)
+			if (fabs(Ra_b[q] - Ra_a[q]) > 1e-10 * std::max(1.0, fabs(Ra_b[q]))) return true;
+		return false;
+	};
+
+	/* Sweeps accelerated by squared extrapolation (Varadhan and Roland,
+	 * Scand J Stat 2008, 35:335-353): from t0 two sweeps give t1 and t2,
+	 * r = t1 - t0, v = t2 - 2 t1 + t0, a = -|r|/|v|; the point
+	 * t0 - 2 a r + a^2 v, its weights rescaled, is followed by one sweep
+	 * and taken only when that sweep ends below f(t2), else a is moved
+	 * halfway towards -1 (plain sweeps) and tried again.  Along the flat
+	 * valleys of components sharing a variable plain sweeps converge
+	 * linearly at rates near 1; no step ever raises f */
+	std::vector<double> T0, T1, T2, Tx;
+	for (uint32_t l = N_off; l < nB; l++)
+		if (!Na_wPat[l - N_off].empty()) rescale(l);
+	gram();
+	pathsAndLoadings();
+	buildA();
+	get(T0);
+	for (;;) {
+		R_f = sweep();
+		get(T1);
+		if (N_sweep >= N_maxSweep || !moved(T0, T1)) break;
+		R_f = sweep();
+		get(T2);
+		if (N_sweep >= N_maxSweep || !moved(T1, T2)) break;
+		const double R_f2 = R_f;
+		double R_rr = 0.0, R_vv = 0.0;
+		for (size_t q = 0; q < N_free; q++) {
+			double r = T1[q] - T0[q], v = T2[q] - 2.0 * T1[q] + T0[q];
+			R_rr += r * r;
+			R_vv += v * v;
 		}
-		bool B_moved = false;
-		for (size_t q = 0; q < Ra_free.size(); q++) {
-			double v = *Ra_free[q];
-			if (fabs(v - Ra_last[q]) > 1e-8 * std::max(1.0, fabs(v))) B_moved = true;
-			Ra_last[q] = v;
+		double R_a = R_vv > 0.0 ? -sqrt(R_rr / R_vv) : -1.0;
+		bool B_took = false;
+		while (R_a < -1.0 && N_sweep < N_maxSweep) {
+			Tx.resize(N_free);
+			for (size_t q = 0; q < N_free; q++) {
+				double r = T1[q] - T0[q], v = T2[q] - 2.0 * T1[q] + T0[q];
+				Tx[q] = T0[q] - 2.0 * R_a * r + R_a * R_a * v;
+			}
+			put(Tx);
+			for (uint32_t l = N_off; l < nB; l++)
+				if (!Na_wPat[l - N_off].empty()) rescale(l);
+			double R_fx = sweep();
+			if (R_fx <= R_f2) {
+				R_f = R_fx;
+				B_took = true;
+				break;
+			}
+			R_a = 0.5 * (R_a - 1.0);
 		}
-		if (N_sweep >= 5000 || !B_moved) break;
+		if (!B_took) {
+			put(T2);
+			R_f = R_f2;
+			gram();
+		}
+		get(T0);
+		if (N_sweep >= N_maxSweep) break;
 	}
-	scores();
-	R_f = criterion(R_penB, R_penWlast);
+	gram();
+	R_f = criterion();
 
 	/* Fit measures */
 	uint32_t nW = 0, nL = 0;
@@ -494,6 +574,7 @@ unsigned do_GeSCA(char /*B_formative*/, unsigned N_quiet, double R_lamB, double 
 	float* Ra_mR2 = NULL;
 	float* Ra_lR2 = NULL;
 	if (B_r2) {
+		scores();
 		Ra_mR2 = new float[J];
 		Ra_lR2 = new float[nB];
 		for (uint32_t j = 0; j < J; j++) {

@@ -1,9 +1,10 @@
 // Pathway model fits against the numpy reference of
 // tests/data/pathfit/make_pathfit.py: QUINTAR with the normal and the
-// binomial family, the multi-phenotype fit and four GeSCA models
-// (formative, reflective, two phenotypes with loadings, a gene-gene path).
-// The reference draws its starts from MT19937 seeded like the program's
-// generator, so every fit is compared from the same start to 1e-6.
+// binomial family, the multi-phenotype fit and six GeSCA models
+// (formative, reflective, two phenotypes with loadings, a gene-gene path,
+// no weight penalty, large penalties).  The reference draws its starts from
+// MT19937 seeded like the program's generator, so every fit is compared
+// from the same start to 1e-6.
 #include <gtest/gtest.h>
 #include "analyses/gesca.h"
 #include "analyses/quintar.h"
@@ -436,7 +437,12 @@ TEST(PathFit, GescaMatchesReference)
 		cKorvanRandom::changeSeed(C.N_seed);
 		const double R_lamW = S == "g0" ? 0.0 : S == "gl" ? 1000.0 : 2.0;
 		unsigned N_sw = M.fit(X_res, S == "gl" ? 100.0 : 1.0, R_lamW);
-		EXPECT_EQ(N_sw, (unsigned)expect().at(S + ".sweeps")[0]);
+		/* both converge before the cap; the sweep counts need not agree, as
+		 * an extrapolation that ends level with the plain sweep (near the
+		 * optimum) is kept or not by the last bits of f */
+		EXPECT_GE(N_sw, 2u);
+		EXPECT_LT(N_sw, 5000u);
+		EXPECT_LT(expect().at(S + ".sweeps")[0], 5000);
 		ASSERT_EQ(X_res.fit.size(), 1u);
 		for (auto* La : { &X_res.weights, &X_res.paths, &X_res.loadings, &X_res.manifestR2,
 			&X_res.latentR2 }) EXPECT_EQ(La->size(), 1u);
@@ -455,9 +461,10 @@ TEST(PathFit, GescaMatchesReference)
 	}
 }
 
-/* Neither the estimates nor their signs follow the random start: every
- * model fitted from five starts gives the same weights, paths, loadings
- * and FIT, and each pathway component's score goes with its own genes */
+/* Neither the estimates nor their signs follow the seed: every model
+ * fitted under five seeds gives the same weights, paths, loadings and FIT
+ * (the start and the local minimum reached are the data's), and each
+ * pathway component's score goes with its own genes */
 TEST(PathFit, GescaFitDoesNotFollowTheStart)
 {
 	struct { const char* S_case; std::vector<std::string> phen; const char* S_load; bool B_gg;
@@ -480,9 +487,9 @@ TEST(PathFit, GescaFitDoesNotFollowTheStart)
 		for (auto& L : M.wpat) nW += L.size();
 		for (size_t f = 1; f < X_res.fit.size(); f++) {
 			EXPECT_NEAR(X_res.fit[f], X_res.fit[0], 1e-6);
-			for (size_t q = 0; q < nW; q++) EXPECT_NEAR(X_res.weights[f][q], X_res.weights[0][q], 2e-5);
-			for (size_t q = 0; q < nP; q++) EXPECT_NEAR(X_res.paths[f][q], X_res.paths[0][q], 2e-5);
-			for (size_t q = 0; q < M.J; q++) EXPECT_NEAR(X_res.loadings[f][q], X_res.loadings[0][q], 2e-5);
+			for (size_t q = 0; q < nW; q++) EXPECT_NEAR(X_res.weights[f][q], X_res.weights[0][q], 2e-6);
+			for (size_t q = 0; q < nP; q++) EXPECT_NEAR(X_res.paths[f][q], X_res.paths[0][q], 2e-6);
+			for (size_t q = 0; q < M.J; q++) EXPECT_NEAR(X_res.loadings[f][q], X_res.loadings[0][q], 2e-6);
 		}
 		/* the genes' inner products with their pathway's score sum to > 0 */
 		cStdMatrix* Mp_zs = M.Z.clone();
