@@ -263,7 +263,7 @@ void cGSTestAnalysis::_getPedgene(const xGeneData& X_g, double R_c, double* Rp_b
 	deallocMatrix(Ra_C, m, (void*)1);
 	/* Davies faults with -1 or NaN: any value outside [0, 1] switches to
 	 * the saddlepoint approximation */
-	double p = davies(Q, Ra_l, m);
+	double p = daviesRel(Q, Ra_l, m);
 	if (!(p >= 0 && p <= 1)) p = pchisqsum(Q, 1, Ra_l, m, 0, 2);
 	free(Ra_l);
 	*Rp_knP = p >= 0 && p <= 1 ? p : KORVAN_NAN;
