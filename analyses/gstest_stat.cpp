@@ -35,14 +35,33 @@ namespace PRAXEL {
 double cGSTestAnalysis::_getCMC(const std::vector<char>& M_mask, std::vector<double>& Ra_x, double* Rp_stat) const
 {
 	uint32_t N = (uint32_t)Ra_x.size();
-	double f = 0;
+	/* The weighted carrier frequency f and its complement 1 - f, the
+	 * weight of the non-carriers, each summed over its own samples: the
+	 * weights are 0 for the non-founders of a pedigree with unrelated
+	 * founders (anyone's relatedness to the founders sums to 1, so the
+	 * founders' indicator solves Phi a = 1), so a gene whose only
+	 * non-carriers are children has 1 - f = 0, which the subtraction from
+	 * 1 gives as a rounding residue (and a statistic of 1e14).  A sum
+	 * within rounding of the weights counts as 0 */
+	double f = 0, f0 = 0, R_abs = 0;
 	for (uint32_t i = 0; i < N; i++)
-		if (M_mask[i]) f += V_phiInvOneScaled[i] * Ra_x[i];
-	if (!(f < 1)) {
+		if (M_mask[i]) {
+			double a = V_phiInvOneScaled[i];
+			R_abs += fabs(a);
+			if (Ra_x[i] != 0) f += a * Ra_x[i];
+			else f0 += a;
+		}
+	double R_eps = 1e-12 * R_abs;
+	if (!(f0 > R_eps)) {
 		*Rp_stat = std::numeric_limits<double>::infinity();
 		return 1;
 	}
-	double R_sd = sqrt(f * (1 - f)), T = 0;
+	/* no weighted carrier: the indicator has no variance, no statistic */
+	if (!(f > R_eps)) {
+		*Rp_stat = KORVAN_NAN;
+		return -9;
+	}
+	double R_sd = sqrt(f * f0), T = 0;
 	for (uint32_t i = 0; i < N; i++)
 		if (M_mask[i]) {
 			Ra_x[i] /= R_sd;

@@ -63,6 +63,21 @@ same rel.gene.res PEDdf "$D/ref_bin.tsv" PEDdf 0 0
 # integral
 same rel.gene.res P_KNPG "$D/ref_bin.tsv" P_KNPG 1e-3 1e-4
 
+# --- CMC at a carrier frequency of 1 (make_cmc.py, exact weights) ---------
+# In families the children weigh 0: genes whose only non-carriers are
+# children (F120-F139) have no statistic, like genes where every sample
+# carries (A140-A149); the other genes against the definition
+for m in fam ind; do
+	if [ $m = fam ]; then rel=(--cor "$D/cmc_kin.txt"); else rel=(--indep); fi
+	run "cmc$m" --bed "$D/cmc" --sampvar "$D/cmc_traits.txt" --pname Q --set "$D/cmc_genes.txt" --genetest --nolmm \
+		--noweight "${rel[@]}" --out "cmc$m"
+	expect_rc "cmc$m" 0
+	M=$(echo $m | tr a-z A-Z)
+	same "cmc$m.gene.res" STAT_CMC "$D/ref_cmc.tsv" "${M}_STAT_CMC" 1e-5 1e-9
+	same "cmc$m.gene.res" P_CMC "$D/ref_cmc.tsv" "${M}_P_CMC" 1e-5 1e-12
+done
+[ "$(awk -F'\t' '$11 == "NA"' cmcfam.gene.res | wc -l)" = 30 ] || fail "cmcfam: not 30 genes without a CMC statistic"
+
 # --- Null polygenic model: mixed-model residuals, family VT ----------------
 # traits_miss.txt lacks AGE for one sample: the fit leaves it out, so does
 # the gene-level analysis, and every other sample takes its own BLUP
