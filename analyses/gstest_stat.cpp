@@ -422,6 +422,14 @@ double cGSTestAnalysis::_getKBAC(const xGeneData& X_g, uint32_t B, double R_alph
 		if (Cp_binY[Na_pos[Na_car[c]]] == 1.0) X.Na_x[Na_carPat[c]]++;
 	double R_obs = X.stat();
 	if (std::isnan(R_obs)) __halt("cGSTestAnalysis::_getKBAC", "**Error KBAC statistic (Error code -5)");
+	/* The statistic is discrete: labellings that tie the observed one
+	 * count, but the same terms summed in another pattern order differ in
+	 * the last bits.  Each term is at most n_u (1/nCase + 1/nCtrl) in
+	 * size, so a difference below 1e-10 of their sum over the patterns is
+	 * a tie (rounding stays near U 1e-16 of it) */
+	double R_tol = 0;
+	for (uint32_t u = 0; u < X.U; u++) R_tol += X.Na_n[u];
+	R_tol *= 1e-10 * (1.0 / N_case + 1.0 / N_ctrl);
 
 	/* Permutations: nCase positions taken by a partial Fisher-Yates shuffle
 	 * of the positions, from the gene's stream; the cases drawn count into
@@ -439,7 +447,7 @@ double cGSTestAnalysis::_getKBAC(const xGeneData& X_g, uint32_t B, double R_alph
 			std::swap(Na_perm[k], Na_perm[j]);
 			X.Na_x[Na_slot[Na_perm[k]]]++;
 		}
-		if (!(X.stat() < R_obs)) c++;
+		if (!(X.stat() < R_obs - R_tol)) c++;
 		if (R_alpha < 1 && b % 5000 == 0) {
 			double p = (c + 1.0) / (b + 1.0), sd = sqrt(p * (1 - p) / b);
 			if (R_alpha < p - 6 * sd) return p;

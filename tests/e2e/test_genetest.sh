@@ -165,6 +165,19 @@ awk -v x="$(col kb1.gene.res STAT_WSUM | cut -f2)" -v z="$WZ" 'BEGIN { d=x-z; ex
 # The same seed gives the same table, for any --thread
 run kb3 "${SM[@]}" --nperm 20000 --kbac --kbacalpha 1 --wsum --thread 3 --out kb3
 cmp -s kb1.gene.res kb3.gene.res || fail "--thread 3 changes the table"
+# Ties (make_kbac.py): labellings that tie the observed statistic count, so
+# a gene where every labelling ties has p 1; where the statistic follows
+# the cases among the carriers, the hypergeometric tail, ties included
+for s in 1 2; do
+	if [ $s = 2 ]; then side=(--kbac2side); else side=(); fi
+	run "kbt$s" --bed "$D/kbac" --set "$D/kbac_genes.txt" --genetest --prevalence 0.4 --indep --noweight --seed 7 \
+		--nperm 20000 --kbac --kbacalpha 1 "${side[@]}" --out "kbt$s"
+	expect_rc "kbt$s" 0
+	[ "$(col "kbt$s.gene.res" P_KBAC | awk '$1 == "TIE" { print $2 }')" = 1 ] ||
+		fail "KBAC ($s model(s)): a gene where every labelling ties has p $(col "kbt$s.gene.res" P_KBAC | grep TIE)"
+	near "$(col "kbt$s.gene.res" P_KBAC | awk '$1 == "SING" { print $2 }')" "$(awk -v c=$((s + 1)) '$1 == "SING" { print $c }' "$D/ref_kbac.tsv")" ||
+		fail "KBAC ($s model(s)) of SING: $(col "kbt$s.gene.res" P_KBAC | grep SING), exact $(grep SING "$D/ref_kbac.tsv")"
+done
 
 # KBAC divides by both counts, the family CMC needs two of each: without
 # controls they read NA
