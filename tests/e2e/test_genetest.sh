@@ -59,9 +59,19 @@ for c in STAT_CMC STAT_CLP ClpAVY STAT_PEDCMC STAT_BDPG STAT_KNPG STAT_VT VTthr;
 	same rel.gene.res $c "$D/ref_bin.tsv" $c 1e-5 1e-9
 done
 same rel.gene.res PEDdf "$D/ref_bin.tsv" PEDdf 0 0
-# Davies' method to its accuracy (1e-4, as SKAT runs it) against Imhof's
-# integral
-same rel.gene.res P_KNPG "$D/ref_bin.tsv" P_KNPG 1e-3 1e-4
+# Davies' method refined to 1e-4 of the p-value, as SKAT runs it, against
+# Imhof's integral (good to about 1e-9)
+same rel.gene.res P_KNPG "$D/ref_bin.tsv" P_KNPG 2e-4 1e-8
+# The same fileset with every other variant's alleles listed the other way
+# round (make_swap.py): the minor allele and its frequency do not depend on
+# the column that holds it, nor do the thresholds of VT and its p-value
+run swap --bed "$D/swap" --sampvar "$D/traits.txt" --pname B --set "$D/genes.txt" --genetest --cname AGE \
+	--cor "$D/kin.txt" --prevalence 0.1 --vt --pedgene --pedcmc --kbac --nperm 1000 --seed 3 --out swap
+run unswap "${BASE[@]}" --cname AGE --cor "$D/kin.txt" --prevalence 0.1 --vt --pedgene --pedcmc --kbac --nperm 1000 \
+	--seed 3 --out unswap
+expect_rc swap 0
+expect_rc unswap 0
+cmp -s swap.gene.res unswap.gene.res || fail "allele order changes gene.res: $(diff swap.gene.res unswap.gene.res | head -4)"
 
 # --- CMC at a carrier frequency of 1 (make_cmc.py, exact weights) ---------
 # In families the children weigh 0: genes whose only non-carriers are
