@@ -134,9 +134,13 @@ done < <(tail -n +2 "$S/ref_tail.tsv")
 run odiv "${BASE[@]}" --pname Q --cor "$G/kin.txt" --skato --skatodivs 0,x --out odiv
 expect_rc odiv 1
 expect_has odiv.err "[2]th optimal weight [x] is invalid"
-run obin "${BASE[@]}" --pname B --cor "$G/kin.txt" --skato --out obin
-expect_rc obin 1
-expect_has obin.err "binary phenotype or multiple phenotypes"
+# a binary trait is pointed to its kernel test
+for t in skato skat; do
+	run "o$t" "${BASE[@]}" --pname B --cor "$G/kin.txt" --genetest --$t --out "o$t"
+	expect_rc "o$t" 1
+	expect_has "o$t.err" "[--skat / --skato] option is not allowed when [binary phenotype or multiple phenotypes]: the kernel test of a binary phenotype is --rodvel"
+	expect_nofile "o$t.gene.res"
+done
 run mf "${BASE[@]}" --pname B --cor "$G/kin.txt" --genetest --mfhom --out mf
 expect_rc mf 1
 expect_has mf.err "[--mfhom] option is not allowed when [one phenotype]"
