@@ -744,7 +744,10 @@ void cMdrAnalysis::_geneSearch()
 	std::vector<uint32_t> Na_pos((size_t)MDR_SLOT * N_order), Na_rows((size_t)MDR_SLOT * (N_order + 1));
 	std::vector<uint32_t> Na_comb(N_order);
 	std::vector<float> Ra_v(N_K);
+	uint32_t N_gene = 0;
 	for (auto& X : Xm) {
+		if (N_gene++ % 16 == 0)
+			__notice(0, NULL, "[%u/%u] genes searched...\r", N_gene - 1, (unsigned)Xm.size());
 		const std::vector<uint32_t>& Na_g = X.second;
 		uint32_t m = (uint32_t)Na_g.size();
 		if (m < N_order) continue;
@@ -772,6 +775,7 @@ void cMdrAnalysis::_geneSearch()
 		}
 	}
 	if (Xm.empty()) return;
+	__notice(1, NULL, "%u/%u genes searched\n", N_gene, (unsigned)Xm.size());
 	if (N_K == 1) _writeRes(0, "mdr.res", true);
 	else if (OPT_ENABLED(verbose))
 		for (uint32_t f = 0; f < N_K; f++) {

@@ -46,15 +46,22 @@ done
 got=$(($(wc -l <qepi1.qepi.res) - 1))
 [ "$got" -le 19900 ] && [ "$got" -gt 19000 ] || fail "qepi: $got rows against 19900 announced"
 
-# MDR: the final line counts every combination, 1 and 4 threads alike
-for t in 1 4; do
-	run mdr$t --bed "$DATA/mdr/bal" --mdr --out mdr$t --thread $t
-	expect_rc mdr$t 0
-	plain mdr$t.err >mdr$t.txt
-	expect_has mdr$t.txt "combinations searched"
-	n=$(grep -o '[0-9]*/[0-9]* combinations searched' mdr$t.txt | head -1)
-	[ "${n%%/*}" = "$(echo "${n#*/}" | cut -d' ' -f1)" ] || fail "mdr$t: incomplete final count [$n]"
-done
-same_files mdr1 mdr4 mdr.res
+# MDR: the final line counts every combination (or gene), 1 and 4 threads
+# alike
+M=$DATA/mdr
+while IFS='|' read -r name opts what; do
+	for t in 1 4; do
+		run $name$t --bed "$M/mx" $opts --out $name$t --thread $t
+		expect_rc $name$t 0
+		plain $name$t.err >$name$t.txt
+		n=$(grep -o "[0-9]*/[0-9]* $what searched\$" $name$t.txt)
+		[ -n "$n" ] && [ "${n%%/*}" = "$(echo "${n#*/}" | cut -d' ' -f1)" ] ||
+			fail "$name$t: no complete final count of $what [$n]"
+	done
+	same_files ${name}1 ${name}4 mdr.res
+done <<EOF2
+mdr|--mdr --order 2|combinations
+gmdr|--mdr --order 2 --genemdr --set $M/genes.txt|genes
+EOF2
 
 finish
