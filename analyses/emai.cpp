@@ -23,6 +23,7 @@
 #include "utils/matrices/diag.h"
 #include "utils/vector.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -592,6 +593,15 @@ static double remlLogL(uint32_t n, uint32_t q, const double* Ra_d, double R_G, d
 	return -0.5 * (((double)n - q) * log(R_G) + s + R_logdetB + R_Q / R_G);
 }
 
+/* An EM step of length R_tV to the estimates (a, b) that is within a few
+ * units of their last digit: the iteration has settled where rounding
+ * alone moves it, so further steps (--emcount may ask for millions) cannot
+ * change the estimates the fit goes on from */
+static bool emSettled(double R_tV, double a, double b)
+{
+	return R_tV <= 8.0 * DBL_EPSILON * sqrt(a * a + b * b);
+}
+
 void cEmAiAnalysisV2::EM_REML(uint32_t j, double& R_G, double& R_delta)
 {
 	uint32_t n = N_samp, q = N_fix;
@@ -610,6 +620,7 @@ void cEmAiAnalysisV2::EM_REML(uint32_t j, double& R_G, double& R_delta)
 			__notice(1, NULL, "(sig2) %g (sig2g) %g (logL) %g (tV) %g\n", R_G2 * R_d2, R_G2, R_ll, R_tV);
 		R_G = R_G2;
 		R_delta = R_d2;
+		if (emSettled(R_tV, R_G2, R_d2)) break;
 	}
 }
 
@@ -684,6 +695,7 @@ void cEmAiAnalysisV2::EM_ML(uint32_t j, double& R_sig2, double& R_sig2g)
 		if (!B_quiet) __notice(1, NULL, "(sig2) %g (sig2g) %g (tV) %g\n", R_s2n, R_gn, R_tV);
 		R_sig2 = R_s2n;
 		R_sig2g = R_gn;
+		if (emSettled(R_tV, R_s2n, R_gn)) break;
 	}
 }
 
