@@ -114,7 +114,7 @@ scoretest|--scoretest --pname Q|ok|counts
 heritability|--heritability --pname Q|ok|rel
 makeblup|--makeblup --pname Q|ok|rel
 genetest|--genetest --pname B|ok|counts
-skat|--genetest --skat --pname B|[--skat / --skato] option is not allowed when [binary phenotype or multiple phenotypes]|counts
+skat|--genetest --skat --pname B|[--skat / --skato] option is not allowed when [binary phenotype, whose kernel test is --rodvel]|counts
 kbac|--genetest --kbac --pname B|ok|counts
 pedcmc|--genetest --pedcmc --pname B|ok|counts
 wsum|--genetest --wsum --pname B|ok|counts
