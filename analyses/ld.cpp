@@ -35,7 +35,7 @@ double calcDp(const cLdPack& C_pack, uint32_t a, uint32_t b, char* Bp_conv)
 	}
 	xPairTable X_t;
 	C_pack.table(a, b, X_t);
-	return tableDprime(X_t, 1000, Bp_conv);
+	return tableDprime(X_t, Bp_conv);
 }
 
 cLdAnalysis::cLdAnalysis(cIO* Cp_inpIO, cVariantMap* Cp_inpvrtMap) : cAnalysis(Cp_inpIO),
@@ -162,7 +162,7 @@ static void ldRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 		xPairTable X_t;
 		X.Cp_pack->table(a, b, X_t);
 		if (X.B_r) X.Ra_r[k] = tableR(X_t);
-		X.Ra_dp[k] = a == b ? 1.0 : tableDprime(X_t, 1000);
+		X.Ra_dp[k] = a == b ? 1.0 : tableDprime(X_t);
 	}
 }
 
