@@ -138,7 +138,14 @@ cMdrAnalysis::cMdrAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS)
 	int N_ord = Cp_o->isAssigned("order") ? OPT_NUMBER(order) : 1;
 	if (N_ord < 1) __halt(F, "--order must be a positive number, [%d] given", N_ord);
 	N_order = (uint32_t)N_ord;
-	if (N_order >= HMDR_MAXSIZE) __halt(F, "--order must be smaller than [%d], [%d] given", (int)HMDR_MAXSIZE, N_ord);
+	/* Combinations of HMDR_MAXSIZE variants or more are never formed: an
+	 * order or a hierarchical level there is refused rather than searched
+	 * for ever */
+	char S_sizes[32];
+	snprintf(S_sizes, sizeof(S_sizes), "(0, %u)", HMDR_MAXSIZE);
+	if (N_order >= HMDR_MAXSIZE) __halt_format(F, INVL_RANGE_NUMBER, "--order", S_sizes, N_ord);
+	if (B_h && OPT_NUMBER(hmdr) >= (int)HMDR_MAXSIZE)
+		__halt_format(F, INVL_RANGE_NUMBER, "--hmdr", S_sizes, OPT_NUMBER(hmdr));
 	B_top = Cp_o->isAssigned("top");
 	if (B_top && OPT_NUMBER(top) < 1) __halt(F, "--top must be a positive number, [%d] given", OPT_NUMBER(top));
 	if (B_top) N_top = (uint32_t)OPT_NUMBER(top);
@@ -1062,7 +1069,14 @@ void cMdrAnalysis::_loadPrior()
 		Na_rows.push_back(resultCell(R_f));
 		N_acc++;
 	}
-	if (N_acc) Cp_results[0]->update(Na_rows.data(), N_acc);
+	/* A prior that offers nothing leaves the search without a start */
+	if (!N_acc) {
+		char S_why[160];
+		snprintf(S_why, sizeof(S_why), "none of its [%d] lines names [%u] variants of the dataset with a value%s",
+			N_line, N_order, B_thr ? " within --mdrthr" : "");
+		__halt_format(F, INVL_FILE_GENERAL, "HMDR prior interaction pairs", S_path, S_why);
+	}
+	Cp_results[0]->update(Na_rows.data(), N_acc);
 	__notice(1, F, "[%d] of HMDR prior results loaded and updated\n", (int)N_acc);
 }
 
