@@ -67,7 +67,7 @@ class cCorrAnalysis : public cAnalysis
 	void		_loadKin(const char* S_path);
 	void		_loadPaired(const char* S_path);
 	void		_unsetPairs();
-	void		_haltOnUnsetPair(const char* S_fn);
+	void		_haltOnUnsetPair(const char* S_fn, const char* S_path);
 	/* A pair of samples that a second line of a file of pairs gives */
 	[[noreturn]] void _haltPairTwice(const char* S_fn, const char* S_path, uint32_t N_line, int32_t a, int32_t b);
 	std::string	_rowName(int32_t r);

@@ -24,6 +24,7 @@
 #include "utils/matrices/diag.h"
 #include "utils/vector.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -638,6 +639,15 @@ static double quadPv(const double* v, const double* z, double** Ra_Xr, const std
 	return t;
 }
 
+/* An EM step of length R_tV to the estimates (a, b) that is within a few
+ * units of their last digit: the iteration has settled where rounding
+ * alone moves it, so further steps (--emcount may ask for millions) cannot
+ * change the estimates the fit goes on from */
+static bool emSettled(double R_tV, double a, double b)
+{
+	return R_tV <= 8.0 * DBL_EPSILON * sqrt(a * a + b * b);
+}
+
 void cEmAiAnalysisV2::EM_REML(uint32_t j, double& R_G, double& R_delta)
 {
 	uint32_t n = N_samp, q = N_fix;
@@ -656,6 +666,7 @@ void cEmAiAnalysisV2::EM_REML(uint32_t j, double& R_G, double& R_delta)
 			__notice(1, NULL, "(sig2) %g (sig2g) %g (logL) %g (tV) %g\n", R_G2 * R_d2, R_G2, R_ll, R_tV);
 		R_G = R_G2;
 		R_delta = R_d2;
+		if (emSettled(R_tV, R_G2, R_d2)) break;
 	}
 }
 
@@ -730,6 +741,7 @@ void cEmAiAnalysisV2::EM_ML(uint32_t j, double& R_sig2, double& R_sig2g)
 		if (!B_quiet) __notice(1, NULL, "(sig2) %g (sig2g) %g (tV) %g\n", R_s2n, R_gn, R_tV);
 		R_sig2 = R_s2n;
 		R_sig2g = R_gn;
+		if (emSettled(R_tV, R_s2n, R_gn)) break;
 	}
 }
 
