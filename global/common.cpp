@@ -314,7 +314,8 @@ _xOutLock outputLockTake(const char* S_path, int* Np_holder, int* Np_err)
 		int N_fd = open(S_path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
 		if (N_fd < 0) {
 			*Np_err = errno;
-			return errno == ELOOP ? OUTLOCK_FOREIGN : OUTLOCK_FAILED;
+			/* a link or a folder under the name is in the way */
+			return errno == ELOOP || errno == EISDIR ? OUTLOCK_FOREIGN : OUTLOCK_FAILED;
 		}
 		struct stat X_fd, X_path;
 		if (fstat(N_fd, &X_fd) || !S_ISREG(X_fd.st_mode)) {
