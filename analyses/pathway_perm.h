@@ -46,9 +46,11 @@ void	setLambdaRange(double R_lo, double R_hi, unsigned N_pt, char B_two,
 /* The built-in first grid */
 void	setLambdaDefault(unsigned N_ptG, unsigned N_ptP, char B_two,
 			std::vector<double>& Ra_steps, vvReal& Xa_grid);
-/* Finer grid around point N_best; shrinks the steps */
+/* Finer grid around point N_best; shrinks the steps.  With Ra_bound (the
+ * lowest and the highest penalty allowed) every dimension's new interval
+ * is cut to the bounds and spread over five values as before */
 void	updateLambda(std::vector<double>& Ra_steps, vvReal& Xa_grid, unsigned N_best,
-			char B_two);
+			char B_two, const double* Ra_bound = NULL);
 /* First grid of a search: --prorange (both ends finite and positive, else a
  * halt naming the option) or the built-in grid */
 void	setLambdaFirst(char B_two, std::vector<double>& Ra_steps, vvReal& Xa_grid);

@@ -159,6 +159,65 @@ TEST(PathFit, QuintarCoefficientsSolveTheirNormalEquations)
 	for (uint32_t p = 0; p < 4; p++) EXPECT_NEAR(Ra_coef[p], V_s.get()[p + 1], 1e-6);
 }
 
+/* The sign of a pathway (its weights and its coefficients turned together
+ * give the same fit) is set by the data, not by the random start: from
+ * eight starts every fit returns the same coefficients and weights, and in
+ * each the genes' inner products with the pathway score sum to > 0 */
+TEST(PathFit, QuintarSignFollowsTheDataNotTheStart)
+{
+	xOptGuard X_g;
+	OPTION()->R_prothr = 1e-8;
+	xLayout L;
+	cStdMatrix X = rowsOf({ "X" });
+	struct { const char* S_case; std::vector<std::string> phen; int N_fam; } Xa[] = {
+		{ "normal", { "y" }, QUINTAR_NORMAL },
+		{ "binomial", { "yb" }, QUINTAR_BINOMIAL },
+		{ "two phenotypes", { "y", "y2" }, QUINTAR_NORMAL },
+	};
+	for (auto& C : Xa) {
+		SCOPED_TRACE(C.S_case);
+		cStdMatrix Y = rowsOf(C.phen);
+		const uint32_t P = Y.row();
+		std::vector<double> Ra_coef0, Ra_w0;
+		for (uint32_t N_seed = 1; N_seed <= 8; N_seed++) {
+			SCOPED_TRACE(N_seed);
+			std::vector<double> Ra_coef(4 * P), Ra_w(20);
+			cKorvanRandom::changeSeed(N_seed);
+			int N_it;
+			if (P == 1) {
+				vvInt32 link(1, std::vector<int32_t>(4, 1));
+				N_it = run_QUINTAR(0.5, 2.0, X, Y, link, N, { C.N_fam }, G, L.names, L.map, L.pw,
+					Ra_coef.data(), Ra_w.data(), NULL, 5000);
+			} else {
+				cVector V_var;
+				cSymMatrix M_cov;
+				N_it = run_QUINTAR_multi(0.5, 2.0, X, Y, N, G, L.names, L.map, L.pw, Ra_coef.data(),
+					Ra_w.data(), V_var, M_cov, NULL, 5000);
+			}
+			ASSERT_GE(N_it, 1);
+			size_t t = 0;
+			for (uint32_t p = 0; p < 4; p++) {
+				std::vector<double> Ra_s(N, 0.0);
+				for (int32_t g : L.pw[p]) {
+					for (uint32_t i = 0; i < N; i++) Ra_s[i] += Ra_w[t] * X[g][i];
+					t++;
+				}
+				double R_sum = 0;
+				for (int32_t g : L.pw[p])
+					for (uint32_t i = 0; i < N; i++) R_sum += X[g][i] * Ra_s[i];
+				EXPECT_GT(R_sum, 0.0) << "pathway " << p;
+			}
+			if (N_seed == 1) {
+				Ra_coef0 = Ra_coef;
+				Ra_w0 = Ra_w;
+				continue;
+			}
+			expectNear("coef", Ra_coef.data(), Ra_coef0, 1e-5);
+			expectNear("weights", Ra_w.data(), Ra_w0, 1e-5);
+		}
+	}
+}
+
 TEST(PathFit, QuintarCapsThresholdAndFailures)
 {
 	xOptGuard X_g;

@@ -14,6 +14,10 @@
 # QUINTAR: penalised GLM of pathway scores, alternating ridge-weight and
 # penalised IRLS coefficient steps (normal/identity and binomial/logit
 # families), solved here directly with numpy.linalg.solve.
+# Each converged pathway is turned so that the sum of its genes' inner
+# products with its score is positive (the sign of a score and of its
+# coefficients is not identified), or, when that sum vanishes against its
+# terms, so that its weight of largest magnitude is positive.
 # GeSCA: alternating least squares of Hwang & Takane (2004, Psychometrika
 # 69:81-99) with the ridge terms of Hwang (2009, Psychometrika 74:517-530):
 # weight step w = (|h|^2 KK' + lw I)^-1 K (h' R_l Zs)', rescaled to
@@ -84,6 +88,19 @@ def qi_of(yv, mu, fam):
     return (yv * np.log(mu) + (1 - yv) * np.log(1 - mu)).sum()
 
 
+def quintar_orient(Xg, W, S, pw):
+    """The pathways whose weights, score and coefficients are to be negated"""
+    turn = []
+    for p, L in enumerate(pw):
+        d = Xg[L] @ S[p]
+        if abs(d.sum()) > 1e-12 * np.abs(d).sum():
+            turn.append(d.sum() < 0)
+        else:
+            w = W[L, p]
+            turn.append(w[np.argmax(np.abs(w))] < 0)
+    return turn
+
+
 def quintar1(seed, lg, lp, Xg, yv, fam, pw):
     u = Unif(seed)
     W, S = quintar_start(u, Xg, pw)
@@ -119,6 +136,12 @@ def quintar1(seed, lg, lp, Xg, yv, fam, pw):
         crit = np.abs(cur - prev).sum()
         prev = cur
         if crit <= THR:
+            for p, t in enumerate(quintar_orient(Xg, W, S, pw)):
+                if t:
+                    W[pw[p], p] *= -1
+                    S[p] *= -1
+                    B[p] *= -1
+            cur = np.concatenate([np.concatenate([W[l, p] for p, l in enumerate(pw)]), [a], B])
             sc = W.T @ Xg
             dev = -2 * qi_of(yv, mu_of(B @ sc + a, fam), fam) + 1e-5
             return it + 1, B, cur[:T], dev, a
@@ -157,6 +180,12 @@ def quintar_multi(seed, lg, lp, Xg, Y, pw):
         prev = cur
         if crit <= THR:
             E = Y - R.T @ D
+            for p, t in enumerate(quintar_orient(Xg, W, S, pw)):
+                if t:
+                    W[pw[p], p] *= -1
+                    S[p] *= -1
+                    B[p] *= -1
+            cur = np.concatenate([np.concatenate([W[l, p] for p, l in enumerate(pw)]), a, B.ravel()])
             rc = E @ E.T / (n - K - 1)
             Mi = np.linalg.inv(M)
             var = np.diag(Mi @ M @ Mi)
