@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -305,7 +306,12 @@ _xOutLock outputLockTake(const char* S_path, int* Np_holder, int* Np_err)
 {
 	*Np_holder = 0;
 	*Np_err = 0;
-	if (strlen(S_path) >= sizeof(S_lockPath)) {
+	/* kept as an absolute path: the run may change its working folder
+	 * (the FTP client does, for a while) when a signal removes the file */
+	std::string S_abs = S_path;
+	char S_cwd[4096];
+	if (S_path[0] != '/' && getcwd(S_cwd, sizeof(S_cwd))) S_abs = std::string(S_cwd) + "/" + S_path;
+	if (S_abs.size() >= sizeof(S_lockPath)) {
 		*Np_err = ENAMETOOLONG;
 		return OUTLOCK_FAILED;
 	}
@@ -362,7 +368,7 @@ _xOutLock outputLockTake(const char* S_path, int* Np_holder, int* Np_err)
 			close(N_fd);
 			return OUTLOCK_FAILED;
 		}
-		memcpy(S_lockPath, S_path, strlen(S_path) + 1);
+		memcpy(S_lockPath, S_abs.c_str(), S_abs.size() + 1);
 		N_lockPid = getpid();
 		N_lockFd = N_fd;
 		return OUTLOCK_TAKEN;

@@ -249,6 +249,7 @@ void qzInit(int N_argc, char* Sa_argv[])
 		else
 			__notice(1, "qzInit", "%s citation : %s\n", KORVAN_NAME, "<NA>");
 		logEnd();
+		outputLockRelease();
 		exit(0);
 	}
 

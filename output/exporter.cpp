@@ -175,6 +175,11 @@ void cExporter::abandonAllSignalSafe()
 	unlinkLive();
 }
 
+void cExporter::abandonAll()
+{
+	removeUnfinished();
+}
+
 namespace {
 
 /* Halts when S_path is the same file as one the run reads, or as one named

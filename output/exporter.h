@@ -116,6 +116,9 @@ public:
 	 * async-signal-safe calls: for the signal handlers, which then end the
 	 * process */
 	static void			abandonAllSignalSafe();
+	/* The same, and the list forgets them (the fatal path's hook; a harness
+	 * that runs many inputs in one process calls it after a halted one) */
+	static void			abandonAll();
 };
 
 /* Plain file, text or binary */

@@ -4,15 +4,16 @@
 # folder the unit tests run in.
 #   checkout_clean.sh before <source dir> <state file> <unit test folder>
 #   checkout_clean.sh after  <source dir> <state file> <unit test folder>
-# "before" records the checkout's status and empties the unit test folder;
-# "after" fails when the status shows an entry it did not show before (a new
-# file, a changed or removed tracked file) or when the unit test folder holds
-# anything.
+# "before" records the checkout's new files (untracked and not ignored) and
+# empties the unit test folder; "after" fails when the checkout shows a new
+# file it did not show before or when the unit test folder holds anything.
+# (Tracked files are left out: a developer may edit them while the tests
+# run.)
 set -u
 mode=$1 src=$2 state=$3 cwd=$4
 status() {
 	if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-		git -C "$src" status --porcelain --untracked-files=all
+		git -C "$src" status --porcelain --untracked-files=all | grep '^??' || true
 	fi
 }
 case $mode in
@@ -25,7 +26,7 @@ after)
 	if [ -f "$state" ]; then
 		new=$(status | grep -vxF -f "$state" || true)
 		if [ -n "$new" ]; then
-			echo "the tests changed the checkout $src:"
+			echo "the tests wrote new files into the checkout $src:"
 			echo "$new"
 			bad=1
 		fi
