@@ -398,6 +398,7 @@ struct xMdrJob {
 	uint64_t		N_nextId;		/* main thread only */
 	std::atomic<uint64_t>	N_flushId;	/* chunks offered so far */
 	std::atomic<bool>		B_flushing;	/* a thread is offering rows */
+	std::atomic<uint64_t>	N_scored;	/* combinations scored, for progress */
 	std::vector<uint32_t>	Na_ring;		/* N_ring x N_chunk rows of N_W */
 	std::vector<uint32_t>	Na_ringCnt;
 	/* ring position finished; set by its thread, cleared when offered */
@@ -464,6 +465,7 @@ void xMdrJob::init(cMdrAnalysis* Cp_a, uint32_t N_thr)
 	N_chunk = (uint32_t)std::min<uint64_t>(std::max<uint64_t>(N_per, 64), MDR_SLOT);
 	N_ring = 3 * N_thr + 2;
 	N_handed = N_nextId = 0;
+	N_scored.store(0);
 	N_flushId.store(0);
 	B_flushing.store(false);
 	Na_ring.assign((size_t)N_ring * N_chunk * N_W, 0);
@@ -614,6 +616,7 @@ int thr_mdr(int N_idx, void* Vp_shared, void* Vp_slot, void* Vp_res)
 		Na_r[J.N_order + J.N_K] = N_mask;
 	}
 	J.Ba_ringDone[Np[0]].store(1);
+	J.N_scored.fetch_add(Np[1], std::memory_order_relaxed);
 	J.tryFlush();
 	return 0;
 }
@@ -686,6 +689,10 @@ int dist_mdr(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
 	case DISTCMD_REMAIN:
 		return J.N_handed < J.N_total ? 1 : 0;
 	case DISTCMD_FILLWAIT:
+		/* Progress from the main thread, once per round of hand-outs */
+		if (J.N_scored.load(std::memory_order_relaxed))
+			__notice(0, NULL, "[%llu/%llu] combinations searched...\r",
+				(unsigned long long)J.N_scored.load(std::memory_order_relaxed), (unsigned long long)J.N_total);
 		for (int i = 0; i < N_thread; i++) {
 			if (!Na_waitQueue[i]) continue;
 			if (J.N_handed >= J.N_total || J.N_nextId - J.N_flushId.load() >= J.N_ring) {
@@ -731,6 +738,8 @@ void cMdrAnalysis::_search()
 	if (!J.N_total) return;
 	if (Cp_results.empty()) __halt_format("dist_mdr", SYST_NULL_MDR_RESULT);
 	WORKER()->runAsync(thr_mdr, dist_mdr, &J, NULL, MDR_SLOTBYTES);
+	__notice(1, NULL, "%llu/%llu combinations searched\n", (unsigned long long)J.N_scored.load(),
+		(unsigned long long)J.N_total);
 }
 
 /* Combinations within each gene, on the main thread */
@@ -742,7 +751,10 @@ void cMdrAnalysis::_geneSearch()
 	std::vector<uint32_t> Na_pos((size_t)MDR_SLOT * N_order), Na_rows((size_t)MDR_SLOT * (N_order + 1));
 	std::vector<uint32_t> Na_comb(N_order);
 	std::vector<float> Ra_v(N_K);
+	uint32_t N_gene = 0;
 	for (auto& X : Xm) {
+		if (N_gene++ % 16 == 0)
+			__notice(0, NULL, "[%u/%u] genes searched...\r", N_gene - 1, (unsigned)Xm.size());
 		const std::vector<uint32_t>& Na_g = X.second;
 		uint32_t m = (uint32_t)Na_g.size();
 		if (m < N_order) continue;
@@ -770,6 +782,7 @@ void cMdrAnalysis::_geneSearch()
 		}
 	}
 	if (Xm.empty()) return;
+	__notice(1, NULL, "%u/%u genes searched\n", N_gene, (unsigned)Xm.size());
 	if (N_K == 1) _writeRes(0, "mdr.res", true);
 	else if (OPT_ENABLED(verbose))
 		for (uint32_t f = 0; f < N_K; f++) {
