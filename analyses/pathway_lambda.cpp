@@ -8,6 +8,7 @@
 // distributors' pass counters.
 #include "analyses/pathway_perm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -55,19 +56,30 @@ void _buildLambda(double& R_lamG, double& R_lamP)
 	free(Ra_val);
 }
 
+/* Grid value 10^e, kept inside [lo, hi] when bounds are given (10 raised
+ * to the bound's own logarithm may miss the bound by a unit of the last
+ * place) */
+static inline double gridValue(double R_e, const double* Ra_bound)
+{
+	double R_v = pow(10.0, R_e);
+	if (Ra_bound) R_v = std::min(std::max(R_v, Ra_bound[0]), Ra_bound[1]);
+	return R_v;
+}
+
 /* Five exponents lo, lo + s, ... by repeated addition */
-static void addPoints(double R_lo, double R_s, char B_two, vvReal& Xa_grid)
+static void addPoints(double R_lo, double R_s, char B_two, vvReal& Xa_grid,
+	const double* Ra_bound = NULL)
 {
 	double Ra_e[5];
 	double R_e = R_lo;
 	for (int i = 0; i < 5; i++, R_e += R_s) Ra_e[i] = R_e;
 	for (int i = 0; i < 5; i++) {
 		if (!B_two) {
-			Xa_grid.push_back({ pow(10.0, Ra_e[i]) });
+			Xa_grid.push_back({ gridValue(Ra_e[i], Ra_bound) });
 			continue;
 		}
 		for (int j = 0; j < 5; j++)
-			Xa_grid.push_back({ pow(10.0, Ra_e[i]), pow(10.0, Ra_e[j]) });
+			Xa_grid.push_back({ gridValue(Ra_e[i], Ra_bound), gridValue(Ra_e[j], Ra_bound) });
 	}
 }
 
@@ -78,7 +90,8 @@ void setLambdaRange(double R_lo, double R_hi, unsigned N_pt, char B_two,
 	double R_s = (log10(R_hi) - log10(R_lo)) * 0.25;
 	Ra_steps.push_back(R_s);
 	if (B_two) Ra_steps.push_back(R_s);
-	addPoints(log10(R_lo), R_s, B_two, Xa_grid);
+	double Ra_bound[2] = { std::min(R_lo, R_hi), std::max(R_lo, R_hi) };
+	addPoints(log10(R_lo), R_s, B_two, Xa_grid, Ra_bound);
 }
 
 void setLambdaDefault(unsigned N_ptG, unsigned N_ptP, char B_two,
@@ -98,16 +111,26 @@ void setLambdaDefault(unsigned N_ptG, unsigned N_ptP, char B_two,
 			Xa_grid.push_back({ R_g, R_p });
 }
 
+/* The exponent interval [lo, hi] of a refinement cut to the bounds' */
+static void cutToBounds(double& R_lo, double& R_hi, const double* Ra_bound)
+{
+	if (!Ra_bound) return;
+	R_lo = std::max(R_lo, log10(Ra_bound[0]));
+	R_hi = std::min(R_hi, log10(Ra_bound[1]));
+	if (R_hi < R_lo) R_hi = R_lo;
+}
+
 void updateLambda(std::vector<double>& Ra_steps, vvReal& Xa_grid, unsigned N_best,
-	char B_two)
+	char B_two, const double* Ra_bound)
 {
 	std::vector<double> R_b = Xa_grid[N_best];
 	if (!B_two) {
 		double R_lo = log10(R_b[0]) - Ra_steps[0];
 		double R_hi = log10(R_b[0]) + Ra_steps[0];
+		cutToBounds(R_lo, R_hi, Ra_bound);
 		double R_s = (R_hi - R_lo) * 0.25;
 		Xa_grid.clear();
-		addPoints(R_lo, R_s, 0, Xa_grid);
+		addPoints(R_lo, R_s, 0, Xa_grid, Ra_bound);
 		Ra_steps[0] = R_s;
 		return;
 	}
@@ -128,8 +151,10 @@ void updateLambda(std::vector<double>& Ra_steps, vvReal& Xa_grid, unsigned N_bes
 	} else {
 		R_loG = R_lg - R_sg / 2.0; R_hiG = R_lg + R_sg / 2.0;
 	}
-	double R_sG = (R_hiG - R_loG) * 0.25;
 	double R_loP = R_lp - R_sp / 2.0, R_hiP = R_lp + R_sp / 2.0;
+	cutToBounds(R_loG, R_hiG, Ra_bound);
+	cutToBounds(R_loP, R_hiP, Ra_bound);
+	double R_sG = (R_hiG - R_loG) * 0.25;
 	double R_sP = (R_hiP - R_loP) * 0.25;
 	Ra_steps[0] = R_sG;
 	Ra_steps[1] = R_sP;
@@ -141,7 +166,7 @@ void updateLambda(std::vector<double>& Ra_steps, vvReal& Xa_grid, unsigned N_bes
 	Xa_grid.clear();
 	for (double R_g : Ra_eg)
 		for (double R_p : Ra_ep)
-			Xa_grid.push_back({ pow(10.0, R_g), pow(10.0, R_p) });
+			Xa_grid.push_back({ gridValue(R_g, Ra_bound), gridValue(R_p, Ra_bound) });
 }
 
 void setLambdaFirst(char B_two, std::vector<double>& Ra_steps, vvReal& Xa_grid)
@@ -219,7 +244,17 @@ bool lambdaPassEnd(const char* S_func, vvReal& Xa_grid, std::vector<double>& Ra_
 	*Rp_lamG = B[0];
 	if (B_two) *Rp_lamP = R_p;
 	if (B_last) return true;
-	updateLambda(Ra_steps, Xa_grid, N_best, B_two);
+	/* A range the user gave bounds every refined grid too: a best point at
+	 * its edge is refined inward, not past the edge */
+	double Ra_bound[2];
+	const double* Rp_bound = NULL;
+	if (OPTION()->isAssigned("prorange")) {
+		const xOptRange& X_r = OPT_RANGE(prorange);
+		Ra_bound[0] = std::min(X_r.R_s, X_r.R_e);
+		Ra_bound[1] = std::max(X_r.R_s, X_r.R_e);
+		Rp_bound = Ra_bound;
+	}
+	updateLambda(Ra_steps, Xa_grid, N_best, B_two, Rp_bound);
 	for (double R_s : Ra_steps)
 		if (!(R_s < 0.01)) return false;
 	return true;

@@ -4,11 +4,12 @@
 // the step-down maxT adjustment of the multi-phenotype statistics.
 //
 // Guarantees:
-// - Every fit (the observed fit, permutation i, fold k of grid point c of a
-//   search stage) draws its random start from a stream of its own, seeded by
-//   --seed and the fit's number, so a run gives the same numbers with any
-//   --thread; permutation results are stored in permutation order with the
-//   observed fit as entry 0.
+// - Every QUINTAR fit (the observed fit, permutation i, fold k of grid point
+//   c of a search stage) draws its random start from a stream of its own,
+//   seeded by --seed and the fit's number, so a run gives the same numbers
+//   with any --thread (a GeSCA fit starts from its data and draws nothing);
+//   permutation results are stored in permutation order with the observed
+//   fit as entry 0.
 // - The pool jobs use one-pass distributors (forAllPerm_equal, forLambda):
 //   every pool thread runs its thread function once and takes its share
 //   (permutations from the shared permuter, or every T-th grid point).
@@ -46,9 +47,11 @@ void	setLambdaRange(double R_lo, double R_hi, unsigned N_pt, char B_two,
 /* The built-in first grid */
 void	setLambdaDefault(unsigned N_ptG, unsigned N_ptP, char B_two,
 			std::vector<double>& Ra_steps, vvReal& Xa_grid);
-/* Finer grid around point N_best; shrinks the steps */
+/* Finer grid around point N_best; shrinks the steps.  With Ra_bound (the
+ * lowest and the highest penalty allowed) every dimension's new interval
+ * is cut to the bounds and spread over five values as before */
 void	updateLambda(std::vector<double>& Ra_steps, vvReal& Xa_grid, unsigned N_best,
-			char B_two);
+			char B_two, const double* Ra_bound = NULL);
 /* First grid of a search: --prorange (both ends finite and positive, else a
  * halt naming the option) or the built-in grid */
 void	setLambdaFirst(char B_two, std::vector<double>& Ra_steps, vvReal& Xa_grid);

@@ -93,9 +93,7 @@ static xOption& assignDefault(const char* S_name)
 	return Xa_defOption[OPTION()->findOption(S_name)];
 }
 
-/* The first two names of a gene-pair line; a line with fewer halts as a
- * missing name does */
-static void pairNames(char* S_line, std::string& S_a, std::string& S_b)
+void genePairNames(char* S_line, std::string& S_a, std::string& S_b)
 {
 	static const char* S_sep = " \t\r\n";
 	char* Sp_save = NULL;
@@ -135,7 +133,7 @@ void cQuintarAnalysis::run()
 			char S_buf[2048];
 			while (C_f.gets(S_buf, sizeof(S_buf))) {
 				std::string S_a, S_b;
-				pairNames(S_buf, S_a, S_b);
+				genePairNames(S_buf, S_a, S_b);
 				auto X_a = Xm_idx.find(S_a), X_b = Xm_idx.find(S_b);
 				if (X_a == Xm_idx.end() || X_b == Xm_idx.end()) continue;
 				int32_t a = X_a->second, b = X_b->second;

@@ -130,6 +130,11 @@ int		run_QUINTAR_multi(double R_lamG, double R_lamP, const cStdMatrix& M_X,
 			double* Ra_weight, cVector& V_var, cSymMatrix& M_resCov, double* Rp_dev,
 			unsigned N_cap);
 
+/* The first two names of a gene-pair line (--gxglist; blanks, tabs, CR and
+ * LF separate, further names are ignored); a line with fewer halts as a
+ * missing name does.  The line is cut in place */
+void	genePairNames(char* S_line, std::string& S_a, std::string& S_b);
+
 } // namespace PRAXEL
 
 #endif

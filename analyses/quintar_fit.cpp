@@ -298,6 +298,47 @@ void readWeights(const xQuintarStart& X, const vvInt32& Na_pw, double* Ra_out)
 		for (int32_t g : Na_pw[p]) Ra_out[t++] = X.W[g][p];
 }
 
+/* Orientation of a pathway score.  Turning the signs of a pathway's
+ * weights and of its coefficients for every phenotype leaves the fit as it
+ * is, so the converged sign follows the random start; the fits therefore
+ * turn each pathway so that its score goes with its own genes: the sum
+ * over the genes of their inner products with the score (N times the sum
+ * of the genes' correlations with it, on standardised rows) is positive.
+ * Unlike the sum of the weights this does not hinge on the weights of
+ * correlated genes, whose signs may be mixed.  A sum that vanishes against
+ * its terms (genes that cancel) leaves the weight largest in magnitude
+ * (the first of equals) positive.  True when pathway p is to be turned */
+bool pathwayTurns(const cStdMatrix& M_X, const std::vector<int32_t>& L, const xQuintarStart& X,
+	uint32_t p)
+{
+	const double* Ra_s = X.S[p];
+	double R_sum = 0.0, R_abs = 0.0;
+	for (int32_t g : L) {
+		double R_d = dot(M_X[g], Ra_s, X.N);
+		R_sum += R_d;
+		R_abs += fabs(R_d);
+	}
+	if (fabs(R_sum) > 1e-12 * R_abs) return R_sum < 0.0;
+	double R_big = 0.0;
+	for (int32_t g : L)
+		if (fabs(X.W[g][p]) > fabs(R_big)) R_big = X.W[g][p];
+	return R_big < 0.0;
+}
+
+/* Turns the weights and the score of every pathway that pathwayTurns()
+ * names; Fn_coef(p) turns its coefficients */
+template <typename F>
+void orientPathways(const cStdMatrix& M_X, const vvInt32& Na_pw, xQuintarStart& X, F Fn_coef)
+{
+	for (uint32_t p = 0; p < X.K; p++) {
+		if (Na_pw[p].empty() || !pathwayTurns(M_X, Na_pw[p], X, p)) continue;
+		for (int32_t g : Na_pw[p]) X.W[g][p] = -X.W[g][p];
+		double* Ra_s = X.S[p];
+		for (uint32_t i = 0; i < X.N; i++) Ra_s[i] = -Ra_s[i];
+		Fn_coef(p);
+	}
+}
+
 } // namespace
 
 int run_QUINTAR(double R_lamG, double R_lamP, const cStdMatrix& M_X, const cStdMatrix& M_Y,
@@ -484,8 +525,11 @@ int run_QUINTAR(double R_lamG, double R_lamP, const cStdMatrix& M_X, const cStdM
 		Ra_prev = Ra_cur;
 		bool B_conv = R_crit <= R_thr;
 		if (B_conv) {
+			orientPathways(M_X, Na_pw, X, [&](uint32_t p) {
+				for (uint32_t k = 0; k < P; k++) Ra_B[k * K + p] = -Ra_B[k * K + p];
+			});
 			if (Ra_coef) for (uint32_t j = 0; j < P * K; j++) Ra_coef[j] = Ra_B[j];
-			if (Ra_weight) for (uint32_t j = 0; j < T; j++) Ra_weight[j] = Ra_cur[j];
+			if (Ra_weight) readWeights(X, Na_pw, Ra_weight);
 		}
 		N_it++;
 		if (B_conv) { N_res = (int)N_it; break; }
@@ -657,10 +701,14 @@ int run_QUINTAR_multi(double R_lamG, double R_lamP, const cStdMatrix& M_X, const
 			V_var = M_sand.diag();
 			for (uint32_t j = 0; j < V_var.size(); j++)
 				if (fabs(V_var.get()[j]) < 1e-10) __halt(S_fn, "Weird value");
+			/* the variances and the residuals do not depend on the signs */
+			orientPathways(M_X, Na_pw, X, [&](uint32_t p) {
+				for (uint32_t k = 0; k < P; k++) M_B[p][k] = -M_B[p][k];
+			});
 			if (Ra_coef)
 				for (uint32_t k = 0; k < P; k++)
 					for (uint32_t p = 0; p < K; p++) Ra_coef[k * K + p] = M_B[p][k];
-			if (Ra_weight) for (uint32_t j = 0; j < T; j++) Ra_weight[j] = Ra_cur[j];
+			if (Ra_weight) readWeights(X, Na_pw, Ra_weight);
 		}
 		N_it++;
 		if (B_conv) { N_res = (int)N_it; break; }

@@ -47,10 +47,8 @@ static inline double dot(const double* a, const double* b, uint32_t n)
  * Newton-Raphson logistic fit
  */
 
-/* The fit itself; Ra_info, when given, receives the p x p information
- * matrix X W X' (row-major) of the last iteration, the one that belongs to
- * Ra_w */
-static int nrFit(uint32_t n, uint32_t p, double** Ra_X, const double* Ra_y, double* Ra_beta,
+/* The fit itself (declared in analyses/regr.h) */
+int nrFit(uint32_t n, uint32_t p, double** Ra_X, const double* Ra_y, double* Ra_beta,
 	double* Ra_w, uint32_t N_maxIter, bool& B_converged, double** Rp_fitted, double* Rp_devPerDf,
 	double* Ra_infoOut)
 {
@@ -521,8 +519,7 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 	}
 }
 
-/* Ploidy kind of a chromosome: 0 two copies, 1 the X, 2 the Y */
-static int ploidyMode(int N_chr)
+int ploidyMode(int N_chr)
 {
 	if (N_chr == getChrLayout().N_auto + 1) return 1;
 	const char* S_n = getChrName2(N_chr);
@@ -730,6 +727,11 @@ void cRegrAnalysis::run()
 	}
 	N_type = B_linear ? 0 : 2;
 	const char* S_kind = B_linear ? "linear" : "logistic";
+	/* Gene-gene pairs write a table of their own (the set-wise fits come
+	 * first when asked for) */
+	const bool B_setWise = Cp_anaGS && (OPT_ENABLED(lasso) || OPT_ENABLED(pls));
+	const bool B_pairs = !B_setWise && OPT_ENABLED(gxg);
+	cTableExporter* Cp_out = NULL;
 
 	/* Header */
 	std::vector<std::string> Sa_col;
@@ -754,18 +756,17 @@ void cRegrAnalysis::run()
 		S_types += "rrr";
 	}
 	std::string S_fn = std::string(S_kind) + ".regr.res";
-	cTableExporter* Cp_out = new cTableExporter(S_fn.c_str(), S_types.c_str(),
-		"Result of regression analysis", 1, Sa_col);
+	if (!B_pairs)
+		Cp_out = new cTableExporter(S_fn.c_str(), S_types.c_str(), "Result of regression analysis", 1, Sa_col);
 
 	_makeX();
 	if (OPT_ENABLED(donull)) _doNull();
 	__notice(1, NULL, "%s regression start...\n", B_linear ? "Linear" : "Logistic");
 
-	if (Cp_anaGS && (OPT_ENABLED(lasso) || OPT_ENABLED(pls)))
+	if (B_setWise)
 		_setWise();
-	else if (OPT_ENABLED(gxg))
-		/* Pairs of variants are not formed in this version */
-		__halt_format("cRegrAnalysis", NULL_FEATURE, "--gxg");
+	else if (B_pairs)
+		_gxg();
 	else
 		_perVariant(Cp_out);
 	delete Cp_out;

@@ -8,7 +8,8 @@
 // "linear.regr.res" or "logistic.regr.res"; --donull adds the null model
 // ("beta0.*", "res0.*"), --adjust the multiple-testing tables.  With gene
 // sets and --lasso or --pls the analysis fits whole genes instead
-// (analyses/lasso.h).
+// (analyses/lasso.h); with --gxg it tests the product of two variants, one
+// of each gene of a gene pair (analyses/regr_gxg.cpp).
 //
 // Guarantees: the values of a variant do not depend on the thread count
 // (one fit routine serves both paths; only the row order differs: one
@@ -59,6 +60,8 @@ class cRegrAnalysis : public cAnalysis
 	 * when a row sums to 0 and the gene is skipped */
 	uint32_t	_setXSs(const std::vector<uint32_t>& Na_vrt, std::vector<double>& Ra_rows);
 	void		_setWise();
+	/* Gene-gene pairs (analyses/regr_gxg.cpp): writes the pair table */
+	void		_gxg();
 public:
 	cRegrAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS);
 	~cRegrAnalysis();
@@ -97,6 +100,16 @@ public:
  * STAT, P of the genotype, then BETA, STAT, P of every covariate and every
  * GxE product; NaN where not obtained */
 inline uint32_t regrRecordSize(uint32_t N_cov, uint32_t N_gxe) { return 5 + 3 * (N_cov + N_gxe); }
+
+/* Shared by the per-variant and the pair fits (analyses/regr.cpp) */
+/* The Newton-Raphson fit of fitLogisticByNR; Ra_infoOut, when given,
+ * receives the p x p information matrix X W X' (row-major) of the last
+ * iteration, the one that belongs to Ra_w */
+int		nrFit(uint32_t n, uint32_t p, double** Ra_X, const double* Ra_y, double* Ra_beta,
+			double* Ra_w, uint32_t N_maxIter, bool& B_converged, double** Rp_fitted, double* Rp_devPerDf,
+			double* Ra_infoOut);
+/* Ploidy kind of a chromosome code: 0 two copies, 1 the X, 2 the Y */
+int		ploidyMode(int N_chr);
 
 } // namespace PRAXEL
 

@@ -16,38 +16,36 @@ namespace {
 
 /* One valid test */
 struct xMcTest {
-	uint32_t	N_idx;		/* variant index */
+	uint64_t	N_idx;		/* test index */
 	double		R_stat;
 	double		R_p;
 	double		R_gc;
 };
 
-} // namespace
+/* One row of the table: the test and P_ORIG, GC, P_BON, P_HOLM,
+ * P_SIDAKSS, P_SIDAKSD, P_FDRBH, P_FDRBY */
+struct xMcRow {
+	uint64_t	N_idx;
+	double		R_v[8];
+};
 
-void multcomp(cIO* Cp_IO, std::vector<double>& Ra_stat, std::string S_suffix)
+/* The adjusted values of the valid statistics, rows by ascending p-value;
+ * false (after its notice) when no statistic is valid */
+bool adjustTests(const double* Ra_stat, uint64_t N_stat, std::vector<xMcRow>& Xa_rows)
 {
-	multcomp(Cp_IO, Ra_stat.data(), (unsigned int)Ra_stat.size(), S_suffix);
-}
-
-void multcomp(cIO* Cp_IO, double* Ra_stat, unsigned int N_stat, std::string S_suffix)
-{
-	uint32_t N_variant = Cp_IO->sizeVariant();
-	if (N_variant == 0) return;
-	if (N_stat != N_variant)
-		__halt("multcomp", "SYSERR: Internal problem in multiple comparison routine");
 	__notice(1, "multcomp", "Computing corrected significance values (fdr, Sidak, etc)\n");
 
 	/* Valid statistics and their 1-df p-values */
 	std::vector<xMcTest> Xa_test;
 	Xa_test.reserve(N_stat);
-	for (uint32_t i = 0; i < N_stat; i++) {
+	for (uint64_t i = 0; i < N_stat; i++) {
 		double R_s = Ra_stat[i];
 		if (std::isnan(R_s) || R_s < 0) continue;
 		Xa_test.push_back({ i, R_s, PVchisq(R_s, 1.0), 0 });
 	}
 	if (Xa_test.empty()) {
 		__notice(1, "multcomp", "Zero valid tests computed -- no adjusted values calculated\n");
-		return;
+		return false;
 	}
 	size_t t = Xa_test.size();
 
@@ -71,7 +69,7 @@ void multcomp(cIO* Cp_IO, double* Ra_stat, unsigned int N_stat, std::string S_su
 	__notice(1, "multcomp", "Genomic control 'lambda' is [%g] (%s)\n", R_lambda,
 		B_given ? "Given as parameter" : "Computed from median of chi-squared statistics");
 	__notice(1, "multcomp", "Mean chi-squared statistic is %g\n", R_sum / t);
-	__notice(1, "multcomp", "Correcting for %d tests\n", (int)t);
+	__notice(1, "multcomp", "Correcting for %lld tests\n", (long long)t);
 
 	for (xMcTest& X : Xa_test) X.R_gc = PVchisq(X.R_stat / R_lambda, 1.0);
 	if (OPT_ENABLED(genoctrl)) {
@@ -101,19 +99,66 @@ void multcomp(cIO* Cp_IO, double* Ra_stat, unsigned int N_stat, std::string S_su
 		Ra_bh[i] = std::min(Ra_bh[i + 1], std::min(1.0, R_t / (i + 1) * p));
 		Ra_by[i] = std::min(Ra_by[i + 1], std::min(1.0, R_t * R_a / (i + 1) * p));
 	}
-
-	/* The table */
-	cTableExporter C_out(S_suffix.c_str(), "rrrrrrrr", NULL, 1, 8,
-		"P_ORIG", "GC", "P_BON", "P_HOLM", "P_SIDAKSS", "P_SIDAKSD",
-		"P_FDRBH", "P_FDRBY");
-	LOGoutput("multcomp", "Multiple-test corrected p-values are exported to [%s.%s]\n",
-		OPT_STRING(out) ? OPT_STRING(out) : "res", S_suffix.c_str());
-	std::vector<xVariant>& Xa_vrt = Cp_IO->getVariant();
+	Xa_rows.resize(t);
 	for (size_t i = 0; i < t; i++) {
 		const xMcTest& X = Xa_test[i];
-		C_out.writeVariant(&Xa_vrt[X.N_idx], X.R_p, X.R_gc,
-			std::min(1.0, R_t * X.R_p), Ra_holm[i], Ra_sss[i], Ra_ssd[i],
-			Ra_bh[i], Ra_by[i]);
+		Xa_rows[i] = { X.N_idx, { X.R_p, X.R_gc, std::min(1.0, R_t * X.R_p), Ra_holm[i], Ra_sss[i],
+			Ra_ssd[i], Ra_bh[i], Ra_by[i] } };
+	}
+	return true;
+}
+
+const char* const Sa_adjCols[8] = { "P_ORIG", "GC", "P_BON", "P_HOLM", "P_SIDAKSS", "P_SIDAKSD",
+	"P_FDRBH", "P_FDRBY" };
+
+void exportedTo(const std::string& S_suffix)
+{
+	LOGoutput("multcomp", "Multiple-test corrected p-values are exported to [%s.%s]\n",
+		OPT_STRING(out) ? OPT_STRING(out) : "res", S_suffix.c_str());
+}
+
+} // namespace
+
+void multcomp(cIO* Cp_IO, std::vector<double>& Ra_stat, std::string S_suffix)
+{
+	multcomp(Cp_IO, Ra_stat.data(), (unsigned int)Ra_stat.size(), S_suffix);
+}
+
+void multcomp(cIO* Cp_IO, double* Ra_stat, unsigned int N_stat, std::string S_suffix)
+{
+	uint32_t N_variant = Cp_IO->sizeVariant();
+	if (N_variant == 0) return;
+	if (N_stat != N_variant)
+		__halt("multcomp", "SYSERR: Internal problem in multiple comparison routine");
+	std::vector<xMcRow> Xa_rows;
+	if (!adjustTests(Ra_stat, N_stat, Xa_rows)) return;
+
+	/* The table */
+	cTableExporter C_out(S_suffix.c_str(), "rrrrrrrr", NULL, 1, 8, Sa_adjCols[0], Sa_adjCols[1],
+		Sa_adjCols[2], Sa_adjCols[3], Sa_adjCols[4], Sa_adjCols[5], Sa_adjCols[6], Sa_adjCols[7]);
+	exportedTo(S_suffix);
+	std::vector<xVariant>& Xa_vrt = Cp_IO->getVariant();
+	for (const xMcRow& X : Xa_rows)
+		C_out.writeVariant(&Xa_vrt[X.N_idx], X.R_v[0], X.R_v[1], X.R_v[2], X.R_v[3], X.R_v[4], X.R_v[5],
+			X.R_v[6], X.R_v[7]);
+}
+
+void multcompRows(const double* Ra_stat, uint64_t N_stat, const std::string& S_suffix,
+	const std::vector<std::string>& Sa_id, const char* S_idTypes,
+	const std::function<void(cTableExporter&, uint64_t)>& H_id)
+{
+	if (N_stat == 0) return;
+	std::vector<xMcRow> Xa_rows;
+	if (!adjustTests(Ra_stat, N_stat, Xa_rows)) return;
+	std::vector<std::string> Sa_col(Sa_id);
+	for (const char* S : Sa_adjCols) Sa_col.push_back(S);
+	std::string S_types = std::string(S_idTypes) + "rrrrrrrr";
+	cTableExporter C_out(S_suffix.c_str(), S_types.c_str(), NULL, 0, Sa_col);
+	exportedTo(S_suffix);
+	for (const xMcRow& X : Xa_rows) {
+		H_id(C_out, X.N_idx);
+		C_out.put(8, X.R_v[0], X.R_v[1], X.R_v[2], X.R_v[3], X.R_v[4], X.R_v[5], X.R_v[6], X.R_v[7]);
+		C_out.next();
 	}
 }
 

@@ -3,8 +3,10 @@
 // reference sequence (--ref) and split by chromosome (--split).
 //
 // VCF: the meta lines of a VCF input (with this program's source line) or
-// the fixed lines, the header line, one record per variant with only the GT
-// field.  BCF: the same header and records in the binary BCF 2.2 layout
+// the fixed lines, a contig line for each chromosome written that they do
+// not name (with its length from --ref), the header line, one record per
+// variant with only the GT field; under --gz the text is written in BGZF
+// blocks as PREFIX.vcf.gz, which tabix can index.  BCF: the same header and records in the binary BCF 2.2 layout
 // (header text with its string and contig dictionaries, then one binary
 // record per variant with the GT field), compressed in
 // BGZF blocks with zlib and closed by the empty BGZF end block, so that
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <set>
 #include <strings.h>
 #include <zlib.h>
 
@@ -200,7 +203,7 @@ cSeqFa::cSeqFa(const char* S_ref)
 /* Reference codes of the kept variants: 0 unchecked; bit 6 set: the base,
  * bit 7 when it is allele 2; bit 6 clear: a failed check (the base with
  * bit 6 cleared, 14 for a position outside the sequence) */
-static std::vector<uint8_t> checkReference(std::vector<xVariant>& Xa_vrt)
+static std::vector<uint8_t> checkReference(std::vector<xVariant>& Xa_vrt, std::vector<uint64_t>& Na_len)
 {
 	cTimer C_t;
 	C_t.start();
@@ -211,6 +214,7 @@ static std::vector<uint8_t> checkReference(std::vector<xVariant>& Xa_vrt)
 	cExporter* Cp_err = NULL;
 	uint32_t N_err = 0;
 	int N_codes = getChrLayout().N_chr;
+	Na_len.assign((size_t)N_codes + 1, 0);
 	for (int c = 1; c <= N_codes; c++) {
 		xSeq* Xp = C_fa.Xa_byChr[c];
 		if (!Xp) {
@@ -218,6 +222,7 @@ static std::vector<uint8_t> checkReference(std::vector<xVariant>& Xa_vrt)
 			continue;
 		}
 		Xp->load();
+		Na_len[c] = Xp->S_seq.size();
 		__notice(0, NULL, "Annotating chromosome [%s] (ref. size %d)...\r", getChrName2(c), (int)Xp->S_seq.size());
 		for (size_t j = 0; j < Xa_vrt.size(); j++) {
 			xVariant& X_v = Xa_vrt[j];
@@ -254,10 +259,15 @@ static std::vector<uint8_t> checkReference(std::vector<xVariant>& Xa_vrt)
 
 /* ------------------------------------------------------------ export */
 
-/* One output file pair: the VCF or BCF and its .fam */
+/* One output file pair: the VCF or BCF and its .fam; a BCF, and a VCF under
+ * --gz, go through BGZF blocks (gzip to every reader, and indexable) */
 struct xVcfSink {
 	cExporter*		Cp_vcf;
 	cBgzfWriter*	Cp_bgzf;
+	void emit(const std::string& S) {
+		if (Cp_bgzf) Cp_bgzf->write(S.data(), S.size());
+		else Cp_vcf->write(S.data(), (uint32_t)S.size());
+	}
 	cExporter*		Cp_fam;
 	std::vector<std::string>	Sa_contig;	/* BCF: contig names in order */
 	std::map<int, int>			Xm_contig;	/* chromosome code -> contig index */
@@ -274,14 +284,16 @@ static std::string metaID(const std::string& S_line, const char* S_key)
 
 void cIO::exportVCF(char B_bcf)
 {
-	const char* S_ext = B_bcf ? "bcf" : "vcf";
+	bool B_bgz = !B_bcf && OPT_ENABLED(gz);
+	const char* S_ext = B_bcf ? "bcf" : (B_bgz ? "vcf.gz" : "vcf");
 	if (!Na_data && N_sample && N_variant)
 		__halt("exportVCF", "A dataset of dosage or expression values has no genotype calls to export as %s", B_bcf ? "BCF" : "VCF");
 	if (Xa_vrt.size() != N_variant) __halt("exportVCF", "SYSERR : Variant info array size != # variants");
 
 	/* Reference check before any file is opened */
 	std::vector<uint8_t> Na_ref;
-	if (OPTION()->isAssigned("ref")) Na_ref = checkReference(Xa_vrt);
+	std::vector<uint64_t> Na_refLen;		/* sequence length by chromosome code, 0 unknown */
+	if (OPTION()->isAssigned("ref")) Na_ref = checkReference(Xa_vrt, Na_refLen);
 
 	/* Sinks: one pair, or one per chromosome set */
 	int N_codes = getChrLayout().N_chr;
@@ -292,9 +304,8 @@ void cIO::exportVCF(char B_bcf)
 		xVcfSink X_s;
 		std::string S_v = S_base.empty() ? std::string(S_ext) : S_base + "." + S_ext;
 		std::string S_f = S_base.empty() ? std::string("fam") : S_base + ".fam";
-		X_s.Cp_vcf = cExporter::summon(S_v.c_str(), 0,
-			B_bcf ? EXPORT_BINARY : (OPT_ENABLED(gz) ? EXPORT_GZIP : EXPORT_TEXT));
-		X_s.Cp_bgzf = B_bcf ? new cBgzfWriter(X_s.Cp_vcf) : NULL;
+		X_s.Cp_vcf = cExporter::summon(S_v.c_str(), 0, (B_bcf || B_bgz) ? EXPORT_BINARY : EXPORT_TEXT);
+		X_s.Cp_bgzf = (B_bcf || B_bgz) ? new cBgzfWriter(X_s.Cp_vcf) : NULL;
 		X_s.Cp_fam = cExporter::summon(S_f.c_str());
 		Xa_sink.push_back(X_s);
 	};
@@ -417,9 +428,28 @@ void cIO::exportVCF(char B_bcf)
 			X_s.Cp_bgzf->write(S_bin.data(), S_bin.size());
 		}
 	} else {
+		/* A contig line for every chromosome of the file that the kept meta
+		 * lines do not name (tools that index or convert the file need
+		 * them), with its length when the reference gives it */
 		for (xVcfSink& X_s : Xa_sink) {
-			for (const std::string& S_m : Sa_meta) X_s.Cp_vcf->fmt("##%s\n", S_m.c_str());
-			X_s.Cp_vcf->put(S_head.c_str());
+			std::string S_txt;
+			std::set<std::string> Sx_contig;
+			for (const std::string& S_m : Sa_meta) {
+				S_txt += "##" + S_m + "\n";
+				std::string S_id = metaID(S_m, "contig");
+				if (!S_id.empty()) Sx_contig.insert(S_id);
+			}
+			for (const xVariant& X_v : Xa_vrt) {
+				if (&sinkOf(X_v) != &X_s) continue;
+				std::string S_id = getChrName2(X_v.N_chr);
+				if (!Sx_contig.insert(S_id).second) continue;
+				S_txt += "##contig=<ID=" + S_id;
+				if (X_v.N_chr >= 1 && (size_t)X_v.N_chr < Na_refLen.size() && Na_refLen[X_v.N_chr])
+					S_txt += ",length=" + std::to_string(Na_refLen[X_v.N_chr]);
+				S_txt += ">\n";
+			}
+			S_txt += S_head;
+			X_s.emit(S_txt);
 		}
 	}
 
@@ -474,7 +504,7 @@ void cIO::exportVCF(char B_bcf)
 				else S_rec += Sa_call[N_g];
 			}
 			S_rec += '\n';
-			X_s.Cp_vcf->write(S_rec.data(), (uint32_t)S_rec.size());
+			X_s.emit(S_rec);
 		} else {
 			/* Shared part */
 			std::string S_sh;

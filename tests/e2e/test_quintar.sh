@@ -110,6 +110,18 @@ expect_rc opt 0
 [ "$(ls opt.* | grep -v '\.log$\|\.out$\|\.err$\|\.rc$\|miss.pheno.lst$' | tr '\n' ' ')" = "opt.quintar.opti.res " ] ||
 	fail "--proopt files: $(ls opt.* | tr '\n' ' ')"
 plain opt.err | tail -4 | grep -q 'Optimal lambda is chosen to \[' || fail "--proopt: the penalty note is not the last of the fit"
+# a noise phenotype wants the largest penalties: the search stops at the
+# top of --prorange instead of refining past it (every evaluated point and
+# the chosen one inside 1..10000, for one and for two penalties)
+for single in "" --prosingle; do
+	# shellcheck disable=SC2086
+	q "rng$single" --pname LDL --proopt --prorange 1~10000 --cv 3 --nperm 5 $single
+	expect_rc "rng$single" 0
+	awk -F'\t' '{ for (i = 1; i < NF; i++) if ($i < 1 || $i > 10000) { print; bad++ } } END { exit bad > 0 }' \
+		"rng$single.quintar.opti.res" >rng.txt || fail "--prorange $single: points outside the range: $(head -3 rng.txt)"
+	plain "rng$single.err" | grep 'Minimum lambda' | tail -1 | grep -q '\[[0-9.,e+]*10000[],]' ||
+		fail "--prorange $single: $(plain "rng$single.err" | grep 'Minimum lambda' | tail -1)"
+done
 for thr in 1 3; do
 	run "thr$thr" "${BASE0[@]}" --thread "$thr" --pname Y,LDL --cname AGE --quintar --cv 3 --nperm 19 \
 		--out "thr$thr"
@@ -118,6 +130,68 @@ done
 for f in quintar.opti.res quintar.permA quintar.multi.res quintar.gene.multi.res quintar.pathway.Y.res quintar.gene.LDL.res; do
 	cmp -s "thr1.$f" "thr3.$f" || fail "$f differs between --thread 1 and --thread 3"
 done
+
+# --- The seed moves no p-value when the permutations are fixed ------------------------
+# 50 fixed permutations of the 297 samples with Y and AGE; the random starts
+# of --seed 5 and 6 differ, the estimates' signs and so SC, CP and SCZ do not
+# (SC and CP exactly, SCZ to what the convergence threshold leaves: a
+# thousandth of its value or 1e-6)
+awk 'BEGIN { srand(11); for (l = 0; l < 50; l++) { for (i = 0; i < 297; i++) p[i] = i
+	for (i = 296; i > 0; i--) { j = int(rand() * (i + 1)); t = p[i]; p[i] = p[j]; p[j] = t }
+	s = p[0]; for (i = 1; i < 297; i++) s = s " " p[i]; print s } }' >seq50.txt
+# sameP <a> <b> <exact columns> <close columns>: rows of two tables agree
+sameP() {
+	awk -F'\t' -v ex="$3" -v cl="$4" 'BEGIN { ne = split(ex, E, ","); nc = split(cl, C, ",") }
+		NR == FNR { a[FNR] = $0; next }
+		{ split(a[FNR], A, "\t"); for (k = 1; k <= ne; k++) if (A[E[k]] != $E[k]) { print FNR, E[k], A[E[k]], $E[k]; bad++ }
+			if (FNR > 1) for (k = 1; k <= nc; k++) { d = A[C[k]] - $C[k]; if (d < 0) d = -d
+				if (d > 1e-3 * ($C[k] < 0 ? -$C[k] : $C[k]) + 1e-6) { print FNR, C[k], A[C[k]], $C[k]; bad++ } } }
+		END { exit bad > 0 }' "$1" "$2"
+}
+NOSEED=(--bed "$PW/pw.bed" --sampvar "$PW/traits.txt" --set "$PW/genes.txt" --geneset "$PW/sets.txt" --thread 1)
+for s in 5 6; do
+	run "seed$s" "${NOSEED[@]}" --seed "$s" --pname Y --cname AGE --quintar --prolambda 10 --seqperm seq50.txt \
+		--out "seed$s"
+	expect_rc "seed$s" 0
+	run "mseed$s" "${NOSEED[@]}" --seed "$s" --pname Y,LDL --cname AGE --quintar --prolambda 10 \
+		--seqperm seq50.txt --out "mseed$s"
+	expect_rc "mseed$s" 0
+done
+# GeSCA: every fit converges to the same estimates from any start, so the
+# counts behind P_GESCA and the estimates (to single precision) agree
+for s in 5 6; do
+	run "gseed$s" "${NOSEED[@]}" --seed "$s" --pname Y --cname AGE --gesca --prolambda 1 --seqperm seq50.txt \
+		--out "gseed$s"
+	expect_rc "gseed$s" 0
+	run "gmseed$s" "${NOSEED[@]}" --seed "$s" --pname Y,LDL --cname AGE --gesca --modeltype multivariate \
+		--prolambda 1 --seqperm seq50.txt --out "gmseed$s"
+	expect_rc "gmseed$s" 0
+done
+for g in gseed gmseed; do
+	for tab in latent.res manifest.res; do
+		cmp -s "${g}5.gesca.$tab" "${g}6.gesca.$tab" ||
+			fail "$g: gesca.$tab moves with the seed: $(diff "${g}5.gesca.$tab" "${g}6.gesca.$tab" | head -4 | tr '\n' ' ')"
+	done
+	awk -F'\t' 'NR == FNR { a[FNR] = $0; next } { n = split(a[FNR], A, "\t"); for (i = 1; i <= NF; i++) {
+		d = A[i] - $i; if (d < 0) d = -d; if (d > 1e-5 * ($i < 0 ? -$i : $i) + 1e-6) { print FNR, i, A[i], $i; bad++ } } }
+		END { exit bad > 0 }' "${g}5.gesca.B" "${g}6.gesca.B" >same.txt ||
+		fail "$g: path estimates move with the seed: $(head -3 same.txt | tr '\n' ' ')"
+done
+while IFS='|' read -r tab exact close; do
+	sameP "seed5.quintar.$tab" "seed6.quintar.$tab" "$exact" "$close" >same.txt ||
+		fail "$tab moves with the seed: $(head -3 same.txt | tr '\n' ' ')"
+done <<'TABLE'
+pathway.res|1,2,5,7|6,8
+gene.res|1,2,5,7|6,8
+TABLE
+while IFS='|' read -r tab exact close; do
+	sameP "mseed5.quintar.$tab" "mseed6.quintar.$tab" "$exact" "$close" >same.txt ||
+		fail "two phenotypes: $tab moves with the seed: $(head -3 same.txt | tr '\n' ' ')"
+done <<'TABLE'
+multi.res|1,8,9|5,6,7
+gene.multi.res|1,2,5|6
+pathway.LDL.res|1,5,7|6,8
+TABLE
 
 # --- Two phenotypes --------------------------------------------------------------------
 q two --pname Y,LDL --cname AGE --quintar --prolambda 10 --nperm 29 --adjust

@@ -1,7 +1,8 @@
 # VCF and BCF output: the records bcftools read from our BCF (tests/data/
 # vcf/make_bcf_ref.sh) are those of our VCF text, the BCF is written as
 # then, the VCF reads back to the same genotypes, the meta lines follow the
-# input, and --ref swaps or lists alleles by the reference base.
+# input with a contig line per chromosome, --gz writes BGZF, and --ref swaps
+# or lists alleles by the reference base.
 . "$(dirname "$0")/vcflib.sh"
 . "$(dirname "$0")/lib.sh"
 D=$DATA/vcf
@@ -45,7 +46,21 @@ mv nosrc_out.vcf nosrc.vcf
 [ "$(grep -c '^##fileformat=' nosrc.vcf)" = 2 ] || fail "kept and fixed fileformat lines: $(grep -c '^##fileformat=' nosrc.vcf)"
 [ "$(sed -n '3p;5p' nosrc.vcf | tr '\n' ' ')" = '##fileformat=VCFv4.1 ##source=KORVAN ' ] || fail "fixed lines: $(sed -n '1,9p' nosrc.vcf | tr '\n' ' ')"
 run bedvcf --bed rt1 --makevcf --out bedvcf
-[ "$(grep -c '^##' bedvcf.vcf)" = 6 ] || fail "PLINK input: $(grep -c '^##' bedvcf.vcf) meta lines"
+[ "$(grep '^##' bedvcf.vcf | grep -vc '^##contig=')" = 6 ] || fail "PLINK input: $(grep -c '^##' bedvcf.vcf) meta lines"
+# one contig line per chromosome written, in the order of the records, so
+# that converters and indexers know every contig
+[ "$(grep '^##contig=' bedvcf.vcf | tr '\n' ' ')" = "##contig=<ID=1> ##contig=<ID=2> ##contig=<ID=X> ##contig=<ID=Y> " ] || fail "contig lines: $(grep '^##contig=' bedvcf.vcf | tr '\n' ' ')"
+# a VCF input's own contig lines are kept and not repeated
+[ "$(grep -c '^##contig=<ID=1>$' nosrc.vcf)" = 1 ] || fail "input contig line repeated: $(grep -c '^##contig=' nosrc.vcf)"
+# --gz: BGZF blocks under the name .vcf.gz, the same text inside
+run bedgz --bed rt1 --makevcf --gz --out bedgz
+expect_file bedgz.vcf.gz
+expect_nofile bedgz.vcf
+[ "$(head -c 16 bedgz.vcf.gz | od -An -tx1 | tr -d ' \n')" = 1f8b08040000000000ff060042430200 ] || fail "--gz VCF does not start with a BGZF block"
+[ "$(tail -c 28 bedgz.vcf.gz | od -An -tx1 | tr -d ' \n')" = 1f8b08040000000000ff0600424302001b0003000000000000000000 ] ||
+	fail "--gz VCF does not end with the BGZF end block"
+gzip -dc bedgz.vcf.gz | grep -v '^##KORVANcommand=' >gz.txt
+grep -v '^##KORVANcommand=' bedvcf.vcf | cmp -s - gz.txt || fail "--gz VCF text differs from the plain one"
 grep -q '^##KORVANcommand="--bed rt1 --makevcf --out bedvcf"$' bedvcf.vcf || fail "command line: $(grep KORVANcommand bedvcf.vcf)"
 grep -q '^1	100	v1	A	G	.	PASS	.	GT	0/1	1/1$' nosrc.vcf || fail "record: $(grep -m1 v1 nosrc.vcf)"
 grep -q '^1	200	v2	C	T	.	PASS	.	GT	0/0	./.$' nosrc.vcf || fail "missing call: $(grep -m1 v2 nosrc.vcf)"
@@ -82,6 +97,8 @@ grep -q '^noseq ' ref.rec || fail "variant without a reference sequence not writ
 [ "$(tr '\n' '|' <ref.anno.error.lst)" = "CHR	VARIANT	POS	ALT	REASON|1	bad	5	T	REFALLELE_NOTEXIST|1	past	11	T	INVALID_POSITION|" ] ||
 	fail "anno.error.lst: $(tr '\n' '|' <ref.anno.error.lst)"
 expect_has ref.err "Unrecognized chromosome label [weird] in file [ref.fa]"
+# contig lengths come from the reference where it has the sequence
+[ "$(grep '^##contig=' ref.vcf | tr '\n' ' ')" = "##contig=<ID=1,length=10> ##contig=<ID=3> " ] || fail "contig lines with --ref: $(grep '^##contig=' ref.vcf | tr '\n' ' ')"
 expect_has ref.err "[2] errornous variant found during annotation"
 printf '>1\nAC\n' >dup.fa
 run refdup --vcf r.vcf --makevcf --ref ref.fa,dup.fa --out refdup

@@ -142,6 +142,8 @@ static void limitMemory()
 	setrlimit(RLIMIT_AS, &X_lim);
 }
 
+/* The source file is named relative to the source tree (a compiler cache
+ * can make it relative to a build folder inside the tree: "../") */
 TEST(AlignedStorageDeath, FailuresNameSizeFileAndLine)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -149,12 +151,12 @@ TEST(AlignedStorageDeath, FailuresNameSizeFileAndLine)
 #endif
 	EXPECT_EXIT({ limitMemory(); _sseVector(200000000u); }, ::testing::ExitedWithCode(1),
 		"ERROR CODE : FAIL_MEMALLOC\n-+\nFailed to allocate \\[1600000000\\] bytes from "
-		"\\[utils/memmgr\\] at \\[[0-9]+\\] line");
+		"\\[(\\.\\./)?utils/memmgr\\] at \\[[0-9]+\\] line");
 	EXPECT_EXIT({ limitMemory(); _sseEmptyMatrix(2, 200000000u); }, ::testing::ExitedWithCode(1),
 		"HALTED in \\[_sseEmptyMatrix\\].*\n-+\n ERROR CODE : FAIL_MEMALLOC\n");
 	EXPECT_EXIT({ limitMemory(); _sseMatrix(200000000u, 1); }, ::testing::ExitedWithCode(1),
 		"ERROR CODE : FAIL_MEMALLOC_W_SYSMSG\n-+\nFailed to allocate \\[1600000000\\] bytes "
-		"from \\[utils/memmgr\\] at \\[[0-9]+\\] line\n System \\[.+\\]");
+		"from \\[(\\.\\./)?utils/memmgr\\] at \\[[0-9]+\\] line\n System \\[.+\\]");
 	EXPECT_EXIT({ limitMemory(); allocateMatrix(1, 200000000u); }, ::testing::ExitedWithCode(1),
 		"FAIL_MEMALLOC_W_SYSMSG");
 }

@@ -215,6 +215,64 @@ TEST_F(PathPermTest, GridsAndFixedPenalties)
 	for (auto& P : Xa) EXPECT_NEAR(log10(P[1]), 3 - 0.015, 1e-12);
 }
 
+/* A search over a --prorange stays inside it: whole searches driven by a
+ * made-up error that prefers one corner of the range (the largest or the
+ * smallest penalties), single and two penalties, end at that corner with
+ * every evaluated point inside the range */
+TEST_F(PathPermTest, SearchStaysInsideTheGivenRange)
+{
+	struct { const char* S_what; double R_lo, R_hi; char B_two; int N_dir; } Xa[] = {
+		{ "two penalties, largest wins", 1, 10000, 1, +1 },
+		{ "two penalties, smallest wins", 1, 10000, 1, -1 },
+		{ "one penalty, largest wins", 1, 10000, 0, +1 },
+		{ "one penalty, smallest wins", 3, 3000, 0, -1 },
+		{ "two penalties over an odd range", 0.5, 700, 1, +1 },
+	};
+	for (auto& C : Xa) {
+		SCOPED_TRACE(C.S_what);
+		setRangeOpt(C.R_lo, C.R_hi);
+		std::vector<double> Ra_s;
+		vvReal Xa_g;
+		setLambdaFirst(C.B_two, Ra_s, Xa_g);
+		double R_g = 0, R_p = 0;
+		bool B_end = false;
+		int N_pass = 0;
+		while (!B_end) {
+			ASSERT_LT(++N_pass, 50);
+			std::vector<double> Ra_dev;
+			for (auto& P : Xa_g) {
+				for (double v : P) {
+					EXPECT_GE(v, C.R_lo);
+					EXPECT_LE(v, C.R_hi);
+				}
+				double R_sum = 0;
+				for (double v : P) R_sum += log10(v);
+				Ra_dev.push_back(-C.N_dir * R_sum);
+			}
+			std::vector<std::vector<int>> Na_it(Xa_g.size(), std::vector<int>(1, 1));
+			B_end = lambdaPassEnd("t", Xa_g, Ra_s, C.B_two, Ra_dev, Na_it, NULL, 0, 0, &R_g,
+				C.B_two ? &R_p : NULL);
+		}
+		double R_want = C.N_dir > 0 ? C.R_hi : C.R_lo;
+		EXPECT_NEAR(R_g, R_want, 1e-9 * R_want);
+		EXPECT_GE(R_g, C.R_lo);
+		EXPECT_LE(R_g, C.R_hi);
+		if (C.B_two) {
+			EXPECT_NEAR(R_p, R_want, 1e-9 * R_want);
+			EXPECT_GE(R_p, C.R_lo);
+			EXPECT_LE(R_p, C.R_hi);
+		}
+	}
+	/* Without a range the default grid's refinement still reaches past its
+	 * ends (the built-in grid is no bound) */
+	OPTION()->setUnassigned("prorange");
+	std::vector<double> Ra_s;
+	vvReal Xa_g;
+	setLambdaDefault(5, 5, 0, Ra_s, Xa_g);
+	updateLambda(Ra_s, Xa_g, 4, 0);
+	EXPECT_NEAR(Xa_g.back()[0], 1e6, 1e-3);
+}
+
 /* Folds from rand(): the reference's draws, sizes and stratification */
 TEST_F(PathPermTest, Folds)
 {
