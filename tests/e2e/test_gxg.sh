@@ -198,6 +198,16 @@ expect_has zero1.linear.regr.adjust.res $'GENE1\tVARIANT1\tGENE2\tVARIANT2\tP_OR
 [ "$(sed 1d zero1.linear.regr.adjust.res | wc -l)" = 3 ] || fail "--adjust rows: $(sed 1d zero1.linear.regr.adjust.res | wc -l)"
 awk -F'\t' 'NR > 1 { b = 3 * $5; if (b > 1) b = 1; d = $7 - b; if (d < 0) d = -d; if (d > 1e-5 * b) bad++ } END { exit bad > 0 }' \
 	zero1.linear.regr.adjust.res || fail "--adjust: P_BON is not 3 P_ORIG"
+# The threads format the rows of a tabular table themselves: the same
+# text as the table writer's other forms give (CSV here, its quotes and
+# commas turned back), NA rows included
+for f in tab csv; do
+	o=; [ $f = csv ] && o="--outformat csv"
+	run f$f --bed "$R/fx40.bed" --sampvar "$R/fx40.txt" --pname Y,C2 --set zero.txt $o --regression --gxg --thread 3 --out f$f
+	expect_rc f$f 0
+done
+cmp -s <(tr -d '"' <fcsv.linear.regr.res | tr , '\t') ftab.linear.regr.res || fail "tabular rows differ from the table writer's"
+expect_has ftab.linear.regr.res $'\tv13\t14000\tA\tY\t0\tNA\tNA\tNA\tNA\tNA'
 run mono --bed "$R/fx40.bed" --sampvar "$R/fx40.txt" --pname Y --setconsec 1 --regression --gxg --out mono
 expect_rc mono 0
 [ "$(awk -F'\t' '($3 == "v29" || $8 == "v29") && $13 == "NA"' mono.linear.regr.res | wc -l)" = 29 ] || fail "monomorphic v29: not NA in every pair"
