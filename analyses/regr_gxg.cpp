@@ -18,20 +18,20 @@
 // next one is formed, so memory does not grow with the number of pairs
 // (--adjust excepted: it keeps one statistic and the names of each pair).
 // Every variant's column (filled, over the kept samples) and its products
-// with the fixed rows are made once into a column store and serve all the
-// pairs of the variant while it stays there; a linear fit of a pair then
-// costs one pass over the product of its two columns.  Without covariates
-// (and, for least squares, without sample weights) a fit of genotype codes
-// depends on the samples only through the table of the pair's genotype
-// levels: the count (and the cases) of each cell, and for least squares the
-// sums of the phenotype and its products with the design.  The columns are
-// then bit rows, one per level, and bytes of the codes; a cell's count is a
-// popcount (the cells of level 0 follow from each variant's own counts), the
-// phenotype's sum with the product is one pass of the first variant's
+// with the fixed rows are made once, on the pool, into a column store and
+// serve all the pairs of the variant while it stays there; a linear fit of
+// a pair then costs one pass over the product of its two columns.  Without
+// covariates (and, for least squares, without sample weights) a fit of
+// genotype codes depends on the samples only through the table of the
+// pair's genotype levels: the count (and the cases) of each cell, and for
+// least squares the phenotype's sums with the design.  The columns are then
+// bit rows, one per level, and bytes of the codes; a cell's count is a
+// popcount (the cells of level 0 follow from each variant's own counts),
+// the phenotype's sum with the product is one pass of the first variant's
 // values times the phenotype over the second's code bytes, and the fit runs
-// over the cells.  A pair's values
-// depend on nothing but the pair, and the rows come out in pair order, so
-// the table is the same bytes on any thread count.
+// over the cells.  A pair's values depend on nothing but the pair, and the
+// rows come out in pair order (formatted by the fitting threads when the
+// table is tabular), so the table is the same bytes on any thread count.
 #include "analyses/quintar.h"
 #include "analyses/regr.h"
 #include "analyses/setmgr.h"
@@ -78,8 +78,8 @@ const uint32_t GXG_BATCH = 8192;
 const uint32_t GXG_CHUNK = 16;
 /* Memory of the column store */
 const size_t GXG_STOREBYTES = (size_t)256 << 20;
-/* Levels of a column in the grouped logistic fits (0 and at most seven
- * more: codes 1 and 2, the filled values of the ploidies, left out) */
+/* Levels of a column in the grouped fits (0 and at most seven more: codes
+ * 1 and 2, the filled values of the ploidies, left out) */
 const uint32_t GXG_LEV = 8;
 
 /* A gene: its name and its variants in list order, each once */
@@ -258,8 +258,8 @@ struct xGxgStore {
 	/* Grouped fits: per column the values of its levels 1.. (0 is the
 	 * value 0), whether a level is left out (--avail), one bit row of
 	 * N_words words per level but 0, and per level its N_stat sums: the
-	 * count, then per phenotype the cases (logistic) or the sums of y and
-	 * of y^2 (linear) */
+	 * count, then per phenotype the cases (logistic) or the sum of y
+	 * (linear) */
 	bool		B_cells;
 	uint32_t	N_words, N_stat;
 	std::vector<uint8_t>	Na_nlev;	/* levels other than 0 */
@@ -884,7 +884,7 @@ static void fitPairCells(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, dou
 		double* yy = W.Ra_yy.data();
 		for (uint32_t h = 0; h < H; h++) {
 			double* bh = b + 4 * h;
-			bh[0] = S.Ra_Fy[h];
+			bh[0] = S.Ra_Fy[h * S.Q];
 			bh[1] = bh[2] = 0.0;
 			for (uint32_t l = 1; l < L1; l++) bh[1] += v1[l] * c1[l * K + 1 + h];
 			for (uint32_t l = 1; l < L2; l++) bh[2] += v2[l] * c2[l * K + 1 + h];

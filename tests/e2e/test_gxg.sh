@@ -111,11 +111,17 @@ expect_has ycov.err "Result of regression analysis is exported to [ycov.linear.r
 # Without covariates the fits run over the table of the pair's genotype
 # levels; weights of 1 take the per-sample fit: the same values (filled
 # and left-out genotypes)
+# (on fxmiss, and on a copy whose second gene lies on the X chromosome,
+# where a missing genotype is filled by the sample's ploidy)
 awk '{ print $1, $2, 1 }' "$R/fxmiss.fam" >ones.wt
-for o in fill avail; do
+cp "$R/fxmiss.bed" xm.bed
+cp "$R/fxmiss.fam" xm.fam
+awk '{ if ($1 == 2) $1 = "X"; print }' "$R/fxmiss.bim" >xm.bim
+for o in fill avail xfill; do
 	a=; [ $o = avail ] && a=--avail
-	run c$o --bed "$R/fxmiss.bed" --sampvar "$R/fxmiss.txt" --pname Y,C1 $GENES $a --regression --gxg --out c$o
-	run s$o --bed "$R/fxmiss.bed" --sampvar "$R/fxmiss.txt" --pname Y,C1 $GENES $a --sampleweight ones.wt \
+	b=$R/fxmiss.bed; [ $o = xfill ] && b=xm.bed
+	run c$o --bed "$b" --sampvar "$R/fxmiss.txt" --pname Y,C1 $GENES $a --regression --gxg --out c$o
+	run s$o --bed "$b" --sampvar "$R/fxmiss.txt" --pname Y,C1 $GENES $a --sampleweight ones.wt \
 		--regression --gxg --out s$o
 	paste c$o.linear.regr.res s$o.linear.regr.res | awk -F'\t' 'function a(x) { return x < 0 ? -x : x }
 		NR > 1 { n++; for (c = 12; c <= 17; c++) { x = $c; y = $(c + 17)
