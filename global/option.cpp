@@ -674,6 +674,15 @@ char cOption::__procValue(uint32_t N_idx, const char* S_val, char B_force)
  * Tokens
  */
 
+/* Whether a token is a number and nothing else */
+static bool isBareNumber(const char* S)
+{
+	if (!S || !*S) return false;
+	char* Sp_end = NULL;
+	strtod(S, &Sp_end);
+	return Sp_end != S && !*Sp_end;
+}
+
 uint32_t cOption::__procOption(const char* S_tok, const char* S_prev)
 {
 	uint32_t N_idx = N_NOTFOUND;
@@ -693,6 +702,10 @@ uint32_t cOption::__procOption(const char* S_tok, const char* S_prev)
 		size_t N_prev = S_prev ? strlen(S_prev) : 0;
 		if (N_prev && S_prev[N_prev - 1] == ',')
 			__halt_format("__procOption", INVL_OPTVAL_SC, S_tok, S_prev, S_tok);
+		/* A bare number after a value: several values given with spaces
+		 * where the option joins them by commas (--prunepw 50 5 0.5) */
+		if (N_prev && isBareNumber(S_tok) && isBareNumber(S_prev))
+			__halt_format("__procOption", INVL_OPTVAL_SPACE, S_tok, S_prev, S_tok);
 		__halt_format("__procOption", INVL_OPTNAME, S_tok);
 	}
 	if (Xa_defOption[N_idx].N_type == OT_ONOFF) {

@@ -650,7 +650,9 @@ void cSampVarLoader::passMatch()
 		N_lack++;
 	}
 	delete Cp_miss;
-	__halt("loadSampVar", "[%d] samples are lacked in sample variable file", (int)N_lack);
+	/* The list is what --remsamp takes: say so, so that the way on is plain */
+	__halt("loadSampVar", "[%d] samples are lacked in sample variable file; they are listed in [%s.sampvar.missing.lst], "
+		"which [--remsamp %s.sampvar.missing.lst] leaves out of the run", (int)N_lack, OPT_STRING(out), OPT_STRING(out));
 }
 
 /* Second pass: each sample's values as text */
@@ -879,7 +881,8 @@ void cSampVarLoader::interpret()
 					double R_v;
 					if (!svIsNumber(S_v, &R_v)) {
 						noteAt(r, (int32_t)c, S_v);
-						__halt("loadSampVar", "Phenotype [%s] have invalid value [%s]", X.Sa_cols[c].c_str(), S_v);
+						__halt("loadSampVar", "Phenotype [%s] have invalid value [%s]; if it marks a missing value, "
+							"give it with [--mispheno %s]", X.Sa_cols[c].c_str(), S_v, S_v);
 					}
 					if (R_v == N_case) { if (B_filCase) filter(r); }
 					else if (R_v == N_ctrl) { if (B_filCtrl) filter(r); }

@@ -11,7 +11,7 @@ using namespace PRAXEL;
 TEST(ErrorTable, EveryCodeHasOneRowExceptTwentyOne)
 {
 	std::set<int64_t> Na_seen;
-	for (int N_code = 1; N_code <= 146; N_code++) {
+	for (int N_code = 1; N_code <= 147; N_code++) {
 		const xErrRow* X_row = getErrRow(N_code);
 		if (N_code == 21) {
 			EXPECT_EQ(X_row, nullptr);
@@ -21,9 +21,9 @@ TEST(ErrorTable, EveryCodeHasOneRowExceptTwentyOne)
 		EXPECT_EQ(X_row->N_code, N_code);
 		EXPECT_TRUE(Na_seen.insert(X_row->N_code).second);
 	}
-	EXPECT_EQ(getErrRowCount(), 145u);
+	EXPECT_EQ(getErrRowCount(), 146u);
 	EXPECT_EQ(getErrRow(0), nullptr);
-	EXPECT_EQ(getErrRow(147), nullptr);
+	EXPECT_EQ(getErrRow(148), nullptr);
 }
 
 TEST(ErrorTable, NamesAndFormats)

@@ -561,6 +561,8 @@ TEST(OptionParse, FatalErrors)
 		{ { "-j" }, "NULL_OPTVALUE", "Option [-j] requires value, but no value found" },
 		{ { "--chr", "1,", "2" }, "INVL_OPTVAL_SC",
 			"Argument [2] is not valid option name, maybe there is a space between [1,] and [2]?" },
+		{ { "--prunepw", "50", "5", "0.5" }, "INVL_OPTVAL_SPACE",
+			"Argument [5] is not valid option name: the values of an option are joined by commas, as in [50,5]" },
 		{ { "--nosuchoption" }, "INVL_OPTNAME",
 			"Argument [--nosuchoption] is not valid option name" },
 		{ { "--BED", "x" }, "INVL_OPTNAME", "Argument [--BED] is not valid option name" },

@@ -407,8 +407,8 @@ TEST_F(SampVarTest, MissingCodesAndFilters)
 	/* -9 is no missing code under --mispheno NA; -9.0 is never the text */
 	expectLines(load({ "--sampvar", S_f, "--pname", "Y", "--cname", "Q", "--mispheno", "NA" }),
 		{ "@@PHENO Y cont 2,1,-9,-9,2,1,2,1", "@@COV Q real -9,-9,3,4,5,6,7,8" }, "mispheno NA");
-	expectHalt(load({ "--sampvar", S_f, "--pname", "Y" }), "Phenotype [Y] have invalid value [NA]",
-		"NA is text under the default code");
+	expectHalt(load({ "--sampvar", S_f, "--pname", "Y" }), "Phenotype [Y] have invalid value [NA]; if it marks a "
+		"missing value, give it with [--mispheno NA]", "NA is text under the default code");
 	std::string S_g = file("g.txt",
 		"FID IID Y Z\n"
 		"F1 P1 2 1\nF1 M1 1 2\nF1 C1 -9 3\nF1 C2 2 4\n"
@@ -611,7 +611,8 @@ TEST_F(SampVarTest, DataLines)
 	/* missing samples: the list is written, then the run stops */
 	S_p = file("l7.txt", std::string(S_head) + "F1 P1 1 2\nF1 M1 1 2\nF3 E1 1 2\n");
 	xChildResult X = load({ "--sampvar", S_p });
-	expectHalt(X, "[5] samples are lacked in sample variable file", "lacking");
+	expectHalt(X, "[5] samples are lacked in sample variable file; they are listed in [" + S_dir + "/res.sampvar.missing.lst], "
+		"which [--remsamp " + S_dir + "/res.sampvar.missing.lst] leaves out of the run", "lacking");
 	EXPECT_NE(X.S_err.find("Sample [F1::C1] does not exists in sample variable file"), std::string::npos);
 	std::ifstream C_in(S_dir + "/res.sampvar.missing.lst");
 	std::stringstream C_all;
