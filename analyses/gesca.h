@@ -3,10 +3,11 @@
 // alternating least squares (a Gauss-Seidel sweep over the component
 // weights, then loadings without ridge, then paths), and its result record.
 //
-// do_GeSCA never writes its inputs, keeps no state between calls, draws its
-// start in one hold of a lock and appends all results of one fit to the
-// record in one hold of H_permInsertSync, so concurrent fits are safe and
-// entry i of every list belongs to the same fit.
+// do_GeSCA never writes its inputs, keeps no state between calls, starts
+// from equally weighted components (no random draw, so a fit depends on its
+// data alone) and appends all results of one fit to the record in one hold
+// of H_permInsertSync, so concurrent fits are safe and entry i of every list
+// belongs to the same fit.
 #ifndef KORVAN_ANALYSES_GESCA_H
 #define KORVAN_ANALYSES_GESCA_H
 

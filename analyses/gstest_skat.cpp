@@ -515,8 +515,14 @@ void cGSTestAnalysis::_skatoCols(const xGeneData& X_g, std::string& S_row)
 		}
 	}
 	if (X.B_makerodvel) {
-		/* names, minor-allele counts, scores G (Y - (1'Y) c Phi^-1 1) and the
-		 * lower triangle of the genotype covariance */
+		/* names, minor-allele counts, scores u = G (Y - (1'Y) c Phi^-1 1) and
+		 * the lower triangle of their covariance.  With genotypes of
+		 * covariance J Phi across the samples, Var(u) = J r'Phi r for
+		 * r = Y - (1'Y) c Phi^-1 1, and r'Phi r = Y'Phi Y - c (1'Y)^2 is the
+		 * phenotype's quadratic form: the covariance written is that form
+		 * times the genotype covariance, on the scale of the scores, so that
+		 * summed scores and summed covariances of several studies stay
+		 * matched */
 		_xMaf* Xa_m = Cp_IO->getMAF();
 		std::string S_n, S_c, S_s, S_v;
 		for (uint32_t u = 0; u < K; u++) {
@@ -530,7 +536,7 @@ void cGSTestAnalysis::_skatoCols(const xGeneData& X_g, std::string& S_row)
 		}
 		double** C = rowCov(X_g.Ra_G.data(), K, N);
 		for (uint32_t u = 0; u < K; u++)
-			for (uint32_t v = 0; v <= u; v++) appendf(S_v, "%s%g", u || v ? "," : "", C[u][v]);
+			for (uint32_t v = 0; v <= u; v++) appendf(S_v, "%s%g", u || v ? "," : "", R_yQy * C[u][v]);
 		deallocMatrix(C, K, (void*)1);
 		S_row += "\t" + S_n + "\t" + S_c + "\t" + S_s + "\t" + S_v;
 	}

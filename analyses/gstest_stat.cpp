@@ -35,14 +35,33 @@ namespace PRAXEL {
 double cGSTestAnalysis::_getCMC(const std::vector<char>& M_mask, std::vector<double>& Ra_x, double* Rp_stat) const
 {
 	uint32_t N = (uint32_t)Ra_x.size();
-	double f = 0;
+	/* The weighted carrier frequency f and its complement 1 - f, the
+	 * weight of the non-carriers, each summed over its own samples: the
+	 * weights are 0 for the non-founders of a pedigree with unrelated
+	 * founders (anyone's relatedness to the founders sums to 1, so the
+	 * founders' indicator solves Phi a = 1), so a gene whose only
+	 * non-carriers are children has 1 - f = 0, which the subtraction from
+	 * 1 gives as a rounding residue (and a statistic of 1e14).  A sum
+	 * within rounding of the weights counts as 0 */
+	double f = 0, f0 = 0, R_abs = 0;
 	for (uint32_t i = 0; i < N; i++)
-		if (M_mask[i]) f += V_phiInvOneScaled[i] * Ra_x[i];
-	if (!(f < 1)) {
+		if (M_mask[i]) {
+			double a = V_phiInvOneScaled[i];
+			R_abs += fabs(a);
+			if (Ra_x[i] != 0) f += a * Ra_x[i];
+			else f0 += a;
+		}
+	double R_eps = 1e-12 * R_abs;
+	if (!(f0 > R_eps)) {
 		*Rp_stat = std::numeric_limits<double>::infinity();
 		return 1;
 	}
-	double R_sd = sqrt(f * (1 - f)), T = 0;
+	/* no weighted carrier: the indicator has no variance, no statistic */
+	if (!(f > R_eps)) {
+		*Rp_stat = KORVAN_NAN;
+		return -9;
+	}
+	double R_sd = sqrt(f * f0), T = 0;
 	for (uint32_t i = 0; i < N; i++)
 		if (M_mask[i]) {
 			Ra_x[i] /= R_sd;
@@ -263,7 +282,7 @@ void cGSTestAnalysis::_getPedgene(const xGeneData& X_g, double R_c, double* Rp_b
 	deallocMatrix(Ra_C, m, (void*)1);
 	/* Davies faults with -1 or NaN: any value outside [0, 1] switches to
 	 * the saddlepoint approximation */
-	double p = davies(Q, Ra_l, m);
+	double p = daviesRel(Q, Ra_l, m);
 	if (!(p >= 0 && p <= 1)) p = pchisqsum(Q, 1, Ra_l, m, 0, 2);
 	free(Ra_l);
 	*Rp_knP = p >= 0 && p <= 1 ? p : KORVAN_NAN;
@@ -403,6 +422,14 @@ double cGSTestAnalysis::_getKBAC(const xGeneData& X_g, uint32_t B, double R_alph
 		if (Cp_binY[Na_pos[Na_car[c]]] == 1.0) X.Na_x[Na_carPat[c]]++;
 	double R_obs = X.stat();
 	if (std::isnan(R_obs)) __halt("cGSTestAnalysis::_getKBAC", "**Error KBAC statistic (Error code -5)");
+	/* The statistic is discrete: labellings that tie the observed one
+	 * count, but the same terms summed in another pattern order differ in
+	 * the last bits.  Each term is at most n_u (1/nCase + 1/nCtrl) in
+	 * size, so a difference below 1e-10 of their sum over the patterns is
+	 * a tie (rounding stays near U 1e-16 of it) */
+	double R_tol = 0;
+	for (uint32_t u = 0; u < X.U; u++) R_tol += X.Na_n[u];
+	R_tol *= 1e-10 * (1.0 / N_case + 1.0 / N_ctrl);
 
 	/* Permutations: nCase positions taken by a partial Fisher-Yates shuffle
 	 * of the positions, from the gene's stream; the cases drawn count into
@@ -420,7 +447,7 @@ double cGSTestAnalysis::_getKBAC(const xGeneData& X_g, uint32_t B, double R_alph
 			std::swap(Na_perm[k], Na_perm[j]);
 			X.Na_x[Na_slot[Na_perm[k]]]++;
 		}
-		if (!(X.stat() < R_obs)) c++;
+		if (!(X.stat() < R_obs - R_tol)) c++;
 		if (R_alpha < 1 && b % 5000 == 0) {
 			double p = (c + 1.0) / (b + 1.0), sd = sqrt(p * (1 - p) / b);
 			if (R_alpha < p - 6 * sd) return p;

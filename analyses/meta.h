@@ -17,9 +17,11 @@
 // combination (NA when no study is left); a target twice in one study
 // halts.  With --rodvel and a "GENE" target the studies are combined at
 // the level of their per-variant scores instead ("FV_VARIANTS",
-// "FV_STATS", "FV_COVAR" of the gene-level tables): per gene the scores
+// "FV_STATS", "FV_COVAR" of the gene-level tables, the covariance being
+// that of the scores): per gene the scores
 // and covariances of the variants every study lists are summed and give a
-// burden, a variance-component (Davies, Liu fallback) and an optimal
+// burden, a variance-component (Davies at an accuracy relative to the
+// p-value, Liu fallback) and an optimal
 // (SKAT-O) p-value.  Lines have no length limit.  Main thread only; memory
 // is one record of N values per complete target and p-value column, or the
 // studies' score data of the complete genes.  It sits with the analyses

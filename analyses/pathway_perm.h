@@ -4,11 +4,12 @@
 // the step-down maxT adjustment of the multi-phenotype statistics.
 //
 // Guarantees:
-// - Every fit (the observed fit, permutation i, fold k of grid point c of a
-//   search stage) draws its random start from a stream of its own, seeded by
-//   --seed and the fit's number, so a run gives the same numbers with any
-//   --thread; permutation results are stored in permutation order with the
-//   observed fit as entry 0.
+// - Every QUINTAR fit (the observed fit, permutation i, fold k of grid point
+//   c of a search stage) draws its random start from a stream of its own,
+//   seeded by --seed and the fit's number, so a run gives the same numbers
+//   with any --thread (a GeSCA fit starts from its data and draws nothing);
+//   permutation results are stored in permutation order with the observed
+//   fit as entry 0.
 // - The pool jobs use one-pass distributors (forAllPerm_equal, forLambda):
 //   every pool thread runs its thread function once and takes its share
 //   (permutations from the shared permuter, or every T-th grid point).

@@ -488,7 +488,7 @@ void releaseLiuRecords(_xLiuCov** Xa_rec, uint32_t N_rho)
 
 double skatPvalue(double R_q, double* Ra_lambda, uint32_t N_m, char* Bp_liu)
 {
-	double p = davies(R_q, Ra_lambda, N_m);
+	double p = daviesRel(R_q, Ra_lambda, N_m);
 	*Bp_liu = 0;
 	if (p <= 0) {
 		p = liuEV(R_q, Ra_lambda, N_m);

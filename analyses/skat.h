@@ -112,8 +112,9 @@ _xLiuCov**	skatoVariantSpace(const double* Ra_t, double** Ra_M, double** Ra_Mz,
 /* Releases the R records of skatoVariantSpace and the array */
 void		releaseLiuRecords(_xLiuCov** Xa_rec, uint32_t N_rho);
 
-/* SKAT p-value of the scaled statistic: Davies, and the Liu approximation
- * when Davies gives <= 0 (*Bp_liu set to 1, else 0) */
+/* SKAT p-value of the scaled statistic: Davies at an accuracy relative to
+ * the p-value (daviesRel: the saddlepoint past its reach), and the Liu
+ * approximation when Davies gives <= 0 (*Bp_liu set to 1, else 0) */
 double		skatPvalue(double R_q, double* Ra_lambda, uint32_t N_m, char* Bp_liu);
 /* Eigenvalues (descending) of the row covariance of the m x n matrix X
  * (divisor n - 1); new aligned array */

@@ -211,10 +211,14 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 			xVariant& X_v = Cp_IO->Xa_vrt[N_v];
 			if (B_indel) std::swap(X_v.S_indel1, X_v.S_indel2);
 			else std::swap(X_v.al1, X_v.al2);
-			R_f = 1 - R_f;
-			R_a = 1 - R_a;
 			Ra_all[j] = 2.0 * Na_all[j] - Ra_all[j];
 			Ra_fnd[j] = 2.0 * Na_fnd[j] - Ra_fnd[j];
+			/* from the swapped counts: 1 - p differs from the count's
+			 * quotient in the last bits, and two variants with the same
+			 * minor-allele count would get two frequencies depending on
+			 * which allele the input counted */
+			R_f = Na_fnd[j] ? Ra_fnd[j] / (2.0 * Na_fnd[j]) : 0;
+			R_a = Na_all[j] ? Ra_all[j] / (2.0 * Na_all[j]) : 0;
 			X_m.B_flipped = 1;
 		}
 		if (B_pre) {

@@ -881,8 +881,12 @@ void cSampVarLoader::interpret()
 					double R_v;
 					if (!svIsNumber(S_v, &R_v)) {
 						noteAt(r, (int32_t)c, S_v);
-						__halt("loadSampVar", "Phenotype [%s] have invalid value [%s]; if it marks a missing value, "
-							"give it with [--mispheno %s]", X.Sa_cols[c].c_str(), S_v, S_v);
+						/* Text without a digit is most often a missing-value
+						 * code of another tool (NA, .): name the option */
+						if (!strpbrk(S_v, "0123456789"))
+							__halt("loadSampVar", "Phenotype [%s] have invalid value [%s]; if it marks a missing value, "
+								"give it with [--mispheno %s]", X.Sa_cols[c].c_str(), S_v, S_v);
+						__halt("loadSampVar", "Phenotype [%s] have invalid value [%s]", X.Sa_cols[c].c_str(), S_v);
 					}
 					if (R_v == N_case) { if (B_filCase) filter(r); }
 					else if (R_v == N_ctrl) { if (B_filCtrl) filter(r); }

@@ -5,12 +5,15 @@
 // long jump; here the state is one xDaviesEval record per qfc call and the
 // evaluation counter throws a private exception type that qfc alone
 // catches, so every call is reentrant and ends only itself.  All working
-// arrays are per call.
+// arrays are per call.  daviesRel() asks AS 155 for an absolute accuracy
+// that it refines to a fraction of the p-value, so that the deep tail, where
+// gene tests decide, is not lost in the fixed bound 1e-4 of davies().
 #include "utils/davies.h"
 #include "utils/cdflib.h"
 #include "utils/stat.h"
 #include "global/common.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -370,16 +373,78 @@ double qfc(double* lb, double* nc, int* df, int r, double sigma, double* c1,
 	return 1.0 - qfval;
 }
 
-double davies(double q, double* lambda, unsigned int n)
+namespace {
+
+/* AS 155 bounds the absolute error of its result by the accuracy asked
+ * for.  davies() asks 1e-4 with at most 10,000 integration terms;
+ * daviesRel() starts there and computes a smaller p again until the bound
+ * is DAVIES_REL of it, which
+ * takes about 1/acc^0.4 terms (acc 1e-10: some 20,000).  The result is
+ * 0.5 plus a sum of terms of order 1, so accuracies below DAVIES_FLOOR are
+ * rounding; a p whose bound cannot come within DAVIES_FAR of it there is
+ * left to the saddlepoint approximation, whose relative error does not
+ * grow in the tail (some per cent) */
+const double DAVIES_REL		= 1e-4;
+const double DAVIES_FAR		= 1e-2;
+const double DAVIES_FLOOR	= 1e-14;
+const int DAVIES_LIM		= 10000;
+const int DAVIES_LIMREF		= 2000000;
+
+/* 1 - P(Q < q) at accuracy acc, NaN when AS 155 fails; the fault code
+ * goes to *Np_fault */
+double daviesAt(double q, double* lambda, unsigned int n, double acc, int lim,
+	int* Np_fault)
 {
 	std::vector<int> Na_df(n ? n : 1, 1);
 	std::vector<double> Ra_nc(n ? n : 1, 0.0);
 	double Ra_trace[7];
-	int N_fault = 0;
 	double R_c = q;
-	double R_res = qfc(lambda, Ra_nc.data(), Na_df.data(), (int)n, 0.0, &R_c,
-		10000, 0.0001, Ra_trace, &N_fault);
+	*Np_fault = 0;
+	return qfc(lambda, Ra_nc.data(), Na_df.data(), (int)n, 0.0, &R_c, lim, acc,
+		Ra_trace, Np_fault);
+}
+
+} // namespace
+
+double davies(double q, double* lambda, unsigned int n)
+{
+	int N_fault = 0;
+	double R_res = daviesAt(q, lambda, n, 1e-4, DAVIES_LIM, &N_fault);
 	return std::isnan(R_res) ? -1.0 : R_res;
+}
+
+double daviesRel(double q, double* lambda, unsigned int n)
+{
+	int N_fault = 0;
+	double R_acc = 1e-4;
+	double p = daviesAt(q, lambda, n, R_acc, DAVIES_LIM, &N_fault);
+	if (std::isnan(p)) return -1.0;
+	/* Refinement: acc down to a small fraction of p.  A p of 0 or below
+	 * (q past the cut-off at this accuracy, or rounding) only says that p
+	 * is below about acc */
+	for (int r = 0; r < 12; r++) {
+		if (p > 0 && R_acc <= DAVIES_REL * p) return p;
+		/* p below about acc where even the floor could not resolve it */
+		if (p <= 0 && R_acc < 1.5 * DAVIES_FLOOR / DAVIES_FAR) break;
+		/* at most a hundredfold per step: the terms grow steeply as acc
+		 * falls for some spectra (one dominant weight: about 1/acc), and a
+		 * step that runs out of terms leaves the finest result so far */
+		double R_goal = p > 0 ? 0.5 * DAVIES_REL * p : 1e-4 * R_acc;
+		double R_next = std::max(std::max(R_goal, 1e-2 * R_acc), DAVIES_FLOOR);
+		if (R_next >= R_acc) break;
+		double p2 = daviesAt(q, lambda, n, R_next, DAVIES_LIMREF, &N_fault);
+		/* out of terms, or rounding at this accuracy: no further */
+		if (std::isnan(p2)) break;
+		R_acc = R_next;
+		p = p2;
+		if (N_fault == 2) break;
+	}
+	if (p > 0 && R_acc <= DAVIES_FAR * p) return p;
+	/* Beyond the reach of the inversion: the saddlepoint approximation when
+	 * it is defined there, else the best inversion result */
+	double R_sp = saddlepointTail(q, lambda, n);
+	if (!std::isnan(R_sp) && R_sp >= 0 && R_sp <= 1) return R_sp;
+	return p;
 }
 
 /*
@@ -638,7 +703,15 @@ double zeroin(double ax, double bx, double fa, double fb, const xSaddle& X_s,
 
 } // namespace
 
-double saddlepoint(double x, double* lambda, unsigned int n)
+namespace {
+
+/* Halting messages of the saddlepoint's root bracket, by status */
+const char* const Sa_saddleMsg[] = { "", "lower < upper  is not fulfilled", "f.lower = f(lower) is NA",
+	"f.upper = f(upper) is NA", "f() values at end points not of opposite sign" };
+
+/* The saddlepoint P(Q > x) into *Rp (weights scaled in place); 0, or the
+ * status of an unusable root bracket */
+int saddleCore(double x, double* lambda, unsigned int n, double* Rp)
 {
 	double d = -KORVAN_INF;
 	for (unsigned int i = 0; i < n; i++) if (lambda[i] > d) d = lambda[i];
@@ -666,15 +739,13 @@ double saddlepoint(double x, double* lambda, unsigned int n)
 	else lower = -(double)n / (2 * x);
 	double upper = R_lmax * 0.99999;
 
-	if (std::isnan(lower) || std::isnan(upper) || lower >= upper)
-		__halt("uniroot", "lower < upper  is not fulfilled");
+	if (std::isnan(lower) || std::isnan(upper) || lower >= upper) return 1;
 	xSaddle X_s = { lambda, n, x };
 	double f_lower = saddleF(lower, X_s);
-	if (std::isnan(f_lower)) __halt("uniroot", "f.lower = f(lower) is NA");
+	if (std::isnan(f_lower)) return 2;
 	double f_upper = saddleF(upper, X_s);
-	if (std::isnan(f_upper)) __halt("uniroot", "f.upper = f(upper) is NA");
-	if (f_lower * f_upper > 0)
-		__halt("uniroot", "f() values at end points not of opposite sign");
+	if (std::isnan(f_upper)) return 3;
+	if (f_lower * f_upper > 0) return 4;
 	double zeta = zeroin(lower, upper, f_lower, f_upper, X_s, 1e-8, 1000);
 
 	double K = 0, K2 = 0;
@@ -688,7 +759,35 @@ double saddlepoint(double x, double* lambda, unsigned int n)
 	double w = (zeta > 0 ? 1.0 : zeta < 0 ? -1.0 : 0.0) * std::sqrt(2 * (zeta * x - K));
 	double v = zeta * std::sqrt(K2);
 	double z = w + std::log(v / w) / w;
-	return pnorm(z, 0, 1, 0, 0);
+	*Rp = pnorm(z, 0, 1, 0, 0);
+	return 0;
+}
+
+} // namespace
+
+double saddlepoint(double x, double* lambda, unsigned int n)
+{
+	double R_p = KORVAN_NAN;
+	int N_st = saddleCore(x, lambda, n, &R_p);
+	if (N_st) __halt("uniroot", "%s", Sa_saddleMsg[N_st]);
+	return R_p;
+}
+
+double saddlepointTail(double x, const double* lambda, unsigned int n)
+{
+	/* only above the mean, with some positive weight: the upper tail the
+	 * inversion could not resolve */
+	double R_max = -KORVAN_INF, R_sum = 0;
+	for (unsigned int i = 0; i < n; i++) {
+		if (!std::isfinite(lambda[i])) return KORVAN_NAN;
+		R_max = std::max(R_max, lambda[i]);
+		R_sum += lambda[i];
+	}
+	if (!n || !(R_max > 0) || !(x > R_sum)) return KORVAN_NAN;
+	std::vector<double> Ra_l(lambda, lambda + n);
+	double R_p = KORVAN_NAN;
+	if (saddleCore(x, Ra_l.data(), n, &R_p)) return KORVAN_NAN;
+	return R_p;
 }
 
 /*

@@ -2,7 +2,11 @@
 // chi-square variables.
 //
 //   davies        Davies' characteristic-function inversion (AS 155) for
-//                 one-df central terms; -1 when the method faults
+//                 one-df central terms at the absolute accuracy 1e-4; -1
+//                 when the method faults
+//   daviesRel     the same with the accuracy refined to a small fraction
+//                 of the p-value (1e-4 of it; 1e-2 at the rounding floor
+//                 of the inversion near p = 1e-12, the saddlepoint below)
 //   liuEV         Liu-Tang-Zhang moment-matched noncentral chi-square
 //   farebrother   Ruben's series (AS 204, Farebrother), positive weights
 //   saddlepoint   Kuonen's saddlepoint approximation
@@ -42,6 +46,11 @@ struct xDaviesEval {
 
 /* P(Q > q) for one-df central terms; -1 on a fault (not clamped) */
 double	davies(double q, double* lambda, unsigned int n);
+/* P(Q > q) as davies(), refined until its error bound is 1e-4 of the value
+ * (a p-value of 1e-8 gets an accuracy near 1e-12 instead of 1e-4); past the
+ * reach of the inversion the saddlepoint approximation; -1 when the first
+ * inversion faults, as davies(); the weights are left as they are */
+double	daviesRel(double q, double* lambda, unsigned int n);
 /* Liu-Tang-Zhang approximation of P(Q > q) */
 double	liuEV(double q, double* lambda, unsigned int n);
 /* P(Q > x), or P(Q <= x) with lower_tail; every weight carries df degrees
@@ -64,6 +73,10 @@ double	satterthwaite(const double* a, unsigned int n, unsigned int df,
 	double* dfOut);
 /* Saddlepoint P(Q > x); the weights are scaled in place */
 double	saddlepoint(double x, double* lambda, unsigned int n);
+/* The same above the mean (x > sum of the weights, some weight positive),
+ * weights untouched; NaN elsewhere and where its root bracket fails,
+ * instead of halting */
+double	saddlepointTail(double x, const double* lambda, unsigned int n);
 
 } // namespace PRAXEL
 

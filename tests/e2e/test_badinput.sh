@@ -296,8 +296,8 @@ exprval|--expression eval.expr|[Dosage file] file [eval.expr] have invalid value
 exprmore|--expression emore.expr|Variant [g1] at line [2] have more than [3] samples, which does not match with the # of samples defined in header section
 exprcut|--expression ecut.expr|Number of samples[2] for variant [g2] at [3] line does not match with the # of samples defined in header section
 exprdup|--expression edup.expr|Sample [S1:S1] have duplicated record in line [2]
-svval|--bed $SV/sv --sampvar svval.txt,$SV/traits2.csv --pname QT --makepheno|Phenotype [QT] have invalid value [abc]
-svinf|--bed $SV/sv --sampvar svinf.txt,$SV/traits2.csv --pname QT --makepheno|Phenotype [QT] have invalid value [inf]
+svval|--bed $SV/sv --sampvar svval.txt,$SV/traits2.csv --pname QT --makepheno|Phenotype [QT] have invalid value [abc]; if it marks a missing value, give it with [--mispheno abc]
+svinf|--bed $SV/sv --sampvar svinf.txt,$SV/traits2.csv --pname QT --makepheno|Phenotype [QT] have invalid value [inf]; if it marks a missing value, give it with [--mispheno inf]
 svhuge|--bed $SV/sv --sampvar svhuge.txt,$SV/traits2.csv --pname QT --makepheno|Phenotype [QT] have invalid value [1e999]
 svhugecov|--bed $SV/sv --sampvar svhuge.txt,$SV/traits2.csv --cname BMI --makecov|Covariate [BMI] recognized as real number, but factor-like [-1e400] found for sample [F1::M1]
 svfew|--bed $SV/sv --sampvar svfew.txt,$SV/traits2.csv --pname QT --makepheno|[Sample variable file] file [svfew.txt] have incomplete data in line [2]

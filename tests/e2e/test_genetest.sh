@@ -59,9 +59,34 @@ for c in STAT_CMC STAT_CLP ClpAVY STAT_PEDCMC STAT_BDPG STAT_KNPG STAT_VT VTthr;
 	same rel.gene.res $c "$D/ref_bin.tsv" $c 1e-5 1e-9
 done
 same rel.gene.res PEDdf "$D/ref_bin.tsv" PEDdf 0 0
-# Davies' method to its accuracy (1e-4, as SKAT runs it) against Imhof's
-# integral
-same rel.gene.res P_KNPG "$D/ref_bin.tsv" P_KNPG 1e-3 1e-4
+# Davies' method refined to 1e-4 of the p-value, as SKAT runs it, against
+# Imhof's integral (good to about 1e-9)
+same rel.gene.res P_KNPG "$D/ref_bin.tsv" P_KNPG 2e-4 1e-8
+# The same fileset with every other variant's alleles listed the other way
+# round (make_swap.py): the minor allele and its frequency do not depend on
+# the column that holds it, nor do the thresholds of VT and its p-value
+run swap --bed "$D/swap" --sampvar "$D/traits.txt" --pname B --set "$D/genes.txt" --genetest --cname AGE \
+	--cor "$D/kin.txt" --prevalence 0.1 --vt --pedgene --pedcmc --kbac --nperm 1000 --seed 3 --out swap
+run unswap "${BASE[@]}" --cname AGE --cor "$D/kin.txt" --prevalence 0.1 --vt --pedgene --pedcmc --kbac --nperm 1000 \
+	--seed 3 --out unswap
+expect_rc swap 0
+expect_rc unswap 0
+cmp -s swap.gene.res unswap.gene.res || fail "allele order changes gene.res: $(diff swap.gene.res unswap.gene.res | head -4)"
+
+# --- CMC at a carrier frequency of 1 (make_cmc.py, exact weights) ---------
+# In families the children weigh 0: genes whose only non-carriers are
+# children (F120-F139) have no statistic, like genes where every sample
+# carries (A140-A149); the other genes against the definition
+for m in fam ind; do
+	if [ $m = fam ]; then rel=(--cor "$D/cmc_kin.txt"); else rel=(--indep); fi
+	run "cmc$m" --bed "$D/cmc" --sampvar "$D/cmc_traits.txt" --pname Q --set "$D/cmc_genes.txt" --genetest --nolmm \
+		--noweight "${rel[@]}" --out "cmc$m"
+	expect_rc "cmc$m" 0
+	M=$(echo $m | tr a-z A-Z)
+	same "cmc$m.gene.res" STAT_CMC "$D/ref_cmc.tsv" "${M}_STAT_CMC" 1e-5 1e-9
+	same "cmc$m.gene.res" P_CMC "$D/ref_cmc.tsv" "${M}_P_CMC" 1e-5 1e-12
+done
+[ "$(awk -F'\t' '$11 == "NA"' cmcfam.gene.res | wc -l)" = 30 ] || fail "cmcfam: not 30 genes without a CMC statistic"
 
 # --- Null polygenic model: mixed-model residuals, family VT ----------------
 # traits_miss.txt lacks AGE for one sample: the fit leaves it out, so does
@@ -150,6 +175,19 @@ awk -v x="$(col kb1.gene.res STAT_WSUM | cut -f2)" -v z="$WZ" 'BEGIN { d=x-z; ex
 # The same seed gives the same table, for any --thread
 run kb3 "${SM[@]}" --nperm 20000 --kbac --kbacalpha 1 --wsum --thread 3 --out kb3
 cmp -s kb1.gene.res kb3.gene.res || fail "--thread 3 changes the table"
+# Ties (make_kbac.py): labellings that tie the observed statistic count, so
+# a gene where every labelling ties has p 1; where the statistic follows
+# the cases among the carriers, the hypergeometric tail, ties included
+for s in 1 2; do
+	if [ $s = 2 ]; then side=(--kbac2side); else side=(); fi
+	run "kbt$s" --bed "$D/kbac" --set "$D/kbac_genes.txt" --genetest --prevalence 0.4 --indep --noweight --seed 7 \
+		--nperm 20000 --kbac --kbacalpha 1 "${side[@]}" --out "kbt$s"
+	expect_rc "kbt$s" 0
+	[ "$(col "kbt$s.gene.res" P_KBAC | awk '$1 == "TIE" { print $2 }')" = 1 ] ||
+		fail "KBAC ($s model(s)): a gene where every labelling ties has p $(col "kbt$s.gene.res" P_KBAC | grep TIE)"
+	near "$(col "kbt$s.gene.res" P_KBAC | awk '$1 == "SING" { print $2 }')" "$(awk -v c=$((s + 1)) '$1 == "SING" { print $c }' "$D/ref_kbac.tsv")" ||
+		fail "KBAC ($s model(s)) of SING: $(col "kbt$s.gene.res" P_KBAC | grep SING), exact $(grep SING "$D/ref_kbac.tsv")"
+done
 
 # KBAC divides by both counts, the family CMC needs two of each: without
 # controls they read NA

@@ -94,6 +94,52 @@ awk 'function a(x) { return x < 0 ? -x : x }
 	FNR > 1 { m++; if (!near($2, b[$1], 2e-5) || !near($3, v[$1], 2e-5) || !near($4, o[$1], 1e-4)) { print; bad++ } }
 	END { if (m != n || m != 3) { print m, "rows"; bad++ } exit bad > 0 }' "$M/ref_rodvel.txt" rodvel.meta.res ||
 	fail "rodvel.meta.res differs from $M/ref_rodvel.txt"
+# Gene-level tables of two null studies (make_null.py: a trait drawn
+# independently of the genotypes): the score covariance the tables carry is
+# on the scale of their scores, so the combination is calibrated and agrees
+# with make_null_ref.py, which forms the scores and their covariance from
+# the genotypes and the trait alone
+for s in 1 2; do
+	run "null$s" --bed "$M/null$s" --sampvar "$M/null$s.txt" --pname Q --genetest --skato --makerodvel \
+		--setconsec 10 --indep --nolmm --noweight --out "null$s"
+	expect_rc "null$s" 0
+done
+run null --meta null1.gene.res,null2.gene.res --rodvel --out null
+expect_rc null 0
+awk 'function a(x) { return x < 0 ? -x : x }
+	NR == FNR { if (!/^#/) { b[$1] = $2; v[$1] = $3; o[$1] = $4; n++ } next }
+	FNR > 1 { m++; if (a($2 - b[$1]) > 1e-4 * b[$1] || a($3 - v[$1]) > 1e-4 * v[$1] + 1e-6 ||
+		a($4 - o[$1]) > 0.03 * o[$1] + 1e-4) { print; bad++ } }
+	END { if (m != n || m != 40) { print m, "rows"; bad++ } exit bad > 0 }' "$M/ref_null.txt" null.meta.res ||
+	fail "null.meta.res differs from $M/ref_null.txt"
+# The same studies as any gene-level run would give them (mixed-model
+# phenotype, frequency weights): at most 8 of the 40 genes below 0.05 in
+# every column, none below 1e-3 (the reference has 4 and 0.0068)
+for s in 1 2; do
+	run "nulw$s" --bed "$M/null$s" --sampvar "$M/null$s.txt" --pname Q --genetest --skato --makerodvel \
+		--setconsec 10 --indep --out "nulw$s"
+	expect_rc "nulw$s" 0
+done
+run nulw --meta nulw1.gene.res,nulw2.gene.res --rodvel --out nulw
+expect_rc nulw 0
+awk 'FNR > 1 { n++; for (i = 2; i <= 4; i++) { if ($i < 0.05) c[i]++; if ($i < 1e-3) bad++ } }
+	END { exit n != 40 || bad > 0 || c[2] > 8 || c[3] > 8 || c[4] > 8 }' nulw.meta.res ||
+	fail "two null studies: meta p-values not calibrated: $(sort -g -k2 nulw.meta.res | head -4)"
+# One study alone gives back its own p-values: the burden of rho 1, the
+# kernel test of --skat (Davies) and the optimal test (weights 1, the
+# study's own printed digits)
+run solo --bed "$M/null1" --sampvar "$M/null1.txt" --pname Q --genetest --skat --rodvel --makerodvel \
+	--setconsec 10 --indep --noweight --out solo
+expect_rc solo 0
+run solom --meta solo.gene.res --rodvel --out solom
+expect_rc solom 0
+awk -F'\t' 'function a(x) { return x < 0 ? -x : x }
+	NR == FNR { if (FNR == 1) for (i = 1; i <= NF; i++) c[$i] = i
+		else { b[$2] = $c["P_RODVELB"]; v[$2] = $c["P_SKAT"]; o[$2] = $c["P_RODVELO"]; n++ } next }
+	FNR > 1 { m++; if (a($2 - b[$1]) > 2e-5 * b[$1] || a($3 - v[$1]) > 2e-5 * v[$1] + 1e-6 ||
+		a($4 - o[$1]) > 2e-5 * o[$1] + 1e-6) { print $0, b[$1], v[$1], o[$1]; bad++ } }
+	END { if (m != n || m != 40) { print m, "rows"; bad++ } exit bad > 0 }' solo.gene.res solom.meta.res ||
+	fail "one study: the meta-analysis does not give its own p-values"
 # genes that share no variant: every p-value NA
 printf 'GENE\tFV_VARIANTS\tFV_STATS\tFV_COVAR\ng1\ta,b\t1,2\t1,0.5,1\n' >r1.txt
 printf 'GENE\tFV_VARIANTS\tFV_STATS\tFV_COVAR\ng1\tc\t1\t2\n' >r2.txt

@@ -157,6 +157,26 @@ for s in 5 6; do
 		--seqperm seq50.txt --out "mseed$s"
 	expect_rc "mseed$s" 0
 done
+# GeSCA: every fit converges to the same estimates from any start, so the
+# counts behind P_GESCA and the estimates (to single precision) agree
+for s in 5 6; do
+	run "gseed$s" "${NOSEED[@]}" --seed "$s" --pname Y --cname AGE --gesca --prolambda 1 --seqperm seq50.txt \
+		--out "gseed$s"
+	expect_rc "gseed$s" 0
+	run "gmseed$s" "${NOSEED[@]}" --seed "$s" --pname Y,LDL --cname AGE --gesca --modeltype multivariate \
+		--prolambda 1 --seqperm seq50.txt --out "gmseed$s"
+	expect_rc "gmseed$s" 0
+done
+for g in gseed gmseed; do
+	for tab in latent.res manifest.res; do
+		cmp -s "${g}5.gesca.$tab" "${g}6.gesca.$tab" ||
+			fail "$g: gesca.$tab moves with the seed: $(diff "${g}5.gesca.$tab" "${g}6.gesca.$tab" | head -4 | tr '\n' ' ')"
+	done
+	awk -F'\t' 'NR == FNR { a[FNR] = $0; next } { n = split(a[FNR], A, "\t"); for (i = 1; i <= NF; i++) {
+		d = A[i] - $i; if (d < 0) d = -d; if (d > 1e-5 * ($i < 0 ? -$i : $i) + 1e-6) { print FNR, i, A[i], $i; bad++ } } }
+		END { exit bad > 0 }' "${g}5.gesca.B" "${g}6.gesca.B" >same.txt ||
+		fail "$g: path estimates move with the seed: $(head -3 same.txt | tr '\n' ' ')"
+done
 while IFS='|' read -r tab exact close; do
 	sameP "seed5.quintar.$tab" "seed6.quintar.$tab" "$exact" "$close" >same.txt ||
 		fail "$tab moves with the seed: $(head -3 same.txt | tr '\n' ' ')"

@@ -114,13 +114,33 @@ expect_rc evbad 1
 expect_nofile ../up
 expect_nofile evbad.gs.EValue.../up
 
+# SKAT p-values deep in the tail (traits T1-T17 of make_tail_ref.py, one
+# gene with an effect each, over the relatedness): against the mpmath
+# inversion of the mixture, 2e-4 of the p-value down to 1e-9 (the six
+# printed digits and the refined Davies bound), 15% below, where the
+# saddlepoint approximation takes over; never the Liu moment match
+while read -r t g p; do
+	run "tail$t" --bed "$G/gene" --sampvar "$S/traits_tail.txt" --set "$G/genes.txt" --pname "$t" --cor "$G/kin.txt" \
+		--nolmm --genetest --skat --betaweight 1,25 --out "tail$t"
+	expect_rc "tail$t" 0
+	awk -F'\t' -v g="$g" -v p="$p" 'NR == 1 { for (i = 1; i <= NF; i++) c[$i] = i; next }
+		$2 == g { n++; d = $c["P_SKAT"] / p - 1; if (d < 0) d = -d
+			if (d > (p >= 1e-9 ? 2e-4 : 0.15) || $c["SKATliu"] != 0) bad++ }
+		END { exit n != 1 || bad > 0 }' "tail$t.gene.res" ||
+		fail "tail$t: P_SKAT of $g is not near $p"
+done < <(tail -n +2 "$S/ref_tail.tsv")
+
 # Grids and refusals
 run odiv "${BASE[@]}" --pname Q --cor "$G/kin.txt" --skato --skatodivs 0,x --out odiv
 expect_rc odiv 1
 expect_has odiv.err "[2]th optimal weight [x] is invalid"
-run obin "${BASE[@]}" --pname B --cor "$G/kin.txt" --skato --out obin
-expect_rc obin 1
-expect_has obin.err "binary phenotype or multiple phenotypes"
+# a binary trait is pointed to its kernel test
+for t in skato skat; do
+	run "o$t" "${BASE[@]}" --pname B --cor "$G/kin.txt" --genetest --$t --out "o$t"
+	expect_rc "o$t" 1
+	expect_has "o$t.err" "[--skat / --skato] option is not allowed when [binary phenotype or multiple phenotypes]: the kernel test of a binary phenotype is --rodvel"
+	expect_nofile "o$t.gene.res"
+done
 run mf "${BASE[@]}" --pname B --cor "$G/kin.txt" --genetest --mfhom --out mf
 expect_rc mf 1
 expect_has mf.err "[--mfhom] option is not allowed when [one phenotype]"

@@ -1,8 +1,10 @@
 // Weighted sums of chi-square variables: closed forms (equal weights give a
 // scaled chi-square, weights (1,1,2,2) a difference of exponentials), the
 // mpmath table of tests/data/numerics2 (Imhof inversion, Liu-Tang-Zhang and
-// saddlepoint computed independently at 30 digits), the fault values, the
-// fatal bracket errors of the saddlepoint, and concurrent calls.
+// saddlepoint computed independently at 30 digits), the deep tails of the
+// refined Davies inversion against the mpmath table of make_chisqtail.py,
+// the fault values, the fatal bracket errors of the saddlepoint, and
+// concurrent calls.
 #include <gtest/gtest.h>
 #include "childrun.h"
 #include "utils/davies.h"
@@ -131,6 +133,73 @@ TEST(ChisqSum, MatchesTheMpmathTable)
 			EXPECT_NEAR(saddlepoint(X.R_q, Ra_w.data(), n), X.R_val, 1e-8 + 1e-7 * X.R_val);
 		}
 	}
+}
+
+/* Deep tails against tests/data/numerics2/chisqtail_ref.tsv (mpmath
+ * inversion along the saddlepoint line, 20 digits): down to 1e-10 Davies'
+ * bound is refined to 1e-4 of the p-value; below, near the rounding floor
+ * of the inversion, 1e-2 of it where the inversion reaches that, else the
+ * saddlepoint approximation (within some per cent, where Liu's moment
+ * match is off by orders of magnitude) */
+TEST(ChisqSum, DaviesKeepsItsRelativeAccuracyInTheTail)
+{
+	std::ifstream H(KORVAN_TEST_DATA "/numerics2/chisqtail_ref.tsv");
+	std::string S_line;
+	int N_rows = 0, N_deep = 0;
+	while (std::getline(H, S_line)) {
+		if (S_line.empty() || S_line[0] == '#') continue;
+		std::istringstream I(S_line);
+		double q, R_ref;
+		std::string S_w, S_v;
+		I >> q >> S_w >> R_ref;
+		std::vector<double> Ra_w;
+		std::istringstream W(S_w);
+		while (std::getline(W, S_v, ',')) Ra_w.push_back(std::stod(S_v));
+		SCOPED_TRACE(testing::Message() << "q=" << q << " w=" << S_w << " ref=" << R_ref);
+		N_rows++;
+		std::vector<double> Ra_c = Ra_w;
+		double p = daviesRel(q, Ra_c.data(), (unsigned int)Ra_c.size());
+		EXPECT_EQ(Ra_c, Ra_w);	/* the weights are left as they are */
+		double R_tol = R_ref >= 1e-10 ? 1e-4 : 0.15;
+		EXPECT_NEAR(p, R_ref, R_tol * R_ref);
+		/* the fixed accuracy 1e-4 of davies() is no relative accuracy */
+		if (R_ref < 1e-6) {
+			EXPECT_GT(std::fabs(davies(q, Ra_c.data(), (unsigned int)Ra_c.size()) - R_ref), 0.5 * R_ref);
+		}
+		N_deep += R_ref < 1e-5;
+	}
+	EXPECT_EQ(N_rows, 24);
+	EXPECT_GE(N_deep, 15);
+}
+
+TEST(ChisqSum, RefinedDaviesEdgeCases)
+{
+	/* No terms, zero weights: the point decides, as in davies() */
+	EXPECT_EQ(daviesRel(1.0, nullptr, 0), 0.0);
+	EXPECT_EQ(daviesRel(-1.0, nullptr, 0), 1.0);
+	double Ra_zero[] = { 0, 0 };
+	EXPECT_EQ(daviesRel(0.5, Ra_zero, 2), 0.0);
+	EXPECT_EQ(daviesRel(-0.5, Ra_zero, 2), 1.0);
+	/* A first inversion that faults reports -1, for the caller's fallback */
+	double Ra_wide[] = { 1, 1e-8, 1e-8 };
+	EXPECT_EQ(daviesRel(1e-6, Ra_wide, 3), -1.0);
+	/* p near 1 and in the middle: within 1e-4 of it, and of davies() */
+	double Ra_p[] = { 1, 0.5, 0.25 };
+	for (double q : { 0.05, 0.5, 2.0, 6.0 }) {
+		double p = daviesRel(q, Ra_p, 3);
+		EXPECT_NEAR(p, davies(q, Ra_p, 3), 1e-4);
+		EXPECT_NEAR(p, farebrother(q, Ra_p, 3), 1e-4 * p + 1e-9);
+	}
+	/* Far past the range of any inversion: the saddlepoint's tail, where
+	 * davies() gives 0 */
+	double Ra_w[] = { 1, 0.5 };
+	double R_far = daviesRel(1000, Ra_w, 2);
+	std::vector<double> Ra_wc(Ra_w, Ra_w + 2);
+	EXPECT_EQ(R_far, saddlepoint(1000, Ra_wc.data(), 2));
+	EXPECT_GT(R_far, 0.0);
+	EXPECT_LT(R_far, 1e-200);
+	EXPECT_TRUE(std::isnan(saddlepointTail(0.5, Ra_w, 2)));	/* below the mean */
+	EXPECT_EQ(Ra_w[0], 1.0);
 }
 
 TEST(ChisqSum, DaviesEdgeCasesAndFaults)

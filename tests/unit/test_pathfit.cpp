@@ -1,9 +1,10 @@
 // Pathway model fits against the numpy reference of
 // tests/data/pathfit/make_pathfit.py: QUINTAR with the normal and the
-// binomial family, the multi-phenotype fit and four GeSCA models
-// (formative, reflective, two phenotypes with loadings, a gene-gene path).
-// The reference draws its starts from MT19937 seeded like the program's
-// generator, so every fit is compared from the same start to 1e-6.
+// binomial family, the multi-phenotype fit and six GeSCA models
+// (formative, reflective, two phenotypes with loadings, a gene-gene path,
+// no weight penalty, large penalties).  The reference draws its starts from
+// MT19937 seeded like the program's generator, so every fit is compared
+// from the same start to 1e-6.
 #include <gtest/gtest.h>
 #include "analyses/gesca.h"
 #include "analyses/quintar.h"
@@ -406,9 +407,9 @@ struct xGescaModel
 						cpat[g] = { (int)(off + i) };
 					}
 	}
-	unsigned fit(_xGeSCAres& X_res) const
+	unsigned fit(_xGeSCAres& X_res, double R_lamB = 1.0, double R_lamW = 2.0) const
 	{
-		return do_GeSCA(1, 1, 1.0, 2.0, Z, W0, B0, C0, wpat, bpat, cpat, &X_res, J, n);
+		return do_GeSCA(1, 1, R_lamB, R_lamW, Z, W0, B0, C0, wpat, bpat, cpat, &X_res, J, n);
 	}
 };
 
@@ -424,6 +425,8 @@ TEST(PathFit, GescaMatchesReference)
 		{ "gr", 22, { "y" }, "genes", false },
 		{ "gm", 23, { "y", "y2" }, "phen", false },
 		{ "gg", 24, { "y" }, "", true },
+		{ "g0", 25, { "y" }, "", false },
+		{ "gl", 26, { "y" }, "genes", false },
 	};
 	for (auto& C : Xa) {
 		SCOPED_TRACE(C.S_case);
@@ -432,8 +435,14 @@ TEST(PathFit, GescaMatchesReference)
 		cStdMatrix* Mp_z0 = M.Z.clone();
 		_xGeSCAres X_res;
 		cKorvanRandom::changeSeed(C.N_seed);
-		unsigned N_sw = M.fit(X_res);
-		EXPECT_EQ(N_sw, (unsigned)expect().at(S + ".sweeps")[0]);
+		const double R_lamW = S == "g0" ? 0.0 : S == "gl" ? 1000.0 : 2.0;
+		unsigned N_sw = M.fit(X_res, S == "gl" ? 100.0 : 1.0, R_lamW);
+		/* both converge before the cap; the sweep counts need not agree, as
+		 * an extrapolation that ends level with the plain sweep (near the
+		 * optimum) is kept or not by the last bits of f */
+		EXPECT_GE(N_sw, 2u);
+		EXPECT_LT(N_sw, 5000u);
+		EXPECT_LT(expect().at(S + ".sweeps")[0], 5000);
 		ASSERT_EQ(X_res.fit.size(), 1u);
 		for (auto* La : { &X_res.weights, &X_res.paths, &X_res.loadings, &X_res.manifestR2,
 			&X_res.latentR2 }) EXPECT_EQ(La->size(), 1u);
@@ -449,6 +458,120 @@ TEST(PathFit, GescaMatchesReference)
 		for (uint32_t i = 0; i < M.Z.row(); i++)
 			for (uint32_t j = 0; j < N; j++) ASSERT_EQ(M.Z[i][j], (*Mp_z0)[i][j]);
 		delete Mp_z0;
+	}
+}
+
+/* Neither the estimates nor their signs follow the seed: every model
+ * fitted under five seeds gives the same weights, paths, loadings and FIT
+ * (the start and the local minimum reached are the data's), and each
+ * pathway component's score goes with its own genes */
+TEST(PathFit, GescaFitDoesNotFollowTheStart)
+{
+	struct { const char* S_case; std::vector<std::string> phen; const char* S_load; bool B_gg;
+		double R_lamB, R_lamW; } Xa[] = {
+		{ "formative", { "y" }, "", false, 1.0, 2.0 },
+		{ "formative, large penalties", { "y" }, "", false, 100.0, 1000.0 },
+		{ "reflective", { "y" }, "genes", false, 1.0, 2.0 },
+		{ "two phenotypes", { "y", "y2" }, "phen", false, 1.0, 2.0 },
+		{ "gene-gene path", { "y" }, "", true, 1.0, 2.0 },
+	};
+	for (auto& C : Xa) {
+		SCOPED_TRACE(C.S_case);
+		xGescaModel M(C.phen, C.S_load, C.B_gg);
+		_xGeSCAres X_res;
+		for (uint32_t N_seed = 1; N_seed <= 5; N_seed++) {
+			cKorvanRandom::changeSeed(N_seed * 7919);
+			M.fit(X_res, C.R_lamB, C.R_lamW);
+		}
+		size_t nW = 0, nP = M.bpat.size();
+		for (auto& L : M.wpat) nW += L.size();
+		for (size_t f = 1; f < X_res.fit.size(); f++) {
+			EXPECT_NEAR(X_res.fit[f], X_res.fit[0], 1e-6);
+			for (size_t q = 0; q < nW; q++) EXPECT_NEAR(X_res.weights[f][q], X_res.weights[0][q], 2e-6);
+			for (size_t q = 0; q < nP; q++) EXPECT_NEAR(X_res.paths[f][q], X_res.paths[0][q], 2e-6);
+			for (size_t q = 0; q < M.J; q++) EXPECT_NEAR(X_res.loadings[f][q], X_res.loadings[0][q], 2e-6);
+		}
+		/* the genes' inner products with their pathway's score sum to > 0 */
+		cStdMatrix* Mp_zs = M.Z.clone();
+		Mp_zs->normalize(sqrt(N / (N - 1.0)));
+		size_t q = 0;
+		for (unsigned i = 0; i < 4; i++) {
+			std::vector<double> Ra_s(N, 0.0);
+			for (int g : M.wpat[i]) {
+				for (uint32_t k = 0; k < N; k++) Ra_s[k] += X_res.weights[0][q] * (*Mp_zs)[g][k];
+				q++;
+			}
+			double R_sum = 0;
+			for (int g : M.wpat[i])
+				for (uint32_t k = 0; k < N; k++) R_sum += (*Mp_zs)[g][k] * Ra_s[k];
+			EXPECT_GT(R_sum, 0.0) << "pathway " << i;
+		}
+		delete Mp_zs;
+	}
+}
+
+/* The fit minimises its criterion: in the formative model, each pathway's
+ * weights w (score sum of squares N) are a stationary point of
+ * lambda_W |w|^2 + |r - b w'K|^2 on that sphere, r being the phenotype's
+ * residual from the other components and b the pathway's path, that is
+ * lambda_W w - b K r is parallel to K K' w.  A ridge solve rescaled
+ * afterwards meets this only without a weight penalty */
+TEST(PathFit, GescaWeightsAreStationaryAtTheirScale)
+{
+	for (double R_lamW : { 0.0, 2.0, 1000.0 }) {
+		SCOPED_TRACE(R_lamW);
+		xGescaModel M({ "y" }, "", false);
+		_xGeSCAres X_res;
+		cKorvanRandom::changeSeed(77);
+		M.fit(X_res, 10.0, R_lamW);
+		cStdMatrix* Mp_zs = M.Z.clone();
+		cStdMatrix& Zs = *Mp_zs;
+		Zs.normalize(sqrt(N / (N - 1.0)));
+		/* component scores: 4 pathways, the covariate, the phenotype */
+		std::vector<std::vector<double>> F(6, std::vector<double>(N, 0.0));
+		size_t q = 0;
+		for (unsigned i = 0; i < 4; i++)
+			for (int g : M.wpat[i]) {
+				for (uint32_t k = 0; k < N; k++) F[i][k] += X_res.weights[0][q] * Zs[g][k];
+				q++;
+			}
+		for (uint32_t k = 0; k < N; k++) {
+			F[4][k] = Zs[G][k];
+			F[5][k] = Zs[G + 1][k];
+		}
+		const float* Ra_b = X_res.paths[0];
+		q = 0;
+		for (unsigned l = 0; l < 4; l++) {
+			std::vector<double> Ra_r(F[5]);
+			for (unsigned c = 0; c < 5; c++)
+				if (c != l)
+					for (uint32_t k = 0; k < N; k++) Ra_r[k] -= Ra_b[c] * F[c][k];
+			const std::vector<int>& P = M.wpat[l];
+			std::vector<double> u(P.size()), v(P.size());
+			for (size_t a = 0; a < P.size(); a++) {
+				double R_kr = 0, R_kf = 0;
+				for (uint32_t k = 0; k < N; k++) {
+					R_kr += Zs[P[a]][k] * Ra_r[k];
+					R_kf += Zs[P[a]][k] * F[l][k];
+				}
+				u[a] = R_lamW * X_res.weights[0][q + a] - Ra_b[l] * R_kr;
+				v[a] = R_kf;
+			}
+			q += P.size();
+			double R_uv = 0, R_vv = 0, R_uu = 0;
+			for (size_t a = 0; a < P.size(); a++) {
+				R_uv += u[a] * v[a];
+				R_vv += v[a] * v[a];
+				R_uu += u[a] * u[a];
+			}
+			double R_off = 0;
+			for (size_t a = 0; a < P.size(); a++) {
+				double d = u[a] - R_uv / R_vv * v[a];
+				R_off += d * d;
+			}
+			EXPECT_LE(sqrt(R_off), 1e-4 * sqrt(R_uu)) << "pathway " << l;
+		}
+		delete Mp_zs;
 	}
 }
 

@@ -101,10 +101,17 @@ def autosomal_genes(rows):
 
 def cmc_clp(a, r, v, X, Xi):
     """CMC statistic of the carriers, collapsing statistic and score of the
-    allele sums (scaled by their sample sd)"""
+    allele sums (scaled by their sample sd).  The carrier frequency is 1,
+    and the CMC statistic not formed, when the non-carriers weigh nothing:
+    a is 0 for the non-founders of a pedigree in exact arithmetic, so a
+    weight within rounding (1e-12 of the weights' sum) counts as 0"""
     car = np.any(~np.isnan(X) & (X > 0), 1).astype(float)
     fa = a @ car
-    cmc = (r @ (car / np.sqrt(fa * (1 - fa)))) ** 2 / v
+    fn = a @ (1 - car)
+    if fn <= 1e-12 * np.abs(a).sum():
+        cmc = None
+    else:
+        cmc = (r @ (car / np.sqrt(fa * fn))) ** 2 / v
     qs = Xi.sum(1)
     T = r @ (qs / qs.std(ddof=1))
     return cmc, T * T / v, T

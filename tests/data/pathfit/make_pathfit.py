@@ -7,7 +7,7 @@
 #   pathfit_expect.txt the reference results of every case
 # Records: "name count" on one line, the values on the next.
 #
-# Starting values come from MT19937 seeded like the program's generator
+# QUINTAR starting values come from MT19937 seeded like the program's generator
 # (init_genrand(seed), uniform on [0,1] as int32 / (2^32 - 1)), drawn in the
 # documented order, so each reference fit starts where the program's does.
 #
@@ -19,11 +19,21 @@
 # coefficients is not identified), or, when that sum vanishes against its
 # terms, so that its weight of largest magnitude is positive.
 # GeSCA: alternating least squares of Hwang & Takane (2004, Psychometrika
-# 69:81-99) with the ridge terms of Hwang (2009, Psychometrika 74:517-530):
-# weight step w = (|h|^2 KK' + lw I)^-1 K (h' R_l Zs)', rescaled to
-# |w'K|^2 = N, computed in sample space; loadings without ridge; paths with
-# lambda_B; FIT = 1 - f/|Psi|^2, AFIT = 1 - (1-FIT) NJ/(NJ-T).
+# 69:81-99) with the ridge terms of Hwang (2009, Psychometrika 74:517-530),
+# every step the exact minimiser of the penalised criterion f over its
+# block: the weights of a component among those of score sum of squares N,
+# w = (lw I + t KK')^-1 K (h' R_l Zs)' with t > -lw/e_max found by
+# scipy.optimize.brentq on the eigendecomposition of KK' (numpy.linalg.eigh),
+# so no sweep raises f; loadings without ridge; paths with lambda_B; sweeps
+# accelerated by SQUAREM (an extrapolation kept only when it lowers f); the
+# fit stops when a sweep moves no free estimate by more than 1e-10 (relative
+# to max(1, |value|)), or after 5000 sweeps; each component with
+# free weights is turned so that its manifest variables' inner products
+# with its score sum to > 0 (the weight largest in magnitude decides when
+# the sum vanishes); FIT = 1 - f/|Psi|^2, AFIT = 1 - (1-FIT) NJ/(NJ-T).
+# A GeSCA fit starts from equally weighted components (no draw).
 import numpy as np
+from scipy.optimize import brentq
 
 OUT = {}
 
@@ -196,33 +206,60 @@ def quintar_multi(seed, lg, lp, Xg, Y, pw):
 
 
 # ---------------------------------------------------------------- GeSCA
+def scaled_weights(M, r, lw, n):
+    """argmin lw |w|^2 - 2 w'r over w'Mw = n"""
+    e, V = np.linalg.eigh(M)
+    g = V.T @ r
+    e = np.maximum(e, 0)
+    if lw == 0:
+        keep = e > 1e-12 * e.max()
+        w = V[:, keep] @ (g[keep] / e[keep])
+        return w * np.sqrt(n / (w @ M @ w))
+
+    def phi(t):
+        return (e * g ** 2 / (lw + t * e) ** 2).sum() - n
+    lo = -lw / e.max()
+    hi = max(1.0, (g ** 2).sum() / (2 * lw * n))
+    while phi(hi) > 0:
+        hi *= 2
+    a = lo + 1e-13 * (hi - lo)
+    if phi(a) <= 0:
+        raise RuntimeError("no interior root of the secular equation")
+    t = brentq(phi, a, hi, xtol=1e-300, rtol=1e-15, maxiter=500)
+    w = V @ (g / (lw + t * e))
+    return w * np.sqrt(n / (w @ M @ w))
+
+
 def gesca(seed, lb, lw, Z, W0, B0, C0, wpat, bpat, cpat, n):
-    u = Unif(seed)
+    # the start: equal free weights (scaled to score sum of squares N), the
+    # free loadings and paths from their steps on those scores; seed unused
     J, Nn = Z.shape
     nB = W0.shape[0]
     off = J if nB > n else 0
     W, B, C = W0.copy(), B0.copy(), C0.copy()
-    for i in range(n):
-        for j in wpat[i]:
-            W[off + i, j] = u()
-    for p in bpat:
-        B[p // nB, p % nB] = u()
     hasL = C0.shape[0] > 0
-    if hasL:
-        for j in range(J):
-            for l in cpat[j]:
-                C[j, l] = u()
     Zs = Z - Z.mean(1, keepdims=True)
     Zs = Zs / Zs.std(1, ddof=1, keepdims=True) * np.sqrt(Nn / (Nn - 1))
+    for i in range(n):
+        if wpat[i]:
+            sc = np.ones(len(wpat[i])) @ Zs[wpat[i]]
+            W[off + i, wpat[i]] = np.sqrt(Nn / (sc @ sc))
+    F0 = W @ Zs
+    if hasL:
+        for j in range(J):
+            L = [k for k in range(nB) if C0[j, k] == 99]
+            if L:
+                C[j, L] = np.linalg.solve(F0[L] @ F0[L].T, F0[L] @ Zs[j])
+    for t in range(nB):
+        Q = [k for k in range(nB) if B0[t, k] == 99]
+        if Q:
+            B[t, Q] = np.linalg.solve(F0[Q] @ F0[Q].T + lb * np.eye(len(Q)), F0[Q] @ F0[t])
 
     def mats():
         A = np.vstack([C, B]) if hasL else B.copy()
         V = np.vstack([np.eye(J), W]) if hasL else W.copy()
         return A, V
-    prev, sweeps = 1e15, 0
-    while True:
-        A, V = mats()
-        penw = 0.0
+    def sweep():
         for l in range(nB):
             if l < off or len(wpat[l - off]) == 0:
                 continue
@@ -234,11 +271,7 @@ def gesca(seed, lb, lw, Z, W0, B0, C0, wpat, bpat, cpat, n):
             h = e - A[:, l]
             Rl = (A @ W - V) - np.outer(A[:, l], W[l]) + np.outer(e, W[l])
             K = Zs[P]
-            S = (h @ h) * K @ K.T + lw * np.eye(len(P))
-            w = np.linalg.solve(S, K @ (h @ Rl @ Zs))
-            w = w * np.sqrt(Nn / ((w @ K) ** 2).sum())
-            W[l, P] = w
-            penw += (w ** 2).sum()
+            W[l, P] = scaled_weights(K @ K.T, K @ (h @ Rl @ Zs), lw, Nn)
         F = W @ Zs
         if hasL:
             for j in range(J):
@@ -246,32 +279,94 @@ def gesca(seed, lb, lw, Z, W0, B0, C0, wpat, bpat, cpat, n):
                 if L:
                     Gm = F[L]
                     C[j, L] = np.linalg.solve(Gm @ Gm.T, Gm @ Zs[j])
-        penb = 0.0
         for t in range(nB):
             Q = [k for k in range(nB) if B0[t, k] == 99]
             if Q:
                 Gm = F[Q]
-                b = np.linalg.solve(Gm @ Gm.T + lb * np.eye(len(Q)), Gm @ F[t])
-                B[t, Q] = b
-                penb += (b ** 2).sum()
+                B[t, Q] = np.linalg.solve(Gm @ Gm.T + lb * np.eye(len(Q)), Gm @ F[t])
         A, V = mats()
-        Psi = V @ Zs
-        f = ((Psi - A @ F) ** 2).sum() + lb * penb + lw * penw
+        penw = sum((W[off + i, wpat[i]] ** 2).sum() for i in range(n))
+        penb = sum(B[p // nB, p % nB] ** 2 for p in bpat)
+        return ((V @ Zs - A @ F) ** 2).sum() + lb * penb + lw * penw
+
+    def state():
+        return np.concatenate([W.ravel(), B.ravel(), C.ravel()])
+
+    def put(t):
+        nw, nb = W.size, B.size
+        W[:] = t[:nw].reshape(W.shape)
+        B[:] = t[nw:nw + nb].reshape(B.shape)
+        C[:] = t[nw + nb:].reshape(C.shape)
+
+    def moved(a, b):
+        return (np.abs(b - a) > 1e-10 * np.maximum(1, np.abs(b))).any()
+
+    # SQUAREM, scheme S3 with backtracking of the step length towards -1
+    # (Varadhan & Roland 2008, Scand J Stat 35:335-353): two sweeps from
+    # t0, the extrapolated point (weights rescaled) followed by one sweep,
+    # kept when that sweep ends at or below f(t2)
+    sweeps, prev = 0, 1e15
+    t0 = state()
+    while True:
+        f = sweep()
         sweeps += 1
-        imp = prev - f
-        if sweeps >= 5000 or not imp > 0.001:
-            break
+        assert f <= prev * (1 + 1e-12), "the criterion rose in sweep %d" % sweeps
         prev = f
+        t1 = state()
+        if sweeps >= 5000 or not moved(t0, t1):
+            break
+        f = sweep()
+        sweeps += 1
+        assert f <= prev * (1 + 1e-12), "the criterion rose in sweep %d" % sweeps
+        prev = f
+        t2 = state()
+        if sweeps >= 5000 or not moved(t1, t2):
+            break
+        f2 = f
+        r, v = t1 - t0, t2 - 2 * t1 + t0
+        a = -np.sqrt((r @ r) / (v @ v)) if v @ v > 0 else -1.0
+        took = False
+        while a < -1 and sweeps < 5000:
+            put(t0 - 2 * a * r + a * a * v)
+            for i in range(n):
+                if wpat[i]:
+                    K = Zs[wpat[i]]
+                    sc = W[off + i, wpat[i]] @ K
+                    W[off + i, wpat[i]] *= np.sqrt(Nn / (sc @ sc))
+            fx = sweep()
+            sweeps += 1
+            if fx <= f2:
+                f, took = fx, True
+                break
+            a = (a - 1) / 2
+        if not took:
+            put(t2)
+            f = f2
+        prev = f
+        t0 = state()
+        if sweeps >= 5000:
+            break
+    F = W @ Zs
+    A, V = mats()
+    Psi = V @ Zs
     fit = 1 - f / (Psi ** 2).sum()
     nL = int((C0 == 99).sum()) if hasL else 0
     T = sum(len(l) for l in wpat) + len(bpat) + nL
     afit = 1 - (1 - fit) * (Nn * J) / (Nn * J - T)
     lr2 = ((B @ F) ** 2).sum(1) / (F ** 2).sum(1)
     mr2 = ((C @ F) ** 2).sum(1) / (Zs ** 2).sum(1) if hasL else None
-    # orientation: free weights of each component sum to >= 0
+    # orientation: the manifest variables of a component go with its score
     for i in range(n):
         l = off + i
-        if wpat[i] and W[l, wpat[i]].sum() < 0:
+        if not wpat[i]:
+            continue
+        d = Zs[wpat[i]] @ F[l]
+        if abs(d.sum()) > 1e-12 * np.abs(d).sum():
+            turn = d.sum() < 0
+        else:
+            wl = W[l, wpat[i]]
+            turn = wl[np.argmax(np.abs(wl))] < 0
+        if turn:
             W[l, wpat[i]] *= -1
             for k in range(nB):
                 if B0[l, k] == 99:
@@ -370,6 +465,10 @@ if __name__ == "__main__":
     gesca_case("gr", 22, 1.0, 2.0, [y], "genes", False)
     gesca_case("gm", 23, 1.0, 2.0, [y, y2], "phen", False)
     gesca_case("gg", 24, 1.0, 2.0, [y], None, True)
+    # no weight penalty (the rescaled least-squares weights), and penalties
+    # large enough to pull the weights off the least-squares direction
+    gesca_case("g0", 25, 1.0, 0.0, [y], None, False)
+    gesca_case("gl", 26, 100.0, 1000.0, [y], "genes", False)
     import os
     here = os.path.dirname(os.path.abspath(__file__))
     data = {k: v for k, v in OUT.items() if "." not in k}

@@ -10,6 +10,7 @@ sigma2_g Phi V^-1 (y - X b).
 
 Runs (the e2e test repeats them):
   cont   --pname Q --cname AGE --skat --skato --makerodvel --betaweight 1,25
+         (FV_COVAR: the covariance of the scores FV_STATS)
   wu     --pname Q --indep --nolmm --skat --betaweight 1,25: SKAT of Wu et
          al. 2011 (Q / s2 with s2 = sum (y - ybar)^2 / (N - 1), lambda of
          W G' P0 G W), on the genes without missing genotypes
@@ -97,13 +98,16 @@ def main():
         return 'NA' if not np.isfinite(x) else '%.10g' % x
 
     def fv_cols(K, Y, Phi_):
-        # --makerodvel: names, counts, G (Y - (1'Y) c Phi^-1 1), covariance
+        # --makerodvel: names, counts, scores u = G (Y - (1'Y) c Phi^-1 1)
+        # and their covariance: with genotypes of covariance J Phi over the
+        # samples, Var(u) = (Y'Phi Y - c (1'Y)^2) J, J the genotype
+        # covariance (divisor N - 1)
         Pi1 = np.linalg.solve(Phi_, np.ones(n))
         c = 1 / Pi1.sum()
         U = Y - Y.sum() * c * Pi1
         Gk = Gimp[:, K]
         st = Gk.T @ U
-        C = np.cov(Gk.T, ddof=1).reshape(len(K), len(K))
+        C = (Y @ Phi_ @ Y - c * Y.sum() ** 2) * np.cov(Gk.T, ddof=1).reshape(len(K), len(K))
         return [','.join('%.10g' % x for x in st),
                 ','.join('%.10g' % C[i, j] for i in range(len(K)) for j in range(i + 1))]
 
