@@ -11,6 +11,7 @@
 #include "output/exporter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -223,7 +224,13 @@ struct xBoostJob {
 	uint32_t					V;
 	double						R_thr;
 	bool						B_qepi;
+	uint64_t					N_pairs;	/* pairs to screen, for progress */
+	std::atomic<uint64_t>		N_done;		/* pairs started, for progress */
 };
+
+/* Row count above which the quick epistasis test warns about its output
+ * size */
+static const uint64_t BOOST_ROWS_WARN = 100000000ull;
 
 static void boostRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
@@ -232,6 +239,11 @@ static void boostRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	uint32_t n[BOOST_CELLS];
 	for (uint32_t a = X.Na_bound[N_s]; a < X.Na_bound[N_e]; a++) {
 		if (!(*X.Ba_first)[a]) continue;
+		/* Progress within a round, from one thread, every 64 variants */
+		uint64_t N_now = X.N_done.fetch_add(X.V - 1 - a, std::memory_order_relaxed) + (X.V - 1 - a);
+		if (N_thr == 0 && a % 64 == 0)
+			__notice(0, NULL, "[%llu/%llu] variant pairs screened...\r", (unsigned long long)N_now,
+				(unsigned long long)X.N_pairs);
 		for (uint32_t b = a + 1; b < X.V; b++) {
 			pairCells(*X.Cp_case, *X.Cp_ctrl, a, b, n);
 			if (X.B_qepi) {
@@ -346,6 +358,18 @@ void cBoostAnalysis::run()
 	std::vector<char> Ba_first(V + 1, 0);
 	for (uint32_t v = 0; v < V; v++)
 		Ba_first[v] = Xa_maf && std::min(Xa_maf[v].N_mac, Xa_maf[v].N_allele - Xa_maf[v].N_mac) > 0;
+	/* Pairs to screen; the quick epistasis test writes a row for nearly
+	 * every one, so its size is announced before the run */
+	uint64_t N_pairs = 0;
+	for (uint32_t v = 0; v + 1 < V; v++)
+		if (Ba_first[v]) N_pairs += V - 1 - v;
+	if (B_qepi) {
+		__notice(1, S_fn, "Up to [%llu] rows will be written to qepi.res\n", (unsigned long long)N_pairs);
+		if (N_pairs > BOOST_ROWS_WARN)
+			LOGwarn(S_fn, "[%llu] rows is a very large output for the quick epistasis test\n",
+				(unsigned long long)N_pairs);
+	}
+	uint64_t N_screened = 0;
 
 	xBoostJob X;
 	X.Cp_case = &P_case;
@@ -359,6 +383,8 @@ void cBoostAnalysis::run()
 	X.V = V;
 	X.R_thr = R_thr;
 	X.B_qepi = B_qepi;
+	X.N_pairs = N_pairs;
+	X.N_done.store(0);
 	int N_thr = std::max(1, WORKER()->getThreadCount());
 	X.Xa_thr.resize(N_thr);
 	for (auto& T : X.Xa_thr) if (B_qepi) T.X_q.reset(V);
@@ -396,8 +422,11 @@ void cBoostAnalysis::run()
 			}
 			T.X_q.reset(V);
 		}
+		for (uint32_t a = A0; a < A1; a++)
+			if (Ba_first[a]) N_screened += V - 1 - a;
 		A0 = A1;
-		__notice(0, S_fn, "Combination [%d/%d]...\r", (int)A0, (int)V);
+		__notice(0, NULL, "[%llu/%llu] variant pairs screened...\r", (unsigned long long)N_screened,
+			(unsigned long long)N_pairs);
 	}
 	__notice(1, S_fn, "Combination [%d/%d]...\n", (int)V, (int)V);
 

@@ -67,7 +67,7 @@ class cCorrAnalysis : public cAnalysis
 	void		_loadKin(const char* S_path);
 	void		_loadPaired(const char* S_path);
 	void		_unsetPairs();
-	void		_haltOnUnsetPair(const char* S_fn);
+	void		_haltOnUnsetPair(const char* S_fn, const char* S_path);
 	void		_loadSquare(const char* S_path);
 	int32_t		_rowOfIID(const std::string& S_iid);
 public:

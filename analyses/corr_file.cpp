@@ -339,7 +339,7 @@ void cCorrAnalysis::_loadGRMtext(const char* S_path)
 		if (a >= 0 && b >= 0) Ra_corr[a][b] = Ra_corr[b][a] = Ra_v[3];
 	}
 	free(S_buf);
-	_haltOnUnsetPair(S_fn);
+	_haltOnUnsetPair(S_fn, S_path);
 }
 
 void cCorrAnalysis::_loadKin(const char* S_path)
@@ -351,6 +351,17 @@ void cCorrAnalysis::_loadKin(const char* S_path)
 	C_f.seek(8, SEEK_SET);
 	if (C_f.read(Na_h, 2) != 2) __halt(S_fn, "Failed to read kinship file [%s]", S_path);
 	uint32_t N = Na_h[0];
+	/* The lower triangle of N samples (8 bytes a value) comes before the
+	 * names: a count the file cannot hold stops here, by the file's size,
+	 * before an offset no integer holds is sought */
+	struct stat X_st;
+	long double R_need = 24.0L + 4.0L * (long double)N * ((long double)N + 1.0L);
+	if (stat(S_path, &X_st) == 0 && R_need > (long double)X_st.st_size) {
+		char S_why[192];
+		snprintf(S_why, sizeof(S_why), "it holds [%lld] bytes, fewer than the [%.0Lf] the values of its [%u] samples need",
+			(long long)X_st.st_size, R_need, N);
+		__halt_format(S_fn, INVL_FILE_GENERAL, "Alternative correlation", S_path, S_why);
+	}
 	C_f.seek(24 + 4 * (uint64_t)N * ((uint64_t)N + 1), SEEK_SET);
 	/* The rows and each name grow as they are read: a count or a length
 	 * the file does not hold ends at a failed read, not in an allocation
@@ -423,8 +434,10 @@ void cCorrAnalysis::_loadPaired(const char* S_path)
 		N_line++;
 		splitFields(S_buf, Sa_f);
 		double R_v = 0;
-		if (Sa_f.size() < 3 || !isValue(Sa_f[2], &R_v))
-			__halt_format(S_fn, INVL_CORFORMAT, (int)N_line, (int)std::min<size_t>(Sa_f.size(), 2), 3);
+		if (Sa_f.size() < 3) __halt_format(S_fn, INVL_CORFORMAT, (int)N_line, (int)Sa_f.size(), 3);
+		if (!isValue(Sa_f[2], &R_v) || std::isnan(R_v))
+			__halt_format(S_fn, INVL_FILE_INVALID_DESC, "Alternative correlation", S_path, "relatedness", Sa_f[2],
+				(int)N_line);
 		int32_t a = _rowOfIID(Sa_f[0]), b = _rowOfIID(Sa_f[1]);
 		if (Cp_IO && (!Sa_reg.count(Sa_f[0]) || !Sa_reg.count(Sa_f[1])))
 			__halt_format(S_fn, NULL_IID_IN_DATASET, Sa_f[0], Sa_f[1], (int)N_line);
@@ -439,7 +452,7 @@ void cCorrAnalysis::_loadPaired(const char* S_path)
 		Ra_corr[a][b] = Ra_corr[b][a] = R_v;
 	}
 	free(S_buf);
-	_haltOnUnsetPair(S_fn);
+	_haltOnUnsetPair(S_fn, S_path);
 }
 
 /* Every matrix cell starts as NaN before a file of pairs is read */
@@ -450,17 +463,17 @@ void cCorrAnalysis::_unsetPairs()
 }
 
 /* A pair of the matrix no line of the file gave (still NaN) stops the run */
-void cCorrAnalysis::_haltOnUnsetPair(const char* S_fn)
+void cCorrAnalysis::_haltOnUnsetPair(const char* S_fn, const char* S_path)
 {
 	for (uint32_t i = 0; i < N_sz; i++)
 		for (uint32_t j = 0; j <= i; j++)
 			if (std::isnan(Ra_corr[i][j])) {
+				std::string S_why = "no line gives the pair [";
 				if (Cp_IO)
-					__halt(S_fn, "Correlation for sampie pair [%s::%s] and [%s::%s] is lacked!",
-						Xa_rows[i]->S_FIID.c_str(), Xa_rows[i]->S_IID.c_str(), Xa_rows[j]->S_FIID.c_str(),
-						Xa_rows[j]->S_IID.c_str());
-				__halt(S_fn, "Correlation for sampie pair [%s] and [%s] is lacked!", Sa_names[i].c_str(),
-					Sa_names[j].c_str());
+					S_why += Xa_rows[i]->S_FIID + "::" + Xa_rows[i]->S_IID + "] and [" + Xa_rows[j]->S_FIID + "::" +
+						Xa_rows[j]->S_IID + "]";
+				else S_why += Sa_names[i] + "] and [" + Sa_names[j] + "]";
+				__halt_format(S_fn, INVL_FILE_GENERAL, "Alternative correlation", S_path, S_why.c_str());
 			}
 }
 

@@ -326,6 +326,43 @@ double cSetSearch::addPairDelta(const std::vector<uint32_t>& Na_out, uint32_t x,
 	return X.k(j, j) + X.k(l, l) - t;
 }
 
+void cSetSearch::swapDeltas(std::vector<double>& Ra_out, const std::vector<double>& Ra_G)
+{
+	/* Exchanging member k for row j: remove k (dSV of remDeltas), then add
+	 * j to the rest.  With u = U_.j, g = (M U)_.j and s the Schur
+	 * complement of j against the whole set, the rest's u' = u_-k -
+	 * M_-k,k u_k / M_kk gives
+	 *   |u'|^2 = |u|^2 - 2 u_k g_k / M_kk + u_k^2 (MM)_kk / M_kk^2,
+	 *   s' = s + u_k^2 / M_kk,
+	 * and the addition's dSV is K_jj - (1 + |u'|^2) / s' */
+	uint32_t a = (uint32_t)Na_set.size();
+	addDeltas(Ra_dA);
+	remDeltas(Ra_dR);
+	Ra_W.assign((size_t)a * N, 0.0);
+	for (uint32_t k = 0; k < a; k++) {
+		double* Wk = Ra_W.data() + (size_t)k * N;
+		for (uint32_t i = 0; i < a; i++) {
+			double m = Ra_M[k][i];
+			const double* Ui = Ra_U[i].data();
+			for (uint32_t c = 0; c < N; c++) Wk[c] += m * Ui[c];
+		}
+	}
+	Ra_out.resize((size_t)a * N);
+	for (uint32_t k = 0; k < a; k++) {
+		double mkk = Ra_M[k][k], gkk = Ra_G[(size_t)k * a + k];
+		const double* Uk = Ra_U[k].data();
+		const double* Wk = Ra_W.data() + (size_t)k * N;
+		double* O = Ra_out.data() + (size_t)k * N;
+		for (uint32_t j = 0; j < N; j++) {
+			if (Ba_in[j]) { O[j] = std::numeric_limits<double>::quiet_NaN(); continue; }
+			double u = Uk[j];
+			double q = Ra_q[j] - 2 * u * Wk[j] / mkk + u * u * gkk / (mkk * mkk);
+			double sj = Ra_s[j] + u * u / mkk;
+			O[j] = Ra_dR[k] + X.k(j, j) - (1.0 + q) / sj;
+		}
+	}
+}
+
 void cSetSearch::add(uint32_t j)
 {
 	uint32_t a = (uint32_t)Na_set.size();
@@ -598,7 +635,7 @@ double cStudyAnalysis::_stepwise(std::vector<uint32_t>& Na_best, uint32_t T, con
 		std::vector<std::unique_ptr<cSetSearch>> Cp_s;
 		for (uint32_t t = 0; t < N_slot; t++) Cp_s.emplace_back(new cSetSearch(X_sv));
 		std::vector<xSvScratch> Xa_w(N_slot);
-		std::vector<std::vector<double>> Ra_dA(N_slot), Ra_dR(N_slot);
+		std::vector<std::vector<double>> Ra_dA(N_slot), Ra_dR(N_slot), Ra_bestAt(N_slot), Ra_G(N_slot);
 		std::vector<std::vector<char>> Ba_ban(N_slot), Ba_mask(N_slot);
 		sxaRun(N, [&](uint32_t s, uint32_t t) {
 			cSetSearch& C = *Cp_s[t];
@@ -616,40 +653,74 @@ double cStudyAnalysis::_stepwise(std::vector<uint32_t>& Na_best, uint32_t T, con
 			B_ban.assign(N, 0);
 			double R_cur = X_sv.k(N_row, N_row) - Ra_condVar[N_row];
 			X.R_start = R_cur;
-			for (uint32_t N_step = 0; C.members().size() < N; N_step++) {
-				if (B_verb) {
-					snprintf(S_buf, sizeof(S_buf), "Step %d : Set size [%d], variance [%g]\n", (int)N_step,
-						(int)C.members().size(), R_cur);
-					X.Xa_log.emplace_back(0, S_buf);
-					X.Xa_log.emplace_back(1, sxaSetLine("Set :", C.members()));
-				}
-				/* The addition that lowers SV most, the first of equal ones */
+			/* Set variances grow with the set, so a step compares only sets of
+			 * one size: the best addition is always taken (the set grows
+			 * towards T), a member is dropped again when the smaller set beats
+			 * the best set of that size met so far in this start (and banned
+			 * from additions), and at T members exchanges follow */
+			std::vector<double>& R_bestAt = Ra_bestAt[t];
+			R_bestAt.assign(T + 1, std::numeric_limits<double>::infinity());
+			R_bestAt[1] = R_cur;
+			uint32_t N_step = 0;
+			auto logStep = [&]() {
+				if (!B_verb) return;
+				snprintf(S_buf, sizeof(S_buf), "Step %d : Set size [%d], variance [%g]\n", (int)N_step,
+					(int)C.members().size(), R_cur);
+				X.Xa_log.emplace_back(0, S_buf);
+				X.Xa_log.emplace_back(1, sxaSetLine("Set :", C.members()));
+			};
+			while (C.members().size() < T) {
+				logStep();
+				N_step++;
+				/* The addition giving the smallest SV, the first of equal ones */
 				C.addDeltas(dA);
 				double R_min = std::numeric_limits<double>::infinity();
 				for (uint32_t j = 0; j < N; j++)
 					if (!C.has(j) && !B_ban[j] && dA[j] < R_min) R_min = dA[j];
-				if (R_min < 0) {
-					uint32_t j = 0;
-					while (C.has(j) || B_ban[j] || X_sv.less(R_min, dA[j])) j++;
-					if (X_sv.less(dA[j], 0)) {
-						C.add(j);
-						R_cur += dA[j];
-						continue;
-					}
+				if (!(R_min < std::numeric_limits<double>::infinity())) break;
+				uint32_t j = 0;
+				while (C.has(j) || B_ban[j] || X_sv.less(R_min, dA[j])) j++;
+				C.add(j);
+				R_cur += dA[j];
+				uint32_t a = (uint32_t)C.members().size();
+				if (R_cur < R_bestAt[a]) R_bestAt[a] = R_cur;
+				/* Removals while the smaller set is the best of its size */
+				while (C.members().size() >= 2) {
+					C.remDeltas(dR);
+					uint32_t k = 0;
+					for (uint32_t i = 1; i < dR.size(); i++)
+						if (dR[i] < dR[k]) k = i;
+					double R_low = dR[k];
+					k = 0;
+					while (X_sv.less(R_low, dR[k])) k++;
+					uint32_t b = (uint32_t)C.members().size() - 1;
+					if (!X_sv.less(R_cur + dR[k], R_bestAt[b])) break;
+					logStep();
+					N_step++;
+					B_ban[C.members()[k]] = 1;
+					R_cur += dR[k];
+					C.remove(k);
+					R_bestAt[b] = R_cur;
 				}
-				/* Otherwise the removal that lowers SV most */
-				if (C.members().size() < 2) break;
-				C.remDeltas(dR);
-				uint32_t k = 0;
-				for (uint32_t i = 1; i < dR.size(); i++)
-					if (dR[i] < dR[k]) k = i;
-				R_min = dR[k];
-				k = 0;
-				while (X_sv.less(R_min, dR[k])) k++;
-				if (!X_sv.less(dR[k], 0)) break;
-				B_ban[C.members()[k]] = 1;
-				R_cur += dR[k];
+			}
+			/* At the target size: the best exchange of a member for a row
+			 * outside the set, while one lowers SV (the first of equal ones,
+			 * members in order, rows ascending) */
+			for (uint32_t N_pass = 0; C.members().size() == T && N_pass < 4 * N; N_pass++) {
+				C.gram(Ra_G[t]);
+				C.swapDeltas(dA, Ra_G[t]);
+				double R_min = std::numeric_limits<double>::infinity();
+				for (double v : dA)
+					if (v < R_min) R_min = v;
+				if (!X_sv.less(R_min, 0)) break;
+				size_t p = 0;
+				while (!(dA[p] == dA[p]) || X_sv.less(R_min, dA[p])) p++;
+				logStep();
+				N_step++;
+				uint32_t k = (uint32_t)(p / N), j = (uint32_t)(p % N);
 				C.remove(k);
+				C.add(j);
+				R_cur += dA[p];
 			}
 			X.Na_set = C.members();
 			/* The value kept is the definition's, not the running sum */
@@ -677,7 +748,9 @@ double cStudyAnalysis::_stepwise(std::vector<uint32_t>& Na_best, uint32_t T, con
 			Xa_cand.push_back(X.Na_set);
 			Ra_cand.push_back(X.R_cur);
 		}
-		if (X_sv.less(X.R_cur, R_best) && a <= T) {
+		/* A set nearer the target size is better; within one size, the
+		 * smaller SV */
+		if (a <= T && (a > Na_best.size() || (a == Na_best.size() && X_sv.less(X.R_cur, R_best)))) {
 			Na_best = X.Na_set;
 			R_best = X.R_cur;
 			__notice(1, S_fn, "Update : Set size [%d], variance [%g->%g]\n", (int)a, X.R_start, X.R_cur);
@@ -715,7 +788,9 @@ double cStudyAnalysis::_stepwise(std::vector<uint32_t>& Na_best, uint32_t T, con
 			X.R_val = Ra_cand[i];
 			if (a == T) return;
 			C.reset(Na_c);
-			double R_d = 0;
+			/* the best completion to exactly T samples: vC belongs to a set of
+			 * another size and is no bound for it */
+			double R_d = std::numeric_limits<double>::infinity();
 			uint32_t N_x = 0, N_y = 0;
 			std::vector<double> Ra_d, Ra_G, Ra_Uc, Ra_Pc;
 			std::vector<uint32_t> Na_o;

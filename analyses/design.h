@@ -9,15 +9,24 @@
 // under --kinship K_RR^-1 is the inverse of the family-block-diagonal part
 // of K_RR.  The analysis ranks the samples by their conditional variance
 // given all others, searches step-wise for a removal set of N - --nsamp
-// samples with a small set variance (every sample a start; sets near the
-// target size are then completed exactly by adding or removing one or two
-// samples, or by random completion), compares with the set variance of
+// samples with a small set variance, compares with the set variance of
 // random sets and reports effective sample sizes.
+//
+// Search.  SV grows with the set, so every decision compares sets of one
+// size.  From every sample as a start the set grows by the addition giving
+// the smallest SV up to the target size T; after each addition members are
+// dropped (and barred from coming back) while the smaller set beats the
+// best set of its size met so far from that start; at T members, the best
+// exchange of a member for an outside sample follows while one lowers SV.
+// The best set of size T over all starts is reported; a start that ran out
+// of samples leaves a smaller set, completed to T by its best one or two
+// additions (or, should none reach T, by random completion).
 //
 // Cost.  K must be positive definite; its inverse P = K^-1 is taken once.
 // A search step scores every candidate addition from the bordered inverse
 // M = (P_SS)^-1 and U = M P_S. (SV(S) = tr(K_SS) - tr(M)): an addition or
-// removal costs O(|S| N) instead of a fresh inverse per candidate, and
+// removal costs O(|S| N) instead of a fresh inverse per candidate, every
+// exchange of a member for an outside row O(|S|^2 N) together, and
 // every decision compares changes of SV, so equal values stay equal.
 // Reported set variances are evaluated by the definition (a Cholesky
 // factor of K_RR that skips the zeros before each row's first non-zero
@@ -93,7 +102,7 @@ class cSetSearch
 	std::vector<uint32_t>	Na_set;
 	std::vector<char>		Ba_in;
 	std::vector<std::vector<double>>	Ra_M, Ra_U, Ra_spare;
-	std::vector<double>		Ra_s, Ra_q, Ra_u, Ra_r;
+	std::vector<double>		Ra_s, Ra_q, Ra_u, Ra_r, Ra_dA, Ra_dR, Ra_W;
 	uint32_t				N_upd;
 
 	std::vector<double>		_newRow();
@@ -118,6 +127,11 @@ public:
 	 * the single-row quantities of addDeltas' last call */
 	double					addPairDelta(const std::vector<uint32_t>& Na_out, uint32_t a, uint32_t b,
 								const std::vector<double>& Ra_Uc, const std::vector<double>& Ra_Pc) const;
+	/* dSV of exchanging member k (position) for row j, every member k and
+	 * row j, into Ra_out (|S| x N by member; NaN for rows in S), from
+	 * addDeltas' single-row quantities (it calls addDeltas) and the Gram
+	 * matrix M M (gram) */
+	void					swapDeltas(std::vector<double>& Ra_out, const std::vector<double>& Ra_G);
 	void					add(uint32_t j);
 	void					remove(uint32_t k);
 

@@ -6,8 +6,9 @@
 // of G.  The generalised-least-squares solution at delta:
 //   B = Xr diag(v) Xr',  b = B^-1 Xr diag(v) a,  r~ = a - Xr' b,
 //   p = v r~ (G times P y in the eigenbasis),  Q = r~' diag(v) r~,
-// the REML log-likelihood (constants dropped)
-//   -0.5 ((n - q) log G + sum log(d_k + delta) + log det B + Q / G),
+// the REML log-likelihood
+//   -0.5 ((n - q) log 2 pi + (n - q) log G + sum log(d_k + delta)
+//         + log det B - log det XX' + Q / G),
 // the BLUP u = U' diag(d v) r~ and the fitted part X'b.
 #include "analyses/emai.h"
 #include "output/sampmatrix.h"
@@ -23,6 +24,7 @@
 #include "utils/matrices/diag.h"
 #include "utils/vector.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -206,6 +208,7 @@ void cEmAiAnalysisV2::_init(cMatrix& M_K, cStdMatrix* Mp_eVec, cDiagMatrix* Mp_e
 	B_Ksym = M_K.kind() == MATTYPE_SYM;
 	B_quiet = 0;
 	B_noExport = 0;
+	B_ml = OPT_ENABLED(ml) ? 1 : 0;
 	N_emCount = 5;
 	R_aiThr = 1e-8;
 	B_spectral = OPT_ENABLED(specdcmp) ? 1 : 0;
@@ -279,6 +282,25 @@ void cEmAiAnalysisV2::_init(cMatrix& M_K, cStdMatrix* Mp_eVec, cDiagMatrix* Mp_e
 		}
 	prodABt(Ra_X, q, n, Ra_U, n, Ra_Xr);
 	prodABt(Ra_Y, P, n, Ra_U, n, Ra_a);
+	/* log det X X' of the fitted design and of the caller's (they differ
+	 * under --sampleweight): the REML log-likelihood's design term */
+	{
+		std::vector<double> A(q * q), Ai(q * q);
+		for (uint32_t l = 0; l < q; l++)
+			for (uint32_t m = 0; m < q; m++) A[l * q + m] = Ra_XX[l][m];
+		R_ldXX = 0;
+		if (q) invSmall(A.data(), q, Ai.data(), &R_ldXX);
+		R_ldXX0 = R_ldXX;
+		if (Ra_Xw && q) {
+			for (uint32_t l = 0; l < q; l++)
+				for (uint32_t m = 0; m <= l; m++) {
+					double t = 0;
+					for (uint32_t i = 0; i < n; i++) t += Ra_X0[l][i] * Ra_X0[m][i];
+					A[l * q + m] = A[m * q + l] = t;
+				}
+			invSmall(A.data(), q, Ai.data(), &R_ldXX0);
+		}
+	}
 
 	if (OPTION()->isAssigned("est")) {
 		loadEstimates(OPT_STRING(est), Ra_est, P, q);
@@ -427,6 +449,23 @@ void cEmAiAnalysisV2::_predict(uint32_t j, double R_sig2, double R_sig2g)
 	Ra_est[j][1] = R_e1;
 }
 
+double cEmAiAnalysisV2::_logL(double R_G, double R_delta, double R_logdetB, double R_Q) const
+{
+	uint32_t n = N_samp, q = N_fix;
+	double R_ld = 0;
+	for (uint32_t k = 0; k < n; k++) R_ld += log(Ra_d[k] + R_delta);
+	if (B_ml) return -0.5 * (n * log(2 * M_PI * R_G) + R_ld + R_Q / R_G) + R_llW;
+	double m = (double)n - q;
+	return -0.5 * (m * log(2 * M_PI * R_G) + R_ld + R_logdetB + R_Q / R_G) + 0.5 * R_ldXX0 + R_llW;
+}
+
+double cEmAiAnalysisV2::_logL0(double R_sig2, double R_rss) const
+{
+	double m = B_ml ? (double)N_samp : (double)N_samp - N_fix;
+	double R_ll = -0.5 * (m * log(2 * M_PI * R_sig2) + R_rss / R_sig2) + R_llW;
+	return B_ml ? R_ll : R_ll + 0.5 * (R_ldXX0 - R_ldXX);
+}
+
 /*
  * Start values
  */
@@ -526,13 +565,15 @@ void cEmAiAnalysisV2::run()
 		double R_s2 = Ra_s2[j], R_g = Ra_g[j];
 		if (!B_quiet) __notice(1, NULL, "sig2 [%g] sig2g [%g]\n", R_s2, R_g);
 		if (R_g == 0) {
+			double R_rss = Ra_yy[j];
+			for (uint32_t l = 0; l < q; l++) R_rss -= Ra_bols[j][l] * Ra_YX[j][l];
 			Ra_est[j][0] = R_s2;
 			Ra_est[j][1] = 0;
-			Ra_est[j][2] = 0;
+			Ra_est[j][2] = _logL0(R_s2, R_rss);
 			_olsFinal(j, Ra_bols[j]);
 			continue;
 		}
-		if (OPT_ENABLED(ml)) {
+		if (B_ml) {
 			if (B_fullRank) EM_ML(j, R_s2, R_g);
 			NR_ML(j, R_s2, R_g);
 		} else {
@@ -547,8 +588,22 @@ void cEmAiAnalysisV2::run()
 	}
 	deallocMatrix(Ra_bols, P, (void*)1);
 	if (anyFailed()) {
+		/* the phenotypes whose iterative fit failed get the spectral
+		 * estimates; say so, the estimates themselves are sound */
+		std::vector<uint32_t> Na_refit;
+		for (uint32_t j = 0; j < P; j++)
+			if (Ba_failed[j]) Na_refit.push_back(j);
 		B_spectral = 1;
 		spectralDecomposition(Ra_s2.data(), Ra_g.data());
+		const char* S_iter = B_ml ? "Newton-Raphson" : "average-information";
+		for (uint32_t j : Na_refit) {
+			if (OPT_ENABLED(nospecdcmp))
+				LOGwarn(NULL, "[%d]th phenotype failed to converge by the %s fit, its estimates are the start "
+					"values\n", (int)j + 1, S_iter);
+			else
+				LOGnote(NULL, "[%d]th phenotype did not converge by the %s fit, its estimates are from the "
+					"spectral fit\n", (int)j + 1, S_iter);
+		}
 	}
 	_exportBLUP();
 }
@@ -584,12 +639,13 @@ static double quadPv(const double* v, const double* z, double** Ra_Xr, const std
 	return t;
 }
 
-static double remlLogL(uint32_t n, uint32_t q, const double* Ra_d, double R_G, double R_delta, double R_logdetB,
-	double R_Q)
+/* An EM step of length R_tV to the estimates (a, b) that is within a few
+ * units of their last digit: the iteration has settled where rounding
+ * alone moves it, so further steps (--emcount may ask for millions) cannot
+ * change the estimates the fit goes on from */
+static bool emSettled(double R_tV, double a, double b)
 {
-	double s = 0;
-	for (uint32_t k = 0; k < n; k++) s += log(Ra_d[k] + R_delta);
-	return -0.5 * (((double)n - q) * log(R_G) + s + R_logdetB + R_Q / R_G);
+	return R_tV <= 8.0 * DBL_EPSILON * sqrt(a * a + b * b);
 }
 
 void cEmAiAnalysisV2::EM_REML(uint32_t j, double& R_G, double& R_delta)
@@ -604,12 +660,13 @@ void cEmAiAnalysisV2::EM_REML(uint32_t j, double& R_G, double& R_delta)
 		for (uint32_t k = 0; k < n; k++) R_pp += X.p[k] * X.p[k];
 		double R_G2 = X.R_Q / ((double)n - q);
 		double R_d2 = R_delta + R_delta * R_delta * (R_pp / R_G - R_tr) / n;
-		double R_ll = remlLogL(n, q, Ra_d, R_G, R_delta, fabs(X.R_logdetB), X.R_Q);
+		double R_ll = _logL(R_G, R_delta, X.R_logdetB, X.R_Q);
 		double R_tV = sqrt((R_G2 - R_G) * (R_G2 - R_G) + (R_d2 - R_delta) * (R_d2 - R_delta));
 		if (!B_quiet)
 			__notice(1, NULL, "(sig2) %g (sig2g) %g (logL) %g (tV) %g\n", R_G2 * R_d2, R_G2, R_ll, R_tV);
 		R_G = R_G2;
 		R_delta = R_d2;
+		if (emSettled(R_tV, R_G2, R_d2)) break;
 	}
 }
 
@@ -623,7 +680,7 @@ void cEmAiAnalysisV2::AI_REML(uint32_t j, double R_G, double R_delta)
 	for (int i = 0;; ) {
 		_solve(j, R_delta, X);
 		if (B_conv || B_forced) {
-			Ra_est[j][2] = B_forced ? KORVAN_NAN : remlLogL(n, q, Ra_d, R_G, R_delta, X.R_logdetB, X.R_Q) + R_llW;
+			Ra_est[j][2] = B_forced ? KORVAN_NAN : _logL(R_G, R_delta, X.R_logdetB, X.R_Q);
 			_finalise(j, R_G, R_delta, X);
 			return;
 		}
@@ -659,8 +716,8 @@ void cEmAiAnalysisV2::AI_REML(uint32_t j, double R_G, double R_delta)
 		R_delta = R_dn;
 		if (i > 29 && !OPT_ENABLED(nostop) && !B_conv) break;
 	}
+	/* run() refits by the spectral method and says so */
 	Ba_failed[j] = 1;
-	__notice(1, NULL, "[%d]th phenotype failed to converge...\n", (int)j + 1);
 }
 
 void cEmAiAnalysisV2::EM_ML(uint32_t j, double& R_sig2, double& R_sig2g)
@@ -684,6 +741,7 @@ void cEmAiAnalysisV2::EM_ML(uint32_t j, double& R_sig2, double& R_sig2g)
 		if (!B_quiet) __notice(1, NULL, "(sig2) %g (sig2g) %g (tV) %g\n", R_s2n, R_gn, R_tV);
 		R_sig2 = R_s2n;
 		R_sig2g = R_gn;
+		if (emSettled(R_tV, R_s2n, R_gn)) break;
 	}
 }
 
@@ -695,10 +753,8 @@ void cEmAiAnalysisV2::NR_ML(uint32_t j, double R_sig2, double R_sig2g)
 	xSol X(n, q);
 	for (int it = 0; it < 31; it++) {
 		_solve(j, R_delta, X);
-		double R_ld = 0;
-		for (uint32_t k = 0; k < n; k++) R_ld += log(Ra_d[k] + R_delta);
 		if (B_conv) {
-			Ra_est[j][2] = -0.5 * (n * log(X.R_Q) + R_ld) + R_llW;
+			Ra_est[j][2] = _logL(R_G, R_delta, X.R_logdetB, X.R_Q);
 			_finalise(j, R_G, R_delta, X);
 			return;
 		}
@@ -727,8 +783,8 @@ void cEmAiAnalysisV2::NR_ML(uint32_t j, double R_sig2, double R_sig2g)
 		R_G = R_Gn;
 		R_delta = R_dn;
 	}
+	/* run() refits by the spectral method and says so */
 	Ba_failed[j] = 1;
-	__notice(1, NULL, "[%d]th phenotype failed to converge...\n", (int)j + 1);
 }
 
 /*
@@ -746,7 +802,6 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 			Ra_est[j][2] = KORVAN_NAN;
 		}
 	} else {
-		bool B_ml = OPT_ENABLED(ml) != 0;
 		/* S = I - X'(XX')^-1 X, lower triangle */
 		__notice(0, NULL, "Step 1/7...\r");
 		std::vector<double> XXf(q * q), XXi(q * q);
@@ -803,8 +858,8 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 				for (uint32_t k = 0; k < n; k++) s += Ra_R[i][k] * Ra_Y[j][k];
 				eta[i] = s;
 			}
-			double R_delta = 1, A1 = 0, R_ll = 0;
-			bool B_prevClamp = false, B_stop = false;
+			double R_delta = 1, A1 = 0, R_ll = 0, R_dPrev = 1, R_llPrev = 0;
+			bool B_prevClamp = false, B_stop = false, B_prev = false;
 			for (int it = 0; it < 99; it++) {
 				double A2 = 0, A3 = 0, B1 = 0, B2 = 0, R_lw = 0;
 				A1 = 0;
@@ -837,7 +892,16 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 					g = 0.5 * (m * A2 / A1 - B1);
 					c = 0.5 * B2 - m * (A3 / A1 - 0.5 * (A2 / A1) * (A2 / A1));
 				}
-				double R_cand = R_delta - g / c;
+				/* A step that lowered the log-likelihood went too far (the
+				 * quadratic model is poor far from the maximum): halve it */
+				if (B_prev && R_ll < R_llPrev && fabs(R_delta - R_dPrev) >= 1e-5) {
+					R_delta = R_dPrev + 0.5 * (R_delta - R_dPrev);
+					B_prevClamp = false;
+					continue;
+				}
+				/* Newton's step where the log-likelihood is concave, else a
+				 * doubling or halving of delta uphill */
+				double R_cand = c < 0 ? R_delta - g / c : (g > 0 ? 2 * R_delta : 0.5 * R_delta);
 				if (fabs(R_cand - R_delta) < 1e-5 || B_prevClamp) {
 					B_stop = true;
 					break;
@@ -851,15 +915,20 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 					B_prevClamp = true;
 				}
 				if (B_prevClamp) LOGwarn(NULL, "Too distant(%g) delta value, it will be clamped\n", R_cand);
+				B_prev = true;
+				R_dPrev = R_delta;
+				R_llPrev = R_ll;
 				R_delta = R_cand;
 			}
 			if (!B_stop) __halt("spectralDecomposition", "Cannot converged");
 			double R_g = A1 / (B_ml ? (double)n : (double)m);
 			Ra_est[j][0] = R_delta * R_g;
 			Ra_est[j][1] = R_g;
-			Ra_est[j][2] = R_ll + R_llW;
+			/* the profiled forms are the full log-likelihoods of the fitted
+			 * model; REML's design term is that of the caller's design */
+			Ra_est[j][2] = R_ll + R_llW + (B_ml ? 0.0 : 0.5 * (R_ldXX0 - R_ldXX));
 			__notice(1, NULL, "Spectral decomposition succeeded : sig2 (%g) sig2g (%g) logL (%g)\n",
-				Ra_est[j][0], Ra_est[j][1], R_ll);
+				Ra_est[j][0], Ra_est[j][1], Ra_est[j][2]);
 		}
 		free(Ra_l);
 		deallocMatrix(Ra_R, m ? m : 1, (void*)1);
@@ -960,7 +1029,7 @@ int cEmAiAnalysisV2::getEst()
 void cEmAiAnalysisV2::_exportBLUP()
 {
 	if (!OPT_ENABLED(makeblup) || B_noExport) return;
-	const char* S_name = B_spectral ? "SD.blup" : (OPT_ENABLED(ml) ? "NR.blup" : "AI.blup");
+	const char* S_name = B_spectral ? "SD.blup" : (B_ml ? "NR.blup" : "AI.blup");
 	LOGoutput(NULL, "BLUP is exported to [%s.%s]\n", OPT_STRING(out), S_name);
 	std::vector<std::string> Sa_col;
 	std::vector<double*> Ra_col;

@@ -19,8 +19,18 @@
 // model W^1/2 y = W^1/2 X'b + g* + e*, Var(g*) = sig2g W^1/2 K W^1/2,
 // Var(e*) = sig2 I, which has the same REML/ML estimates; the eigenbasis is
 // that of W^1/2 K W^1/2 (a caller that gives an eigen-decomposition gives
-// that one), the log-likelihood gains 0.5 sum log w_i, and the BLUP and
-// fitted rows are returned on the original scale.
+// that one), the log-likelihood gains the Jacobian of the transform, and
+// the BLUP and fitted rows are returned on the original scale.
+//
+// "logL" is the full log-likelihood of y at the reported estimates, the
+// same definition whichever fit produced them (average information,
+// Newton-Raphson, spectral, or least squares when sig2g is 0), so that it
+// compares across runs and between the likelihood-ratio refits:
+//   ML    -0.5 (n log 2 pi + log|V| + (y - X'b)' V^-1 (y - X'b))
+//   REML  -0.5 ((n - q) log 2 pi + log|V| + log|X V^-1 X'| - log|X X'|
+//               + y'Py),
+// V = sig2g K + sig2 W^-1; REML is the density of n - q orthonormal error
+// contrasts (it does not change with a reparametrisation of X).
 //
 // Results per phenotype: the estimate record (2q + 8 doubles: "sig2",
 // "sig2g", "logL", "Var(sig2)", "Var(sig2g)", "h^2", "Var(h^2)",
@@ -77,6 +87,8 @@ class cEmAiAnalysisV2 : public cAnalysis
 	double**	Ra_Xw;
 	double**	Ra_Kw;
 	double		R_llW;
+	/* log det X X' of the caller's design and of the fitted one */
+	double		R_ldXX0, R_ldXX;
 	double**	Ra_Y;		/* P x n copy */
 	double**	Ra_Xr;		/* X U', q x n */
 	double**	Ra_a;		/* Y U', P x n */
@@ -100,11 +112,21 @@ class cEmAiAnalysisV2 : public cAnalysis
 	void		_olsFinal(uint32_t j, const double* Ra_bols);
 	void		_predict(uint32_t j, double R_sig2, double R_sig2g);
 	void		_startValues(double** Ra_bols, double* Ra_s2, double* Ra_g);
+	/* The full log-likelihood of phenotype rows at G = sig2g and delta =
+	 * sig2 / sig2g from the quantities of a solution (log det of
+	 * X V~^-1 X', V~ = V / G in the fitted model, and the quadratic form Q
+	 * of its residual), ML or REML by --ml; and at sig2g = 0 from the
+	 * residual sum of squares */
+	double		_logL(double R_G, double R_delta, double R_logdetB, double R_Q) const;
+	double		_logL0(double R_sig2, double R_rss) const;
 public:
 	/* Set by callers before run(): no per-iteration notices */
 	char		B_quiet;
 	/* Set by callers before run(): no prediction table (per-variant refits) */
 	char		B_noExport;
+	/* ML instead of REML; --ml after construction, a caller may set it
+	 * before run() (the likelihood-ratio test compares ML fits) */
+	char		B_ml;
 	/* 1 = not (yet) fitted, one per phenotype */
 	char*		Ba_failed;
 	/* Fit by the spectral method */

@@ -230,8 +230,8 @@ void cGSTestAnalysis::_checkOptions()
 	if ((on("skat") || on("skato")) && (N_pheno > 1 || !B_continuous)) {
 		/* a binary trait has its kernel test: say which */
 		if (N_pheno == 1)
-			__halt(S_fn, "[--skat / --skato] option is not allowed when [binary phenotype or multiple phenotypes]: "
-				"the kernel test of a binary phenotype is --rodvel");
+			__halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--skat / --skato",
+				"binary phenotype, whose kernel test is --rodvel");
 		__halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--skat / --skato", "binary phenotype or multiple phenotypes");
 	}
 	if (on("rodvel") || on("rodvelx")) B_continuous = 0;

@@ -20,6 +20,9 @@
 
 namespace PRAXEL {
 
+/* Row count above which an LD run warns about its output size */
+static const uint64_t LD_ROWS_WARN = 100000000ull;
+
 double calcR(const cLdPack& C_pack, uint32_t a, uint32_t b)
 {
 	xPairTable X_t;
@@ -35,7 +38,7 @@ double calcDp(const cLdPack& C_pack, uint32_t a, uint32_t b, char* Bp_conv)
 	}
 	xPairTable X_t;
 	C_pack.table(a, b, X_t);
-	return tableDprime(X_t, 1000, Bp_conv);
+	return tableDprime(X_t, Bp_conv);
 }
 
 cLdAnalysis::cLdAnalysis(cIO* Cp_inpIO, cVariantMap* Cp_inpvrtMap) : cAnalysis(Cp_inpIO),
@@ -162,7 +165,7 @@ static void ldRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 		xPairTable X_t;
 		X.Cp_pack->table(a, b, X_t);
 		if (X.B_r) X.Ra_r[k] = tableR(X_t);
-		X.Ra_dp[k] = a == b ? 1.0 : tableDprime(X_t, 1000);
+		X.Ra_dp[k] = a == b ? 1.0 : tableDprime(X_t);
 	}
 }
 
@@ -185,6 +188,24 @@ void cLdAnalysis::run()
 	std::vector<double> Ra_r, Ra_dp;
 	Na_a.reserve(N_chunk + 4096);
 	Na_b.reserve(N_chunk + 4096);
+	/* Rows to come (before --remna drops any), announced up front since an
+	 * all-pairs run grows quadratically with the variant count */
+	uint64_t N_total = 0;
+	if (B_win)
+		for (uint32_t i = 0; i < n; i++) {
+			uint32_t a = B_list ? Na_listed[i] : i;
+			const std::vector<int32_t>& W = Na_window[a];
+			size_t k = 0;
+			while (k < W.size() && (uint32_t)W[k] != a) k++;
+			N_total += W.size() - k;
+		}
+	else
+		N_total = (uint64_t)n * (n + 1) / 2;
+	__notice(1, "cLdAnalysis", "[%llu] variant pairs will be written to ld.res\n", (unsigned long long)N_total);
+	if (N_total > LD_ROWS_WARN)
+		LOGwarn("cLdAnalysis", "[%llu] rows is a very large output; --ldbin or --ldsize limits LD to nearby "
+			"variants\n", (unsigned long long)N_total);
+	uint64_t N_done = 0;
 	auto flush = [&]() {
 		size_t N = Na_a.size();
 		if (!N) return;
@@ -205,6 +226,9 @@ void cLdAnalysis::run()
 		}
 		Na_a.clear();
 		Na_b.clear();
+		N_done += N;
+		__notice(0, NULL, "[%llu/%llu] variant pairs computed...\r", (unsigned long long)N_done,
+			(unsigned long long)N_total);
 	};
 	for (uint32_t i = 0; i < n; i++) {
 		uint32_t a = B_list ? Na_listed[i] : i;
@@ -223,6 +247,7 @@ void cLdAnalysis::run()
 		if (Na_a.size() >= N_chunk) flush();
 	}
 	flush();
+	__notice(1, NULL, "%llu/%llu variant pairs computed\n", (unsigned long long)N_done, (unsigned long long)N_total);
 	delete Cp_t;
 }
 

@@ -6,14 +6,16 @@
 // itself onward in position order (B variants, or less than L base pairs,
 // on either side), so a pair of neighbours occurs once and every variant
 // once with itself.  Per pair: the genotype correlation r, r squared and
-// Lewontin's D' from the haplotype EM (or, with --ldcor, D' and its
-// square), over the founders with --founderonly.  Writes "ld.res".
+// Lewontin's D' at the maximum of the haplotype likelihood (or, with
+// --ldcor, D' and its square), over the founders with --founderonly.
+// Writes "ld.res".
 //
 // Cost: genotypes are packed once into bit planes (analyses/ldpack.h);
-// each pair is a few AND + popcount passes over N/64 words and an EM on a
-// 3 x 3 table.  Pairs are made in chunks on the main thread, computed on
-// the pool into arrays and written in pair order, so the table does not
-// depend on the thread count.
+// each pair is a few AND + popcount passes over N/64 words and the
+// likelihood maximum of its 3 x 3 table (the roots of one cubic).  Pairs
+// are made in chunks on the main thread, computed on the pool into arrays
+// and written in pair order, so the table does not depend on the thread
+// count.
 #ifndef KORVAN_ANALYSES_LD_H
 #define KORVAN_ANALYSES_LD_H
 
@@ -45,8 +47,8 @@ public:
 
 /* r of variants a and b over the packed samples */
 double	calcR(const cLdPack& C_pack, uint32_t a, uint32_t b);
-/* D' of variants a and b (1 for a = b); the EM's convergence through
- * Bp_conv when given */
+/* D' of variants a and b (1 for a = b); through Bp_conv whether it was
+ * computed, when given */
 double	calcDp(const cLdPack& C_pack, uint32_t a, uint32_t b, char* Bp_conv = nullptr);
 
 } // namespace PRAXEL

@@ -309,45 +309,113 @@ double tableR(const xPairTable& X_t)
 	return (n * R[5] - R[1] * R[2]) / (sqrt(vx) * sqrt(vy));
 }
 
-double tableDprime(const xPairTable& X_t, uint32_t N_maxIter, char* Bp_conv)
+/* Log-likelihood of the haplotype frequency x = h11 at fixed allele
+ * frequencies (q1, q2 of allele 1): the unambiguous haplotype counts f and
+ * the double heterozygotes dh, whose two phases have probability
+ * h11 h22 + h12 h21.  A zero count contributes nothing (0 log 0 = 0) */
+static double hapLogL(double x, const double* f, double dh, double q1, double q2)
+{
+	double h[4] = { x, q1 - x, q2 - x, 1 - q1 - q2 + x };
+	double l = 0;
+	for (int i = 0; i < 4; i++) {
+		if (h[i] < 0) h[i] = 0;
+		if (f[i] > 0) l += f[i] * log(h[i]);
+	}
+	if (dh > 0) l += dh * log(h[0] * h[3] + h[1] * h[2]);
+	return std::isnan(l) ? -HUGE_VAL : l;
+}
+
+/* The root of the cubic c in [a, b], where c(a) and c(b) differ in sign
+ * (or one is 0): Newton steps kept inside the bracket, bisection when a
+ * step leaves it */
+static double cubicRoot(const double* c, double a, double b)
+{
+	auto val = [c](double x) { return ((c[3] * x + c[2]) * x + c[1]) * x + c[0]; };
+	double fa = val(a), fb = val(b);
+	if (fa == 0) return a;
+	if (fb == 0) return b;
+	if (fa > 0) std::swap(a, b);	/* c(a) < 0 < c(b) from here on */
+	double x = 0.5 * (a + b);
+	for (int it = 0; it < 100; it++) {
+		double fx = val(x);
+		if (fx == 0) return x;
+		if (fx < 0) a = x;
+		else b = x;
+		double d = (3 * c[3] * x + 2 * c[2]) * x + c[1];
+		double xn = d != 0 ? x - fx / d : 0.5 * (a + b);
+		if (!((xn > a && xn < b) || (xn < a && xn > b))) xn = 0.5 * (a + b);
+		if (xn == x || fabs(xn - x) <= 1e-15 * fabs(x) + 1e-300) return xn;
+		x = xn;
+	}
+	return x;
+}
+
+double tableDprime(const xPairTable& X_t, char* Bp_conv)
 {
 	const uint32_t (*n)[3] = X_t.n;
 	double m = X_t.N_tot;
 	double R[6];
 	tableSums(X_t, R);
-	/* Starting values from the genotype moments (population form) */
+	if (Bp_conv) *Bp_conv = 0;
+	/* Degenerate tables (no sample, a variant without variation) have no
+	 * disequilibrium: the genotype correlation is not defined either */
 	double m1 = R[1] / m, m2 = R[2] / m;
-	double s1 = R[3] / m - m1 * m1, s2 = R[4] / m - m2 * m2, cv = R[5] / m - m1 * m2;
-	double p1 = m1 / 2, p2 = m2 / 2;
-	double D0 = cv / sqrt(s1 * s2 / (p1 * (1 - p1) * p2 * (1 - p2)));
-	double h22 = p1 * p2 + D0, h21 = p1 * (1 - p2) - D0, h12 = (1 - p1) * p2 - D0,
-		h11 = (1 - p1) * (1 - p2) + D0;
-	/* Fixed haplotype counts of every genotype pair except the double
-	 * heterozygote */
-	double f11 = 2.0 * n[0][0] + n[0][1] + n[1][0], f12 = (double)n[0][1] + 2.0 * n[0][2] + n[1][2],
-		f21 = (double)n[1][0] + 2.0 * n[2][0] + n[2][1], f22 = (double)n[1][2] + n[2][1] + 2.0 * n[2][2];
-	double dh = n[1][1];
-	char B_conv = 0;
-	if (!std::isnan(D0)) for (uint32_t it = 0; it < N_maxIter; it++) {
-		double a = h11 * h22, b = h12 * h21;
-		double w = a / (a + b);
-		/* A start outside the simplex can give a weight outside [0, 1];
-		 * a phase share is a proportion */
-		if (w < 0) w = 0;
-		else if (w > 1) w = 1;
-		else if (std::isnan(w)) w = 0.5;
-		double c = dh * w, s = dh * (1 - w);
-		double g11 = f11 + c, g12 = f12 + s, g21 = f21 + s, g22 = f22 + c;
-		double t = g11 + g12 + g21 + g22;
-		g11 /= t; g12 /= t; g21 /= t; g22 /= t;
-		double d = fabs(g11 - h11) + fabs(g12 - h12) + fabs(g21 - h21) + fabs(g22 - h22);
-		h11 = g11; h12 = g12; h21 = g21; h22 = g22;
-		if (d <= 1e-10) { B_conv = 1; break; }
+	double s1 = R[3] / m - m1 * m1, s2 = R[4] / m - m2 * m2;
+	if (!(m > 0) || !(s1 > 0) || !(s2 > 0)) return KORVAN_NAN;
+	/* Haplotype counts of every genotype pair except the double
+	 * heterozygote: h11, h12, h21, h22 (allele 1 is the uncounted one) */
+	double f[4] = { 2.0 * n[0][0] + n[0][1] + n[1][0], (double)n[0][1] + 2.0 * n[0][2] + n[1][2],
+		(double)n[1][0] + 2.0 * n[2][0] + n[2][1], (double)n[1][2] + n[2][1] + 2.0 * n[2][2] };
+	double dh = n[1][1], T = 2 * m;
+	/* Allele-1 frequencies do not depend on the phase */
+	double q1 = (f[0] + f[1] + dh) / T, q2 = (f[0] + f[2] + dh) / T;
+	double x;
+	if (dh == 0) x = f[0] / T;
+	else {
+		/* The maximum of the likelihood in h11 over its feasible range:
+		 * stationary points solve the cubic
+		 *   (T x - f11)(h11 h22 + h12 h21) - dh h11 h22 = 0,
+		 * the ends of the range are candidates too.  Solved directly,
+		 * since the EM crawls (sublinearly) towards a maximum on the
+		 * boundary and stops short of it at any fixed step count */
+		double lo = std::max(0.0, q1 + q2 - 1), hi = std::min(q1, q2), r = 1 - q1 - q2;
+		double c[4] = { -f[0] * q1 * q2, T * q1 * q2 - f[0] * (1 - 2 * q1 - 2 * q2) - dh * r,
+			T * (1 - 2 * q1 - 2 * q2) - 2 * f[0] - dh, 2 * T };
+		auto val = [&c](double y) { return ((c[3] * y + c[2]) * y + c[1]) * y + c[0]; };
+		/* monotone pieces of the cubic between the roots of its derivative */
+		double Xa_cut[4] = { lo, 0, 0, 0 };
+		int N_cut = 1;
+		double A = 3 * c[3], B = 2 * c[2], C = c[1], disc = B * B - 4 * A * C;
+		if (disc > 0) {
+			double s = sqrt(disc), t1 = (-B - s) / (2 * A), t2 = (-B + s) / (2 * A);
+			if (t1 > t2) std::swap(t1, t2);
+			if (t1 > lo && t1 < hi) Xa_cut[N_cut++] = t1;
+			if (t2 > lo && t2 < hi) Xa_cut[N_cut++] = t2;
+		}
+		Xa_cut[N_cut++] = hi;
+		/* Equal maxima (a symmetric likelihood) go to the one nearest the
+		 * start the EM would take: allele frequencies and the genotype
+		 * correlation */
+		double p1 = m1 / 2, p2 = m2 / 2;
+		double D0 = (R[5] / m - m1 * m2) / sqrt(s1 * s2 / (p1 * (1 - p1) * p2 * (1 - p2)));
+		double x0 = q1 * q2 + D0;
+		double Xa_cand[5];
+		int N_cand = 0;
+		Xa_cand[N_cand++] = lo;
+		Xa_cand[N_cand++] = hi;
+		for (int i = 0; i + 1 < N_cut; i++) {
+			double a = Xa_cut[i], b = Xa_cut[i + 1];
+			if (val(a) * val(b) <= 0) Xa_cand[N_cand++] = cubicRoot(c, a, b);
+		}
+		double Ra_l[5], R_best = -HUGE_VAL;
+		for (int i = 0; i < N_cand; i++) R_best = std::max(R_best, Ra_l[i] = hapLogL(Xa_cand[i], f, dh, q1, q2));
+		double R_tie = 1e-12 * (1 + fabs(R_best));
+		x = NAN;
+		for (int i = 0; i < N_cand; i++)
+			if (Ra_l[i] >= R_best - R_tie && !(fabs(Xa_cand[i] - x0) >= fabs(x - x0))) x = Xa_cand[i];
 	}
-	if (Bp_conv) *Bp_conv = B_conv;
-	if (std::isnan(D0)) return KORVAN_NAN;
-	double q1 = h11 + h12, q2 = h11 + h21;
-	double D = h11 - q1 * q2;
+	if (Bp_conv) *Bp_conv = 1;
+	double D = x - q1 * q2;
 	if (D > 0) return D / std::min(q1 * (1 - q2), (1 - q1) * q2);
 	return -D / std::min(q1 * q2, (1 - q1) * (1 - q2));
 }

@@ -5,7 +5,7 @@
 // samples: per variant one plane of "genotype 1", one of "genotype 2" and,
 // only for a variant with a missing genotype among those samples, one of
 // "not missing".  A pair's 3 x 3 genotype table (and with it r, the
-// covariance and the haplotype EM input) is then a handful of AND +
+// covariance and the haplotype likelihood) is then a handful of AND +
 // popcount passes over N/64 words of each variant: no strided reads, no
 // per-sample branches.
 //
@@ -71,11 +71,11 @@ public:
  * variation at either variant */
 double	tableR(const xPairTable& X_t);
 
-/* Lewontin's D' by the haplotype EM (at most N_maxIter steps, stop when the
- * summed absolute change is at most 1e-10) started from the genotype
- * correlation; returns D' (never negative; NaN for degenerate tables) and
- * stores through Bp_conv whether the EM converged */
-double	tableDprime(const xPairTable& X_t, uint32_t N_maxIter, char* Bp_conv = nullptr);
+/* Lewontin's D' at the maximum of the haplotype likelihood of the table
+ * (the fixed point the EM converges to, found directly); returns D' (never
+ * negative; NaN for degenerate tables) and stores through Bp_conv whether
+ * it was computed */
+double	tableDprime(const xPairTable& X_t, char* Bp_conv = nullptr);
 
 } // namespace PRAXEL
 

@@ -235,14 +235,21 @@ void cLdPruneAnalysis::run()
 	std::vector<char> Ba_keep(N_vrt, 1);
 	cLdPack C_pack(Cp_IO, Cp_IO->getIsFounder());
 	Cp_pack = &C_pack;
+	/* Progress over the variants of all chromosomes, window by window */
+	uint64_t N_total = 0, N_base = 0;
+	for (size_t c = 1; c < Xa_chr.size(); c++) N_total += Xa_chr[c].size();
 	for (size_t c = 1; c < Xa_chr.size(); c++) {
 		const std::vector<xUintSort>& L = Xa_chr[c];
 		uint32_t n = (uint32_t)L.size();
+		N_base += n;
 		if (n < 2) continue;
 		_band(L);
 		uint32_t D = (uint32_t)std::min<int64_t>((int64_t)N_win - 1, (int64_t)n);
 		std::vector<uint32_t> Na_pos, Na_idx;
 		for (uint32_t s = 0; s < n; s += (uint32_t)N_step) {
+			if ((s / (uint32_t)N_step) % 256 == 0)
+				__notice(0, NULL, "[%llu/%llu] variants pruned...\r", (unsigned long long)(N_base - n + s),
+					(unsigned long long)N_total);
 			uint32_t e = (uint32_t)std::min<int64_t>((int64_t)s + N_win - 1, (int64_t)n - 1);
 			Na_pos.clear();
 			Na_idx.clear();
@@ -267,6 +274,7 @@ void cLdPruneAnalysis::run()
 			delete[] Ba_w;
 		}
 	}
+	__notice(1, NULL, "%llu/%llu variants pruned\n", (unsigned long long)N_total, (unsigned long long)N_total);
 	Cp_pack = NULL;
 	Ra_band.clear();
 	Ra_var.clear();

@@ -138,7 +138,14 @@ cMdrAnalysis::cMdrAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS)
 	int N_ord = Cp_o->isAssigned("order") ? OPT_NUMBER(order) : 1;
 	if (N_ord < 1) __halt(F, "--order must be a positive number, [%d] given", N_ord);
 	N_order = (uint32_t)N_ord;
-	if (N_order >= HMDR_MAXSIZE) __halt(F, "--order must be smaller than [%d], [%d] given", (int)HMDR_MAXSIZE, N_ord);
+	/* Combinations of HMDR_MAXSIZE variants or more are never formed: an
+	 * order or a hierarchical level there is refused rather than searched
+	 * for ever */
+	char S_sizes[32];
+	snprintf(S_sizes, sizeof(S_sizes), "(0, %u)", HMDR_MAXSIZE);
+	if (N_order >= HMDR_MAXSIZE) __halt_format(F, INVL_RANGE_NUMBER, "--order", S_sizes, N_ord);
+	if (B_h && OPT_NUMBER(hmdr) >= (int)HMDR_MAXSIZE)
+		__halt_format(F, INVL_RANGE_NUMBER, "--hmdr", S_sizes, OPT_NUMBER(hmdr));
 	B_top = Cp_o->isAssigned("top");
 	if (B_top && OPT_NUMBER(top) < 1) __halt(F, "--top must be a positive number, [%d] given", OPT_NUMBER(top));
 	if (B_top) N_top = (uint32_t)OPT_NUMBER(top);
@@ -391,6 +398,7 @@ struct xMdrJob {
 	uint64_t		N_nextId;		/* main thread only */
 	std::atomic<uint64_t>	N_flushId;	/* chunks offered so far */
 	std::atomic<bool>		B_flushing;	/* a thread is offering rows */
+	std::atomic<uint64_t>	N_scored;	/* combinations scored, for progress */
 	std::vector<uint32_t>	Na_ring;		/* N_ring x N_chunk rows of N_W */
 	std::vector<uint32_t>	Na_ringCnt;
 	/* ring position finished; set by its thread, cleared when offered */
@@ -457,6 +465,7 @@ void xMdrJob::init(cMdrAnalysis* Cp_a, uint32_t N_thr)
 	N_chunk = (uint32_t)std::min<uint64_t>(std::max<uint64_t>(N_per, 64), MDR_SLOT);
 	N_ring = 3 * N_thr + 2;
 	N_handed = N_nextId = 0;
+	N_scored.store(0);
 	N_flushId.store(0);
 	B_flushing.store(false);
 	Na_ring.assign((size_t)N_ring * N_chunk * N_W, 0);
@@ -607,6 +616,7 @@ int thr_mdr(int N_idx, void* Vp_shared, void* Vp_slot, void* Vp_res)
 		Na_r[J.N_order + J.N_K] = N_mask;
 	}
 	J.Ba_ringDone[Np[0]].store(1);
+	J.N_scored.fetch_add(Np[1], std::memory_order_relaxed);
 	J.tryFlush();
 	return 0;
 }
@@ -679,6 +689,10 @@ int dist_mdr(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
 	case DISTCMD_REMAIN:
 		return J.N_handed < J.N_total ? 1 : 0;
 	case DISTCMD_FILLWAIT:
+		/* Progress from the main thread, once per round of hand-outs */
+		if (J.N_scored.load(std::memory_order_relaxed))
+			__notice(0, NULL, "[%llu/%llu] combinations searched...\r",
+				(unsigned long long)J.N_scored.load(std::memory_order_relaxed), (unsigned long long)J.N_total);
 		for (int i = 0; i < N_thread; i++) {
 			if (!Na_waitQueue[i]) continue;
 			if (J.N_handed >= J.N_total || J.N_nextId - J.N_flushId.load() >= J.N_ring) {
@@ -724,6 +738,8 @@ void cMdrAnalysis::_search()
 	if (!J.N_total) return;
 	if (Cp_results.empty()) __halt_format("dist_mdr", SYST_NULL_MDR_RESULT);
 	WORKER()->runAsync(thr_mdr, dist_mdr, &J, NULL, MDR_SLOTBYTES);
+	__notice(1, NULL, "%llu/%llu combinations searched\n", (unsigned long long)J.N_scored.load(),
+		(unsigned long long)J.N_total);
 }
 
 /* Combinations within each gene, on the main thread */
@@ -735,7 +751,10 @@ void cMdrAnalysis::_geneSearch()
 	std::vector<uint32_t> Na_pos((size_t)MDR_SLOT * N_order), Na_rows((size_t)MDR_SLOT * (N_order + 1));
 	std::vector<uint32_t> Na_comb(N_order);
 	std::vector<float> Ra_v(N_K);
+	uint32_t N_gene = 0;
 	for (auto& X : Xm) {
+		if (N_gene++ % 16 == 0)
+			__notice(0, NULL, "[%u/%u] genes searched...\r", N_gene - 1, (unsigned)Xm.size());
 		const std::vector<uint32_t>& Na_g = X.second;
 		uint32_t m = (uint32_t)Na_g.size();
 		if (m < N_order) continue;
@@ -763,6 +782,7 @@ void cMdrAnalysis::_geneSearch()
 		}
 	}
 	if (Xm.empty()) return;
+	__notice(1, NULL, "%u/%u genes searched\n", N_gene, (unsigned)Xm.size());
 	if (N_K == 1) _writeRes(0, "mdr.res", true);
 	else if (OPT_ENABLED(verbose))
 		for (uint32_t f = 0; f < N_K; f++) {
@@ -1049,7 +1069,14 @@ void cMdrAnalysis::_loadPrior()
 		Na_rows.push_back(resultCell(R_f));
 		N_acc++;
 	}
-	if (N_acc) Cp_results[0]->update(Na_rows.data(), N_acc);
+	/* A prior that offers nothing leaves the search without a start */
+	if (!N_acc) {
+		char S_why[160];
+		snprintf(S_why, sizeof(S_why), "none of its [%d] lines names [%u] variants of the dataset with a value%s",
+			N_line, N_order, B_thr ? " within --mdrthr" : "");
+		__halt_format(F, INVL_FILE_GENERAL, "HMDR prior interaction pairs", S_path, S_why);
+	}
+	Cp_results[0]->update(Na_rows.data(), N_acc);
 	__notice(1, F, "[%d] of HMDR prior results loaded and updated\n", (int)N_acc);
 }
 

@@ -63,17 +63,27 @@ void cQuintarAnalysis::_makeGeneSummary(const mQuintarGene& Xm_def, const char* 
 	}
 
 	if (N_kept && N_vMin <= N_vMax) {
-		if (B_expr) {
+		if (B_expr || !Cp_IO->getGenotype()) {
+			/* Expression values are summed as they are; dosages, like the
+			 * genotype codes below, weighted by their variant's weight */
 			float** Fa_x = Cp_IO->getDosage();
 			if (!Fa_x) __halt_format(S_fn, SYST_NULL_DATA, "Expression data");
-			for (uint32_t v = N_vMin; v <= N_vMax; v++)
+			for (uint32_t v = N_vMin; v <= N_vMax; v++) {
+				if (Na_vrtGenes[v].empty()) continue;
+				const double R_w = B_expr || !Ra_w ? 1.0 : Ra_w[v];
+				if (R_w < 0.0)
+					__halt(S_fn, "SRA: gene [%s] variant [%s] meets the negative weight [%g]",
+						Sa_gene[Na_vrtGenes[v][0]]->c_str(), Xa_vrt[v].S_name.c_str(), R_w);
 				for (uint32_t G : Na_vrtGenes[v]) {
 					double* Ra_s = Ra_score[G];
 					for (uint32_t k = 0; k < N_kept; k++) {
 						float F_x = Fa_x[Na_kept[k]][v];
-						if (F_x != (float)KORVAN_NA_REAL) Ra_s[k] += F_x;
+						if (F_x == (float)KORVAN_NA_REAL) continue;
+						if (B_expr) Ra_s[k] += F_x;
+						else Ra_s[k] += (double)F_x * R_w;
 					}
 				}
+			}
 		} else {
 			cVariantBlock C_b(Cp_IO, KORVAN_VBLOCK);
 			for (uint32_t v0 = N_vMin; v0 <= N_vMax; v0 += C_b.capacity()) {

@@ -526,6 +526,10 @@ int ploidyMode(int N_chr)
 	return S_n[0] == 'Y' ? 2 : 0;
 }
 
+/* The frequency record of a variant of expression values, which have none
+ * (the dosage path of the fit does not read it) */
+static const _xMaf X_noMaf = {};
+
 /* Fits the variants [v0, v1) of one thread (N_idx; -1 the main thread) */
 static void fitRange(const xRegrShare& S, int N_idx, uint32_t v0, uint32_t v1)
 {
@@ -548,7 +552,8 @@ static void fitRange(const xRegrShare& S, int N_idx, uint32_t v0, uint32_t v1)
 					__notice(0, NULL, "[%d/%d] variants tested...\r", (int)N_sum, (int)N_v);
 				}
 			}
-			fitVariant(S, W, v, W.Cp_block ? W.Cp_block->codes(b) : NULL, Xa_maf[v], ploidyMode(Xa_v[v].N_chr),
+			fitVariant(S, W, v, W.Cp_block ? W.Cp_block->codes(b) : NULL, Xa_maf ? Xa_maf[v] : X_noMaf,
+				ploidyMode(Xa_v[v].N_chr),
 				S.Ra_res + (size_t)v * S.L, N_stride);
 			S.Na_done[N_idx < 0 ? 0 : N_idx].fetch_add(1, std::memory_order_relaxed);
 		}
@@ -721,6 +726,19 @@ void cRegrAnalysis::run()
 	 * is an error of the input rather than an empty result */
 	if (N_anaSamp == 0) __halt("cRegrAnalysis::run",
 		"No sample was remained for regression analysis (every sample misses a phenotype or a covariate)");
+	/* A dichotomous phenotype whose samples are all cases or all controls
+	 * has nothing for the logistic fit to contrast: its every variant would
+	 * come out as a fit that never converged */
+	if (!B_linear)
+		for (uint32_t i = 0; i < N_pheno; i++) {
+			uint32_t N_case = 0;
+			for (uint32_t k = 0; k < N_anaSamp; k++) N_case += Ra_Y[i][k] == 1.0;
+			if (N_case && N_case < N_anaSamp) continue;
+			std::string S_why = "phenotype [" + Cp_IO->getPhenoInfo()[i].S_name + "] has no " +
+				(N_case ? "control" : "case") + " among its [" + std::to_string(N_anaSamp) +
+				"] samples with every phenotype and covariate";
+			__halt_format("cRegrAnalysis::run", CANT_OPT_W_SOMESTATE, "--regression", S_why.c_str());
+		}
 	if (OPT_ENABLED(lasso) && !OPTION()->isAssigned("lassolambda")) {
 		OPTION()->assign("lassolambda", NULL, 1);
 		OPT_REAL(lassolambda) = 0.1;

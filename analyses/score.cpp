@@ -722,7 +722,19 @@ void cTestScoreAnalysis::run()
 		cStdMatrix M_vec(N, N, Ra_eVec, MATDEALLOC_NONE);
 		cDiagMatrix M_val(N, Ra_eVal, 1);
 		cVector V_y(Ra_Y[0], N, 1);
+		/* A likelihood ratio of two fixed-effect designs compares ML fits
+		 * (REML log-likelihoods of two designs are densities of different
+		 * contrasts): under REML the null is refitted by ML once */
 		double R_ll0 = Ra_est[2];
+		if (!OPT_ENABLED(ml)) {
+			cStdMatrix M_X0(q, N, Ra_X, MATDEALLOC_NONE);
+			cEmAiAnalysisV2 C_null(Cp_IO, M_X0, V_y, M_K, B_reml, Ba_mask, &M_vec, &M_val);
+			C_null.B_quiet = 1;
+			C_null.B_noExport = 1;
+			C_null.B_ml = 1;
+			C_null.run();
+			R_ll0 = C_null.Ra_est[0][2];
+		}
 		cVariantBlock C_b(Cp_IO, 1);
 		float** Fa_dos = OPTION()->isAssigned("dosage") ? Cp_IO->getDosage() : NULL;
 		double** Ra_imp = Cp_IO->getImputeGeno();
@@ -749,6 +761,7 @@ void cTestScoreAnalysis::run()
 			cEmAiAnalysisV2 C_fit(Cp_IO, M_X, V_y, M_K, B_reml, Ba_mask, &M_vec, &M_val);
 			C_fit.B_quiet = 1;
 			C_fit.B_noExport = 1;
+			C_fit.B_ml = 1;
 			C_fit.run();
 			/* two nested fits: the variant is one more parameter */
 			LRtest(R_ll0, C_fit.Ra_est[0][2], &Xa_res[v].R_statLrt, &Xa_res[v].R_pLrt, 1.0);

@@ -429,11 +429,19 @@ void cTridgeAnalysis::run()
 	X_d.Ra_w.assign(N_vrt, 1.0);
 	X_d.Ra_y.resize(X_d.N_n);
 	for (uint32_t t = 0; t < X_d.N_n; t++) X_d.Ra_y[t] = Ra_ph[0][Na_keep[t]];
-	/* Variant rows through variant blocks; a missing call is twice the
-	 * allele frequency */
+	/* Variant rows through variant blocks, or from the dosage rows of a
+	 * dataset of dosages; a missing call (dosage) is twice the allele
+	 * frequency */
 	_xMaf* Xa_maf = Cp_IO->getMAF();
 	X_d.Ra_G.resize((size_t)N_vrt * X_d.N_n);
-	{
+	float** Fa_d = Cp_IO->getGenotype() ? NULL : Cp_IO->getDosage();
+	if (Fa_d) {
+		for (uint32_t t = 0; t < X_d.N_n; t++) {
+			const float* Fa_row = Fa_d[Na_keep[t]];
+			for (uint32_t v = 0; v < N_vrt; v++)
+				X_d.Ra_G[(size_t)v * X_d.N_n + t] = Fa_row[v] == -9.0f ? 2.0 * Xa_maf[v].R_allMaf : (double)Fa_row[v];
+		}
+	} else {
 		cVariantBlock C_b(Cp_IO);
 		for (uint32_t v0 = 0; v0 < N_vrt; v0 += C_b.capacity()) {
 			C_b.load(v0, std::min(C_b.capacity(), N_vrt - v0));

@@ -14,8 +14,9 @@
 // (k x k, k penalised columns) when k + 1 < n, else in the dual (n x n):
 // there the Gram matrix G'G of the fold is formed once and every step only
 // rescales it by the working weights, so a step costs one n x n Cholesky
-// factorisation (blocked, trailing updates by the GEMM engine).  Missing
-// genotypes enter as twice the variant's allele frequency.  The folds run
+// factorisation (blocked, trailing updates by the GEMM engine).  A dataset
+// of dosages enters with its dosages.  Missing genotypes (dosages) enter as
+// twice the variant's allele frequency.  The folds run
 // on the worker pool, one fold a thread; the values do not depend on the
 // thread count.
 #ifndef KORVAN_ANALYSES_TRIDGE_H

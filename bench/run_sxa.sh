@@ -3,7 +3,8 @@
 # (20 nuclear families of two parents and eight children, K twice the
 # pedigree kinship, --kinship) against the step-wise search alone of the
 # numpy implementation of its definitions (tests/data/sxa/make_ref.py,
-# every start, one BLAS thread, each set variance as
+# every start (timed on the first 4, 1 for the definition form, and
+# extrapolated to all 200), one BLAS thread, each set variance as
 # tr(K_SS) - tr(((K^-1)_SS)^-1) from one inverse, and again by the
 # definition, a solve with K_RR per set variance).  korvan's time is the
 # whole run: reading, kinship, conditional variances, the search, the

@@ -134,6 +134,37 @@ static void requirePhenotype(cIO* Cp_IO, const char* S_opt)
 		S_opt);
 }
 
+/* What the dataset holds in place of genotype calls: "dosage" or
+ * "expression" values, or NULL when it holds calls (or, loaded without its
+ * genotypes, nothing an analysis reads) */
+static const char* valueKind(cIO* Cp_IO)
+{
+	if (Cp_IO->getGenotype() || !Cp_IO->getDosage()) return NULL;
+	return OPTION()->isAssigned("expression") ? "expression" : "dosage";
+}
+
+/* An analysis that counts genotype calls (genotype cells, transmitted
+ * alleles, heterozygotes) stops on a dataset of dosage or expression values
+ * rather than read genotype rows it does not have */
+static void requireCalls(cIO* Cp_IO, const char* S_opt)
+{
+	const char* S_kind = valueKind(Cp_IO);
+	if (!S_kind) return;
+	char S_state[128];
+	snprintf(S_state, sizeof(S_state), "the dataset holds %s values, the analysis needs genotype calls", S_kind);
+	__halt_format("korvan_analysis", CANT_OPT_W_SOMESTATE, S_opt, S_state);
+}
+
+/* An analysis of allele counts (genotype calls or dosages, with their
+ * allele frequencies) stops on a dataset of expression values */
+static void requireAlleleCounts(cIO* Cp_IO, const char* S_opt)
+{
+	const char* S_kind = valueKind(Cp_IO);
+	if (!S_kind || strcmp(S_kind, "expression")) return;
+	__halt_format("korvan_analysis", CANT_OPT_W_SOMESTATE, S_opt,
+		"the dataset holds expression values, the analysis needs genotype calls or dosages");
+}
+
 static bool isFirstPhenoCont(cIO* Cp_IO)
 {
 	char* Ba = Cp_IO->getIsContPheno();
@@ -287,6 +318,7 @@ int korvan_analysis(cIO* Cp_IO)
 	cFamStrAnalysis* Cp_fs = (cFamStrAnalysis*)Cp_anaFamStr;
 
 	if (selectStep({ "impute" })) {
+		requireAlleleCounts(Cp_IO, S_curRequest);
 		getPPP(Cp_IO);
 		cAnalysis* Cp_cor = getCorrelation(Cp_IO);
 		Cp_IO->impute(Cp_cor);
@@ -306,12 +338,16 @@ int korvan_analysis(cIO* Cp_IO)
 		C_t.start();
 		runStep(C_t, new cLdPruneAnalysis(Cp_IO), "[%s] LD pruning analysis performed\n");
 	}
-	if (selectStep({ "het", "hethom" })) heterozygosity(Cp_IO);
+	if (selectStep({ "het", "hethom" })) {
+		requireCalls(Cp_IO, S_curRequest);
+		heterozygosity(Cp_IO);
+	}
 	if (selectStep({ "density", "tstv" })) {
 		C_t.start();
 		runStep(C_t, new cWindowAnalysis(Cp_IO), "[%s] Window-based analysis performed\n");
 	}
 	if (selectStep({ "mdr", "gmdr", "fuzzymdr" })) {
+		requireCalls(Cp_IO, S_curRequest);
 		C_t.start();
 		runStep(C_t, new cMdrAnalysis(Cp_IO, Cp_gs), "[%s] MDR analysis performed\n");
 	}
@@ -331,6 +367,7 @@ int korvan_analysis(cIO* Cp_IO)
 		runStep(C_t, new cLodAnalysis(Cp_IO, Cp_fs, Cp_gs), "[%s] LoD analysis performed\n");
 	}
 	if (selectStep({ "tridge" })) {
+		requireAlleleCounts(Cp_IO, S_curRequest);
 		C_t.start();
 		runStep(C_t, new cTridgeAnalysis(Cp_IO), "[%s] Truncated ridge analysis performed\n");
 	}
@@ -339,11 +376,13 @@ int korvan_analysis(cIO* Cp_IO)
 		runStep(C_t, new cFstAnalysis(Cp_IO, Cp_gs), "[%s] Fst analysis performed\n");
 	}
 	if (selectStep({ "tdt" })) {
+		requireCalls(Cp_IO, S_curRequest);
 		requirePhenotype(Cp_IO, S_curRequest);
 		C_t.start();
 		runStep(C_t, new cTDTanalysis(Cp_IO, Cp_fs), "[%s] TDT analysis performed\n");
 	}
 	if (selectStep({ "sdt" })) {
+		requireCalls(Cp_IO, S_curRequest);
 		requirePhenotype(Cp_IO, S_curRequest);
 		C_t.start();
 		runStep(C_t, new cSDTanalysis(Cp_IO, Cp_fs), "[%s] Sibship disequilibrium test performed\n");
@@ -369,20 +408,28 @@ int korvan_analysis(cIO* Cp_IO)
 	}
 	if (!B_grm) {
 		if (Cp_IO->sizeVariant() && selectStep({ "pca", "mds" })) {
+			requireAlleleCounts(Cp_IO, S_curRequest);
 			C_t.start();
 			cPPPAnalysisV2* Cp_ppp = (cPPPAnalysisV2*)getPPP(Cp_IO);
 			runStep(C_t, new cPcaAnalysisV2(Cp_IO, Cp_ppp, Cp_fs),
 				"[%s] Principal Component-related analysis performed\n");
 		}
-		if (selectStep({ "variantblup" })) variantBlup(Cp_IO);
+		if (selectStep({ "variantblup" })) {
+			requireAlleleCounts(Cp_IO, S_curRequest);
+			variantBlup(Cp_IO);
+		}
 		setCurrentRequest(NULL);
 		if (OPT_ENABLED(makecov)) Cp_IO->exportCovariates();
 		if (selectStep({ "regression" })) {
+			/* the set-wise fits read genotype calls */
+			if (Cp_gs && (OPT_ENABLED(lasso) || OPT_ENABLED(pls)))
+				requireCalls(Cp_IO, OPT_ENABLED(lasso) ? "--lasso" : "--pls");
 			C_t.start();
 			runStep(C_t, new cRegrAnalysis(Cp_IO, Cp_gs), "[%s] Regression analysis performed\n");
 		}
 		if (OPTION()->isAssigned("freq") && OPT_STRING(freq) && !strcasecmp(OPT_STRING(freq), "blue")) {
 			setCurrentRequest("--freq");
+			requireAlleleCounts(Cp_IO, "--freq");
 			C_t.start();
 			/* Under --indep every sample weighs 1: no relatedness is needed */
 			getFreqByCorr(Cp_IO, OPT_ENABLED(indep) ? NULL : getCorrelation(Cp_IO));
@@ -439,29 +486,36 @@ int korvan_analysis(cIO* Cp_IO)
 				: "[%s] MQLS test performed\n");
 		}
 		if (selectStep({ "gemma" })) {
+			requireAlleleCounts(Cp_IO, S_curRequest);
 			C_t.start();
 			Cp_femma = new cFemmaAnalysis(Cp_IO, getCorrelation(Cp_IO));
 			Cp_femma->run();
 			__notice(1, "korvan_analysis", "[%s] FEMMA performed\n", C_t.getReadable());
 		}
 		if (selectStep({ "qtest" })) {
+			requireAlleleCounts(Cp_IO, S_curRequest);
 			requirePhenotype(Cp_IO, S_curRequest);
 			C_t.start();
 			runStep(C_t, new cQtestAnalysis(Cp_IO, (cPPPAnalysisV2*)getPPP(Cp_IO), Cp_gs, NULL),
 				"[%s] Q-test performed\n");
 		}
 		if (selectStep({ "quintar", "proopt", "gesca" })) {
+			/* the interaction terms of genes are built from genotype calls */
+			if (OPT_ENABLED(gesca) && OPT_ENABLED(gxg)) requireCalls(Cp_IO, "--gxg");
 			C_t.start();
 			runStep(C_t, new cQuintarAnalysis(Cp_IO, Cp_gs, (cPPPAnalysisV2*)getPPP(Cp_IO)),
 				"[%s] QUINTAR performed\n");
 		}
 		if (selectStep({ "rvtdt", "fbskat" })) {
-			/* (a dataset without genotype calls is refused by the test itself) */
-			if (Cp_IO->getGenotype()) requirePhenotype(Cp_IO, S_curRequest);
+			/* the trios count genotype calls */
+			requireCalls(Cp_IO, S_curRequest);
+			requirePhenotype(Cp_IO, S_curRequest);
 			C_t.start();
 			runStep(C_t, new cRvtdtAnalysis(Cp_IO, Cp_gs, Cp_fs, false, false, 0.05), "[%s] rvTDT performed\n");
 		}
 		if (selectStep({ "scoretest", "heritability", "makeblup" })) {
+			/* the variants' tests centre them by their allele frequencies */
+			if (OPT_ENABLED(scoretest)) requireAlleleCounts(Cp_IO, "--scoretest");
 			C_t.start();
 			cAnalysis* Cp_cor = getCorrelation(Cp_IO);
 			delete Cp_null;
@@ -473,6 +527,7 @@ int korvan_analysis(cIO* Cp_IO)
 				__notice(1, "korvan_analysis", "[%s] Heritability-related analyses performed\n", C_t.getReadable());
 		}
 		if (selectStep({ "genetest", "skato" })) {
+			requireAlleleCounts(Cp_IO, S_curRequest);
 			requirePhenotype(Cp_IO, S_curRequest);
 			OPTION()->assertOptionAnd("set", "setconsec");
 			C_t.start();

@@ -13,7 +13,8 @@
 // Variant-level BLUP: with K the relatedness of the samples that have every
 // phenotype and covariate, W = (K + rho I)^-1, beta the GLS fit of the
 // first phenotype on the intercept and covariates, and v = W (y - X'beta),
-// each variant gets ((g - 2p) . v) / sqrt(2p(1-p)) / sqrt(M).  Missing
+// each variant gets ((g - 2p) . v) / sqrt(2p(1-p)) / sqrt(M), g the
+// genotype codes or, for a dataset of dosages, the dosages.  Missing
 // genotypes of complete samples are left out of the dot product.
 #include "global/analysis.h"
 #include "global/common.h"
@@ -251,12 +252,24 @@ void variantBlup(cIO* Cp_IO)
 	delete Mp_w;
 
 	/* g . v and the sum of v over the observed genotypes of every variant,
-	 * one contiguous pass per sample row */
+	 * one contiguous pass per sample row; a dataset of dosages gives g as
+	 * its dosage rows (-9 missing) */
 	std::vector<double> Ra_gv(N_v, 0.0), Ra_vs(N_v, 0.0);
 	uint8_t** Na_g = Cp_IO->getGenotype();
+	float** Fa_d = Na_g ? NULL : Cp_IO->getDosage();
 	for (uint32_t a = 0; a < m; a++) {
-		const uint8_t* Na_row = Na_g[Na_rows[a]];
 		double R_v = Ra_vv[a];
+		if (Fa_d) {
+			const float* Fa_row = Fa_d[Na_rows[a]];
+			for (uint32_t j = 0; j < N_v; j++) {
+				float d = Fa_row[j];
+				if (d == -9.0f) continue;
+				Ra_gv[j] += d * R_v;
+				Ra_vs[j] += R_v;
+			}
+			continue;
+		}
+		const uint8_t* Na_row = Na_g[Na_rows[a]];
 		for (uint32_t j = 0; j < N_v; j++) {
 			uint8_t g = Na_row[j];
 			if (g == KORVAN_MISGENO) continue;

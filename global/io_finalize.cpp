@@ -17,6 +17,7 @@
 #include "output/exporter.h"
 #include "utils/util.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -121,10 +122,17 @@ void cIO::_updAllele()
 void cIO::_naGeno()
 {
 	double R_v = OPT_REAL(nageno);
-	long long N_n = R_v < 1 ? (long long)((double)N_sample * N_variant * R_v) : (long long)R_v;
+	double R_n = R_v < 1 ? (double)N_sample * N_variant * R_v : R_v;
+	/* (a count no integer holds draws as many as one can) */
+	long long N_n = R_n < 9.2e18 ? (long long)R_n : LLONG_MAX;
 	__notice(1, "_finalize", "[%lld] genotypes are masked to NA by --nageno\n", N_n);
 	if (!N_sample || !N_variant || !Na_data) return;
-	for (long long k = 0; k < N_n; k++) {
+	/* Once every genotype is masked further draws change nothing: the
+	 * draws stop there, however many were asked for */
+	uint64_t N_left = 0;
+	for (uint32_t s = 0; s < N_sample; s++)
+		for (uint32_t j = 0; j < N_variant; j++) N_left += Na_data[s][j] != KORVAN_MISGENO;
+	for (long long k = 0; k < N_n && N_left; k++) {
 		uint32_t s = (uint32_t)rand() % N_sample;
 		uint32_t j = (uint32_t)rand() % N_variant;
 		if (Na_data[s][j] != KORVAN_MISGENO) {
@@ -132,6 +140,7 @@ void cIO::_naGeno()
 			Xa_vrt[j].N_nmiss++;
 			Xa_sample[s]->N_missGeno++;
 			Xa_sample[s]->B_isComplete = -1;
+			N_left--;
 		}
 		Na_data[s][j] = KORVAN_MISGENO;
 	}

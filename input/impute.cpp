@@ -52,6 +52,17 @@ cImpute::cImpute(cIO* Cp_io) : Ra_geno(NULL), N_row(0), Cp_IO(Cp_io), B_source(0
 	uint32_t N_v = Cp_IO->sizeVariant(), N_s = Cp_IO->sizeSample();
 	Ra_geno = _sseMatrix(N_v, N_s ? N_s : 1);
 	N_row = N_v;
+	/* A dataset of dosages is imputed from its dosages (-9 missing), read
+	 * row by sample row */
+	float** Fa_d = Cp_IO->getGenotype() ? NULL : Cp_IO->getDosage();
+	if (Fa_d) {
+		for (uint32_t i = 0; i < N_s; i++) {
+			const float* Fa_row = Fa_d[i];
+			for (uint32_t v = 0; v < N_v; v++)
+				Ra_geno[v][i] = Fa_row[v] == -9.0f ? KORVAN_NA_REAL : (double)Fa_row[v];
+		}
+		return;
+	}
 	xImputeCopy X_c = { Cp_IO, Ra_geno };
 	if (N_s) runRanges(N_v, copyRange, &X_c);
 }

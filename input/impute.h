@@ -4,7 +4,7 @@
 // The dataset's genotype bytes are never changed; the imputer keeps its own
 // matrix, one aligned row of doubles per kept variant (one value per kept
 // sample, data-row order), read by the analyses through
-// cIO::getImputeGeno().  The codes count the allele whose founders'
+// cIO::getImputeGeno(); a dataset of dosages starts from its dosages.  The codes count the allele whose founders'
 // frequency is R_maf of cIO::getMAF() (the founders' minor allele).
 //
 // Two rules:

@@ -515,6 +515,12 @@ void cStrFile::_reset(int64_t N_pos)
 
 int64_t cStrFile::seek(uint64_t N_offset, int N_origin)
 {
+	/* A failed seek names the file and the whole offset asked for */
+	auto fail = [&]() {
+		char S_why[96];
+		snprintf(S_why, sizeof(S_why), "seeking byte [%llu] failed", (unsigned long long)N_offset);
+		__halt_format("seek", INVL_FILE_GENERAL, S_desc ? S_desc : "Input", S_name ? S_name : "", S_why);
+	};
 	int64_t N_off	= (int64_t)N_offset;
 	int64_t N_cur	= tell();
 	int64_t N_tgt	= -1;
@@ -525,7 +531,7 @@ int64_t cStrFile::seek(uint64_t N_offset, int N_origin)
 		if (N_end >= 0) N_tgt = (int64_t)N_end + N_off;
 	}
 	if (N_tgt < 0 || (N_fd < 0 && !H_ext))
-		__halt("seek", "Seek to [%d] failed", (int)N_offset);
+		fail();
 
 	int64_t N_blockStart = N_srcPos - (int64_t)N_bufLen;
 	if (N_tgt >= N_blockStart && N_tgt <= N_srcPos && N_bufLen) {
@@ -535,13 +541,13 @@ int64_t cStrFile::seek(uint64_t N_offset, int N_origin)
 	} else if (!B_gzip) {
 		bool B_ok = H_ext ? fseeko(H_ext, (off_t)N_tgt, SEEK_SET) == 0 :
 			lseek(N_fd, (off_t)N_tgt, SEEK_SET) >= 0;
-		if (!B_ok) __halt("seek", "Seek to [%d] failed", (int)N_offset);
+		if (!B_ok) fail();
 		_reset(N_tgt);
 	} else {
 		/* Decompressed data: restart when going back, then skip forward */
 		if (N_tgt < N_cur) {
 			if (!B_seekable || lseek(N_fd, 0, SEEK_SET) < 0 || !_startGzip())
-				__halt("seek", "Seek to [%d] failed", (int)N_offset);
+				fail();
 			((z_stream*)Xp_z)->avail_in = 0;
 			B_inEnd = 0;
 			_reset(0);
@@ -550,7 +556,7 @@ int64_t cStrFile::seek(uint64_t N_offset, int N_origin)
 		while (N_cur < N_tgt) {
 			if (N_bufPos == N_bufLen && !_fill()) {
 				if (B_err) _corrupt("seek");
-				__halt("seek", "Seek to [%d] failed", (int)N_offset);
+				fail();
 			}
 			size_t N_take = N_bufLen - N_bufPos;
 			if ((int64_t)N_take > N_tgt - N_cur) N_take = (size_t)(N_tgt - N_cur);

@@ -30,6 +30,8 @@ cIO* cIO::summon(_xFileType X_type, const char* S_path, char B_flag)
 		return new cSimFamIO(S_path, B_flag);
 	/* the meta-analysis combines result files (analyses/meta.cpp) */
 	case FT_META:	return newMetaIO(S_path, B_flag);
+	/* BCF has no reader: a choice of the user's, not an internal fault */
+	case FT_BCF:	__halt_format("summon", NULL_FEATURE, "--bcf");
 	default:
 		__halt("summon", "SYSERR : Invalid format requested to make I/O object");
 	}

@@ -917,14 +917,23 @@ void cVcfIO::_procBlock(xVcfBlock& X_b)
 		switch (X_r.N_res) {
 		case GR_OK: break;
 		case GR_FEWCOLS:
-			__notice(1, "cVcfIO", "VCF file [%s] line [%d] has [%d] sample columns, the header [%d]\n", S_path.c_str(),
-				(int)X_r.N_line, (int)X_r.N_col, (int)N_cols);
+		{
+			/* the frame names the file and the line of the row */
+			char S_where[1024];
+			snprintf(S_where, sizeof(S_where), "VCF file [%s] line [%d], [%d] sample columns where the header has [%d]",
+				S_path.c_str(), (int)X_r.N_line, (int)X_r.N_col, (int)N_cols);
+			haltContext(S_where);
 			__halt_format("cVcfIO", INVL_NSAMPLEOFSNP, X_v.S_name.c_str(), (int)N_sample, (int)X_r.N_col);
+		}
 		case GR_MORECOLS:
-			__halt("cVcfIO", "Variant [%s] at line [%d] of VCF file [%s] has more sample columns than the [%d] of the header",
-				X_v.S_name.c_str(), (int)X_r.N_line, S_path.c_str(), (int)N_cols);
+		{
+			char S_what[64];
+			snprintf(S_what, sizeof(S_what), "more than the %d of the header", (int)N_cols);
+			__halt_format("cVcfIO", INVL_FILE_INVALID_DESC, "VCF file", S_path.c_str(), "sample columns", S_what,
+				(int)X_r.N_line);
+		}
 		case GR_LACK:
-			__halt("cVcfIO", "Data lacked at %dth sample on %dth variant", (int)X_r.N_col, (int)X_r.N_line);
+			__halt_format("cVcfIO", INVL_PEDCONTENTS, (int)X_r.N_line, S_path.c_str());
 		case GR_BADGT:
 			__notice(1, "cVcfIO", "Sample column [%d] has genotype [%s]\n", (int)X_r.N_col, X_r.S_gt);
 			__halt_format("cVcfIO", INVL_FILE_INVALID_DESC, "VCF file", S_path.c_str(), "genotype", X_r.S_gt,

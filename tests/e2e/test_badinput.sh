@@ -70,7 +70,7 @@ shortbed|--bed cut|1|BED size is smaller than expected, possibly error? [4 varia
 nobedsig|--bed sig|1|Failed to read the signature of input BED file
 vcfgzcut|--vcf cut.vcf.gz|1|GZIP library error : [cut.vcf.gz] is corrupted or truncated after [9103] decompressed bytes
 vcfcut|--vcf cut.vcf|1|Variant [rs126] expected to have [30] samples but found [29] samples
-grmgzcut|--bed $R/grm.bed --cor gcut.grm.gz --makecor|1|Correlation for sampie pair [U06::S06] and [U06::S06] is lacked!
+grmgzcut|--bed $R/grm.bed --cor gcut.grm.gz --makecor|1|[Alternative correlation] file [gcut.grm.gz] error : no line gives the pair [U06::S06] and [U06::S06]
 grmgzbad|--bed $R/grm.bed --cor gbad.grm.gz --makecor|1|GZIP library error : [gbad.grm.gz] is corrupted or truncated after [1177] decompressed bytes
 grmbincut|--bed $R/grm.bed --cor bcut.grm --makecor|1|Failed to read GRM file [bcut.grm.bin]: it holds [1000] bytes, [4704] expected for the [48] samples of [bcut.grm.id]
 grmidcut|--bed $R/grm.bed --cor icut.grm --makecor|1|Sample [U06::S06] not exists in the altcor file
@@ -311,7 +311,7 @@ grminfindex|--bed $DATA/rel/grm.bed --cor inf.grm.gz --makecor|Line [2] in sampl
 grmbincut|--bed $DATA/rel/grm.bed --cor tb.grm --makecor|Failed to read GRM file [tb.grm.bin]: it holds [1000] bytes, [4704] expected for the [48] samples of [tb.grm.id]
 grmbinlong|--bed $DATA/rel/grm.bed --cor blong.grm --makecor|Failed to read GRM file [blong.grm.bin]: it holds [4712] bytes, [4704] expected for the [48] samples of [blong.grm.id]
 sqval|--bed $DATA/rel/grm.bed --cor sqval.rel --makecor|Value [abc] at line [3] column [3] of alternative correlation matrix [sqval.rel] is not a number
-pairhuge|--bed $DATA/rel/grm.bed --cor pairhuge.cor --makecor|Invalid alternative correlation format at line [2], found [2] columns but expected [3] columns
+pairhuge|--bed $DATA/rel/grm.bed --cor pairhuge.cor --makecor|[Alternative correlation] file [pairhuge.cor] have invalid relatedness [1e999] in line [2]
 grmgzhuge|--bed $DATA/rel/grm.bed --cor ghuge.grm.gz --makecor|Line [3] in sample relatedness matrix file [ghuge.grm.gz] is invalid
 sqcut|--bed $DATA/rel/grm.bed --cor sqcut.rel --makecor|Insufficient number of samples found[0] in alternative correlation matrix [sqcut.rel]: [48] expected, a header naming them or, without a header, one line for each ([40] lines found)
 setempty|--bed $DATA/gene/gene.bed --set nogene.txt --makeset|No gene definition left after matching with dataset
@@ -415,7 +415,7 @@ awk 'NR == 4 { $2 = "abc" } 1' pmaf.txt >pmaftext.txt
 awk 'NR == 4 { $2 = "1.5" } 1' pmaf.txt >pmafbig.txt
 refused <<EOF
 order0|$MD --mdr --order 0|Option [--order] requires range (0, inf), but the parameter is [0]
-order100|$MD --mdr --order 100|--order must be smaller than [20], [100] given
+order100|$MD --mdr --order 100|Option [--order] requires range (0, 20), but the parameter is [100]
 orderreal|$MD --mdr --order 1.5|SYSERR : Invalid option parameter [1.5] for integer option [--order]
 top0|$MD --mdr --order 1 --top 0|Option [--top] requires range (0, inf), but the parameter is [0]
 mdrcv0|$MD --mdr --order 1 --top 3 --cv 0|Option [--cv] requires range (0, inf), but the parameter is [0]
@@ -523,6 +523,58 @@ cnfvalue|$FX --freq|SYSERR : Invalid option parameter [2x] for integer option [-
 EOF
 expect_has cnfvalue.err " (in configuration file [$PWD/cnf/KORVAN.cnf] line [2])"
 KORVAN=$KORVAN_OWN
+
+# --- Analyses on datasets and values they cannot take ---------------------
+# Every stop below carries its error code; the files named are inputs of
+# the run and stay as they were.
+NC=$DATA/nocalls
+awk 'NR > 1 { $3 = 1 } 1' "$NC/fx.pheno" >allctrl.pheno
+awk 'NR > 1 { $3 = 2 } 1' "$NC/fx.pheno" >allcase.pheno
+: >emptyprior.txt
+printf 'h9 h8 0.7\n' >noprior.txt
+{ printf 'IID1\tIID2\tCORR\n'; printf 'S01\tS01\tnan\n'; } >pairnan.cor
+{ printf 'EMMA_KIN\xff\xff\xff\xff\x00\x00\x00\x00'; printf '\x00\x00\x00\x00\x00\x00\xf0\x3f'; } >emmahuge.kin
+cp emmahuge.kin emmahuge.orig
+refused <<EOF
+nocase|--dosage $NC/fx.dose --sampvar allctrl.pheno --pname B --regression|[--regression] option is not allowed when [phenotype [B] has no case among its [20] samples with every phenotype and covariate]
+nocontrol|--dosage $NC/fx.dose --sampvar allcase.pheno --pname B --regression --thread 2|[--regression] option is not allowed when [phenotype [B] has no control among its [20] samples with every phenotype and covariate]
+hmdr25|$MD --mdr --order 2 --hmdr 25|Option [--hmdr] requires range (0, 20), but the parameter is [25]
+bcf|--bcf x.bcf|Program tried to fetch feature [--bcf], which is not supported in this version
+hmdrpriorempty|--bed $DATA/mdr/hm --mdr --order 2 --hmdr 3 --hmdrprior emptyprior.txt|[HMDR prior interaction pairs] file [emptyprior.txt] error : none of its [0] lines names [2] variants of the dataset with a value
+hmdrpriornone|--bed $DATA/mdr/hm --mdr --order 2 --hmdr 3 --hmdrprior noprior.txt --mdrthr [0.5,1]|[HMDR prior interaction pairs] file [noprior.txt] error : none of its [1] lines names [2] variants of the dataset with a value within --mdrthr
+exprcor|--expression $NC/fx.expr --sampvar $NC/fx.pheno --pname Q --makecor|[--makecor] option is not allowed when [the dataset holds expression values, the sample relatedness needs genotype calls or dosages (or --cor, --kinship, --indep)]
+dosfbskat|--dosage $NC/fx.dose --sampvar $NC/fx.pheno --pname B --set $NC/fx.set --fbskat|[--fbskat] option is not allowed when [the dataset holds dosage values, the analysis needs genotype calls]
+pairnan|--bed $DATA/rel/grm.bed --cor pairnan.cor --makecor|[Alternative correlation] file [pairnan.cor] have invalid relatedness [nan] in line [2]
+emmahuge|--bed $D/tiny.bed --cor emmahuge.kin --makecor|[Alternative correlation] file [emmahuge.kin] error : it holds [24] bytes, fewer than the [73786976277658337304] the values of its [4294967295] samples need
+EOF
+for f in nocase nocontrol hmdr25 bcf hmdrpriorempty hmdrpriornone exprcor dosfbskat pairnan emmahuge; do
+	grep -q '^ ERROR CODE : ' "$f.err" || fail "$f: no error code"
+done
+expect_nofile nocase.logistic.regr.res
+cmp -s emmahuge.kin emmahuge.orig || fail "--cor input changed by a refused run"
+# a VCF row short of samples: the frame names the file and the line
+plain vcfcut.err | grep -qF " (in VCF file [cut.vcf] line [" || fail "vcfcut: the frame names no file and line"
+grep -q '^ ERROR CODE : INVL_NSAMPLEOFSNP$' vcfcut.err || fail "vcfcut: no error code"
+# regression on expression values: no frequency record is read (a null one
+# was, which a sanitizer build reports)
+run exprregr --expression "$NC/fx.expr" --sampvar "$NC/fx.pheno" --pname Q --regression --out exprregr
+expect_rc exprregr 0
+[ "$(grep -c '^Un	g' exprregr.linear.regr.res)" = 12 ] || fail "regression on expression values: $(head -3 exprregr.linear.regr.res)"
+# absurd counts end in bounded time: an EM of a billion steps stops where
+# its steps no longer move the estimates, a trillion genotype draws where
+# every genotype is masked
+SC=$DATA/score
+timeout 300 "$KORVAN" --bed "$SC/fam" --sampvar "$SC/traits.txt" --pname Y --heritability --kinship --emcount 1000000000 \
+	--out emhuge >emhuge.out 2>emhuge.err </dev/null
+echo $? >emhuge.rc
+expect_rc emhuge 0
+timeout 300 "$KORVAN" --bed "$SC/fam" --sampvar "$SC/traits.txt" --pname Y --heritability --kinship --emcount 2000 \
+	--out em2k >em2k.out 2>em2k.err </dev/null
+cmp -s emhuge.poly.est.res em2k.poly.est.res || fail "--emcount 1e9 and 2000 estimate differently"
+timeout 300 "$KORVAN" --bed "$D/tiny.bed" --nageno 1e12 --freq all --out nahuge >nahuge.out 2>nahuge.err </dev/null
+echo $? >nahuge.rc
+expect_rc nahuge 0
+expect_has nahuge.err "[1000000000000] genotypes are masked to NA by --nageno"
 
 # --- Families that number their members alike ---------------------------------
 # founders (1 and 2 of each family) and every sample, against PLINK's counts

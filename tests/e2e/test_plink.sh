@@ -357,6 +357,6 @@ expect_rc ghost 0
 # inputs whose readers come later, and --bcf
 bad ped "Failed to open [PED/RAW file] file [x.ped]" --ped x
 bad vcf "Failed to open [VCF file] file [x]" --vcf x
-bad bcf "SYSERR : Invalid format requested to make I/O object" --bcf x
+bad bcf "Program tried to fetch feature [--bcf], which is not supported in this version" --bcf x
 
 finish

@@ -141,7 +141,7 @@ bad() {  # name, message, arguments
 	expect_has "$name.err" "$msg"
 }
 awk 'NR == 1 || $1 != $2' w_pair.empi.cor >noself.cor
-bad b_noself "Correlation for sampie pair [U01::S01] and [U01::S01] is lacked!" --bed "$FX/miss.bed" --cor noself.cor --makecor
+bad b_noself "[Alternative correlation] file [noself.cor] error : no line gives the pair [U01::S01] and [U01::S01]" --bed "$FX/miss.bed" --cor noself.cor --makecor
 awk 'NR == 3 { print $1 "\t" $2; next } { print }' w_pair.empi.cor >short.cor
 bad b_short "Invalid alternative correlation format at line [3], found [2] columns but expected [3] columns" \
 	--bed "$FX/miss.bed" --cor short.cor --makecor

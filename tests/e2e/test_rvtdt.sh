@@ -118,7 +118,7 @@ expect_nofile bw.fbskat.res
 # dosage input has no genotype calls to count: a clear stop, not a crash
 run dos --dosage "$DATA/vcf/dos_beagle.dose" --setconsec 2 --rvtdt --out dos
 expect_rc dos 1
-expect_has dos.err "Give input [Genotype matrix] is NULL pointer"
+expect_has dos.err "[--rvtdt] option is not allowed when [the dataset holds dosage values, the analysis needs genotype calls]"
 expect_nofile dos.rvtdt.res
 
 finish

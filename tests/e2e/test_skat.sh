@@ -138,7 +138,7 @@ expect_has odiv.err "[2]th optimal weight [x] is invalid"
 for t in skato skat; do
 	run "o$t" "${BASE[@]}" --pname B --cor "$G/kin.txt" --genetest --$t --out "o$t"
 	expect_rc "o$t" 1
-	expect_has "o$t.err" "[--skat / --skato] option is not allowed when [binary phenotype or multiple phenotypes]: the kernel test of a binary phenotype is --rodvel"
+	expect_has "o$t.err" "[--skat / --skato] option is not allowed when [binary phenotype, whose kernel test is --rodvel]"
 	expect_nofile "o$t.gene.res"
 done
 run mf "${BASE[@]}" --pname B --cor "$G/kin.txt" --genetest --mfhom --out mf

@@ -1,6 +1,7 @@
 # Study-design sample selection (--sxa) against the numpy implementation of
 # its definitions (tests/data/sxa/make_ref.py, references in expect/): every
-# file of each case, the refusals, and the same files for any thread count.
+# file of each case, the best removal sets of a brute-force search
+# (brute.py), the refusals, and the same files for any thread count.
 . "$(dirname "$0")/lib.sh"
 X=$DATA/sxa
 FILES="sampvar.res top.sampvar.res top.sampvar.lst top.sampvar2.lst sampsel.res exp.var.res var.res"
@@ -32,16 +33,17 @@ while IFS=$'\t' read -r tag set opt n seed; do
 	done
 done <"$X/cases.tsv"
 
-# Unrelated samples (K = I): every set variance is 0, the search ends
-# inexact and a random completion gives the 3 removed samples
+# Unrelated samples (K = I): every set variance is 0; the search grows the
+# first start to the 3 removed samples
 expect_has iden_7.sampsel.res "VAR_REMSAMP	0"
 expect_has iden_7.sampsel.res "LAMBDAX_REMSAMP	1"
 expect_has iden_7.sampsel.res "ALL_EFFSAMP	10"
 expect_has iden_7.sampsel.res "SEL_EFFSAMP	7"
 expect_has iden_7.sampsel.res "NSEL_EFFSAMP	3"
 plain iden_7.err >iden.txt
-expect_has iden.txt "Inexact size[1] with variance [0] found"
-expect_has iden.txt "Monte-upd : Set size [3], variance [nan->0]"
+expect_has iden.txt "Exact size[3] with variance [0] found"
+expect_lacks iden.txt "Monte-carlo start"
+[ "$(cat iden_7.top.sampvar2.lst)" = "$(printf 'I0\tU0\nI1\tU1\nI2\tU2')" ] || fail "first three removed"
 [ "$(wc -l <iden_7.top.sampvar.lst)" = 3 ] || fail "top.sampvar.lst: N - nsamp lines"
 [ "$(wc -l <iden_7.top.sampvar.res)" = 11 ] || fail "top.sampvar.res: N lines and a header"
 # Sib pairs: the exact search removes one whole pair
@@ -49,6 +51,23 @@ plain sibs_10.err >sibs.txt
 expect_has sibs.txt "Exact size[2] with variance [0] found"
 expect_has sibs_10.sampsel.res "VAR_REMSAMP	0"
 [ "$(cat sibs_10.top.sampvar2.lst)" = "$(printf 'S0\tA0\nS0\tB0')" ] || fail "sib pair removed"
+# The step-wise search reaches the best removal set of every case, the
+# smallest set variance over all sets of its size (brute.py, brute.tsv), and
+# the one best set where there is only one; no case needs the Monte Carlo
+# completion
+while IFS=$'\t' read -r tag t sets min nbest best; do
+	[ "$tag" = CASE ] && continue
+	got=$(awk -F'\t' '$1 == "VAR_REMSAMP" { print $2 }' "$tag.sampsel.res")
+	awk -v a="$got" -v b="$min" 'BEGIN { d = a - b; d = d < 0 ? -d : d; exit !(d <= 1e-9 || d <= 1e-5 * b) }' ||
+		fail "$tag: removal set variance $got, the best is $min"
+	[ "$(wc -l <"$tag.top.sampvar2.lst")" = "$t" ] || fail "$tag: removal set of $t samples"
+	if [ "$nbest" = 1 ]; then
+		[ "$(cut -f2 "$tag.top.sampvar2.lst" | sort | paste -sd,)" = "$(tr ',' '\n' <<<"$best" | sort | paste -sd,)" ] ||
+			fail "$tag: not the best set $best"
+	fi
+	plain "$tag.err" | grep -q "Monte-carlo start" && fail "$tag: Monte Carlo completion"
+done <"$X/brute.tsv"
+
 # Without --verbose there is no exp.var.res
 run quiet --bed "$X/sibs" --cor "$X/sibs.cor" --sxa --nsamp 10 --seed 12 --out quiet
 expect_rc quiet 0
@@ -63,7 +82,7 @@ for f in sampvar.res top.sampvar.res var.res; do
 done
 for f in top.sampvar.lst top.sampvar2.lst sampsel.res; do cmp -s "gz.$f" "sibs_10.$f" || fail "--gz changed $f"; done
 
-# The same files for one and four threads (also the Monte Carlo path)
+# The same files for one and four threads
 for t in 1 4; do
 	run t$t --bed "$X/ped" --kinship --sxa --nsamp 15 --seed 3 --thread $t --out t$t
 	expect_rc t$t 0

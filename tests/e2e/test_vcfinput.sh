@@ -116,13 +116,13 @@ while IFS='|' read -r name body rc msg; do
 	[ "$got" = "$msg" ] || fail "$name: message [$got], expected [$msg]"
 done <<EOF2
 fewcols|$L1\t0/1|1|Variant [v1] expected to have [2] samples but found [1] samples
-morecols|$L1\t0/1\t1/1\t0/0|1|Variant [v1] at line [3] of VCF file [morecols.vcf] has more sample columns than the [2] of the header
+morecols|$L1\t0/1\t1/1\t0/0|1|[VCF file] file [morecols.vcf] have invalid sample columns [more than the 2 of the header] in line [3]
 badgt|$L1\t0/1\t0-1|1|[VCF file] file [badgt.vcf] have invalid genotype [0-1] in line [3]
 triploid|$L1\t0/1/1\t0/0|1|[VCF file] file [triploid.vcf] have invalid genotype [0/1/1] in line [3]
 large|$L1\t0/3\t0/0|1|Too large allele value [3]
 onealt|$L1\t0/2\t0/0|1|Too large allele value [2]
 haploid|$L1\t1\t0/0|1|Variant [v1] (chr 1, pos 100) is non-haploid but contains haploid genotype!
-lack|1\t100\tv1\tA\tG\t50\tPASS\t.\tGQ:GT\t0/1\t0/0|1|Data lacked at 1th sample on 3th variant
+lack|1\t100\tv1\tA\tG\t50\tPASS\t.\tGQ:GT\t0/1\t0/0|1|Unexpected end of line found at line [3] from input [lack.vcf]
 pos|1\t1e5\tv1\tA\tG\t50\tPASS\t.\tGT\t0/1\t0/0|1|[VCF file] file [pos.vcf] have invalid position [1e5] in line [3]
 short|1\t100\tv1\tA|1|[VCF file] file [short.vcf] have invalid data [fewer than eight columns] in line [3]
 emptymid|$L1\t0/1\t0/0\n\n$L1\t0/1\t0/0|1|[VCF file] file [emptymid.vcf] have invalid data [empty line] in line [4]

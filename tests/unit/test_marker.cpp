@@ -58,22 +58,22 @@ TEST(MarkerLd, KnownTables)
 	/* No haplotype carries allele 1 at both variants */
 	xPairTable X = tableOf({ { 0, 2 }, { 2, 0 }, { 2, 2 }, { 2, 2 } });
 	EXPECT_NEAR(tableR(X), -1.0 / 3, 1e-12);
-	EXPECT_NEAR(tableDprime(X, 1000), 1.0, 1e-9);
+	EXPECT_NEAR(tableDprime(X), 1.0, 1e-9);
 	/* Perfect coupling */
 	X = tableOf({ { 0, 0 }, { 1, 1 }, { 2, 2 }, { 1, 1 }, { 0, 0 } });
 	EXPECT_NEAR(tableR(X), 1.0, 1e-12);
-	EXPECT_NEAR(tableDprime(X, 1000), 1.0, 1e-6);
+	EXPECT_NEAR(tableDprime(X), 1.0, 1e-6);
 	/* A monomorphic variant, and no sample at all */
 	X = tableOf({ { 0, 0 }, { 0, 1 }, { 0, 2 } });
 	EXPECT_TRUE(std::isnan(tableR(X)));
-	EXPECT_TRUE(std::isnan(tableDprime(X, 1000)));
+	EXPECT_TRUE(std::isnan(tableDprime(X)));
 	X = tableOf({});
 	EXPECT_TRUE(std::isnan(tableR(X)));
-	EXPECT_TRUE(std::isnan(tableDprime(X, 1000)));
+	EXPECT_TRUE(std::isnan(tableDprime(X)));
 	/* Independent variants: D' 0 and r 0 (haplotype frequencies product) */
 	X = tableOf({ { 0, 0 }, { 0, 2 }, { 2, 0 }, { 2, 2 } });
 	EXPECT_NEAR(tableR(X), 0.0, 1e-12);
-	EXPECT_NEAR(tableDprime(X, 1000), 0.0, 1e-9);
+	EXPECT_NEAR(tableDprime(X), 0.0, 1e-9);
 }
 
 TEST(MarkerFst, EstimatorEdges)

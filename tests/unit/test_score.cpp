@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -273,21 +274,95 @@ TEST(VarianceComponents, IdentityRelatednessGivesNoGeneticComponent)
 	EXPECT_LT(relDiff(X["beta_1"][0], R_b), 5e-6);
 }
 
+TEST(VarianceComponents, LogLikelihoodIsOneDefinitionOnEveryFitPath)
+{
+	/* "logL" is the full ML or REML log-likelihood at the reported
+	 * estimates whichever fit gave them: the dense-numpy maximum of
+	 * make_loglik.py (make_weighted.py with weights), and for REML GEMMA's
+	 * null model of Y (gemma_null.txt: REMLE -610.805; its "MLE" line is
+	 * 0.49 above the ML maximum of both numpy computations, so not used) */
+	/* case and phenotype -> sig2, sig2g, logL */
+	std::map<std::string, std::vector<double>> Xm_ref;
+	for (auto& Sa : readTsv(S_dataDir + "/ref_loglik.tsv"))
+		if (Sa.size() == 5 && Sa[0] != "CASE")
+			Xm_ref[Sa[0] + " " + Sa[1]] = { atof(Sa[2].c_str()), atof(Sa[3].c_str()), atof(Sa[4].c_str()) };
+	tTable Xw = readTsv(S_dataDir + "/ref_wreml.tsv");
+	ASSERT_EQ(Xw.size(), 3u);
+	for (int p = 0; p < 2; p++)
+		Xm_ref[std::string("WREML ") + Xw[p + 1][0]] = { atof(Xw[p + 1][1].c_str()), atof(Xw[p + 1][2].c_str()),
+			atof(Xw[p + 1][6].c_str()) };
+	ASSERT_EQ(Xm_ref.size(), 8u);
+	const std::string S_w = S_dataDir + "/weights.txt";
+	const char* S_note = "[1]th phenotype did not converge by the average-information fit, its estimates are "
+		"from the spectral fit";
+	struct xCase {
+		const char*					S_tag;
+		std::vector<std::string>	Sv_opt;
+		const char*					S_ref;
+		bool						B_identity;
+		bool						B_refit;	/* the iterative fit fails, the spectral one follows */
+	} Xa[] = {
+		{ "llai", {}, "REML", false, false },
+		{ "llsd", { "--specdcmp" }, "REML", false, false },
+		{ "llfb", { "--aithr", "1e-300" }, "REML", false, true },
+		{ "llnr", { "--ml" }, "ML", false, false },
+		{ "llsdml", { "--ml", "--specdcmp" }, "ML", false, false },
+		{ "llwai", { "--sampleweight", S_w }, "WREML", false, false },
+		{ "llwsd", { "--sampleweight", S_w, "--specdcmp" }, "WREML", false, false },
+		{ "llidt", {}, "IDENTITY", true, false },
+	};
+	for (const xCase& C : Xa) {
+		std::string S_dir = tmpDir(C.S_tag);
+		std::vector<std::string> Sv = C.Sv_opt;
+		Sv.push_back("--heritability");
+		xChildResult R = runModel(S_dir, Sv, 1, C.B_identity);
+		ASSERT_EQ(R.N_status, 0) << C.S_tag << ": " << R.S_err;
+		auto X = readEst(S_dir + "/res.poly.est.res");
+		ASSERT_EQ(X["logL"].size(), 2u) << C.S_tag;
+		for (int p = 0; p < 2; p++) {
+			const std::vector<double>& R_want = Xm_ref.at(std::string(C.S_ref) + (p ? " Z" : " Y"));
+			/* the table holds 6 significant digits; every path reaches the
+			 * one maximum (the weighted spectral fit too, whose first Newton
+			 * step overshoots to the clamp) */
+			EXPECT_LT(relDiff(X["logL"][p], R_want[2]), 2e-6) << C.S_tag << " phenotype " << p << ": "
+				<< X["logL"][p] << " vs " << R_want[2];
+			EXPECT_LT(relDiff(X["sig2"][p], R_want[0]), 1e-4) << C.S_tag << " sig2 of phenotype " << p;
+			EXPECT_LT(fabs(X["sig2g"][p] - R_want[1]), 1e-4 * R_want[1] + 1e-12) << C.S_tag << " phenotype " << p;
+		}
+		if (!strcmp(C.S_ref, "REML")) {
+			EXPECT_LT(fabs(X["logL"][0] - -610.805), 1.5e-3) << C.S_tag << " vs GEMMA";
+		}
+		/* a refit by the spectral method is a note, not a failure */
+		EXPECT_EQ(R.S_err.find(S_note) != std::string::npos, C.B_refit) << C.S_tag << ": " << R.S_err;
+		EXPECT_EQ(R.S_err.find("failed to converge"), std::string::npos) << C.S_tag << ": " << R.S_err;
+	}
+}
+
 TEST(ScoreTest, LikelihoodRatioTestOnOneDegreeOfFreedom)
 {
-	std::string S_dir = tmpDir("lrt");
-	xChildResult R = runModel(S_dir, { "--scoretest", "--lrt", "--ml", "--remna" }, 1);
-	ASSERT_EQ(R.N_status, 0) << R.S_err;
-	tTable X = readTsv(S_dir + "/res.scoretest.res");
-	ASSERT_EQ(X[0].size(), 9u);
-	EXPECT_EQ(X[0][7], "STAT_LRT");
-	/* the monomorphic variant (all NA) is left out by --remna */
-	EXPECT_EQ(X.size(), 300u);
-	for (size_t i = 1; i < X.size(); i++) {
-		double R_s = atof(X[i][7].c_str()), R_p = atof(X[i][8].c_str()), R_rao = atof(X[i][5].c_str());
-		EXPECT_LT(fabs(R_p - erfc(sqrt(std::max(R_s, 0.0) / 2))), 5e-6) << X[i][1];
-		/* the two tests of one parameter agree closely on this sample size */
-		EXPECT_LT(fabs(R_s - R_rao), 0.05 * (1 + R_rao)) << X[i][1];
+	/* with --ml, and under REML (the default), whose refits are ML fits: a
+	 * likelihood ratio of two designs compares ML log-likelihoods */
+	const std::pair<const char*, std::vector<std::string>> Xa_fit[] = {
+		{ "ml", { "--scoretest", "--lrt", "--remna", "--ml" } },
+		{ "reml", { "--scoretest", "--lrt", "--remna" } },
+	};
+	for (auto& X_fit : Xa_fit) {
+		const char* S_fit = X_fit.first;
+		std::string S_dir = tmpDir(S_fit);
+		xChildResult R = runModel(S_dir, X_fit.second, 1);
+		ASSERT_EQ(R.N_status, 0) << R.S_err;
+		tTable X = readTsv(S_dir + "/res.scoretest.res");
+		ASSERT_EQ(X[0].size(), 9u);
+		EXPECT_EQ(X[0][7], "STAT_LRT");
+		/* the monomorphic variant (all NA) is left out by --remna */
+		EXPECT_EQ(X.size(), 300u);
+		for (size_t i = 1; i < X.size(); i++) {
+			double R_s = atof(X[i][7].c_str()), R_p = atof(X[i][8].c_str()), R_rao = atof(X[i][5].c_str());
+			EXPECT_LT(fabs(R_p - erfc(sqrt(std::max(R_s, 0.0) / 2))), 5e-6) << S_fit << " " << X[i][1];
+			/* the two tests of one parameter agree closely on this sample size */
+			EXPECT_LT(fabs(R_s - R_rao), 0.05 * (1 + R_rao)) << S_fit << " " << X[i][1] << ": " << R_s << " vs "
+				<< R_rao;
+		}
 	}
 }
 

@@ -332,11 +332,11 @@ TEST(InputStreamDeath, PositionFailures)
 	EXPECT_EXIT({
 		cStrFile C((S_dir + "content.txt.gz").c_str());
 		C.seek(0, SEEK_END);
-	}, ::testing::ExitedWithCode(1), "HALTED in \\[seek\\].*\n.*\n.*Seek to \\[0\\] failed");
+	}, ::testing::ExitedWithCode(1), "HALTED in \\[seek\\].*\n.*\n ERROR CODE : INVL_FILE_GENERAL\n.*\n.*content.txt.gz\\] error : seeking byte \\[0\\] failed");
 	EXPECT_EXIT({
 		cStrFile C((S_dir + "content.txt.gz").c_str());
 		C.seek(1000000, SEEK_SET);
-	}, ::testing::ExitedWithCode(1), "Seek to \\[1000000\\] failed");
+	}, ::testing::ExitedWithCode(1), "error : seeking byte \\[1000000\\] failed");
 }
 
 TEST(InputStream, OpenFailuresWithoutHalt)

@@ -2,9 +2,10 @@
 //
 // Oracles: SV(S) = tr(K_SR K_RR^-1 K_RS) with K_RR^-1 by Gauss-Jordan
 // elimination written here (family by family for the --kinship form); the
-// change of SV by adding or removing one or two samples against two such
-// evaluations, along a run of more additions and removals than the search
-// makes between two rebuilds of its inverse; the effective sample size
+// change of SV by adding or removing one or two samples, or by exchanging
+// a member for an outside sample, against two such evaluations, along a run
+// of more additions and removals than the search makes between two rebuilds
+// of its inverse; the effective sample size
 // against the eigenvalues of the system's eigensolver (values below 2^-52
 // of the largest as 0); and var(x_i | others) = 1 / (K^-1)_ii.
 #include <gtest/gtest.h>
@@ -214,6 +215,23 @@ TEST(SampleSelection, SearchDeltasMatchDefinition)
 					B[O[x]] = B[O[y]] = 1;
 					EXPECT_NEAR(X.addPairDelta(O, x, y, Uc, Pc), C.direct(B.data(), W) - R_sv, 1e-10) << "pair addition";
 					B[O[x]] = B[O[y]] = 0;
+				}
+			/* exchanging member k for row j */
+			std::vector<double> dS;
+			X.swapDeltas(dS, G);
+			ASSERT_EQ(dS.size(), (size_t)a * N);
+			for (uint32_t k = 0; k < a; k++)
+				for (uint32_t j = 0; j < N; j++) {
+					if (X.has(j)) {
+						EXPECT_TRUE(std::isnan(dS[(size_t)k * N + j]));
+						continue;
+					}
+					B[S[k]] = 0;
+					B[j] = 1;
+					EXPECT_NEAR(dS[(size_t)k * N + j], C.direct(B.data(), W) - R_sv, 1e-10)
+						<< "swap " << k << " for " << j << " step " << N_step;
+					B[S[k]] = 1;
+					B[j] = 0;
 				}
 			bool B_grow = (N_step / 5) % 2 == 0;
 			if (B_grow && a < N - 1) X.add(O[(N_step * 3) % O.size()]);

@@ -6,8 +6,9 @@
 # W = diag(w) the precision weights (no transform, no eigenbasis):
 #   weights.txt     FID IID W, w uniform on (0.25, 4) on a log scale
 #   ref_wreml.tsv   per phenotype (Y, Z) on the analysed samples (AGE
-#                   present): sig2, sig2g, h^2, beta_0, beta_1 and the REML
-#                   log-likelihood -0.5 (log|V| + log|X'V^-1 X| + y'Py)
+#                   present): sig2, sig2g, h^2, beta_0, beta_1 and the full
+#                   REML log-likelihood -0.5 ((n - q) log 2 pi + log|V|
+#                   + log|X'V^-1 X| - log|X'X| + y'Py)
 #   ref_wblup.tsv   per analysed sample: the BLUP sig2g K V^-1 (y - X b) of Y
 #   ref_wscore.tsv  per variant: (g'Py)^2 / g'Pg at the weighted REML
 #                   estimates of Y (NA when not tested; a missing genotype
@@ -74,7 +75,8 @@ for col, name in ((2, "Y"), (3, "Z")):
     Vi = np.linalg.inv(V)
     b = np.linalg.solve(Xa.T @ Vi @ Xa, Xa.T @ Vi @ y)
     P = proj(V)
-    ll = -0.5 * (np.linalg.slogdet(V)[1] + np.linalg.slogdet(Xa.T @ Vi @ Xa)[1] + y @ P @ y)
+    ll = -0.5 * ((m - q) * np.log(2 * np.pi) + np.linalg.slogdet(V)[1] + np.linalg.slogdet(Xa.T @ Vi @ Xa)[1]
+                 - np.linalg.slogdet(Xa.T @ Xa)[1] + y @ P @ y)
     fits[name] = (y, P)
     if name == "Y":
         u = sg * Kk @ Vi @ (y - Xa @ b)

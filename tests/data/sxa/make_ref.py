@@ -9,8 +9,12 @@
 #     (divisor m-1) of the eigenvalues of their block of K (np.linalg.eigvalsh,
 #     values below 2^-52 times the largest set to 0); 1 for one sample
 # and the search: every start in the order of increasing conditional
-# variance, additions then removals while SV drops, candidates within 2 of
-# the target size, post-finding by every 1- or 2-subset, a Monte Carlo
+# variance, growing by the best addition up to the target size and dropping
+# a member whenever the smaller set beats the best set of its size seen from
+# that start (sets of one size compared, never of two), then at the target
+# size the best exchange of a member for an outside row while one lowers SV;
+# the best set of the target size (else the largest); candidates within 2 of
+# the target size completed to it by the best 1- or 2-subset; a Monte Carlo
 # completion and the random-set expectations, with the random rows drawn by
 # the C library's rand() (through ctypes, seeded like the program with
 # srand(--seed)).  Two values closer than 1e-9 times the largest diagonal
@@ -29,7 +33,9 @@
 # Usage: make_ref.py            fixtures and references (run once, committed)
 #        make_ref.py bench DIR  the benchmark fixture and timings of the
 #                               step-wise search alone, each set variance
-#                               from one inverse and by the definition
+#                               from one inverse and by the definition,
+#                               extrapolated from the first 4 starts (1 by
+#                               the definition) to all of them
 #                               (bench/run_sxa.sh)
 import ctypes, itertools, os, sys, time
 # one BLAS thread: the matrices are small (and the benchmark times one thread)
@@ -132,24 +138,40 @@ class Sxa:
             if not self.less(m, v):
                 return p, v
 
-    def one_start(self, s0, cv):
+    def one_start(self, s0, cv, T):
+        # sets of one size are compared: the best addition is always taken
+        # up to T members, and after each addition members are dropped while
+        # the smaller set beats the best set of its size seen in this start
         S, banned = [s0], set()
         cur = start = self.K[s0, s0] - cv[s0]
-        while len(S) < self.N:
+        best_at = {1: cur}
+        while len(S) < T:
             adds = [(j, self.sv(S + [j])) for j in range(self.N) if j not in S and j not in banned]
-            if adds:
-                j, v = self.first_min(adds)
-                if self.less(v, cur):
-                    S.append(j)
-                    cur = v
-                    continue
-            if len(S) < 2:
+            if not adds:
                 break
-            k, v = self.first_min([(k, self.sv(S[:k] + S[k + 1:])) for k in range(len(S))])
+            j, v = self.first_min(adds)
+            S.append(j)
+            cur = v
+            best_at[len(S)] = min(best_at.get(len(S), np.inf), v)
+            while len(S) >= 2:
+                k, v = self.first_min([(k, self.sv(S[:k] + S[k + 1:])) for k in range(len(S))])
+                if not self.less(v, best_at.get(len(S) - 1, np.inf)):
+                    break
+                banned.add(S[k])
+                del S[k]
+                cur = v
+                best_at[len(S)] = v
+        # at T members: the best exchange of a member for an outside row
+        # while one lowers SV (members in order, rows ascending)
+        while len(S) == T:
+            sw = [((k, j), self.sv(S[:k] + S[k + 1:] + [j])) for k in range(len(S))
+                  for j in range(self.N) if j not in S]
+            if not sw:
+                break
+            (k, j), v = self.first_min(sw)
             if not self.less(v, cur):
                 break
-            banned.add(S[k])
-            del S[k]
+            S = S[:k] + S[k + 1:] + [j]
             cur = v
         return S, start, self.sv(S)
 
@@ -157,15 +179,17 @@ class Sxa:
         best, bestv = [], 999999999.0
         cands = []
         for s in range(self.N):
-            S, start, cur = self.one_start(order[s], cv)
+            S, start, cur = self.one_start(order[s], cv, T)
             if abs(len(S) - T) <= 2:
                 cands.append((S, cur))
-            if self.less(cur, bestv) and len(S) <= T:
+            # nearer the target size first, then the smaller SV
+            if len(S) <= T and (len(S) > len(best) or (len(S) == len(best) and self.less(cur, bestv))):
                 best, bestv = S, cur
         exact = len(best) == T
         finals = []
         for C, vc in cands:
-            run, rset, upd = vc, None, False
+            # the best completion to exactly T (vc is of another size)
+            run, rset, upd = (vc if len(C) == T else np.inf), None, False
             d = abs(T - len(C))
             if len(C) > T:
                 for D in itertools.combinations(range(len(C)), d):
@@ -300,6 +324,9 @@ def fixtures():
             fam, K = mats[name]
             run_case(tag, fam, K, n, seed, "expect/" + tag)
 
+BENCH_STARTS = 4
+
+
 def bench(folder):
     # 20 nuclear families of 10 (two parents, eight children), --nsamp 150
     fam = []
@@ -313,10 +340,15 @@ def bench(folder):
         x = Sxa(K, trace_form=trace)
         cv = x.condvar()
         order = x.sort(cv)
+        # the first starts only (each costs seconds here), the whole search
+        # taken as their mean times the number of starts
         t0 = time.time()
-        for s in range(x.N):
-            x.one_start(order[s], cv)
-        print("numpy%s_stepwise_seconds\t%.3f\nnumpy%s_sv_evaluations\t%d" % (tag, time.time() - t0, tag, x.nsv))
+        n = BENCH_STARTS if trace else 1
+        for s in range(n):
+            x.one_start(order[s], cv, x.N - 150)
+        t = (time.time() - t0) / n * x.N
+        print("numpy%s_stepwise_seconds\t%.3f\nnumpy%s_sv_evaluations\t%d\nnumpy%s_starts_timed\t%d" %
+              (tag, t, tag, x.nsv * x.N // n, tag, n))
 
 if __name__ == "__main__":
     if len(sys.argv) > 2 and sys.argv[1] == "bench":
