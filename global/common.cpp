@@ -15,6 +15,10 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -291,6 +295,105 @@ int __log(LOGTYPE L_route, const char* S_fmt, ...)
 }
 
 /*
+ * Lock of the output prefix
+ */
+static const char	S_lockSign[] = "KORVAN lock";
+static char			S_lockPath[4096];
+static int			N_lockFd	= -1;
+static pid_t		N_lockPid	= 0;
+
+_xOutLock outputLockTake(const char* S_path, int* Np_holder, int* Np_err)
+{
+	*Np_holder = 0;
+	*Np_err = 0;
+	/* kept as an absolute path: the run may change its working folder
+	 * (the FTP client does, for a while) when a signal removes the file */
+	std::string S_abs = S_path;
+	char S_cwd[4096];
+	if (S_path[0] != '/' && getcwd(S_cwd, sizeof(S_cwd))) S_abs = std::string(S_cwd) + "/" + S_path;
+	if (S_abs.size() >= sizeof(S_lockPath)) {
+		*Np_err = ENAMETOOLONG;
+		return OUTLOCK_FAILED;
+	}
+	for (int N_try = 0; N_try < 100; N_try++) {
+		/* never through a link: the file is removed at the end */
+		int N_fd = open(S_path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+		if (N_fd < 0) {
+			*Np_err = errno;
+			/* a link or a folder under the name is in the way */
+			return errno == ELOOP || errno == EISDIR ? OUTLOCK_FOREIGN : OUTLOCK_FAILED;
+		}
+		struct stat X_fd, X_path;
+		if (fstat(N_fd, &X_fd) || !S_ISREG(X_fd.st_mode)) {
+			close(N_fd);
+			return OUTLOCK_FOREIGN;
+		}
+		char S_got[64];
+		ssize_t N_got;
+		if (flock(N_fd, LOCK_EX | LOCK_NB)) {
+			int N_err = errno;
+			if (N_err == EWOULDBLOCK) {
+				N_got = pread(N_fd, S_got, sizeof(S_got) - 1, 0);
+				S_got[N_got > 0 ? N_got : 0] = '\0';
+				const char* Sp = strstr(S_got, " process ");
+				if (Sp) *Np_holder = atoi(Sp + 9);
+				close(N_fd);
+				return OUTLOCK_HELD;
+			}
+			close(N_fd);
+			*Np_err = N_err;
+			return OUTLOCK_FAILED;
+		}
+		/* The run that held it may have removed the file between the open
+		 * and the lock: a lock on a file no longer under the name counts
+		 * for nothing, so try again with the file now there */
+		if (stat(S_path, &X_path) || X_path.st_dev != X_fd.st_dev ||
+			X_path.st_ino != X_fd.st_ino) {
+			close(N_fd);
+			continue;
+		}
+		/* A file of that name that is not a lock file of this program is
+		 * someone's data: it is left as it is */
+		N_got = pread(N_fd, S_got, sizeof(S_got) - 1, 0);
+		if (N_got < 0 || (N_got > 0 && (N_got < (ssize_t)strlen(S_lockSign) ||
+			memcmp(S_got, S_lockSign, strlen(S_lockSign))))) {
+			close(N_fd);
+			return OUTLOCK_FOREIGN;
+		}
+		char S_sign[64];
+		int N_sign = snprintf(S_sign, sizeof(S_sign), "%s of process %d\n", S_lockSign,
+			(int)getpid());
+		if (ftruncate(N_fd, 0) || pwrite(N_fd, S_sign, (size_t)N_sign, 0) != N_sign) {
+			*Np_err = errno;
+			close(N_fd);
+			return OUTLOCK_FAILED;
+		}
+		memcpy(S_lockPath, S_abs.c_str(), S_abs.size() + 1);
+		N_lockPid = getpid();
+		N_lockFd = N_fd;
+		return OUTLOCK_TAKEN;
+	}
+	*Np_err = EAGAIN;
+	return OUTLOCK_FAILED;
+}
+
+void outputLockRelease()
+{
+	/* a forked child shares the lock but does not own it */
+	if (N_lockFd < 0 || getpid() != N_lockPid) return;
+	int N_fd = N_lockFd;
+	N_lockFd = -1;
+	/* removed first, unlocked after: a run waiting for the prefix then
+	 * finds the name free or a new file, never a lock it can take on a
+	 * removed file (it checks the name after locking) */
+	struct stat X_fd, X_path;
+	if (!fstat(N_fd, &X_fd) && !stat(S_lockPath, &X_path) && X_fd.st_dev == X_path.st_dev &&
+		X_fd.st_ino == X_path.st_ino)
+		unlink(S_lockPath);
+	close(N_fd);
+}
+
+/*
  * Fatal errors
  */
 static std::recursive_mutex M_halt;
@@ -369,6 +472,7 @@ void __halt_main(const char* S_errName, const char* S_func, const char* S_fmt,
 	reportForce(REP_EXECRES, "Failed");
 	if (Fp_haltHook) Fp_haltHook();
 	logEnd();
+	outputLockRelease();
 	fflush(NULL);
 	/* Other threads may still run: leave without static destructors */
 	_exit(1);

@@ -9,6 +9,7 @@
 #include "global/io.h"
 #include "global/option.h"
 #include "global/worker.h"
+#include "output/exporter.h"
 #include "input/datacache.h"
 #include "utils/random.h"
 #include "global/selftest.h"
@@ -20,6 +21,8 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <signal.h>
+#include <string>
 #include <stdexcept>
 #include <strings.h>
 #include <unistd.h>
@@ -53,14 +56,29 @@ void handler(int N_sig, siginfo_t* Xp_info, void* Vp_ctx)
 	(void)N_sig; (void)Xp_info; (void)Vp_ctx;
 	/* Only async-signal-safe calls here: the banner goes out with write(2)
 	 * and the process leaves with _exit; the log is line-buffered, so what
-	 * was logged before the crash is already in the file */
+	 * was logged before the crash is already in the file.  Unfinished
+	 * output files go, as on the fatal path */
 	if (!isQuiet()) {
 		safeWrite(2, "\033[4m[handler]\033[0m ");
 		safeWrite(2, S_crashHead);
 		safeWrite(2, S_contact);
 		safeWrite(2, S_crashTail);
 	}
+	cExporter::abandonAllSignalSafe();
+	outputLockRelease();
 	_exit(1);
+}
+
+/* SIGTERM, SIGINT, SIGHUP: the run's temporary files and its lock file are
+ * removed, then the signal is raised again with its default action, so the
+ * exit status tells which signal stopped the run.  Installed with
+ * SA_RESETHAND and SA_NODEFER: the second delivery is not blocked */
+static void stopHandler(int N_sig)
+{
+	cExporter::abandonAllSignalSafe();
+	outputLockRelease();
+	raise(N_sig);
+	_exit(128 + N_sig);
 }
 
 void handler2(int N_sig, siginfo_t* Xp_info, void* Vp_ctx)
@@ -92,6 +110,50 @@ int checkSIMD()
 	G = (unsigned char)cpuHasSSSE3();
 	if (G) __notice(0, NULL, " SSSE3");
 	return G ? 1 : 0;
+}
+
+/* An --out prefix must end in a file name part: with none ("", "dir/",
+ * "." or "..") every output would be a hidden file such as ".bed" */
+static void checkPrefix(const char* S_out)
+{
+	const char* S_base = strrchr(S_out, '/');
+	S_base = S_base ? S_base + 1 : S_out;
+	if (S_base[0] && strcmp(S_base, ".") && strcmp(S_base, "..")) return;
+	__halt("qzInit", "Output prefix [%s] given to --out has no file name part, the outputs "
+		"would be hidden files such as [%s.log]", S_out, S_out);
+}
+
+/* State of the prefix lock taken before the log opens */
+static _xOutLock	X_lock		= OUTLOCK_TAKEN;
+static int			N_lockErr	= 0;
+
+/* Takes the lock of the output prefix, before anything is written under it:
+ * a second run on the same prefix stops here and touches none of the
+ * first run's files.  A lock file that cannot be made is reported after
+ * the log has tried to open (a folder that does not exist is reported as
+ * the log's failure, as before) */
+static void lockPrefix(const char* S_out)
+{
+	std::string S_path = std::string(S_out) + ".lock";
+	const char* S_opt;
+	std::string S_in = cExporter::findInput(S_path.c_str(), &S_opt);
+	if (!S_in.empty())
+		__halt("qzInit", "Lock file [%s] of output prefix [%s] is %s [%s]%s%s and cannot be "
+			"used, choose another --out", S_path.c_str(), S_out,
+			S_opt ? "the file" : "the input file", S_in.c_str(), S_opt ? " given to " : "",
+			S_opt ? S_opt : "");
+	int N_holder = 0;
+	X_lock = outputLockTake(S_path.c_str(), &N_holder, &N_lockErr);
+	if (X_lock == OUTLOCK_HELD) {
+		char S_who[64] = "another run";
+		if (N_holder > 0) snprintf(S_who, sizeof(S_who), "another run (process [%d])", N_holder);
+		__halt("qzInit", "Output prefix [%s] is in use by %s, which holds [%s]: wait for it "
+			"to end or choose another --out", S_out, S_who, S_path.c_str());
+	}
+	if (X_lock == OUTLOCK_FOREIGN)
+		__halt("qzInit", "File [%s] is in the way of the lock file of output prefix [%s] "
+			"(it is no lock file of %s), move it or choose another --out", S_path.c_str(),
+			S_out, KORVAN_NAME);
 }
 
 static void checkExclusive(const char* S_a, const char* S_b, bool B_both)
@@ -160,7 +222,24 @@ void qzInit(int N_argc, char* Sa_argv[])
 	if (snprintf(S_logPath, sizeof(S_logPath), "%s.log", OPT_STRING(out)) >=
 		(int)sizeof(S_logPath))
 		__halt("qzInit", "Output prefix [%s] is too long", OPT_STRING(out));
+	if (!OPT_ENABLED(version)) {
+		checkPrefix(OPT_STRING(out));
+		/* The log is an output like any other: an options file, an earlier
+		 * log given to --runas or the configuration file is not written
+		 * over */
+		const char* S_opt;
+		std::string S_in = cExporter::findInput(S_logPath, &S_opt);
+		if (!S_in.empty())
+			__halt("qzInit", "Log file [%s] of this run is %s [%s]%s%s and cannot be overwritten, "
+				"choose another --out (or give a copy of the file under another name)", S_logPath,
+				S_opt ? "the file" : "its input file", S_in.c_str(), S_opt ? " given to " : "",
+				S_opt ? S_opt : "");
+		lockPrefix(OPT_STRING(out));
+	}
 	logSet(L_LOG, S_logPath);
+	if (X_lock == OUTLOCK_FAILED)
+		__halt("qzInit", "Failed to create lock file [%s.lock] of output prefix [%s] (%s)",
+			OPT_STRING(out), OPT_STRING(out), strerror(N_lockErr));
 
 	/* --version / --citation */
 	if (OPT_ENABLED(version) || OPT_ENABLED(citation)) {
@@ -170,6 +249,7 @@ void qzInit(int N_argc, char* Sa_argv[])
 		else
 			__notice(1, "qzInit", "%s citation : %s\n", KORVAN_NAME, "<NA>");
 		logEnd();
+		outputLockRelease();
 		exit(0);
 	}
 
@@ -257,6 +337,7 @@ void qzWrapup(cTimer& t)
 	ANNOclear();	/* the gene annotator (analyses/annot.cpp) */
 	report(REP_EXECRES, "Success");
 	logEnd();
+	outputLockRelease();
 	OPTION()->clear();
 	cKorvanRandom::release();
 }
@@ -288,11 +369,30 @@ static void installHandler(void (*H_fn)(int, siginfo_t*, void*))
 		__halt_format("main", SYST_FAIL_ACTV_SIGHDLR);
 }
 
+/* A signal ignored when the run starts (SIGHUP under nohup, SIGINT of a
+ * background job) stays ignored */
+static void installStopHandlers()
+{
+	static const int Na_sig[] = { SIGTERM, SIGINT, SIGHUP };
+	for (int N_sig : Na_sig) {
+		struct sigaction X_old;
+		if (sigaction(N_sig, NULL, &X_old) == 0 && X_old.sa_handler == SIG_IGN) continue;
+		struct sigaction X_act;
+		memset(&X_act, 0, sizeof(X_act));
+		X_act.sa_handler = stopHandler;
+		sigemptyset(&X_act.sa_mask);
+		X_act.sa_flags = SA_RESETHAND | SA_NODEFER;
+		if (sigaction(N_sig, &X_act, NULL) < 0)
+			__halt_format("main", SYST_FAIL_ACTV_SIGHDLR);
+	}
+}
+
 int korvanMain(int N_argc, char* Sa_argv[])
 {
 	t.start();
 	installNewHandler();
 	installHandler(handler);
+	installStopHandlers();
 	qzInit(N_argc, Sa_argv);
 	if (OPT_ENABLED(chrwise) && OPTION()->isAssigned("chr"))
 		__halt_format("main", CANT_OPT_W_OTHEROPT, "--chrwise", "--chr");

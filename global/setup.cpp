@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace PRAXEL {
@@ -72,6 +73,17 @@ cIO* qzInitDataImpl()
 	bool B_input = false;
 	for (auto& X_in : Xa_input) if (OPTION()->isAssigned(X_in.S_opt)) B_input = true;
 	if (OPTION()->isAssigned("simtrio") && OPT_ENABLED(simtrio)) B_input = true;
+	/* The meta-analysis reads summary tables, not genotypes: beside a
+	 * genotype input it would be passed over without a word */
+	if (OPTION()->isAssigned("meta")) {
+		if (OPTION()->isAssigned("simtrio") && OPT_ENABLED(simtrio))
+			__halt_format("qzInitData", CANT_EXCL_OPT, "--simtrio", "--meta");
+		for (auto& X_in : Xa_input)
+			if (X_in.X_type != FT_META && OPTION()->isAssigned(X_in.S_opt)) {
+				std::string S_opt = std::string("--") + X_in.S_opt;
+				__halt_format("qzInitData", CANT_EXCL_OPT, S_opt.c_str(), "--meta");
+			}
+	}
 	/* Two exports that would write the same file are refused before
 	 * anything is read */
 	if (B_input) checkExportClash();

@@ -9,6 +9,7 @@
 #include "global/io.h"
 #include "utils/filesafe.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -54,65 +55,145 @@ void cExporter::_makeName(const char* S_name, char* S_out, const char* S_func, c
 
 /*
  * Temporary files: every unfinished one of this process is listed, so that
- * the fatal path can remove them
+ * the fatal path and the signal handlers can remove them.  The list is a
+ * chain of fixed blocks of slots that is only ever extended, never freed:
+ * a signal handler walks it with atomic loads alone (no lock, no
+ * allocation), and a slot's path is complete before the slot is marked
+ * live.
  */
 namespace {
 
-struct xPending {
-	std::string	S_path;
-	pid_t		N_pid;	/* a forked child must not remove its parent's files */
+enum { SLOT_FREE = 0, SLOT_BUSY = 1, SLOT_LIVE = 2 };
+
+struct xTmpSlot {
+	std::atomic<int>	N_state;
+	pid_t				N_pid;	/* a forked child must not remove its parent's files */
+	char				S_path[KORVAN_EXPORT_NAMELEN + 64];
 };
 
-std::mutex				M_pending;
-std::vector<xPending>	Xa_pending;
-unsigned				N_tmpSeq = 0;
+struct xTmpBlock {
+	static const size_t		N_SLOTS = 64;
+	xTmpSlot				Xa_slot[N_SLOTS];
+	std::atomic<xTmpBlock*>	Xp_next;
+};
+
+std::mutex		M_pending;
+xTmpBlock		X_firstBlock;
+unsigned		N_tmpSeq = 0;
+
+/* Removes this process's unfinished temporary files; only atomic loads,
+ * getpid and unlink, so a signal handler may call it */
+void unlinkLive()
+{
+	pid_t N_me = getpid();
+	for (xTmpBlock* Xp = &X_firstBlock; Xp; Xp = Xp->Xp_next.load(std::memory_order_acquire))
+		for (xTmpSlot& X : Xp->Xa_slot)
+			if (X.N_state.load(std::memory_order_acquire) == SLOT_LIVE && X.N_pid == N_me)
+				unlink(X.S_path);
+}
 
 /* The halt hook: removes this process's unfinished temporary files */
 void removeUnfinished()
 {
-	std::lock_guard<std::mutex> X_lock(M_pending);
-	pid_t N_me = getpid();
-	for (const xPending& X : Xa_pending)
-		if (X.N_pid == N_me) unlink(X.S_path.c_str());
-	Xa_pending.clear();
+	unlinkLive();
+	for (xTmpBlock* Xp = &X_firstBlock; Xp; Xp = Xp->Xp_next.load(std::memory_order_acquire))
+		for (xTmpSlot& X : Xp->Xa_slot)
+			if (X.N_state.load(std::memory_order_acquire) == SLOT_LIVE && X.N_pid == getpid())
+				X.N_state.store(SLOT_FREE, std::memory_order_release);
 }
 
-void addPending(const char* S_tmp)
+/* Lists S_tmp before the file exists, so that no moment is left in which
+ * the file is there and unlisted; returns the slot */
+xTmpSlot* addPending(const char* S_tmp)
 {
 	static std::once_flag X_once;
 	std::call_once(X_once, [] { setHaltHook(removeUnfinished); });
 	std::lock_guard<std::mutex> X_lock(M_pending);
-	Xa_pending.push_back({ S_tmp, getpid() });
+	xTmpBlock* Xp_last = &X_firstBlock;
+	for (xTmpBlock* Xp = &X_firstBlock; Xp; Xp = Xp->Xp_next.load(std::memory_order_acquire)) {
+		Xp_last = Xp;
+		for (xTmpSlot& X : Xp->Xa_slot) {
+			int N_free = SLOT_FREE;
+			if (!X.N_state.compare_exchange_strong(N_free, SLOT_BUSY, std::memory_order_acq_rel))
+				continue;
+			snprintf(X.S_path, sizeof(X.S_path), "%s", S_tmp);
+			X.N_pid = getpid();
+			X.N_state.store(SLOT_LIVE, std::memory_order_release);
+			return &X;
+		}
+	}
+	/* every slot taken: one more block, published when it is ready */
+	xTmpBlock* Xp_new = new xTmpBlock();
+	for (xTmpSlot& X : Xp_new->Xa_slot) X.N_state.store(SLOT_FREE, std::memory_order_relaxed);
+	Xp_new->Xp_next.store(NULL, std::memory_order_relaxed);
+	xTmpSlot& X = Xp_new->Xa_slot[0];
+	snprintf(X.S_path, sizeof(X.S_path), "%s", S_tmp);
+	X.N_pid = getpid();
+	X.N_state.store(SLOT_LIVE, std::memory_order_relaxed);
+	Xp_last->Xp_next.store(Xp_new, std::memory_order_release);
+	return &X;
 }
 
 void dropPending(const char* S_tmp)
 {
 	std::lock_guard<std::mutex> X_lock(M_pending);
-	for (size_t i = Xa_pending.size(); i-- > 0;)
-		if (Xa_pending[i].S_path == S_tmp) {
-			Xa_pending.erase(Xa_pending.begin() + (long)i);
-			break;
-		}
+	pid_t N_me = getpid();
+	for (xTmpBlock* Xp = &X_firstBlock; Xp; Xp = Xp->Xp_next.load(std::memory_order_acquire))
+		for (xTmpSlot& X : Xp->Xa_slot)
+			if (X.N_state.load(std::memory_order_acquire) == SLOT_LIVE && X.N_pid == N_me &&
+				!strcmp(X.S_path, S_tmp)) {
+				X.N_state.store(SLOT_FREE, std::memory_order_release);
+				return;
+			}
 }
 
-/* Halts when S_path is the same file as one the run reads, or as one named
- * by a text option (a file the run may read later) */
-void refuseInput(const char* S_path, const char* S_func)
+} // namespace
+
+/* The recorded input S_path names ("" when none): a file the run read, or
+ * the file named by a text option (a file the run may read later); *Sp_opt
+ * is then the option's long name, else NULL */
+std::string cExporter::findInput(const char* S_path, const char** Sp_opt)
 {
+	*Sp_opt = NULL;
 	std::string S_in = findInputFile(S_path);
-	if (!S_in.empty())
-		__halt(S_func, "Export file [%s] is the input file [%s] of this run and cannot be "
-			"overwritten, choose another --out", S_path, S_in.c_str());
+	if (!S_in.empty()) return S_in;
 	struct stat X_out, X_opt;
-	if (stat(S_path, &X_out)) return;
+	if (stat(S_path, &X_out)) return "";
 	for (const xOption* Xp : OPTION()->getAssigned()) {
 		if (!Xp->B_assigned || Xp->N_type != OT_STRING || !Xp->S_value || !Xp->S_value[0])
 			continue;
 		if (stat(Xp->S_value, &X_opt) || X_opt.st_dev != X_out.st_dev ||
 			X_opt.st_ino != X_out.st_ino) continue;
-		__halt(S_func, "Export file [%s] is the file [%s] given to %s and cannot be "
-			"overwritten, choose another --out", S_path, Xp->S_value, Xp->S_longName);
+		*Sp_opt = Xp->S_longName;
+		return Xp->S_value;
 	}
+	return "";
+}
+
+void cExporter::abandonAllSignalSafe()
+{
+	unlinkLive();
+}
+
+void cExporter::abandonAll()
+{
+	removeUnfinished();
+}
+
+namespace {
+
+/* Halts when S_path is the same file as one the run reads, or as one named
+ * by a text option */
+void refuseInput(const char* S_path, const char* S_func)
+{
+	const char* S_opt;
+	std::string S_in = cExporter::findInput(S_path, &S_opt);
+	if (S_in.empty()) return;
+	if (!S_opt)
+		__halt(S_func, "Export file [%s] is the input file [%s] of this run and cannot be "
+			"overwritten, choose another --out", S_path, S_in.c_str());
+	__halt(S_func, "Export file [%s] is the file [%s] given to %s and cannot be "
+		"overwritten, choose another --out", S_path, S_in.c_str(), S_opt);
 }
 
 /* Copies the file S_from to the descriptor; false with errno on failure */
@@ -170,15 +251,21 @@ int cExporter::_begin(const char* S_path, char B_append, const char* S_func)
 			N_seq = N_tmpSeq++;
 		}
 		snprintf(S_tmp, sizeof(S_tmp), "%s.tmp.%d.%u", S_path, (int)getpid(), N_seq);
-		/* Exclusive creation: never through a link, never over a file */
+		/* Listed first: a signal that comes while the file is created
+		 * still finds it.  Exclusive creation: never through a link, never
+		 * over a file */
+		xTmpSlot* Xp_slot = addPending(S_tmp);
 		N_fd = ::open(S_tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-		if (N_fd < 0 && (errno != EEXIST || N_try >= 100)) {
-			int N_err = errno;
+		if (N_fd >= 0) break;
+		int N_err = errno;
+		/* the name is another file's (a stale one of an earlier process
+		 * with this number): it is not ours to remove */
+		Xp_slot->N_state.store(SLOT_FREE, std::memory_order_release);
+		if (N_err != EEXIST || N_try >= 100) {
 			S_tmp[0] = '\0';
 			__halt(S_func, "Failed to open export file [%s] (%s)", S_path, strerror(N_err));
 		}
 	}
-	addPending(S_tmp);
 	if (B_exists) {
 		/* The new file keeps the permissions of the one it replaces */
 		if (fchmod(N_fd, X_st.st_mode & 07777)) { /* the umask's mode stays */ }

@@ -16,7 +16,10 @@
 //    the next file).  A killed run therefore leaves at most a temporary
 //    file, never a half-written file under a final name;
 //  - a fatal error removes every unfinished temporary file of the process
-//    (the fatal path calls the sinks' hook); nothing is renamed then;
+//    (the fatal path calls the sinks' hook); nothing is renamed then; so
+//    do SIGTERM, SIGINT, SIGHUP and a crash (the handlers of the program
+//    frame); a signal that cannot be caught (SIGKILL) or that keeps its
+//    default action (SIGXFSZ of a file-size limit) can leave one behind;
 //  - an appending sink copies the existing file into its temporary file and
 //    appends there, so the old content survives a failed or killed run;
 //  - a path that exists and is no regular file (a device, a FIFO, or a link
@@ -28,6 +31,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <zlib.h>
 
 namespace PRAXEL {
@@ -102,6 +106,19 @@ public:
 	/* The same for a file named by its whole path (no output prefix) */
 	static cExporter*	summonPath(const char* S_path, char B_append = 0,
 		int X_type = EXPORT_TEXT);
+
+	/* The input of this run that S_path names, "" when none: a file the run
+	 * read (same device and inode), or the file named by a text option (a
+	 * file the run may read later), *Sp_opt then being the option's long
+	 * name (NULL otherwise).  Every file the run writes is checked so */
+	static std::string	findInput(const char* S_path, const char** Sp_opt);
+	/* Removes every unfinished temporary file of this process.  Uses only
+	 * async-signal-safe calls: for the signal handlers, which then end the
+	 * process */
+	static void			abandonAllSignalSafe();
+	/* The same, and the list forgets them (the fatal path's hook; a harness
+	 * that runs many inputs in one process calls it after a halted one) */
+	static void			abandonAll();
 };
 
 /* Plain file, text or binary */

@@ -164,14 +164,24 @@ cSeqFa::cSeqFa(const char* S_ref)
 	}
 	if (Sa_paths.size() > 40) __halt("cSeqFa", "At most 40 reference FASTA files can be given, [%d] found", (int)Sa_paths.size());
 	for (const std::string& S_p : Sa_paths) {
+		/* A reference that cannot be read would leave every variant
+		 * unchecked while the run reports success */
 		cStrFile* Cp_f = new cStrFile(S_p.c_str(), "Reference FASTA file", 1);
-		if (Cp_f->isFailed()) { delete Cp_f; continue; }
+		if (Cp_f->isFailed()) {
+			delete Cp_f;
+			__halt("cSeqFa", "Failed to open reference FASTA file [%s] given to --ref", S_p.c_str());
+		}
 		Xa_files.push_back(Cp_f);
 		std::vector<xSeq*> Xa_here;
 		char* S_buf = NULL;
 		uint32_t N_cap = 0;
 		char* S;
 		while ((S = Cp_f->gets(&S_buf, &N_cap))) {
+			/* before the first header only empty and ';' comment lines */
+			if (Xa_here.empty() && S[0] != '>' && S[0] != ';' && S[strspn(S, " \t\r\n")])
+				__halt("cSeqFa", "Reference FASTA file [%s] given to --ref is no FASTA file: its "
+					"line [%d] comes before any sequence header (a line beginning with '>')",
+					S_p.c_str(), (int)Cp_f->lineNo());
 			if (S[0] != '>') continue;
 			const char* p = S + 1;
 			size_t N = strcspn(p, " \t\r\n");
@@ -184,6 +194,9 @@ cSeqFa::cSeqFa(const char* S_ref)
 			Xa_seqs.push_back(Xp);
 		}
 		free(S_buf);
+		if (Xa_here.empty())
+			__halt("cSeqFa", "Reference FASTA file [%s] given to --ref holds no sequence (no line "
+				"beginning with '>')", S_p.c_str());
 		for (xSeq* Xp : Xa_here) {
 			const char* S_n = Xp->S_name.c_str();
 			if (!strncmp(S_n, "chr", 3)) S_n += 3;

@@ -114,6 +114,23 @@ void	setHaltHook(void (*Fp_hook)(void));
  * input runs as in a fresh process.  Call it on the thread that halted */
 void	haltResume();
 
+/* Exclusive lock of the output prefix for one run: the file PREFIX.lock
+ * beside the outputs, locked with flock() (so a file left by a killed run
+ * does not block: the lock dies with its process) and removed when the run
+ * ends, on the fatal path and on the signals the frame handles */
+typedef enum _xOutLock {
+	OUTLOCK_TAKEN	= 0,	/* the run holds the lock */
+	OUTLOCK_HELD	= 1,	/* another process holds it */
+	OUTLOCK_FAILED	= 2,	/* the lock file cannot be made or locked */
+	OUTLOCK_FOREIGN	= 3,	/* the path is a file that is no lock file */
+} _xOutLock;
+/* Takes the lock file S_path; *Np_holder is the process that holds it
+ * (OUTLOCK_HELD, 0 when unknown), *Np_err the reason (OUTLOCK_FAILED) */
+_xOutLock	outputLockTake(const char* S_path, int* Np_holder, int* Np_err);
+/* Removes the lock file and lets the lock go when this process took it;
+ * async-signal-safe */
+void		outputLockRelease();
+
 /* Run report */
 void report(_xRepType X_ent, const char* S_value);
 void report(_xRepType X_ent, uint32_t N_value);

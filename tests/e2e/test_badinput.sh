@@ -524,6 +524,127 @@ EOF
 expect_has cnfvalue.err " (in configuration file [$PWD/cnf/KORVAN.cnf] line [2])"
 KORVAN=$KORVAN_OWN
 
+# --- The program frame: the log, the output prefix, --ref, signals, the lock ---
+# frame_refused <name> <first line of the message> <arguments...>: the run
+# stops with status 1 and that message; the arguments are passed as given
+# (an empty one stays one), --out included
+frame_refused() {
+	local name=$1 msg=$2
+	shift 2
+	run "$name" "$@"
+	expect_rc "$name" 1
+	local got
+	got=$(halt_msg "$name.err")
+	[ "$got" = "$msg" ] || fail "$name: message [$got], expected [$msg]"
+}
+# an earlier run's log records "--out flog": repeating it from that log
+# would write flog.log over the file it reads, and so would an options file
+# named like the log it makes, or a configuration file that is a link to an
+# earlier log
+run flog $FX --freq --out flog
+cp flog.log flog.orig
+printf -- '%s --freq --out fopt\n' "$FX" >fopt.log
+cp fopt.log fopt.orig
+mkdir fcnf && cp "$KORVAN" fcnf/korvan && ln -s ../flog.log fcnf/KORVAN.cnf || exit 1
+frame_refused runaslog "Log file [flog.log] of this run is its input file [flog.log] and cannot be overwritten, choose another --out (or give a copy of the file under another name)" --runas flog.log
+frame_refused runasopts "Log file [fopt.log] of this run is its input file [fopt.log] and cannot be overwritten, choose another --out (or give a copy of the file under another name)" --runas fopt.log
+KORVAN_OWN=$KORVAN
+KORVAN=$PWD/fcnf/korvan
+frame_refused cnflog "Log file [flog.log] of this run is its input file [$PWD/fcnf/KORVAN.cnf] and cannot be overwritten, choose another --out (or give a copy of the file under another name)"
+KORVAN=$KORVAN_OWN
+cmp -s flog.log flog.orig || fail "--runas: the earlier log was written over"
+cmp -s fopt.log fopt.orig || fail "--runas: the options file was written over"
+# an output prefix without a file name part would make hidden files
+mkdir osub
+frame_refused outempty "Output prefix [] given to --out has no file name part, the outputs would be hidden files such as [.log]" $FX --freq --out ''
+frame_refused outdir "Output prefix [osub/] given to --out has no file name part, the outputs would be hidden files such as [osub/.log]" $FX --freq --out osub/
+frame_refused outdot "Output prefix [osub/.] given to --out has no file name part, the outputs would be hidden files such as [osub/..log]" $FX --freq --out osub/.
+[ -z "$(find . -maxdepth 2 -name '.*' ! -name . | head -1)" ] || fail "hidden files made: $(find . -maxdepth 2 -name '.*' ! -name .)"
+# --meta reads summary tables: beside a genotype input it was passed over
+frame_refused metabed "[--bed] option and [--meta] option are mutually exclusive!" $FX --meta "$DATA/meta/study1.txt" --out metabed
+frame_refused metavcf "[--vcf] option and [--meta] option are mutually exclusive!" --vcf "$DATA/vcf/interop.vcf.gz" --meta "$DATA/meta/study1.txt" --out metavcf
+# a reference that cannot be read, or is no FASTA, left every variant
+# unchecked in a run that ended with status 0
+printf '>1\nACGTACGTAC\n' >good.fa
+: >empty.fa
+cp "$DATA/plink/fx.bim" notfa.txt
+frame_refused refnone "Failed to open reference FASTA file [nothere.fa] given to --ref" $FX --makevcf --ref nothere.fa --out refnone
+frame_refused reflist "Failed to open reference FASTA file [nothere.fa] given to --ref" $FX --makevcf --ref good.fa,nothere.fa --out reflist
+frame_refused refnofa "Reference FASTA file [notfa.txt] given to --ref is no FASTA file: its line [1] comes before any sequence header (a line beginning with '>')" $FX --makevcf --ref notfa.txt --out refnofa
+frame_refused refempty "Reference FASTA file [empty.fa] given to --ref holds no sequence (no line beginning with '>')" $FX --makevcf --ref empty.fa --out refempty
+for n in refnone reflist refnofa refempty; do expect_nofile $n.vcf; done
+cmp -s notfa.txt "$DATA/plink/fx.bim" || fail "--ref: the file given was changed"
+
+# A run held while it writes its .bed: its .fam is a FIFO, whose opening
+# waits for a reader (the .bed's temporary file is then on disk).
+# hold_start <prefix> <arguments...> starts it in the background (with job
+# control, so that SIGINT is not ignored as in a background job) and waits
+# until the temporary file is there; hold_end <prefix> waits for it and
+# leaves its status in <prefix>.rc
+hold_start() {
+	local p=$1
+	shift
+	rm -f "$p.fam"
+	mkfifo "$p.fam" || exit 1
+	# (the subshell's own stderr keeps its job reports quiet)
+	( set -m; "$KORVAN" "$@" --out "$p" >"$p.out" 2>"$p.err" </dev/null & echo $! >"$p.pid"; wait $!; echo $? >"$p.rc" ) 2>/dev/null &
+	for _ in $(seq 200); do
+		[ -n "$(find . -maxdepth 1 -name "$p.bed.tmp.*")" ] && return 0
+		sleep 0.1
+	done
+	fail "$p: the held run did not reach its .bed"
+}
+hold_end() {
+	for _ in $(seq 200); do [ -s "$1.rc" ] && return 0; sleep 0.1; done
+	fail "$1: the held run did not end"
+}
+# SIGTERM, SIGINT and SIGHUP: the run's temporary files and its lock file
+# go, the status tells the signal (128 + its number), nothing takes a final
+# name.  signal | exit status
+while IFS='|' read -r sig rc; do
+	[ -z "$sig" ] && continue
+	hold_start "sig$sig" $FX --makebed
+	kill -"$sig" "$(cat "sig$sig.pid")"
+	hold_end "sig$sig"
+	expect_rc "sig$sig" "$rc"
+	[ -z "$(find . -maxdepth 1 -name "sig$sig.*tmp*")" ] || fail "SIG$sig left $(find . -maxdepth 1 -name "sig$sig.*tmp*")"
+	expect_nofile "sig$sig.lock"
+	expect_nofile "sig$sig.bed"
+	expect_nofile "sig$sig.bim"
+done <<EOF
+TERM|143
+INT|130
+HUP|129
+EOF
+# two runs on one prefix: the second stops before it writes anything, the
+# first completes its files
+run lkref $FX --makebed --out lkref
+hold_start lk $FX --makebed
+frame_refused lkheld "Output prefix [lk] is in use by another run (process [$(cat lk.pid)]), which holds [lk.lock]: wait for it to end or choose another --out" $FX --freq --out lk
+cat lk.fam >lk.fam.got
+hold_end lk
+expect_rc lk 0
+cmp -s lk.bed lkref.bed || fail "the held run's .bed differs"
+cmp -s lk.bim lkref.bim || fail "the held run's .bim differs"
+cmp -s lk.fam.got lkref.fam || fail "the held run's .fam differs"
+expect_nofile lk.founders.maf
+expect_nofile lk.lock
+expect_lacks lk.log "--freq"
+# a lock file left by a killed run does not block the next run, which
+# removes it when it ends
+hold_start lks $FX --makebed
+kill -KILL "$(cat lks.pid)"
+hold_end lks
+expect_file lks.lock
+run lkstale $FX --freq --out lks
+expect_rc lkstale 0
+expect_nofile lks.lock
+# a file of the lock's name that is no lock file is someone's: refused and
+# left as it is
+printf 'notes\n' >lkf.lock
+frame_refused lkforeign "File [lkf.lock] is in the way of the lock file of output prefix [lkf] (it is no lock file of KORVAN), move it or choose another --out" $FX --freq --out lkf
+[ "$(cat lkf.lock)" = notes ] || fail "a file named like the lock file was changed"
+
 # --- Analyses on datasets and values they cannot take ---------------------
 # Every stop below carries its error code; the files named are inputs of
 # the run and stay as they were.

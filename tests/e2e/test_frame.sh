@@ -40,6 +40,7 @@ expect_rc cite 0
 expect_has cite.err "KORVAN citation : <NA>"
 expect_file cit.log
 expect_has cit.log "KORVAN citation : <NA>"
+expect_nofile cit.lock
 
 # --quiet in any letter case: nothing on screen, log still created
 for q in --quiet --QUIET --Quiet; do

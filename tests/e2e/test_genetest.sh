@@ -266,7 +266,7 @@ while IFS=';' read -r name opts msg; do
 	expect_rc "c$name" 1
 	expect_has "c$name.err" "$msg"
 done <<'TABLE'
-skatbin;--prevalence 0.1 --skat;[--skat / --skato] option is not allowed when [binary phenotype or multiple phenotypes]
+skatbin;--prevalence 0.1 --skat;[--skat / --skato] option is not allowed when [binary phenotype, whose kernel test is --rodvel]
 rodvelx;--rodvelx --rodvel;[--rodvelx] option and [--rodvel] option are mutually exclusive!
 rodvelxi;--rodvelx --indep;[--rodvelx] option and [--indep] option are mutually exclusive!
 mfhom;--prevalence 0.1 --mfhom;[--mfhom] option is not allowed when [one phenotype]

@@ -91,12 +91,13 @@ for x in bed bim fam; do [ "$(cat bf.$x)" = old ] || fail "bf.$x was replaced"; 
 [ -z "$(find . -name 'bf.*.tmp.*')" ] || fail "the failed run left $(find . -name 'bf.*.tmp.*')"
 
 # the same limit with its signal: the kernel kills the run in the middle of
-# the .bed write; only temporary files may stay
+# the .bed write; only temporary files may stay, and the prefix's lock file,
+# which died with its holder and does not block a later run
 # (the subshell keeps the shell's "File size limit exceeded" report quiet)
 ( ulimit -f 128; "$KORVAN" --bed big --makebed --out bk >kill.out 2>kill.err </dev/null ) 2>/dev/null
 echo $? >kill.rc
 expect_rc kill 153
-[ -z "$(outputs_of bk | grep -v '\.tmp\.')" ] || fail "the killed run left $(outputs_of bk)"
+[ -z "$(outputs_of bk | grep -v '\.tmp\.' | grep -vx './bk.lock')" ] || fail "the killed run left $(outputs_of bk)"
 [ -n "$(find . -name 'bk.bed.tmp.*')" ] || fail "the killed run did not reach the .bed"
 
 # a file written in place (a link to a full device) that fails: no other

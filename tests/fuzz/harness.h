@@ -185,6 +185,9 @@ inline bool runGuarded(const std::function<void()>& H_fn,
 		H_fn();
 	} catch (const xHalted&) {
 		PRAXEL::haltResume();
+		/* the exporter's own hook did not run: its list of unfinished
+		 * files forgets the halted run's (their files go with the sweep) */
+		PRAXEL::cExporter::abandonAll();
 		if (H_afterHalt) H_afterHalt();
 		B_ok = false;
 	}

@@ -7,6 +7,7 @@
 
 #include "global/option.h"
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <sys/wait.h>
@@ -62,6 +63,27 @@ inline xChildResult runChild(const std::function<void()>& H_fn)
 	X_res.S_err = stripColour(X_res.S_err);
 	return X_res;
 }
+
+/* A scratch folder for the files of one test (a run's --out prefix goes
+ * there, never into the working folder); removed with its content when the
+ * object goes */
+struct xScratch {
+	std::string	S_dir;
+	xScratch()
+	{
+		const char* S_base = getenv("TEST_TMPDIR");
+		std::string S_tmpl = std::string(S_base && S_base[0] ? S_base : "/tmp/") + "korvan_scratchXXXXXX";
+		if (mkdtemp(&S_tmpl[0])) S_dir = S_tmpl;
+	}
+	~xScratch()
+	{
+		if (S_dir.empty()) return;
+		std::string S_cmd = "rm -rf '" + S_dir + "'";
+		if (system(S_cmd.c_str())) {}
+	}
+	/* The output prefix inside the folder */
+	std::string prefix() const { return S_dir + "/res"; }
+};
 
 /* Parses "korvan", the leading arguments and the given ones on the option
  * singleton (run it in a child: the singleton parses once per process) */

@@ -2,6 +2,7 @@
 #include "outtest.h"
 #include "output/exporter.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace PRAXEL;
@@ -241,4 +242,56 @@ TEST_F(Exporter, WriteFailureIsFatal)
 		delete Cp;
 		exit(0);
 	}, ::testing::ExitedWithCode(1), "Failed to write export file");
+}
+
+/* Files of the folder whose names hold ".tmp." */
+static std::vector<std::string> tmpFiles(const std::string& S_dir)
+{
+	std::vector<std::string> Sv;
+	std::string S_cmd = "ls -1 '" + S_dir + "'";
+	FILE* H = popen(S_cmd.c_str(), "r");
+	char S_line[1024];
+	while (H && fgets(S_line, sizeof(S_line), H))
+		if (strstr(S_line, ".tmp.")) Sv.push_back(S_line);
+	if (H) pclose(H);
+	return Sv;
+}
+
+/* The removal the signal handlers use: every unfinished file of the
+ * process goes, beyond the first block of the list too (70 open sinks),
+ * and a forked child removes none of its parent's */
+TEST_F(Exporter, UnfinishedFilesGoOnAbandonOfTheirProcessOnly)
+{
+	const int N_sinks = 70;
+	/* the parent's sinks survive a child's removal and are finished */
+	std::vector<cExporter*> Xa;
+	for (int i = 0; i < N_sinks; i++)
+		Xa.push_back(cExporter::summon(("p" + std::to_string(i)).c_str(), 0, EXPORT_TEXT));
+	ASSERT_EQ(tmpFiles(S_dir).size(), (size_t)N_sinks);
+	pid_t N_pid = fork();
+	if (N_pid == 0) {
+		cExporter::abandonAllSignalSafe();
+		_exit(0);
+	}
+	int N_st = 0;
+	waitpid(N_pid, &N_st, 0);
+	EXPECT_EQ(tmpFiles(S_dir).size(), (size_t)N_sinks);
+	for (cExporter* Cp : Xa) {
+		Cp->put("x\n");
+		delete Cp;
+	}
+	EXPECT_TRUE(tmpFiles(S_dir).empty());
+	EXPECT_EQ(readFile(path("p69")), "x\n");
+	/* a process's own unfinished files all go, and no final name appears */
+	auto H_own = [&]() {
+		std::vector<cExporter*> Xa_c;
+		for (int i = 0; i < N_sinks; i++)
+			Xa_c.push_back(cExporter::summon(("c" + std::to_string(i)).c_str(), 0, EXPORT_TEXT));
+		if (tmpFiles(S_dir).size() != (size_t)N_sinks) _exit(2);
+		cExporter::abandonAllSignalSafe();
+		_exit(tmpFiles(S_dir).empty() ? 0 : 3);
+	};
+	EXPECT_EXIT(H_own(), ::testing::ExitedWithCode(0), "");
+	EXPECT_TRUE(tmpFiles(S_dir).empty());
+	EXPECT_EQ(access(path("c0").c_str(), F_OK), -1);
 }

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include "global/common.h"
 
+#include <cerrno>
 #include <cstring>
 #include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace PRAXEL;
@@ -136,4 +139,103 @@ TEST(Messages, FatalBlockIsWrittenToLogFile)
 	EXPECT_NE(strstr(S_all, " ERROR CODE : CANT_OPT_W_OTHEROPT\n"), nullptr);
 	EXPECT_NE(strstr(S_all, "[--chrwise] option is not allowed with [--chr] option\n"), nullptr);
 	EXPECT_EQ(strchr(S_all, '\033'), nullptr);
+}
+
+/* The output prefix's lock file: taken once, refused to a second process
+ * (naming the holder), free again after a run killed while holding it,
+ * never taken over a file that is no lock file, removed by its owner only.
+ * Every step runs in a child: the lock is process-wide state */
+namespace {
+
+std::string readAll(const std::string& S_p)
+{
+	std::string S;
+	FILE* H = fopen(S_p.c_str(), "r");
+	char S_buf[256];
+	while (H && fgets(S_buf, sizeof(S_buf), H)) S += S_buf;
+	if (H) fclose(H);
+	return S;
+}
+
+void writeAll(const std::string& S_p, const char* S_text)
+{
+	FILE* H = fopen(S_p.c_str(), "w");
+	if (!H) return;
+	fputs(S_text, H);
+	fclose(H);
+}
+
+/* Takes the lock, lets a second process try it, releases it; exits 0 when
+ * every step did what it should */
+void lockTwice(const std::string& S_lock)
+{
+	int N_holder = -1;
+	int N_err = -1;
+	if (outputLockTake(S_lock.c_str(), &N_holder, &N_err) != OUTLOCK_TAKEN) _exit(2);
+	char S_want[64];
+	snprintf(S_want, sizeof(S_want), "KORVAN lock of process %d\n", (int)getpid());
+	if (readAll(S_lock) != S_want) _exit(3);
+	pid_t N_me = getpid();
+	pid_t N_pid = fork();
+	if (N_pid == 0) {
+		/* refused and told the holder; its release of the lock it shares
+		 * by the fork removes nothing */
+		int N_h = 0;
+		int N_e = 0;
+		if (outputLockTake(S_lock.c_str(), &N_h, &N_e) != OUTLOCK_HELD) _exit(4);
+		if (N_h != (int)N_me) _exit(5);
+		outputLockRelease();
+		_exit(access(S_lock.c_str(), F_OK) ? 6 : 0);
+	}
+	int N_st = 0;
+	waitpid(N_pid, &N_st, 0);
+	if (!WIFEXITED(N_st) || WEXITSTATUS(N_st)) _exit(10 + WEXITSTATUS(N_st));
+	outputLockRelease();
+	_exit(access(S_lock.c_str(), F_OK) ? 0 : 7);
+}
+
+/* Exits 0 when taking S_lock gives X_want with the reason N_want, and, when
+ * taken, the release removes the file */
+void lockOnce(const std::string& S_lock, _xOutLock X_want, int N_want)
+{
+	int N_h = 0;
+	int N_e = 0;
+	if (outputLockTake(S_lock.c_str(), &N_h, &N_e) != X_want) _exit(2);
+	if (N_e != N_want) _exit(3);
+	outputLockRelease();
+	if (X_want == OUTLOCK_TAKEN && !access(S_lock.c_str(), F_OK)) _exit(4);
+	_exit(0);
+}
+
+} // namespace
+
+TEST(OutputLock, TakenOnceAndRemovedByItsOwner)
+{
+	char S_tmpl[] = "/tmp/korvan_lockXXXXXX";
+	ASSERT_NE(mkdtemp(S_tmpl), nullptr);
+	std::string S_dir = S_tmpl;
+	std::string S_lock = S_dir + "/res.lock";
+	EXPECT_EXIT(lockTwice(S_lock), ::testing::ExitedWithCode(0), "");
+	/* a lock file left by a killed run is taken */
+	writeAll(S_lock, "KORVAN lock of process 1\n");
+	EXPECT_EXIT(lockOnce(S_lock, OUTLOCK_TAKEN, 0), ::testing::ExitedWithCode(0), "");
+	/* files in the way stay as they are: data under the name, a link, a
+	 * folder; a missing folder is a failure with its reason */
+	writeAll(S_lock, "data\n");
+	std::string S_link = S_dir + "/ln.lock";
+	std::string S_sub = S_dir + "/sub.lock";
+	ASSERT_EQ(symlink(S_lock.c_str(), S_link.c_str()), 0);
+	ASSERT_EQ(mkdir(S_sub.c_str(), 0700), 0);
+	struct { std::string S_path; _xOutLock X_want; int N_err; } Xa_cases[] = {
+		{ S_lock, OUTLOCK_FOREIGN, 0 },
+		{ S_link, OUTLOCK_FOREIGN, ELOOP },
+		{ S_sub, OUTLOCK_FOREIGN, EISDIR },
+		{ S_dir + "/no/such.lock", OUTLOCK_FAILED, ENOENT },
+	};
+	for (auto& X : Xa_cases)
+		EXPECT_EXIT(lockOnce(X.S_path, X.X_want, X.N_err), ::testing::ExitedWithCode(0), "")
+			<< X.S_path;
+	EXPECT_EQ(readAll(S_lock), "data\n");
+	std::string S_cmd = "rm -rf '" + S_dir + "'";
+	if (system(S_cmd.c_str())) {}
 }

@@ -45,9 +45,13 @@ std::vector<std::vector<double>> readTable(const std::string& S_path, size_t N_s
  * against the references; exits 3 on a failed check */
 xChildResult runPPP(int N_thread, bool B_usemf)
 {
+	/* the set-up writes its missing-sex list under the output prefix */
+	xScratch X_dir;
+	std::string S_out = X_dir.prefix();
 	return runChild([=]() {
 		std::string S_bed = std::string(KORVAN_TEST_DATA) + "/ppp/ped";
-		std::vector<std::string> Sv = { "--bed", S_bed, "--thread", std::to_string(N_thread) };
+		std::vector<std::string> Sv = { "--bed", S_bed, "--thread", std::to_string(N_thread),
+			"--out", S_out };
 		if (B_usemf) Sv.push_back("--usemf");
 		parseKorvanArgs({ "--quiet" }, Sv);
 		WORKER()->init(N_thread);

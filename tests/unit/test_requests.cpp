@@ -96,7 +96,7 @@ const xRequest Xa_requests[] = {
 	{ "heritability", NULL, {}, NULL, 0 },
 	{ "makeblup", NULL, {}, NULL, 0 },
 	{ "genetest", NULL, { "--set", "@gs/genes.txt" }, NULL, 0 },
-	{ "skato", NULL, { "--set", "@gs/genes.txt" }, "![--skat / --skato] option is not allowed when [binary phenotype or multiple phenotypes]", 0 },
+	{ "skato", NULL, { "--set", "@gs/genes.txt" }, "![--skat / --skato] option is not allowed when [binary phenotype, whose kernel test is --rodvel]", 0 },
 	{ "corpair", NULL, {}, NULL, 0 },
 	{ "makecor", "default", {}, NULL, 0 },
 	{ "ext", "x.so", {}, "!External load failed [x.so]", 0 },
