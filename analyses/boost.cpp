@@ -302,6 +302,14 @@ void cBoostAnalysis::run()
 	/* Status of the first phenotype: -9 neither, 0 control, else case.
 	 * Only the first phenotype is analysed, so only it is checked */
 	if (!Cp_IO->sizePheno()) __halt("cBoostAnalysis", "[%d]th phenotype have no case or no control!", 0);
+	/* A quantitative phenotype has no cases and controls to tabulate: every
+	 * value but 0 would count as a case */
+	if (Cp_IO->getIsContPheno() && Cp_IO->getIsContPheno()[0]) {
+		const std::vector<_xPheno>& Xa_p = Cp_IO->getPhenoInfo();
+		__halt("cBoostAnalysis", "%s needs a dichotomous phenotype, but the first phenotype [%s] is continuous",
+			B_qepi && !Cp_o->isAssigned("boost") ? "--quickepi" : "--boost", Xa_p.empty() ? "PHENOTYPE" :
+			Xa_p[0].S_name.c_str());
+	}
 	const double* Ra_y = Cp_IO->getPhenotypes()[0];
 	std::vector<char> Ba_case(S + 1, 0), Ba_ctrl(S + 1, 0);
 	uint32_t N_case = 0, N_ctrl = 0;
@@ -431,7 +439,7 @@ void cBoostAnalysis::run()
 	__notice(1, S_fn, "Combination [%d/%d]...\n", (int)V, (int)V);
 
 	if (B_qepi) {
-		LOGoutput(S_fn, "Summary of quick epistasis test is exported to [%s.qepi.summary.res]", OPT_STRING(out));
+		LOGoutput(S_fn, "Summary of quick epistasis test is exported to [%s.qepi.summary.res]\n", OPT_STRING(out));
 		cExporter* Cp_s = cExporter::summon("qepi.summary.res");
 		Cp_s->put((S_head + "\tNSIG\tNTOTAL\tPROP\tBESTCHISQ\tBESTCHR\tBESTSNP\n").c_str());
 		std::string S_row;

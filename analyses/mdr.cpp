@@ -86,26 +86,37 @@ static void putValue(cExporter* Cp, const char* S_pre, double R_v)
  * instead of a formatted print */
 class cValueText
 {
-	struct xEnt { uint64_t N_bits; char S[32]; };
+	struct xEnt { uint64_t N_bits; double R_printed; char S[32]; };
 	std::vector<xEnt>	Xa_ent;
 	std::vector<char>	Ba_used;
-public:
-	cValueText() : Xa_ent(4096), Ba_used(4096, 0) {}
-	const char* get(double R_v)
+	xEnt& entry(double R_v)
 	{
-		if (std::isnan(R_v)) return "NA";
 		uint64_t N_b;
 		memcpy(&N_b, &R_v, sizeof(N_b));
 		size_t h = (size_t)((N_b * 0x9E3779B97F4A7C15ull) >> 52);
 		xEnt& X = Xa_ent[h];
 		if (!Ba_used[h] || X.N_bits != N_b) {
 			snprintf(X.S, sizeof(X.S), "%g", R_v);
+			X.R_printed = strtod(X.S, NULL);
 			X.N_bits = N_b;
 			Ba_used[h] = 1;
 		}
-		return X.S;
+		return X;
 	}
+public:
+	cValueText() : Xa_ent(4096), Ba_used(4096, 0) {}
+	const char* get(double R_v) { return std::isnan(R_v) ? "NA" : entry(R_v).S; }
+	/* The value as written, read back */
+	double printed(double R_v) { return std::isnan(R_v) ? R_v : entry(R_v).R_printed; }
 };
+
+/* --mdrthr takes a value as it is written: values are held as 32-bit
+ * floats, so a row printed as 0.53 may hold 0.52999997, which a range
+ * from 0.53 would drop although the file shows 0.53 */
+static bool mdrThrKeeps(cValueText& C_txt, double R_v)
+{
+	return isInRange(OPT_RANGE(mdrthr), C_txt.printed(R_v));
+}
 
 /* C(n, k), or UINT64_MAX past 2^63 */
 static uint64_t nChoose(uint64_t n, uint64_t k)
@@ -813,7 +824,7 @@ void cMdrAnalysis::_formatRes(uint32_t N_fold, bool B_gene, std::string& S_row, 
 	for (uint32_t r = 0; r < Cp_r->getResultSize(); r++) {
 		const uint32_t* Np = Na + (size_t)r * W;
 		double v = resultValue(Np[N_order]);
-		if (B_thr && !isInRange(OPT_RANGE(mdrthr), v)) continue;
+		if (B_thr && !mdrThrKeeps(C_txt, v)) continue;
 		if (B_pr && !isInRange(OPT_RANGE(pvalrange), v)) continue;
 		S_row += Xa_v[Np[0]].S_name;
 		for (uint32_t k = 1; k < N_order; k++) (S_row += '\t') += Xa_v[Np[k]].S_name;
@@ -857,12 +868,13 @@ void cMdrAnalysis::_formatCvc(std::string& S_out)
 	for (uint32_t k = 0; k < V; k++) Na_rank[Na_txt[k]] = k;
 
 	/* Kept rows of every fold, in fold order */
+	cValueText C_thr;
 	std::vector<const uint32_t*> Na_row;
 	for (uint32_t f = 0; f < N_K; f++) {
 		const uint32_t* Na = Cp_results[f]->getResult();
 		for (uint32_t r = 0; r < Cp_results[f]->getResultSize(); r++) {
 			const uint32_t* Np = Na + (size_t)r * W;
-			if (B_thr && !isInRange(OPT_RANGE(mdrthr), resultValue(Np[N_order]))) continue;
+			if (B_thr && !mdrThrKeeps(C_thr, resultValue(Np[N_order]))) continue;
 			Na_row.push_back(Np);
 		}
 	}
@@ -1035,6 +1047,7 @@ void cMdrAnalysis::_loadPrior()
 	cStrFile C_f(S_path, "HMDR prior interaction pairs");
 	std::vector<uint32_t> Na_rows;
 	bool B_thr = OPTION()->isAssigned("mdrthr");
+	cValueText C_thr;
 	char S_buf[65536];
 	int N_line = 0;
 	uint32_t N_acc = 0;
@@ -1063,7 +1076,7 @@ void cMdrAnalysis::_loadPrior()
 		double R_v = S_tok ? strtod(S_tok, &Sp_end) : 0;
 		if (!S_tok || Sp_end == S_tok) __halt(F, "Line [%d] in file [%s] have invalid data", N_line, S_path);
 		float R_f = (float)R_v;
-		if (B_thr && !isInRange(OPT_RANGE(mdrthr), R_f)) continue;
+		if (B_thr && !mdrThrKeeps(C_thr, R_f)) continue;
 		std::sort(Na_c.begin(), Na_c.end());
 		Na_rows.insert(Na_rows.end(), Na_c.begin(), Na_c.end());
 		Na_rows.push_back(resultCell(R_f));

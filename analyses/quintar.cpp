@@ -78,7 +78,7 @@ bool cQuintarAnalysis::_initGeneDef(const std::map<std::string, std::vector<uint
 	else {
 		if (Na_v.size() <= N_min) return false;
 		for (uint32_t v : Na_v)
-			if (Xa_maf && Xa_maf[v].R_maf > 0.0) Na_kept.push_back((int32_t)v);
+			if (Xa_maf && Xa_maf[v].R_maf > 0.0 && Xa_maf[v].R_maf < 1.0) Na_kept.push_back((int32_t)v);
 		if (Na_kept.size() <= N_min || Na_kept.empty()) return false;
 	}
 	Xm_gene[S_gene] = Na_kept;

@@ -264,7 +264,8 @@ void cSetManagerAnalysis::_mapVariant(const std::string& S_gene, const char* S_v
 	_xMaf* Xa_maf = Cp_IO->getMAF();
 	std::vector<uint32_t>& Na_g = Xm_gene[S_gene];
 	for (uint32_t N_v : X_it->second) {
-		if (Xa_maf && Xa_maf[N_v].R_maf == 0) continue;
+		/* Monomorphic among the founders (either allele fixed) */
+		if (Xa_maf && (Xa_maf[N_v].R_maf == 0 || Xa_maf[N_v].R_maf == 1)) continue;
 		if (std::find(Na_g.begin(), Na_g.end(), N_v) != Na_g.end()) {
 			__verbose(1, "cSetManagerAnalysis", "[%s:%s] duplicated, will be ignored\n", S_gene.c_str(), S_vrt);
 			N_ignored++;
@@ -342,7 +343,8 @@ static void mapRanges(cIO* Cp_IO, const std::vector<_xGeneDefT1>& Xa_rng, mGeneD
 	std::vector<std::vector<uint32_t>*> Xa_dst(Xa_rng.size());
 	for (size_t r = 0; r < Xa_rng.size(); r++) Xa_dst[r] = &Xm_gene[Xa_rng[r].S_name];
 	for (uint32_t j = 0; j < (uint32_t)Xa_v.size(); j++) {
-		if (Xa_maf && Xa_maf[j].R_maf == 0) continue;
+		/* Monomorphic among the founders (either allele fixed) */
+		if (Xa_maf && (Xa_maf[j].R_maf == 0 || Xa_maf[j].R_maf == 1)) continue;
 		long N_p = (long)Xa_v[j].N_pos;
 		for (size_t r = 0; r < Xa_rng.size(); r++) {
 			const _xGeneDefT1& X_r = Xa_rng[r];

@@ -1,7 +1,9 @@
 // Messages, the execution log, the run report and fatal errors.
 //
-// The log is one of: none (quiet or closed), the start-up buffer, or an open
-// file.  Message routines format straight into their destinations.  Each
+// The log is one of: none (closed), the start-up buffer, or an open file.
+// Quiet mode only silences the console: the log receives every message it
+// would receive otherwise.  Message routines format straight into their
+// destinations.  Each
 // message holds the message lock while it writes, so the bytes of one call
 // stay together; a fatal error takes the lock for good, so no thread writes
 // after the fatal block.
@@ -54,7 +56,7 @@ static xLogState	X_logState	= LOGSTATE_NONE;
 static FILE*		H_logFile	= NULL;
 static char*		S_buf		= NULL;
 static char*		Sp_buf		= NULL;
-static bool			B_noLog		= false;
+static bool			B_noLog		= false;	/* quiet: nothing on the console */
 
 static std::recursive_mutex	M_msg;
 static std::atomic<bool>	B_halting(false);
@@ -123,10 +125,9 @@ int logSet(LOGTYPE L_route, const char* S_path)
 		exit(1);
 	}
 	if (L_route == L_NONE) {
-		X_logState	= LOGSTATE_NONE;
-		H_logFile	= NULL;
+		/* Quiet mode: the console stays silent, the log is kept as usual */
 		B_noLog		= true;
-		return 1;
+		L_route		= L_LOG;
 	}
 	if (!S_path || !S_path[0]) {
 		S_buf = (char*)malloc(N_szBuf);
@@ -197,14 +198,17 @@ void logEnd()
 
 int __notice(char B_log, const char* S_func, const char* S_fmt, ...)
 {
-	if (B_noLog || B_halting.load(std::memory_order_relaxed)) return 0;
+	if (B_halting.load(std::memory_order_relaxed)) return 0;
+	if (B_noLog && !(B_log && logWritable())) return 0;
 	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
 	va_list H_args;
 	int N_ret = 0;
-	if (S_func) fprintf(stderr, "\033[4m[%s]\033[0m ", S_func);
-	va_start(H_args, S_fmt);
-	N_ret = vfprintf(stderr, S_fmt, H_args);
-	va_end(H_args);
+	if (!B_noLog) {
+		if (S_func) fprintf(stderr, "\033[4m[%s]\033[0m ", S_func);
+		va_start(H_args, S_fmt);
+		N_ret = vfprintf(stderr, S_fmt, H_args);
+		va_end(H_args);
+	}
 	if (B_log && logWritable()) {
 		if (S_func) logWrite("[%s] ", S_func);
 		va_start(H_args, S_fmt);
@@ -217,15 +221,18 @@ int __notice(char B_log, const char* S_func, const char* S_fmt, ...)
 int __verbose(char B_log, const char* S_func, const char* S_fmt, ...)
 {
 	if (!OPTION()->isAssigned("verbose") || !OPT_ENABLED(verbose)) return 0;
-	if (B_noLog || B_halting.load(std::memory_order_relaxed)) return 0;
+	if (B_halting.load(std::memory_order_relaxed)) return 0;
+	if (B_noLog && !(B_log && logWritable())) return 0;
 	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
 	va_list H_args;
 	int N_ret = 0;
-	if (S_func) fprintf(stderr, "LOG [%s] ", S_func);
-	else fprintf(stderr, "LOG ");
-	va_start(H_args, S_fmt);
-	N_ret = vfprintf(stderr, S_fmt, H_args);
-	va_end(H_args);
+	if (!B_noLog) {
+		if (S_func) fprintf(stderr, "LOG [%s] ", S_func);
+		else fprintf(stderr, "LOG ");
+		va_start(H_args, S_fmt);
+		N_ret = vfprintf(stderr, S_fmt, H_args);
+		va_end(H_args);
+	}
 	if (B_log && logWritable()) {
 		if (S_func) logWrite("LOG [%s] ", S_func);
 		else logWrite("LOG ");
@@ -239,17 +246,20 @@ int __verbose(char B_log, const char* S_func, const char* S_fmt, ...)
 int __output(const char* S_tag, int N_colour, char B_log, const char* S_func,
 	const char* S_fmt, ...)
 {
-	if (B_noLog || B_halting.load(std::memory_order_relaxed)) return 0;
+	if (B_halting.load(std::memory_order_relaxed)) return 0;
+	if (B_noLog && !(B_log && logWritable())) return 0;
 	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
 	va_list H_args;
 	int N_ret = 0;
-	if (S_func) {
-		fprintf(stderr, "\033[4m[%s]", S_func);
-		fprintf(stderr, "\033[0;%dm [%s]\033[0m ", N_colour, S_tag);
+	if (!B_noLog) {
+		if (S_func) {
+			fprintf(stderr, "\033[4m[%s]", S_func);
+			fprintf(stderr, "\033[0;%dm [%s]\033[0m ", N_colour, S_tag);
+		}
+		va_start(H_args, S_fmt);
+		N_ret = vfprintf(stderr, S_fmt, H_args);
+		va_end(H_args);
 	}
-	va_start(H_args, S_fmt);
-	N_ret = vfprintf(stderr, S_fmt, H_args);
-	va_end(H_args);
 	if (B_log && logWritable()) {
 		if (S_func) logWrite("[%s] ", S_func);
 		logWrite("[%s] ", S_tag);

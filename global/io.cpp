@@ -69,6 +69,7 @@ cIO::cIO()
 	Ra_vrtWeight = NULL;
 	Xa_maf = NULL;
 	B_mafDone = 0;
+	B_alleleFixed = 0;
 	B_mafNoMiss = 0;
 	Na_readBuf = NULL;
 	B_fullGeno = B_dry = 0;

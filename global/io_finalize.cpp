@@ -317,6 +317,11 @@ void cIO::_finalize()
 	/* 4 */
 	if (OPTION()->isAssigned("annogene")) qzAnnot(this);
 	_md();
+	/* 6.  The counted allele of every variant is fixed here, before the
+	 * first file that names alleles (frequency and Hardy-Weinberg tables,
+	 * the list of removed variants, exports, analyses), whether or not a
+	 * frequency option asks for the table */
+	if (N_variant && !OPTION()->isAssigned("expression")) getMAF();
 	_freq();
 	_hwe();
 	/* 8 */

@@ -3,12 +3,17 @@
 // getMAF computes, once per dataset layout, one _xMaf record per variant on
 // the worker pool; each worker takes a contiguous chunk of variants, walks
 // the sample-major matrix row by row over its chunk's cells and writes only
-// its own records, cells and allele fields.  When the founders' frequency
-// of the counted allele exceeds 0.5 the variant is flipped: its alleles
-// swap and every genotype code g becomes 2 - g, so that code 2 always means
-// two copies of the founders' minor allele.  _freq, the finalisation step,
-// writes the frequency tables and marks the variants that fail the MAF,
-// MAC and genotyping-rate filters.
+// its own records, cells and allele fields.  The first computation of a run
+// fixes the counted allele: when the founders' frequency of the counted
+// allele exceeds 0.5 the variant is flipped (its alleles swap and every
+// genotype code g becomes 2 - g), so that code 2 means two copies of the
+// founders' minor allele.  The finalisation computes it before anything is
+// written, and a recomputation after the resize never flips again, so every
+// result file of a run names the same allele whatever options are added.
+// Each variant remembers the swap (B_swapped): toggleReadOrder undoes it
+// for the exports, which write the alleles in the order read.  _freq,
+// the finalisation step, writes the frequency tables and marks the variants
+// that fail the MAF, MAC and genotyping-rate filters.
 #include "global/io.h"
 #include "global/common.h"
 #include "global/io_block.h"
@@ -113,6 +118,55 @@ static void mafCount(uint8_t* const* Na_rows, uint32_t N_rows, const char* Ba_f,
 	}
 }
 
+/* Rewrites the genotypes of the flagged variants among the columns
+ * [N_s, N_s + N_len) (Ba_flip indexed from N_s): codes 0 and 2 exchange, 1
+ * and missing stay; a dosage v becomes 2 - v.  Packed genotypes only
+ * change the way their codes are read.  One chunk per worker: each touches
+ * only its own columns of every row */
+static void flipChunk(cIO* Cp_IO, uint32_t N_s, uint32_t N_len, const char* Ba_flip)
+{
+	uint32_t N_samp = Cp_IO->sizeSample();
+	xPackedGeno* Xp_pk = Cp_IO->getPacked();
+	uint8_t** Na_data = Cp_IO->getGenotype();
+	float** Fa_dosage = Cp_IO->getDosage();
+	if (Xp_pk) {
+		for (uint32_t j = 0; j < N_len; j++) if (Ba_flip[j]) Xp_pk->Ba_swap[N_s + j] ^= 1;
+		return;
+	}
+	/* 0 and 2 exchange; 1 and the missing code stay */
+	uint8_t Na_tab[256];
+	for (int c = 0; c < 256; c++) Na_tab[c] = (uint8_t)c;
+	Na_tab[0] = 2;
+	Na_tab[2] = 0;
+	/* Sixteen columns at a time: a 0 or 2 of a flipped column has its bit 1
+	 * toggled; groups without a flipped column are not touched */
+	uint32_t N_vec = N_len & ~15u;
+	std::vector<uint8_t> Na_fm(N_vec + 16, 0);
+	std::vector<uint32_t> Na_grp;
+	for (uint32_t j = 0; j < N_vec; j++) if (Ba_flip[j]) Na_fm[j] = 0xFF;
+	for (uint32_t j = 0; j < N_vec; j += 16)
+		for (uint32_t k = j; k < j + 16; k++) if (Ba_flip[k]) { Na_grp.push_back(j); break; }
+	const __m128i X_0 = _mm_setzero_si128(), X_2 = _mm_set1_epi8(2);
+	for (uint32_t i = 0; i < N_samp; i++) {
+		if (Na_data) {
+			uint8_t* Na_r = Na_data[i] + N_s;
+			for (uint32_t j : Na_grp) {
+				__m128i v = _mm_loadu_si128((const __m128i*)(Na_r + j));
+				__m128i X_f = _mm_loadu_si128((const __m128i*)(Na_fm.data() + j));
+				__m128i X_02 = _mm_or_si128(_mm_cmpeq_epi8(v, X_0), _mm_cmpeq_epi8(v, X_2));
+				v = _mm_xor_si128(v, _mm_and_si128(_mm_and_si128(X_f, X_02), X_2));
+				_mm_storeu_si128((__m128i*)(Na_r + j), v);
+			}
+			for (uint32_t j = N_vec; j < N_len; j++)
+				if (Ba_flip[j]) Na_r[j] = Na_tab[Na_r[j]];
+		} else if (Fa_dosage) {
+			float* Ra_r = Fa_dosage[i] + N_s;
+			for (uint32_t j = 0; j < N_len; j++)
+				if (Ba_flip[j] && Ra_r[j] != (float)KORVAN_NA_REAL) Ra_r[j] = 2.0f - Ra_r[j];
+		}
+	}
+}
+
 int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 {
 	(void)Vp_res;
@@ -199,18 +253,22 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 	bool B_anyFlip = false;
 	bool B_pre = !Cp_IO->Xm_preMaf.empty();
 	bool B_indel = OPT_ENABLED(indel) != 0;
+	/* Once fixed, the counted allele stays even where the kept founders'
+	 * frequency of it passes 0.5 */
+	bool B_mayFlip = !Cp_IO->B_alleleFixed;
 	for (uint32_t j = 0; j < N_len; j++) {
 		uint32_t N_v = N_s + j;
 		_xMaf& X_m = Cp_IO->Xa_maf[N_v];
 		double R_f = Na_fnd[j] ? Ra_fnd[j] / (2.0 * Na_fnd[j]) : 0;
 		double R_a = Na_all[j] ? Ra_all[j] / (2.0 * Na_all[j]) : 0;
 		X_m.B_flipped = 0;
-		if (R_f > 0.5) {
+		if (B_mayFlip && R_f > 0.5) {
 			Ba_flip[j] = 1;
 			B_anyFlip = true;
 			xVariant& X_v = Cp_IO->Xa_vrt[N_v];
 			if (B_indel) std::swap(X_v.S_indel1, X_v.S_indel2);
 			else std::swap(X_v.al1, X_v.al2);
+			X_v.B_swapped ^= 1;
 			Ra_all[j] = 2.0 * Na_all[j] - Ra_all[j];
 			Ra_fnd[j] = 2.0 * Na_fnd[j] - Ra_fnd[j];
 			/* from the swapped counts: 1 - p differs from the count's
@@ -247,44 +305,7 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 	}
 
 	/* Genotype codes of the flipped variants, row by row over the chunk */
-	if (B_anyFlip) {
-		/* 0 and 2 exchange; 1 and the missing code stay */
-		uint8_t Na_tab[256];
-		for (int c = 0; c < 256; c++) Na_tab[c] = (uint8_t)c;
-		Na_tab[0] = 2;
-		Na_tab[2] = 0;
-		/* Sixteen columns at a time: a 0 or 2 of a flipped column has its
-		 * bit 1 toggled; groups without a flipped column are not touched */
-		uint32_t N_vec = N_len & ~15u;
-		std::vector<uint8_t> Na_fm(N_vec + 16, 0);
-		std::vector<uint32_t> Na_grp;
-		for (uint32_t j = 0; j < N_vec; j++) if (Ba_flip[j]) Na_fm[j] = 0xFF;
-		for (uint32_t j = 0; j < N_vec; j += 16)
-			for (uint32_t k = j; k < j + 16; k++) if (Ba_flip[k]) { Na_grp.push_back(j); break; }
-		const __m128i X_0 = _mm_setzero_si128(), X_2 = _mm_set1_epi8(2);
-		/* Packed genotypes: the flipped variants' codes read the other
-		 * way round */
-		if (Xp_pk)
-			for (uint32_t j = 0; j < N_len; j++) if (Ba_flip[j]) Xp_pk->Ba_swap[N_s + j] ^= 1;
-		for (uint32_t i = 0; !Xp_pk && i < N_samp; i++) {
-			if (B_geno) {
-				uint8_t* Na_r = Cp_IO->Na_data[i] + N_s;
-				for (uint32_t j : Na_grp) {
-					__m128i v = _mm_loadu_si128((const __m128i*)(Na_r + j));
-					__m128i X_f = _mm_loadu_si128((const __m128i*)(Na_fm.data() + j));
-					__m128i X_02 = _mm_or_si128(_mm_cmpeq_epi8(v, X_0), _mm_cmpeq_epi8(v, X_2));
-					v = _mm_xor_si128(v, _mm_and_si128(_mm_and_si128(X_f, X_02), X_2));
-					_mm_storeu_si128((__m128i*)(Na_r + j), v);
-				}
-				for (uint32_t j = N_vec; j < N_len; j++)
-					if (Ba_flip[j]) Na_r[j] = Na_tab[Na_r[j]];
-			} else if (Cp_IO->Fa_dosage) {
-				float* Ra_r = Cp_IO->Fa_dosage[i] + N_s;
-				for (uint32_t j = 0; j < N_len; j++)
-					if (Ba_flip[j] && Ra_r[j] != (float)KORVAN_NA_REAL) Ra_r[j] = 2.0f - Ra_r[j];
-			}
-		}
-	}
+	if (B_anyFlip) flipChunk(Cp_IO, N_s, N_len, Ba_flip.data());
 	return 0;
 }
 
@@ -337,6 +358,9 @@ _xMaf* cIO::getMAF()
 	}
 	if (B_mafDone) {
 		if (!Xa_maf) __halt("getMAF", "SYSERR: MAF computed but the pointer is NULL!");
+		/* Frequencies handed over by the reader (the simulator) fix the
+		 * alleles as a computation does */
+		B_alleleFixed = 1;
 		return Xa_maf;
 	}
 	if (Xa_maf) free(Xa_maf);
@@ -347,6 +371,7 @@ _xMaf* cIO::getMAF()
 	if (!N_variant) {
 		LOGwarn("getMAF", "No MAF recalculation performed due to the lack of variants\n");
 		B_mafDone = 1;
+		B_alleleFixed = 1;
 		return Xa_maf;
 	}
 	__notice(1, "getMAF", "MAF recalculation start...\n");
@@ -362,13 +387,47 @@ _xMaf* cIO::getMAF()
 	uint32_t N_flip = 0, N_zero = 0;
 	for (uint32_t j = 0; j < N_variant; j++) {
 		if (Xa_maf[j].B_flipped) N_flip++;
-		if (Xa_maf[j].R_maf == 0) N_zero++;
+		/* Without a minor allele: the counted one absent, or (after a
+		 * recomputation, when the alleles no longer flip) the only one */
+		if (Xa_maf[j].R_maf == 0 || Xa_maf[j].R_maf == 1) N_zero++;
 	}
 	if (N_flip) LOGnote("getMAF", "[%d] variants were flipped due to flipped MAF\n", (int)N_flip);
 	__notice(1, "getMAF", "[%s] MAF recalculation end, %d variants having no minor allele found\n",
 		C_t.getReadable(), (int)N_zero);
 	B_mafDone = 1;
+	B_alleleFixed = 1;
 	return Xa_maf;
+}
+
+/* Worker of toggleReadOrder over its chunk of variants */
+int readOrderCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)N_idx; (void)Vp_res;
+	cIO* Cp_IO = (cIO*)Vp_shared;
+	xMafSlot* Xp_slot = (xMafSlot*)Vp_data;
+	uint32_t N_s = Xp_slot->N_start, N_e = Xp_slot->N_end;
+	if (N_e <= N_s) return 0;
+	std::vector<char> Ba_flip(N_e - N_s, 0);
+	bool B_any = false;
+	bool B_indel = OPT_ENABLED(indel) != 0;
+	for (uint32_t j = N_s; j < N_e; j++) {
+		xVariant& X_v = Cp_IO->Xa_vrt[j];
+		if (!X_v.B_swapped) continue;
+		if (B_indel) std::swap(X_v.S_indel1, X_v.S_indel2);
+		else std::swap(X_v.al1, X_v.al2);
+		Ba_flip[j - N_s] = 1;
+		B_any = true;
+	}
+	if (B_any) flipChunk(Cp_IO, N_s, N_e - N_s, Ba_flip.data());
+	return 0;
+}
+
+uint32_t cIO::toggleReadOrder()
+{
+	uint32_t N_sw = 0;
+	for (uint32_t j = 0; j < N_variant; j++) if (Xa_vrt[j].B_swapped) N_sw++;
+	if (N_sw) WORKER()->run(readOrderCalc, forAllVariant_equal, this, NULL, sizeof(xMafSlot));
+	return N_sw;
 }
 
 /* Allele text of a table row: "0" for an absent allele */

@@ -151,7 +151,20 @@ cIO* qzInitDataImpl()
 	if (OPT_ENABLED(famsplit) && OPT_ENABLED(genesplit))
 		__halt_format("qzInitData", CANT_EXCL_OPT, "--famsplit", "--genesplit");
 
-	/* Exports in their fixed order */
+	/* Exports in their fixed order.  They write each variant's alleles and
+	 * genotypes in the order read: the variants whose alleles the frequency
+	 * computation swapped (to count the founders' minor allele) are swapped
+	 * back for them, and again afterwards for the analyses */
+	bool B_readOrder = false;
+	auto readOrder = [&](bool B_want) {
+		if (B_want == B_readOrder) return;
+		Cp_IO->toggleReadOrder();
+		B_readOrder = B_want;
+	};
+	bool B_fileset = OPT_ENABLED(makeped) || OPT_ENABLED(makebed) || OPT_ENABLED(makeraw) ||
+		OPT_ENABLED(makedom) || OPT_ENABLED(makerec) || OPT_ENABLED(makemdr) || OPT_ENABLED(maketped) ||
+		OPT_ENABLED(makelgen) || OPT_ENABLED(makevcf) || OPT_ENABLED(makebcf);
+	if (B_fileset) readOrder(true);
 	if (OPT_ENABLED(makeped)) exportPED(Cp_IO);
 	if (OPT_ENABLED(makebed)) Cp_IO->exportBED(OPT_ENABLED(sampmajor) ? 0 : 1);
 	if (OPT_ENABLED(makeraw)) Cp_IO->exportRAW(0);
@@ -162,14 +175,19 @@ cIO* qzInitDataImpl()
 	if (OPT_ENABLED(makelgen)) Cp_IO->exportLGEN();
 	if (OPT_ENABLED(makevcf)) Cp_IO->exportVCF(0);
 	if (OPT_ENABLED(makebcf)) Cp_IO->exportVCF(1);
+	/* The variant list names the major and minor alleles */
+	readOrder(false);
 	if (OPT_ENABLED(listvariant)) Cp_IO->exportListVariant();
 	if (OPT_ENABLED(listsample)) Cp_IO->exportListSample();
 	if (OPT_ENABLED(listfounder)) Cp_IO->exportListFounder();
 	if (OPT_ENABLED(makepheno)) Cp_IO->exportPhenotypes();
+	if (OPT_ENABLED(makegen) || OPT_ENABLED(makebgen) || OPT_ENABLED(makebeagle) || OPT_ENABLED(makemerlin))
+		readOrder(true);
 	if (OPT_ENABLED(makegen)) Cp_IO->exportGEN();
 	if (OPT_ENABLED(makebgen)) Cp_IO->exportBGEN(OPT_ENABLED(zipbgen) ? 1 : 0);
 	if (OPT_ENABLED(makebeagle)) Cp_IO->exportBeagle();
 	if (OPT_ENABLED(makemerlin)) Cp_IO->exportMerlin();
+	readOrder(false);
 
 	__notice(1, "qzInitData", "[%s] Data file loaded [%d sample(s)/%d variant(s)]\n", C_t.getReadable(),
 		(int)Cp_IO->sizeSample(), (int)Cp_IO->sizeVariant());

@@ -1,356 +1,218 @@
-// The regular-expression engine: recursive-descent compiler into a node
-// store, and a matcher that walks the nodes without backtracking.
+// Regular expressions for name patterns on the standard library's engine
+// (ECMAScript grammar), behind the small TRex interface.
 //
-// Compilation errors unwind through a C++ exception private to this file and
-// caught in trex_compile (no longjmp), so every pattern either compiles or
-// returns an error text.  Sequences and alternatives are built and matched
-// iteratively; only group nesting and chains of quantifiers recurse, and
-// both are bounded at compile time so that no pattern can exhaust the stack.
+// A pattern selects exactly what it matches: repetitions backtrack, and
+// alternatives are all tried.  Before the standard compiler sees a pattern
+// a scan here refuses what it would take silently with another meaning or
+// could not bound: a backslash before a letter that is no escape of the
+// grammar (the standard compiler reads "\a" as the letter a), back
+// references, and patterns whose automaton would be too large.  Matching
+// runs the automaton breadth-first (the library's polynomial mode), so its
+// time is bounded by the pattern's size times the text's length and no
+// pattern backtracks exponentially; the size bound keeps the recursion of
+// the library's epsilon closure within a thread's stack.  No exception
+// leaves this file: compilation errors come back as static texts.
 #include "utils/regex.h"
 
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <regex>
+#include <string>
 #include <vector>
 
 namespace PRAXEL {
 
-/* Node kinds; a literal character's kind is its code (0..255) */
-enum {
-	OP_GREEDY = 256,	/* quantifier: left node, right = min << 16 | max */
-	OP_OR,				/* alternation: left, right alternatives */
-	OP_EXPR,			/* capturing group: left sequence, right index */
-	OP_NOCAPEXPR,		/* group without capture */
-	OP_DOT,				/* any character */
-	OP_CLASS,			/* class: left first item */
-	OP_NCLASS,			/* negated class */
-	OP_CCLASS,			/* class letter: left the letter */
-	OP_RANGE,			/* range item: left first, right last character */
-	OP_BOL,				/* start of text */
-	OP_EOL,				/* end of text */
-	OP_WB,				/* word boundary: left 'b' or 'B' */
-};
+/* Limits of an accepted pattern */
+static const size_t		N_maxLength		= 8192;		/* characters */
+static const int		N_maxNesting	= 128;		/* open groups */
+static const uint64_t	N_maxStates		= 10000;	/* estimated automaton size */
 
-static const int	N_noBound		= 0xFFFF;
-static const int	N_maxNesting	= 256;
-static const int	N_maxQuant		= 4096;
-
-struct tagTRexNode {
-	int type;
-	int left;
-	int right;
-	int next;
-};
-
+/* Matching runs without captures (a breadth-first state carries a copy of
+ * every capture, which would make a pattern of many groups slow); the
+ * captures are worked out on request by matching the last call's match
+ * again, exactly over its extent, with them */
 struct TRex {
-	const char*		_eol;
-	const char*		_bol;
-	const char*		_p;
-	int				_first;
-	std::vector<tagTRexNode> _nodes;
-	int				_nsubexpr;
-	std::vector<TRexMatch> _matches;
-	int				_currsubexp;
-	const char**	_error;
-	int				_depth;		/* group nesting while compiling */
-	int				_nquant;	/* quantifiers so far */
+	std::regex				X_re;		/* without captures */
+	std::regex				X_reCap;	/* with them */
+	std::cmatch				X_m;		/* scratch of the calls */
+	std::cmatch				X_mCap;		/* captures of the last match, once asked for */
+	const char*				Sp_mb;		/* extent of the last call's match */
+	const char*				Sp_me;
+	std::regex_constants::match_flag_type	X_mf;	/* context of that extent */
+	bool					B_found;	/* the last call matched */
+	bool					B_cap;		/* X_mCap is current */
+	int						N_sub;		/* capture groups, the whole match counted */
+	TRex() : Sp_mb(NULL), Sp_me(NULL), X_mf(std::regex_constants::match_default), B_found(false),
+		B_cap(false), N_sub(1) {}
 };
 
-/* A compilation error: the text is one of the static error texts */
-struct xTRexError {
-	const char* S_text;
-};
-
-[[noreturn]] static void trex_error(const char* S_text)
+/* The letters that may follow a backslash: the grammar's escapes (class
+ * letters, word boundaries, control characters, hexadecimal and Unicode
+ * codes); any other letter or a digit (a back reference) is refused */
+static bool escapeLetterOk(char C)
 {
-	throw xTRexError{ S_text };
+	return C && strchr("dDwWsSbBtnrfvxuc0", C) != NULL;
 }
 
-static inline unsigned char uc(char c) { return (unsigned char)c; }
-static inline bool isPrint(char c) { return uc(c) >= 0x20 && uc(c) < 0x7f; }
-static inline bool isSpace(int c)
+/* Whether [:name:] names a character class of the classic locale */
+static bool className(const char* S, size_t N)
 {
-	return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+	static const char* Sa[] = { "alnum", "alpha", "blank", "cntrl", "digit", "graph", "lower", "print",
+		"punct", "space", "upper", "xdigit", "d", "w", "s" };
+	for (const char* S_c : Sa)
+		if (strlen(S_c) == N && !memcmp(S_c, S, N)) return true;
+	return false;
 }
 
-static int trex_newnode(TRex* exp, int N_type)
+/* Estimated automaton size of a pattern, or an error text.  Each atom
+ * counts 1; a group its contents plus 2; a quantifier {n,m} copies its atom
+ * max(n, m) times (the library's compiler does), "*", "+" and "?" add one
+ * state; an alternation one per "|" */
+static const char* scanPattern(const char* S, size_t N_len)
 {
-	tagTRexNode X = { N_type, -1, -1, -1 };
-	if (N_type == OP_EXPR) X.right = exp->_nsubexpr++;
-	exp->_nodes.push_back(X);
-	return (int)exp->_nodes.size() - 1;
-}
-
-static void trex_expect(TRex* exp, char C)
-{
-	if (*exp->_p != C) trex_error("expected paren");
-	exp->_p++;
-}
-
-/* An escape or a printable character inside a class or a pattern */
-static int trex_charnode(TRex* exp, bool B_inClass)
-{
-	if (*exp->_p == '\\') {
-		exp->_p++;
-		char C = *exp->_p;
-		switch (C) {
-		case '\0': trex_error("letter expected");
-		case 'n': exp->_p++; return trex_newnode(exp, '\n');
-		case 't': exp->_p++; return trex_newnode(exp, '\t');
-		case 'r': exp->_p++; return trex_newnode(exp, '\r');
-		case 'f': exp->_p++; return trex_newnode(exp, '\f');
-		case 'v': exp->_p++; return trex_newnode(exp, '\v');
-		case 'a': case 'A': case 'w': case 'W': case 's': case 'S':
-		case 'd': case 'D': case 'x': case 'X': case 'c': case 'C':
-		case 'p': case 'P': case 'l': case 'u': {
-			exp->_p++;
-			int N = trex_newnode(exp, OP_CCLASS);
-			exp->_nodes[N].left = C;
-			return N;
-		}
-		case 'b': case 'B':
-			if (!B_inClass) {
-				exp->_p++;
-				int N = trex_newnode(exp, OP_WB);
-				exp->_nodes[N].left = C;
-				return N;
-			}
-			/* inside a class: the letter itself */
-			[[fallthrough]];
-		default:
-			exp->_p++;
-			return trex_newnode(exp, uc(C));
-		}
-	}
-	if (!isPrint(*exp->_p)) trex_error("letter expected");
-	return trex_newnode(exp, uc(*exp->_p++));
-}
-
-/* The last character of a range */
-static int trex_escapechar(TRex* exp)
-{
-	if (*exp->_p == '\\') {
-		exp->_p++;
-		switch (*exp->_p) {
-		case '\0': trex_error("letter expected");
-		case 'v': exp->_p++; return '\v';
-		case 'n': exp->_p++; return '\n';
-		case 't': exp->_p++; return '\t';
-		case 'r': exp->_p++; return '\r';
-		case 'f': exp->_p++; return '\f';
-		default: return uc(*exp->_p++);
-		}
-	}
-	if (!isPrint(*exp->_p)) trex_error("letter expected");
-	return uc(*exp->_p++);
-}
-
-/* Items of a class up to (not including) the closing "]"; returns the
- * first item of their chain */
-static int trex_class(TRex* exp)
-{
-	int N_first = -1, N_last = -1;
-	auto append = [&](int N) {
-		if (N_last == -1) N_first = N;
-		else exp->_nodes[N_last].next = N;
-		N_last = N;
+	if (N_len > N_maxLength) return "pattern too complex";
+	struct xFrame { uint64_t N_sum, N_last; };
+	std::vector<xFrame> Xa_st(1, xFrame{ 0, 0 });
+	auto atom = [&](uint64_t N_sz) {
+		xFrame& F = Xa_st.back();
+		F.N_last = N_sz;
+		F.N_sum += N_sz;
 	};
-	int N_pending = -1;
-	if (*exp->_p == '-') {
-		append(trex_newnode(exp, '-'));
-		exp->_p++;
-	}
-	while (*exp->_p != ']') {
-		if (*exp->_p == '-' && N_pending != -1) {
-			exp->_p++;
-			const tagTRexNode& X_first = exp->_nodes[N_pending];
-			if (X_first.type == OP_CCLASS)
-				trex_error("cannot use character classes in ranges");
-			int N_lo = X_first.type;
-			int N_hi = trex_escapechar(exp);
-			if (N_hi < N_lo) trex_error("invalid range");
-			/* The pending literal becomes the range node */
-			tagTRexNode& X_r = exp->_nodes[N_pending];
-			X_r.type	= OP_RANGE;
-			X_r.left	= N_lo;
-			X_r.right	= N_hi;
-			append(N_pending);
-			N_pending = -1;
-			continue;
-		}
-		if (N_pending != -1) append(N_pending);
-		N_pending = trex_charnode(exp, true);
-	}
-	if (N_pending != -1) append(N_pending);
-	return N_first;
-}
-
-static int trex_parsenumber(TRex* exp)
-{
-	int N_ret = *exp->_p++ - '0';
-	int N_digits = 1;
-	while (*exp->_p >= '0' && *exp->_p <= '9') {
-		if (++N_digits > 9) trex_error("overflow in numeric constant");
-		N_ret = N_ret * 10 + (*exp->_p++ - '0');
-	}
-	return N_ret;
-}
-
-static int trex_list(TRex* exp);
-
-/* One atom with its optional quantifier */
-static int trex_atom(TRex* exp)
-{
-	int N_ret = -1;
-	switch (*exp->_p) {
-	case '(': {
-		exp->_p++;
-		int N_grp;
-		if (*exp->_p == '?') {
-			exp->_p++;
-			trex_expect(exp, ':');
-			N_grp = trex_newnode(exp, OP_NOCAPEXPR);
+	auto capped = [](uint64_t N) { return N > ((uint64_t)1 << 40) ? ((uint64_t)1 << 40) : N; };
+	for (size_t i = 0; i < N_len; i++) {
+		char C = S[i];
+		if (C == '\\') {
+			if (i + 1 >= N_len) return "trailing backslash";
+			char D = S[++i];
+			if ((D >= '1' && D <= '9') || D == 'k') return "back references are not supported";
+			if (((D >= 'a' && D <= 'z') || (D >= 'A' && D <= 'Z')) && !escapeLetterOk(D))
+				return "a backslash before this letter is no escape (use a bracket class such as [[:alpha:]])";
+			atom(1);
+		} else if (C == '[') {
+			/* A class is one atom; it ends at the first "]" outside an
+			 * escape and a [: :] name ("[]" is the empty class) */
+			size_t j = i + 1;
+			if (j < N_len && S[j] == '^') j++;
+			for (; j < N_len && S[j] != ']'; j++) {
+				if (S[j] == '\\') {
+					if (j + 1 >= N_len) return "trailing backslash";
+					char D = S[++j];
+					if (((D >= 'a' && D <= 'z') || (D >= 'A' && D <= 'Z')) && !escapeLetterOk(D))
+						return "a backslash before this letter is no escape (use a bracket class such as [[:alpha:]])";
+				} else if (S[j] == '[' && j + 1 < N_len && (S[j + 1] == ':' || S[j + 1] == '.' || S[j + 1] == '=')) {
+					const char* Sp_e = strstr(S + j + 2, S[j + 1] == ':' ? ":]" : S[j + 1] == '.' ? ".]" : "=]");
+					if (!Sp_e || (size_t)(Sp_e - S) >= N_len) return "unmatched [";
+					if (S[j + 1] == ':' && !className(S + j + 2, (size_t)(Sp_e - (S + j + 2))))
+						return "invalid character class";
+					j = (size_t)(Sp_e - S) + 1;
+				}
+			}
+			if (j >= N_len) return "unmatched [";
+			i = j;
+			atom(1);
+		} else if (C == '(') {
+			if ((int)Xa_st.size() > N_maxNesting) return "pattern too complex";
+			Xa_st.push_back(xFrame{ 0, 0 });
+		} else if (C == ')') {
+			if (Xa_st.size() < 2) return "unmatched parenthesis";
+			uint64_t N_in = Xa_st.back().N_sum;
+			Xa_st.pop_back();
+			atom(capped(N_in + 2));
+		} else if (C == '|') {
+			Xa_st.back().N_sum += 1;
+			Xa_st.back().N_last = 0;
+		} else if (C == '*' || C == '+' || C == '?') {
+			Xa_st.back().N_sum += 1;
+		} else if (C == '{') {
+			/* {n}, {n,} or {n,m}; anything else is left to the compiler */
+			size_t j = i + 1;
+			uint64_t N_a = 0, N_b = 0;
+			bool B_a = false, B_b = false, B_comma = false;
+			while (j < N_len && S[j] >= '0' && S[j] <= '9') { N_a = capped(N_a * 10 + (uint64_t)(S[j] - '0')); B_a = true; j++; }
+			if (j < N_len && S[j] == ',') {
+				B_comma = true;
+				j++;
+				while (j < N_len && S[j] >= '0' && S[j] <= '9') { N_b = capped(N_b * 10 + (uint64_t)(S[j] - '0')); B_b = true; j++; }
+			}
+			if (!B_a || j >= N_len || S[j] != '}') continue;
+			uint64_t N_rep = B_comma ? (B_b ? (N_b > N_a ? N_b : N_a) : N_a + 1) : N_a;
+			xFrame& F = Xa_st.back();
+			uint64_t N_add = capped(F.N_last * (N_rep ? N_rep : 1));
+			F.N_sum = capped(F.N_sum - F.N_last + N_add + 1);
+			F.N_last = N_add;
+			i = j;
 		} else
-			N_grp = trex_newnode(exp, OP_EXPR);
-		if (++exp->_depth > N_maxNesting) trex_error("pattern too complex");
-		int N_in = trex_list(exp);
-		exp->_depth--;
-		exp->_nodes[N_grp].left = N_in;
-		trex_expect(exp, ')');
-		N_ret = N_grp;
-		break;
+			atom(1);
+		if (Xa_st.back().N_sum > N_maxStates) return "pattern too complex";
 	}
-	case '[': {
-		exp->_p++;
-		int N_cls;
-		if (*exp->_p == '^') {
-			exp->_p++;
-			N_cls = trex_newnode(exp, OP_NCLASS);
-		} else
-			N_cls = trex_newnode(exp, OP_CLASS);
-		if (*exp->_p == ']') trex_error("empty class");
-		int N_items = trex_class(exp);
-		exp->_nodes[N_cls].left = N_items;
-		exp->_p++;	/* the closing "]" */
-		N_ret = N_cls;
-		break;
-	}
-	case '$': exp->_p++; N_ret = trex_newnode(exp, OP_EOL); break;
-	case '.': exp->_p++; N_ret = trex_newnode(exp, OP_DOT); break;
-	default: N_ret = trex_charnode(exp, false); break;
-	}
-
-	int N_min = 0, N_max = 0;
-	bool B_quant = true;
-	switch (*exp->_p) {
-	case '*': N_min = 0; N_max = N_noBound; exp->_p++; break;
-	case '+': N_min = 1; N_max = N_noBound; exp->_p++; break;
-	case '?': N_min = 0; N_max = 1; exp->_p++; break;
-	case '{':
-		exp->_p++;
-		if (!(*exp->_p >= '0' && *exp->_p <= '9')) trex_error("number expected");
-		N_min = trex_parsenumber(exp) & 0xFFFF;
-		if (*exp->_p == '}') {
-			N_max = N_min;
-			exp->_p++;
-		} else if (*exp->_p == ',') {
-			exp->_p++;
-			N_max = N_noBound;
-			if (*exp->_p >= '0' && *exp->_p <= '9') N_max = trex_parsenumber(exp) & 0xFFFF;
-			trex_expect(exp, '}');
-		} else
-			trex_error(", or } expected");
-		break;
-	default: B_quant = false; break;
-	}
-	if (B_quant) {
-		if (++exp->_nquant > N_maxQuant) trex_error("pattern too complex");
-		int N_q = trex_newnode(exp, OP_GREEDY);
-		exp->_nodes[N_q].left	= N_ret;
-		exp->_nodes[N_q].right	= (N_min << 16) | N_max;
-		N_ret = N_q;
-	}
-	return N_ret;
+	uint64_t N_tot = 0;
+	for (const xFrame& F : Xa_st) N_tot = capped(N_tot + F.N_sum);
+	if (N_tot > N_maxStates) return "pattern too complex";
+	return NULL;
 }
 
-/* A sequence of atoms, ended by the end of the pattern, ")", "|", "*" or
- * "+" */
-static int trex_element(TRex* exp)
+/* Text of a standard compilation error */
+static const char* errorText(std::regex_constants::error_type X_code)
 {
-	int N_first = -1, N_prev = -1;
-	for (;;) {
-		int N_atom = trex_atom(exp);
-		if (N_prev == -1) N_first = N_atom;
-		else exp->_nodes[N_prev].next = N_atom;
-		N_prev = N_atom;
-		char C = *exp->_p;
-		if (C == '\0' || C == ')' || C == '|' || C == '*' || C == '+') break;
-	}
-	return N_first;
-}
-
-/* Alternatives: "x|y|z" is x or (y or z); "^" may open each of them */
-static int trex_list(TRex* exp)
-{
-	int N_firstOr = -1, N_lastOr = -1;
-	for (;;) {
-		int N_alt = -1;
-		if (*exp->_p == '^') {
-			exp->_p++;
-			N_alt = trex_newnode(exp, OP_BOL);
-		}
-		int N_seq = trex_element(exp);
-		if (N_alt != -1) exp->_nodes[N_alt].next = N_seq;
-		else N_alt = N_seq;
-		if (*exp->_p != '|') {
-			if (N_lastOr == -1) return N_alt;
-			exp->_nodes[N_lastOr].right = N_alt;
-			return N_firstOr;
-		}
-		exp->_p++;
-		int N_or = trex_newnode(exp, OP_OR);
-		exp->_nodes[N_or].left = N_alt;
-		if (N_lastOr == -1) N_firstOr = N_or;
-		else exp->_nodes[N_lastOr].right = N_or;
-		N_lastOr = N_or;
+	namespace rc = std::regex_constants;
+	switch (X_code) {
+	case rc::error_collate:		return "invalid collating element";
+	case rc::error_ctype:		return "invalid character class";
+	case rc::error_escape:		return "invalid escape";
+	case rc::error_backref:		return "back references are not supported";
+	case rc::error_brack:		return "unmatched [";
+	case rc::error_paren:		return "unmatched parenthesis";
+	case rc::error_brace:		return "unmatched brace";
+	case rc::error_badbrace:	return "invalid repetition count";
+	case rc::error_range:		return "invalid range";
+	case rc::error_space:		return "pattern too complex";
+	case rc::error_badrepeat:	return "nothing to repeat";
+	case rc::error_complexity:	return "pattern too complex";
+	case rc::error_stack:		return "pattern too complex";
+	default:					return "invalid pattern";
 	}
 }
 
 TRex* trex_compile(const char* S_pattern, const char** Sp_error)
 {
+	if (Sp_error) *Sp_error = NULL;
 	if (!S_pattern) {
-		if (Sp_error) *Sp_error = "letter expected";
-		return nullptr;
+		if (Sp_error) *Sp_error = "no pattern";
+		return NULL;
 	}
-	TRex* exp = new (std::nothrow) TRex();
-	if (!exp) {
+	/* An empty pattern (an empty list entry, most likely) would select only
+	 * empty names */
+	size_t N_len = strlen(S_pattern);
+	const char* S_err = N_len ? scanPattern(S_pattern, N_len) : "empty pattern";
+	if (S_err) {
+		if (Sp_error) *Sp_error = S_err;
+		return NULL;
+	}
+	TRex* X = new (std::nothrow) TRex;
+	if (!X) {
 		if (Sp_error) *Sp_error = "out of memory";
-		return nullptr;
+		return NULL;
 	}
-	exp->_eol = exp->_bol = nullptr;
-	exp->_p			= S_pattern;
-	exp->_nsubexpr	= 0;
-	exp->_currsubexp = 0;
-	exp->_error		= Sp_error;
-	exp->_depth		= 0;
-	exp->_nquant	= 0;
 	try {
-		exp->_nodes.reserve(strlen(S_pattern) + 1);
-		exp->_first = trex_newnode(exp, OP_EXPR);
-		int N_res = trex_list(exp);
-		exp->_nodes[exp->_first].left = N_res;
-		if (*exp->_p) trex_error("unexpected character");
-		exp->_matches.assign(exp->_nsubexpr, TRexMatch{ nullptr, 0 });
-	} catch (const xTRexError& X) {
-		if (Sp_error) *Sp_error = X.S_text;
-		delete exp;
-		return nullptr;
-	} catch (const std::bad_alloc&) {
-		if (Sp_error) *Sp_error = "out of memory";
-		delete exp;
-		return nullptr;
+		std::regex_constants::syntax_option_type X_flags = std::regex::ECMAScript;
+#ifdef __GLIBCXX__
+		/* Breadth-first matching: time bounded by pattern size x text length */
+		X_flags |= std::regex_constants::__polynomial;
+#endif
+		X->X_reCap.assign(S_pattern, N_len, X_flags);
+		X->N_sub = (int)X->X_reCap.mark_count() + 1;
+		X->X_re.assign(S_pattern, N_len, X_flags | std::regex::nosubs);
+	} catch (const std::regex_error& X_e) {
+		delete X;
+		if (Sp_error) *Sp_error = errorText(X_e.code());
+		return NULL;
+	} catch (...) {
+		delete X;
+		if (Sp_error) *Sp_error = "pattern too complex";
+		return NULL;
 	}
-	return exp;
+	return X;
 }
 
 void trex_free(TRex* X_exp)
@@ -358,218 +220,96 @@ void trex_free(TRex* X_exp)
 	delete X_exp;
 }
 
-/*
- * Matching
- */
-
-static bool trex_matchcclass(int C_cls, unsigned char c)
+/* Exact match of [Sp_b, Sp_e) in its context; false also when the library
+ * fails (only an allocation can) */
+static bool exactMatch(const std::regex& X_re, std::cmatch& X_m, const char* Sp_b, const char* Sp_e,
+	std::regex_constants::match_flag_type X_mf)
 {
-	bool B_ascii = c < 128;
-	bool B_alpha = B_ascii && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
-	bool B_digit = c >= '0' && c <= '9';
-	bool B_space = isSpace(c);
-	bool B_cntrl = c < 0x20 || c == 0x7f;
-	bool B_punct = c > 0x20 && c < 0x7f && !B_alpha && !B_digit;
-	bool B_xdig  = B_digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-	switch (C_cls) {
-	case 'a': return B_alpha;
-	case 'A': return !B_alpha;
-	case 'w': return B_alpha || B_digit || c == '_';
-	case 'W': return !(B_alpha || B_digit || c == '_');
-	case 's': return B_space;
-	case 'S': return !B_space;
-	case 'd': return B_digit;
-	case 'D': return !B_digit;
-	case 'x': return B_xdig;
-	case 'X': return !B_xdig;
-	case 'c': return B_cntrl;
-	case 'C': return !B_cntrl;
-	case 'p': return B_punct;
-	case 'P': return !B_punct;
-	case 'l': return c >= 'a' && c <= 'z';
-	case 'u': return c >= 'A' && c <= 'Z';
-	default: return false;
+	try {
+		return std::regex_match(Sp_b, Sp_e, X_m, X_re, X_mf);
+	} catch (...) {
+		return false;
 	}
 }
 
-static bool trex_matchclass(TRex* exp, int N_item, unsigned char c)
+bool trex_match(TRex* X_exp, const char* S_text)
 {
-	for (; N_item != -1; N_item = exp->_nodes[N_item].next) {
-		const tagTRexNode& X = exp->_nodes[N_item];
-		switch (X.type) {
-		case OP_RANGE:	if (c >= X.left && c <= X.right) return true; break;
-		case OP_CCLASS:	if (trex_matchcclass(X.left, c)) return true; break;
-		default:		if (c == X.type) return true; break;
-		}
-	}
-	return false;
+	if (!X_exp || !S_text) return false;
+	X_exp->B_cap = false;
+	X_exp->Sp_mb = S_text;
+	X_exp->Sp_me = S_text + strlen(S_text);
+	X_exp->X_mf = std::regex_constants::match_default;
+	X_exp->B_found = exactMatch(X_exp->X_re, X_exp->X_m, X_exp->Sp_mb, X_exp->Sp_me, X_exp->X_mf);
+	return X_exp->B_found;
 }
 
-/* White space at a position; the end of the text is not white space */
-static inline bool wsAt(TRex* exp, const char* Sp)
-{
-	return Sp < exp->_eol && isSpace(uc(*Sp));
-}
-
-static const char* trex_matchnode(TRex* exp, const tagTRexNode* node, const char* str,
-	const tagTRexNode* next);
-
-/* The nodes of a sequence in turn, each without continuation */
-static const char* matchAlternative(TRex* exp, int N_node, const char* str)
-{
-	while (str) {
-		const tagTRexNode* X = &exp->_nodes[N_node];
-		str = trex_matchnode(exp, X, str, nullptr);
-		if (X->next == -1) return str;
-		N_node = X->next;
-	}
-	return nullptr;
-}
-
-static inline bool withinBounds(int N_cnt, int N_min, int N_max)
-{
-	return N_cnt >= N_min && (N_max == N_noBound || N_cnt <= N_max);
-}
-
-static const char* trex_matchnode(TRex* exp, const tagTRexNode* node, const char* str,
-	const tagTRexNode* next)
-{
-	switch (node->type) {
-	case OP_GREEDY: {
-		int N_min = (node->right >> 16) & 0xFFFF, N_max = node->right & 0xFFFF;
-		int N_cnt = 0;
-		const tagTRexNode* X_stop = node->next != -1 ? &exp->_nodes[node->next] : next;
-		const char* s = str;
-		const char* good = str;
-		while (N_cnt == N_noBound || N_cnt < N_max) {
-			const char* Sp_prev = s;
-			if (!(s = trex_matchnode(exp, &exp->_nodes[node->left], s, X_stop))) break;
-			N_cnt++;
-			good = s;
-			if (X_stop && (X_stop->type != OP_GREEDY || ((X_stop->right >> 16) & 0xFFFF) != 0)) {
-				const tagTRexNode* X_gnext = nullptr;
-				if (X_stop->next != -1)					X_gnext = &exp->_nodes[X_stop->next];
-				else if (next && next->next != -1)	X_gnext = &exp->_nodes[next->next];
-				if (trex_matchnode(exp, X_stop, s, X_gnext) && withinBounds(N_cnt, N_min, N_max))
-					break;
-			}
-			if (s >= exp->_eol) break;
-			/* A repetition that consumed nothing would repeat identically
-			 * up to the bound: settle its count at once */
-			if (s == Sp_prev) {
-				if (N_cnt < N_min) N_cnt = N_min;
-				if (N_max != N_noBound && N_cnt > N_max) N_cnt = N_max;
-				break;
-			}
-		}
-		return withinBounds(N_cnt, N_min, N_max) ? good : nullptr;
-	}
-	case OP_OR:
-		for (;;) {
-			const char* Sp = matchAlternative(exp, node->left, str);
-			if (Sp) return Sp;
-			const tagTRexNode* X_r = &exp->_nodes[node->right];
-			/* "a|b|c" is a|(b|c): walk the chain instead of recursing */
-			if (X_r->type == OP_OR && X_r->next == -1) {
-				node = X_r;
-				continue;
-			}
-			return matchAlternative(exp, node->right, str);
-		}
-	case OP_EXPR:
-	case OP_NOCAPEXPR: {
-		const tagTRexNode* n = &exp->_nodes[node->left];
-		const char* cur = str;
-		int N_cap = -1;
-		if (node->type == OP_EXPR && node->right == exp->_currsubexp) {
-			N_cap = exp->_currsubexp;
-			exp->_matches[N_cap].begin = cur;
-			exp->_currsubexp++;
-		}
-		int N_tempcap = exp->_currsubexp;
-		for (;;) {
-			const tagTRexNode* X_sub = n->next != -1 ? &exp->_nodes[n->next] : next;
-			if (!(cur = trex_matchnode(exp, n, cur, X_sub))) {
-				if (N_cap != -1) {
-					exp->_matches[N_cap].begin	= nullptr;
-					exp->_matches[N_cap].len	= 0;
-				}
-				return nullptr;
-			}
-			if (n->next == -1) break;
-			n = &exp->_nodes[n->next];
-		}
-		exp->_currsubexp = N_tempcap;
-		if (N_cap != -1) exp->_matches[N_cap].len = (int)(cur - exp->_matches[N_cap].begin);
-		return cur;
-	}
-	case OP_WB: {
-		bool B_bound;
-		if (str == exp->_bol && !wsAt(exp, str))	B_bound = true;
-		else if (str >= exp->_eol)
-			B_bound = exp->_eol == exp->_bol || !isSpace(uc(exp->_eol[-1]));
-		else										B_bound = wsAt(exp, str) != wsAt(exp, str + 1);
-		return (B_bound == (node->left == 'b')) ? str : nullptr;
-	}
-	case OP_BOL: return str == exp->_bol ? str : nullptr;
-	case OP_EOL: return str == exp->_eol ? str : nullptr;
-	case OP_DOT: return str < exp->_eol ? str + 1 : nullptr;
-	case OP_CLASS:
-	case OP_NCLASS: {
-		if (str >= exp->_eol) return nullptr;
-		bool B_hit = trex_matchclass(exp, node->left, uc(*str));
-		return B_hit == (node->type == OP_CLASS) ? str + 1 : nullptr;
-	}
-	case OP_CCLASS:
-		if (str >= exp->_eol) return nullptr;
-		return trex_matchcclass(node->left, uc(*str)) ? str + 1 : nullptr;
-	default:
-		if (str >= exp->_eol || uc(*str) != node->type) return nullptr;
-		return str + 1;
-	}
-}
-
-bool trex_match(TRex* exp, const char* S_text)
-{
-	exp->_bol = S_text;
-	exp->_eol = S_text + strlen(S_text);
-	exp->_currsubexp = 0;
-	const char* Sp = trex_matchnode(exp, &exp->_nodes[exp->_first], S_text, nullptr);
-	return Sp == exp->_eol;
-}
-
-bool trex_searchrange(TRex* exp, const char* Sp_textBegin, const char* Sp_textEnd,
+/* A search finds the leftmost start of a match and, from there, the
+ * longest match (the rule of POSIX searches; the breadth-first matcher
+ * would otherwise report an end of its own choosing).  The end is found
+ * by exact matches of ever shorter extents, each told what lies around it */
+bool trex_searchrange(TRex* X_exp, const char* Sp_textBegin, const char* Sp_textEnd,
 	const char** Sp_begin, const char** Sp_end)
 {
-	if (Sp_textBegin >= Sp_textEnd) return false;
-	exp->_bol = Sp_textBegin;
-	exp->_eol = Sp_textEnd;
-	for (const char* Sp_start = Sp_textBegin; Sp_start < Sp_textEnd; Sp_start++) {
-		exp->_currsubexp = 0;
-		const char* Sp = trex_matchnode(exp, &exp->_nodes[exp->_first], Sp_start, nullptr);
-		if (Sp) {
-			if (Sp_begin) *Sp_begin = Sp_start;
-			if (Sp_end) *Sp_end = Sp;
-			return true;
+	if (!X_exp || !Sp_textBegin || !Sp_textEnd || Sp_textEnd < Sp_textBegin) return false;
+	namespace rc = std::regex_constants;
+	X_exp->B_cap = false;
+	X_exp->B_found = false;
+	bool B;
+	try {
+		B = std::regex_search(Sp_textBegin, Sp_textEnd, X_exp->X_m, X_exp->X_re);
+	} catch (...) {
+		B = false;
+	}
+	if (!B) return false;
+	const char* Sp_s = X_exp->X_m[0].first;
+	const char* Sp_f = X_exp->X_m[0].second;
+	rc::match_flag_type X_pre = Sp_s != Sp_textBegin ? rc::match_prev_avail : rc::match_default;
+	rc::match_flag_type X_mf = X_pre | (Sp_f != Sp_textEnd ? rc::match_not_eol | rc::match_not_eow : rc::match_default);
+	for (const char* Sp_q = Sp_textEnd; Sp_q > Sp_f; Sp_q--) {
+		rc::match_flag_type X_f = X_pre | (Sp_q != Sp_textEnd ? rc::match_not_eol | rc::match_not_eow : rc::match_default);
+		if (exactMatch(X_exp->X_re, X_exp->X_m, Sp_s, Sp_q, X_f)) {
+			Sp_f = Sp_q;
+			X_mf = X_f;
+			break;
 		}
 	}
-	return false;
+	X_exp->Sp_mb = Sp_s;
+	X_exp->Sp_me = Sp_f;
+	X_exp->X_mf = X_mf;
+	X_exp->B_found = true;
+	if (Sp_begin) *Sp_begin = Sp_s;
+	if (Sp_end) *Sp_end = Sp_f;
+	return true;
 }
 
-bool trex_search(TRex* exp, const char* S_text, const char** Sp_begin, const char** Sp_end)
+bool trex_search(TRex* X_exp, const char* S_text, const char** Sp_begin, const char** Sp_end)
 {
-	return trex_searchrange(exp, S_text, S_text + strlen(S_text), Sp_begin, Sp_end);
+	if (!S_text) return false;
+	return trex_searchrange(X_exp, S_text, S_text + strlen(S_text), Sp_begin, Sp_end);
 }
 
-int trex_getsubexpcount(TRex* exp)
+int trex_getsubexpcount(TRex* X_exp)
 {
-	return exp->_nsubexpr;
+	return X_exp ? X_exp->N_sub : 0;
 }
 
-int trex_getsubexp(TRex* exp, int N_idx, TRexMatch* X_out)
+int trex_getsubexp(TRex* X_exp, int N_idx, TRexMatch* X_out)
 {
-	if (N_idx < 0 || N_idx >= exp->_nsubexpr) return 0;
-	*X_out = exp->_matches[N_idx];
+	if (!X_exp || N_idx < 0 || N_idx >= X_exp->N_sub || !X_out) return 0;
+	X_out->begin = NULL;
+	X_out->len = 0;
+	if (!X_exp->B_found) return 1;
+	if (!X_exp->B_cap) {
+		if (!exactMatch(X_exp->X_reCap, X_exp->X_mCap, X_exp->Sp_mb, X_exp->Sp_me, X_exp->X_mf))
+			X_exp->X_mCap = std::cmatch();
+		X_exp->B_cap = true;
+	}
+	/* Groups the last match did not enter are empty */
+	const std::cmatch& M = X_exp->X_mCap;
+	if ((size_t)N_idx < M.size() && M[N_idx].matched) {
+		X_out->begin = M[N_idx].first;
+		X_out->len = (int)M[N_idx].length();
+	}
 	return 1;
 }
 

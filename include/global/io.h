@@ -150,12 +150,19 @@ struct xVariant {
 	uint32_t		N_nmiss;		/* missing genotypes */
 	double			R_hweP;
 	double			R_gDist;
+	/* The frequency computation swapped the alleles (and the codes) from
+	 * the order read, to count the founders' minor allele; the exports
+	 * write the order read */
+	uint8_t			B_swapped;
 	xVariant() : N_chr(-1), al1(0), al2(0), B_multi(0), N_pos(0), N_nmiss(0),
-		R_hweP(-1), R_gDist(0) {}
+		R_hweP(-1), R_gDist(0), B_swapped(0) {}
 };
 
 /* Per-variant allele frequencies */
 struct _xMaf {
+	/* The second allele is the counted one (genotype codes 0, 1, 2 count its
+	 * copies); it is fixed by the first computation of a run, so after a
+	 * later recomputation over fewer samples R_maf may exceed 0.5 */
 	double			R_maf;			/* second allele among founders */
 	double			R_allMaf;		/* second allele among all samples */
 	uint32_t		N_allele;		/* non-missing alleles */
@@ -243,6 +250,7 @@ protected:
 	double*		Ra_vrtWeight;
 	_xMaf*		Xa_maf;
 	char		B_mafDone;
+	char		B_alleleFixed;	/* the counted alleles are final: no more flips */
 	char		B_mafNoMiss;	/* the computation may skip missing tests */
 	char*		Na_readBuf;
 	char		B_fullGeno;
@@ -396,6 +404,12 @@ public:
 	/* Allele frequencies, computed once (on the pool) */
 	_xMaf*		getMAF();
 	friend int	mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
+	/* Swaps the alleles and genotype codes of every variant the frequency
+	 * computation swapped: called before the exports (they write the
+	 * alleles in the order read) and again after them (the analyses count
+	 * the founders' minor allele).  Returns the number of such variants */
+	uint32_t	toggleReadOrder();
+	friend int	readOrderCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
 
 	/* Exports (output/plink_export.cpp and the other writers in output/) */
 	void		exportBED(char B_variantMajor);

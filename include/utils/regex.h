@@ -1,16 +1,17 @@
-// A small non-backtracking regular-expression engine for name patterns
-// (--regex, --selgene/--remgene, the explore shell).
+// Regular expressions for name patterns (--regex, --selgene/--remgene,
+// the explore shell), on the standard library's engine with the ECMAScript
+// grammar: a pattern selects exactly the names it matches.
 //
-// Syntax: literals, ".", "[...]", "[^...]" with ranges and class letters,
-// "\t \n \r \f \v", class letters "\a \A \w \W \s \S \d \D \x \X \c \C
-// \p \P \l \u", "\b \B" word boundaries, "^" (start of an alternative),
-// "$", "(...)", "(?:...)", "|", and the quantifiers "* + ? {n} {n,} {n,m}".
-// A quantifier stops repeating as soon as what follows it can match, and no
-// earlier choice is ever revisited.
+// Syntax: literals, ".", "[...]" and "[^...]" with ranges and the classes
+// "[[:alpha:]]" and alike, the escapes "\d \D \w \W \s \S \b \B \t \n \r
+// \f \v \xHH \uHHHH \cX" and "\" before any non-letter, "^", "$", "(...)",
+// "(?:...)", "(?=...)", "(?!...)", "|", and the quantifiers "* + ? {n}
+// {n,} {n,m}", each also lazy with a "?" after it.  Not accepted: a
+// backslash before another letter, back references, an empty pattern, and
+// patterns too large to match in bounded time and stack.
 //
-// Compilation errors come back as texts, never as a crash: every pattern,
-// however malformed or deep, either compiles or yields an error text.  A
-// compiled pattern holds its match state: one thread at a time.
+// Compilation errors come back as texts, never as a crash.  A compiled
+// pattern holds the captures of its last match: one thread at a time.
 #ifndef KORVAN_UTILS_REGEX_H
 #define KORVAN_UTILS_REGEX_H
 

@@ -88,4 +88,12 @@ awk -F'\t' '$3 == "v1" && $6 == "v3" && $11 == "NA" { f = 1 } END { exit !f }' e
 	|| fail "(v1, v3) lacks its row with ZSTAT NA"
 awk -F'\t' '$2 == "v2" { f = ($5 == 0 && $6 == 0 && $7 == "NA" && $8 == "NA") } END { exit !f }' e.qepi.summary.res \
 	|| fail "v2 summary row"
+# A continuous first phenotype is refused by name, not as one without cases
+awk '{ print $1, $2, 1.5 + NR / 7 }' "$B/sim.fam" | sed '1i FID IID QT' >qt.txt
+for opt in boost quickepi; do
+	run qt_$opt --bed "$B/sim" --sampvar qt.txt --pname QT --$opt --out qt_$opt
+	expect_rc qt_$opt 1
+	expect_has qt_$opt.err "--$opt needs a dichotomous phenotype, but the first phenotype [QT] is continuous"
+	expect_lacks qt_$opt.err "have no case or no control"
+done
 finish

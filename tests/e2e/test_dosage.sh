@@ -62,10 +62,12 @@ expect_has fam.err "[1] samples of the alternative FAM file [alt.fam] have no co
 
 # the finalisation's filters keep the dosage rows with their samples and
 # variants: m1 (monomorphic) and S2 go, m2 and m3 keep their own values
+# (m2, counted the other way round by the frequency filter, is written in
+# the allele order read: S1's 2 as two copies of the fifth .bim column)
 printf 'marker a b S1 S2 S3\nm1 A G 0 0 0\nm2 C T 2 0.5 1.4\nm3 C T 1 1 1\n' >z.dose
 run resize --dosage z.dose --incmaf [0.1,0.5] --remsamp S2 --makebed --out resize
 [ "$(cut -d' ' -f2 resize.bim | tr '\n' ,)" = "m2,m3," ] || fail "filtered dosage variants: $(tr '\n' , <resize.bim)"
-[ "$(od -An -tx1 resize.bed | tr -d ' \n')" = 6c1b010b0a ] || fail "filtered dosage genotypes: $(od -An -tx1 resize.bed)"
+[ "$(od -An -tx1 resize.bed | tr -d ' \n')" = 6c1b01080a ] || fail "filtered dosage genotypes: $(od -An -tx1 resize.bed)"
 
 # malformed input
 while IFS='|' read -r name body args rc msg; do

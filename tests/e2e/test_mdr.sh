@@ -16,7 +16,8 @@
 #  - one and four threads give identical files; on the wide fixture (4,005
 #    pairs, many chunks of the search) the files at 1, 3 and 7 threads and
 #    the permutation p-values at 1 and 5 threads equal the reference;
-#  - the option checks, the refusals of counts below 1 and --mdrthr.
+#  - the option checks, the refusals of counts below 1 and --mdrthr, which
+#    keeps the rows whose value as written lies in its range.
 . "$(dirname "$0")/lib.sh"
 T=$DATA/mdr
 
@@ -157,4 +158,23 @@ for f in hmdr.res mdr.cv.res mdr.cv0.res; do cmp -s hs1.$f hs4.$f || fail "$f di
 run few --bed "$T/nan" --mdr --cv 30 --top 3 --out few
 expect_rc few 1
 expect_has few.err "# of cross-validation [30] cannot exceed the number of case[20] or control[20]!"
+# --mdrthr keeps every row whose written value lies in the range, the
+# range's own printed ends included (the values are 32-bit floats, several
+# just below the six-digit text they are written as)
+M=$DATA/mdr
+for t in 0.528184 0.529906 0.545455 0.53089; do
+	run thr_$t --bed "$M/mx" --mdr --order 2 --mdrthr "[$t,1]" --out thr_$t
+	exp=$(awk -v t=$t 'NR > 1 && $3 + 0 >= t + 0' "$M/ref_plain.mdr.res" | cut -f1,2 | tr '\t\n' '-,')
+	got=$(awk 'NR > 1' thr_$t.mdr.res | cut -f1,2 | tr '\t\n' '-,')
+	[ "$got" = "$exp" ] || fail "--mdrthr [$t,1]: rows [$got], expected [$exp]"
+done
+run thrx --bed "$M/mx" --mdr --order 2 --mdrthr "(0.545455,1]" --out thrx
+[ "$(awk 'NR > 1 && $3 == 0.545455' thrx.mdr.res | wc -l)" = 0 ] || fail "--mdrthr open end kept 0.545455"
+# the consistency table passes over the same rows in every fold
+run thrcv --bed "$M/mx" --mdr --order 2 --cv 5 --top 10 --mdrthr "[0.6,1]" --out thrcv
+for f in 0 1 2 3 4; do
+	exp=$(awk 'NR > 1 && $3 + 0 >= 0.6' "$M/ref_cv.mdr.cv$f.res" | wc -l)
+	got=$(awk 'NR > 1' thrcv.mdr.cv$f.res | wc -l)
+	[ "$got" = "$exp" ] || fail "--mdrthr fold $f: $got rows, expected $exp"
+done
 finish

@@ -265,14 +265,15 @@ sel snvonly  rs3,rs4,rs13,rs5,rs6,rs7,rs14,rs15,rs16,rs17,rs8,rs9,rs10,rs11,rs12
 	--bed indel/fx.bed --indel --snvonly
 sel indelonly rs1,rs2 "$ALLS" --bed indel/fx.bed --indel --indelonly
 # a variant whose only allele is in the fifth column ("C 0"): its codes
-# count the other allele; untouched it is written back as "0 C" with the
-# same genotypes, and after a frequency flip (the fixture's genotypes are
-# not those of a one-allele variant) as "C 0"; either reads back alike
+# count the other allele; it is written back as "0 C" with the same
+# genotypes, also when the frequency computation counts the other way round
+# (the fixture's genotypes are not those of a one-allele variant: the
+# exports write the alleles in the order read); either reads back alike
 mk a0; sed '10s/ C T$/ C 0/' "$FX/fx.bim" >a0/fx.bim
 run a0n --bed a0/fx.bed --nodata --makebed --out a0n
 grep -q '^2 rs15 0 60 0 C$' a0n.bim || fail "\"C 0\" written as $(grep rs15 a0n.bim)"
 run a0 --bed a0/fx.bed --nodata --freq all --makebed --out a0
-grep -q '^2 rs15 0 60 C 0$' a0.bim || fail "flipped \"C 0\" written as $(grep rs15 a0.bim)"
+grep -q '^2 rs15 0 60 0 C$' a0.bim || fail "flipped \"C 0\" written as $(grep rs15 a0.bim)"
 for src in a0n a0; do
 	run "${src}b" --bed $src.bed --nodata --freq all --out "${src}b"
 	cmp -s a0.all.maf "${src}b.all.maf" || fail "\"C 0\" variant reads back differently from $src"

@@ -1,174 +1,175 @@
-// Regular expressions: whole-text matches, searches, captures and every
-// compilation error, including patterns that must not exhaust the stack.
+// Regular expressions: whole-text matches and searches against the table
+// of tests/data/regex/cases.tsv (made by Python's re module, see
+// make_cases.py there), captures, compilation errors, and patterns that
+// must stay bounded in time and stack.
 #include <gtest/gtest.h>
 #include "utils/regex.h"
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 using namespace PRAXEL;
 
-TEST(Regex, WholeTextMatches)
+/* A field of the case table with its escapes undone */
+static std::string unescape(const std::string& S)
 {
-	struct { const char* pat; const char* text; bool match; } Xa[] = {
-		{ "rs1.*", "rs1234", true }, { "rs1.*", "rs1", true }, { "rs1.*", "rs2", false },
-		{ "rs1\\d+", "rs12", true }, { "rs1\\d+", "rs1a", false }, { "rs1\\d+", "rs1", false },
-		{ "a*ab", "aaab", false },		/* no backtracking */
-		{ "a*ab", "ab", false },		/* the repetition takes the a first */
-		{ "a*b", "aab", true },
-		{ "rs1|rs12", "rs12", false },	/* the first alternative that matches wins */
-		{ "rs1$|rs12", "rs12", true },
-		{ "(|a)", "|a", true },			/* "|" where an atom is expected is literal */
-		{ ".*b", "ab", true }, { ".*b", "abcb", false },
-		{ "colou?r", "color", true }, { "colou?r", "colour", true }, { "colou?r", "colouur", false },
-		{ "a{2,3}", "aa", true }, { "a{2,3}", "aaa", true }, { "a{2,3}", "aaaa", false },
-		{ "a{2,3}", "a", false }, { "a{2}", "aa", true }, { "a{2,}", "aaaaa", true },
-		{ "(cat|dog)s", "cats", true }, { "(cat|dog)s", "dogs", true }, { "(cat|dog)s", "cows", false },
-		{ "^gene|other", "gene", true }, { "^gene|other", "other", true },
-		{ "^gene|other", "genes", false },
-		{ "*a", "*a", true }, { "?a", "?a", true },
-		{ "[a-z]+", "abc", true }, { "[a-z]+", "aBc", false }, { "[^a-z]+", "ABC1", true },
-		{ "[0-9\\-]+", "12-3", true }, { "[-a]+", "-a-", true }, { "[\\d_]+", "1_2", true },
-		{ "\\w+", "rs_12", true }, { "\\W", "-", true }, { "\\s\\S", " x", true },
-		{ "\\a+\\A", "ab1", true }, { "\\x+", "0fA", true }, { "\\X", "g", true },
-		{ "\\l\\u", "aB", true }, { "\\l", "A", false }, { "\\p\\P", ".a", true },
-		{ "\\c", "\x01", true }, { "\\C", "a", true },
-		{ "a\\.b", "a.b", true }, { "a\\.b", "axb", false }, { "a\\*", "a*", true },
-		{ "\\t\\n\\r\\f\\v", "\t\n\r\f\v", true },
-		{ "(?:ab)+", "abab", true }, { "(a|b)*c", "abbac", true },
-		{ "chr[0-9XY]+:\\d+", "chrX:100", true },
-		{ "\\bword", "word", true }, { "\\bword", " word", false },
-		{ "a$", "a", true }, { "a$b", "ab", false },
-		{ "", "", false },	/* does not compile, checked below */
-	};
-	for (auto& x : Xa) {
-		const char* S_err = nullptr;
-		TRex* X = trex_compile(x.pat, &S_err);
-		if (!x.pat[0]) { EXPECT_EQ(X, nullptr); continue; }
-		ASSERT_NE(X, nullptr) << x.pat << ": " << S_err;
-		EXPECT_EQ(trex_match(X, x.text), x.match) << x.pat << " on " << x.text;
-		trex_free(X);
+	std::string R;
+	for (size_t i = 0; i < S.size(); i++) {
+		if (S[i] != '\\' || i + 1 == S.size()) { R += S[i]; continue; }
+		char C = S[++i];
+		R += C == 't' ? '\t' : C == 'n' ? '\n' : C;
 	}
+	return R;
 }
 
-TEST(Regex, Searches)
+TEST(Regex, MatchesAndSearchesAgreeWithReference)
 {
-	struct { const char* pat; const char* text; int begin, end; } Xa[] = {
-		{ ".*b", "abcb", 0, 2 },
-		{ "^x", "yx", -1, -1 },
-		{ "x", "yx", 1, 2 },
-		{ "rs\\d+", "id=rs42;", 3, 7 },
-		{ "a", "", -1, -1 },
-		{ ".*", "", -1, -1 },		/* an empty text never matches */
-		{ "\\bb", "a b", -1, -1 },	/* a boundary is where p and p+1 differ */
-		{ "\\b ", "ab c", 2, 3 },
-		{ "(cat|dog)", "hotdog", 3, 6 },
-	};
-	for (auto& x : Xa) {
-		TRex* X = trex_compile(x.pat, nullptr);
-		ASSERT_NE(X, nullptr) << x.pat;
+	std::ifstream H(std::string(KORVAN_TEST_DATA) + "/regex/cases.tsv");
+	ASSERT_TRUE(H.good());
+	std::string S_line;
+	int N_cases = 0;
+	while (std::getline(H, S_line)) {
+		std::vector<std::string> Sa;
+		size_t p = 0, q;
+		while ((q = S_line.find('\t', p)) != std::string::npos) { Sa.push_back(S_line.substr(p, q - p)); p = q + 1; }
+		Sa.push_back(S_line.substr(p));
+		ASSERT_EQ(Sa.size(), 5u) << S_line;
+		std::string S_pat = unescape(Sa[0]), S_text = unescape(Sa[1]);
+		bool B_match = Sa[2] == "1";
+		int N_b = std::stoi(Sa[3]), N_e = std::stoi(Sa[4]);
+		const char* S_err = nullptr;
+		TRex* X = trex_compile(S_pat.c_str(), &S_err);
+		ASSERT_NE(X, nullptr) << S_pat << ": " << S_err;
+		EXPECT_EQ(trex_match(X, S_text.c_str()), B_match) << S_pat << " on [" << S_text << "]";
 		const char *Sp_b = nullptr, *Sp_e = nullptr;
-		bool B = trex_search(X, x.text, &Sp_b, &Sp_e);
-		EXPECT_EQ(B, x.begin >= 0) << x.pat << " in " << x.text;
-		if (B && x.begin >= 0) {
-			EXPECT_EQ(Sp_b - x.text, x.begin) << x.pat;
-			EXPECT_EQ(Sp_e - x.text, x.end) << x.pat;
+		bool B = trex_search(X, S_text.c_str(), &Sp_b, &Sp_e);
+		EXPECT_EQ(B, N_b >= 0) << S_pat << " in [" << S_text << "]";
+		if (B && N_b >= 0) {
+			EXPECT_EQ(Sp_b - S_text.c_str(), N_b) << S_pat << " in [" << S_text << "]";
+			EXPECT_EQ(Sp_e - S_text.c_str(), N_e) << S_pat << " in [" << S_text << "]";
 		}
 		trex_free(X);
+		N_cases++;
 	}
-	/* A range inside a longer text: "^" only at the range's start */
+	EXPECT_GT(N_cases, 100);
+}
+
+TEST(Regex, SearchRange)
+{
+	/* "^" only at the range's start; an empty range holds only the empty text */
 	TRex* X = trex_compile("^b", nullptr);
+	ASSERT_NE(X, nullptr);
 	const char* S = "abc";
 	EXPECT_TRUE(trex_searchrange(X, S + 1, S + 3));
 	EXPECT_FALSE(trex_searchrange(X, S, S + 3));
 	EXPECT_FALSE(trex_searchrange(X, S + 2, S + 2));
 	trex_free(X);
+	X = trex_compile("b*", nullptr);
+	const char *Sp_b = nullptr, *Sp_e = nullptr;
+	EXPECT_TRUE(trex_searchrange(X, S + 1, S + 1, &Sp_b, &Sp_e));
+	EXPECT_EQ(Sp_b, S + 1);
+	EXPECT_EQ(Sp_e, S + 1);
+	trex_free(X);
 }
 
 TEST(Regex, Captures)
 {
-	TRex* X = trex_compile("(\\a+)-(\\d+)", nullptr);
+	TRex* X = trex_compile("([[:alpha:]]+)-(\\d+)(x)?", nullptr);
 	ASSERT_NE(X, nullptr);
-	EXPECT_EQ(trex_getsubexpcount(X), 3);
+	EXPECT_EQ(trex_getsubexpcount(X), 4);
 	const char* S = "chr-12";
-	ASSERT_TRUE(trex_match(X, S));
 	TRexMatch M;
+	/* Before any match every group is empty */
+	ASSERT_EQ(trex_getsubexp(X, 1, &M), 1);
+	EXPECT_EQ(M.begin, nullptr);
+	ASSERT_TRUE(trex_match(X, S));
 	ASSERT_EQ(trex_getsubexp(X, 1, &M), 1);
 	EXPECT_EQ(std::string(M.begin, M.len), "chr");
 	ASSERT_EQ(trex_getsubexp(X, 2, &M), 1);
 	EXPECT_EQ(std::string(M.begin, M.len), "12");
+	ASSERT_EQ(trex_getsubexp(X, 3, &M), 1);	/* not entered */
+	EXPECT_EQ(M.begin, nullptr);
+	EXPECT_EQ(M.len, 0);
 	ASSERT_EQ(trex_getsubexp(X, 0, &M), 1);
+	EXPECT_EQ(M.begin, S);
 	EXPECT_EQ(M.len, 6);
-	EXPECT_EQ(trex_getsubexp(X, 3, &M), 0);
+	EXPECT_EQ(trex_getsubexp(X, 4, &M), 0);
 	EXPECT_EQ(trex_getsubexp(X, -1, &M), 0);
+	/* The captures follow the last call: a search inside a longer text */
+	const char* S2 = "id=ab-7;";
+	ASSERT_TRUE(trex_search(X, S2));
+	ASSERT_EQ(trex_getsubexp(X, 1, &M), 1);
+	EXPECT_EQ(M.begin, S2 + 3);
+	EXPECT_EQ(std::string(M.begin, M.len), "ab");
+	EXPECT_FALSE(trex_match(X, S2));
+	ASSERT_EQ(trex_getsubexp(X, 0, &M), 1);
+	EXPECT_EQ(M.begin, nullptr);
 	trex_free(X);
 }
 
 TEST(Regex, CompilationErrors)
 {
 	struct { std::string pat; const char* err; } Xa[] = {
+		{ "", "empty pattern" },
 		{ "[z-a]", "invalid range" },
-		{ "[\\d-z]", "cannot use character classes in ranges" },
-		{ "[]", "empty class" }, { "[^]", "empty class" },
-		{ "[abc", "letter expected" }, { "[a-", "letter expected" },
-		{ "", "letter expected" }, { "a|", "letter expected" }, { "a|b|", "letter expected" },
-		{ "a**", "unexpected character" }, { "a)", "unexpected character" },
-		{ "(a**)", "expected paren" },
-		{ "(ab", "expected paren" }, { "(?x)", "expected paren" }, { "a{2,3", "expected paren" },
-		{ "a{x}", "number expected" }, { "a{2x}", ", or } expected" },
-		{ "a{1234567890}", "overflow in numeric constant" },
-		{ "a\\", "letter expected" },		/* a trailing backslash */
-		{ "[a-\\", "letter expected" },
-		{ "caf\xc3\xa9", "letter expected" },
-		{ std::string(300, '(') + "a" + std::string(300, ')'), "pattern too complex" },
-		{ [] { std::string S; for (int i = 0; i < 5000; i++) S += "a+"; return S; }(),
-			"pattern too complex" },
+		{ "[\\d-z]", "invalid range" },
+		{ "[abc", "unmatched [" }, { "[a-", "unmatched [" }, { "[[:alpha:]", "unmatched [" },
+		{ "(ab", "unmatched parenthesis" }, { "a)", "unmatched parenthesis" },
+		{ "a\\", "trailing backslash" }, { "[a\\", "trailing backslash" },
+		{ "(a)\\1", "back references are not supported" },
+		{ "[[:nope:]]", "invalid character class" },
+		{ "\\x4", "invalid escape" },
+		/* Letters that are no escape of the grammar: the standard compiler
+		 * would read them as the bare letter */
+		{ "\\a+", "a backslash before this letter is no escape (use a bracket class such as [[:alpha:]])" },
+		{ "rs\\l", "a backslash before this letter is no escape (use a bracket class such as [[:alpha:]])" },
+		{ "[\\p]", "a backslash before this letter is no escape (use a bracket class such as [[:alpha:]])" },
+		{ "*a", "unmatched parenthesis" },
+		{ "a{2,1}", "invalid repetition count" },
+		{ std::string(200, '(') + "a" + std::string(200, ')'), "pattern too complex" },
+		{ "(a?){3000}", "pattern too complex" },
+		{ "((a{50}){50}){50}", "pattern too complex" },
+		{ "a{1234567890}", "pattern too complex" },
+		{ std::string(9000, 'a'), "pattern too complex" },
 	};
 	for (auto& x : Xa) {
 		const char* S_err = nullptr;
 		EXPECT_EQ(trex_compile(x.pat.c_str(), &S_err), nullptr) << x.pat;
 		ASSERT_NE(S_err, nullptr) << x.pat;
-		EXPECT_STREQ(S_err, x.err) << x.pat;
+		EXPECT_STREQ(S_err, x.err) << x.pat.substr(0, 40);
 	}
+	const char* S_err = nullptr;
+	EXPECT_EQ(trex_compile(NULL, &S_err), nullptr);
+	EXPECT_NE(S_err, nullptr);
 	EXPECT_EQ(trex_compile(NULL, NULL), nullptr);
-	const char* S_ok = "a{123456789}";
-	TRex* X = trex_compile(S_ok, nullptr);
-	EXPECT_NE(X, nullptr);
-	trex_free(X);
 }
 
 TEST(Regex, HardPatternsStayBounded)
 {
-	/* Many alternatives, deep but allowed nesting, empty repetitions */
+	/* Patterns that make a backtracking matcher take exponential time, and
+	 * patterns near the size bound, on texts longer than any name */
 	std::string S_alt;
-	for (int i = 0; i < 20000; i++) S_alt += (i ? "|rs" : "rs") + std::to_string(i) + "$";
+	for (int i = 0; i < 1000; i++) S_alt += (i ? "|rs" : "rs") + std::to_string(i);
 	TRex* X = trex_compile(S_alt.c_str(), nullptr);
 	ASSERT_NE(X, nullptr);
-	EXPECT_TRUE(trex_match(X, "rs19999"));
-	EXPECT_FALSE(trex_match(X, "rs20000"));
+	EXPECT_TRUE(trex_match(X, "rs999"));
+	EXPECT_FALSE(trex_match(X, "rs1000"));
 	trex_free(X);
 
-	std::string S_deep = std::string(200, '(') + "a" + std::string(200, ')') + "+";
-	X = trex_compile(S_deep.c_str(), nullptr);
-	ASSERT_NE(X, nullptr);
-	EXPECT_TRUE(trex_match(X, "aaa"));
-	trex_free(X);
-
-	X = trex_compile("((a*)*)*b", nullptr);
-	ASSERT_NE(X, nullptr);
-	EXPECT_TRUE(trex_match(X, "aaab"));
-	EXPECT_FALSE(trex_match(X, "ccc"));
-	trex_free(X);
-	X = trex_compile("(\\b)*x{0,5}", nullptr);
-	ASSERT_NE(X, nullptr);
-	EXPECT_TRUE(trex_match(X, "xx"));
-	trex_free(X);
-
-	std::string S_q;
-	for (int i = 0; i < 4000; i++) S_q += "a+";
-	X = trex_compile(S_q.c_str(), nullptr);
-	ASSERT_NE(X, nullptr);
-	EXPECT_TRUE(trex_match(X, std::string(4000, 'a').c_str()));
-	trex_free(X);
+	std::string S_a(300, 'a');
+	struct { std::string pat; bool match; } Xa[] = {
+		{ "((a*)*)*b", false }, { "(a|aa)+b", false }, { "(a+)+", true },
+		{ "(a?){2000}a{300}", true }, { "(a?)(a?)(a?)(a?)(a?)a{295}", true },
+		{ std::string(120, '(') + "a" + std::string(120, ')') + "+", true },
+	};
+	for (auto& x : Xa) {
+		X = trex_compile(x.pat.c_str(), nullptr);
+		ASSERT_NE(X, nullptr) << x.pat.substr(0, 40);
+		EXPECT_EQ(trex_match(X, S_a.c_str()), x.match) << x.pat.substr(0, 40);
+		trex_search(X, S_a.c_str());
+		trex_free(X);
+	}
 }
 
 TEST(Regex, RandomPatternsNeverCrash)
@@ -194,6 +195,8 @@ TEST(Regex, RandomPatternsNeverCrash)
 		for (const char* S : Sa_text) {
 			trex_match(X, S);
 			trex_search(X, S);
+			TRexMatch M;
+			for (int g = 0; g < trex_getsubexpcount(X); g++) trex_getsubexp(X, g, &M);
 		}
 		trex_free(X);
 	}
