@@ -18,17 +18,20 @@
 // next one is formed, so memory does not grow with the number of pairs
 // (--adjust excepted: it keeps one statistic and the names of each pair).
 // Every variant's column (filled, over the kept samples) and its products
-// with the fixed rows are made once into a column store and serve all the
-// pairs of the variant while it stays there; a linear fit of a pair then
-// costs one pass over the product of its two columns.  Without covariates
-// (and, for least squares, without sample weights) a fit of genotype codes
-// depends on the samples only through the table of the pair's genotype
-// levels: counts and sums of the phenotypes per cell.  The columns are then
-// bit rows, one per level; a cell's count is a popcount, its sums run over
-// the samples that carry both variants, the cells of level 0 follow from
-// each variant's own sums, and the fit runs over the cells.  A pair's values
-// depend on nothing but the pair, and the rows come out in pair order, so
-// the table is the same bytes on any thread count.
+// with the fixed rows are made once, on the pool, into a column store and
+// serve all the pairs of the variant while it stays there; a linear fit of
+// a pair then costs one pass over the product of its two columns.  Without
+// covariates (and, for least squares, without sample weights) a fit of
+// genotype codes depends on the samples only through the table of the
+// pair's genotype levels: the count (and the cases) of each cell, and for
+// least squares the phenotype's sums with the design.  The columns are then
+// bit rows, one per level, and bytes of the codes; a cell's count is a
+// popcount (the cells of level 0 follow from each variant's own counts),
+// the phenotype's sum with the product is one pass of the first variant's
+// values times the phenotype over the second's code bytes, and the fit runs
+// over the cells.  A pair's values depend on nothing but the pair, and the
+// rows come out in pair order (formatted by the fitting threads when the
+// table is tabular), so the table is the same bytes on any thread count.
 #include "analyses/quintar.h"
 #include "analyses/regr.h"
 #include "analyses/setmgr.h"
@@ -53,6 +56,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -74,8 +78,8 @@ const uint32_t GXG_BATCH = 8192;
 const uint32_t GXG_CHUNK = 16;
 /* Memory of the column store */
 const size_t GXG_STOREBYTES = (size_t)256 << 20;
-/* Levels of a column in the grouped logistic fits (0 and at most seven
- * more: codes 1 and 2, the filled values of the ploidies, left out) */
+/* Levels of a column in the grouped fits (0 and at most seven more: codes
+ * 1 and 2, the filled values of the ploidies, left out) */
 const uint32_t GXG_LEV = 8;
 
 /* A gene: its name and its variants in list order, each once */
@@ -254,8 +258,8 @@ struct xGxgStore {
 	/* Grouped fits: per column the values of its levels 1.. (0 is the
 	 * value 0), whether a level is left out (--avail), one bit row of
 	 * N_words words per level but 0, and per level its N_stat sums: the
-	 * count, then per phenotype the cases (logistic) or the sums of y and
-	 * of y^2 (linear) */
+	 * count, then per phenotype the cases (logistic) or the sum of y
+	 * (linear) */
 	bool		B_cells;
 	uint32_t	N_words, N_stat;
 	std::vector<uint8_t>	Na_nlev;	/* levels other than 0 */
@@ -263,10 +267,17 @@ struct xGxgStore {
 	std::vector<uint8_t>	Ba_levOut;	/* GXG_LEV per column */
 	std::vector<double>		Ra_levSum;	/* GXG_LEV x N_stat per column */
 	uint64_t*	Na_bits;			/* (GXG_LEV - 1) x N_words per column */
+	/* Grouped least squares: per column its codes (a missing one 0), the
+	 * frequency that fills a missing one and its chromosome's ploidy kind */
+	uint8_t*	Na_codes;			/* N_cstride bytes per column */
+	size_t		N_cstride;
+	std::vector<double>		Ra_fillF;
+	std::vector<uint8_t>	Na_mode;
 
 	const double*	col(uint32_t s) const { return Ra_g + N_stride * s; }
 	const double*	colw(uint32_t s) const { return Ra_gw ? Ra_gw + N_stride * s : col(s); }
 	const double*	cross(uint32_t s) const { return &Ra_cross[(size_t)N_cross * s]; }
+	const uint8_t*	codes(uint32_t s) const { return Na_codes + N_cstride * s; }
 	const uint64_t*	bits(uint32_t s, uint32_t l) const {
 		return Na_bits + ((size_t)(GXG_LEV - 1) * s + l - 1) * N_words;
 	}
@@ -291,6 +302,9 @@ struct xGxgWork {
 	std::vector<double>		Ra_cx;		/* grouped fits: the cells' designs (4 each) */
 	std::vector<double>		Ra_cn, Ra_cs;	/* their counts and cases */
 	std::vector<const double*>	Ra_cp;	/* their sums */
+	double**	Ra_gy;			/* grouped least squares: the first variant's
+								 * values times each phenotype (H rows) */
+	uint32_t	N_gyVrt;		/* the variant they belong to, or -1 */
 	uint32_t	P, H;
 };
 
@@ -313,22 +327,55 @@ struct xGxgShare {
 	const double*	Ra_Fy;		/* H x Q */
 	const double*	Ra_yy;		/* H */
 	const uint64_t*	Na_case;	/* grouped fits: H bit rows of the cases */
+	const uint8_t*	Na_ploX;	/* ploidy on X of every kept sample */
+	const uint8_t*	Na_ploY;	/* ploidy on Y */
+	/* Rows of a tabular table, formatted by the thread of each chunk into
+	 * its own text (written by the main thread in chunk order) */
+	std::string*	Sa_text;	/* one per chunk, or NULL */
+	const std::vector<xGxgGene>*	Xp_gene;
+	const std::vector<xVariant>*	Xp_vrt;
+	const std::vector<_xPheno>*		Xp_phe;
+	const xRowFilter*	Xp_keep;
+	char			B_indel;
 	xGxgWork*		Xa_work;	/* one per thread */
 };
 
-/* A large work block: an anonymous mapping, page aligned and zero on first
- * touch (no clearing pass), with huge pages asked for */
-static void* mapBlock(size_t N_sz)
+/* A large work block: an anonymous mapping, zero on first touch (no
+ * clearing pass); from 2 MiB on it starts on a 2 MiB boundary and asks for
+ * huge pages, so that its first touch costs a fault per 2 MiB rather than
+ * per 4 KiB.  Released with unmapBlock and the same size */
+const size_t GXG_HUGE = (size_t)2 << 20;
+
+static size_t mappedSize(size_t N_sz)
 {
 	if (!N_sz) N_sz = 64;
-	void* Vp = mmap(NULL, N_sz, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	return N_sz >= GXG_HUGE ? (N_sz + GXG_HUGE - 1) & ~(GXG_HUGE - 1) : N_sz;
+}
+
+static void* mapBlock(size_t N_sz)
+{
+	N_sz = mappedSize(N_sz);
+	const size_t N_map = N_sz >= GXG_HUGE ? N_sz + GXG_HUGE : N_sz;
+	void* Vp = mmap(NULL, N_map, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 	if (Vp == MAP_FAILED)
-		__halt_format("cRegrAnalysis", FAIL_MEMALLOC, (int)(N_sz > INT32_MAX ? INT32_MAX : N_sz),
+		__halt_format("cRegrAnalysis", FAIL_MEMALLOC, (int)(N_map > INT32_MAX ? INT32_MAX : N_map),
 			KORVAN_SRCNAME, __LINE__);
+	if (N_map == N_sz) return Vp;
+	/* The aligned part is kept, the slack on both sides returned */
+	char* Cp = (char*)Vp;
+	char* Cp_al = (char*)(((uintptr_t)Cp + GXG_HUGE - 1) & ~(uintptr_t)(GXG_HUGE - 1));
+	if (Cp_al > Cp) munmap(Cp, (size_t)(Cp_al - Cp));
+	size_t N_tail = (size_t)(Cp + N_map - (Cp_al + N_sz));
+	if (N_tail) munmap(Cp_al + N_sz, N_tail);
 #ifdef MADV_HUGEPAGE
-	if (N_sz >= ((size_t)2 << 20)) madvise(Vp, N_sz, MADV_HUGEPAGE);
+	madvise(Cp_al, N_sz, MADV_HUGEPAGE);
 #endif
-	return Vp;
+	return Cp_al;
+}
+
+static void unmapBlock(void* Vp, size_t N_sz)
+{
+	munmap(Vp, mappedSize(N_sz));
 }
 
 /* The product of a pair's columns, p = g1 g2 (n values, written), and its
@@ -586,14 +633,13 @@ static void fitPair(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, double* 
  * Grouped logistic fits
  */
 
-/* Sums of the cells (i, j), i, j >= 1, of two columns' levels into
- * Ra_cell[(i L + j) N_stat ...]: the count by popcounts, then per phenotype
- * the cases by popcounts (logistic) or the sums of y and y^2 over the
- * samples of the cell, in sample order (linear) */
+/* Counts of the cells (i, j), i, j >= 1, of two columns' levels into
+ * Ra_cell[(i L + j) N_stat ...]: all samples, then (logistic) the cases of
+ * every phenotype, by popcounts */
 #define GXG_CELLSUMS(POPCNT)																\
 	{																						\
 		const xGxgStore& C = *S.Xp_store;													\
-		const uint32_t L = GXG_LEV, N_w = C.N_words, K = C.N_stat, H = S.H;					\
+		const uint32_t L = GXG_LEV, N_w = C.N_words, K = C.N_stat;							\
 		for (uint32_t i = 1; i <= C.Na_nlev[s1]; i++)										\
 			for (uint32_t j = 1; j <= C.Na_nlev[s2]; j++) {									\
 				const uint64_t* a = C.bits(s1, i);											\
@@ -602,26 +648,12 @@ static void fitPair(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, double* 
 				uint32_t N_all = 0;															\
 				for (uint32_t w = 0; w < N_w; w++) N_all += (uint32_t)POPCNT(a[w] & b[w]);	\
 				T[0] = (double)N_all;														\
-				if (!S.B_linear) {															\
-					for (uint32_t h = 0; h < H; h++) {										\
-						const uint64_t* c = S.Na_case + (size_t)h * N_w;					\
-						uint32_t N_c = 0;													\
-						for (uint32_t w = 0; w < N_w; w++) N_c += (uint32_t)POPCNT(a[w] & b[w] & c[w]);	\
-						T[1 + h] = (double)N_c;												\
-					}																		\
-					continue;																\
+				for (uint32_t h = 0; !S.B_linear && h + 1 < K; h++) {						\
+					const uint64_t* c = S.Na_case + (size_t)h * N_w;						\
+					uint32_t N_c = 0;														\
+					for (uint32_t w = 0; w < N_w; w++) N_c += (uint32_t)POPCNT(a[w] & b[w] & c[w]);	\
+					T[1 + h] = (double)N_c;													\
 				}																			\
-				for (uint32_t t = 1; t < K; t++) T[t] = 0.0;								\
-				if (!N_all) continue;														\
-				for (uint32_t w = 0; w < N_w; w++)											\
-					for (uint64_t m = a[w] & b[w]; m; m &= m - 1) {							\
-						uint32_t k = w * 64 + (uint32_t)__builtin_ctzll(m);					\
-						for (uint32_t h = 0; h < H; h++) {									\
-							double y = S.Ra_Y[h][k];										\
-							T[1 + h] += y;													\
-							T[1 + H + h] += y * y;											\
-						}																	\
-					}																		\
 			}																				\
 	}
 
@@ -631,6 +663,51 @@ GXG_CELLSUMS(__builtin_popcountll)
 
 static void cellSumsSw(const xGxgShare& S, uint32_t s1, uint32_t s2, double* Ra_cell)
 GXG_CELLSUMS(__builtin_popcountll)
+
+/* sum_k a_k c_k of n doubles and n code bytes, four lanes summed in a
+ * fixed order */
+static double dotCodesBase(const double* a, const uint8_t* c, uint32_t n)
+{
+	double t[4] = { 0, 0, 0, 0 };
+	uint32_t k = 0;
+	for (; k + 4 <= n; k += 4)
+		for (uint32_t l = 0; l < 4; l++) t[l] += a[k + l] * (double)c[k + l];
+	double R_s = (t[0] + t[1]) + (t[2] + t[3]);
+	for (; k < n; k++) R_s += a[k] * (double)c[k];
+	return R_s;
+}
+
+__attribute__((target("avx2,fma")))
+static double dotCodesAvx2(const double* a, const uint8_t* c, uint32_t n)
+{
+	__m256d s0 = _mm256_setzero_pd(), s1 = s0;
+	uint32_t k = 0;
+	for (; k + 8 <= n; k += 8) {
+		__m128i v = _mm_loadl_epi64((const __m128i*)(c + k));
+		__m256d x0 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(v));
+		__m256d x1 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(v, 4)));
+		s0 = _mm256_fmadd_pd(_mm256_loadu_pd(a + k), x0, s0);
+		s1 = _mm256_fmadd_pd(_mm256_loadu_pd(a + k + 4), x1, s1);
+	}
+	double t[4];
+	_mm256_storeu_pd(t, _mm256_add_pd(s0, s1));
+	double R_s = (t[0] + t[1]) + (t[2] + t[3]);
+	for (; k < n; k++) R_s += a[k] * (double)c[k];
+	return R_s;
+}
+
+static double dotCodes(const double* a, const uint8_t* c, uint32_t n)
+{
+	static const bool B_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+	return B_avx2 ? dotCodesAvx2(a, c, n) : dotCodesBase(a, c, n);
+}
+
+/* The filled value of a missing genotype of column s at kept sample k */
+static inline double fillValue(const xGxgShare& S, const xGxgStore& C, uint32_t s, uint32_t k)
+{
+	const uint8_t N_mode = C.Na_mode[s];
+	return C.Ra_fillF[s] * (N_mode == 0 ? 2 : (N_mode == 1 ? S.Na_ploX[k] : S.Na_ploY[k]));
+}
 
 /* Solves I s = r for the 4 x 4 information matrix of a cell fit: Cholesky
  * when the matrix is clearly positive definite, else the eigen
@@ -729,10 +806,10 @@ static void fitPairCells(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, dou
 	static const bool B_hw = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
 	if (B_hw) cellSumsHw(S, s1, s2, Ra_cell);
 	else cellSumsSw(S, s1, s2, Ra_cell);
-	/* The cells with level 0 from the levels' own sums */
+	/* The cells with level 0 from the levels' own counts */
 	const double* c1 = &C.Ra_levSum[(size_t)GXG_LEV * K * s1];
 	const double* c2 = &C.Ra_levSum[(size_t)GXG_LEV * K * s2];
-	for (uint32_t t = 0; t < K; t++) {
+	for (uint32_t t = 0; t < (S.B_linear ? 1 : K); t++) {
 		auto T = [&](uint32_t i, uint32_t j) -> double& { return Ra_cell[(size_t)(i * L + j) * K + t]; };
 		double R_in = 0.0, R_tot = 0.0;
 		for (uint32_t i = 1; i < L1; i++) {
@@ -777,18 +854,59 @@ static void fitPairCells(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, dou
 	if (S.B_linear) {
 		/* Cross-products of the design over the cells */
 		for (uint32_t j = 0; j < 16; j++) A[j] = 0.0;
-		double* b = W.Ra_b.data();
-		double* yy = W.Ra_yy.data();
-		for (uint32_t j = 0; j < 4 * H; j++) b[j] = 0.0;
-		for (uint32_t h = 0; h < H; h++) yy[h] = 0.0;
 		for (uint32_t c = 0; c < N_c; c++) {
 			const double* xc = x + 4 * c;
-			const double* T = W.Ra_cp[c];
+			const double R_n = W.Ra_cp[c][0];
 			for (uint32_t j = 0; j < 4; j++)
-				for (uint32_t l = 0; l <= j; l++) A[j * 4 + l] += T[0] * xc[j] * xc[l];
+				for (uint32_t l = 0; l <= j; l++) A[j * 4 + l] += R_n * xc[j] * xc[l];
+		}
+		/* The phenotypes' sums: over every kept sample (the variants' from
+		 * their levels), less the samples left out; with the product, the
+		 * first variant's values times y over the second's codes, plus the
+		 * second's filled genotypes (the product is 0 where a sample is
+		 * left out) */
+		const uint32_t n = S.n;
+		const uint8_t* g1 = C.codes(s1);
+		const uint8_t* g2 = C.codes(s2);
+		const std::vector<uint32_t>& Na_m1 = C.Na_miss[s1];
+		const std::vector<uint32_t>& Na_m2 = C.Na_miss[s2];
+		if (W.N_gyVrt != X.N_v1) {
 			for (uint32_t h = 0; h < H; h++) {
-				for (uint32_t j = 0; j < 4; j++) b[h * 4 + j] += T[1 + h] * xc[j];
-				yy[h] += T[1 + H + h];
+				double* gy = W.Ra_gy[h];
+				const double* y = S.Ra_Y[h];
+				for (uint32_t k = 0; k < n; k++) gy[k] = (double)g1[k] * y[k];
+				if (!S.B_avail)
+					for (uint32_t k : Na_m1) gy[k] = fillValue(S, C, s1, k) * y[k];
+			}
+			W.N_gyVrt = X.N_v1;
+		}
+		double* b = W.Ra_b.data();
+		double* yy = W.Ra_yy.data();
+		for (uint32_t h = 0; h < H; h++) {
+			double* bh = b + 4 * h;
+			bh[0] = S.Ra_Fy[h * S.Q];
+			bh[1] = bh[2] = 0.0;
+			for (uint32_t l = 1; l < L1; l++) bh[1] += v1[l] * c1[l * K + 1 + h];
+			for (uint32_t l = 1; l < L2; l++) bh[2] += v2[l] * c2[l * K + 1 + h];
+			bh[3] = dotCodes(W.Ra_gy[h], g2, n);
+			if (!S.B_avail)
+				for (uint32_t k : Na_m2) bh[3] += W.Ra_gy[h][k] * fillValue(S, C, s2, k);
+			yy[h] = S.Ra_yy[h];
+		}
+		if (S.B_avail) {
+			size_t t1 = 0, t2 = 0;
+			for (uint32_t k : W.Na_U) {
+				while (t1 < Na_m1.size() && Na_m1[t1] < k) t1++;
+				while (t2 < Na_m2.size() && Na_m2[t2] < k) t2++;
+				const double R_g1 = t1 < Na_m1.size() && Na_m1[t1] == k ? 0.0 : (double)g1[k];
+				const double R_g2 = t2 < Na_m2.size() && Na_m2[t2] == k ? 0.0 : (double)g2[k];
+				for (uint32_t h = 0; h < H; h++) {
+					const double y = S.Ra_Y[h][k];
+					b[4 * h] -= y;
+					b[4 * h + 1] -= y * R_g1;
+					b[4 * h + 2] -= y * R_g2;
+					yy[h] -= y * y;
+				}
 			}
 		}
 		cSymMatrix M_A(W.Ra_Arow.data(), 4, 1);
@@ -842,6 +960,53 @@ static void fitPairCells(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, dou
 	}
 }
 
+/* A real as the table writes it: "%g", or NA */
+static inline void appendReal(std::string& S, double R_v)
+{
+	if (std::isnan(R_v)) S += "NA";
+	else appendf(S, "%g", R_v);
+}
+
+/* The rows of pairs [x0, x1) as the tabular table writes them: per pair and
+ * phenotype whose row the filters keep, both variants' columns, PHENO with
+ * several, the count, the flag and BETA, SE, STAT, P */
+static void formatRows(const xGxgShare& S, uint32_t x0, uint32_t x1, std::string& T)
+{
+	T.clear();
+	const std::vector<xVariant>& Xa_v = *S.Xp_vrt;
+	auto variant = [&](uint32_t g, uint32_t v) {
+		const xVariant& X = Xa_v[v];
+		char S_al[2] = { X.al2, 0 };
+		const char* S_alt = S.B_indel ? X.S_indel2.c_str() : S_al;
+		T += *(*S.Xp_gene)[g].Sp_name;
+		T += '\t';
+		T += getChrName2(X.N_chr);
+		T += '\t';
+		T += X.S_name;
+		T += '\t';
+		if ((int)X.N_pos == -1) T += "NA";
+		else appendf(T, "%d", (int)X.N_pos);
+		T += '\t';
+		T += S_alt[0] ? S_alt : "<NA>";
+		T += '\t';
+	};
+	for (uint32_t x = x0; x < x1; x++) {
+		const xGxgPair& X = S.Xa_pair[x];
+		for (uint32_t i = 0; i < S.H; i++) {
+			const double* R = S.Ra_res + ((size_t)x * S.H + i) * GXG_REC;
+			if (!S.Xp_keep->keep(R[5])) continue;
+			variant(X.N_g1, X.N_v1);
+			variant(X.N_g2, X.N_v2);
+			if (S.H > 1) { T += (*S.Xp_phe)[i].S_name; T += '\t'; }
+			appendf(T, "%u\t", (unsigned)R[0]);
+			if (std::isnan(R[1]) || (int)R[1] == -1) T += "NA";
+			else appendf(T, "%d", (int)R[1]);
+			for (uint32_t l = 2; l < GXG_REC; l++) { T += '\t'; appendReal(T, R[l]); }
+			T += '\n';
+		}
+	}
+}
+
 /* Fits the pairs of chunks taken from the shared counter; the thread's own
  * work storage, each pair's values into its own records */
 static void fitChunks(xGxgShare& S, xGxgWork& W)
@@ -852,6 +1017,7 @@ static void fitChunks(xGxgShare& S, xGxgWork& W)
 		uint32_t e = std::min(S.N_pair, (c + 1) * GXG_CHUNK);
 		for (uint32_t x = c * GXG_CHUNK; x < e; x++)
 			fitPair(S, W, S.Xa_pair[x], S.Ra_res + (size_t)x * S.H * GXG_REC);
+		if (S.Sa_text) formatRows(S, c * GXG_CHUNK, e, S.Sa_text[c]);
 	}
 }
 
@@ -988,13 +1154,20 @@ void cRegrAnalysis::_gxg()
 	/* Fits without covariates (nor sample weights) of genotype codes are
 	 * grouped by the pair's levels: the columns are bit rows */
 	X_st.B_cells = N_cov == 0 && !B_dosage && (!B_linear || Ra_w.empty());
-	X_st.N_stat = B_linear ? 1 + 2 * H : 1 + H;
+	X_st.N_stat = 1 + H;
 	X_st.N_words = (n + 63) / 64;
 	const size_t N_gBytes = X_st.B_cells ? 0 : X_st.N_stride * sizeof(double) * X_st.N_cap;
 	const size_t N_bBytes = X_st.B_cells ? (size_t)(GXG_LEV - 1) * X_st.N_words * 8 * X_st.N_cap : 0;
-	X_st.Ra_g = N_gBytes ? (double*)mapBlock(N_gBytes) : NULL;
-	X_st.Ra_gw = N_gBytes && !Ra_w.empty() ? (double*)mapBlock(N_gBytes) : NULL;
-	X_st.Na_bits = N_bBytes ? (uint64_t*)mapBlock(N_bBytes) : NULL;
+	X_st.N_cstride = (n + 63) & ~(size_t)63;
+	const size_t N_cBytes = X_st.B_cells && B_linear ? X_st.N_cstride * X_st.N_cap : 0;
+	const size_t N_gwBytes = Ra_w.empty() ? 0 : N_gBytes;
+	/* One mapping for every part (sizes are multiples of 64 bytes) */
+	const size_t N_storeBytes = N_gBytes + N_gwBytes + N_bBytes + N_cBytes;
+	char* Cp_store = (char*)mapBlock(N_storeBytes);
+	X_st.Ra_g = N_gBytes ? (double*)Cp_store : NULL;
+	X_st.Ra_gw = N_gwBytes ? (double*)(Cp_store + N_gBytes) : NULL;
+	X_st.Na_bits = N_bBytes ? (uint64_t*)(Cp_store + N_gBytes + N_gwBytes) : NULL;
+	X_st.Na_codes = N_cBytes ? (uint8_t*)(Cp_store + N_gBytes + N_gwBytes + N_bBytes) : NULL;
 	if (B_linear) X_st.Ra_cross.assign((size_t)X_st.N_cross * X_st.N_cap, 0.0);
 	X_st.Na_miss.resize(X_st.N_cap);
 	X_st.Na_nz.assign(X_st.N_cap, 0);
@@ -1005,16 +1178,16 @@ void cRegrAnalysis::_gxg()
 		X_st.Ra_lev.assign((size_t)GXG_LEV * X_st.N_cap, 0.0);
 		X_st.Ba_levOut.assign((size_t)GXG_LEV * X_st.N_cap, 0);
 		X_st.Ra_levSum.assign((size_t)GXG_LEV * X_st.N_stat * X_st.N_cap, 0.0);
+		X_st.Ra_fillF.assign(X_st.N_cap, 0.0);
+		X_st.Na_mode.assign(X_st.N_cap, 0);
 	}
 	/* Bit rows of the cases of every phenotype */
 	std::vector<uint64_t> Na_case(X_st.B_cells && !B_linear ? (size_t)H * X_st.N_words : 0, 0);
 	for (uint32_t h = 0; X_st.B_cells && !B_linear && h < H; h++)
 		for (uint32_t k = 0; k < n; k++)
 			if (Ra_Y[h][k] == 1.0) Na_case[(size_t)h * X_st.N_words + k / 64] |= 1ULL << (k % 64);
-	cVariantBlock* Cp_block = B_dosage ? NULL : new cVariantBlock(Cp_IO, KORVAN_VBLOCK);
 	float** Fa_dsg = Cp_IO->getDosage();
 	double** Ra_imp = B_dosage ? Cp_IO->getImputeGeno() : NULL;
-	std::vector<double*> Ra_crossT(X_st.N_cross);
 
 	/* One column: codes (missing ones filled with ploidy x frequency, or 0
 	 * and listed under --avail) or dosages (-9 is 0, listed under
@@ -1037,40 +1210,53 @@ void cRegrAnalysis::_gxg()
 			for (uint32_t l = 0; l < GXG_LEV; l++) { Ra_v[l] = 0.0; Ba_o[l] = 0; }
 			uint32_t N_lev = 0;
 			int N_out = -1;
+			/* The level of a value, a new one the first time */
+			auto levelOf = [&](double d) -> uint32_t {
+				if (d == 0.0) return 0;
+				uint32_t l = 1;
+				for (; l <= N_lev && (Ba_o[l] || Ra_v[l] != d); l++) {}
+				if (l > N_lev) {
+					if (N_lev + 1 >= GXG_LEV)
+						__halt(S_fn, "SYSERR: more genotype levels than expected in variant [%s]",
+							Xa_v[v].S_name.c_str());
+					Ra_v[l] = d;
+					N_lev = l;
+				}
+				return l;
+			};
+			uint32_t Na_lut[3] = { 0, GXG_LEV, GXG_LEV };	/* levels of the codes 1 and 2 */
 			for (uint32_t k = 0; k < n; k++) {
 				uint8_t c = Na_codes[Na_keep[k]];
-				uint32_t l = 0;
-				if (c == KORVAN_MISGENO && B_avail) {
+				uint32_t l;
+				if (c < 3) {
+					l = Na_lut[c];
+					if (l == GXG_LEV) l = Na_lut[c] = levelOf((double)c);
+				} else if (B_avail) {
 					Na_m.push_back(k);
 					if (N_out < 0) { N_out = (int)++N_lev; Ba_o[N_out] = 1; }
 					l = (uint32_t)N_out;
 				} else {
-					double d = (double)c;
-					if (c == KORVAN_MISGENO) {
-						Na_m.push_back(k);
-						d = R_f * (N_mode == 0 ? 2 : (N_mode == 1 ? Na_ploX[k] : Na_ploY[k]));
-					}
-					if (d != 0.0) {
-						for (l = 1; l <= N_lev && (Ba_o[l] || Ra_v[l] != d); l++) {}
-						if (l > N_lev) {
-							if (N_lev + 1 >= GXG_LEV)
-								__halt(S_fn, "SYSERR: more genotype levels than expected in variant [%s]",
-									Xa_v[v].S_name.c_str());
-							Ra_v[l] = d;
-							N_lev = l;
-						}
-					}
+					Na_m.push_back(k);
+					l = levelOf(R_f * (N_mode == 0 ? 2 : (N_mode == 1 ? Na_ploX[k] : Na_ploY[k])));
 				}
 				if (l) Na_b[(size_t)(l - 1) * X_st.N_words + k / 64] |= 1ULL << (k % 64);
 				double* Na_l = Na_c + l * K;
 				Na_l[0] += 1.0;
 				for (uint32_t h = 0; h < H; h++) {
 					double y = Ra_Y[h][k];
-					if (B_linear) { Na_l[1 + h] += y; Na_l[1 + H + h] += y * y; }
-					else Na_l[1 + h] += y == 1.0;
+					Na_l[1 + h] += B_linear ? y : (double)(y == 1.0);
 				}
 			}
 			X_st.Na_nlev[s] = (uint8_t)N_lev;
+			X_st.Ra_fillF[s] = R_f;
+			X_st.Na_mode[s] = (uint8_t)N_mode;
+			if (X_st.Na_codes) {
+				uint8_t* Na_g = X_st.Na_codes + X_st.N_cstride * s;
+				for (uint32_t k = 0; k < n; k++) {
+					uint8_t c = Na_codes[Na_keep[k]];
+					Na_g[k] = c == KORVAN_MISGENO ? 0 : c;
+				}
+			}
 			return;
 		}
 		double* g = X_st.Ra_g + X_st.N_stride * s;
@@ -1107,26 +1293,42 @@ void cRegrAnalysis::_gxg()
 			for (uint32_t k = 0; k < n; k++) gw[k] = g[k] * Ra_w[k];
 		}
 		if (B_linear) {
+			std::vector<double*> Ra_crossT(X_st.N_cross);
 			for (uint32_t l = 0; l < Q; l++) Ra_crossT[l] = Ra_Fw[l];
 			Ra_crossT[Q] = gw;
 			for (uint32_t i = 0; i < H; i++) Ra_crossT[Q + 1 + i] = Ra_Yw[i];
 			multiDot(g, Ra_crossT.data(), X_st.N_cross, n, &X_st.Ra_cross[(size_t)X_st.N_cross * s]);
 		}
 	};
-	/* New columns of a batch, by variant index: the codes of consecutive
-	 * variants come in one tile */
+	/* New columns of a batch, by variant index, on the pool (each column
+	 * is its own slot's): the codes of consecutive variants come in one
+	 * tile of the thread's block */
 	std::vector<uint32_t> Na_new;
-	auto makeColumns = [&]() {
-		std::sort(Na_new.begin(), Na_new.end());
-		for (size_t x = 0; x < Na_new.size();) {
+	const int N_blocks = std::max(1, WORKER()->getThreadCount());
+	std::vector<cVariantBlock*> Ca_block(N_blocks, NULL);
+	std::function<void(int, uint32_t, uint32_t)> H_cols = [&](int N_idx, uint32_t x0, uint32_t x1) {
+		cVariantBlock*& Cp_block = Ca_block[N_idx < N_blocks ? N_idx : 0];
+		if (!B_dosage && !Cp_block) Cp_block = new cVariantBlock(Cp_IO, KORVAN_VBLOCK);
+		for (uint32_t x = x0; x < x1;) {
+			/* A tile of the variants from this one to the range's last, at
+			 * most a block's */
 			uint32_t v0 = Na_new[x];
-			uint32_t nb = std::min(N_v - v0, KORVAN_VBLOCK);
+			uint32_t nb = std::min(std::min(N_v - v0, KORVAN_VBLOCK), Na_new[x1 - 1] - v0 + 1);
 			if (Cp_block) Cp_block->load(v0, nb);
-			for (; x < Na_new.size() && Na_new[x] < v0 + nb; x++) {
+			for (; x < x1 && Na_new[x] < v0 + nb; x++) {
 				uint32_t v = Na_new[x];
 				makeColumn((uint32_t)X_st.Na_slotOf[v], v, Cp_block ? Cp_block->codes(v - v0) : NULL);
 			}
 		}
+	};
+	auto makeColumns = [&]() {
+		std::sort(Na_new.begin(), Na_new.end());
+		if (OPT_NUMBER(thread) > 1)
+			runRanges((uint32_t)Na_new.size(), [](int N_idx, uint32_t x0, uint32_t x1, void* Vp) {
+				(*(std::function<void(int, uint32_t, uint32_t)>*)Vp)(N_idx, x0, x1);
+			}, &H_cols);
+		else
+			H_cols(0, 0, (uint32_t)Na_new.size());
 		Na_new.clear();
 	};
 
@@ -1137,6 +1339,8 @@ void cRegrAnalysis::_gxg()
 	std::vector<xGxgWork> Xa_work(N_thr);
 	for (xGxgWork& W : Xa_work) {
 		W.P = P; W.H = H;
+		W.Ra_gy = NULL;
+		W.N_gyVrt = (uint32_t)-1;
 		W.Ra_p = _sseEmptyVec(n);
 		W.Ra_pw = _sseEmptyVec(n);
 		W.Ra_sub = !B_linear && B_avail ? _sseEmptyMatrix(P, n) : NULL;
@@ -1155,6 +1359,7 @@ void cRegrAnalysis::_gxg()
 		if (X_st.B_cells) {
 			W.Ra_cell.assign((size_t)X_st.N_stat * GXG_LEV * GXG_LEV, 0.0);
 			W.Ra_cp.assign(GXG_LEV * GXG_LEV, NULL);
+			W.Ra_gy = B_linear ? _sseEmptyMatrix(H, n) : NULL;
 			W.Ra_cx.assign(4 * GXG_LEV * GXG_LEV, 0.0);
 			W.Ra_cn.assign(GXG_LEV * GXG_LEV, 0.0);
 			W.Ra_cs.assign(GXG_LEV * GXG_LEV, 0.0);
@@ -1170,7 +1375,16 @@ void cRegrAnalysis::_gxg()
 	S.Ra_w = Ra_w.empty() ? NULL : Ra_w.data();
 	S.Ra_Aff = Ra_Aff.data(); S.Ra_Fy = Ra_Fy.data(); S.Ra_yy = Ra_yy.data();
 	S.Na_case = Na_case.data();
+	S.Na_ploX = Na_ploX.data();
+	S.Na_ploY = Na_ploY.data();
 	S.Xa_work = Xa_work.data();
+	/* A tabular table gets its rows from the threads */
+	std::vector<std::string> Sa_text(C_out.getFormat() == TABLE_TABULAR ? (GXG_BATCH + GXG_CHUNK - 1) / GXG_CHUNK : 0);
+	S.Sa_text = Sa_text.empty() ? NULL : Sa_text.data();
+	S.Xp_gene = &Xa_gene;
+	S.Xp_vrt = &Xa_v;
+	S.Xp_phe = &Cp_IO->getPhenoInfo();
+	S.B_indel = OPT_ENABLED(indel) ? 1 : 0;
 
 	std::vector<xGxgPair> Xa_batch;
 	Xa_batch.reserve(GXG_BATCH);
@@ -1179,6 +1393,7 @@ void cRegrAnalysis::_gxg()
 	const bool B_indel = OPT_ENABLED(indel) != 0;
 	const bool B_adjust = OPT_ENABLED(adjust) != 0;
 	const xRowFilter X_keep;
+	S.Xp_keep = &X_keep;
 	/* --adjust: each pair's names and its statistic per phenotype */
 	std::vector<std::vector<double>> Ra_adj(B_adjust ? H : 0);
 	std::vector<std::array<uint32_t, 4>> Na_adjId;
@@ -1229,6 +1444,8 @@ void cRegrAnalysis::_gxg()
 			fitChunks(S, Xa_work[0]);
 
 		/* Its rows, pair by pair, each pair's phenotypes in order */
+		if (S.Sa_text)
+			for (uint32_t c = 0; c < S.N_chunk; c++) C_out.putTabular(Sa_text[c]);
 		for (uint32_t x = 0; x < S.N_pair; x++) {
 			const xGxgPair& X = Xa_batch[x];
 			if (B_adjust) Na_adjId.push_back({ X.N_g1, X.N_v1, X.N_g2, X.N_v2 });
@@ -1236,7 +1453,7 @@ void cRegrAnalysis::_gxg()
 				const double* R = &Ra_res[((size_t)x * H + i) * GXG_REC];
 				bool B_row = X_keep.keep(R[5]);
 				if (B_adjust) Ra_adj[i].push_back(B_row ? R[4] * R[4] : KORVAN_NAN);
-				if (!B_row) continue;
+				if (!B_row || S.Sa_text) continue;
 				putVariant(X.N_g1, X.N_v1);
 				putVariant(X.N_g2, X.N_v2);
 				if (H > 1) C_out.put(1, Xa_phe[i].S_name.c_str());
@@ -1273,11 +1490,10 @@ void cRegrAnalysis::_gxg()
 		free(W.Ra_pw);
 		if (W.Ra_sub) deallocMatrix(W.Ra_sub, P, (void*)1);
 		if (W.Ra_ysub) deallocMatrix(W.Ra_ysub, H, (void*)1);
+		if (W.Ra_gy) deallocMatrix(W.Ra_gy, H, (void*)1);
 	}
-	delete Cp_block;
-	if (X_st.Ra_g) munmap(X_st.Ra_g, N_gBytes);
-	if (X_st.Ra_gw) munmap(X_st.Ra_gw, N_gBytes);
-	if (X_st.Na_bits) munmap(X_st.Na_bits, N_bBytes);
+	for (cVariantBlock* Cp_b : Ca_block) delete Cp_b;
+	unmapBlock(Cp_store, N_storeBytes);
 	if (Ra_Fw != Ra_X) deallocMatrix(Ra_Fw, Q, (void*)1);
 	if (Ra_Yw != Ra_Y) deallocMatrix(Ra_Yw, H, (void*)1);
 }

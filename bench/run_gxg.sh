@@ -20,15 +20,17 @@ F=$WORK/sim
 # two genes of 200 variants: korvan's list form and plink's set file
 awk '{ g = NR <= 200 ? "GA" : "GB"; a[g] = a[g] " " $2 } END { print "GA" a["GA"]; print "GB" a["GB"] }' "$F.bim" >"$WORK/genes.txt"
 awk '{ print $1; for (i = 2; i <= NF; i++) print $i; print "END"; print "" }' "$WORK/genes.txt" >"$WORK/genes.set"
-# a seeded quantitative trait and the simulated case/control one
-awk 'BEGIN { srand(5); print "FID IID Q B" } { u1 = rand(); u2 = rand(); if (u1 < 1e-12) u1 = 1e-12
-	printf "%s %s %.6f %d\n", $1, $2, sqrt(-2 * log(u1)) * cos(6.283185307 * u2), $6 }' "$F.fam" >"$WORK/pheno.txt"
+# the simulated case/control trait, and a seeded quantitative one in a copy
+# of the .fam (both tools read the phenotype from the .fam)
+awk 'BEGIN { srand(5) } { u1 = rand(); u2 = rand(); if (u1 < 1e-12) u1 = 1e-12
+	printf "%s %s %s %s %s %.6f\n", $1, $2, $3, $4, $5, sqrt(-2 * log(u1)) * cos(6.283185307 * u2) }' \
+	"$F.fam" >"$WORK/q.fam"
 
-one() {	# <kind> <phenotype> <plink1.9 output suffix>
-	local kind=$1 phe=$2 sfx=$3
-	read -r KT KM < <(best ./build/korvan --bed "$F.bed" --sampvar "$WORK/pheno.txt" --pname "$phe" \
+one() {	# <kind> <.fam> <plink1.9 output suffix>
+	local kind=$1 fam=$2 sfx=$3
+	read -r KT KM < <(best ./build/korvan --bed "$F.bed" --fam "$fam" \
 		--set "$WORK/genes.txt" --regression --gxg --thread "$THREADS" --out "$WORK/korvan_$kind")
-	read -r PT PM < <(best plink1.9 --bfile "$F" --pheno "$WORK/pheno.txt" --pheno-name "$phe" \
+	read -r PT PM < <(best plink1.9 --bed "$F.bed" --bim "$F.bim" --fam "$fam" \
 		--epistasis set-by-set --set "$WORK/genes.set" --epi1 1 --threads "$THREADS" --out "$WORK/plink_$kind")
 	local NK NP
 	NK=$(($(wc -l <"$WORK/korvan_$kind.$kind.regr.res") - 1))
@@ -40,5 +42,5 @@ one() {	# <kind> <phenotype> <plink1.9 output suffix>
 }
 
 plink1.9 --version | head -1
-if [ "$WHAT" = linear ] || [ "$WHAT" = all ]; then one linear Q qt; fi
-if [ "$WHAT" = logistic ] || [ "$WHAT" = all ]; then one logistic B cc; fi
+if [ "$WHAT" = linear ] || [ "$WHAT" = all ]; then one linear "$WORK/q.fam" qt; fi
+if [ "$WHAT" = logistic ] || [ "$WHAT" = all ]; then one logistic "$F.fam" cc; fi

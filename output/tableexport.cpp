@@ -461,6 +461,13 @@ void cTableExporter::put(uint32_t N_sz, ...)
 	va_end(H_args);
 }
 
+void cTableExporter::putTabular(const std::string& S_rows)
+{
+	if (N_outType != TABLE_TABULAR || N_pos != 0)
+		__halt("putTabular", "Misaligned internal position");
+	if (!S_rows.empty()) Cp_exporter->write(S_rows.data(), (uint32_t)S_rows.size());
+}
+
 void cTableExporter::next()
 {
 	if (N_pos != N_col)

@@ -96,6 +96,11 @@ public:
 	void	put(uint32_t N_sz, ...);
 	/* Ends a record built with put() */
 	void	next();
+	/* Whole records of the tabular form, formatted by the caller as put()
+	 * would write them (values joined by tabs, reals "%g", missing "NA", a
+	 * newline after each); only for a tabular table between records, so
+	 * that threads can format rows that one thread then writes */
+	void	putTabular(const std::string& S_rows);
 	/* One record (FID, IID, value) per sample of the dataset */
 	void	sampleWise(cIO* Cp_IO, const double* Ra_val);
 

@@ -111,11 +111,17 @@ expect_has ycov.err "Result of regression analysis is exported to [ycov.linear.r
 # Without covariates the fits run over the table of the pair's genotype
 # levels; weights of 1 take the per-sample fit: the same values (filled
 # and left-out genotypes)
+# (on fxmiss, and on a copy whose second gene lies on the X chromosome,
+# where a missing genotype is filled by the sample's ploidy)
 awk '{ print $1, $2, 1 }' "$R/fxmiss.fam" >ones.wt
-for o in fill avail; do
+cp "$R/fxmiss.bed" xm.bed
+cp "$R/fxmiss.fam" xm.fam
+awk '{ if ($1 == 2) $1 = "X"; print }' "$R/fxmiss.bim" >xm.bim
+for o in fill avail xfill; do
 	a=; [ $o = avail ] && a=--avail
-	run c$o --bed "$R/fxmiss.bed" --sampvar "$R/fxmiss.txt" --pname Y,C1 $GENES $a --regression --gxg --out c$o
-	run s$o --bed "$R/fxmiss.bed" --sampvar "$R/fxmiss.txt" --pname Y,C1 $GENES $a --sampleweight ones.wt \
+	b=$R/fxmiss.bed; [ $o = xfill ] && b=xm.bed
+	run c$o --bed "$b" --sampvar "$R/fxmiss.txt" --pname Y,C1 $GENES $a --regression --gxg --out c$o
+	run s$o --bed "$b" --sampvar "$R/fxmiss.txt" --pname Y,C1 $GENES $a --sampleweight ones.wt \
 		--regression --gxg --out s$o
 	paste c$o.linear.regr.res s$o.linear.regr.res | awk -F'\t' 'function a(x) { return x < 0 ? -x : x }
 		NR > 1 { n++; for (c = 12; c <= 17; c++) { x = $c; y = $(c + 17)
@@ -198,6 +204,16 @@ expect_has zero1.linear.regr.adjust.res $'GENE1\tVARIANT1\tGENE2\tVARIANT2\tP_OR
 [ "$(sed 1d zero1.linear.regr.adjust.res | wc -l)" = 3 ] || fail "--adjust rows: $(sed 1d zero1.linear.regr.adjust.res | wc -l)"
 awk -F'\t' 'NR > 1 { b = 3 * $5; if (b > 1) b = 1; d = $7 - b; if (d < 0) d = -d; if (d > 1e-5 * b) bad++ } END { exit bad > 0 }' \
 	zero1.linear.regr.adjust.res || fail "--adjust: P_BON is not 3 P_ORIG"
+# The threads format the rows of a tabular table themselves: the same
+# text as the table writer's other forms give (CSV here, its quotes and
+# commas turned back), NA rows included
+for f in tab csv; do
+	o=; [ $f = csv ] && o="--outformat csv"
+	run f$f --bed "$R/fx40.bed" --sampvar "$R/fx40.txt" --pname Y,C2 --set zero.txt $o --regression --gxg --thread 3 --out f$f
+	expect_rc f$f 0
+done
+cmp -s <(tr -d '"' <fcsv.linear.regr.res | tr , '\t') ftab.linear.regr.res || fail "tabular rows differ from the table writer's"
+expect_has ftab.linear.regr.res $'\tv13\t14000\tA\tY\t0\tNA\tNA\tNA\tNA\tNA'
 run mono --bed "$R/fx40.bed" --sampvar "$R/fx40.txt" --pname Y --setconsec 1 --regression --gxg --out mono
 expect_rc mono 0
 [ "$(awk -F'\t' '($3 == "v29" || $8 == "v29") && $13 == "NA"' mono.linear.regr.res | wc -l)" = 29 ] || fail "monomorphic v29: not NA in every pair"
