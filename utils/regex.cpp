@@ -126,14 +126,19 @@ static const char* scanPattern(const char* S, size_t N_len)
 			Xa_st.back().N_sum += 1;
 		} else if (C == '{') {
 			/* {n}, {n,} or {n,m}; anything else is left to the compiler */
-			size_t j = i + 1;
+			size_t j = i + 1, N_dig = 0;
 			uint64_t N_a = 0, N_b = 0;
 			bool B_a = false, B_b = false, B_comma = false;
-			while (j < N_len && S[j] >= '0' && S[j] <= '9') { N_a = capped(N_a * 10 + (uint64_t)(S[j] - '0')); B_a = true; j++; }
+			while (j < N_len && S[j] >= '0' && S[j] <= '9') { N_a = capped(N_a * 10 + (uint64_t)(S[j] - '0')); B_a = true; j++; N_dig++; }
+			/* The library reads a count into a long without a bound: a count
+			 * of more than 9 digits is refused here, closed or not */
+			if (N_dig > 9) return "invalid repetition count";
 			if (j < N_len && S[j] == ',') {
 				B_comma = true;
 				j++;
-				while (j < N_len && S[j] >= '0' && S[j] <= '9') { N_b = capped(N_b * 10 + (uint64_t)(S[j] - '0')); B_b = true; j++; }
+				N_dig = 0;
+				while (j < N_len && S[j] >= '0' && S[j] <= '9') { N_b = capped(N_b * 10 + (uint64_t)(S[j] - '0')); B_b = true; j++; N_dig++; }
+				if (N_dig > 9) return "invalid repetition count";
 			}
 			if (!B_a || j >= N_len || S[j] != '}') continue;
 			uint64_t N_rep = B_comma ? (B_b ? (N_b > N_a ? N_b : N_a) : N_a + 1) : N_a;

@@ -130,7 +130,10 @@ TEST(Regex, CompilationErrors)
 		{ std::string(200, '(') + "a" + std::string(200, ')'), "pattern too complex" },
 		{ "(a?){3000}", "pattern too complex" },
 		{ "((a{50}){50}){50}", "pattern too complex" },
-		{ "a{1234567890}", "pattern too complex" },
+		{ "a{1234567890}", "invalid repetition count" },
+		/* A count the library would overflow on, also without its brace */
+		{ "a{44444444444444444444", "invalid repetition count" },
+		{ "a{1,44444444444444444444}", "invalid repetition count" },
 		{ std::string(9000, 'a'), "pattern too complex" },
 	};
 	for (auto& x : Xa) {
