@@ -362,8 +362,9 @@ _xMaf* cIO::getMAF()
 	if (B_mafDone) {
 		if (!Xa_maf) __halt("getMAF", "SYSERR: MAF computed but the pointer is NULL!");
 		/* Frequencies handed over by the reader (the simulator) fix the
-		 * alleles as a computation does */
-		B_alleleFixed = 1;
+		 * alleles as a computation does.  Analyses call this from the
+		 * pool's threads: the flag is only read once it is set */
+		if (!B_alleleFixed) B_alleleFixed = 1;
 		return Xa_maf;
 	}
 	if (Xa_maf) free(Xa_maf);

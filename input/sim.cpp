@@ -638,6 +638,7 @@ cSimFamIO::cSimFamIO(const char* S_path, char B_inDry) : Na_pat(NULL), Na_mat(NU
 	if (B_sig) _simTraits();
 
 	B_mafDone = 1;
+	B_alleleFixed = 1;
 	Ba_filtSamp.assign(N_sample, 0);
 	N_filtSample = 0;
 	__notice(1, "cSimFamIO", "Simulation data generated, [%d] samples with [%d] variants\n", (int)N_sample, (int)V);
