@@ -298,7 +298,8 @@ struct xRegrWork {
 	std::vector<double*>	Ra_targets;	/* rows of one fused pass */
 	xRegrWork(const xRegrShare& S) {
 		uint32_t n = S.n ? S.n : 1;
-		Cp_block = S.Cp_IO->getGenotype() && !S.B_dosage ? new cVariantBlock(S.Cp_IO, REGR_TILE) : NULL;
+		Cp_block = (S.Cp_IO->getGenotype() || S.Cp_IO->getPacked()) && !S.B_dosage ?
+			new cVariantBlock(S.Cp_IO, REGR_TILE) : NULL;
 		Ra_V = _sseEmptyMatrix(S.E + 1, n);
 		Ra_Vw = S.Ra_w ? _sseEmptyMatrix(S.E + 1, n) : NULL;
 		Ra_sub = !S.B_linear && S.B_avail ? _sseEmptyMatrix(S.N_col, n) : NULL;
@@ -637,7 +638,9 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 	S.B_allKept = n == S.N_samp;
 	S.B_linear = B_linear;
 	S.B_avail = OPT_ENABLED(avail) ? 1 : 0;
-	S.B_dosage = Cp_IO->getGenotype() == NULL && Cp_IO->getDosage() != NULL;
+	/* genotype codes come from the matrix or, kept packed, from the blocks */
+	const bool B_codes = Cp_IO->getGenotype() || Cp_IO->getPacked();
+	S.B_dosage = !B_codes && Cp_IO->getDosage() != NULL;
 	S.Ra_F = Ra_X; S.Ra_Fw = Ra_Fw; S.Ra_Y = Ra_Y; S.Ra_Yw = Ra_Yw; S.Ra_G = Ra_G;
 	S.Ra_w = Ra_w.empty() ? NULL : Ra_w.data();
 	S.Ra_Aff = Ra_Aff.data(); S.Ra_Fy = Ra_Fy.data(); S.Ra_yy = Ra_yy.data();
@@ -646,7 +649,7 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 	S.Xa_maf = Cp_IO->getMAF();
 	S.Na_done = Na_done.data();
 	S.N_thread = N_thr;
-	if (!Cp_IO->getGenotype() && !S.B_dosage)
+	if (!B_codes && !S.B_dosage)
 		__halt_format("cRegrAnalysis", SYST_NULL_INPUT, "Genotype matrix");
 
 	if (B_pool)
