@@ -362,7 +362,10 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 	double* g = W.Ra_V[E];
 	W.Na_miss.clear();
 	uint32_t N_cnt = 0;
-	double R_sum = 0.0;
+	/* Whether any value is not 0: the codes and the fills are never
+	 * negative, so this is whether their sum is not 0 (a test that does
+	 * not chain n additions one after another) */
+	bool B_any = false;
 	if (S.B_dosage) {
 		float** Fa_d = S.Cp_IO->getDosage();
 		double** Ra_imp = S.Cp_IO->getImputeGeno();
@@ -374,15 +377,19 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 				d = 0.0;
 			}
 			g[k] = d;
-			R_sum += d;
 		}
 	} else if (!memchr(Na_codes, KORVAN_MISGENO, S.N_samp)) {
 		/* No genotype missing: the codes as they are */
+		uint8_t N_or = 0;
 		if (S.B_allKept)
-			for (uint32_t k = 0; k < n; k++) g[k] = (double)Na_codes[k];
+			for (uint32_t k = 0; k < n; k++) { g[k] = (double)Na_codes[k]; N_or |= Na_codes[k]; }
 		else
-			for (uint32_t k = 0; k < n; k++) g[k] = (double)Na_codes[S.Na_keep[k]];
-		for (uint32_t k = 0; k < n; k++) R_sum += g[k];
+			for (uint32_t k = 0; k < n; k++) {
+				uint8_t c = Na_codes[S.Na_keep[k]];
+				g[k] = (double)c;
+				N_or |= c;
+			}
+		B_any = N_or != 0;
 	} else {
 		const double R_f = X_maf.R_allMaf;
 		for (uint32_t k = 0; k < n; k++) {
@@ -394,14 +401,14 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 				else d = R_f * (N_ploMode == 0 ? 2 : (N_ploMode == 1 ? S.Na_ploX[k] : S.Na_ploY[k]));
 			} else d = (double)c;
 			g[k] = d;
-			R_sum += d;
+			B_any |= d != 0.0;
 		}
 	}
 	const uint32_t m = (uint32_t)W.Na_miss.size();
 	const uint32_t N_fit = n - m;
 	for (uint32_t i = 0; i < S.N_phe; i++) Ra_rec[i * N_stride] = (double)N_cnt;
 	if (N_fit == 0) return;
-	if (!E && !S.B_avail && !S.B_dosage && R_sum == 0.0) return;
+	if (!E && !S.B_avail && !S.B_dosage && !B_any) return;
 	for (uint32_t e = 0; e < E; e++) {
 		const double* Ra_ge = S.Ra_G[e];
 		double* Ra_v = W.Ra_V[e];
