@@ -72,7 +72,9 @@ bool packedTablesAllowed()
 
 /* Options of the runs whose genotypes are read through the variant blocks
  * alone.  The analyses: --regression (linear and logistic, per variant:
- * not the gene-gene pairs nor the set-wise fits, absent from the list).
+ * not the gene-gene pairs nor the set-wise fits, absent from the list);
+ * the export --makebed (variant-major, one set or one per chromosome:
+ * it writes the packed fields themselves).
  * The others change only which samples, variants and phenotypes are kept
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
@@ -90,8 +92,8 @@ bool packedBlocksAllowed()
 		/* filters the resize applies */
 		"filmaf", "incmaf", "filmac", "incmac", "filgvar", "incgvar", "filgind", "incgind", "filhwe",
 		"inchwe", "filcase", "filcontrol", "filmispheno", "filnosex", "filmale", "filfemale",
-		/* the analyses */
-		"regression", "avail", "adjust", "donull" };
+		/* the analyses and exports */
+		"regression", "avail", "adjust", "donull", "makebed", "split" };
 	bool B_analysis = false;
 	for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
 		const xOption& X_o = Xa_defOption[i];
@@ -101,7 +103,7 @@ bool packedBlocksAllowed()
 		for (const char* S : Sa_allow) if (!strcmp(S_n, S)) { B_ok = true; break; }
 		if (!B_ok) return false;
 		bool B_on = X_o.N_type != OT_ONOFF || X_o.N_value == 1;
-		if (B_on && !strcmp(S_n, "regression")) B_analysis = true;
+		if (B_on && (!strcmp(S_n, "regression") || !strcmp(S_n, "makebed"))) B_analysis = true;
 	}
 	if (OPTION()->isAssigned("model") && (!OPT_STRING(model) || strcasecmp(OPT_STRING(model), "additive")))
 		return false;

@@ -311,9 +311,9 @@ TEST(PackedTables, CountsAndSumsEqualMatrixCells)
 
 
 /*
- * Runs whose genotypes are read through the variant blocks alone: the
- * packed genotypes (decoded block by block, repacked by the reader's
- * selections and the resize) against the matrix
+ * Runs whose genotypes are read through the variant blocks alone (and
+ * --makebed): the packed genotypes (decoded block by block, repacked by
+ * the reader's selections and the resize) against the matrix
  */
 
 /* Phenotypes and covariates of the samples of a generated fileset: Y and
@@ -361,6 +361,10 @@ TEST(PackedBlocks, RegressionEqualsMatrixRuns)
 			"S28,S29,S30,S31,S32,S33,S34,S35,S36,S37,S38,S39,S40,S41,S42,S43,S44,S45,S46,S47,S48,S49,S50,"
 			"S51,S52,S53,S54,S55,S56,S57,S58,S59,S60" },
 		{ "--pname", "Y", "--cname", "C1", "--regression", "--filcase", "--filhwe", "[0,1e-3]" },
+		/* the export: swapped fields, a partial last byte, repacked subsets */
+		{ "--makebed" },
+		{ "--pname", "Y", "--regression", "--makebed", "--split" },
+		{ "--makebed", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)", "--remvariant", "v5,v6" },
 	};
 	int N_i = 0;
 	for (auto& X : Xa_case) {
