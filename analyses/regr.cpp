@@ -298,7 +298,8 @@ struct xRegrWork {
 	std::vector<double*>	Ra_targets;	/* rows of one fused pass */
 	xRegrWork(const xRegrShare& S) {
 		uint32_t n = S.n ? S.n : 1;
-		Cp_block = S.Cp_IO->getGenotype() && !S.B_dosage ? new cVariantBlock(S.Cp_IO, REGR_TILE) : NULL;
+		Cp_block = (S.Cp_IO->getGenotype() || S.Cp_IO->getPacked()) && !S.B_dosage ?
+			new cVariantBlock(S.Cp_IO, REGR_TILE) : NULL;
 		Ra_V = _sseEmptyMatrix(S.E + 1, n);
 		Ra_Vw = S.Ra_w ? _sseEmptyMatrix(S.E + 1, n) : NULL;
 		Ra_sub = !S.B_linear && S.B_avail ? _sseEmptyMatrix(S.N_col, n) : NULL;
@@ -361,7 +362,10 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 	double* g = W.Ra_V[E];
 	W.Na_miss.clear();
 	uint32_t N_cnt = 0;
-	double R_sum = 0.0;
+	/* Whether any value is not 0: the codes and the fills are never
+	 * negative, so this is whether their sum is not 0 (a test that does
+	 * not chain n additions one after another) */
+	bool B_any = false;
 	if (S.B_dosage) {
 		float** Fa_d = S.Cp_IO->getDosage();
 		double** Ra_imp = S.Cp_IO->getImputeGeno();
@@ -373,15 +377,19 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 				d = 0.0;
 			}
 			g[k] = d;
-			R_sum += d;
 		}
 	} else if (!memchr(Na_codes, KORVAN_MISGENO, S.N_samp)) {
 		/* No genotype missing: the codes as they are */
+		uint8_t N_or = 0;
 		if (S.B_allKept)
-			for (uint32_t k = 0; k < n; k++) g[k] = (double)Na_codes[k];
+			for (uint32_t k = 0; k < n; k++) { g[k] = (double)Na_codes[k]; N_or |= Na_codes[k]; }
 		else
-			for (uint32_t k = 0; k < n; k++) g[k] = (double)Na_codes[S.Na_keep[k]];
-		for (uint32_t k = 0; k < n; k++) R_sum += g[k];
+			for (uint32_t k = 0; k < n; k++) {
+				uint8_t c = Na_codes[S.Na_keep[k]];
+				g[k] = (double)c;
+				N_or |= c;
+			}
+		B_any = N_or != 0;
 	} else {
 		const double R_f = X_maf.R_allMaf;
 		for (uint32_t k = 0; k < n; k++) {
@@ -393,14 +401,14 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 				else d = R_f * (N_ploMode == 0 ? 2 : (N_ploMode == 1 ? S.Na_ploX[k] : S.Na_ploY[k]));
 			} else d = (double)c;
 			g[k] = d;
-			R_sum += d;
+			B_any |= d != 0.0;
 		}
 	}
 	const uint32_t m = (uint32_t)W.Na_miss.size();
 	const uint32_t N_fit = n - m;
 	for (uint32_t i = 0; i < S.N_phe; i++) Ra_rec[i * N_stride] = (double)N_cnt;
 	if (N_fit == 0) return;
-	if (!E && !S.B_avail && !S.B_dosage && R_sum == 0.0) return;
+	if (!E && !S.B_avail && !S.B_dosage && !B_any) return;
 	for (uint32_t e = 0; e < E; e++) {
 		const double* Ra_ge = S.Ra_G[e];
 		double* Ra_v = W.Ra_V[e];
@@ -637,7 +645,9 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 	S.B_allKept = n == S.N_samp;
 	S.B_linear = B_linear;
 	S.B_avail = OPT_ENABLED(avail) ? 1 : 0;
-	S.B_dosage = Cp_IO->getGenotype() == NULL && Cp_IO->getDosage() != NULL;
+	/* genotype codes come from the matrix or, kept packed, from the blocks */
+	const bool B_codes = Cp_IO->getGenotype() || Cp_IO->getPacked();
+	S.B_dosage = !B_codes && Cp_IO->getDosage() != NULL;
 	S.Ra_F = Ra_X; S.Ra_Fw = Ra_Fw; S.Ra_Y = Ra_Y; S.Ra_Yw = Ra_Yw; S.Ra_G = Ra_G;
 	S.Ra_w = Ra_w.empty() ? NULL : Ra_w.data();
 	S.Ra_Aff = Ra_Aff.data(); S.Ra_Fy = Ra_Fy.data(); S.Ra_yy = Ra_yy.data();
@@ -646,7 +656,7 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 	S.Xa_maf = Cp_IO->getMAF();
 	S.Na_done = Na_done.data();
 	S.N_thread = N_thr;
-	if (!Cp_IO->getGenotype() && !S.B_dosage)
+	if (!B_codes && !S.B_dosage)
 		__halt_format("cRegrAnalysis", SYST_NULL_INPUT, "Genotype matrix");
 
 	if (B_pool)

@@ -9,6 +9,7 @@
 #include "global/io_block.h"
 #include "global/common.h"
 #include "global/io.h"
+#include "global/io_packed.h"
 #include "global/worker.h"
 #include "utils/chrom.h"
 
@@ -44,10 +45,16 @@ uint32_t blockSizeFor(uint32_t N_samp, uint32_t N_cellSz)
 }
 
 cVariantBlock::cVariantBlock(cIO* Cp_IO, uint32_t N_inCap)
-	: cVariantBlock(Cp_IO->getGenotype(), Cp_IO->sizeSample(), Cp_IO->sizeVariant(), N_inCap) {}
+	: cVariantBlock(Cp_IO->getGenotype(), Cp_IO->sizeSample(), Cp_IO->sizeVariant(), N_inCap)
+{
+	Xp_pk = Cp_IO->getPacked();
+	if (Xp_pk && (Xp_pk->N_samp != N_samp || Xp_pk->N_vrt != N_vrt))
+		__halt("cVariantBlock", "SYSERR: packed genotypes of [%u] samples and [%u] variants, the dataset has "
+			"[%u] and [%u]", Xp_pk->N_samp, Xp_pk->N_vrt, N_samp, N_vrt);
+}
 
 cVariantBlock::cVariantBlock(uint8_t** Na_mat, uint32_t N_inSamp, uint32_t N_inVrt, uint32_t N_inCap)
-	: Na_rows(Na_mat), N_samp(N_inSamp), N_vrt(N_inVrt), N_cap(N_inCap ? N_inCap : 1),
+	: Na_rows(Na_mat), Xp_pk(NULL), N_samp(N_inSamp), N_vrt(N_inVrt), N_cap(N_inCap ? N_inCap : 1),
 	N_first(0), N_cnt(0), Ra_tile(NULL), Ra_rows(NULL)
 {
 	N_stride = ((size_t)N_samp + 63) & ~(size_t)63;
@@ -87,6 +94,11 @@ void cVariantBlock::load(uint32_t N_v0, uint32_t N_b)
 	for (uint32_t k = N_b; k < N_cnt; k++) memset(Na_tile + N_stride * k, 0, N_samp);
 	N_first = N_v0;
 	N_cnt = N_b;
+	if (Xp_pk) {
+		/* the row holds N_stride >= (N + 3) / 4 * 4 bytes */
+		for (uint32_t k = 0; k < N_b; k++) packedDecode(*Xp_pk, N_v0 + k, Na_tile + N_stride * k);
+		return;
+	}
 	size_t N_rowSz = genoRowSize(N_vrt);
 	uint32_t N_s16 = N_samp & ~15u;
 	/* Sixteen samples at a time, each of their rows read over the whole

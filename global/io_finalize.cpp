@@ -350,10 +350,6 @@ void cIO::_finalize()
 	 * choices, such as --chr, included when it records them) */
 	uint32_t N_vrtRead = N_variant > N_variantOrig ? N_variant : N_variantOrig;
 	if (B_resize) {
-		/* The packed genotypes of a tables-only run are never resized: its
-		 * options select nothing and a sample without genotypes sends the
-		 * load to the matrix */
-		if (Xp_packed) __halt("_finalize", "SYSERR: packed genotypes cannot be resized");
 		if (N_variant) {
 			long long N_tot = (long long)N_sample * N_variant;
 			__notice(1, "_finalize", "Pre-resize genotyping rate : %.2f%% [%lld/%lld]\n",

@@ -12,11 +12,13 @@
 // term to its own samples' sums in variant order.
 #include "global/io_packed.h"
 #include "global/common.h"
+#include "global/io.h"
 #include "global/io_block.h"
 #include "global/option.h"
 #include "global/worker.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <emmintrin.h>
 #include <strings.h>
@@ -27,6 +29,7 @@ namespace PRAXEL {
 xPackedGeno::~xPackedGeno()
 {
 	if (Vp_map) munmap(Vp_map, N_map);
+	free(Na_own);
 }
 
 static bool B_packedOn = true;
@@ -65,6 +68,127 @@ bool packedTablesAllowed()
 		strcmp(OPT_STRING(freq), "founder"))
 		return false;
 	return B_table;
+}
+
+/* Options of the runs whose genotypes are read through the variant blocks
+ * alone.  The analyses: --regression (linear and logistic, per variant:
+ * not the gene-gene pairs nor the set-wise fits, absent from the list);
+ * the export --makebed (variant-major, one set or one per chromosome:
+ * it writes the packed fields themselves).
+ * The others change only which samples, variants and phenotypes are kept
+ * (the reader's selections, the frequency and rate filters, the phenotype
+ * filters, which the resize applies by repacking) or the values the
+ * analysis reads beside the genotypes (phenotypes, covariates) */
+bool packedBlocksAllowed()
+{
+	if (!B_packedOn) return false;
+	static const char* Sa_allow[] = { "bed", "bfile", "fam", "bim", "out", "thread", "seed", "quiet",
+		"verbose", "data", "mispheno", "misgeno", "1case", "1sex", "model", "remna",
+		/* values beside the genotypes */
+		"sampvar", "pheno", "pname", "cname", "nosampvarhdr", "nophenohdr", "phenostdize",
+		/* the reader's selections */
+		"chr", "autoonly", "sexonly", "remsamp", "selsamp", "remvariant", "selvariant", "remfam", "selfam",
+		"filrange", "incrange", "snvonly", "indelonly", "nofid", "ignorefid", "noparent", "nosex",
+		/* filters the resize applies */
+		"filmaf", "incmaf", "filmac", "incmac", "filgvar", "incgvar", "filgind", "incgind", "filhwe",
+		"inchwe", "filcase", "filcontrol", "filmispheno", "filnosex", "filmale", "filfemale",
+		/* the analyses and exports */
+		"regression", "avail", "adjust", "donull", "makebed", "split" };
+	bool B_analysis = false;
+	for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
+		const xOption& X_o = Xa_defOption[i];
+		if (!X_o.B_assigned) continue;
+		const char* S_n = X_o.S_longName + 2;
+		bool B_ok = false;
+		for (const char* S : Sa_allow) if (!strcmp(S_n, S)) { B_ok = true; break; }
+		if (!B_ok) return false;
+		bool B_on = X_o.N_type != OT_ONOFF || X_o.N_value == 1;
+		if (B_on && (!strcmp(S_n, "regression") || !strcmp(S_n, "makebed"))) B_analysis = true;
+	}
+	if (OPTION()->isAssigned("model") && (!OPT_STRING(model) || strcasecmp(OPT_STRING(model), "additive")))
+		return false;
+	return B_analysis;
+}
+
+/* ----------------------------------------------------- decode and subset */
+
+/* Per byte value, the codes of its four fields (the first in the lowest
+ * byte): plain and swapped */
+struct xDecodeLut {
+	uint32_t Na[2][256];
+	xDecodeLut() {
+		for (int w = 0; w < 2; w++) {
+			const uint8_t Na_c[4] = { (uint8_t)(w ? 0 : 2), KORVAN_MISGENO, 1, (uint8_t)(w ? 2 : 0) };
+			for (int x = 0; x < 256; x++) {
+				uint32_t N_v = 0;
+				for (int f = 0; f < 4; f++) N_v |= (uint32_t)Na_c[(x >> (2 * f)) & 3] << (8 * f);
+				Na[w][x] = N_v;
+			}
+		}
+	}
+};
+
+void packedDecode(const xPackedGeno& X_p, uint32_t v, uint8_t* Na_out)
+{
+	static const xDecodeLut X_lut;
+	const uint32_t* Na_t = X_lut.Na[X_p.Ba_swap[v] ? 1 : 0];
+	const uint8_t* Na_b = X_p.Na + (size_t)v * X_p.N_blk;
+	size_t N_full = X_p.N_samp / 4;
+	for (size_t k = 0; k < N_full; k++) memcpy(Na_out + 4 * k, &Na_t[Na_b[k]], 4);
+	if (X_p.N_samp % 4) {
+		uint32_t N_v = Na_t[Na_b[N_full]];
+		uint32_t N_keep = (X_p.N_samp % 4) * 8;
+		N_v &= (1u << N_keep) - 1;
+		memcpy(Na_out + 4 * N_full, &N_v, 4);
+	}
+}
+
+struct xSubsetJob {
+	const xPackedGeno*	Xp_src;
+	xPackedGeno*		Xp_dst;
+	const int32_t*		Na_samp;
+	const uint32_t*		Na_vrt;
+	bool				B_sameSamp;	/* every source sample, in order */
+};
+
+static void subsetRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xSubsetJob& X = *(xSubsetJob*)Vp;
+	const xPackedGeno& P = *X.Xp_src;
+	xPackedGeno& Q = *X.Xp_dst;
+	for (uint32_t k = N_s; k < N_e; k++) {
+		const uint8_t* Na_b = P.Na + (size_t)X.Na_vrt[k] * P.N_blk;
+		uint8_t* Na_o = Q.Na_own + (size_t)k * Q.N_blk;
+		if (X.B_sameSamp) { memcpy(Na_o, Na_b, Q.N_blk); continue; }
+		memset(Na_o, 0, Q.N_blk);
+		for (uint32_t i = 0; i < Q.N_samp; i++) {
+			int32_t s = X.Na_samp[i];
+			uint32_t e = s < 0 ? 1u : (Na_b[(uint32_t)s / 4] >> (2 * ((uint32_t)s % 4))) & 3u;
+			Na_o[i / 4] |= (uint8_t)(e << (2 * (i % 4)));
+		}
+	}
+}
+
+xPackedGeno* packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint32_t N_s,
+	const uint32_t* Na_vrt, uint32_t N_v)
+{
+	xPackedGeno* Xp = new xPackedGeno;
+	Xp->N_samp = N_s;
+	Xp->N_vrt = N_v;
+	Xp->N_blk = ((size_t)N_s + 3) / 4;
+	size_t N_sz = Xp->N_blk * N_v;
+	Xp->Na_own = (uint8_t*)malloc(N_sz ? N_sz : 1);
+	if (!Xp->Na_own)
+		__halt_format("packedSubset", FAIL_MEMALLOC, (int)(N_sz > INT32_MAX ? INT32_MAX : N_sz),
+			KORVAN_SRCNAME, __LINE__);
+	Xp->Na = Xp->Na_own;
+	Xp->Ba_swap.resize(N_v);
+	for (uint32_t k = 0; k < N_v; k++) Xp->Ba_swap[k] = X_src.Ba_swap[Na_vrt[k]];
+	xSubsetJob X = { &X_src, Xp, Na_samp, Na_vrt, N_s == X_src.N_samp };
+	for (uint32_t i = 0; X.B_sameSamp && i < N_s; i++)
+		if (Na_samp[i] != (int32_t)i) X.B_sameSamp = false;
+	runRanges(N_v, subsetRange, &X);
+	return Xp;
 }
 
 /* ---------------------------------------------------------- per variant */

@@ -10,6 +10,7 @@
 #include "global/io.h"
 #include "global/common.h"
 #include "global/io_block.h"
+#include "global/io_packed.h"
 #include "global/option.h"
 #include "global/worker.h"
 #include "output/exporter.h"
@@ -244,6 +245,7 @@ void cIO::_resizeData()
 	std::vector<xSample*> Xa_newSamp;
 	Xa_newSamp.reserve(kS);
 	uint32_t N_built = 0;
+	std::vector<int32_t> Na_pkSamp;	/* packed: old row of each new one, -1 nullified */
 	xResizeRows X_rows;
 	X_rows.Na_cols = &Na_cols;
 	X_rows.B_identity = B_identity;
@@ -258,15 +260,18 @@ void cIO::_resizeData()
 			continue;
 		}
 		Xp_s->N_idx = (int32_t)N_built;
-		if (Na_data) {
+		if (Na_data || Xp_packed) {
 			bool B_na = (B_naInl && Sh_sampNA.count(Xp_s->S_IID)) ||
 				Sh_sampNA.count(Xp_s->S_FIID + "," + Xp_s->S_IID);
 			if (B_na)
 				__verbose(1, "_resizeData", "Sample [%s::%s] nullified\n", Xp_s->S_FIID.c_str(),
 					Xp_s->S_IID.c_str());
-			X_rows.Na_rows.push_back(Na_data[s]);
-			X_rows.Ba_na.push_back(B_na ? 1 : 0);
-			Na_new[N_built] = Na_data[s];
+			if (Xp_packed) Na_pkSamp.push_back(B_na ? -1 : (int32_t)s);
+			else {
+				X_rows.Na_rows.push_back(Na_data[s]);
+				X_rows.Ba_na.push_back(B_na ? 1 : 0);
+				Na_new[N_built] = Na_data[s];
+			}
 		}
 		N_built++;
 		Xa_newSamp.push_back(Xp_s);
@@ -287,6 +292,26 @@ void cIO::_resizeData()
 		for (uint32_t i = 0; i < N_built; i++) {
 			N_missGeno += X_rows.Na_rowMiss[i];
 			Xa_newSamp[i]->N_missGeno = X_rows.Na_rowMiss[i];
+		}
+	}
+	if (Xp_packed && N_built) {
+		/* Packed genotypes: the kept rows and variants repacked in their
+		 * new order into a store of their own, the old one released; the
+		 * missing counts counted from it */
+		if (Na_cols.size() != kV)
+			__halt("_resizeData", "SYSERR: packed genotype reconstruction gathered [%d] variants, [%d] expected",
+				(int)Na_cols.size(), (int)kV);
+		xPackedGeno* Xp_new = packedSubset(*Xp_packed, Na_pkSamp.data(), N_built, Na_cols.data(), kV);
+		delete Xp_packed;
+		Xp_packed = Xp_new;
+		std::vector<uint32_t> Na_vc(4 * (size_t)kV), Na_sc(4 * (size_t)N_built);
+		packedVariantCounts(*Xp_packed, NULL, 0, kV, Na_vc.data());
+		packedKeepAllCounts(*Xp_packed, Na_vc.data());
+		packedSampleCounts(*Xp_packed, NULL, Na_sc.data());
+		for (uint32_t j = 0; j < kV; j++) Na_vMiss[j] = Na_vc[4 * (size_t)j + 3];
+		for (uint32_t i = 0; i < N_built; i++) {
+			N_missGeno += Na_sc[4 * (size_t)i + 3];
+			Xa_newSamp[i]->N_missGeno = Na_sc[4 * (size_t)i + 3];
 		}
 	}
 	if (N_built != kS)
@@ -362,7 +387,7 @@ void cIO::_resizeData()
 	std::vector<xVariant> Xa_newV;
 	Xa_newV.reserve(kV);
 	for (uint32_t j : Na_cols) Xa_newV.push_back(std::move(Xa_vrt[j]));
-	if (Na_data)
+	if (Na_data || Xp_packed)
 		for (uint32_t j = 0; j < kV && j < Xa_newV.size(); j++) Xa_newV[j].N_nmiss = Na_vMiss[j];
 	if (Xa_newV.size() != kV) __halt("_resizeData", "SYSERR: Xa_vrt reconstruction have bug");
 	/* Dosage rows (dosage and expression inputs): the kept samples and

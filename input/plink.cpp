@@ -1111,18 +1111,27 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	/* A run of the quality-control tables alone over a whole variant-major
 	 * file keeps the mapping instead of the matrix, unless a sample is
 	 * left without any genotype (the resize that removes it needs the
-	 * matrix) */
-	if (X_map.Na && B_vrtMajor && N_ks == S && N_kv == V && N_sample == S && K == V && S && V &&
-		packedTablesAllowed() && _loadPacked(X_map.Na + 3, b, Na_missCnt)) {
-		for (uint32_t N_b0 = 0; N_b0 < N_blocks; N_b0 += (uint32_t)N_chunk)
-			__notice(0, NULL, "%d/%d variants retrieved (%u filtered)\r",
-				(int)std::min<size_t>(N_b0 + N_chunk, N_blocks), (int)V, 0u);
-		Xp_packed->Vp_map = (void*)X_map.Na;
-		Xp_packed->N_map = X_map.N_sz;
-		X_map.Na = NULL;
+	 * matrix); a run that reads its genotypes through the variant blocks
+	 * alone keeps them packed too, the kept ones repacked out of the
+	 * mapping when the reader selected some */
+	bool B_tables = N_ks == S && N_kv == V && packedTablesAllowed();
+	bool B_blocks = !B_tables && N_ks && N_kv && packedBlocksAllowed();
+	if (X_map.Na && B_vrtMajor && N_sample == N_ks && K == N_kv && S && V && (B_tables || B_blocks) &&
+		_loadPacked(X_map.Na + 3, b, Na_missCnt, Na_sRow, Na_vCol, B_blocks)) {
+		for (uint32_t N_b0 = 0; N_b0 < N_blocks; N_b0 += (uint32_t)N_chunk) {
+			uint32_t N_cb = (uint32_t)std::min<size_t>(N_chunk, N_blocks - N_b0);
+			for (uint32_t v = 0; v < N_cb; v++) N_skipped += Na_vCol[N_b0 + v] < 0 ? S : S - N_ks;
+			__notice(0, NULL, "%d/%d variants retrieved (%u filtered)\r", (int)(N_b0 + N_cb), (int)V,
+				(unsigned)N_skipped);
+		}
+		if (!Xp_packed->Na_own) {
+			Xp_packed->Vp_map = (void*)X_map.Na;
+			Xp_packed->N_map = X_map.N_sz;
+			X_map.Na = NULL;
+		}
 		C_bed.seek(N_expect, SEEK_SET);
 		_freeGenoMatrix();
-		return 0;
+		return N_skipped;
 	}
 
 	if (Na_dataBlock && N_dataBlock) {
@@ -1203,15 +1212,39 @@ static void packedLoadRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 	packedVariantCounts(*X.Xp, NULL, N_s, N_e, X.Na_cnt + 4 * (size_t)N_s);
 }
 
-bool cPlinkIO::_loadPacked(const uint8_t* Na_first, size_t N_blk, uint32_t* Na_missCnt)
+bool cPlinkIO::_loadPacked(const uint8_t* Na_first, size_t N_blk, uint32_t* Na_missCnt,
+	const std::vector<int32_t>& Na_sRow, const std::vector<int32_t>& Na_vCol, bool B_blocks)
 {
+	uint32_t S = (uint32_t)Na_sRow.size(), V = (uint32_t)Na_vCol.size();
 	xPackedGeno* Xp = new xPackedGeno;
-	Xp->Na = Na_first;
-	Xp->N_blk = N_blk;
-	Xp->N_samp = N_sample;
-	Xp->N_vrt = N_variant;
-	Xp->Ba_swap.assign(Ba_swapCode.begin(), Ba_swapCode.end());
-	Xp->Ba_swap.resize(N_variant, 0);
+	if (S == N_sample && V == N_variant) {
+		Xp->Na = Na_first;
+		Xp->N_blk = N_blk;
+		Xp->N_samp = N_sample;
+		Xp->N_vrt = N_variant;
+		Xp->Ba_swap.assign(Ba_swapCode.begin(), Ba_swapCode.end());
+		Xp->Ba_swap.resize(N_variant, 0);
+	} else {
+		/* The whole file seen packed (swap flags by file variant), its kept
+		 * samples and variants copied out in kept order */
+		xPackedGeno X_file;
+		X_file.Na = Na_first;
+		X_file.N_blk = N_blk;
+		X_file.N_samp = S;
+		X_file.N_vrt = V;
+		X_file.Ba_swap.assign(V, 0);
+		std::vector<int32_t> Na_samp(N_sample);
+		std::vector<uint32_t> Na_vrt(N_variant);
+		for (uint32_t s = 0; s < S; s++) if (Na_sRow[s] >= 0) Na_samp[Na_sRow[s]] = (int32_t)s;
+		for (uint32_t v = 0; v < V; v++)
+			if (Na_vCol[v] >= 0) {
+				Na_vrt[Na_vCol[v]] = v;
+				X_file.Ba_swap[v] = (size_t)Na_vCol[v] < Ba_swapCode.size() ? Ba_swapCode[Na_vCol[v]] : 0;
+			}
+		delete Xp;
+		Xp = packedSubset(X_file, Na_samp.data(), N_sample, Na_vrt.data(), N_variant);
+		X_file.Na = NULL;
+	}
 	std::vector<uint32_t> Na_v(4 * (size_t)N_variant);
 	xPackedLoad X = { Xp, Na_v.data() };
 	runRanges(N_variant, packedLoadRange, &X);
@@ -1220,7 +1253,7 @@ bool cPlinkIO::_loadPacked(const uint8_t* Na_first, size_t N_blk, uint32_t* Na_m
 	/* The samples' missing counts, all 0 without a missing genotype */
 	std::vector<uint32_t> Na_s(4 * (size_t)N_sample, 0);
 	if (N_miss) packedSampleCounts(*Xp, NULL, Na_s.data());
-	for (uint32_t i = 0; i < N_sample; i++)
+	for (uint32_t i = 0; i < N_sample && !B_blocks; i++)
 		if (Na_s[4 * (size_t)i + 3] == N_variant && !OPT_ENABLED(nodata)) {
 			delete Xp;
 			return false;

@@ -42,9 +42,13 @@ class cPlinkIO : public cIO
 		uint32_t* Na_missCnt, std::vector<char>& Ba_sampFlt,
 		std::vector<char>& Ba_vrtFlt, uint32_t N_fileVrt, uint32_t N_fileSamp);
 	void		_sampleTest(xSample* Xp_s, uint32_t N_idx, uint32_t N_miss);
-	/* The packed tables' load: the missing counts from the mapped blocks;
-	 * false (nothing kept) when a sample has no genotype */
-	bool		_loadPacked(const uint8_t* Na_first, size_t N_blk, uint32_t* Na_missCnt);
+	/* The packed genotypes' load: the missing counts from the mapped
+	 * blocks; false (nothing kept) when a sample has no genotype and the
+	 * run cannot remove it (B_blocks 0: the tables alone).  With selected
+	 * samples or variants (Na_sRow, Na_vCol: file index -> kept one, -1
+	 * left out) the kept ones are repacked out of the mapping */
+	bool		_loadPacked(const uint8_t* Na_first, size_t N_blk, uint32_t* Na_missCnt,
+		const std::vector<int32_t>& Na_sRow, const std::vector<int32_t>& Na_vCol, bool B_blocks);
 	/* Text filesets (input/ped.cpp, input/tped.cpp, input/lgen.cpp) and
 	 * their allele-coding detection and conversion (input/pedconv.cpp) */
 	uint16_t**	Na_pairs = nullptr;	/* allele pairs, one row per kept sample */

@@ -13,6 +13,7 @@
 // naming it (assertSafeNameComponent, utils/filesafe.h).  The files of a
 // fileset are all closed and checked before any takes its final name.
 #include "global/io.h"
+#include "global/io_packed.h"
 #include "global/common.h"
 #include "global/option.h"
 #include "output/export_common.h"
@@ -78,6 +79,25 @@ static inline uint8_t packCode(uint8_t N_g)
 	return N_b;
 }
 
+/* The .bed block of variant v of packed genotypes: the codes a block
+ * packs are the fields read through the swap flag, so a block without a
+ * swap is the stored one, and a swap exchanges the fields 00 and 11 (the
+ * fields whose two bits are equal); the fields after the last sample are
+ * 00, as the packing of codes leaves them */
+static void packedBedBlock(const xPackedGeno& X_p, uint32_t v, uint8_t* Na_out)
+{
+	const uint8_t* Na_b = X_p.Na + (size_t)v * X_p.N_blk;
+	size_t b = X_p.N_blk;
+	if (!b) return;
+	if (X_p.Ba_swap[v])
+		for (size_t k = 0; k < b; k++) {
+			uint8_t x = Na_b[k], m = (uint8_t)(~(x ^ (x >> 1)) & 0x55);
+			Na_out[k] = (uint8_t)(x ^ (m | (m << 1)));
+		}
+	else memcpy(Na_out, Na_b, b);
+	if (X_p.N_samp % 4) Na_out[b - 1] &= (uint8_t)((1u << (2 * (X_p.N_samp % 4))) - 1);
+}
+
 /* Genotype code of a sample and variant, from the genotypes or the
  * dosages */
 static inline uint8_t genoOf(uint8_t** Na_data, float** Fa_dos, uint32_t i, uint32_t j)
@@ -98,8 +118,12 @@ void cIO::exportBED(char B_variantMajor)
 	}
 	if (OPT_ENABLED(outphenoonly)) LOGwarn("exportBED", "BED file does not support --outphenoonly, will be ignored\n");
 	bool B_dosage = !Na_data && Fa_dosage && OPTION()->isAssigned("dosage");
-	if (!Na_data && !B_dosage && N_sample && N_variant)
+	if (!Na_data && !B_dosage && !Xp_packed && N_sample && N_variant)
 		__halt("exportBED", "SYSERR: No genotype to export");
+	/* Packed genotypes are written variant by variant, into one set or
+	 * one per chromosome: the runs that keep them ask for nothing else */
+	if (Xp_packed && (!B_variantMajor || OPT_ENABLED(famsplit)))
+		__halt("exportBED", "SYSERR: packed genotypes are exported variant-major and without --famsplit only");
 
 	/* Output sets */
 	bool B_split = OPT_ENABLED(split) != 0, B_famsplit = OPT_ENABLED(famsplit) != 0;
@@ -246,7 +270,9 @@ void cIO::exportBED(char B_variantMajor)
 			std::vector<uint8_t> Na_tile(N_tile * (b ? b : 1));
 			for (uint32_t v0 = 0; v0 < N_variant; v0 += N_tile) {
 				uint32_t N_t = std::min(N_tile, N_variant - v0);
-				for (size_t k = 0; k < b; k++) {
+				if (Xp_packed)
+					for (uint32_t t = 0; t < N_t; t++) packedBedBlock(*Xp_packed, v0 + t, &Na_tile[t * b]);
+				else for (size_t k = 0; k < b; k++) {
 					size_t N_s = 4 * k;
 					uint32_t N_in = (uint32_t)std::min<size_t>(4, N_sample - N_s);
 					for (uint32_t t = 0; t < N_t; t++) {

@@ -236,7 +236,8 @@ protected:
 	uint8_t**	Na_data;
 	uint8_t*	Na_dataBlock;	/* storage of every row of Na_data */
 	size_t		N_dataBlock;	/* its size in bytes */
-	/* A run of the quality-control tables alone keeps the mapped .bed
+	/* A run of the quality-control tables alone, or one whose genotypes
+	 * are read through the variant blocks alone, keeps the .bed packed
 	 * instead of Na_data (NULL then): see global/io_packed.h */
 	xPackedGeno*	Xp_packed;
 	float**		Fa_data;

@@ -55,6 +55,11 @@
 // boundaries, dstride() doubles apart, the padding is 0.0, and rows() gives
 // row pointers for the matrix kernels.
 //
+// Packed genotypes (a run whose every genotype reader goes through the
+// blocks, see io_packed.h): the dataset holds no matrix, and load()
+// decodes each variant of the block from the packed store instead (one
+// table lookup per four samples), into the same tile.
+//
 // Cost: load() reads B x N bytes once (16 x 16 byte transposes in vector
 // registers) and writes the tile once; centre() one pass over the tile with
 // a four-entry table per variant.  Memory: B x N bytes, plus 8 B x N bytes
@@ -69,6 +74,7 @@
 namespace PRAXEL {
 
 class cIO;
+struct xPackedGeno;
 
 /* Default block size for byte codes */
 const uint32_t KORVAN_VBLOCK = 256;
@@ -80,6 +86,7 @@ uint32_t	blockSizeFor(uint32_t N_samp, uint32_t N_cellSz);
 class cVariantBlock
 {
 	uint8_t**	Na_rows;	/* the sample-major matrix */
+	const xPackedGeno*	Xp_pk;	/* or the packed genotypes */
 	uint32_t	N_samp;
 	uint32_t	N_vrt;		/* variants of the matrix */
 	uint32_t	N_cap;		/* B */
@@ -91,7 +98,8 @@ class cVariantBlock
 	double*		Ra_tile;	/* made by the first centre() */
 	double**	Ra_rows;
 public:
-	/* A tile for up to N_cap variants of the dataset's current matrix */
+	/* A tile for up to N_cap variants of the dataset's current matrix, or
+	 * of its packed genotypes when it keeps them */
 	cVariantBlock(cIO* Cp_IO, uint32_t N_cap = KORVAN_VBLOCK);
 	/* The same over a bare sample-major matrix of N_samp rows of N_vrt
 	 * variants (rows laid out as in the dataset: genoRowSize(N_vrt) bytes) */

@@ -18,6 +18,16 @@
 //
 // Cost: one read of the mapping per counting pass (a quarter of the
 // matrix's bytes); nothing the size of the matrix is allocated.
+//
+// Runs whose every genotype reader goes through the variant blocks
+// (packedBlocksAllowed: --regression and the like, see io_packed.cpp)
+// keep the packed genotypes too: cVariantBlock decodes each block from
+// them on demand, so the run holds a quarter of a byte per genotype
+// instead of a byte.  Such runs select samples and variants: the reader's
+// selections and the finalisation's removals repack the kept samples and
+// variants into a buffer of their own (packedSubset), in the order the
+// matrix would hold them, so every cell still means what the matrix cell
+// would hold.
 #ifndef KORVAN_GLOBAL_IO_PACKED_H
 #define KORVAN_GLOBAL_IO_PACKED_H
 
@@ -38,7 +48,8 @@ struct xPackedGeno {
 	std::vector<uint32_t>	Na_allFld;
 	void*				Vp_map;		/* the mapping, released by the destructor */
 	size_t				N_map;
-	xPackedGeno() : Na(NULL), N_blk(0), N_samp(0), N_vrt(0), Vp_map(NULL), N_map(0) {}
+	uint8_t*			Na_own;		/* or a repacked buffer (Na), freed by it */
+	xPackedGeno() : Na(NULL), N_blk(0), N_samp(0), N_vrt(0), Vp_map(NULL), N_map(0), Na_own(NULL) {}
 	~xPackedGeno();
 	xPackedGeno(const xPackedGeno&) = delete;
 	xPackedGeno& operator=(const xPackedGeno&) = delete;
@@ -49,12 +60,27 @@ struct xPackedGeno {
  * list of those that change nothing the tables read (the output prefix,
  * threads, seed, verbosity, --remna) */
 bool	packedTablesAllowed();
+/* Whether every genotype reader of this run's options goes through the
+ * variant blocks (an allow-list of analyses and of the options that
+ * change nothing but the kept samples, variants and phenotypes) */
+bool	packedBlocksAllowed();
 /* Test hook: false makes every run take the ordinary path (to compare the
  * two); true (the default) lets an allowed run take the packed one */
 void	setPackedTables(bool B_on);
 /* Whether a load of this process kept packed genotypes (for the tests) */
 bool	packedTablesUsed();
 void	notePackedTablesUsed();
+
+/* The codes of variant v (0, 1, 2 or KORVAN_MISGENO, through its swap
+ * flag) of the N_samp samples into Na_out[0 .. N_samp); Na_out must hold
+ * (N_samp + 3) / 4 * 4 bytes, the ones after N_samp are left 0 */
+void	packedDecode(const xPackedGeno& X_p, uint32_t v, uint8_t* Na_out);
+/* A packed store of its own holding, for the new variant k = 0 .. N_v - 1,
+ * the fields of the variant Na_vrt[k] of X_src (its swap flag with it), the
+ * new sample i taken from the sample Na_samp[i] (-1: a missing field), i =
+ * 0 .. N_s - 1; on the pool.  The counts kept from the load are not copied */
+xPackedGeno*	packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint32_t N_s,
+	const uint32_t* Na_vrt, uint32_t N_v);
 
 /* Counts of the codes 0, 1, 2 and missing of the variants [N_v0, N_v1)
  * over the rows with Ba_rowUse[i] != 0 (every row when null), into

@@ -309,4 +309,108 @@ TEST(PackedTables, CountsAndSumsEqualMatrixCells)
 	X_p.Na = NULL;
 }
 
+
+/*
+ * Runs whose genotypes are read through the variant blocks alone (and
+ * --makebed): the packed genotypes (decoded block by block, repacked by
+ * the reader's selections and the resize) against the matrix
+ */
+
+/* Phenotypes and covariates of the samples of a generated fileset: Y and
+ * Y2 continuous, B dichotomous (1/2), C1 and C2, each missing (-9) for
+ * about one sample in twenty */
+void writeSampVar(const std::string& S_bed, const std::string& S_path)
+{
+	std::ifstream H_f(S_bed.substr(0, S_bed.size() - 4) + ".fam");
+	std::ofstream H_o(S_path);
+	H_o << "FID IID Y Y2 B C1 C2\n";
+	std::mt19937 H_rng(11);
+	std::normal_distribution<double> H_n(0.0, 1.0);
+	std::string S_line;
+	while (std::getline(H_f, S_line)) {
+		std::istringstream X(S_line);
+		std::string S_fid, S_iid;
+		X >> S_fid >> S_iid;
+		H_o << S_fid << " " << S_iid;
+		for (int c = 0; c < 5; c++) {
+			double R_v = c == 2 ? 1.0 + H_rng() % 2 : c == 4 ? 20.0 + H_rng() % 40 : H_n(H_rng);
+			if (H_rng() % 20 == 0) H_o << " -9";
+			else H_o << " " << R_v;
+		}
+		H_o << "\n";
+	}
+}
+
+TEST(PackedBlocks, RegressionEqualsMatrixRuns)
+{
+	struct { uint32_t S, V; bool B_empty; } Xa_case[] = {
+		{ 301, 600, false },	/* past a 256-variant block, a partial last byte */
+		{ 90, 40, true },		/* a sample without a genotype: removed by the resize */
+	};
+	const std::vector<std::vector<std::string>> Xa_opt = {
+		{ "--pname", "Y", "--cname", "C1,C2", "--regression" },
+		{ "--pname", "B", "--cname", "C1", "--regression" },
+		{ "--pname", "Y", "--regression", "--avail" },
+		{ "--pname", "B", "--cname", "C2", "--regression", "--avail" },
+		{ "--pname", "Y,Y2", "--cname", "C1,C2", "--regression", "--filmaf", "[0,0.05)", "--filgvar",
+			"[0,0.97]" },
+		{ "--pname", "Y", "--cname", "C2", "--regression", "--remsamp", "S3,S10,S11", "--chr", "1",
+			"--remvariant", "v5,v6" },
+		{ "--pname", "B", "--regression", "--filmispheno", "--filgind", "[0,0.95]", "--selsamp",
+			"S0,S1,S2,S4,S5,S6,S7,S8,S9,S12,S13,S14,S15,S16,S17,S18,S19,S20,S21,S22,S23,S24,S25,S26,S27,"
+			"S28,S29,S30,S31,S32,S33,S34,S35,S36,S37,S38,S39,S40,S41,S42,S43,S44,S45,S46,S47,S48,S49,S50,"
+			"S51,S52,S53,S54,S55,S56,S57,S58,S59,S60" },
+		{ "--pname", "Y", "--cname", "C1", "--regression", "--filcase", "--filhwe", "[0,1e-3]" },
+		/* the export: swapped fields, a partial last byte, repacked subsets */
+		{ "--makebed" },
+		{ "--pname", "Y", "--regression", "--makebed", "--split" },
+		{ "--makebed", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)", "--remvariant", "v5,v6" },
+	};
+	int N_i = 0;
+	for (auto& X : Xa_case) {
+		std::string S_dir = scratchDir("blk" + std::to_string(N_i));
+		std::string S_bed = makeFileset(S_dir, X.S, X.V, X.B_empty);
+		std::string S_sv = S_dir + "/gen.txt";
+		writeSampVar(S_bed, S_sv);
+		for (size_t k = 0; k < Xa_opt.size(); k++)
+			for (int N_thr : { 1, 4 }) {
+				SCOPED_TRACE(testing::Message() << X.S << " x " << X.V << ", options " << k << ", "
+					<< N_thr << " threads");
+				std::vector<std::string> Sv = { "--sampvar", S_sv };
+				Sv.insert(Sv.end(), Xa_opt[k].begin(), Xa_opt[k].end());
+				std::string S_a = scratchDir("blk_m"), S_b = scratchDir("blk_p");
+				xRun X_m = runTables(S_bed, Sv, N_thr, false, S_a);
+				xRun X_p = runTables(S_bed, Sv, N_thr, true, S_b);
+				EXPECT_EQ(X_m.N_status, 0);
+				EXPECT_EQ(X_p.N_status, 100) << "the run did not keep the packed genotypes";
+				EXPECT_EQ(X_p.Xm_files.size(), X_m.Xm_files.size());
+				for (auto& X_f : X_m.Xm_files) {
+					auto X_it = X_p.Xm_files.find(X_f.first);
+					if (X_it == X_p.Xm_files.end()) { ADD_FAILURE() << "no " << X_f.first; continue; }
+					EXPECT_TRUE(X_it->second == X_f.second) << X_f.first << " differs";
+				}
+				std::string S_rm = "rm -rf '" + S_a + "' '" + S_b + "'";
+				if (system(S_rm.c_str())) {}
+			}
+		std::string S_rm = "rm -rf '" + S_dir + "'";
+		if (system(S_rm.c_str())) {}
+		N_i++;
+	}
+}
+
+/* An option outside the list sends the run to the matrix */
+TEST(PackedBlocks, OptionOffTheListTakesTheMatrix)
+{
+	std::string S_dir = scratchDir("blkoff");
+	std::string S_bed = makeFileset(S_dir, 40, 30, false);
+	writeSampVar(S_bed, S_dir + "/gen.txt");
+	std::string S_run = scratchDir("blkoff_r");
+	xRun X = runTables(S_bed, { "--sampvar", S_dir + "/gen.txt", "--pname", "Y", "--regression", "--freq" },
+		2, true, S_run);
+	EXPECT_EQ(X.N_status, 0);
+	EXPECT_TRUE(X.Xm_files.count("r.linear.regr.res"));
+	std::string S_rm = "rm -rf '" + S_dir + "' '" + S_run + "'";
+	if (system(S_rm.c_str())) {}
+}
+
 } // namespace
