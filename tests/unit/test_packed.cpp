@@ -312,8 +312,9 @@ TEST(PackedTables, CountsAndSumsEqualMatrixCells)
 
 /*
  * Runs whose genotypes are read through the variant blocks alone (and
- * --makebed): the packed genotypes (decoded block by block, repacked by
- * the reader's selections and the resize) against the matrix
+ * --makebed, and the frequencies of the relatedness): the packed
+ * genotypes (decoded block by block, repacked by the reader's selections
+ * and the resize) against the matrix
  */
 
 /* Phenotypes and covariates of the samples of a generated fileset: Y and
@@ -365,6 +366,12 @@ TEST(PackedBlocks, RegressionEqualsMatrixRuns)
 		{ "--makebed" },
 		{ "--pname", "Y", "--regression", "--makebed", "--split" },
 		{ "--makebed", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)", "--remvariant", "v5,v6" },
+		/* the score test: the relatedness from the packed genotypes, the
+		 * pedigree's kinship, none */
+		{ "--pname", "Y", "--cname", "C1", "--scoretest" },
+		{ "--pname", "Y2", "--scoretest", "--kinship", "--remsamp", "S3,S10,S11" },
+		{ "--pname", "Y", "--scoretest", "--indep", "--ml", "--filmaf", "[0,0.05)" },
+		{ "--pname", "B", "--scoretest", "--empiall", "--cormaf", "(0.1,1]" },
 	};
 	int N_i = 0;
 	for (auto& X : Xa_case) {
