@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <immintrin.h>
 #include <emmintrin.h>
 #include <strings.h>
 #include <sys/mman.h>
@@ -259,11 +260,54 @@ static uint32_t rowMask(const xPackedGeno& X_p, const char* Ba_rowUse, std::vect
 	return N_use;
 }
 
+/* The same counts with the 64-bit population count of AVX-512, eight
+ * words a step (the last step's bytes masked, never read past the
+ * variant's block) */
+__attribute__((target("avx512f,avx512bw,avx512vpopcntdq")))
+static void variantCountsAvx512(const xPackedGeno& X_p, const uint64_t* Na_mask, uint32_t N_use,
+	uint32_t N_v0, uint32_t N_v1, uint32_t* Na_out)
+{
+	size_t N_blk = X_p.N_blk, N_w = (N_blk + 7) / 8;
+	for (uint32_t v = N_v0; v < N_v1; v++) {
+		const uint8_t* Na_v = X_p.Na + (size_t)v * N_blk;
+		__m512i X_0 = _mm512_setzero_si512(), X_1 = X_0, X_2 = X_0;
+		for (size_t w = 0; w < N_w; w += 8) {
+			size_t N_b = N_blk - 8 * w;
+			__mmask64 K_b = N_b >= 64 ? ~(__mmask64)0 : (((__mmask64)1 << N_b) - 1);
+			__m512i x = _mm512_maskz_loadu_epi8(K_b, Na_v + 8 * w);
+			__mmask8 K_w = N_w - w >= 8 ? (__mmask8)0xFF : (__mmask8)((1u << (N_w - w)) - 1);
+			__m512i m = _mm512_maskz_loadu_epi64(K_w, Na_mask + w);
+			/* (the zero-masked forms: the plain ones leave GCC 12 warning
+			 * about their undefined pass-through operand) */
+			__m512i l = _mm512_and_si512(x, m), h = _mm512_and_si512(_mm512_maskz_srli_epi64(0xFF, x, 1), m);
+			X_0 = _mm512_add_epi64(X_0, _mm512_popcnt_epi64(_mm512_maskz_andnot_epi64(0xFF, h, l)));
+			X_1 = _mm512_add_epi64(X_1, _mm512_popcnt_epi64(_mm512_maskz_andnot_epi64(0xFF, l, h)));
+			X_2 = _mm512_add_epi64(X_2, _mm512_popcnt_epi64(_mm512_and_si512(l, h)));
+		}
+		alignas(64) uint64_t Na_s[3][8];
+		_mm512_store_si512((__m512i*)Na_s[0], X_0);
+		_mm512_store_si512((__m512i*)Na_s[1], X_1);
+		_mm512_store_si512((__m512i*)Na_s[2], X_2);
+		uint32_t Na_n[3] = { 0, 0, 0 };
+		for (int c = 0; c < 3; c++) for (int q = 0; q < 8; q++) Na_n[c] += (uint32_t)Na_s[c][q];
+		bool B_sw = X_p.Ba_swap[v] != 0;
+		uint32_t N_00 = N_use - Na_n[0] - Na_n[1] - Na_n[2];
+		uint32_t* Np = Na_out + 4 * (size_t)(v - N_v0);
+		Np[0] = B_sw ? N_00 : Na_n[2];
+		Np[1] = Na_n[1];
+		Np[2] = B_sw ? Na_n[2] : N_00;
+		Np[3] = Na_n[0];
+	}
+}
+
 static void variantCounts(const xPackedGeno& X_p, const uint64_t* Na_mask, uint32_t N_use,
 	uint32_t N_v0, uint32_t N_v1, uint32_t* Na_out)
 {
 	static const bool B_hw = __builtin_cpu_supports("popcnt");
-	if (B_hw) variantCountsHw(X_p, Na_mask, N_use, N_v0, N_v1, Na_out);
+	static const bool B_512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+		__builtin_cpu_supports("avx512vpopcntdq");
+	if (B_512) variantCountsAvx512(X_p, Na_mask, N_use, N_v0, N_v1, Na_out);
+	else if (B_hw) variantCountsHw(X_p, Na_mask, N_use, N_v0, N_v1, Na_out);
 	else variantCountsSw(X_p, Na_mask, N_use, N_v0, N_v1, Na_out);
 }
 
