@@ -8,6 +8,7 @@
 #include "global/io.h"
 #include "global/io_block.h"
 #include "global/worker.h"
+#include "utils/sysutil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -216,6 +217,8 @@ cLdPack::cLdPack(cIO* Cp_IO, const char* Ba_mask)
 	N_word = ((N_samp + 255) / 256) * 4;
 	if (!N_word) N_word = 4;
 	N_vrt = Cp_IO->sizeVariant();
+	/* On huge pages: every plane is written */
+	hugeReserve(Na_planes, (size_t)N_vrt * 2 * N_word + 4);
 	Na_planes.assign((size_t)N_vrt * 2 * N_word + 4, 0);
 	Pa_nm.assign(N_vrt, nullptr);
 	Na_cnt1.assign(N_vrt, 0);
