@@ -10,6 +10,8 @@
 #include "utils/matrices/sym.h"
 #include "utils/util.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -220,23 +222,65 @@ void varRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 	for (uint32_t i = N_s; i < N_e; i++) A.Ra_var[i] = A.Cp_pack->cov(L[i].N_idx, L[i].N_idx);
 }
 
+/* Bits k of Na_bits (k < K) for the partners k: the correlation, covariance
+ * Ra_c[k] over the square root of the variance R_v times partner k's Ra_v2[k],
+ * is above the limit in size or no number; four at a time, the operations
+ * of the scalar form */
+__attribute__((target("avx2")))
+static void hitBitsAvx2(const double* Ra_c, double R_v, const double* Ra_v2, uint32_t K, double R_thr,
+	uint64_t* Na_bits)
+{
+	const __m256d X_v = _mm256_set1_pd(R_v), X_t = _mm256_set1_pd(R_thr);
+	const __m256d X_abs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+	uint32_t k = 0;
+	for (; k + 4 <= K; k += 4) {
+		__m256d X_r = _mm256_div_pd(_mm256_loadu_pd(Ra_c + k),
+			_mm256_sqrt_pd(_mm256_mul_pd(X_v, _mm256_loadu_pd(Ra_v2 + k))));
+		/* ordered "<=": a NaN fails it, as in the scalar test */
+		__m256d X_in = _mm256_cmp_pd(_mm256_and_pd(X_r, X_abs), X_t, _CMP_LE_OQ);
+		uint64_t N_out = (uint64_t)(~_mm256_movemask_pd(X_in) & 15);
+		Na_bits[k >> 6] |= N_out << (k & 63);
+	}
+	for (; k < K; k++) {
+		double r = Ra_c[k] / sqrt(R_v * Ra_v2[k]);
+		if (!(fabs(r) <= R_thr)) Na_bits[k >> 6] |= (uint64_t)1 << (k & 63);
+	}
+}
+
+static void hitBitsScalar(const double* Ra_c, double R_v, const double* Ra_v2, uint32_t K, double R_thr,
+	uint64_t* Na_bits)
+{
+	for (uint32_t k = 0; k < K; k++) {
+		double r = Ra_c[k] / sqrt(R_v * Ra_v2[k]);
+		if (!(fabs(r) <= R_thr)) Na_bits[k >> 6] |= (uint64_t)1 << (k & 63);
+	}
+}
+
 /* The pairwise test of entries [N_s, N_e) of a chromosome list with the
  * W - 1 entries before each: the correlation the window scan computes,
  * the covariance of the earlier and the later over the square root of
  * the later's variance times the earlier's */
 void hitRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 {
+	static void (*const H_bits)(const double*, double, const double*, uint32_t, double, uint64_t*) =
+		__builtin_cpu_supports("avx2") ? hitBitsAvx2 : hitBitsScalar;
 	xBandJob& X = *(xBandJob*)Vp;
 	cLdPruneAnalysis& A = *X.Cp_an;
 	const std::vector<xUintSort>& L = *X.Xp_list;
 	uint32_t D = (uint32_t)A.N_win - 1, N_hw = A.N_hitWords;
+	/* partner d + 1 at k = d: its dataset index, variance, covariance */
+	std::vector<uint32_t> Na_a(D + 1);
+	std::vector<double> Ra_v2(D + 1), Ra_c(D + 1);
 	for (uint32_t i = N_s; i < N_e; i++) {
 		uint64_t* Np_h = A.Na_hit.data() + (size_t)i * N_hw;
 		for (uint32_t w = 0; w < N_hw; w++) Np_h[w] = 0;
-		for (uint32_t d = 1; d <= D && d <= i; d++) {
-			double r = A.Cp_pack->cov(L[i - d].N_idx, L[i].N_idx) / sqrt(A.Ra_var[i] * A.Ra_var[i - d]);
-			if (!(fabs(r) <= A.R_thr)) Np_h[(d - 1) >> 6] |= (uint64_t)1 << ((d - 1) & 63);
+		uint32_t K = std::min(D, i);
+		for (uint32_t k = 0; k < K; k++) {
+			Na_a[k] = L[i - 1 - k].N_idx;
+			Ra_v2[k] = A.Ra_var[i - 1 - k];
 		}
+		A.Cp_pack->covBatch(Na_a.data(), L[i].N_idx, K, Ra_c.data());
+		H_bits(Ra_c.data(), A.Ra_var[i], Ra_v2.data(), K, A.R_thr, Np_h);
 	}
 }
 
@@ -362,7 +406,10 @@ void cLdPruneAnalysis::run()
 	Na_hit.clear();
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	uint32_t N_out = 0;
+	/* each list is written whenever it passes 1 MiB */
 	std::string S_in, S_out;
+	S_in.reserve((1u << 20) + 4096);
+	S_out.reserve((1u << 20) + 4096);
 	for (uint32_t j = 0; j < N_vrt; j++) {
 		std::string& S = Ba_keep[j] ? S_in : S_out;
 		if (!Ba_keep[j]) N_out++;
