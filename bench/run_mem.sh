@@ -83,6 +83,6 @@ if [ "$WHAT" = all ] || [ "$WHAT" = score ]; then
 fi
 if [ "$WHAT" = all ] || [ "$WHAT" = gene ]; then
 	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --sampvar "$WORK/cov.txt" --pname PHENO --setconsec 20 \
-		--genetest --skat --indep --prevalence 0.3 --thread "$THREADS" --out "$WORK/k_gene")
+		--genetest --skat --indep --thread "$THREADS" --out "$WORK/k_gene")
 	line "--genetest --skat (5,000 genes)" "$KT" "$KM"
 fi
