@@ -7,6 +7,7 @@
 #include "global/common.h"
 #include "global/io.h"
 #include "global/io_block.h"
+#include "global/io_packed.h"
 #include "global/option.h"
 #include "global/worker.h"
 #include "output/exporter.h"
@@ -407,14 +408,17 @@ void cCorrAnalysis::_defaultGRM(bool B_bn)
 	X.B_diag = !B_bn;
 	X.B_dosage = OPTION()->isAssigned("dosage") && Cp_IO->getDosage();
 	uint8_t** Na_g = Cp_IO->getGenotype();
-	if (!X.B_dosage && !Na_g) __halt("_getGRM", "SYSERR: Non-dosage data have NULL genotype!");
+	const xPackedGeno* Xp_pk = Cp_IO->getPacked();
+	if (!X.B_dosage && !Na_g && !Xp_pk) __halt("_getGRM", "SYSERR: Non-dosage data have NULL genotype!");
 	std::vector<const uint8_t*> Na_rowG(N_sz);
+	std::vector<uint32_t> Na_rowIdx(N_sz);	/* packed genotypes: the sample of each row */
 	std::vector<const float*> Fa_rowD(N_sz);
 	std::vector<uint8_t> Ba_miss(N_sz);
 	float** Fa_d = Cp_IO->getDosage();
 	for (uint32_t r = 0; r < N_sz; r++) {
 		uint32_t N_d = (uint32_t)Xa_rows[r]->N_idx;
 		Na_rowG[r] = Na_g ? Na_g[N_d] : NULL;
+		Na_rowIdx[r] = N_d;
 		Fa_rowD[r] = Fa_d ? Fa_d[N_d] : NULL;
 		Ba_miss[r] = Xa_rows[r]->B_isComplete != 1;
 	}
@@ -476,7 +480,8 @@ void cCorrAnalysis::_defaultGRM(bool B_bn)
 	/* Blocks of consecutive variants; their usable ones become the tile */
 	cVariantBlock* Cp_blk = NULL;
 	if (!X.B_dosage) {
-		Cp_blk = new cVariantBlock((uint8_t**)Na_rowG.data(), N_sz, N_v, X.N_blk);
+		Cp_blk = Xp_pk ? new cVariantBlock(Xp_pk, Na_rowIdx.data(), N_sz, X.N_blk) :
+			new cVariantBlock((uint8_t**)Na_rowG.data(), N_sz, N_v, X.N_blk);
 		X.Cp_blk = Cp_blk;
 	}
 	X.N_v0 = 0;

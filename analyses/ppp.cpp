@@ -13,6 +13,9 @@
 // sample rows, one member at a time.
 #include "analyses/ppp.h"
 #include "global/common.h"
+#include "global/io.h"
+#include "global/io_block.h"
+#include "global/io_packed.h"
 #include "global/option.h"
 #include "global/worker.h"
 #include "output/tableexport.h"
@@ -154,7 +157,33 @@ struct xPPPSumShare {
 	const int8_t*	Na_cls;		/* per sample: sex class */
 	double*			Ra_sum;		/* [class * N_v + j] */
 	uint32_t*		Na_cnt;		/* [class * N_v + j] */
+	void*			Xp_packed;	/* packed genotypes: their job (pppPackedRange) */
 };
+
+/* The same sums from packed genotypes: per sex class, the counts of the
+ * codes over the included samples of the class (each sum is an integer,
+ * n1 + 2 n2, which adding the codes one by one gives exactly too) */
+struct xPPPPacked {
+	const xPackedGeno*	Xp;
+	const std::vector<char>*	Ba_rows;	/* per class: the included samples */
+	uint32_t			N_v;
+	double*				Ra_sum;
+	uint32_t*			Na_cnt;
+};
+
+static void pppPackedRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xPPPPacked& X = *(xPPPPacked*)Vp;
+	std::vector<uint32_t> Na_c(4 * (size_t)(N_e - N_s));
+	for (int c = 0; c < 3; c++) {
+		packedVariantCounts(*X.Xp, X.Ba_rows[c].data(), N_s, N_e, Na_c.data());
+		for (uint32_t j = N_s; j < N_e; j++) {
+			const uint32_t* C = &Na_c[4 * (size_t)(j - N_s)];
+			X.Ra_sum[(size_t)c * X.N_v + j] = (double)C[1] + 2.0 * C[2];
+			X.Na_cnt[(size_t)c * X.N_v + j] = C[0] + C[1] + C[2];
+		}
+	}
+}
 
 /* Sums of the included samples over one chunk of variants */
 static int thr_pppSum(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
@@ -163,6 +192,10 @@ static int thr_pppSum(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 	xPPPSumShare* Xp = (xPPPSumShare*)Vp_shared;
 	uint32_t* Np = (uint32_t*)Vp_data;
 	uint32_t N_s0 = Np[0], N_e = Np[1];
+	if (Xp->Xp_packed) {
+		if (N_e > N_s0) pppPackedRange(N_idx, N_s0, N_e, Xp->Xp_packed);
+		return 0;
+	}
 	cIO* Cp_IO = Xp->Cp_IO;
 	uint32_t N_v = Cp_IO->sizeVariant(), N_s = Cp_IO->sizeSample();
 	uint8_t** Na_g = Cp_IO->getGenotype();
@@ -230,7 +263,16 @@ void cPPPAnalysisV2::_doCalcPPP()
 		int8_t N_sex = Xa_s[i]->N_sex;
 		Na_cls[i] = N_sex == 1 ? 0 : (N_sex == 2 ? 1 : 2);
 	}
-	xPPPSumShare X_sh = { Cp_IO, Ba_incl.data(), Na_cls.data(), Ra_sum.data(), Na_cnt.data() };
+	xPPPSumShare X_sh = { Cp_IO, Ba_incl.data(), Na_cls.data(), Ra_sum.data(), Na_cnt.data(), NULL };
+	std::vector<char> Ba_rows[3];
+	xPPPPacked X_pk = { Cp_IO->getPacked(), Ba_rows, N_v, Ra_sum.data(), Na_cnt.data() };
+	if (X_pk.Xp) {
+		for (int c = 0; c < 3; c++) {
+			Ba_rows[c].assign(N_s, 0);
+			for (uint32_t i = 0; i < N_s; i++) Ba_rows[c][i] = Ba_incl[i] && Na_cls[i] == c;
+		}
+		X_sh.Xp_packed = &X_pk;
+	}
 	if (OPT_NUMBER(thread) > 1 && N_v)
 		WORKER()->run(thr_pppSum, forVariant_equal, &X_sh, NULL, 3 * sizeof(uint32_t));
 	else {

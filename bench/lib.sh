@@ -37,6 +37,28 @@ bench_simulate() {
 	fi
 }
 
+# bench_panel: the seeded fileset $WORK/panel of the size of a reference
+# panel subset, 368 samples x 54,051 variants (plink1.9 --simulate, half
+# cases), named as real data are: rs identifiers, the variants spread over
+# chromosomes 1-22 at increasing positions with A/C/G/T alleles, family and
+# sample identifiers of the panel's kind; made again only when missing
+bench_panel() {
+	[ -f "$WORK/panel.bed" ] && [ -f "$WORK/panel.bim" ] && [ -f "$WORK/panel.fam" ] && return
+	echo "54051 null 0.05 0.5 1 1" >"$WORK/panel.txt"
+	plink1.9 --simulate "$WORK/panel.txt" --simulate-ncases 184 --simulate-ncontrols 184 \
+		--seed 1 --make-bed --out "$WORK/panel.sim" >/dev/null
+	cp "$WORK/panel.sim.bed" "$WORK/panel.bed"
+	awk 'BEGIN { srand(7); split("A C G T", B, " ") }
+		{ c = 1 + int((NR - 1) * 22 / 54051); if (c != pc) { pos = 10000 + int(rand() * 50000); pc = c }
+		  pos += 1 + int(rand() * 60000); a = B[1 + (NR % 4)]; b = B[1 + ((NR + 1 + NR % 3) % 4)]
+		  if ($5 == "D") { x = a; a = b; b = x }
+		  printf "%d\trs%d\t%.6g\t%d\t%s\t%s\n", c, 1000000 + NR * 17 + int(rand() * 17), pos / 1e6, pos, a, b }' \
+		"$WORK/panel.sim.bim" >"$WORK/panel.bim"
+	awk '{ printf "FAM%05d\tHG%05d\t0\t0\t%d\t%d\n", NR, NR + 95, 1 + NR % 2, $6 }' \
+		"$WORK/panel.sim.fam" >"$WORK/panel.fam"
+	rm -f "$WORK"/panel.sim.*
+}
+
 # bench_gene_fileset: the seeded rare-variant fileset $WORK/sim of the
 # gene-level benchmarks (5,000 samples, half cases, 20,000 variants of
 # frequency 0.001-0.05) and $WORK/genes.txt, 1,000 genes of 20
@@ -83,6 +105,22 @@ best_alternating() {
 			local c=$(( i + 1 ))
 			eval "/usr/bin/time -f %e -o \"\$WORK/time.txt\" ${!c}" >/dev/null 2>&1
 			read -r t <"$WORK/time.txt"
+			if [ -z "${bt[$i]:-}" ] || awk -v a="$t" -v b="${bt[$i]}" 'BEGIN { exit !(a < b) }'; then bt[$i]=$t; fi
+		done
+	done
+	echo "${bt[*]}"
+}
+
+# best_alternating_ms CMD...: as best_alternating, timed to the millisecond
+# by the shell (runs of a small fileset last a few hundredths of a second,
+# below the resolution of /usr/bin/time)
+best_alternating_ms() {
+	local -a bt=()
+	local i t TIMEFORMAT=%3R
+	for _ in $(seq "$REPS"); do
+		for i in $(seq 0 $(($# - 1))); do
+			local c=$(( i + 1 ))
+			t=$( { time eval "${!c}" >/dev/null 2>&1; } 2>&1 )
 			if [ -z "${bt[$i]:-}" ] || awk -v a="$t" -v b="${bt[$i]}" 'BEGIN { exit !(a < b) }'; then bt[$i]=$t; fi
 		done
 	done

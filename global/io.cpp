@@ -40,7 +40,11 @@ void cIO::_allocGenoMatrix(uint32_t N_row, uint32_t N_col)
 	size_t N_sz = N_rowSz * N_row;
 	if (!N_sz) N_sz = 16;
 	/* Anonymous mapping: page aligned, zero on first touch; huge pages are
-	 * asked for when the block spans at least one */
+	 * asked for when the block spans at least one, and the block is then
+	 * whole huge pages (the kernel places only such a mapping on a
+	 * huge-page boundary, else its ends fault in small pages) */
+	const size_t N_huge = (size_t)2 << 20;
+	if (N_sz >= N_huge) N_sz = (N_sz + N_huge - 1) / N_huge * N_huge;
 	void* Vp = mmap(NULL, N_sz, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 	if (Vp == MAP_FAILED)
 		__halt_format("_initMemories", FAIL_MEMALLOC, (int)(N_sz > INT32_MAX ? INT32_MAX : N_sz),

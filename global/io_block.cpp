@@ -54,7 +54,7 @@ cVariantBlock::cVariantBlock(cIO* Cp_IO, uint32_t N_inCap)
 }
 
 cVariantBlock::cVariantBlock(uint8_t** Na_mat, uint32_t N_inSamp, uint32_t N_inVrt, uint32_t N_inCap)
-	: Na_rows(Na_mat), Xp_pk(NULL), N_samp(N_inSamp), N_vrt(N_inVrt), N_cap(N_inCap ? N_inCap : 1),
+	: Na_rows(Na_mat), Xp_pk(NULL), Na_pkRow(NULL), Na_pkTmp(NULL), N_samp(N_inSamp), N_vrt(N_inVrt), N_cap(N_inCap ? N_inCap : 1),
 	N_first(0), N_cnt(0), Ra_tile(NULL), Ra_rows(NULL)
 {
 	N_stride = ((size_t)N_samp + 63) & ~(size_t)63;
@@ -65,8 +65,18 @@ cVariantBlock::cVariantBlock(uint8_t** Na_mat, uint32_t N_inSamp, uint32_t N_inV
 	memset(Na_tile, 0, N_stride * N_cap);
 }
 
+cVariantBlock::cVariantBlock(const xPackedGeno* Xp_packed, const uint32_t* Na_row, uint32_t N_rows,
+	uint32_t N_inCap)
+	: cVariantBlock((uint8_t**)NULL, N_rows, Xp_packed->N_vrt, N_inCap)
+{
+	Xp_pk = Xp_packed;
+	Na_pkRow = Na_row;
+	Na_pkTmp = (uint8_t*)alignedOrHalt(((size_t)Xp_pk->N_samp + 3) / 4 * 4, __LINE__);
+}
+
 cVariantBlock::~cVariantBlock()
 {
+	free(Na_pkTmp);
 	free(Na_tile);
 	free(Ra_tile);
 	delete[] Ra_rows;
@@ -96,7 +106,12 @@ void cVariantBlock::load(uint32_t N_v0, uint32_t N_b)
 	N_cnt = N_b;
 	if (Xp_pk) {
 		/* the row holds N_stride >= (N + 3) / 4 * 4 bytes */
-		for (uint32_t k = 0; k < N_b; k++) packedDecode(*Xp_pk, N_v0 + k, Na_tile + N_stride * k);
+		for (uint32_t k = 0; k < N_b; k++) {
+			uint8_t* Na_o = Na_tile + N_stride * k;
+			if (!Na_pkRow) { packedDecode(*Xp_pk, N_v0 + k, Na_o); continue; }
+			packedDecode(*Xp_pk, N_v0 + k, Na_pkTmp);
+			for (uint32_t r = 0; r < N_samp; r++) Na_o[r] = Na_pkTmp[Na_pkRow[r]];
+		}
 		return;
 	}
 	size_t N_rowSz = genoRowSize(N_vrt);

@@ -23,6 +23,7 @@
 #include "input/stream.h"
 #include "output/exporter.h"
 #include "utils/chrom.h"
+#include "utils/sysutil.h"
 #include "utils/util.h"
 #include "utils/timer.h"
 
@@ -167,6 +168,16 @@ static void flipChunk(cIO* Cp_IO, uint32_t N_s, uint32_t N_len, const char* Ba_f
 	}
 }
 
+/* Scratch of one worker's piece of variants, reused piece after piece */
+struct xMafScratch {
+	std::vector<double>		Ra_all, Ra_fnd;
+	std::vector<uint32_t>	Na_all, Na_fnd, Na_tot[4], Na_f, Na_a;
+	std::vector<char>		Ba_flip;
+	explicit xMafScratch(uint32_t N) : Ra_all(N), Ra_fnd(N), Na_all(N), Na_fnd(N), Ba_flip(N) {
+		for (int q = 0; q < 4; q++) Na_tot[q].resize(N);
+	}
+};
+
 int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 {
 	(void)Vp_res;
@@ -174,138 +185,161 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 	xMafSlot*	Xp_slot = (xMafSlot*)Vp_data;
 	if (Cp_IO->B_mafDone || !Cp_IO->Xa_maf)
 		__halt("mafCalc", "SYSERR: Unmatched calling condition!");
-	uint32_t N_s = Xp_slot->N_start, N_e = Xp_slot->N_end;
-	if (N_e <= N_s) return 0;
-	uint32_t N_len = N_e - N_s;
-	uint32_t N_samp = Cp_IO->N_sample;
-	const char* Ba_f = Cp_IO->Ba_isFounder;
-	xPackedGeno* Xp_pk = Cp_IO->Xp_packed;
-	bool B_geno = Cp_IO->Na_data != NULL || Xp_pk;
+	uint32_t N_first = Xp_slot->N_start, N_end = Xp_slot->N_end;
+	if (N_end <= N_first) return 0;
+	bool B_geno = Cp_IO->Na_data != NULL || Cp_IO->Xp_packed;
 	if (!B_geno && !OPTION()->isAssigned("dosage") && !OPTION()->isAssigned("expression"))
 		__halt("mafCalc", "SYSERR: Input is not dosage/expression but genotype data is missing!");
-	bool B_full = Cp_IO->B_fullGeno != 0;
+	if (B_geno && !Cp_IO->B_fullGeno)
+		__notice(1, "mafCalc", "Sample size %d founder %d\n", (int)Cp_IO->N_sample, (int)Cp_IO->N_founder);
+	/* Frequencies (and the flips) of the variants [N_s, N_e) */
+	auto mafPiece = [&](uint32_t N_s, uint32_t N_e, xMafScratch& W) {
+		uint32_t N_len = N_e - N_s;
+		uint32_t N_samp = Cp_IO->N_sample;
+		const char* Ba_f = Cp_IO->Ba_isFounder;
+		xPackedGeno* Xp_pk = Cp_IO->Xp_packed;
+		bool B_geno = Cp_IO->Na_data != NULL || Xp_pk;
+		bool B_full = Cp_IO->B_fullGeno != 0;
 
-	std::vector<double> Ra_all(N_len, 0), Ra_fnd(N_len, 0);
-	std::vector<uint32_t> Na_all(N_len, 0), Na_fnd(N_len, 0);
-	if (B_geno) {
-		if (!B_full)
-			__notice(1, "mafCalc", "Sample size %d founder %d\n", (int)N_samp, (int)Cp_IO->N_founder);
-		/* Without a missing genotype the counting of non-missing cells is
-		 * left out (the counts are the sample and founder counts) */
-		bool B_noMiss = B_full || Cp_IO->B_mafNoMiss;
-		/* Sums and non-missing counts of the founders and of the other
-		 * samples, kept apart so that each row is added once */
-		std::vector<uint32_t> Na_tot[4];
-		for (int q = 0; q < 4; q++) Na_tot[q].assign(N_len, 0);
-		uint32_t* Na_t[4] = { Na_tot[0].data(), Na_tot[1].data(), Na_tot[2].data(), Na_tot[3].data() };
-		if (Xp_pk) {
-			/* The same sums and counts from the code counts of the founders
-			 * and of every sample (the latter kept from the load) */
-			std::vector<uint32_t> Na_f(4 * (size_t)N_len), Na_a(4 * (size_t)N_len);
-			packedVariantCounts(*Xp_pk, Ba_f, N_s, N_e, Na_f.data());
-			packedVariantCounts(*Xp_pk, NULL, N_s, N_e, Na_a.data());
+		double* Ra_all = W.Ra_all.data();
+		double* Ra_fnd = W.Ra_fnd.data();
+		uint32_t* Na_all = W.Na_all.data();
+		uint32_t* Na_fnd = W.Na_fnd.data();
+		std::fill(Ra_all, Ra_all + N_len, 0.0);
+		std::fill(Ra_fnd, Ra_fnd + N_len, 0.0);
+		std::fill(Na_all, Na_all + N_len, 0u);
+		std::fill(Na_fnd, Na_fnd + N_len, 0u);
+		if (B_geno) {
+			/* Without a missing genotype the counting of non-missing cells is
+			 * left out (the counts are the sample and founder counts) */
+			bool B_noMiss = B_full || Cp_IO->B_mafNoMiss;
+			/* Sums and non-missing counts of the founders and of the other
+			 * samples, kept apart so that each row is added once */
+			uint32_t* Na_t[4];
+			for (int q = 0; q < 4; q++) {
+				Na_t[q] = W.Na_tot[q].data();
+				std::fill(Na_t[q], Na_t[q] + N_len, 0u);
+			}
+			if (Xp_pk) {
+				/* The same sums and counts from the code counts of the founders
+				 * and of every sample (the latter kept from the load) */
+				W.Na_f.resize(4 * (size_t)N_len);
+				W.Na_a.resize(4 * (size_t)N_len);
+				packedVariantCounts(*Xp_pk, Ba_f, N_s, N_e, W.Na_f.data());
+				packedVariantCounts(*Xp_pk, NULL, N_s, N_e, W.Na_a.data());
+				for (uint32_t j = 0; j < N_len; j++) {
+					const uint32_t* F = &W.Na_f[4 * (size_t)j];
+					const uint32_t* A = &W.Na_a[4 * (size_t)j];
+					Na_t[0][j] = F[1] + 2 * F[2];
+					Na_t[1][j] = A[1] + 2 * A[2] - Na_t[0][j];
+					if (!B_noMiss) {
+						Na_t[2][j] = F[0] + F[1] + F[2];
+						Na_t[3][j] = A[0] + A[1] + A[2] - Na_t[2][j];
+					}
+				}
+			} else
+				mafCount(Cp_IO->Na_data, N_samp, Ba_f, N_s, N_len, !B_noMiss, Na_t);
 			for (uint32_t j = 0; j < N_len; j++) {
-				const uint32_t* F = &Na_f[4 * (size_t)j];
-				const uint32_t* A = &Na_a[4 * (size_t)j];
-				Na_t[0][j] = F[1] + 2 * F[2];
-				Na_t[1][j] = A[1] + 2 * A[2] - Na_t[0][j];
+				Ra_fnd[j] = Na_t[0][j];
+				Ra_all[j] = (double)Na_t[0][j] + Na_t[1][j];
 				if (!B_noMiss) {
-					Na_t[2][j] = F[0] + F[1] + F[2];
-					Na_t[3][j] = A[0] + A[1] + A[2] - Na_t[2][j];
+					Na_fnd[j] = Na_t[2][j];
+					Na_all[j] = Na_t[2][j] + Na_t[3][j];
 				}
 			}
-		} else
-			mafCount(Cp_IO->Na_data, N_samp, Ba_f, N_s, N_len, !B_noMiss, Na_t);
-		for (uint32_t j = 0; j < N_len; j++) {
-			Ra_fnd[j] = Na_tot[0][j];
-			Ra_all[j] = (double)Na_tot[0][j] + Na_tot[1][j];
-			if (!B_noMiss) {
-				Na_fnd[j] = Na_tot[2][j];
-				Na_all[j] = Na_tot[2][j] + Na_tot[3][j];
+			if (B_noMiss && !B_full)
+				for (uint32_t j = 0; j < N_len; j++) {
+					Na_all[j] = N_samp;
+					Na_fnd[j] = Cp_IO->N_founder;
+				}
+		} else {
+			for (uint32_t i = 0; i < N_samp; i++) {
+				const float* Ra_r = Cp_IO->Fa_dosage[i] + N_s;
+				bool B_fo = Ba_f[i] != 0;
+				for (uint32_t j = 0; j < N_len; j++) {
+					double v = Ra_r[j];
+					if (!B_full && v == KORVAN_NA_REAL) continue;
+					Ra_all[j] += v;
+					if (!B_full) Na_all[j]++;
+					if (B_fo) { Ra_fnd[j] += v; if (!B_full) Na_fnd[j]++; }
+				}
 			}
 		}
-		if (B_noMiss && !B_full)
+		if (B_full)
 			for (uint32_t j = 0; j < N_len; j++) {
 				Na_all[j] = N_samp;
 				Na_fnd[j] = Cp_IO->N_founder;
 			}
-	} else {
-		for (uint32_t i = 0; i < N_samp; i++) {
-			const float* Ra_r = Cp_IO->Fa_dosage[i] + N_s;
-			bool B_fo = Ba_f[i] != 0;
-			for (uint32_t j = 0; j < N_len; j++) {
-				double v = Ra_r[j];
-				if (!B_full && v == KORVAN_NA_REAL) continue;
-				Ra_all[j] += v;
-				if (!B_full) Na_all[j]++;
-				if (B_fo) { Ra_fnd[j] += v; if (!B_full) Na_fnd[j]++; }
-			}
-		}
-	}
-	if (B_full)
+
+		/* Per-variant records and the flip decision */
+		char* Ba_flip = W.Ba_flip.data();
+		std::fill(Ba_flip, Ba_flip + N_len, 0);
+		bool B_anyFlip = false;
+		bool B_pre = !Cp_IO->Xm_preMaf.empty();
+		bool B_indel = OPT_ENABLED(indel) != 0;
+		/* Once fixed, the counted allele stays even where the kept founders'
+		 * frequency of it passes 0.5 */
+		bool B_mayFlip = !Cp_IO->B_alleleFixed;
 		for (uint32_t j = 0; j < N_len; j++) {
-			Na_all[j] = N_samp;
-			Na_fnd[j] = Cp_IO->N_founder;
+			uint32_t N_v = N_s + j;
+			_xMaf& X_m = Cp_IO->Xa_maf[N_v];
+			double R_f = Na_fnd[j] ? Ra_fnd[j] / (2.0 * Na_fnd[j]) : 0;
+			double R_a = Na_all[j] ? Ra_all[j] / (2.0 * Na_all[j]) : 0;
+			X_m.B_flipped = 0;
+			if (B_mayFlip && R_f > 0.5) {
+				Ba_flip[j] = 1;
+				B_anyFlip = true;
+				xVariant& X_v = Cp_IO->Xa_vrt[N_v];
+				if (B_indel) std::swap(X_v.S_indel1, X_v.S_indel2);
+				else std::swap(X_v.al1, X_v.al2);
+				X_v.B_swapped ^= 1;
+				Ra_all[j] = 2.0 * Na_all[j] - Ra_all[j];
+				Ra_fnd[j] = 2.0 * Na_fnd[j] - Ra_fnd[j];
+				/* from the swapped counts: 1 - p differs from the count's
+				 * quotient in the last bits, and two variants with the same
+				 * minor-allele count would get two frequencies depending on
+				 * which allele the input counted */
+				R_f = Na_fnd[j] ? Ra_fnd[j] / (2.0 * Na_fnd[j]) : 0;
+				R_a = Na_all[j] ? Ra_all[j] / (2.0 * Na_all[j]) : 0;
+				X_m.B_flipped = 1;
+			}
+			if (B_pre) {
+				auto X_it = Cp_IO->Xm_preMaf.find(Cp_IO->Xa_vrt[N_v].S_name);
+				if (X_it == Cp_IO->Xm_preMaf.end())
+					__halt("mafCalc", "Pre-defined MAF of variant [%s] is not exists!",
+						Cp_IO->Xa_vrt[N_v].S_name.c_str());
+				X_m.R_maf = X_m.R_allMaf = X_it->second;
+			} else {
+				X_m.R_maf = R_f;
+				X_m.R_allMaf = R_a;
+			}
+			X_m.N_allele = 2 * Na_all[j];
+			X_m.N_mac = (uint32_t)llround(Ra_all[j]);
+			X_m.N_fmac = (uint32_t)llround(Ra_fnd[j]);
+			if (N_idx == 0 && N_v % 1000 == 0) {
+				/* Approximate: the other workers' counters are read while they
+				 * count (relaxed atomic loads, no lock) */
+				uint32_t N_sum = 0;
+				xMafSlot* Xp_all = Xp_slot - N_idx;
+				int N_thr = WORKER()->getThreadCount() > 0 ? WORKER()->getThreadCount() : 1;
+				for (int t = 0; t < N_thr; t++) N_sum += __atomic_load_n(&Xp_all[t].N_done, __ATOMIC_RELAXED);
+				__notice(0, NULL, "%d/%d variants processed...\r", (int)N_sum, (int)Cp_IO->Xa_vrt.size());
+			}
+			__atomic_store_n(&Xp_slot->N_done, Xp_slot->N_done + 1, __ATOMIC_RELAXED);
 		}
 
-	/* Per-variant records and the flip decision */
-	std::vector<char> Ba_flip(N_len, 0);
-	bool B_anyFlip = false;
-	bool B_pre = !Cp_IO->Xm_preMaf.empty();
-	bool B_indel = OPT_ENABLED(indel) != 0;
-	/* Once fixed, the counted allele stays even where the kept founders'
-	 * frequency of it passes 0.5 */
-	bool B_mayFlip = !Cp_IO->B_alleleFixed;
-	for (uint32_t j = 0; j < N_len; j++) {
-		uint32_t N_v = N_s + j;
-		_xMaf& X_m = Cp_IO->Xa_maf[N_v];
-		double R_f = Na_fnd[j] ? Ra_fnd[j] / (2.0 * Na_fnd[j]) : 0;
-		double R_a = Na_all[j] ? Ra_all[j] / (2.0 * Na_all[j]) : 0;
-		X_m.B_flipped = 0;
-		if (B_mayFlip && R_f > 0.5) {
-			Ba_flip[j] = 1;
-			B_anyFlip = true;
-			xVariant& X_v = Cp_IO->Xa_vrt[N_v];
-			if (B_indel) std::swap(X_v.S_indel1, X_v.S_indel2);
-			else std::swap(X_v.al1, X_v.al2);
-			X_v.B_swapped ^= 1;
-			Ra_all[j] = 2.0 * Na_all[j] - Ra_all[j];
-			Ra_fnd[j] = 2.0 * Na_fnd[j] - Ra_fnd[j];
-			/* from the swapped counts: 1 - p differs from the count's
-			 * quotient in the last bits, and two variants with the same
-			 * minor-allele count would get two frequencies depending on
-			 * which allele the input counted */
-			R_f = Na_fnd[j] ? Ra_fnd[j] / (2.0 * Na_fnd[j]) : 0;
-			R_a = Na_all[j] ? Ra_all[j] / (2.0 * Na_all[j]) : 0;
-			X_m.B_flipped = 1;
-		}
-		if (B_pre) {
-			auto X_it = Cp_IO->Xm_preMaf.find(Cp_IO->Xa_vrt[N_v].S_name);
-			if (X_it == Cp_IO->Xm_preMaf.end())
-				__halt("mafCalc", "Pre-defined MAF of variant [%s] is not exists!",
-					Cp_IO->Xa_vrt[N_v].S_name.c_str());
-			X_m.R_maf = X_m.R_allMaf = X_it->second;
-		} else {
-			X_m.R_maf = R_f;
-			X_m.R_allMaf = R_a;
-		}
-		X_m.N_allele = 2 * Na_all[j];
-		X_m.N_mac = (uint32_t)llround(Ra_all[j]);
-		X_m.N_fmac = (uint32_t)llround(Ra_fnd[j]);
-		if (N_idx == 0 && N_v % 1000 == 0) {
-			/* Approximate: the other workers' counters are read while they
-			 * count (relaxed atomic loads, no lock) */
-			uint32_t N_sum = 0;
-			xMafSlot* Xp_all = Xp_slot - N_idx;
-			int N_thr = WORKER()->getThreadCount() > 0 ? WORKER()->getThreadCount() : 1;
-			for (int t = 0; t < N_thr; t++) N_sum += __atomic_load_n(&Xp_all[t].N_done, __ATOMIC_RELAXED);
-			__notice(0, NULL, "%d/%d variants processed...\r", (int)N_sum, (int)Cp_IO->Xa_vrt.size());
-		}
-		__atomic_store_n(&Xp_slot->N_done, Xp_slot->N_done + 1, __ATOMIC_RELAXED);
-	}
+		/* Genotype codes of the flipped variants, row by row over the piece */
+		if (B_anyFlip) flipChunk(Cp_IO, N_s, N_len, Ba_flip);
+	};
 
-	/* Genotype codes of the flipped variants, row by row over the chunk */
-	if (B_anyFlip) flipChunk(Cp_IO, N_s, N_len, Ba_flip.data());
+	/* The worker's variants in pieces: the scratch of one piece is small
+	 * and reused, where one of the whole range would be fresh memory (a
+	 * page fault every 4 KiB); each variant is counted alone, so the
+	 * pieces give the same records */
+	const uint32_t N_piece = 4096;
+	xMafScratch X_w(std::min(N_piece, N_end - N_first));
+	for (uint32_t N_p = N_first; N_p < N_end; N_p += N_piece)
+		mafPiece(N_p, std::min(N_end, N_p + N_piece), X_w);
 	return 0;
 }
 
@@ -368,7 +402,10 @@ _xMaf* cIO::getMAF()
 		return Xa_maf;
 	}
 	if (Xa_maf) free(Xa_maf);
-	Xa_maf = (_xMaf*)calloc(N_variant ? N_variant : 1, sizeof(_xMaf));
+	/* On huge pages: every record is written */
+	size_t N_mafSz = hugeFitSize((size_t)(N_variant ? N_variant : 1) * sizeof(_xMaf));
+	Xa_maf = (_xMaf*)calloc(1, N_mafSz);
+	adviseHugePages(Xa_maf, N_mafSz);
 	if (!Xa_maf)
 		__halt_format("getMAF", FAIL_MEMALLOC_W_SYSMSG, (int)(N_variant * sizeof(_xMaf)),
 			KORVAN_SRCNAME, __LINE__, "out of memory");

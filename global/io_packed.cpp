@@ -74,7 +74,12 @@ bool packedTablesAllowed()
  * alone.  The analyses: --regression (linear and logistic, per variant:
  * not the gene-gene pairs nor the set-wise fits, absent from the list);
  * the export --makebed (variant-major, one set or one per chromosome:
- * it writes the packed fields themselves).
+ * it writes the packed fields themselves); --scoretest with the
+ * relatedness of the frequency-standardised genotypes (whose
+ * frequencies are counted from the packed fields and whose products
+ * read the blocks), the pedigree kinship or none (--indep); the gene
+ * tests (--genetest, --skat, --skato and the burden and adaptive tests)
+ * over --set or --setconsec genes, whose genes read blocks.
  * The others change only which samples, variants and phenotypes are kept
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
@@ -93,7 +98,10 @@ bool packedBlocksAllowed()
 		"filmaf", "incmaf", "filmac", "incmac", "filgvar", "incgvar", "filgind", "incgind", "filhwe",
 		"inchwe", "filcase", "filcontrol", "filmispheno", "filnosex", "filmale", "filfemale",
 		/* the analyses and exports */
-		"regression", "avail", "adjust", "donull", "makebed", "split" };
+		"regression", "avail", "adjust", "donull", "makebed", "split",
+		"scoretest", "ml", "indep", "kinship", "empiall", "cormaf",
+		"genetest", "skat", "skato", "set", "setconsec", "prevalence", "raremaf", "genesize", "betaweight",
+		"mafweight", "noweight", "kbac", "wsum", "vt", "nperm" };
 	bool B_analysis = false;
 	for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
 		const xOption& X_o = Xa_defOption[i];
@@ -103,7 +111,9 @@ bool packedBlocksAllowed()
 		for (const char* S : Sa_allow) if (!strcmp(S_n, S)) { B_ok = true; break; }
 		if (!B_ok) return false;
 		bool B_on = X_o.N_type != OT_ONOFF || X_o.N_value == 1;
-		if (B_on && (!strcmp(S_n, "regression") || !strcmp(S_n, "makebed"))) B_analysis = true;
+		if (B_on && (!strcmp(S_n, "regression") || !strcmp(S_n, "makebed") || !strcmp(S_n, "scoretest") ||
+			!strcmp(S_n, "genetest") || !strcmp(S_n, "skato")))
+			B_analysis = true;
 	}
 	if (OPTION()->isAssigned("model") && (!OPT_STRING(model) || strcasecmp(OPT_STRING(model), "additive")))
 		return false;

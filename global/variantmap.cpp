@@ -55,6 +55,9 @@ void cVariantMap::init()
 		xVariant** Xp_arr = Xa_vrtMap[N_s];
 		uint32_t* Np_arr = Na_idxMap[N_s];
 		uint32_t N_lo = 0, N_hi = m;
+		/* Variants mostly come in position order: one past the last goes
+		 * at the end, where the search would put it */
+		if (m && Xp_v->N_pos > Xp_arr[m - 1]->N_pos) N_lo = N_hi = m;
 		while (N_lo < N_hi) {
 			uint32_t N_mid = N_lo + (N_hi - N_lo) / 2;
 			uint32_t N_p = Xp_arr[N_mid]->N_pos;

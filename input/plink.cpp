@@ -22,6 +22,7 @@
 #include "input/stream.h"
 #include "utils/chrom.h"
 #include "utils/memmgr.h"
+#include "utils/sysutil.h"
 #include "utils/util.h"
 
 #include <cctype>
@@ -210,10 +211,16 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 	/* The variant list is sized once: growing it line by line would touch
 	 * twice its memory */
 	if (strcmp(S_path, ".")) {
-		uint32_t N_cnt = 0;
-		while (C_rd.next()) N_cnt++;
+		/* The line ends counted over the raw bytes (at least the number
+		 * of lines the reader gives) */
+		uint32_t N_cnt = 1;
+		std::vector<char> Sa_blk((size_t)1 << 18);
+		int64_t N_got;
+		while ((N_got = C_bim.read(Sa_blk.data(), Sa_blk.size())) > 0)
+			for (const char* p = Sa_blk.data(), *e = p + N_got; (p = (const char*)memchr(p, '\n', e - p)); p++)
+				N_cnt++;
 		C_bim.rewind();
-		Xa_vrt.reserve(N_cnt);
+		hugeReserve(Xa_vrt, N_cnt);
 		Ba_filtVrt.reserve(N_cnt);
 		Ba_swapCode.reserve(N_cnt);
 	}
@@ -269,8 +276,12 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 		if (!B_noPos) {
 			const char* S_pos = Sa_f[N_col++];
 			bool B_ok = *S_pos != '\0';
-			for (const char* p = S_pos; *p; p++) if (!isdigit((unsigned char)*p)) B_ok = false;
-			long long N_p = B_ok ? strtoll(S_pos, NULL, 10) : -1;
+			uint64_t N_p = 0;
+			for (const char* p = S_pos; *p; p++) {
+				if (!isdigit((unsigned char)*p)) { B_ok = false; break; }
+				/* past 2^31 - 1 the value only has to stay too large */
+				if (N_p <= INT32_MAX) N_p = N_p * 10 + (uint64_t)(*p - '0');
+			}
 			if (!B_ok || N_p > INT32_MAX) {
 				__notice(1, "_loadBED_BIM", "Invalid position in BIM file [%s] line [%d]\n",
 					S_path, (int)N_lines);
@@ -1130,6 +1141,7 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	xBlockBuf X_buf(X_map.Na ? 1 : N_chunk * b + 1);
 	uint8_t* Na_bufp = X_buf.Na;
 	std::vector<uint32_t> Na_pos, Na_col;
+	if (B_vrtMajor) { Na_pos.reserve(N_chunk); Na_col.reserve(N_chunk); }
 	std::vector<int32_t> Na_blkRow;
 	X_job.N_blk = b;
 	X_job.Na_buf = Na_bufp;

@@ -7,6 +7,7 @@
 #include "utils/chrom.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace PRAXEL {
@@ -103,6 +104,12 @@ std::string plinkCompanion(const char* S_path, const char* S_given, const char* 
 int readChromText(const char* S_func, const char* S_kind, const char* S_path, const char* S_chr,
 	uint64_t N_line, xUnplaced& X_tally)
 {
+	/* The same text as on the line before: the same code (its checks were
+	 * passed then), counted again when unplaced */
+	if (X_tally.B_last && X_tally.S_last == S_chr) {
+		if (X_tally.N_last == -1) X_tally.N_cnt++;
+		return X_tally.N_last;
+	}
 	const char* S_why = NULL;
 	if (!isChrText(S_chr, &S_why)) {
 		__notice(1, S_func, "Chromosome [%s] %s\n", S_chr, S_why);
@@ -113,6 +120,9 @@ int readChromText(const char* S_func, const char* S_kind, const char* S_path, co
 		X_tally.S_first = S_chr;
 		X_tally.N_line = N_line;
 	}
+	X_tally.S_last = S_chr;
+	X_tally.N_last = N_chr;
+	X_tally.B_last = true;
 	return N_chr;
 }
 
@@ -134,9 +144,41 @@ bool isFiniteReal(const char* S_num)
 	return std::isfinite(strtod(S_num, NULL));
 }
 
+/* A plain decimal ("0", "-1.25", "0.086424": sign, digits, point, digits)
+ * of at most 15 significant digits and 22 decimals read exactly: its
+ * digits and the power of ten are exact doubles, so their quotient is the
+ * correctly rounded value, the one strtod gives.  False for any other text,
+ * which strtod then reads */
+static bool plainDecimal(const char* p, double* Rp)
+{
+	static const double Ra_p10[23] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+		1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+	bool B_neg = *p == '-';
+	if (*p == '-' || *p == '+') p++;
+	uint64_t N_m = 0;
+	int N_sig = 0, N_dec = 0, N_dig = 0;
+	bool B_point = false;
+	for (;; p++) {
+		if (*p >= '0' && *p <= '9') {
+			N_dig++;
+			if (B_point) N_dec++;
+			if (N_m || *p != '0') N_sig++;
+			N_m = N_m * 10 + (uint64_t)(*p - '0');
+			if (N_sig > 15 || N_dec > 22) return false;
+		} else if (*p == '.' && !B_point) B_point = true;
+		else break;
+	}
+	if (*p || !N_dig) return false;
+	double R = (double)N_m / Ra_p10[N_dec];
+	*Rp = B_neg ? -R : R;
+	return true;
+}
+
 double parseTextGdist(const char* S_func, const char* S_kind, const char* S_path, const char* S_gd,
 	uint64_t N_line)
 {
+	double R_fast;
+	if (plainDecimal(S_gd, &R_fast)) return R_fast;
 	char* Sp_end = NULL;
 	double R = strtod(S_gd, &Sp_end);
 	if (Sp_end == S_gd || *Sp_end || !std::isfinite(R))

@@ -109,6 +109,11 @@ struct xUnplaced {
 	uint32_t	N_cnt = 0;
 	uint64_t	N_line = 0;
 	std::string	S_first;
+	/* The last text read and its code: the lines of a file mostly repeat
+	 * the chromosome of the line before */
+	std::string	S_last;
+	int			N_last = 0;
+	bool		B_last = false;
 };
 int readChromText(const char* S_func, const char* S_kind, const char* S_path, const char* S_chr,
 	uint64_t N_line, xUnplaced& X_tally);

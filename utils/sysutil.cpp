@@ -1,11 +1,13 @@
 // System helpers: the folder of the running executable (read from the
-// process's own executable link under /proc), the host name and the size of
-// the physical memory.
+// process's own executable link under /proc), the host name, the size of
+// the physical memory and the huge-page advice.
 #include "utils/sysutil.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace PRAXEL {
@@ -51,6 +53,42 @@ unsigned long long physicalMemory()
 		if (sscanf(S_line, "MemTotal: %llu kB", &N_kb) == 1) break;
 	fclose(H_f);
 	return N_kb * 1024ULL;
+}
+
+static const size_t N_hugeSz = (size_t)2 << 20;
+/* From half a huge page on, one huge page costs less than its small pages */
+static const size_t N_hugeMin = N_hugeSz / 2;
+
+void adviseHugePages(void* Vp, size_t N_sz)
+{
+#ifdef MADV_HUGEPAGE
+	if (!Vp || N_sz < N_hugeMin) return;
+	size_t N_pg = (size_t)sysconf(_SC_PAGESIZE);
+	uintptr_t N_b = (uintptr_t)Vp / N_pg * N_pg;
+	uintptr_t N_e = ((uintptr_t)Vp + N_sz + N_pg - 1) / N_pg * N_pg;
+	/* Only advice: a kernel without huge pages keeps the small ones */
+	madvise((void*)N_b, N_e - N_b, MADV_HUGEPAGE);
+	/* A block of the allocator's own mapping begins just after its header,
+	 * which the allocator has written: that first small page would make the
+	 * whole first 2 MiB fault in small pages, so that region is made one
+	 * huge page now (the kernel copies the header page over) */
+	uintptr_t N_h = (uintptr_t)Vp / N_hugeSz * N_hugeSz;
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
+	if (N_b == N_h && N_h + N_hugeSz <= N_e) madvise((void*)N_h, N_hugeSz, MADV_COLLAPSE);
+#else
+	(void)Vp; (void)N_sz;
+#endif
+}
+
+size_t hugeFitSize(size_t N_sz)
+{
+	/* The allocator's mapping of a block holds the block, its header and
+	 * the rounding of the block to 16 bytes: 32 bytes cover both */
+	const size_t N_hdr = 32;
+	if (N_sz < N_hugeMin) return N_sz;
+	return (N_sz + N_hdr + N_hugeSz - 1) / N_hugeSz * N_hugeSz - N_hdr;
 }
 
 } // namespace PRAXEL

@@ -87,6 +87,9 @@ class cVariantBlock
 {
 	uint8_t**	Na_rows;	/* the sample-major matrix */
 	const xPackedGeno*	Xp_pk;	/* or the packed genotypes */
+	const uint32_t*	Na_pkRow;	/* their sample of each tile row, or NULL:
+								 * every sample in order */
+	uint8_t*	Na_pkTmp;	/* one decoded variant before the gather */
 	uint32_t	N_samp;
 	uint32_t	N_vrt;		/* variants of the matrix */
 	uint32_t	N_cap;		/* B */
@@ -104,6 +107,10 @@ public:
 	/* The same over a bare sample-major matrix of N_samp rows of N_vrt
 	 * variants (rows laid out as in the dataset: genoRowSize(N_vrt) bytes) */
 	cVariantBlock(uint8_t** Na_mat, uint32_t N_samp, uint32_t N_vrt,
+		uint32_t N_cap = KORVAN_VBLOCK);
+	/* The same over packed genotypes, tile row r holding their sample
+	 * Na_row[r] (N_rows rows; Na_row is kept, not copied) */
+	cVariantBlock(const xPackedGeno* Xp_packed, const uint32_t* Na_row, uint32_t N_rows,
 		uint32_t N_cap = KORVAN_VBLOCK);
 	~cVariantBlock();
 	cVariantBlock(const cVariantBlock&) = delete;

@@ -1,7 +1,10 @@
-// System helpers: the running executable's folder, the host name and the
-// machine's physical memory.
+// System helpers: the running executable's folder, the host name, the
+// machine's physical memory and the huge-page advice of large buffers.
 #ifndef KORVAN_UTILS_SYSUTIL_H
 #define KORVAN_UTILS_SYSUTIL_H
+
+#include <cstddef>
+#include <vector>
 
 namespace PRAXEL {
 
@@ -15,6 +18,27 @@ void	getMachineName(char* S_buf);
 /* Bytes of physical memory of the machine (sysconf, else MemTotal of
  * /proc/meminfo); 0 when neither can be read */
 unsigned long long physicalMemory();
+/* Asks the kernel to back the pages of [Vp, Vp + N_sz) with huge pages
+ * where it can, before anything is written there (the pages at both ends
+ * are included whole); nothing for a range of less than half a huge page.  A
+ * buffer that will be written whole (a table of one record per variant)
+ * then costs one fault per 2 MiB instead of one per 4 KiB page, which on a
+ * virtual machine is most of the cost of filling it */
+void	adviseHugePages(void* Vp, size_t N_sz);
+/* The size to ask the allocator for when N_sz bytes are wanted and will
+ * be advised as above: from one huge page on, rounded up so that the
+ * allocator's own mapping (the block, its header and rounding) spans whole
+ * huge pages, which the kernel then places on a huge-page boundary;
+ * N_sz itself below half a huge page */
+size_t	hugeFitSize(size_t N_sz);
+/* Reserves at least N_cnt elements in V, as much more as fills the huge
+ * pages of the block, advised as above */
+template <class T> void hugeReserve(std::vector<T>& V, size_t N_cnt)
+{
+	size_t N_want = hugeFitSize(N_cnt * sizeof(T)) / sizeof(T);
+	V.reserve(N_want > N_cnt ? N_want : N_cnt);
+	adviseHugePages(V.data(), V.capacity() * sizeof(T));
+}
 
 } // namespace PRAXEL
 

@@ -312,8 +312,9 @@ TEST(PackedTables, CountsAndSumsEqualMatrixCells)
 
 /*
  * Runs whose genotypes are read through the variant blocks alone (and
- * --makebed): the packed genotypes (decoded block by block, repacked by
- * the reader's selections and the resize) against the matrix
+ * --makebed, and the frequencies of the relatedness): the packed
+ * genotypes (decoded block by block, repacked by the reader's selections
+ * and the resize) against the matrix
  */
 
 /* Phenotypes and covariates of the samples of a generated fileset: Y and
@@ -341,34 +342,17 @@ void writeSampVar(const std::string& S_bed, const std::string& S_path)
 	}
 }
 
-TEST(PackedBlocks, RegressionEqualsMatrixRuns)
+/* Every option set on both generated filesets at 1 and 4 threads: the
+ * packed run keeps the packed genotypes and leaves the same files */
+void compareBlockRuns(const std::vector<std::vector<std::string>>& Xa_opt, const std::string& S_tag)
 {
 	struct { uint32_t S, V; bool B_empty; } Xa_case[] = {
 		{ 301, 600, false },	/* past a 256-variant block, a partial last byte */
 		{ 90, 40, true },		/* a sample without a genotype: removed by the resize */
 	};
-	const std::vector<std::vector<std::string>> Xa_opt = {
-		{ "--pname", "Y", "--cname", "C1,C2", "--regression" },
-		{ "--pname", "B", "--cname", "C1", "--regression" },
-		{ "--pname", "Y", "--regression", "--avail" },
-		{ "--pname", "B", "--cname", "C2", "--regression", "--avail" },
-		{ "--pname", "Y,Y2", "--cname", "C1,C2", "--regression", "--filmaf", "[0,0.05)", "--filgvar",
-			"[0,0.97]" },
-		{ "--pname", "Y", "--cname", "C2", "--regression", "--remsamp", "S3,S10,S11", "--chr", "1",
-			"--remvariant", "v5,v6" },
-		{ "--pname", "B", "--regression", "--filmispheno", "--filgind", "[0,0.95]", "--selsamp",
-			"S0,S1,S2,S4,S5,S6,S7,S8,S9,S12,S13,S14,S15,S16,S17,S18,S19,S20,S21,S22,S23,S24,S25,S26,S27,"
-			"S28,S29,S30,S31,S32,S33,S34,S35,S36,S37,S38,S39,S40,S41,S42,S43,S44,S45,S46,S47,S48,S49,S50,"
-			"S51,S52,S53,S54,S55,S56,S57,S58,S59,S60" },
-		{ "--pname", "Y", "--cname", "C1", "--regression", "--filcase", "--filhwe", "[0,1e-3]" },
-		/* the export: swapped fields, a partial last byte, repacked subsets */
-		{ "--makebed" },
-		{ "--pname", "Y", "--regression", "--makebed", "--split" },
-		{ "--makebed", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)", "--remvariant", "v5,v6" },
-	};
 	int N_i = 0;
 	for (auto& X : Xa_case) {
-		std::string S_dir = scratchDir("blk" + std::to_string(N_i));
+		std::string S_dir = scratchDir(S_tag + std::to_string(N_i));
 		std::string S_bed = makeFileset(S_dir, X.S, X.V, X.B_empty);
 		std::string S_sv = S_dir + "/gen.txt";
 		writeSampVar(S_bed, S_sv);
@@ -378,7 +362,7 @@ TEST(PackedBlocks, RegressionEqualsMatrixRuns)
 					<< N_thr << " threads");
 				std::vector<std::string> Sv = { "--sampvar", S_sv };
 				Sv.insert(Sv.end(), Xa_opt[k].begin(), Xa_opt[k].end());
-				std::string S_a = scratchDir("blk_m"), S_b = scratchDir("blk_p");
+				std::string S_a = scratchDir(S_tag + "_m"), S_b = scratchDir(S_tag + "_p");
 				xRun X_m = runTables(S_bed, Sv, N_thr, false, S_a);
 				xRun X_p = runTables(S_bed, Sv, N_thr, true, S_b);
 				EXPECT_EQ(X_m.N_status, 0);
@@ -396,6 +380,57 @@ TEST(PackedBlocks, RegressionEqualsMatrixRuns)
 		if (system(S_rm.c_str())) {}
 		N_i++;
 	}
+}
+
+TEST(PackedBlocks, RegressionEqualsMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--pname", "Y", "--cname", "C1,C2", "--regression" },
+		{ "--pname", "B", "--cname", "C1", "--regression" },
+		{ "--pname", "Y", "--regression", "--avail" },
+		{ "--pname", "B", "--cname", "C2", "--regression", "--avail" },
+		{ "--pname", "Y,Y2", "--cname", "C1,C2", "--regression", "--filmaf", "[0,0.05)", "--filgvar",
+			"[0,0.97]" },
+		{ "--pname", "Y", "--cname", "C2", "--regression", "--remsamp", "S3,S10,S11", "--chr", "1",
+			"--remvariant", "v5,v6" },
+		{ "--pname", "B", "--regression", "--filmispheno", "--filgind", "[0,0.95]", "--selsamp",
+			"S0,S1,S2,S4,S5,S6,S7,S8,S9,S12,S13,S14,S15,S16,S17,S18,S19,S20,S21,S22,S23,S24,S25,S26,S27,"
+			"S28,S29,S30,S31,S32,S33,S34,S35,S36,S37,S38,S39,S40,S41,S42,S43,S44,S45,S46,S47,S48,S49,S50,"
+			"S51,S52,S53,S54,S55,S56,S57,S58,S59,S60" },
+		{ "--pname", "Y", "--cname", "C1", "--regression", "--filcase", "--filhwe", "[0,1e-3]" },
+	}, "blkr");
+}
+
+/* The export: swapped fields, a partial last byte, repacked subsets */
+TEST(PackedBlocks, MakeBedEqualsMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--makebed" },
+		{ "--pname", "Y", "--regression", "--makebed", "--split" },
+		{ "--makebed", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)", "--remvariant", "v5,v6" },
+	}, "blkb");
+}
+
+/* The score test: the relatedness from the packed genotypes, the
+ * pedigree's kinship, none */
+TEST(PackedBlocks, ScoreTestEqualsMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--pname", "Y", "--cname", "C1", "--scoretest" },
+		{ "--pname", "Y2", "--scoretest", "--kinship", "--remsamp", "S3,S10,S11" },
+		{ "--pname", "Y", "--scoretest", "--indep", "--ml", "--filmaf", "[0,0.05)" },
+		{ "--pname", "B", "--scoretest", "--empiall", "--cormaf", "(0.1,1]" },
+	}, "blks");
+}
+
+TEST(PackedBlocks, GeneTestsEqualMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--pname", "Y", "--cname", "C1", "--setconsec", "7", "--genetest", "--skat", "--indep" },
+		{ "--pname", "Y2", "--setconsec", "5", "--skato", "--remsamp", "S3,S10,S11" },
+		{ "--pname", "B", "--setconsec", "9", "--genetest", "--kbac", "--wsum", "--vt", "--nperm", "20",
+			"--prevalence", "0.3", "--indep", "--filmaf", "[0,0.05)" },
+	}, "blkg");
 }
 
 /* An option outside the list sends the run to the matrix */

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Peak memory of the genotype store: the maximum resident set size
+# (/usr/bin/time -v) of korvan runs on bench_simulate's 10,000 samples x
+# 100,000 variants fileset (a 250 MB .bed), against the size of the
+# packed genotypes (n m / 4 bytes) and against plink2 where it has the
+# same run:
+#   --regression (linear, a continuous phenotype and 2 covariates)
+#                                     plink2 --glm hide-covar
+#   --makebed                         plink2 --make-bed
+#   --scoretest (empirical relatedness, the null model of a continuous
+#                phenotype)
+#   --genetest --skat --setconsec 20 --indep (5,000 genes of 20 variants)
+# Each line: our peak, the peer's, ours / peer's and ours / packed size,
+# and the wall times.  Runs whose genotypes stay packed hold about the
+# packed size plus the tables of the run; a run that decodes them into the
+# one-byte matrix holds four times the packed size at least.
+#
+# Usage: bash bench/run_mem.sh [threads=8] [what=all|regression|makebed|score|gene]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+THREADS=${1:-8}
+WHAT=${2:-all}
+WORK=${BENCH_DIR:-build/bench_mem}
+REPS=1
+. bench/lib.sh
+bench_prepare
+bench_prepare_plink2
+N=10000
+M=100000
+bench_simulate $N $M
+# PHENO continuous, C1 and C2 covariates (seeded)
+if [ ! -f "$WORK/cov.txt" ]; then
+	awk 'BEGIN { srand(7); print "FID IID PHENO C1 C2" }
+		{ u1 = rand(); u2 = rand(); if (u1 < 1e-12) u1 = 1e-12
+		  printf "%s %s %.6f %.6f %.6f\n", $1, $2, sqrt(-2 * log(u1)) * cos(6.283185307 * u2), rand(), 20 + 40 * rand() }' \
+		"$WORK/sim.fam" >"$WORK/cov.txt"
+fi
+PACKED_KIB=$(( (N + 3) / 4 * M / 1024 ))
+
+# peak <cmd...>: "wall_seconds peak_KiB" of one run
+peak() {
+	/usr/bin/time -v -o "$WORK/timev.txt" "$@" >/dev/null 2>&1 </dev/null || {
+		echo "failed: $*" >&2; tail -5 "$WORK/timev.txt" >&2; exit 1; }
+	awk -F': ' '/Maximum resident set size/ { m = $2 }
+		/Elapsed \(wall clock\)/ { n = split($2, a, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + a[i] }
+		END { printf "%.2f %d\n", s, m }' "$WORK/timev.txt"
+}
+
+# line <name> <our s> <our KiB> [<peer name> <peer s> <peer KiB>]
+line() {
+	local name=$1 kt=$2 km=$3
+	printf "%-34s korvan %8d KiB %6.2f s | packed %d KiB, korvan/packed %s" "$name" "$km" "$kt" \
+		"$PACKED_KIB" "$(ratio "$km" "$PACKED_KIB")"
+	if [ $# -gt 3 ]; then
+		printf " | %s %8d KiB %6.2f s, korvan/peer %s" "$4" "$6" "$5" "$(ratio "$km" "$6")"
+	fi
+	echo
+}
+
+echo "$N samples x $M variants, $THREADS threads; packed genotypes $PACKED_KIB KiB"
+peer_versions
+machine_load
+K=./build/korvan
+if [ "$WHAT" = all ] || [ "$WHAT" = regression ]; then
+	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --sampvar "$WORK/cov.txt" --pname PHENO --cname C1,C2 \
+		--regression --thread "$THREADS" --out "$WORK/k_regr")
+	read -r PT PM < <(peak plink2 --bfile "$WORK/sim" --pheno "$WORK/cov.txt" --pheno-name PHENO \
+		--covar "$WORK/cov.txt" --covar-name C1,C2 --glm hide-covar --threads "$THREADS" --out "$WORK/p_glm")
+	line "--regression (linear, 2 covariates)" "$KT" "$KM" "plink2 --glm" "$PT" "$PM"
+fi
+if [ "$WHAT" = all ] || [ "$WHAT" = makebed ]; then
+	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --makebed --thread "$THREADS" --out "$WORK/k_mb")
+	read -r PT PM < <(peak plink2 --bfile "$WORK/sim" --make-bed --threads "$THREADS" --out "$WORK/p_mb")
+	line "--makebed" "$KT" "$KM" "plink2 --make-bed" "$PT" "$PM"
+fi
+if [ "$WHAT" = all ] || [ "$WHAT" = score ]; then
+	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --sampvar "$WORK/cov.txt" --pname PHENO --scoretest \
+		--thread "$THREADS" --out "$WORK/k_score")
+	line "--scoretest" "$KT" "$KM"
+fi
+if [ "$WHAT" = all ] || [ "$WHAT" = gene ]; then
+	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --sampvar "$WORK/cov.txt" --pname PHENO --setconsec 20 \
+		--genetest --skat --indep --prevalence 0.3 --thread "$THREADS" --out "$WORK/k_gene")
+	line "--genetest --skat (5,000 genes)" "$KT" "$KM"
+fi
