@@ -2,12 +2,14 @@
 //
 // The AND + popcount kernels have an AVX2 form (nibble table look-ups,
 // byte sums every vector) and a scalar form with the popcnt instruction;
-// the one the processor supports is chosen once.
+// the sums of products of covBatch also an AVX-512 form with its 64-bit
+// population count; the one the processor supports is chosen once.
 #include "analyses/ldpack.h"
 #include "global/common.h"
 #include "global/io.h"
 #include "global/io_block.h"
 #include "global/worker.h"
+#include "utils/sysutil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,7 +157,7 @@ void packRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 				for (uint32_t i = 0; i < N; i++) Na_sub[i] = Na_g[X.Na_sel[i]];
 				Na_g = Na_sub.data();
 			}
-			uint64_t* Na_1 = P.Na_planes.data() + (size_t)v * 2 * N_w;
+			uint64_t* Na_1 = P.Na_planes + (size_t)v * 2 * N_w;
 			uint64_t* Na_2 = Na_1 + N_w;
 			memset(Na_p.data(), 0, N_w * sizeof(uint64_t));
 			const __m128i e1 = _mm_set1_epi8(1), e2 = _mm_set1_epi8(2), em = _mm_set1_epi8((char)KORVAN_MISGENO);
@@ -216,7 +218,13 @@ cLdPack::cLdPack(cIO* Cp_IO, const char* Ba_mask)
 	N_word = ((N_samp + 255) / 256) * 4;
 	if (!N_word) N_word = 4;
 	N_vrt = Cp_IO->sizeVariant();
-	Na_planes.assign((size_t)N_vrt * 2 * N_word + 4, 0);
+	/* Zero until written, on huge pages: the packing writes every word of
+	 * every plane, the four after the last stay zero */
+	N_planeSz = ((size_t)N_vrt * 2 * N_word + 4) * sizeof(uint64_t);
+	Na_planes = (uint64_t*)allocHugeBuffer(N_planeSz);
+	if (!Na_planes)
+		__halt_format("cLdPack", FAIL_MEMALLOC, (int)std::min<size_t>(N_planeSz, INT32_MAX), KORVAN_SRCNAME,
+			__LINE__);
 	Pa_nm.assign(N_vrt, nullptr);
 	Na_cnt1.assign(N_vrt, 0);
 	Na_cnt2.assign(N_vrt, 0);
@@ -226,10 +234,15 @@ cLdPack::cLdPack(cIO* Cp_IO, const char* Ba_mask)
 	int N_thr = WORKER()->getThreadCount() > 1 ? WORKER()->getThreadCount() : 1;
 	Na_nmStore.assign(N_thr, std::vector<uint64_t>());
 	X.Xa_nm.assign(N_thr, {});
-	if (N_samp && Cp_IO->getGenotype()) runRanges(N_vrt, packRange, &X);
+	if (N_samp && (Cp_IO->getGenotype() || Cp_IO->getPacked())) runRanges(N_vrt, packRange, &X);
 	/* Plane addresses once every thread's store is complete */
 	for (int t = 0; t < N_thr; t++)
 		for (auto& P : X.Xa_nm[t]) Pa_nm[P.first] = Na_nmStore[t].data() + P.second;
+}
+
+cLdPack::~cLdPack()
+{
+	freeHugeBuffer(Na_planes, N_planeSz);
 }
 
 void cLdPack::table(uint32_t a, uint32_t b, xPairTable& X_t) const
@@ -418,6 +431,98 @@ double tableDprime(const xPairTable& X_t, char* Bp_conv)
 	double D = x - q1 * q2;
 	if (D > 0) return D / std::min(q1 * (1 - q2), (1 - q1) * q2);
 	return -D / std::min(q1 * q2, (1 - q1) * (1 - q2));
+}
+
+/* Sums of the products of variants Pa1/Pa2[k] with b (planes b1, b2), k < K */
+__attribute__((target("avx2")))
+static void crossManyAvx2(const uint64_t* const* Pa1, const uint64_t* const* Pa2, const uint64_t* b1,
+	const uint64_t* b2, uint32_t N_w, uint32_t K, double* Ra_sxy)
+{
+	for (uint32_t k = 0; k < K; k++) Ra_sxy[k] = (double)crossAvx2(Pa1[k], Pa2[k], b1, b2, N_w);
+}
+
+/* The same with the 64-bit population count of AVX-512: eight words a
+ * step, the last four (planes are whole multiples of four words) masked */
+__attribute__((target("avx512f,avx512vpopcntdq")))
+static void crossManyAvx512(const uint64_t* const* Pa1, const uint64_t* const* Pa2, const uint64_t* b1,
+	const uint64_t* b2, uint32_t N_w, uint32_t K, double* Ra_sxy)
+{
+	for (uint32_t k = 0; k < K; k++) {
+		const uint64_t* a1 = Pa1[k];
+		const uint64_t* a2 = Pa2[k];
+		__m512i s = _mm512_setzero_si512();
+		for (uint32_t w = 0; w < N_w; w += 8) {
+			__mmask8 m = N_w - w >= 8 ? (__mmask8)0xFF : (__mmask8)0x0F;
+			__m512i x1 = _mm512_maskz_loadu_epi64(m, a1 + w), x2 = _mm512_maskz_loadu_epi64(m, a2 + w);
+			__m512i y1 = _mm512_maskz_loadu_epi64(m, b1 + w), y2 = _mm512_maskz_loadu_epi64(m, b2 + w);
+			__m512i c11 = _mm512_popcnt_epi64(_mm512_and_si512(x1, y1));
+			__m512i c12 = _mm512_popcnt_epi64(_mm512_and_si512(x1, y2));
+			__m512i c21 = _mm512_popcnt_epi64(_mm512_and_si512(x2, y1));
+			__m512i c22 = _mm512_popcnt_epi64(_mm512_and_si512(x2, y2));
+			/* c11 + 2 (c12 + c21 + 2 c22) */
+			__m512i t = _mm512_add_epi64(_mm512_add_epi64(c12, c21), _mm512_add_epi64(c22, c22));
+			s = _mm512_add_epi64(s, _mm512_add_epi64(c11, _mm512_add_epi64(t, t)));
+		}
+		alignas(64) uint64_t Na_s[8];
+		_mm512_store_si512((__m512i*)Na_s, s);
+		uint64_t N_sum = 0;
+		for (int q = 0; q < 8; q++) N_sum += Na_s[q];
+		Ra_sxy[k] = (double)N_sum;
+	}
+}
+
+/* The covariances from the sums of products, four at a time: the
+ * expression of cov() (the same operations in the same order, each
+ * correctly rounded, so the same values) */
+__attribute__((target("avx2")))
+static void covFromSums(const double* Ra_sxy, const double* Ra_sx, double R_sy, double R_n, uint32_t K,
+	double* Ra_out)
+{
+	const __m256d X_n = _mm256_set1_pd(R_n), X_sy = _mm256_set1_pd(R_sy);
+	uint32_t k = 0;
+	for (; k + 4 <= K; k += 4) {
+		__m256d X_sxy = _mm256_loadu_pd(Ra_sxy + k);
+		__m256d X_sx = _mm256_loadu_pd(Ra_sx + k);
+		__m256d X_c = _mm256_div_pd(_mm256_sub_pd(X_sxy, _mm256_div_pd(_mm256_mul_pd(X_sx, X_sy), X_n)), X_n);
+		_mm256_storeu_pd(Ra_out + k, X_c);
+	}
+	for (; k < K; k++) Ra_out[k] = (Ra_sxy[k] - Ra_sx[k] * R_sy / R_n) / R_n;
+}
+
+void cLdPack::covBatch(const uint32_t* Na_a, uint32_t b, uint32_t K, double* Ra_out) const
+{
+	static const bool B_avx2 = __builtin_cpu_supports("avx2");
+	static void (*const H_cross)(const uint64_t* const*, const uint64_t* const*, const uint64_t*,
+		const uint64_t*, uint32_t, uint32_t, double*) =
+		__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq") ? crossManyAvx512 :
+		crossManyAvx2;
+	if (!B_avx2 || Pa_nm[b] || N_samp < 2) {
+		for (uint32_t k = 0; k < K; k++) Ra_out[k] = cov(Na_a[k], b);
+		return;
+	}
+	/* Runs of partners without a missing genotype go together, the others
+	 * through cov() */
+	const uint32_t N_run = 64;
+	const uint64_t* Pa1[N_run];
+	const uint64_t* Pa2[N_run];
+	double Ra_sx[N_run], Ra_sxy[N_run];
+	double R_n = N_samp;
+	double R_sy = (double)Na_cnt1[b] + 2.0 * Na_cnt2[b];
+	uint32_t k = 0;
+	while (k < K) {
+		if (Pa_nm[Na_a[k]]) { Ra_out[k] = cov(Na_a[k], b); k++; continue; }
+		uint32_t m = 0;
+		while (k + m < K && m < N_run && !Pa_nm[Na_a[k + m]]) {
+			uint32_t a = Na_a[k + m];
+			Pa1[m] = ones(a);
+			Pa2[m] = twos(a);
+			Ra_sx[m] = (double)Na_cnt1[a] + 2.0 * Na_cnt2[a];
+			m++;
+		}
+		H_cross(Pa1, Pa2, ones(b), twos(b), N_word, m, Ra_sxy);
+		covFromSums(Ra_sxy, Ra_sx, R_sy, R_n, m, Ra_out + k);
+		k += m;
+	}
 }
 
 } // namespace PRAXEL

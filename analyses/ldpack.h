@@ -13,8 +13,10 @@
 // in data-row order; padding bits past the last sample are 0 in every plane.
 // The packing runs on the pool (one cVariantBlock per thread), each thread
 // packs its own variants, so the planes do not depend on the thread count.
-// Cost: one pass over the matrix; memory 2 x N/8 bytes per variant, plus
-// N/8 for each variant with a missing genotype.
+// Cost: one pass over the genotypes (the matrix, or the packed genotypes
+// through the variant blocks); memory 2 x N/8 bytes per variant (on huge
+// pages, never cleared first: the packing writes every word), plus N/8 for
+// each variant with a missing genotype.
 #ifndef KORVAN_ANALYSES_LDPACK_H
 #define KORVAN_ANALYSES_LDPACK_H
 
@@ -38,7 +40,8 @@ class cLdPack
 	uint32_t				N_samp;		/* selected samples */
 	uint32_t				N_word;		/* 64-bit words per plane (multiple of 4) */
 	uint32_t				N_vrt;
-	std::vector<uint64_t>	Na_planes;	/* per variant: ones, then twos */
+	uint64_t*				Na_planes;	/* per variant: ones, then twos */
+	size_t					N_planeSz;	/* its bytes */
 	std::vector<const uint64_t*>	Pa_nm;	/* "not missing" plane or NULL (none missing) */
 	std::vector<std::vector<uint64_t>>	Na_nmStore;	/* per thread */
 	std::vector<uint64_t>	Na_all;		/* every selected sample set */
@@ -48,10 +51,13 @@ public:
 	/* Packs every variant of the dataset over the samples whose byte in
 	 * Ba_mask is non-zero (NULL: every sample) */
 	cLdPack(cIO* Cp_IO, const char* Ba_mask);
+	~cLdPack();
+	cLdPack(const cLdPack&) = delete;
+	cLdPack& operator=(const cLdPack&) = delete;
 
 	uint32_t	samples() const { return N_samp; }
 	uint32_t	words() const { return N_word; }
-	const uint64_t*	ones(uint32_t v) const { return Na_planes.data() + (size_t)v * 2 * N_word; }
+	const uint64_t*	ones(uint32_t v) const { return Na_planes + (size_t)v * 2 * N_word; }
 	const uint64_t*	twos(uint32_t v) const { return ones(v) + N_word; }
 	/* NULL when the variant has no missing genotype */
 	const uint64_t*	present(uint32_t v) const { return Pa_nm[v]; }
@@ -65,6 +71,9 @@ public:
 	/* Covariance over the samples genotyped at both (divisor: their count
 	 * l; 0 when l < 2) */
 	double		cov(uint32_t a, uint32_t b) const;
+	/* Ra_out[k] = cov(Na_a[k], b) for k < K, the same values, the pairs
+	 * without a missing genotype four at a time */
+	void		covBatch(const uint32_t* Na_a, uint32_t b, uint32_t K, double* Ra_out) const;
 };
 
 /* Genotype correlation r of a table; NaN without a sample or without

@@ -10,6 +10,8 @@
 #include "utils/matrices/sym.h"
 #include "utils/util.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -50,7 +52,7 @@ bool parsePruneArg(const char* S_arg, char B_pw, int32_t* Np_win, int32_t* Np_st
 }
 
 cLdPruneAnalysis::cLdPruneAnalysis(cIO* Cp_inpIO) : cAnalysis(Cp_inpIO), N_win(0), N_step(0),
-	R_thr(0), B_vif(0), Cp_pack(NULL)
+	R_thr(0), B_vif(0), N_hitWords(0), Cp_pack(NULL)
 {
 	cOption* Cp_o = OPTION();
 	bool B_v = Cp_o->isAssigned("prunevif"), B_p = Cp_o->isAssigned("prunepw");
@@ -211,17 +213,135 @@ void bandRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 	}
 }
 
+/* Variances of entries [N_s, N_e) of a chromosome list */
+void varRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xBandJob& X = *(xBandJob*)Vp;
+	cLdPruneAnalysis& A = *X.Cp_an;
+	const std::vector<xUintSort>& L = *X.Xp_list;
+	for (uint32_t i = N_s; i < N_e; i++) A.Ra_var[i] = A.Cp_pack->cov(L[i].N_idx, L[i].N_idx);
+}
+
+/* Bits k of Na_bits (k < K) for the partners k: the correlation, covariance
+ * Ra_c[k] over the square root of the variance R_v times partner k's Ra_v2[k],
+ * is above the limit in size or no number; four at a time, the operations
+ * of the scalar form */
+__attribute__((target("avx2")))
+static void hitBitsAvx2(const double* Ra_c, double R_v, const double* Ra_v2, uint32_t K, double R_thr,
+	uint64_t* Na_bits)
+{
+	const __m256d X_v = _mm256_set1_pd(R_v), X_t = _mm256_set1_pd(R_thr);
+	const __m256d X_abs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+	uint32_t k = 0;
+	for (; k + 4 <= K; k += 4) {
+		__m256d X_r = _mm256_div_pd(_mm256_loadu_pd(Ra_c + k),
+			_mm256_sqrt_pd(_mm256_mul_pd(X_v, _mm256_loadu_pd(Ra_v2 + k))));
+		/* ordered "<=": a NaN fails it, as in the scalar test */
+		__m256d X_in = _mm256_cmp_pd(_mm256_and_pd(X_r, X_abs), X_t, _CMP_LE_OQ);
+		uint64_t N_out = (uint64_t)(~_mm256_movemask_pd(X_in) & 15);
+		Na_bits[k >> 6] |= N_out << (k & 63);
+	}
+	for (; k < K; k++) {
+		double r = Ra_c[k] / sqrt(R_v * Ra_v2[k]);
+		if (!(fabs(r) <= R_thr)) Na_bits[k >> 6] |= (uint64_t)1 << (k & 63);
+	}
+}
+
+static void hitBitsScalar(const double* Ra_c, double R_v, const double* Ra_v2, uint32_t K, double R_thr,
+	uint64_t* Na_bits)
+{
+	for (uint32_t k = 0; k < K; k++) {
+		double r = Ra_c[k] / sqrt(R_v * Ra_v2[k]);
+		if (!(fabs(r) <= R_thr)) Na_bits[k >> 6] |= (uint64_t)1 << (k & 63);
+	}
+}
+
+/* The pairwise test of entries [N_s, N_e) of a chromosome list with the
+ * W - 1 entries before each: the correlation the window scan computes,
+ * the covariance of the earlier and the later over the square root of
+ * the later's variance times the earlier's */
+void hitRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	static void (*const H_bits)(const double*, double, const double*, uint32_t, double, uint64_t*) =
+		__builtin_cpu_supports("avx2") ? hitBitsAvx2 : hitBitsScalar;
+	xBandJob& X = *(xBandJob*)Vp;
+	cLdPruneAnalysis& A = *X.Cp_an;
+	const std::vector<xUintSort>& L = *X.Xp_list;
+	uint32_t D = (uint32_t)A.N_win - 1, N_hw = A.N_hitWords;
+	/* partner d + 1 at k = d: its dataset index, variance, covariance */
+	std::vector<uint32_t> Na_a(D + 1);
+	std::vector<double> Ra_v2(D + 1), Ra_c(D + 1);
+	for (uint32_t i = N_s; i < N_e; i++) {
+		uint64_t* Np_h = A.Na_hit.data() + (size_t)i * N_hw;
+		for (uint32_t w = 0; w < N_hw; w++) Np_h[w] = 0;
+		uint32_t K = std::min(D, i);
+		for (uint32_t k = 0; k < K; k++) {
+			Na_a[k] = L[i - 1 - k].N_idx;
+			Ra_v2[k] = A.Ra_var[i - 1 - k];
+		}
+		A.Cp_pack->covBatch(Na_a.data(), L[i].N_idx, K, Ra_c.data());
+		H_bits(Ra_c.data(), A.Ra_var[i], Ra_v2.data(), K, A.R_thr, Np_h);
+	}
+}
+
 void cLdPruneAnalysis::_band(const std::vector<xUintSort>& Xa_list)
 {
 	uint32_t n = (uint32_t)Xa_list.size();
 	uint32_t D = (uint32_t)std::min<int64_t>((int64_t)N_win - 1, (int64_t)n);
 	Ra_var.assign(n, 0.0);
-	Ra_band.assign((size_t)n * D + 1, 0.0);
 	xBandJob X = { this, &Xa_list };
 	int32_t N_keep = N_win;
 	N_win = (int32_t)D + 1;
-	runRanges(n, bandRange, &X);
+	if (B_vif) {
+		Ra_band.assign((size_t)n * D + 1, 0.0);
+		runRanges(n, bandRange, &X);
+	} else {
+		/* every variance before any correlation */
+		runRanges(n, varRange, &X);
+		N_hitWords = (D + 63) / 64;
+		if (!N_hitWords) N_hitWords = 1;
+		Na_hit.resize((size_t)n * N_hitWords);
+		runRanges(n, hitRange, &X);
+	}
 	N_win = N_keep;
+}
+
+void cLdPruneAnalysis::_pairwiseWindow(const std::vector<uint32_t>& Na_pos, const std::vector<uint32_t>& Na_idx,
+	std::vector<char>& Ba_keep, std::vector<char>& Ba_w)
+{
+	uint32_t k = (uint32_t)Na_pos.size();
+	_xMaf* Xa_maf = Cp_IO->getMAF();
+	Ba_w.assign(k, 1);
+	/* A variant without variation (its correlation with itself no number)
+	 * is left out */
+	for (uint32_t a = 0; a < k; a++) {
+		double v = Ra_var[Na_pos[a]], R_d = v / sqrt(v * v);
+		if (R_d == 0 || std::isnan(R_d)) Ba_w[a] = 0;
+	}
+	/* Pair by pair, each later entry against the earlier ones, until a
+	 * whole pass removes nothing: the first pair over the limit loses its
+	 * variant of smaller minor-allele frequency (the earlier on a tie) */
+	for (bool B_any = true; B_any; ) {
+		B_any = false;
+		for (uint32_t i = 1; i < k; i++) {
+			if (!Ba_w[i]) continue;
+			const uint64_t* Np_h = Na_hit.data() + (size_t)Na_pos[i] * N_hitWords;
+			bool B_some = false;
+			for (uint32_t w = 0; w < N_hitWords; w++) if (Np_h[w]) B_some = true;
+			if (!B_some) continue;
+			for (uint32_t j = 0; j < i; j++) {
+				if (!Ba_w[j]) continue;
+				uint32_t d = Na_pos[i] - Na_pos[j];
+				if (!((Np_h[(d - 1) >> 6] >> ((d - 1) & 63)) & 1)) continue;
+				double fi = Xa_maf[Na_idx[i]].R_maf, fj = Xa_maf[Na_idx[j]].R_maf;
+				if (fi < fj) Ba_w[i] = 0;
+				else Ba_w[j] = 0;
+				B_any = true;
+				break;
+			}
+		}
+	}
+	for (uint32_t a = 0; a < k; a++) if (!Ba_w[a]) Ba_keep[Na_idx[a]] = 0;
 }
 
 void cLdPruneAnalysis::run()
@@ -246,6 +366,7 @@ void cLdPruneAnalysis::run()
 		_band(L);
 		uint32_t D = (uint32_t)std::min<int64_t>((int64_t)N_win - 1, (int64_t)n);
 		std::vector<uint32_t> Na_pos, Na_idx;
+		std::vector<char> Ba_win;
 		for (uint32_t s = 0; s < n; s += (uint32_t)N_step) {
 			if ((s / (uint32_t)N_step) % 256 == 0)
 				__notice(0, NULL, "[%llu/%llu] variants pruned...\r", (unsigned long long)(N_base - n + s),
@@ -260,6 +381,10 @@ void cLdPruneAnalysis::run()
 			if (OPT_ENABLED(verbose))
 				__verbose(0, "cLdPruneAnalysis::run", "Pruning SNPs [%d] to [%d] of [%d]\r", (int)s + 1,
 					(int)e + 1, (int)n);
+			if (!B_vif) {
+				_pairwiseWindow(Na_pos, Na_idx, Ba_keep, Ba_win);
+				continue;
+			}
 			cSymMatrix M_cov(k);
 			double** C = M_cov.get();
 			for (uint32_t a = 0; a < k; a++) {
@@ -278,9 +403,13 @@ void cLdPruneAnalysis::run()
 	Cp_pack = NULL;
 	Ra_band.clear();
 	Ra_var.clear();
+	Na_hit.clear();
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	uint32_t N_out = 0;
+	/* each list is written whenever it passes 1 MiB */
 	std::string S_in, S_out;
+	S_in.reserve((1u << 20) + 4096);
+	S_out.reserve((1u << 20) + 4096);
 	for (uint32_t j = 0; j < N_vrt; j++) {
 		std::string& S = Ba_keep[j] ? S_in : S_out;
 		if (!Ba_keep[j]) N_out++;

@@ -12,8 +12,11 @@
 // Cost: the founder genotypes are packed once into bit planes
 // (analyses/ldpack.h); the covariance of every pair closer than W variants
 // is computed once on the pool (about n W pairs, each N/64 AND + popcount
-// words), stored as a band of n x (W - 1) values, and the windows then only
-// read the band.  The windows themselves run in order on the main thread.
+// words).  --prunevif stores them as a band of n x (W - 1) values that the
+// windows read; --prunepw stores only whether each pair passes the limit
+// (W - 1 bits per variant), so that a window without such a pair costs a
+// look at one word per variant.  The windows themselves run in order on the
+// main thread.
 #ifndef KORVAN_ANALYSES_LDPRUNE_H
 #define KORVAN_ANALYSES_LDPRUNE_H
 
@@ -43,9 +46,21 @@ class cLdPruneAnalysis : public cAnalysis
 	/* Band of the chromosome being pruned: covariance of entry i with entry
 	 * i + d (d = 1 .. W - 1) at Ra_band[i * (W - 1) + d - 1]; variances */
 	std::vector<double>	Ra_band, Ra_var;
+	/* Pairwise pruning keeps no band but the outcome of its one test: bit
+	 * d - 1 of entry i (N_hitWords words each) is set when entries i - d
+	 * and i correlate beyond the limit or their correlation is no number */
+	std::vector<uint64_t>	Na_hit;
+	uint32_t	N_hitWords;
 	const cLdPack*	Cp_pack;
 	friend void bandRange(int, uint32_t, uint32_t, void*);
+	friend void varRange(int, uint32_t, uint32_t, void*);
+	friend void hitRange(int, uint32_t, uint32_t, void*);
 	void	_band(const std::vector<xUintSort>& Xa_list);
+	/* The pairwise test of a window's kept entries Na_pos (dataset indices
+	 * Na_idx), as vif_prune makes it; clears the flags of Ba_keep of the
+	 * variants it removes */
+	void	_pairwiseWindow(const std::vector<uint32_t>& Na_pos, const std::vector<uint32_t>& Na_idx,
+		std::vector<char>& Ba_keep, std::vector<char>& Ba_w);
 public:
 	cLdPruneAnalysis(cIO* Cp_inpIO);
 	~cLdPruneAnalysis() {}

@@ -56,7 +56,7 @@ bench_panel() {
 		"$WORK/panel.sim.bim" >"$WORK/panel.bim"
 	awk '{ printf "FAM%05d\tHG%05d\t0\t0\t%d\t%d\n", NR, NR + 95, 1 + NR % 2, $6 }' \
 		"$WORK/panel.sim.fam" >"$WORK/panel.fam"
-	rm -f "$WORK"/panel.sim.*
+	rm -f "$WORK"/panel.sim.* "$WORK"/panel.sim-temporary.*
 }
 
 # bench_gene_fileset: the seeded rare-variant fileset $WORK/sim of the

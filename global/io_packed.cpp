@@ -79,7 +79,8 @@ bool packedTablesAllowed()
  * frequencies are counted from the packed fields and whose products
  * read the blocks), the pedigree kinship or none (--indep); the gene
  * tests (--genetest, --skat, --skato and the burden and adaptive tests)
- * over --set or --setconsec genes, whose genes read blocks.
+ * over --set or --setconsec genes, whose genes read blocks; the pairwise
+ * pruning (--prunepw), whose bit planes are packed from blocks.
  * The others change only which samples, variants and phenotypes are kept
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
@@ -101,7 +102,7 @@ bool packedBlocksAllowed()
 		"regression", "avail", "adjust", "donull", "makebed", "split",
 		"scoretest", "ml", "indep", "kinship", "empiall", "cormaf",
 		"genetest", "skat", "skato", "set", "setconsec", "prevalence", "raremaf", "genesize", "betaweight",
-		"mafweight", "noweight", "kbac", "wsum", "vt", "nperm" };
+		"mafweight", "noweight", "kbac", "wsum", "vt", "nperm", "prunepw" };
 	bool B_analysis = false;
 	for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
 		const xOption& X_o = Xa_defOption[i];
@@ -112,7 +113,7 @@ bool packedBlocksAllowed()
 		if (!B_ok) return false;
 		bool B_on = X_o.N_type != OT_ONOFF || X_o.N_value == 1;
 		if (B_on && (!strcmp(S_n, "regression") || !strcmp(S_n, "makebed") || !strcmp(S_n, "scoretest") ||
-			!strcmp(S_n, "genetest") || !strcmp(S_n, "skato")))
+			!strcmp(S_n, "genetest") || !strcmp(S_n, "skato") || !strcmp(S_n, "prunepw")))
 			B_analysis = true;
 	}
 	if (OPTION()->isAssigned("model") && (!OPT_STRING(model) || strcasecmp(OPT_STRING(model), "additive")))

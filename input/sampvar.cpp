@@ -674,9 +674,28 @@ void cSampVarLoader::passValues()
 		uint32_t N_id = X.B_nofid ? 1 : 2;
 		uint32_t N_var = X.Na_varCnt[f], N_start = X.Na_colStart[f];
 		uint32_t N_line = 0;
+		/* The values point into their line: each line read is copied into
+		 * a block of at least 64 KiB, kept with the values (one allocation
+		 * per block, not a line buffer each); a line that gives no values
+		 * leaves its room to the next one */
+		const size_t N_blkMin = (size_t)64 << 10;
+		char* Sa_blk = NULL;
+		size_t N_bPos = 0, N_bCap = 0;
 		while (Cp->gets(&S_buf, &N_sz)) {
 			N_line++;
-			svSplitLine(S_buf, X.Ba_comma[f], Sa_fld);
+			size_t N_l = strlen(S_buf) + 1;
+			if (N_bCap - N_bPos < N_l) {
+				N_bCap = std::max(N_blkMin, N_l);
+				Sa_blk = (char*)malloc(N_bCap);
+				if (!Sa_blk)
+					__halt_format("loadSampVar", FAIL_MEMALLOC, (int)std::min<size_t>(N_bCap, INT32_MAX),
+						KORVAN_SRCNAME, __LINE__);
+				Sa_keep.push_back(Sa_blk);
+				N_bPos = 0;
+			}
+			char* S_ln = Sa_blk + N_bPos;
+			memcpy(S_ln, S_buf, N_l);
+			svSplitLine(S_ln, X.Ba_comma[f], Sa_fld);
 			if (Sa_fld.size() < N_id || (Sa_fld.size() == 1 && !Sa_fld[0][0]))
 				__halt_format("loadSampVar", INVL_FILE_INCMPL, "Sample variable file", S_path, (int)N_line);
 			const char *S_fid, *S_iid;
@@ -701,10 +720,7 @@ void cSampVarLoader::passValues()
 			for (uint32_t j = 0; j < N_var; j++)
 				Sa_val[(size_t)N_r * N_col + N_start + j] = Sa_fld[N_id + j];
 			Na_line[f][N_r] = N_line;
-			/* The values point into this buffer: keep it */
-			Sa_keep.push_back(S_buf);
-			S_buf = NULL;
-			N_sz = 0;
+			N_bPos += N_l;
 		}
 		free(S_buf);
 		delete Cp;

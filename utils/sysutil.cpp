@@ -91,4 +91,25 @@ size_t hugeFitSize(size_t N_sz)
 	return (N_sz + N_hdr + N_hugeSz - 1) / N_hugeSz * N_hugeSz - N_hdr;
 }
 
+static size_t hugeBufferSize(size_t N_sz)
+{
+	if (!N_sz) N_sz = 1;
+	return N_sz < N_hugeMin ? N_sz : (N_sz + N_hugeSz - 1) / N_hugeSz * N_hugeSz;
+}
+
+void* allocHugeBuffer(size_t N_sz)
+{
+	size_t N_map = hugeBufferSize(N_sz);
+	/* a mapping of whole huge pages is placed on a huge-page boundary */
+	void* Vp = mmap(NULL, N_map, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (Vp == MAP_FAILED) return NULL;
+	adviseHugePages(Vp, N_map);
+	return Vp;
+}
+
+void freeHugeBuffer(void* Vp, size_t N_sz)
+{
+	if (Vp) munmap(Vp, hugeBufferSize(N_sz));
+}
+
 } // namespace PRAXEL

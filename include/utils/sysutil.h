@@ -31,6 +31,13 @@ void	adviseHugePages(void* Vp, size_t N_sz);
  * huge pages, which the kernel then places on a huge-page boundary;
  * N_sz itself below half a huge page */
 size_t	hugeFitSize(size_t N_sz);
+/* A buffer of N_sz bytes that is written whole before it is read: an
+ * anonymous mapping (zero until written, never cleared by the caller) of
+ * whole huge pages where it spans half of one, advised as above; NULL when
+ * the system has no memory for it.  Released by freeHugeBuffer with the
+ * same size */
+void*	allocHugeBuffer(size_t N_sz);
+void	freeHugeBuffer(void* Vp, size_t N_sz);
 /* Reserves at least N_cnt elements in V, as much more as fills the huge
  * pages of the block, advised as above */
 template <class T> void hugeReserve(std::vector<T>& V, size_t N_cnt)

@@ -58,6 +58,14 @@ expect_has cc.ld.res $'c5\tc5\tNA\tNA\t1'
 diff -q cc.prune.in.lst "$M/ref_prunepw.in" >/dev/null || fail "prunepw list"
 run cv --bed "$M/cc" --prunevif 20,5,2 --out cv
 diff -q cv.prune.in.lst "$M/ref_prunevif.in" >/dev/null || fail "prunevif list"
+# Pruning alone (the genotypes stay packed) gives the same list
+run cp --bed "$M/cc" --prunepw 20,5,0.5 --out cp
+diff -q cp.prune.in.lst "$M/ref_prunepw.in" >/dev/null || fail "prunepw list without other analyses"
+# A window wider than 65 variants: pairs up to 74 apart, with 1 and 3 threads
+for t in 1 3; do
+	run cw$t --bed "$M/cc" --prunepw 75,2,0.1 --thread $t --out cw$t
+	diff -q cw$t.prune.in.lst "$M/ref_prunepw_wide.in" >/dev/null || fail "wide-window prunepw list ($t threads)"
+done
 near() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; d = d < 0 ? -d : d; exit !(d <= 2 || d <= 0.03 * b) }'; }
 near "$(wc -l <cc.prune.in.lst)" "$(awk '$1=="pairwise" {print $2}' "$M/plink_prune_counts.txt")" || fail "pairwise count vs PLINK"
 near "$(wc -l <cv.prune.in.lst)" "$(awk '$1=="vif" {print $2}' "$M/plink_prune_counts.txt")" || fail "VIF count vs PLINK"

@@ -11,7 +11,8 @@ frequency (j on a tie); under VIF, then, while two or more are kept, the
 largest diagonal element of the pseudo-inverse of their correlations (the
 first of equal maxima) goes when it is above the limit.
 
-Writes ref_prunepw.in (cc, 20,5,0.5) and ref_prunevif.in (cc, 20,5,2)."""
+Writes ref_prunepw.in (cc, 20,5,0.5), ref_prunevif.in (cc, 20,5,2) and
+ref_prunepw_wide.in (cc, 75,2,0.1: pairs up to 74 variants apart)."""
 import os
 import numpy as np
 
@@ -89,3 +90,5 @@ with open(os.path.join(here, "ref_prunepw.in"), "w") as f:
     f.write("".join(s + "\n" for s in prune(bim, g, 20, 5, 0.5, False)))
 with open(os.path.join(here, "ref_prunevif.in"), "w") as f:
     f.write("".join(s + "\n" for s in prune(bim, g, 20, 5, 2.0, True)))
+with open(os.path.join(here, "ref_prunepw_wide.in"), "w") as f:
+    f.write("".join(s + "\n" for s in prune(bim, g, 75, 2, 0.1, False)))
