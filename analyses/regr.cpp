@@ -24,9 +24,11 @@
 #include "utils/memmgr.h"
 #include "utils/pvalue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace PRAXEL {
@@ -587,6 +589,82 @@ static void formatCount(char* S_out, size_t N_sz, double R_v, bool B_main)
 	else snprintf(S_out, N_sz, "%g", R_v);
 }
 
+/* Rows of the table per piece formatted on the pool */
+static const uint32_t REGR_ROWPIECE = 2048;
+
+struct xRegrRows {
+	std::vector<xVariant>*		Xa_v;
+	std::vector<_xPheno>*		Xa_phe;
+	const double*				Ra_res;
+	uint32_t					N_v, L, N_phe, N_term;
+	bool						B_pool, B_anno, B_indel;
+	const xRowFilter*			Xp_keep;
+	std::vector<std::vector<double>>*	Ra_adj;	/* --adjust: its statistics, else NULL */
+	uint64_t					N_r0, N_rows;	/* first row of the pieces, all rows */
+	std::vector<std::string>	Sa_text;		/* one per piece */
+};
+
+/* A real column as the tabular table writes it */
+static inline void appendReal(std::string& S, double R_v)
+{
+	if (std::isnan(R_v)) S += "NA";
+	else appendf(S, "%g", R_v);
+}
+
+/* Row r of the table (phenotype by phenotype on the pool, variant by
+ * variant on one thread), as writeRow puts it */
+static void regrRowText(const xRegrRows& X, uint64_t r, std::string& S)
+{
+	uint32_t i, v;
+	if (X.B_pool) { i = (uint32_t)(r / X.N_v); v = (uint32_t)(r % X.N_v); }
+	else { v = (uint32_t)(r / X.N_phe); i = (uint32_t)(r % X.N_phe); }
+	const double* R = &X.Ra_res[((size_t)i * X.N_v + v) * X.L];
+	if (!X.Xp_keep->keep(R[4])) return;
+	const xVariant& V = (*X.Xa_v)[v];
+	char S_al[2] = { V.al2, 0 };
+	const char* S_alt = X.B_indel ? V.S_indel2.c_str() : S_al;
+	S += getChrName2(V.N_chr);
+	S += '\t';
+	S += V.S_name;
+	S += '\t';
+	if ((int)V.N_pos == -1) S += "NA";
+	else appendf(S, "%d", (int)V.N_pos);
+	S += '\t';
+	S += S_alt[0] ? S_alt : "<NA>";
+	if (X.B_anno) { S += '\t'; S += V.S_anno; }
+	if (X.N_phe > 1) { S += '\t'; S += (*X.Xa_phe)[i].S_name; }
+	char S_cnt[32], S_flag[32];
+	bool B_na = std::isnan(R[3]);
+	formatCount(S_cnt, sizeof(S_cnt), R[0], !X.B_pool);
+	formatCount(S_flag, sizeof(S_flag), X.B_pool && B_na ? KORVAN_NAN : R[1], !X.B_pool);
+	S += '\t';
+	S += S_cnt;
+	S += '\t';
+	S += S_flag;
+	for (uint32_t t = 0; t < X.N_term; t++) {
+		const double* T = R + 2 + 3 * t;
+		bool B_allNa = std::isnan(T[1]) && (!X.B_pool || t == 0);
+		for (int c = 0; c < 3; c++) {
+			S += '\t';
+			appendReal(S, B_allNa ? KORVAN_NAN : T[c]);
+		}
+	}
+	S += '\n';
+	if (X.Ra_adj) (*X.Ra_adj)[i][v] = R[3] * R[3];
+}
+
+static void regrRowPieces(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xRegrRows& X = *(xRegrRows*)Vp;
+	for (uint32_t k = N_s; k < N_e; k++) {
+		std::string& S = X.Sa_text[k];
+		S.clear();
+		uint64_t r0 = X.N_r0 + (uint64_t)k * REGR_ROWPIECE;
+		uint64_t r1 = std::min<uint64_t>(X.N_rows, r0 + REGR_ROWPIECE);
+		for (uint64_t r = r0; r < r1; r++) regrRowText(X, r, S);
+	}
+}
+
 void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 {
 	const uint32_t N_v = Cp_IO->sizeVariant(), n = N_anaSamp, Q = N_cov + 1;
@@ -699,7 +777,26 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 		Cp_out->next();
 		if (OPT_ENABLED(adjust)) Ra_adj[i][v] = R[3] * R[3];
 	};
-	if (B_pool) {
+	if (Cp_out->isTabular()) {
+		/* The tabular rows formatted on the pool, in pieces of consecutive
+		 * rows, as put() writes them; the main thread writes the pieces
+		 * in order */
+		xRegrRows X_r;
+		X_r.Xa_v = &Xa_v; X_r.Xa_phe = &Xa_phe; X_r.Ra_res = Ra_res.data(); X_r.N_v = N_v; X_r.L = L;
+		X_r.N_phe = N_pheno; X_r.N_term = 1 + N_cov + N_gxe; X_r.B_pool = B_pool; X_r.B_anno = B_anno;
+		X_r.B_indel = B_indel; X_r.Xp_keep = &X_keep;
+		X_r.Ra_adj = OPT_ENABLED(adjust) ? &Ra_adj : NULL;
+		const uint64_t N_rows = (uint64_t)N_pheno * N_v;
+		const uint32_t N_pieces = 64;
+		X_r.Sa_text.resize(N_pieces);
+		for (uint64_t r0 = 0; r0 < N_rows; r0 += (uint64_t)N_pieces * REGR_ROWPIECE) {
+			X_r.N_r0 = r0;
+			X_r.N_rows = N_rows;
+			uint32_t N_p = (uint32_t)std::min<uint64_t>(N_pieces, (N_rows - r0 + REGR_ROWPIECE - 1) / REGR_ROWPIECE);
+			runRanges(N_p, regrRowPieces, &X_r);
+			for (uint32_t k = 0; k < N_p; k++) Cp_out->putTabular(X_r.Sa_text[k]);
+		}
+	} else if (B_pool) {
 		for (uint32_t i = 0; i < N_pheno; i++)
 			for (uint32_t v = 0; v < N_v; v++) writeRow(i, v);
 	} else

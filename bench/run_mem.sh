@@ -16,6 +16,9 @@
 # one-byte matrix holds four times the packed size at least.
 #
 # Usage: bash bench/run_mem.sh [threads=8] [what=all|regression|makebed|score|gene]
+#   KORVAN=path/to/korvan measures another build (an older one, say)
+# The score test builds and decomposes the 10,000 x 10,000 relatedness:
+# it takes minutes and its peak is those matrices, not the genotypes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 THREADS=${1:-8}
@@ -60,7 +63,7 @@ line() {
 echo "$N samples x $M variants, $THREADS threads; packed genotypes $PACKED_KIB KiB"
 peer_versions
 machine_load
-K=./build/korvan
+K=${KORVAN:-./build/korvan}
 if [ "$WHAT" = all ] || [ "$WHAT" = regression ]; then
 	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --sampvar "$WORK/cov.txt" --pname PHENO --cname C1,C2 \
 		--regression --thread "$THREADS" --out "$WORK/k_regr")
@@ -80,6 +83,6 @@ if [ "$WHAT" = all ] || [ "$WHAT" = score ]; then
 fi
 if [ "$WHAT" = all ] || [ "$WHAT" = gene ]; then
 	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --sampvar "$WORK/cov.txt" --pname PHENO --setconsec 20 \
-		--genetest --skat --indep --prevalence 0.3 --thread "$THREADS" --out "$WORK/k_gene")
+		--genetest --skat --indep --thread "$THREADS" --out "$WORK/k_gene")
 	line "--genetest --skat (5,000 genes)" "$KT" "$KM"
 fi

@@ -24,6 +24,7 @@
 #include <emmintrin.h>
 #include <strings.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace PRAXEL {
 
@@ -161,6 +162,7 @@ struct xSubsetJob {
 	const int32_t*		Na_samp;
 	const uint32_t*		Na_vrt;
 	bool				B_sameSamp;	/* every source sample, in order */
+	uint32_t			N_k0;		/* first new variant of the step */
 };
 
 static void subsetRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
@@ -168,7 +170,7 @@ static void subsetRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 	xSubsetJob& X = *(xSubsetJob*)Vp;
 	const xPackedGeno& P = *X.Xp_src;
 	xPackedGeno& Q = *X.Xp_dst;
-	for (uint32_t k = N_s; k < N_e; k++) {
+	for (uint32_t k = X.N_k0 + N_s; k < X.N_k0 + N_e; k++) {
 		const uint8_t* Na_b = P.Na + (size_t)X.Na_vrt[k] * P.N_blk;
 		uint8_t* Na_o = Q.Na_own + (size_t)k * Q.N_blk;
 		if (X.B_sameSamp) { memcpy(Na_o, Na_b, Q.N_blk); continue; }
@@ -182,7 +184,7 @@ static void subsetRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 }
 
 xPackedGeno* packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint32_t N_s,
-	const uint32_t* Na_vrt, uint32_t N_v)
+	const uint32_t* Na_vrt, uint32_t N_v, bool B_mapped)
 {
 	xPackedGeno* Xp = new xPackedGeno;
 	Xp->N_samp = N_s;
@@ -196,10 +198,33 @@ xPackedGeno* packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint
 	Xp->Na = Xp->Na_own;
 	Xp->Ba_swap.resize(N_v);
 	for (uint32_t k = 0; k < N_v; k++) Xp->Ba_swap[k] = X_src.Ba_swap[Na_vrt[k]];
-	xSubsetJob X = { &X_src, Xp, Na_samp, Na_vrt, N_s == X_src.N_samp };
+	xSubsetJob X = { &X_src, Xp, Na_samp, Na_vrt, N_s == X_src.N_samp, 0 };
 	for (uint32_t i = 0; X.B_sameSamp && i < N_s; i++)
 		if (Na_samp[i] != (int32_t)i) X.B_sameSamp = false;
-	runRanges(N_v, subsetRange, &X);
+	bool B_inc = B_mapped;
+	for (uint32_t k = 1; B_inc && k < N_v; k++) B_inc = Na_vrt[k] > Na_vrt[k - 1];
+	if (!B_inc) {
+		runRanges(N_v, subsetRange, &X);
+		return Xp;
+	}
+	/* Variants in file order out of a mapped file: in steps of about 16 MiB
+	 * of the new store, the pages of the mapping before the next step's
+	 * first variant are given back (the file stays in the page cache), so
+	 * the mapping read and the store written never both stay whole */
+	const size_t N_pg = (size_t)sysconf(_SC_PAGESIZE);
+	uint32_t N_step = (uint32_t)std::max<size_t>(1, ((size_t)16 << 20) / std::max<size_t>(1, Xp->N_blk));
+	uintptr_t N_done = (uintptr_t)X_src.Na / N_pg * N_pg;
+	for (uint32_t k0 = 0; k0 < N_v; k0 += N_step) {
+		uint32_t k1 = std::min(N_v, k0 + N_step);
+		X.N_k0 = k0;
+		runRanges(k1 - k0, subsetRange, &X);
+		uintptr_t N_end = (uintptr_t)(X_src.Na + (size_t)(k1 < N_v ? Na_vrt[k1] : X_src.N_vrt) * X_src.N_blk);
+		uintptr_t N_to = N_end / N_pg * N_pg;
+		if (N_to > N_done) {
+			madvise((void*)N_done, N_to - N_done, MADV_DONTNEED);
+			N_done = N_to;
+		}
+	}
 	return Xp;
 }
 

@@ -301,7 +301,8 @@ void cIO::_resizeData()
 		if (Na_cols.size() != kV)
 			__halt("_resizeData", "SYSERR: packed genotype reconstruction gathered [%d] variants, [%d] expected",
 				(int)Na_cols.size(), (int)kV);
-		xPackedGeno* Xp_new = packedSubset(*Xp_packed, Na_pkSamp.data(), N_built, Na_cols.data(), kV);
+		xPackedGeno* Xp_new = packedSubset(*Xp_packed, Na_pkSamp.data(), N_built, Na_cols.data(), kV,
+			Xp_packed->Vp_map != NULL);
 		delete Xp_packed;
 		Xp_packed = Xp_new;
 		std::vector<uint32_t> Na_vc(4 * (size_t)kV), Na_sc(4 * (size_t)N_built);

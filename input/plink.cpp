@@ -1242,7 +1242,7 @@ bool cPlinkIO::_loadPacked(const uint8_t* Na_first, size_t N_blk, uint32_t* Na_m
 				X_file.Ba_swap[v] = (size_t)Na_vCol[v] < Ba_swapCode.size() ? Ba_swapCode[Na_vCol[v]] : 0;
 			}
 		delete Xp;
-		Xp = packedSubset(X_file, Na_samp.data(), N_sample, Na_vrt.data(), N_variant);
+		Xp = packedSubset(X_file, Na_samp.data(), N_sample, Na_vrt.data(), N_variant, true);
 		X_file.Na = NULL;
 	}
 	std::vector<uint32_t> Na_v(4 * (size_t)N_variant);

@@ -101,6 +101,8 @@ public:
 	 * newline after each); only for a tabular table between records, so
 	 * that threads can format rows that one thread then writes */
 	void	putTabular(const std::string& S_rows);
+	/* Whether the table is written in the tabular form (putTabular's) */
+	bool	isTabular() const { return N_outType == TABLE_TABULAR; }
 	/* One record (FID, IID, value) per sample of the dataset */
 	void	sampleWise(cIO* Cp_IO, const double* Ra_val);
 

@@ -4,7 +4,10 @@
 #
 # Usage: bash scripts/sanitize.sh [address|thread] [ctest arguments]
 #   address (default)  AddressSanitizer + UndefinedBehaviorSanitizer, Debug
-#                      build in build-asan/, the whole suite
+#                      build (assertions on) optimised at -O1 in build-asan/,
+#                      the whole suite except the one-process passes of the
+#                      unit binary (label one_process: the same unit tests
+#                      again, which the Release stage of CI runs)
 #   thread             ThreadSanitizer, optimised build with debug lines in
 #                      build-tsan/, the threaded tests: the pool, the
 #                      threaded products and decoders, and every test that
@@ -40,7 +43,11 @@ else
 	export ASAN_OPTIONS="detect_leaks=1:exitcode=86:log_path=$REP/asan"
 	export LSAN_OPTIONS=exitcode=86
 	export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=86:log_path=$REP/ubsan"
-	cmake -S . -B $BUILD -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=ON >/dev/null
+	# -O1 keeps the reports and their source lines and runs the suite
+	# faster than an unoptimised build
+	cmake -S . -B $BUILD -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+		-DCMAKE_C_FLAGS_DEBUG="-g -O1" -DKORVAN_SANITIZE=ON >/dev/null
+	[ $# -eq 0 ] && set -- -LE one_process
 fi
 cmake --build $BUILD -j"$JOBS"
 rm -rf "$REP"

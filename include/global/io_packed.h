@@ -78,9 +78,12 @@ void	packedDecode(const xPackedGeno& X_p, uint32_t v, uint8_t* Na_out);
 /* A packed store of its own holding, for the new variant k = 0 .. N_v - 1,
  * the fields of the variant Na_vrt[k] of X_src (its swap flag with it), the
  * new sample i taken from the sample Na_samp[i] (-1: a missing field), i =
- * 0 .. N_s - 1; on the pool.  The counts kept from the load are not copied */
+ * 0 .. N_s - 1; on the pool.  The counts kept from the load are not copied.
+ * B_mapped: X_src lies in a read-only file mapping that nothing reads
+ * after this, whose pages are given back as the copy passes them (when
+ * the new variants keep the file order) */
 xPackedGeno*	packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint32_t N_s,
-	const uint32_t* Na_vrt, uint32_t N_v);
+	const uint32_t* Na_vrt, uint32_t N_v, bool B_mapped = false);
 
 /* Counts of the codes 0, 1, 2 and missing of the variants [N_v0, N_v1)
  * over the rows with Ba_rowUse[i] != 0 (every row when null), into

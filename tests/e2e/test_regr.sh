@@ -5,7 +5,7 @@
 # --glm interaction; R lm(weights) for --sampleweight and lm/glm for
 # --donull (tests/data/regr/make_refs.sh).  Then the behaviours of the
 # analysis itself: thread-count independence, row formats of the two
-# paths, filters with --adjust, the generalized inverse, per-phenotype
+# paths (the tabular rows against the table writer's), filters with --adjust, the generalized inverse, per-phenotype
 # iteration counts and the refusals.
 . "$(dirname "$0")/lib.sh"
 R=$DATA/regr
@@ -121,6 +121,15 @@ cmp -s <(sed 1d t1.linear.regr.res | grep -v v29 | sort) <(sed 1d t4.linear.regr
 	|| fail "values depend on the thread count"
 cmp -s <(sed 1d t1.linear.regr.res | sort) <(sed 1d t4.linear.regr.res | sed 's/\tNA\tNA\t/\t<NA>\t<NA>\t/' | sort) \
 	|| fail "monomorphic rows differ between the paths"
+# The tabular rows, formatted on the pool, are the rows the table writer
+# puts one value at a time in the CSV form (its quotes left out, commas
+# read as tabs), on both paths
+for t in 1 4; do
+	run csv$t --bed "$R/fx40.bed" --sampvar "$R/fx40.txt" --pname Y,B $COV --regression --thread $t \
+		--outformat csv --out csv$t
+	cmp -s t$t.linear.regr.res <(tr -d '"' <csv$t.linear.regr.res | tr ',' '\t') \
+		|| fail "tabular rows differ from the table writer's CSV rows ($t thread(s))"
+done
 
 # Filters: --remna drops the NA row, --pvalrange keeps P_REGR in range;
 # --adjust still gets one statistic per variant (a variant without a row

@@ -9,11 +9,13 @@
 // Both runs of a comparison use the same thread count, 1, 3 or 8.
 #include <gtest/gtest.h>
 #include "global/io.h"
+#include "global/io_block.h"
 #include "global/io_packed.h"
 #include "global/korvan.h"
 #include "bedimage.h"
 #include "childrun.h"
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -309,6 +311,76 @@ TEST(PackedTables, CountsAndSumsEqualMatrixCells)
 	X_p.Na = NULL;
 }
 
+
+/* Decoding a variant, a variant block over the packed genotypes (in
+ * order and through a row map) and a repacked subset against the matrix
+ * cells the same bytes stand for: 301 samples (a partial last byte),
+ * random swaps and 5% missing */
+TEST(PackedTables, DecodeBlocksAndSubsetsEqualMatrixCells)
+{
+	const uint32_t S = 301, V = 70;
+	std::mt19937 H_rng(9);
+	xPackedGeno X_p;
+	X_p.N_samp = S;
+	X_p.N_vrt = V;
+	X_p.N_blk = (S + 3) / 4;
+	std::vector<uint8_t> Na_bed(X_p.N_blk * V, 0);
+	X_p.Na = Na_bed.data();
+	X_p.Ba_swap.resize(V);
+	std::vector<std::vector<uint8_t>> Na_cell(V, std::vector<uint8_t>(S));
+	for (uint32_t v = 0; v < V; v++) {
+		X_p.Ba_swap[v] = H_rng() % 3 == 0;
+		for (uint32_t s = 0; s < S; s++) {
+			uint32_t e = H_rng() % 20 == 0 ? 1 : H_rng() % 4;
+			if (e == 1 && H_rng() % 2) e = 3;
+			Na_bed[X_p.N_blk * v + s / 4] |= (uint8_t)(e << (2 * (s % 4)));
+			Na_cell[v][s] = e == 1 ? KORVAN_MISGENO : e == 2 ? 1 : (e == 0) != (X_p.Ba_swap[v] != 0) ? 2 : 0;
+		}
+		/* bits after the last sample are not genotypes */
+		Na_bed[X_p.N_blk * v + X_p.N_blk - 1] |= 0xC0;
+	}
+	std::vector<uint8_t> Na_out((S + 3) / 4 * 4, 0xEE);
+	for (uint32_t v = 0; v < V; v++) {
+		packedDecode(X_p, v, Na_out.data());
+		EXPECT_TRUE(std::equal(Na_cell[v].begin(), Na_cell[v].end(), Na_out.begin())) << "variant " << v;
+		for (size_t k = S; k < Na_out.size(); k++) EXPECT_EQ(Na_out[k], 0) << "padding of variant " << v;
+	}
+	/* a block in order; a block through a row map (reversed, every other) */
+	std::vector<uint32_t> Na_map;
+	for (uint32_t s = S; s-- > 0;) if (s % 2) Na_map.push_back(s);
+	cVariantBlock C_all(&X_p, NULL, S, 32), C_map(&X_p, Na_map.data(), (uint32_t)Na_map.size(), 32);
+	for (uint32_t v0 : { 0u, 32u, 64u }) {
+		uint32_t N_b = std::min(32u, V - v0);
+		C_all.load(v0, N_b);
+		C_map.load(v0, N_b);
+		for (uint32_t k = 0; k < N_b; k++) {
+			for (uint32_t s = 0; s < S; s++) ASSERT_EQ(C_all.codes(k)[s], Na_cell[v0 + k][s]);
+			for (size_t r = 0; r < Na_map.size(); r++) ASSERT_EQ(C_map.codes(k)[r], Na_cell[v0 + k][Na_map[r]]);
+		}
+	}
+	/* a subset: variants out of order, samples out of order, one row
+	 * missing throughout; then the same subset of every sample in order */
+	std::vector<int32_t> Na_s = { 5, 300, -1, 0, 17, 4, 299 };
+	std::vector<uint32_t> Na_v = { 3, 69, 0, 41, 40 };
+	xPackedGeno* Xp_sub = packedSubset(X_p, Na_s.data(), (uint32_t)Na_s.size(), Na_v.data(), (uint32_t)Na_v.size());
+	ASSERT_EQ(Xp_sub->N_samp, Na_s.size());
+	ASSERT_EQ(Xp_sub->N_vrt, Na_v.size());
+	for (uint32_t k = 0; k < Na_v.size(); k++) {
+		packedDecode(*Xp_sub, k, Na_out.data());
+		for (size_t i = 0; i < Na_s.size(); i++)
+			EXPECT_EQ(Na_out[i], Na_s[i] < 0 ? KORVAN_MISGENO : Na_cell[Na_v[k]][Na_s[i]]) << k << " " << i;
+	}
+	delete Xp_sub;
+	std::vector<int32_t> Na_id(S);
+	for (uint32_t s = 0; s < S; s++) Na_id[s] = (int32_t)s;
+	Xp_sub = packedSubset(X_p, Na_id.data(), S, Na_v.data(), (uint32_t)Na_v.size());
+	for (uint32_t k = 0; k < Na_v.size(); k++) {
+		packedDecode(*Xp_sub, k, Na_out.data());
+		EXPECT_TRUE(std::equal(Na_cell[Na_v[k]].begin(), Na_cell[Na_v[k]].end(), Na_out.begin())) << k;
+	}
+	delete Xp_sub;
+	X_p.Na = NULL;
+}
 
 /*
  * Runs whose genotypes are read through the variant blocks alone (and
