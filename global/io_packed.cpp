@@ -184,7 +184,7 @@ static void subsetRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 }
 
 xPackedGeno* packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint32_t N_s,
-	const uint32_t* Na_vrt, uint32_t N_v, bool B_mapped)
+	const uint32_t* Na_vrt, uint32_t N_v, bool B_mapped, size_t N_stepBytes)
 {
 	xPackedGeno* Xp = new xPackedGeno;
 	Xp->N_samp = N_s;
@@ -212,7 +212,7 @@ xPackedGeno* packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint
 	 * first variant are given back (the file stays in the page cache), so
 	 * the mapping read and the store written never both stay whole */
 	const size_t N_pg = (size_t)sysconf(_SC_PAGESIZE);
-	uint32_t N_step = (uint32_t)std::max<size_t>(1, ((size_t)16 << 20) / std::max<size_t>(1, Xp->N_blk));
+	uint32_t N_step = (uint32_t)std::max<size_t>(1, N_stepBytes / std::max<size_t>(1, Xp->N_blk));
 	uintptr_t N_done = (uintptr_t)X_src.Na / N_pg * N_pg;
 	for (uint32_t k0 = 0; k0 < N_v; k0 += N_step) {
 		uint32_t k1 = std::min(N_v, k0 + N_step);

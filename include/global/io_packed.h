@@ -81,9 +81,10 @@ void	packedDecode(const xPackedGeno& X_p, uint32_t v, uint8_t* Na_out);
  * 0 .. N_s - 1; on the pool.  The counts kept from the load are not copied.
  * B_mapped: X_src lies in a read-only file mapping that nothing reads
  * after this, whose pages are given back as the copy passes them (when
- * the new variants keep the file order) */
+ * the new variants keep the file order), in steps of N_stepBytes of the
+ * new store */
 xPackedGeno*	packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint32_t N_s,
-	const uint32_t* Na_vrt, uint32_t N_v, bool B_mapped = false);
+	const uint32_t* Na_vrt, uint32_t N_v, bool B_mapped = false, size_t N_stepBytes = (size_t)16 << 20);
 
 /* Counts of the codes 0, 1, 2 and missing of the variants [N_v0, N_v1)
  * over the rows with Ba_rowUse[i] != 0 (every row when null), into

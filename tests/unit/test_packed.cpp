@@ -25,6 +25,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
+#include <sys/mman.h>
+#include <fcntl.h>
 
 using namespace PRAXEL;
 
@@ -379,6 +382,46 @@ TEST(PackedTables, DecodeBlocksAndSubsetsEqualMatrixCells)
 		EXPECT_TRUE(std::equal(Na_cell[Na_v[k]].begin(), Na_cell[Na_v[k]].end(), Na_out.begin())) << k;
 	}
 	delete Xp_sub;
+
+	/* out of a mapped file, a page or less of the new store a step: every
+	 * step's pages of the mapping are given back behind it */
+	std::string S_dir = scratchDir("map");
+	std::string S_f = S_dir + "/g.bed";
+	{
+		std::ofstream H(S_f, std::ios::binary);
+		H.write("\x6c\x1b\x01", 3);
+		H.write((const char*)Na_bed.data(), (std::streamsize)Na_bed.size());
+	}
+	int N_fd = open(S_f.c_str(), O_RDONLY);
+	ASSERT_GE(N_fd, 0);
+	size_t N_map = 3 + Na_bed.size();
+	void* Vp = mmap(NULL, N_map, PROT_READ, MAP_SHARED, N_fd, 0);
+	close(N_fd);
+	ASSERT_NE(Vp, MAP_FAILED);
+	xPackedGeno X_m;
+	X_m.Na = (const uint8_t*)Vp + 3;
+	X_m.N_blk = X_p.N_blk;
+	X_m.N_samp = S;
+	X_m.N_vrt = V;
+	X_m.Ba_swap = X_p.Ba_swap;
+	std::vector<uint32_t> Na_inc;
+	for (uint32_t v = 1; v < V; v += 2) Na_inc.push_back(v);
+	std::vector<int32_t> Na_odd;
+	for (uint32_t s = 0; s < S; s += 3) Na_odd.push_back((int32_t)s);
+	for (size_t N_step : { (size_t)1, (size_t)100, (size_t)4096 }) {
+		Xp_sub = packedSubset(X_m, Na_odd.data(), (uint32_t)Na_odd.size(), Na_inc.data(), (uint32_t)Na_inc.size(),
+			true, N_step);
+		for (uint32_t k = 0; k < Na_inc.size(); k++) {
+			packedDecode(*Xp_sub, k, Na_out.data());
+			for (size_t i = 0; i < Na_odd.size(); i++)
+				ASSERT_EQ(Na_out[i], Na_cell[Na_inc[k]][Na_odd[i]]) << N_step << " " << k << " " << i;
+		}
+		delete Xp_sub;
+	}
+	X_m.Na = NULL;
+	munmap(Vp, N_map);
+	std::string S_rm = "rm -rf '" + S_dir + "'";
+	if (system(S_rm.c_str())) {}
 	X_p.Na = NULL;
 }
 
