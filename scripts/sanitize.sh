@@ -7,7 +7,8 @@
 #                      build (assertions on) optimised at -O1 in build-asan/,
 #                      the whole suite except the one-process passes of the
 #                      unit binary (label one_process: the same unit tests
-#                      again, which the Release stage of CI runs)
+#                      again, which the Release stage of CI runs) and the
+#                      long numerical scripts the thread stage also runs
 #   thread             ThreadSanitizer, optimised build with debug lines in
 #                      build-tsan/, the threaded tests: the pool, the
 #                      threaded products and decoders, and every test that
@@ -47,7 +48,11 @@ else
 	# faster than an unoptimised build
 	cmake -S . -B $BUILD -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
 		-DCMAKE_C_FLAGS_DEBUG="-g -O1" -DKORVAN_SANITIZE=ON >/dev/null
-	[ $# -eq 0 ] && set -- -LE one_process
+	# The end-to-end scripts that the thread sanitizer stage also runs and
+	# whose work is long numerical runs (determinism at 1 and 8 threads,
+	# the peer comparisons, the gene tests) are left to it and to the
+	# Release suite, so that the sanitizer stages fit CI's time
+	[ $# -eq 0 ] && set -- -LE one_process -E 'e2e\.test_(determinism|plink|genetest|rel|mdr|skat)$'
 fi
 cmake --build $BUILD -j"$JOBS"
 rm -rf "$REP"
