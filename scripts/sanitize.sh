@@ -8,7 +8,7 @@
 #                      the whole suite except the one-process passes of the
 #                      unit binary (label one_process: the same unit tests
 #                      again, which the Release stage of CI runs) and the
-#                      long numerical scripts the thread stage also runs
+#                      end-to-end scripts of the analyses (ANALYSES below)
 #   thread             ThreadSanitizer, optimised build with debug lines in
 #                      build-tsan/, the threaded tests: the pool, the
 #                      threaded products and decoders, and every test that
@@ -27,6 +27,9 @@ bash scripts/deps.sh
 # scripts that run analyses with --thread above 1
 THREADED='Worker|Pool|Thread|ThrProd|StockDistributor|Gemm|Eigen|BedDecode|VariantBlock|PPP|ScoreTest'
 THREADED+='|e2e\.test_(threads|pool|determinism|boost|gemma|genetest|marker|mdr|ppp|qtest|regr|rel|rvtdt|skat|tridge|plink|vcfinput)$'
+# End-to-end scripts of the analyses, which the address stage leaves out
+ANALYSES='determinism|plink|genetest|rel|mdr|skat|quintar|gxg|genesets|regr|powercalc|mfqls|sxa|marker'
+ANALYSES+='|fqls|pca|rvtdt|qls|tridge|threads|progress|boost|weight|impute|lasso|ld|tdt|qtest|gemma|ppp|pool'
 
 # Reports also go to BUILD/reports/ (an end-to-end script keeps the
 # program's standard error to itself); they are listed when a test fails
@@ -48,11 +51,12 @@ else
 	# faster than an unoptimised build
 	cmake -S . -B $BUILD -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
 		-DCMAKE_C_FLAGS_DEBUG="-g -O1" -DKORVAN_SANITIZE=ON >/dev/null
-	# The end-to-end scripts that the thread sanitizer stage also runs and
-	# whose work is long numerical runs (determinism at 1 and 8 threads,
-	# the peer comparisons, the gene tests) are left to it and to the
-	# Release suite, so that the sanitizer stages fit CI's time
-	[ $# -eq 0 ] && set -- -LE one_process -E 'e2e\.test_(determinism|plink|genetest|rel|mdr|skat)$'
+	# The end-to-end scripts of the analyses (long numerical runs whose code
+	# the unit tests run here in-process) are left to the Release suite and,
+	# the threaded ones, to the thread stage, so that the sanitizer stages
+	# fit CI's time; the scripts of readers, options, failures, exports and
+	# the bad-input table run here
+	[ $# -eq 0 ] && set -- -LE one_process -E "e2e\\.test_($ANALYSES)\$"
 fi
 cmake --build $BUILD -j"$JOBS"
 rm -rf "$REP"
