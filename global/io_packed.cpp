@@ -41,15 +41,13 @@ void setPackedTables(bool B_on) { B_packedOn = B_on; }
 void notePackedTablesUsed() { B_packedUsed = true; }
 bool packedTablesUsed() { return B_packedUsed; }
 
-bool packedTablesAllowed()
+/* Whether every assigned option is one of Sa_allow, with B_work set when
+ * one of Sa_work (the work the path serves) is given and switched on, and
+ * the genetic model at its default; false as soon as another is assigned */
+template <size_t A, size_t W>
+static bool onlyAllowed(const char* const (&Sa_allow)[A], const char* const (&Sa_work)[W], bool& B_work)
 {
-	if (!B_packedOn) return false;
-	/* Options that change nothing the tables or their rows read (the
-	 * phenotype and sex codings, the text readers' missing code and the
-	 * genetic model at its default are applied to every run) */
-	static const char* Sa_allow[] = { "bed", "freq", "hwe", "miss", "inbreed", "out", "thread", "seed",
-		"quiet", "verbose", "remna", "data", "mispheno", "misgeno", "1case", "1sex", "model" };
-	bool B_table = false;
+	B_work = false;
 	for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
 		const xOption& X_o = Xa_defOption[i];
 		if (!X_o.B_assigned) continue;
@@ -58,13 +56,24 @@ bool packedTablesAllowed()
 		for (const char* S : Sa_allow) if (!strcmp(S_n, S)) { B_ok = true; break; }
 		if (!B_ok) return false;
 		/* a switch given as off asks for nothing */
-		bool B_on = X_o.N_type != OT_ONOFF || X_o.N_value == 1;
-		if (B_on && (!strcmp(S_n, "freq") || !strcmp(S_n, "hwe") || !strcmp(S_n, "miss") ||
-			!strcmp(S_n, "inbreed")))
-			B_table = true;
+		if (X_o.N_type == OT_ONOFF && X_o.N_value != 1) continue;
+		for (const char* S : Sa_work) if (!strcmp(S_n, S)) B_work = true;
 	}
-	if (OPTION()->isAssigned("model") && (!OPT_STRING(model) || strcasecmp(OPT_STRING(model), "additive")))
-		return false;
+	return !OPTION()->isAssigned("model") ||
+		(OPT_STRING(model) && !strcasecmp(OPT_STRING(model), "additive"));
+}
+
+bool packedTablesAllowed()
+{
+	if (!B_packedOn) return false;
+	/* Options that change nothing the tables or their rows read (the
+	 * phenotype and sex codings, the text readers' missing code and the
+	 * genetic model at its default are applied to every run) */
+	static const char* const Sa_allow[] = { "bed", "freq", "hwe", "miss", "inbreed", "out", "thread", "seed",
+		"quiet", "verbose", "remna", "data", "mispheno", "misgeno", "1case", "1sex", "model" };
+	static const char* const Sa_work[] = { "freq", "hwe", "miss", "inbreed" };
+	bool B_table;
+	if (!onlyAllowed(Sa_allow, Sa_work, B_table)) return false;
 	/* the BLUE frequencies are estimated later from the genotypes */
 	if (OPTION()->isAssigned("freq") && OPT_STRING(freq) && strcmp(OPT_STRING(freq), "all") &&
 		strcmp(OPT_STRING(freq), "founder"))
@@ -90,7 +99,7 @@ bool packedTablesAllowed()
 bool packedBlocksAllowed()
 {
 	if (!B_packedOn) return false;
-	static const char* Sa_allow[] = { "bed", "bfile", "fam", "bim", "out", "thread", "seed", "quiet",
+	static const char* const Sa_allow[] = { "bed", "bfile", "fam", "bim", "out", "thread", "seed", "quiet",
 		"verbose", "data", "mispheno", "misgeno", "1case", "1sex", "model", "remna",
 		/* values beside the genotypes */
 		"sampvar", "pheno", "pname", "cname", "nosampvarhdr", "nophenohdr", "phenostdize",
@@ -105,22 +114,10 @@ bool packedBlocksAllowed()
 		"scoretest", "ml", "indep", "kinship", "empiall", "cormaf",
 		"genetest", "skat", "skato", "set", "setconsec", "prevalence", "raremaf", "genesize", "betaweight",
 		"mafweight", "noweight", "kbac", "wsum", "vt", "nperm", "prunepw" };
-	bool B_analysis = false;
-	for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
-		const xOption& X_o = Xa_defOption[i];
-		if (!X_o.B_assigned) continue;
-		const char* S_n = X_o.S_longName + 2;
-		bool B_ok = false;
-		for (const char* S : Sa_allow) if (!strcmp(S_n, S)) { B_ok = true; break; }
-		if (!B_ok) return false;
-		bool B_on = X_o.N_type != OT_ONOFF || X_o.N_value == 1;
-		if (B_on && (!strcmp(S_n, "regression") || !strcmp(S_n, "makebed") || !strcmp(S_n, "scoretest") ||
-			!strcmp(S_n, "genetest") || !strcmp(S_n, "skato") || !strcmp(S_n, "prunepw")))
-			B_analysis = true;
-	}
-	if (OPTION()->isAssigned("model") && (!OPT_STRING(model) || strcasecmp(OPT_STRING(model), "additive")))
-		return false;
-	return B_analysis;
+	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
+		"prunepw" };
+	bool B_analysis;
+	return onlyAllowed(Sa_allow, Sa_work, B_analysis) && B_analysis;
 }
 
 /* ----------------------------------------------------- decode and subset */
