@@ -407,8 +407,8 @@ void cCorrAnalysis::_defaultGRM(bool B_bn)
 	X.N_n = N_sz;
 	X.B_diag = !B_bn;
 	X.B_dosage = OPTION()->isAssigned("dosage") && Cp_IO->getDosage();
-	uint8_t** Na_g = Cp_IO->getGenotype();
-	const xPackedGeno* Xp_pk = Cp_IO->getPacked();
+	uint8_t** Na_g = Cp_IO->peekGenotype();
+	const xPackedGeno* Xp_pk = Na_g ? NULL : Cp_IO->getPacked();
 	if (!X.B_dosage && !Na_g && !Xp_pk) __halt("_getGRM", "SYSERR: Non-dosage data have NULL genotype!");
 	std::vector<const uint8_t*> Na_rowG(N_sz);
 	std::vector<uint32_t> Na_rowIdx(N_sz);	/* packed genotypes: the sample of each row */

@@ -76,7 +76,8 @@ std::map<std::string, std::string> collect(const std::string& S_dir)
 }
 
 struct xRun {
-	int									N_status;	/* exit status, 100 + it when packed */
+	int									N_status;	/* exit status, + 100 when packed, + 30
+													 * more when the matrix was made of them */
 	std::map<std::string, std::string>	Xm_files;
 };
 
@@ -99,7 +100,7 @@ xRun runTables(const std::string& S_bed, const std::vector<std::string>& Sv_opt,
 		for (std::string& S : Sv_keep) Sa_argv.push_back(&S[0]);
 		Sa_argv.push_back(NULL);
 		int N_rc = korvanMain((int)Sv_keep.size(), Sa_argv.data());
-		_exit(N_rc + (packedTablesUsed() ? 100 : 0));
+		_exit(N_rc + (packedTablesUsed() ? 100 : 0) + (genotypeMatrixMade() ? 30 : 0));
 	});
 	X_r.N_status = X.N_status;
 	X_r.Xm_files = collect(S_dir);
