@@ -31,8 +31,7 @@ namespace PRAXEL {
 xPackedGeno::~xPackedGeno()
 {
 	if (Vp_map) munmap(Vp_map, N_map);
-	if (N_own) munmap(Na_own, N_own);
-	else free(Na_own);
+	free(Na_own);
 }
 
 static bool B_packedOn = true;

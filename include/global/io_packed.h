@@ -57,12 +57,10 @@ struct xPackedGeno {
 	std::vector<uint32_t>	Na_allFld;
 	void*				Vp_map;		/* the mapping, released by the destructor */
 	size_t				N_map;
-	uint8_t*			Na_own;		/* or a buffer of its own (Na), freed by it */
-	size_t				N_own;		/* its size when it is a mapping of its own, else 0 (malloc) */
+	uint8_t*			Na_own;		/* or a repacked buffer (Na), freed by it */
 	/* Variant blocks reading the store now (it is not released under them) */
 	mutable std::atomic<uint32_t>	N_users;
-	xPackedGeno() : Na(NULL), N_blk(0), N_samp(0), N_vrt(0), Vp_map(NULL), N_map(0), Na_own(NULL), N_own(0),
-		N_users(0) {}
+	xPackedGeno() : Na(NULL), N_blk(0), N_samp(0), N_vrt(0), Vp_map(NULL), N_map(0), Na_own(NULL), N_users(0) {}
 	~xPackedGeno();
 	xPackedGeno(const xPackedGeno&) = delete;
 	xPackedGeno& operator=(const xPackedGeno&) = delete;
