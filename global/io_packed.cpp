@@ -82,8 +82,10 @@ bool packedTablesAllowed()
 }
 
 /* Options of the runs whose genotypes are read through the variant blocks
- * alone.  The analyses: --regression (linear and logistic, per variant:
- * not the gene-gene pairs nor the set-wise fits, absent from the list);
+ * alone.  The analyses: --regression (linear and logistic, per variant,
+ * with the gene-environment products of --gxe, the sample weights, and the
+ * gene-gene pairs of --gxg over --set or --setconsec genes, whose columns
+ * are made from blocks: not the set-wise fits, absent from the list);
  * the export --makebed (variant-major, one set or one per chromosome:
  * it writes the packed fields themselves); --scoretest with the
  * relatedness of the frequency-standardised genotypes (whose
@@ -110,7 +112,8 @@ bool packedBlocksAllowed()
 		"filmaf", "incmaf", "filmac", "incmac", "filgvar", "incgvar", "filgind", "incgind", "filhwe",
 		"inchwe", "filcase", "filcontrol", "filmispheno", "filnosex", "filmale", "filfemale",
 		/* the analyses and exports */
-		"regression", "avail", "adjust", "donull", "makebed", "split",
+		"regression", "avail", "adjust", "donull", "gxe", "gxecovs", "sampleweight", "gxg", "gxglist",
+		"makebed", "split",
 		"scoretest", "ml", "indep", "kinship", "empiall", "cormaf",
 		"genetest", "skat", "skato", "set", "setconsec", "prevalence", "raremaf", "genesize", "betaweight",
 		"mafweight", "noweight", "kbac", "wsum", "vt", "nperm", "prunepw" };
