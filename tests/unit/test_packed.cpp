@@ -597,6 +597,23 @@ TEST(PackedBlocks, MakeBedEqualsMatrixRuns)
 	}, "blkb");
 }
 
+/* The text exports, variant-major (from blocks) and sample-major (from
+ * decoded sample rows), and the BED per family and sample-major, with
+ * their modifiers, splits and selections */
+TEST(PackedBlocks, ExportsEqualMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--makeped", "--maketped" },
+		{ "--makeraw", "--makevcf", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)" },
+		{ "--makedom", "--makelgen", "--split", "--outmisgeno", "N" },
+		{ "--pname", "B", "--makemdr", "--makemerlin", "--filgind", "[0,0.95]" },
+		{ "--makerec", "--makegen", "--famsplit", "--remvariant", "v5,v6" },
+		{ "--pname", "Y", "--makebeagle", "--makebcf", "--makebed", "--famsplit", "--chr", "1" },
+		{ "--makebed", "--sampmajor", "--makeped", "--out1234", "--outmispheno", "NA", "--filgvar", "[0,0.97]" },
+		{ "--makebgen", "--zipbgen", "--makeraw", "--outnoheader", "--outphenoonly", "--out1case" },
+	}, "blkt");
+}
+
 /* The score test: the relatedness from the packed genotypes, the
  * pedigree's kinship, none */
 TEST(PackedBlocks, ScoreTestEqualsMatrixRuns)
