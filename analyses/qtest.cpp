@@ -9,7 +9,6 @@
 #include "global/worker.h"
 #include "output/exporter.h"
 #include "output/tableexport.h"
-#include "utils/davies.h"
 #include "utils/eigen.h"
 #include "utils/filesafe.h"
 #include "utils/memmgr.h"
