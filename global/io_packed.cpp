@@ -415,6 +415,23 @@ void packedKeepAllCounts(xPackedGeno& X_p, const uint32_t* Na_cnt)
 	}
 }
 
+void packedKeepAllCounts(xPackedGeno& X_p, std::vector<uint32_t>&& Na_cnt)
+{
+	/* In place: the three fields of variant v go to [3 v, 3 v + 3), at or
+	 * before its four counts [4 v, 4 v + 4), read before they are written */
+	uint32_t* P = Na_cnt.data();
+	for (uint32_t v = 0; v < X_p.N_vrt; v++) {
+		uint32_t c0 = P[4 * (size_t)v], c1 = P[4 * (size_t)v + 1], c2 = P[4 * (size_t)v + 2];
+		uint32_t c3 = P[4 * (size_t)v + 3];
+		uint32_t* F = P + 3 * (size_t)v;
+		F[0] = c3;
+		F[1] = c1;
+		F[2] = X_p.Ba_swap[v] ? c2 : c0;
+	}
+	Na_cnt.resize(3 * (size_t)X_p.N_vrt);
+	X_p.Na_allFld = std::move(Na_cnt);
+}
+
 /* The counts over every row from Na_allFld, read through the swaps */
 static void keptCounts(const xPackedGeno& X_p, uint32_t N_v0, uint32_t N_v1, uint32_t* Na_cnt)
 {

@@ -33,6 +33,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -1064,9 +1065,11 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 
 	int N_thr = WORKER()->getThreadCount();
 	if (N_thr < 1) N_thr = 1;
-	std::vector<std::vector<uint32_t>> Xa_vMiss(N_thr, std::vector<uint32_t>(K, 0));
-	std::vector<uint64_t> Na_tot(N_thr, 0);
-	std::vector<uint32_t> Na_sampMiss(N_sample + 1, 0);
+	/* The decode's missing counters: per thread and variant, per thread,
+	 * per sample (made below, when the matrix is decoded) */
+	std::vector<std::vector<uint32_t>> Xa_vMiss;
+	std::vector<uint64_t> Na_tot;
+	std::vector<uint32_t> Na_sampMiss;
 
 	xBedJob X_job;
 	memset((void*)&X_job, 0, sizeof(X_job));
@@ -1091,9 +1094,7 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	X_job.B_allVrt = N_kv == V && !B_anySwap;
 	X_job.Ba_swap = Ba_swapCode.data();
 	X_job.B_anySwap = B_anySwap;
-	X_job.Na_sampMiss = Na_sampMiss.data();
 	X_job.Xa_vMiss = &Xa_vMiss;
-	X_job.Na_missTot = Na_tot.data();
 
 	size_t b = B_vrtMajor ? ((size_t)S + 3) / 4 : ((size_t)V + 3) / 4;
 	uint32_t N_blocks = B_vrtMajor ? V : S;
@@ -1146,6 +1147,11 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 		return keptPacked();
 	}
 
+	Xa_vMiss.assign(N_thr, std::vector<uint32_t>(K, 0));
+	Na_tot.assign(N_thr, 0);
+	Na_sampMiss.assign(N_sample + 1, 0);
+	X_job.Na_sampMiss = Na_sampMiss.data();
+	X_job.Na_missTot = Na_tot.data();
 	if (Na_dataBlock && N_dataBlock) {
 		xTouch X_t = { Na_dataBlock, N_dataBlock };
 		runRanges((uint32_t)((N_dataBlock + 4095) / 4096), touchPages, &X_t);
@@ -1277,18 +1283,19 @@ static void packedReadRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xPackedRead& X = *(xPackedRead*)Vp;
 	size_t N_blk = X.Xp->N_blk;
-	uint32_t N_step = (uint32_t)std::max<size_t>(1, ((size_t)1 << 20) / N_blk);
+	uint32_t N_step = (uint32_t)std::max<size_t>(1, ((size_t)256 << 10) / N_blk);
 	N_step = std::min(N_step, N_e - N_s);
-	std::vector<uint8_t> Na_buf((size_t)N_step * N_blk);
+	/* (not cleared: the reads write it) */
+	std::unique_ptr<uint8_t[]> Na_buf(new uint8_t[(size_t)N_step * N_blk]);
 	xPackedGeno X_view;
-	X_view.Na = Na_buf.data();
+	X_view.Na = Na_buf.get();
 	X_view.N_blk = N_blk;
 	X_view.N_samp = X.Xp->N_samp;
 	for (uint32_t v0 = N_s; v0 < N_e; v0 += N_step) {
 		uint32_t v1 = std::min(N_e, v0 + N_step);
 		size_t N_off = (size_t)v0 * N_blk, N_len = (size_t)(v1 - v0) * N_blk, N_got = 0;
 		while (N_got < N_len) {
-			ssize_t N_r = pread(X.N_fd, Na_buf.data() + N_got, N_len - N_got, (off_t)(3 + N_off + N_got));
+			ssize_t N_r = pread(X.N_fd, Na_buf.get() + N_got, N_len - N_got, (off_t)(3 + N_off + N_got));
 			if (N_r < 0 && errno == EINTR) continue;
 			if (N_r <= 0) {
 				/* the file shrank since its size was taken */
@@ -1338,8 +1345,8 @@ bool cPlinkIO::_readPacked(const char* S_path, const uint8_t* Na_hdr, size_t N_b
 	Xp->Ba_swap.assign(Ba_swapCode.begin(), Ba_swapCode.end());
 	Xp->Ba_swap.resize(N_variant, 0);
 	/* The counts: each pool thread reads its own variants in chunks of
-	 * about 1 MiB into a buffer of its own (fresh memory is slow to touch
-	 * the first time) and counts each while it is in the cache */
+	 * about 256 KiB into a buffer of its own (fresh memory is slow to
+	 * touch the first time) and counts each while it is in the cache */
 	std::vector<uint32_t> Na_v(4 * (size_t)N_variant);
 	xPackedRead X = { Xp, N_fd, Na_v.data(), (uint64_t)-1 };
 	runRanges(N_variant, packedReadRange, &X);
@@ -1351,23 +1358,26 @@ bool cPlinkIO::_readPacked(const char* S_path, const uint8_t* Na_hdr, size_t N_b
 	return _keepPacked(Xp, Na_v, Na_missCnt, B_blocks);
 }
 
-bool cPlinkIO::_keepPacked(xPackedGeno* Xp, const std::vector<uint32_t>& Na_v, uint32_t* Na_missCnt,
+bool cPlinkIO::_keepPacked(xPackedGeno* Xp, std::vector<uint32_t>& Na_v, uint32_t* Na_missCnt,
 	bool B_blocks)
 {
 	uint64_t N_miss = 0;
 	for (uint32_t j = 0; j < N_variant; j++) N_miss += Na_v[4 * (size_t)j + 3];
-	/* The samples' missing counts, all 0 without a missing genotype */
-	std::vector<uint32_t> Na_s(4 * (size_t)N_sample, 0);
-	if (N_miss) packedSampleCounts(*Xp, NULL, Na_s.data());
-	for (uint32_t i = 0; i < N_sample && !B_blocks; i++)
-		if (Na_s[4 * (size_t)i + 3] == N_variant && !OPT_ENABLED(nodata)) {
-			delete Xp;
-			return false;
-		}
+	/* The samples' missing counts (Na_missCnt holds zeros), all 0 without
+	 * a missing genotype */
+	if (N_miss) {
+		std::vector<uint32_t> Na_s(4 * (size_t)N_sample, 0);
+		packedSampleCounts(*Xp, NULL, Na_s.data());
+		for (uint32_t i = 0; i < N_sample && !B_blocks; i++)
+			if (Na_s[4 * (size_t)i + 3] == N_variant && !OPT_ENABLED(nodata)) {
+				delete Xp;
+				return false;
+			}
+		for (uint32_t i = 0; i < N_sample; i++) Na_missCnt[i] = Na_s[4 * (size_t)i + 3];
+	}
 	N_missGeno = N_miss;
-	packedKeepAllCounts(*Xp, Na_v.data());
 	for (uint32_t j = 0; j < N_variant; j++) Xa_vrt[j].N_nmiss += Na_v[4 * (size_t)j + 3];
-	for (uint32_t i = 0; i < N_sample; i++) Na_missCnt[i] = Na_s[4 * (size_t)i + 3];
+	packedKeepAllCounts(*Xp, std::move(Na_v));
 	Xp_packed = Xp;
 	notePackedTablesUsed();
 	return true;

@@ -56,8 +56,9 @@ class cPlinkIO : public cIO
 	bool		_readPacked(const char* S_path, const uint8_t* Na_hdr, size_t N_blk, uint64_t N_expect,
 		uint32_t* Na_missCnt, bool B_blocks);
 	/* The end of both: the missing counts from the per-variant counts Na_v
-	 * (4 a variant), and the store kept (else deleted) */
-	bool		_keepPacked(xPackedGeno* Xp, const std::vector<uint32_t>& Na_v, uint32_t* Na_missCnt,
+	 * (4 a variant, taken by the store when it is kept), and the store
+	 * kept (else deleted) */
+	bool		_keepPacked(xPackedGeno* Xp, std::vector<uint32_t>& Na_v, uint32_t* Na_missCnt,
 		bool B_blocks);
 	/* Text filesets (input/ped.cpp, input/tped.cpp, input/lgen.cpp) and
 	 * their allele-coding detection and conversion (input/pedconv.cpp) */

@@ -117,6 +117,8 @@ void	packedVariantCounts(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_t
 	uint32_t N_v1, uint32_t* Na_cnt);
 /* Fills Na_allFld from the counts over every row of every variant */
 void	packedKeepAllCounts(xPackedGeno& X_p, const uint32_t* Na_cnt);
+/* The same, the store taking over the memory of the counts (4 per variant) */
+void	packedKeepAllCounts(xPackedGeno& X_p, std::vector<uint32_t>&& Na_cnt);
 /* Counts of the codes 0, 1, 2 and missing of every sample over the
  * variants with Na_vrtUse[j] != 0 (every variant when null), into
  * Na_cnt[4 i + code], on the pool (each thread its own samples) */
