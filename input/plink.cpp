@@ -1349,7 +1349,10 @@ bool cPlinkIO::_readPacked(const char* S_path, const uint8_t* Na_hdr, size_t N_b
 	 * touch the first time) and counts each while it is in the cache */
 	std::vector<uint32_t> Na_v(4 * (size_t)N_variant);
 	xPackedRead X = { Xp, N_fd, Na_v.data(), (uint64_t)-1 };
-	runRanges(N_variant, packedReadRange, &X);
+	/* (a small file is read faster by one thread than the pool's threads
+	 * start on it) */
+	if (N_blk * N_variant < ((size_t)16 << 20)) packedReadRange(0, 0, N_variant, &X);
+	else runRanges(N_variant, packedReadRange, &X);
 	::close(N_fd);
 	if (X.N_short != (uint64_t)-1) {
 		delete Xp;
