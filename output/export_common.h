@@ -115,7 +115,7 @@ inline uint32_t geneTileSize(const std::vector<uint32_t>& Na_vrt, size_t t, uint
 	return N_end - v;
 }
 /* Whether the dataset holds genotype calls, as a matrix or packed */
-inline bool hasCalls(cIO* Cp_IO) { return Cp_IO->getGenotype() || Cp_IO->getPacked(); }
+inline bool hasCalls(cIO* Cp_IO) { return Cp_IO->hasGenotypes(); }
 
 /* The codes of the data rows Na_row[0 .. N_n) over every variant out of
  * packed genotypes, sample-major: row k at Na_out + k * N_stride, variant
