@@ -330,10 +330,19 @@ cEmAiAnalysisV2::~cEmAiAnalysisV2()
 	if (Ra_Xw) deallocMatrix(Ra_Xw, q, (void*)1);
 	if (Ra_Kw) deallocMatrix(Ra_Kw, N_samp ? N_samp : 1, (void*)1);
 	if (B_ownEigen) {
-		deallocMatrix(Ra_U, N_samp, (void*)1);
+		if (Ra_U) deallocMatrix(Ra_U, N_samp, (void*)1);
 		free(Ra_d);
 	}
 	delete[] Ba_failed;
+}
+
+void cEmAiAnalysisV2::releaseBasis()
+{
+	if (B_ownEigen && Ra_U) deallocMatrix(Ra_U, N_samp, (void*)1);
+	Ra_U = NULL;
+	if (Ra_Kw) deallocMatrix(Ra_Kw, N_samp ? N_samp : 1, (void*)1);
+	Ra_Kw = NULL;
+	Ra_K = NULL;
 }
 
 bool cEmAiAnalysisV2::anyFailed() const
@@ -836,14 +845,17 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 		}
 		double** Ra_M = _sseEmptyMatrix(m ? m : 1, m ? m : 1);
 		prodABt(Ra_T, m, n, Ra_V, m, Ra_M);
+		/* T is spent: its m x n go before the decomposition of M needs
+		 * its work space, R takes fresh rows after it */
+		deallocMatrix(Ra_T, m ? m : 1, (void*)1);
+		returnFreedMemory();
 		__notice(0, NULL, "Step 4/7...\r");
 		double** Ra_Q = NULL;
 		double* Ra_l = m ? EIGENDECOMPOSITION(Ra_M, (int)m, &Ra_Q) : NULL;
 		deallocMatrix(Ra_M, m ? m : 1, (void*)1);
 		/* R = Q V[0..m) */
 		__notice(0, NULL, "Step 5/7...\r");
-		double** Ra_R = Ra_T;
-		for (uint32_t i = 0; i < m; i++) memset(Ra_R[i], 0, sizeof(double) * n);
+		double** Ra_R = _sseEmptyMatrix(m ? m : 1, n);
 		if (m) {
 			xGemmArg X2 = { Ra_Q, 'n', Ra_V, 'n', m, n, m, Ra_R, false };
 			gemmRun(X2);
@@ -932,6 +944,7 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 		}
 		free(Ra_l);
 		deallocMatrix(Ra_R, m ? m : 1, (void*)1);
+		returnFreedMemory();
 	}
 	/* Predictions and fixed effects at the spectral estimates, every
 	 * phenotype, so that a record, its b and its BLUP always belong

@@ -2064,6 +2064,9 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		delete Cp_A;
 		free(Ra_beta);
 	}
+	/* the reduction's work rows (freed on the threads that used them) are
+	 * handed back before the vectors' work space comes */
+	returnFreedMemory();
 	double** Ra_Z = Cp_Z ? Cp_Z->rows() : NULL;
 
 	cutTridiag(Ra_d, Ra_e, N_sz);
@@ -2102,6 +2105,8 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 			memcpy(Ra_d, Ra_dq, sizeof(double) * n);
 		}
 		free(Ra_dq);
+		/* and the merges' work rows before the vectors are copied out */
+		returnFreedMemory();
 	} else {
 		cEvRotQueue C_q(Ra_Z, n, B_pool);
 		N_fail = qlImplicit(Ra_d, Ra_e, N_sz, C_q, 500);
@@ -2150,6 +2155,8 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		*Rp_V = evCopyOut(Ra_Z, n, B_transposeV != 0, B_pool);
 		delete Cp_Z;
 	}
+	/* the work rows of the sort and the copy go back too */
+	returnFreedMemory();
 	if (Bp_flag) *Bp_flag = 1;
 	return Ra_d;
 }
