@@ -2031,6 +2031,9 @@ static void evVecLead(void* Vp)
 	if (!X.N_fail && X.Xp_wy->N_blk) accWyApply(*X.Xp_wy, X.Cp_dc->Ra_s, X.Cp_dc->B_pool);
 }
 
+/* Order from which the decomposition hands freed pages back */
+static const uint32_t N_EVTRIM = 1024;
+
 double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_V,
 	char B_transposeV, char B_noSort)
 {
@@ -2065,8 +2068,10 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		free(Ra_beta);
 	}
 	/* the reduction's work rows (freed on the threads that used them) are
-	 * handed back before the vectors' work space comes */
-	returnFreedMemory();
+	 * handed back before the vectors' work space comes (large orders only:
+	 * the walk over the free blocks is not for the many small calls) */
+	const bool B_trim = n >= N_EVTRIM;
+	if (B_trim) returnFreedMemory();
 	double** Ra_Z = Cp_Z ? Cp_Z->rows() : NULL;
 
 	cutTridiag(Ra_d, Ra_e, N_sz);
@@ -2106,7 +2111,7 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		}
 		free(Ra_dq);
 		/* and the merges' work rows before the vectors are copied out */
-		returnFreedMemory();
+		if (B_trim) returnFreedMemory();
 	} else {
 		cEvRotQueue C_q(Ra_Z, n, B_pool);
 		N_fail = qlImplicit(Ra_d, Ra_e, N_sz, C_q, 500);
@@ -2156,7 +2161,7 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		delete Cp_Z;
 	}
 	/* the work rows of the sort and the copy go back too */
-	returnFreedMemory();
+	if (B_trim) returnFreedMemory();
 	if (Bp_flag) *Bp_flag = 1;
 	return Ra_d;
 }
