@@ -9,7 +9,6 @@
 #include "global/worker.h"
 #include "output/exporter.h"
 #include "output/tableexport.h"
-#include "utils/davies.h"
 #include "utils/eigen.h"
 #include "utils/filesafe.h"
 #include "utils/memmgr.h"
@@ -150,6 +149,43 @@ double getA(uint32_t N_K, double R_stt)
 		if (d < R_bestD) { R_bestD = d; R_best = a; }
 	}
 	return R_best;
+}
+
+void qtestMixtureTails(double R_q1, double R_c, double* Ra_p)
+{
+	/* With X1 = Z1^2 and X2 = Z2^2 for independent standard normals, S =
+	 * w X1 + (1 - w) X2 exceeds s outside an ellipse; in polar
+	 * coordinates (the squared radius a two-df chi-square, whose tail at
+	 * r is exp(-r / 2))
+	 *     P(S > s) = (2 / pi) * integral over t in (0, pi / 2) of
+	 *                exp(-s / (2 (w cos^2 t + (1 - w) sin^2 t))) dt.
+	 * The integrand is smooth, even and periodic, so the trapezoidal rule
+	 * converges geometrically, and every term is positive: the tail is
+	 * accurate relative to its size however small it is (the combined
+	 * value is looked up by the decimal logarithm of the minimum, where an
+	 * absolute accuracy would leave a tail below 1e-5 without a true
+	 * digit) */
+	const int N_pt = 2048;
+	const double R_h = M_PI / 2.0 / N_pt;
+	for (int k = 1; k <= 9; k++) {
+		double w = k / 10.0;
+		double R_s = w * R_q1 + (1.0 - w) * R_c;
+		double pw;
+		if (std::isnan(R_s)) pw = R_NaN;
+		else if (std::isinf(R_s)) pw = R_s > 0 ? 0.0 : 1.0;
+		else if (R_s <= 0.0) pw = 1.0;
+		else {
+			double R_sum = 0.0;
+			for (int i = 0; i <= N_pt; i++) {
+				double R_t = i * R_h, R_co = cos(R_t), R_si = sin(R_t);
+				double R_f = exp(-R_s / (2.0 * (w * R_co * R_co + (1.0 - w) * R_si * R_si)));
+				R_sum += (i == 0 || i == N_pt) ? 0.5 * R_f : R_f;
+			}
+			pw = R_sum * R_h * 2.0 / M_PI;
+			if (pw > 1.0) pw = 1.0;
+		}
+		Ra_p[k - 1] = pw;
+	}
 }
 
 double qtestMinP(double R_pmin)
@@ -542,23 +578,10 @@ void cQtestAnalysis::_doTest(const std::string& S_set, const std::vector<uint32_
 		double R_min = p1;
 		double p0 = pChi1(c);
 		if (!std::isnan(p0) && p0 < R_min) R_min = p0;
-		for (int k = 1; k <= 9; k++) {
-			double w = k / 10.0;
-			double R_s = w * R_q1 + (1.0 - w) * c;
-			double pw;
-			if (std::isnan(R_s)) pw = R_NaN;
-			else if (std::isinf(R_s)) pw = 0.0;
-			else {
-				double Ra_l[2] = { w, 1.0 - w };
-				pw = davies(R_s, Ra_l, 2);
-				if (!(pw >= 0.0 && pw <= 1.0)) {
-					double Ra_l2[2] = { w, 1.0 - w };
-					pw = liuEV(R_s, Ra_l2, 2);
-				}
-			}
-			/* a mixture that gave no number takes no part in the minimum */
-			if (!std::isnan(pw) && pw < R_min) R_min = pw;
-		}
+		double Ra_pw[9];
+		qtestMixtureTails(R_q1, c, Ra_pw);
+		/* a mixture that gave no number takes no part in the minimum */
+		for (double pw : Ra_pw) if (!std::isnan(pw) && pw < R_min) R_min = pw;
 		p3 = qtestMinP(R_min);
 	}
 	Ra_p[0] = p1;

@@ -49,6 +49,12 @@ struct _xRegression {
  * q_a the quantile at 1 - STT of the gamma distribution of shape a */
 double	getA(uint32_t N_K, double R_stt);
 
+/* Upper tails of the nine mixtures w Q1 + (1 - w) c (w = 0.1 .. 0.9) of
+ * two one-df chi-square terms weighted w and 1 - w, at their observed
+ * values, each accurate relative to its size; into Ra_p[0..8] (NaN where
+ * the value is not a number, 0 where it is infinite) */
+void	qtestMixtureTails(double R_q1, double R_c, double* Ra_p);
+
 /* Combined p3 from the minimum p-value, through the null table */
 double	qtestMinP(double R_pmin);
 

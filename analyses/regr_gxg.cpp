@@ -1037,8 +1037,10 @@ void cRegrAnalysis::_gxg()
 	const uint32_t n = N_anaSamp, Q = N_cov + 1, P = Q + 3, H = N_pheno;
 	const uint32_t N_v = Cp_IO->sizeVariant();
 	const bool B_avail = OPT_ENABLED(avail) != 0;
-	const bool B_dosage = Cp_IO->getGenotype() == NULL && Cp_IO->getDosage() != NULL;
-	if (!Cp_IO->getGenotype() && !B_dosage) __halt_format(S_fn, SYST_NULL_INPUT, "Genotype matrix");
+	/* genotype codes come from the matrix or, kept packed, from the blocks */
+	const bool B_codes = Cp_IO->getGenotype() || Cp_IO->getPacked();
+	const bool B_dosage = !B_codes && Cp_IO->getDosage() != NULL;
+	if (!B_codes && !B_dosage) __halt_format(S_fn, SYST_NULL_INPUT, "Genotype matrix");
 	if (!Cp_anaGS) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--gxg", "no gene definition");
 
 	/* Genes in the map's order, each variant once */
@@ -1192,7 +1194,16 @@ void cRegrAnalysis::_gxg()
 	/* One column: codes (missing ones filled with ploidy x frequency, or 0
 	 * and listed under --avail) or dosages (-9 is 0, listed under
 	 * --avail), then its products with the fixed rows */
-	auto makeColumn = [&](uint32_t s, uint32_t v, const uint8_t* Na_codes) {
+	/* Targets of a column's products, one list per thread: the fixed rows,
+	 * the column's own weighted values (set per column), the phenotypes */
+	const int N_blocks = std::max(1, WORKER()->getThreadCount());
+	std::vector<std::vector<double*>> Ra_crossTs(B_linear ? N_blocks : 0);
+	for (std::vector<double*>& Ra_crossT : Ra_crossTs) {
+		Ra_crossT.assign(X_st.N_cross, NULL);
+		for (uint32_t l = 0; l < Q; l++) Ra_crossT[l] = Ra_Fw[l];
+		for (uint32_t i = 0; i < H; i++) Ra_crossT[Q + 1 + i] = Ra_Yw[i];
+	}
+	auto makeColumn = [&](int N_idx, uint32_t s, uint32_t v, const uint8_t* Na_codes) {
 		std::vector<uint32_t>& Na_m = X_st.Na_miss[s];
 		Na_m.clear();
 		if (X_st.B_cells) {
@@ -1293,10 +1304,8 @@ void cRegrAnalysis::_gxg()
 			for (uint32_t k = 0; k < n; k++) gw[k] = g[k] * Ra_w[k];
 		}
 		if (B_linear) {
-			std::vector<double*> Ra_crossT(X_st.N_cross);
-			for (uint32_t l = 0; l < Q; l++) Ra_crossT[l] = Ra_Fw[l];
+			std::vector<double*>& Ra_crossT = Ra_crossTs[N_idx < N_blocks ? N_idx : 0];
 			Ra_crossT[Q] = gw;
-			for (uint32_t i = 0; i < H; i++) Ra_crossT[Q + 1 + i] = Ra_Yw[i];
 			multiDot(g, Ra_crossT.data(), X_st.N_cross, n, &X_st.Ra_cross[(size_t)X_st.N_cross * s]);
 		}
 	};
@@ -1304,7 +1313,6 @@ void cRegrAnalysis::_gxg()
 	 * is its own slot's): the codes of consecutive variants come in one
 	 * tile of the thread's block */
 	std::vector<uint32_t> Na_new;
-	const int N_blocks = std::max(1, WORKER()->getThreadCount());
 	std::vector<cVariantBlock*> Ca_block(N_blocks, NULL);
 	std::function<void(int, uint32_t, uint32_t)> H_cols = [&](int N_idx, uint32_t x0, uint32_t x1) {
 		cVariantBlock*& Cp_block = Ca_block[N_idx < N_blocks ? N_idx : 0];
@@ -1317,7 +1325,7 @@ void cRegrAnalysis::_gxg()
 			if (Cp_block) Cp_block->load(v0, nb);
 			for (; x < x1 && Na_new[x] < v0 + nb; x++) {
 				uint32_t v = Na_new[x];
-				makeColumn((uint32_t)X_st.Na_slotOf[v], v, Cp_block ? Cp_block->codes(v - v0) : NULL);
+				makeColumn(N_idx, (uint32_t)X_st.Na_slotOf[v], v, Cp_block ? Cp_block->codes(v - v0) : NULL);
 			}
 		}
 	};

@@ -200,6 +200,19 @@ static cSetManagerAnalysis* buildGeneSets(cIO* Cp_IO, cVariantMap* Cp_vrtMap, cT
 			__halt_format("korvan_analysis", CANT_EXCL_OPT, S_a.c_str(), S_b.c_str());
 		}
 
+	/* A statistic of the gene-level test asked for without the test itself
+	 * would run nothing and still end as a success: stop before any work */
+	if (!OPT_ENABLED(genetest) && !OPT_ENABLED(skato)) {
+		static const char* const Sa_geneStats[] = { "skat", "rodvel", "rodvelx", "makerodvel", "mfhom", "mfhet",
+			"kbac", "wsum", "vt", "famvt", "pedcmc", "pedgene" };
+		for (const char* S : Sa_geneStats)
+			if (isRequested(S)) {
+				std::string S_o = std::string("--") + S;
+				__halt_format("korvan_analysis", CANT_OPT_W_SOMESTATE, S_o.c_str(),
+					"neither --genetest nor --skato is given (the gene-level test runs only with one of them)");
+			}
+	}
+
 	cSetManagerAnalysis* Cp_gs = NULL;
 	if (OPTION()->isAssigned("setconsec") || OPTION()->isAssigned("setrandom")) {
 		selectStep({ "setconsec", "setrandom" });

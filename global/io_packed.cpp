@@ -82,10 +82,16 @@ bool packedTablesAllowed()
 }
 
 /* Options of the runs whose genotypes are read through the variant blocks
- * alone.  The analyses: --regression (linear and logistic, per variant:
- * not the gene-gene pairs nor the set-wise fits, absent from the list);
- * the export --makebed (variant-major, one set or one per chromosome:
- * it writes the packed fields themselves); --scoretest with the
+ * alone.  The analyses: --regression (linear and logistic, per variant,
+ * with the gene-environment products of --gxe, the sample weights, and the
+ * gene-gene pairs of --gxg over --set or --setconsec genes, whose columns
+ * are made from blocks: not the set-wise fits, absent from the list);
+ * the exports: --makebed (variant-major, one set or one per chromosome,
+ * writes the packed fields themselves; per family or sample-major, from
+ * blocks or decoded sample rows), the variant-major text exports (TPED,
+ * VCF, GEN, BGEN, Beagle), formatted from blocks, and the sample-major
+ * ones (PED, RAW and its recodings, LGEN, Merlin), formatted from sample
+ * rows decoded a chunk at a time, with their output modifiers; --scoretest with the
  * relatedness of the frequency-standardised genotypes (whose
  * frequencies are counted from the packed fields and whose products
  * read the blocks), the pedigree kinship or none (--indep); the gene
@@ -110,12 +116,17 @@ bool packedBlocksAllowed()
 		"filmaf", "incmaf", "filmac", "incmac", "filgvar", "incgvar", "filgind", "incgind", "filhwe",
 		"inchwe", "filcase", "filcontrol", "filmispheno", "filnosex", "filmale", "filfemale",
 		/* the analyses and exports */
-		"regression", "avail", "adjust", "donull", "makebed", "split",
+		"regression", "avail", "adjust", "donull", "gxe", "gxecovs", "sampleweight", "gxg", "gxglist",
+		"makebed", "split", "famsplit", "sampmajor", "makeped", "maketped", "makeraw", "makedom", "makerec",
+		"makemdr", "makevcf", "makebcf", "makelgen", "makegen", "makebgen", "zipbgen", "makebeagle",
+		"makemerlin", "out1234", "out1case", "outcact", "outmisgeno", "outmispheno", "outnoheader",
+		"outphenoonly", "makeflag",
 		"scoretest", "ml", "indep", "kinship", "empiall", "cormaf",
 		"genetest", "skat", "skato", "set", "setconsec", "prevalence", "raremaf", "genesize", "betaweight",
 		"mafweight", "noweight", "kbac", "wsum", "vt", "nperm", "prunepw" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
-		"prunepw" };
+		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
+		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin" };
 	bool B_analysis;
 	return onlyAllowed(Sa_allow, Sa_work, B_analysis) && B_analysis;
 }

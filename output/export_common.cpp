@@ -5,6 +5,7 @@
 #include "utils/chrom.h"
 #include "utils/filesafe.h"
 #include "global/io_block.h"
+#include "global/io_packed.h"
 
 #include <cstdio>
 #include <cstring>
@@ -131,7 +132,7 @@ void openExportFiles(cIO* Cp_IO, const char* S_func, bool B_famsplit, const std:
 
 void requireCalls(cIO* Cp_IO, const char* S_func, const char* S_opt)
 {
-	if (!Cp_IO->getGenotype() && Cp_IO->sizeSample() && Cp_IO->sizeVariant())
+	if (!hasCalls(Cp_IO) && Cp_IO->sizeSample() && Cp_IO->sizeVariant())
 		__halt(S_func, "%s exports genotype calls only; this dataset holds none", S_opt);
 }
 
@@ -159,6 +160,26 @@ void exportAlleles(const xVariant& X_v, bool B_indel, const char* S_absent, std:
 	} else {
 		S_a1 = X_v.al1 ? std::string(1, X_v.al1) : S_absent;
 		S_a2 = X_v.al2 ? std::string(1, X_v.al2) : S_absent;
+	}
+}
+
+void packedSampleRows(const xPackedGeno& X_p, const uint32_t* Na_row, uint32_t N_n, uint8_t* Na_out,
+	size_t N_stride)
+{
+	const uint32_t N_step = 64;
+	for (uint32_t j0 = 0; j0 < X_p.N_vrt; j0 += N_step) {
+		uint32_t j1 = std::min(X_p.N_vrt, j0 + N_step);
+		for (uint32_t j = j0; j < j1; j++) {
+			/* the code of each two-bit field through the variant's swap flag */
+			const bool B_sw = X_p.Ba_swap[j] != 0;
+			const uint8_t Na_c[4] = { (uint8_t)(B_sw ? 0 : 2), KORVAN_MISGENO, 1, (uint8_t)(B_sw ? 2 : 0) };
+			const uint8_t* Na_b = X_p.Na + (size_t)j * X_p.N_blk;
+			uint8_t* Na_o = Na_out + j;
+			for (uint32_t k = 0; k < N_n; k++) {
+				uint32_t r = Na_row[k];
+				Na_o[(size_t)k * N_stride] = Na_c[(Na_b[r >> 2] >> (2 * (r & 3))) & 3];
+			}
+		}
 	}
 }
 
@@ -194,7 +215,7 @@ void writeVariantTexts(cIO* Cp_IO, const char* S_func, size_t N_bytesPerSample, 
 	const fnVariantPut& H_put)
 {
 	uint32_t N_v = Cp_IO->sizeVariant(), N_s = Cp_IO->sizeSample();
-	if (!N_v || !Cp_IO->getGenotype()) return;
+	if (!N_v || !hasCalls(Cp_IO)) return;
 	size_t N_perVrt = (size_t)N_s * (N_bytesPerSample ? N_bytesPerSample : 1) + 64;
 	uint32_t N_chunk = (uint32_t)std::max<size_t>(KORVAN_VBLOCK, std::min<size_t>(16384, ((size_t)16 << 20) / N_perVrt));
 	std::vector<std::string> Sa_text;
@@ -209,7 +230,8 @@ void writeVariantTexts(cIO* Cp_IO, const char* S_func, size_t N_bytesPerSample, 
 		for (uint32_t k = 0; k < N_n; k++) {
 			if (Na_bad[k] == -2)
 				__halt(S_func, "Failed to encode variant [%s]", Cp_IO->getVariant()[v0 + k].S_name.c_str());
-			if (Na_bad[k] >= 0) {
+			/* (decoded packed genotypes are always valid codes) */
+			if (Na_bad[k] >= 0 && Cp_IO->getGenotype()) {
 				uint32_t i = (uint32_t)Na_bad[k];
 				haltBadGeno(S_func, Cp_IO, v0 + k, i, Cp_IO->getGenotype()[i][v0 + k]);
 			}
@@ -225,16 +247,27 @@ struct xSampTextJob {
 	std::vector<std::vector<std::string>>*	Sa_text;
 	std::vector<int64_t>*	Na_bad;		/* invalid variant per sample, -1 none */
 	const fnSampleText*		Hp_fmt;
+	uint8_t**				Na_data;	/* the matrix, or NULL */
+	const xPackedGeno*		Xp_pk;		/* or the packed genotypes */
+	const uint32_t*			Na_row;		/* data row of every sample */
+	uint8_t*				Na_codes;	/* packed: the chunk's rows of codes */
+	size_t					N_stride;	/* bytes between those rows */
 };
 
 void sampTextRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	(void)N_thr;
 	xSampTextJob* Xp = (xSampTextJob*)Vp;
+	/* this thread's samples of the chunk, decoded once */
+	if (Xp->Xp_pk && N_e > N_s)
+		packedSampleRows(*Xp->Xp_pk, Xp->Na_row + Xp->N_s0 + N_s, N_e - N_s, Xp->Na_codes + Xp->N_stride * N_s,
+			Xp->N_stride);
 	for (uint32_t i = N_s; i < N_e; i++) {
 		std::vector<std::string>& Sa = (*Xp->Sa_text)[i];
 		for (std::string& S : Sa) S.clear();
-		(*Xp->Na_bad)[i] = (*Xp->Hp_fmt)(Xp->N_s0 + i, Sa);
+		const uint8_t* Na_g = Xp->Na_data ? Xp->Na_data[Xp->Na_row[Xp->N_s0 + i]] :
+			Xp->Xp_pk ? Xp->Na_codes + Xp->N_stride * i : NULL;
+		(*Xp->Na_bad)[i] = (*Xp->Hp_fmt)(Xp->N_s0 + i, Na_g, Sa);
 	}
 }
 
@@ -248,7 +281,22 @@ void writeSampleTexts(cIO* Cp_IO, const char* S_func, size_t N_sets, size_t N_by
 	uint32_t N_chunk = (uint32_t)std::max<size_t>(64, std::min<size_t>(4096, ((size_t)16 << 20) / N_per));
 	std::vector<std::vector<std::string>> Sa_text;
 	std::vector<int64_t> Na_bad;
-	xSampTextJob X_job = { 0, &Sa_text, &Na_bad, &H_fmt };
+	/* The data row of every sample (its own position when it has none) */
+	std::vector<uint32_t> Na_row(N_s);
+	for (uint32_t i = 0; i < N_s; i++) {
+		const xSample* Xp_s = Cp_IO->getSample()[i];
+		Na_row[i] = Xp_s->N_idx < 0 ? i : (uint32_t)Xp_s->N_idx;
+	}
+	xSampTextJob X_job = { 0, &Sa_text, &Na_bad, &H_fmt, Cp_IO->getGenotype(), NULL, Na_row.data(), NULL, 0 };
+	std::vector<uint8_t> Na_codes;
+	if (!X_job.Na_data && Cp_IO->getPacked()) {
+		X_job.Xp_pk = Cp_IO->getPacked();
+		X_job.N_stride = ((size_t)N_v + 63) & ~(size_t)63;
+		/* at most 16 MiB of codes a chunk */
+		N_chunk = (uint32_t)std::max<size_t>(1, std::min<size_t>(N_chunk, ((size_t)16 << 20) / X_job.N_stride));
+		Na_codes.resize(X_job.N_stride * std::min(N_chunk, N_s));
+		X_job.Na_codes = Na_codes.data();
+	}
 	for (uint32_t s0 = 0; s0 < N_s; s0 += N_chunk) {
 		uint32_t N_n = std::min(N_chunk, N_s - s0);
 		Sa_text.resize(N_n);
@@ -259,9 +307,9 @@ void writeSampleTexts(cIO* Cp_IO, const char* S_func, size_t N_sets, size_t N_by
 		else runRanges(N_n, sampTextRange, &X_job);
 		for (uint32_t k = 0; k < N_n; k++) {
 			if (Na_bad[k] >= 0) {
-				const xSample* Xp_s = Cp_IO->getSample()[s0 + k];
-				uint32_t N_row = Xp_s->N_idx < 0 ? s0 + k : (uint32_t)Xp_s->N_idx;
-				haltBadGeno(S_func, Cp_IO, (uint32_t)Na_bad[k], s0 + k, Cp_IO->getGenotype()[N_row][Na_bad[k]]);
+				uint8_t N_g = X_job.Na_data ? X_job.Na_data[Na_row[s0 + k]][Na_bad[k]] :
+					X_job.Xp_pk ? Na_codes[X_job.N_stride * k + (size_t)Na_bad[k]] : KORVAN_MISGENO;
+				haltBadGeno(S_func, Cp_IO, (uint32_t)Na_bad[k], s0 + k, N_g);
 			}
 			H_put(s0 + k, Sa_text[k]);
 		}

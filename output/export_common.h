@@ -97,8 +97,20 @@ public:
 void	openExportFiles(cIO* Cp_IO, const char* S_func, bool B_famsplit,
 	const std::vector<const char*>& Sa_suf, xExportSets& X_sets, cSinkGroup& C_g,
 	std::vector<std::vector<cExporter*>>& Xa_sink, int X_kind0 = EXPORT_DEFAULT);
-/* Halts when the dataset holds no genotype calls (dosages, expression) */
+/* Halts when the dataset holds no genotype calls (dosages, expression):
+ * neither the one-byte matrix nor the packed genotypes */
 void	requireCalls(cIO* Cp_IO, const char* S_func, const char* S_opt);
+/* Whether the dataset holds genotype calls, as a matrix or packed */
+inline bool hasCalls(cIO* Cp_IO) { return Cp_IO->getGenotype() || Cp_IO->getPacked(); }
+
+/* The codes of the data rows Na_row[0 .. N_n) over every variant out of
+ * packed genotypes, sample-major: row k at Na_out + k * N_stride, variant
+ * j its byte j (0, 1, 2 or KORVAN_MISGENO, as the matrix cell).  Reads
+ * every variant's bytes of the rows once (contiguous when the rows are),
+ * in steps of 64 variants so that the rows being written stay cached;
+ * allocates nothing */
+void	packedSampleRows(const xPackedGeno& X_p, const uint32_t* Na_row, uint32_t N_n, uint8_t* Na_out,
+	size_t N_stride);
 
 /* Texts of one variant's genotypes, indexed by genoSlot(): 0, 1, 2 copies
  * of the counted allele and missing */
@@ -140,17 +152,22 @@ typedef std::function<void(uint32_t N_v, const std::string& S_text)> fnVariantPu
 void	writeVariantTexts(cIO* Cp_IO, const char* S_func, size_t N_bytesPerSample,
 	const fnVariantText& H_fmt, const fnVariantPut& H_put);
 
-/* Formats one sample's output: appends to Sa_out[k] what goes to set k
- * (Sa_out has one entry per set); returns -1, or the variant index of a
- * genotype byte that is no genotype.  Runs on pool threads unless the
- * caller asks for the main thread: it may touch only its own output and
- * read-only data */
-typedef std::function<int(uint32_t N_s, std::vector<std::string>& Sa_out)> fnSampleText;
+/* Formats one sample's output from its codes (Na_codes[j] the code of
+ * variant j: the sample's data row of the matrix, or its row decoded from
+ * the packed genotypes; NULL when the dataset holds no calls): appends to
+ * Sa_out[k] what goes to set k (Sa_out has one entry per set); returns -1,
+ * or the variant index of a genotype byte that is no genotype.  Runs on
+ * pool threads unless the caller asks for the main thread: it may touch
+ * only its own output and read-only data */
+typedef std::function<int(uint32_t N_s, const uint8_t* Na_codes, std::vector<std::string>& Sa_out)>
+	fnSampleText;
 /* Takes each sample's texts in sample order on the main thread */
 typedef std::function<void(uint32_t N_s, const std::vector<std::string>& Sa_text)> fnSamplePut;
 /* The sample-major writers' walk: samples are formatted on the pool (on
  * the main thread with B_serial, for formatters that may halt), a chunk
- * of about 16 MiB of text (N_bytesPerVariant per variant) at a time, then
+ * of about 16 MiB of text (N_bytesPerVariant per variant) at a time (with
+ * packed genotypes each thread first decodes its samples' rows of the
+ * chunk, the chunk's codes taking at most 16 MiB), then
  * handed to H_put in sample order; an invalid genotype byte halts (error
  * 130, under S_func) on the main thread */
 void	writeSampleTexts(cIO* Cp_IO, const char* S_func, size_t N_sets, size_t N_bytesPerVariant, bool B_serial,

@@ -36,12 +36,11 @@ void cIO::exportLGEN()
 	std::string S_case, S_ctrl;
 	getOutCaCt(S_case, S_ctrl);
 	/* A sample's .lgen lines, formatted on the pool (only locals written) */
-	auto fmtSample = [&](uint32_t i, std::vector<std::string>& Sa_buf) -> int {
+	auto fmtSample = [&](uint32_t i, const uint8_t* Na_g, std::vector<std::string>& Sa_buf) -> int {
 		xSample* Xp_s = Xa_sample[i];
 		const std::string S_id = Xp_s->S_FIID + "\t" + Xp_s->S_IID;
-		uint32_t N_row = Xp_s->N_idx < 0 ? i : (uint32_t)Xp_s->N_idx;
 		for (uint32_t j = 0; j < N_variant; j++) {
-			int N_slot = genoSlot(Na_data[N_row][j]);
+			int N_slot = genoSlot(Na_g[j]);
 			if (N_slot < 0) return (int)j;
 			std::string& S_b = Sa_buf[X_sets.ofVariant(j)];
 			S_b += S_id;

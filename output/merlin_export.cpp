@@ -56,7 +56,7 @@ void cIO::exportMerlin()
 	getOutCaCt(S_case, S_ctrl);
 	/* A sample's row in every set, formatted on the pool (only locals
 	 * written) */
-	auto fmtSample = [&](uint32_t i, std::vector<std::string>& Sa_row) -> int {
+	auto fmtSample = [&](uint32_t i, const uint8_t* Na_g, std::vector<std::string>& Sa_row) -> int {
 		xSample* Xp_s = Xa_sample[i];
 		uint32_t N_row = Xp_s->N_idx < 0 ? i : (uint32_t)Xp_s->N_idx;
 		std::string S_b = Xp_s->S_FIID + " " + Xp_s->S_IID + " " + (Xp_s->Xp_pat ? Xp_s->Xp_pat->S_IID : "0") + " " +
@@ -69,7 +69,7 @@ void cIO::exportMerlin()
 		}
 		for (std::string& S : Sa_row) S = S_b;
 		for (uint32_t j = 0; j < N_variant; j++) {
-			int N_slot = genoSlot(Na_data[N_row][j]);
+			int N_slot = genoSlot(Na_g[j]);
 			if (N_slot < 0) return (int)j;
 			Sa_row[X_sets.ofVariant(j)] += Xa_txt[j].Sa[N_slot];
 		}

@@ -68,10 +68,10 @@ void exportPED(cIO* Cp_IO)
 	std::vector<cExporter*>& Xa_ped = Xa_f[0];
 	std::vector<cExporter*>& Xa_map = Xa_f[1];
 
-	uint8_t** Na_data = Cp_IO->getGenotype();
-	float** Fa_dos = Na_data ? NULL : Cp_IO->getDosage();
+	const bool B_calls = hasCalls(Cp_IO);
+	float** Fa_dos = B_calls ? NULL : Cp_IO->getDosage();
 	uint32_t N_s = Cp_IO->sizeSample(), N_v = Cp_IO->sizeVariant();
-	if (!Na_data && !Fa_dos && N_s && N_v) __halt("exportPED", "SYSERR : No genotype to export");
+	if (!B_calls && !Fa_dos && N_s && N_v) __halt("exportPED", "SYSERR : No genotype to export");
 	bool B_indel = OPT_ENABLED(indel) && !Fa_dos;
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	std::vector<xGenoText> Xa_txt(N_v);
@@ -86,7 +86,7 @@ void exportPED(cIO* Cp_IO)
 	/* A sample's line in its family's .ped, or its part of every
 	 * chromosome's .ped; formatted on the pool (dosages, whose check may
 	 * halt, on the main thread) */
-	auto fmtSample = [&](uint32_t i, std::vector<std::string>& Sa_line) -> int {
+	auto fmtSample = [&](uint32_t i, const uint8_t* Na_g, std::vector<std::string>& Sa_line) -> int {
 		xSample* Xp_s = Xa_samp[i];
 		std::string S_ped = exportPedLine(Cp_IO, Xp_s, S_case, S_ctrl);
 		uint32_t N_row = Xp_s->N_idx < 0 ? i : (uint32_t)Xp_s->N_idx;
@@ -95,8 +95,8 @@ void exportPED(cIO* Cp_IO)
 		else Sa_line[N_own] = S_ped;
 		for (uint32_t j = 0; j < N_v; j++) {
 			int N_slot;
-			if (Na_data) {
-				N_slot = genoSlot(Na_data[N_row][j]);
+			if (Na_g) {
+				N_slot = genoSlot(Na_g[j]);
 				if (N_slot < 0) return (int)j;
 			} else
 				N_slot = dosageSlot(Cp_IO, j, i, Fa_dos[N_row][j], "exportPED");
@@ -105,7 +105,7 @@ void exportPED(cIO* Cp_IO)
 		for (std::string& S : Sa_line) if (!S.empty()) S += '\n';
 		return -1;
 	};
-	writeSampleTexts(Cp_IO, "exportPED", X_sets.size(), 4, !Na_data, fmtSample,
+	writeSampleTexts(Cp_IO, "exportPED", X_sets.size(), 4, !B_calls, fmtSample,
 		[&](uint32_t, const std::vector<std::string>& Sa_line) {
 			for (size_t k = 0; k < Sa_line.size(); k++) if (!Sa_line[k].empty()) Xa_ped[k]->put(Sa_line[k].c_str());
 		});
@@ -129,10 +129,10 @@ void exportTPED(cIO* Cp_IO)
 	std::vector<cExporter*>& Xa_tped = Xa_f[0];
 	std::vector<cExporter*>& Xa_tfam = Xa_f[1];
 
-	uint8_t** Na_data = Cp_IO->getGenotype();
-	float** Fa_dos = Na_data ? NULL : Cp_IO->getDosage();
+	const bool B_calls = hasCalls(Cp_IO);
+	float** Fa_dos = B_calls ? NULL : Cp_IO->getDosage();
 	uint32_t N_s = Cp_IO->sizeSample(), N_v = Cp_IO->sizeVariant();
-	if (!Na_data && !Fa_dos && N_s && N_v) __halt("exportTPED", "SYSERR : No genotype to export");
+	if (!B_calls && !Fa_dos && N_s && N_v) __halt("exportTPED", "SYSERR : No genotype to export");
 	bool B_indel = OPT_ENABLED(indel) != 0;
 	const char* S_mis = exportMisGeno("0");
 	std::string S_case, S_ctrl;
@@ -169,7 +169,7 @@ void exportTPED(cIO* Cp_IO)
 		return -1;
 	};
 	auto putLine = [&](uint32_t j, const std::string& S_line) { Xa_tped[X_sets.ofVariant(j)]->put(S_line.c_str()); };
-	if (Na_data) writeVariantTexts(Cp_IO, "exportTPED", 4, fmtLine, putLine);
+	if (B_calls) writeVariantTexts(Cp_IO, "exportTPED", 4, fmtLine, putLine);
 	else {
 		std::string S_line;
 		for (uint32_t j = 0; j < N_v; j++) {

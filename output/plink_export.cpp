@@ -14,6 +14,7 @@
 // fileset are all closed and checked before any takes its final name.
 #include "global/io.h"
 #include "global/io_packed.h"
+#include "global/io_block.h"
 #include "global/common.h"
 #include "global/option.h"
 #include "output/export_common.h"
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 
 namespace PRAXEL {
 
@@ -120,10 +122,6 @@ void cIO::exportBED(char B_variantMajor)
 	bool B_dosage = !Na_data && Fa_dosage && OPTION()->isAssigned("dosage");
 	if (!Na_data && !B_dosage && !Xp_packed && N_sample && N_variant)
 		__halt("exportBED", "SYSERR: No genotype to export");
-	/* Packed genotypes are written variant by variant, into one set or
-	 * one per chromosome: the runs that keep them ask for nothing else */
-	if (Xp_packed && (!B_variantMajor || OPT_ENABLED(famsplit)))
-		__halt("exportBED", "SYSERR: packed genotypes are exported variant-major and without --famsplit only");
 
 	/* Output sets */
 	bool B_split = OPT_ENABLED(split) != 0, B_famsplit = OPT_ENABLED(famsplit) != 0;
@@ -256,14 +254,26 @@ void cIO::exportBED(char B_variantMajor)
 		/* One block per variant, from tiles of 64 variants */
 		if (B_famsplit) {
 			std::vector<uint8_t> Na_blk;
-			for (uint32_t j = 0; j < N_variant; j++)
+			/* Packed genotypes: each variant's codes out of a tile of
+			 * consecutive variants */
+			std::unique_ptr<cVariantBlock> Cp_blk(Xp_packed ? new cVariantBlock(this, KORVAN_VBLOCK) : NULL);
+			for (uint32_t j = 0; j < N_variant; j++) {
+				const uint8_t* Na_g = NULL;
+				if (Cp_blk) {
+					if (j == Cp_blk->first() + Cp_blk->size())
+						Cp_blk->load(j, std::min(Cp_blk->capacity(), N_variant - j));
+					Na_g = Cp_blk->codes(j - Cp_blk->first());
+				}
 				for (xBedSet& X_s : Xa_set) {
 					size_t N_n = X_s.Na_samp.size();
 					Na_blk.assign((N_n + 3) / 4, 0);
-					for (size_t k = 0; k < N_n; k++)
-						Na_blk[k / 4] |= (uint8_t)(packCode(genoOf(Na_data, Fa_dosage, X_s.Na_samp[k], j)) << (2 * (k % 4)));
+					for (size_t k = 0; k < N_n; k++) {
+						uint8_t N_g = Na_g ? Na_g[X_s.Na_samp[k]] : genoOf(Na_data, Fa_dosage, X_s.Na_samp[k], j);
+						Na_blk[k / 4] |= (uint8_t)(packCode(N_g) << (2 * (k % 4)));
+					}
 					if (!Na_blk.empty()) X_s.Cp_bed->write(Na_blk.data(), (uint32_t)Na_blk.size());
 				}
+			}
 		} else {
 			size_t b = ((size_t)N_sample + 3) / 4;
 			const uint32_t N_tile = 64;
@@ -290,13 +300,27 @@ void cIO::exportBED(char B_variantMajor)
 			}
 		}
 	} else {
-		/* One block per sample */
+		/* One block per sample; packed genotypes are decoded a chunk of
+		 * samples' rows at a time (at most 16 MiB of codes) */
 		size_t b = ((size_t)N_variant + 3) / 4;
 		std::vector<uint8_t> Na_blk(b ? b : 1);
+		const size_t N_stride = ((size_t)N_variant + 63) & ~(size_t)63;
+		const uint32_t N_chunk = Xp_packed ?
+			(uint32_t)std::max<size_t>(1, std::min<size_t>(N_sample, ((size_t)16 << 20) / (N_stride ? N_stride : 64))) : 0;
+		std::vector<uint8_t> Na_rows(Xp_packed ? N_stride * N_chunk : 0);
+		std::vector<uint32_t> Na_rowIdx(Xp_packed ? N_sample : 0);
+		for (uint32_t i = 0; i < Na_rowIdx.size(); i++) Na_rowIdx[i] = i;
 		for (uint32_t i = 0; i < N_sample; i++) {
+			const uint8_t* Na_g = NULL;
+			if (Xp_packed) {
+				if (i % N_chunk == 0)
+					packedSampleRows(*Xp_packed, &Na_rowIdx[i], std::min(N_chunk, N_sample - i), Na_rows.data(),
+						N_stride);
+				Na_g = &Na_rows[N_stride * (i % N_chunk)];
+			}
 			memset(Na_blk.data(), 0, Na_blk.size());
 			for (uint32_t j = 0; j < N_variant; j++)
-				Na_blk[j / 4] |= (uint8_t)(packCode(genoOf(Na_data, Fa_dosage, i, j)) << (2 * (j % 4)));
+				Na_blk[j / 4] |= (uint8_t)(packCode(Na_g ? Na_g[j] : genoOf(Na_data, Fa_dosage, i, j)) << (2 * (j % 4)));
 			if (b) Xa_set[0].Cp_bed->write(Na_blk.data(), (uint32_t)b);
 		}
 	}

@@ -31,9 +31,10 @@ void cIO::exportRAW(char N_mode)
 	openExportFiles(this, "exportRAW", true, { "raw" }, X_sets, C_g, Xa_sinks);
 	std::vector<cExporter*>& Xa_f = Xa_sinks[0];
 
-	float** Fa_val = Na_data ? NULL : (Fa_dosage ? Fa_dosage : Fa_data);
-	if (!Na_data && !Fa_val && N_sample && N_variant) __halt("exportRAW", "SYSERR : No genotype to export");
-	if (N_mode == 3 && !Na_data) __halt("exportRAW", "--makemdr cannot be used to export non-genotype data!");
+	const bool B_calls = hasCalls(this);
+	float** Fa_val = B_calls ? NULL : (Fa_dosage ? Fa_dosage : Fa_data);
+	if (!B_calls && !Fa_val && N_sample && N_variant) __halt("exportRAW", "SYSERR : No genotype to export");
+	if (N_mode == 3 && !B_calls) __halt("exportRAW", "--makemdr cannot be used to export non-genotype data!");
 	if (N_mode == 3 && (!N_pheno || !Ra_pheno))
 		__halt("exportRAW", "--makemdr needs a phenotype to form the class column, but the dataset has none");
 	bool B_phOnly = OPT_ENABLED(outphenoonly) != 0;
@@ -71,7 +72,7 @@ void cIO::exportRAW(char N_mode)
 				Xp_s->S_IID.c_str());
 	/* A sample's row in its family's file, or its part in every
 	 * chromosome's file; formatted on the pool (only locals written) */
-	auto fmtSample = [&](uint32_t i, std::vector<std::string>& Sa_row) -> int {
+	auto fmtSample = [&](uint32_t i, const uint8_t* Na_g, std::vector<std::string>& Sa_row) -> int {
 		xSample* Xp_s = Xa_sample[i];
 		uint32_t N_row = (uint32_t)Xp_s->N_idx;
 		if (N_mode == 3 && Ra_pheno[0][N_row] == KORVAN_NA_REAL) return -1;
@@ -83,8 +84,8 @@ void cIO::exportRAW(char N_mode)
 		char S_buf[64];
 		for (uint32_t j = 0; j < N_variant; j++) {
 			std::string& S_r = Sa_row[X_sets.B_split ? X_sets.ofVariant(j) : N_own];
-			if (Na_data) {
-				int N_slot = genoSlot(Na_data[N_row][j]);
+			if (Na_g) {
+				int N_slot = genoSlot(Na_g[j]);
 				if (N_slot < 0) return (int)j;
 				S_r += Sa_txt[N_slot];
 				continue;

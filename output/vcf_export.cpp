@@ -17,6 +17,7 @@
 #include "global/io.h"
 #include "global/common.h"
 #include "global/option.h"
+#include "global/io_block.h"
 #include "input/stream.h"
 #include "input/vcf.h"
 #include "output/export_common.h"
@@ -299,7 +300,7 @@ void cIO::exportVCF(char B_bcf)
 {
 	bool B_bgz = !B_bcf && OPT_ENABLED(gz);
 	const char* S_ext = B_bcf ? "bcf" : (B_bgz ? "vcf.gz" : "vcf");
-	if (!Na_data && N_sample && N_variant)
+	if (!Na_data && !Xp_packed && N_sample && N_variant)
 		__halt("exportVCF", "A dataset of dosage or expression values has no genotype calls to export as %s", B_bcf ? "BCF" : "VCF");
 	if (Xa_vrt.size() != N_variant) __halt("exportVCF", "SYSERR : Variant info array size != # variants");
 
@@ -466,10 +467,15 @@ void cIO::exportVCF(char B_bcf)
 		}
 	}
 
-	/* Records */
+	/* Records: the genotypes of each variant come contiguous out of a tile
+	 * of consecutive variants (from the matrix or the packed genotypes) */
 	bool B_indel = OPT_ENABLED(indel) != 0;
 	std::string S_rec;
+	cVariantBlock C_blk(this, KORVAN_VBLOCK);
 	for (uint32_t j = 0; j < N_variant; j++) {
+		if (j == C_blk.first() + C_blk.size())
+			C_blk.load(j, std::min(C_blk.capacity(), N_variant - j));
+		const uint8_t* Na_g = C_blk.codes(j - C_blk.first());
 		const xVariant& X_v = Xa_vrt[j];
 		xVcfSink& X_s = sinkOf(X_v);
 		uint8_t N_r = Na_ref.empty() ? 0 : Na_ref[j];
@@ -511,7 +517,7 @@ void cIO::exportVCF(char B_bcf)
 			char Sa_call[3][5];
 			for (int g = 0; g < 3; g++) snprintf(Sa_call[g], 5, "%d/%d", Na_gt[g][0], Na_gt[g][1]);
 			for (uint32_t i = 0; i < N_sample; i++) {
-				uint8_t N_g = Na_data[i][j];
+				uint8_t N_g = Na_g[i];
 				S_rec += '\t';
 				if (N_g > 2) S_rec += "./.";
 				else S_rec += Sa_call[N_g];
@@ -542,7 +548,7 @@ void cIO::exportVCF(char B_bcf)
 				for (int h = 0; h < 2; h++) Na_b[g][h] = (char)((Na_gt[g][h] + 1) << 1);
 			S_in.reserve(S_in.size() + 2 * (size_t)N_sample);
 			for (uint32_t i = 0; i < N_sample; i++) {
-				uint8_t N_g = Na_data[i][j];
+				uint8_t N_g = Na_g[i];
 				if (N_g > 2) { S_in += (char)0; S_in += (char)0; }
 				else { S_in += Na_b[N_g][0]; S_in += Na_b[N_g][1]; }
 			}

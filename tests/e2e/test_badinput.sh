@@ -320,6 +320,8 @@ setblank|--bed $DATA/gene/gene.bed --set gempty.txt --makeset|Given gene-set fil
 setrange|--bed $DATA/gene/gene.bed --set grange.txt --makeset|Range definition [2500~2000] have reverse range at [2] line
 setend|--bed $DATA/gene/gene.bed --set gend.txt --makeset|END identifier used double times at [6] line
 gsetnone|$PW --geneset gsnone.txt --quintar --prolambda 10|[--quintar] option is not allowed when [no gene-set holds a gene of the gene definition]
+skatalone|$PW --skat|[--skat] option is not allowed when [neither --genetest nor --skato is given (the gene-level test runs only with one of them)]
+rodvelalone|$PW --rodvel --kbac|[--rodvel] option is not allowed when [neither --genetest nor --skato is given (the gene-level test runs only with one of them)]
 gsetnonegesca|$PW --geneset gsnone.txt --gesca|[--gesca] option is not allowed when [no gene-set holds a gene of the gene definition]
 metacut|--meta cut.meta|Meta-analysis p-value column not found automatically!
 metahead|--meta mhead.txt,$DATA/meta/study2.txt|No complete entry found, cannot perform meta-analysis!

@@ -457,9 +457,34 @@ void writeSampVar(const std::string& S_bed, const std::string& S_path)
 	}
 }
 
+/* Sample weights of the samples of a generated fileset (after a header
+ * line, which names no sample) and gene
+ * pairs for --gxglist: pairs within chromosome 1, a gene with itself, a
+ * gene of X or Y against one of chromosome 1 (their names depend on the
+ * size of the fileset: in the smaller one, the names beyond it are not
+ * defined and their lines are skipped), a gene that is not defined */
+void writeWeightsAndPairs(const std::string& S_bed, const std::string& S_dir)
+{
+	std::ifstream H_f(S_bed.substr(0, S_bed.size() - 4) + ".fam");
+	std::ofstream H_w(S_dir + "/weights.txt");
+	H_w << "FID IID WEIGHT\n";
+	std::string S_line;
+	for (uint32_t s = 0; std::getline(H_f, S_line); s++) {
+		std::istringstream X(S_line);
+		std::string S_fid, S_iid;
+		X >> S_fid >> S_iid;
+		H_w << S_fid << " " << S_iid << " " << 0.25 + (s * 37 % 11) * 0.2 << "\n";
+	}
+	std::ofstream H_p(S_dir + "/pairs.txt");
+	H_p << "SET1 SET2\nSET3\tSET3\nSET2 SET7\nSET4 SET85\nNOPE SET1\nSET97 SET1\n";
+}
+
 /* Every option set on both generated filesets at 1 and 4 threads: the
- * packed run keeps the packed genotypes and leaves the same files */
-void compareBlockRuns(const std::vector<std::vector<std::string>>& Xa_opt, const std::string& S_tag)
+ * packed run keeps the packed genotypes and leaves the same files.  An
+ * option value that begins with "@/" names a file of the fileset's folder
+ * (weights.txt, pairs.txt) */
+void compareBlockRuns(const std::vector<std::vector<std::string>>& Xa_opt, const std::string& S_tag,
+	bool B_keepAll = false)
 {
 	struct { uint32_t S, V; bool B_empty; } Xa_case[] = {
 		{ 301, 600, false },	/* past a 256-variant block, a partial last byte */
@@ -467,20 +492,26 @@ void compareBlockRuns(const std::vector<std::vector<std::string>>& Xa_opt, const
 	};
 	int N_i = 0;
 	for (auto& X : Xa_case) {
+		/* B_keepAll: runs that cannot remove a sample (the weights of a
+		 * weight file are read before the resize, which may then remove
+		 * none) */
+		if (B_keepAll && X.B_empty) continue;
 		std::string S_dir = scratchDir(S_tag + std::to_string(N_i));
 		std::string S_bed = makeFileset(S_dir, X.S, X.V, X.B_empty);
 		std::string S_sv = S_dir + "/gen.txt";
 		writeSampVar(S_bed, S_sv);
+		writeWeightsAndPairs(S_bed, S_dir);
 		for (size_t k = 0; k < Xa_opt.size(); k++)
 			for (int N_thr : { 1, 4 }) {
 				SCOPED_TRACE(testing::Message() << X.S << " x " << X.V << ", options " << k << ", "
 					<< N_thr << " threads");
 				std::vector<std::string> Sv = { "--sampvar", S_sv };
-				Sv.insert(Sv.end(), Xa_opt[k].begin(), Xa_opt[k].end());
+				for (const std::string& S_o : Xa_opt[k])
+					Sv.push_back(S_o.compare(0, 2, "@/") ? S_o : S_dir + S_o.substr(1));
 				std::string S_a = scratchDir(S_tag + "_m"), S_b = scratchDir(S_tag + "_p");
 				xRun X_m = runTables(S_bed, Sv, N_thr, false, S_a);
 				xRun X_p = runTables(S_bed, Sv, N_thr, true, S_b);
-				EXPECT_EQ(X_m.N_status, 0);
+				EXPECT_EQ(X_m.N_status, 0) << X_m.Xm_files["r.log"];
 				EXPECT_EQ(X_p.N_status, 100) << "the run did not keep the packed genotypes";
 				EXPECT_EQ(X_p.Xm_files.size(), X_m.Xm_files.size());
 				for (auto& X_f : X_m.Xm_files) {
@@ -516,6 +547,46 @@ TEST(PackedBlocks, RegressionEqualsMatrixRuns)
 	}, "blkr");
 }
 
+/* The gene-environment products and the sample weights of the per-variant
+ * fits and of the gene-gene pairs */
+TEST(PackedBlocks, RegressionGxeAndWeightsEqualMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--pname", "Y", "--cname", "C1,C2", "--regression", "--gxe" },
+		{ "--pname", "B", "--cname", "C1,C2", "--regression", "--gxe", "--gxecovs", "C2", "--avail",
+			"--remsamp", "S3,S10,S11" },
+		{ "--pname", "Y2", "--cname", "C1,C2", "--regression", "--gxe", "--gxecovs", "C2-C1", "--filmaf",
+			"[0,0.05)" },
+	}, "blke");
+	compareBlockRuns({
+		{ "--pname", "Y,Y2", "--cname", "C1", "--regression", "--sampleweight", "@/weights.txt",
+			"--filmaf", "[0,0.05)", "--remsamp", "S3,S10,S11" },
+		{ "--pname", "Y", "--cname", "C1,C2", "--regression", "--gxe", "--gxecovs", "C1", "--sampleweight",
+			"@/weights.txt", "--avail", "--chr", "1" },
+		{ "--pname", "Y,Y2", "--regression", "--gxg", "--setconsec", "5", "--gxglist", "@/pairs.txt",
+			"--sampleweight", "@/weights.txt", "--avail", "--adjust" },
+		{ "--pname", "Y", "--cname", "C2", "--regression", "--gxg", "--setconsec", "6", "--gxglist",
+			"@/pairs.txt", "--sampleweight", "@/weights.txt", "--filmaf", "[0,0.05)" },
+	}, "blkw", true);
+}
+
+/* The gene-gene pairs: the column store with covariates or weights, the
+ * cells of the genotype levels without them, linear and logistic, every
+ * pair of the genes or those of a list */
+TEST(PackedBlocks, RegressionGxgEqualsMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--pname", "Y", "--cname", "C1", "--regression", "--gxg", "--setconsec", "5", "--chr", "1" },
+		{ "--pname", "Y", "--regression", "--gxg", "--setconsec", "5", "--gxglist", "@/pairs.txt" },
+		{ "--pname", "B", "--regression", "--gxg", "--setconsec", "5", "--gxglist", "@/pairs.txt", "--avail",
+			"--remsamp", "S3,S10,S11" },
+		{ "--pname", "B", "--cname", "C2", "--regression", "--gxg", "--setconsec", "4", "--gxglist",
+			"@/pairs.txt", "--filmaf", "[0,0.05)" },
+		{ "--pname", "Y,Y2", "--regression", "--gxg", "--setconsec", "5", "--gxglist", "@/pairs.txt",
+			"--adjust" },
+	}, "blkx");
+}
+
 /* The export: swapped fields, a partial last byte, repacked subsets */
 TEST(PackedBlocks, MakeBedEqualsMatrixRuns)
 {
@@ -524,6 +595,23 @@ TEST(PackedBlocks, MakeBedEqualsMatrixRuns)
 		{ "--pname", "Y", "--regression", "--makebed", "--split" },
 		{ "--makebed", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)", "--remvariant", "v5,v6" },
 	}, "blkb");
+}
+
+/* The text exports, variant-major (from blocks) and sample-major (from
+ * decoded sample rows), and the BED per family and sample-major, with
+ * their modifiers, splits and selections */
+TEST(PackedBlocks, ExportsEqualMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--makeped", "--maketped" },
+		{ "--makeraw", "--makevcf", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)" },
+		{ "--makedom", "--makelgen", "--split", "--outmisgeno", "N" },
+		{ "--pname", "B", "--makemdr", "--makemerlin", "--filgind", "[0,0.95]" },
+		{ "--makerec", "--makegen", "--famsplit", "--remvariant", "v5,v6" },
+		{ "--pname", "Y", "--makebeagle", "--makebcf", "--makebed", "--famsplit", "--chr", "1" },
+		{ "--makebed", "--sampmajor", "--makeped", "--out1234", "--outmispheno", "NA", "--filgvar", "[0,0.97]" },
+		{ "--makebgen", "--zipbgen", "--makeraw", "--outnoheader", "--outphenoonly", "--out1case" },
+	}, "blkt");
 }
 
 /* The score test: the relatedness from the packed genotypes, the

@@ -1,11 +1,15 @@
 // Q-test building blocks: the null table of the combined minimum (its
 // published tail sums through the p3 lookup, the ends of the table), the
-// gamma shape of the gamma method, and the least-squares fit's refusals.
+// gamma shape of the gamma method, the least-squares fit's refusals and
+// the mixture tails of the combined test.
 #include <gtest/gtest.h>
 #include "analyses/qtest.h"
 #include "utils/stat.h"
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <string>
 
 using namespace PRAXEL;
 
@@ -87,3 +91,44 @@ TEST(QtestRegression, FitsAndRefusals)
 }
 
 } // namespace
+
+/* The nine two-term mixture tails of the combined test against mpmath at
+ * 40 digits (tests/data/qtest/make_mixture_refs.py), from moderate values
+ * down to 1e-22: the combined p3 is looked up by the logarithm of their
+ * minimum in bins of 0.1 percent, so each tail must be right relative to
+ * its size.  (The absolute-accuracy inversion used before gave 0 for
+ * every tail below about 1e-7 and 5.2e-6 for 3.4e-6: a gene with a strong
+ * signal got the table's floor 1e-9 as its p3 where the table gives about
+ * 1e-6.) */
+TEST(QtestMixture, TailsRelativeToTheirSize)
+{
+	std::ifstream H(KORVAN_TEST_DATA "/qtest/mixture_refs.tsv");
+	ASSERT_TRUE(H.good());
+	std::string S_hdr;
+	std::getline(H, S_hdr);
+	double q1, c, w, p, q1Last = -1, cLast = -1;
+	double Ra_p[9];
+	int N_rows = 0;
+	while (H >> q1 >> c >> w >> p) {
+		if (q1 != q1Last || c != cLast) {
+			qtestMixtureTails(q1, c, Ra_p);
+			q1Last = q1;
+			cLast = c;
+		}
+		int k = (int)std::lround(w * 10) - 1;
+		SCOPED_TRACE(::testing::Message() << "Q1 " << q1 << " c " << c << " w " << w);
+		EXPECT_NEAR(Ra_p[k] / p, 1.0, 1e-9) << Ra_p[k] << " vs " << p;
+		N_rows++;
+	}
+	EXPECT_EQ(N_rows, 54);
+	/* a strong signal is looked up in the table, not sent to its floor */
+	qtestMixtureTails(25.0, 30.0, Ra_p);
+	double R_min = 1.0;
+	for (double x : Ra_p) R_min = std::min(R_min, x);
+	EXPECT_GT(qtestMinP(R_min), 1e-8);
+	/* not a number and infinite statistics */
+	qtestMixtureTails(NAN, 1.0, Ra_p);
+	for (double x : Ra_p) EXPECT_TRUE(std::isnan(x));
+	qtestMixtureTails(INFINITY, 1.0, Ra_p);
+	for (double x : Ra_p) EXPECT_EQ(x, 0.0);
+}

@@ -4,8 +4,8 @@
 # with an effect); make_qtest_fixture.py writes them as the fileset qt
 # with a covariate, a copy of one variant (a duplicate), a variant without
 # carriers, a few missing genotypes and the gene and gene-set files;
-# qtest_oracle.py recomputes the gene table by numpy/scipy (Imhof's
-# integral for the two-term mixtures).  Run once, outputs committed.
+# qtest_oracle.py recomputes the gene table by numpy/scipy (mpmath's
+# integral for the tails of the two-term mixtures).  Run once, outputs committed.
 set -euo pipefail
 cd "$(dirname "$0")"
 T=$(mktemp -d); trap 'rm -rf "$T"' EXIT

@@ -3,12 +3,14 @@
 # residuals on a gene's variants, Q1 (inverse-variance weighted sum), Q2
 # (gamma method over the eigen-components with soft truncation 0.2), Q3
 # (minimum of Q1's p, the residual part's p and the mixtures w Q1 + (1-w) c,
-# w = 0.1..0.9, by Imhof's integral; calibrated by the null table of
+# w = 0.1..0.9, by mpmath's integral of the two-term convolution; calibrated by the null table of
 # analyses/qtest_null.inc).  Argument: noweight (weights 1) or default
 # (1/sd, sd = sqrt(2 p (1 - p)), p = (A + 0.5) / (N + 1) over the founders).
 import os, re, sys
 import numpy as np
-from scipy import stats, integrate
+from scipy import stats
+import mpmath as mp
+mp.mp.dps = 30
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 mode = sys.argv[1]
@@ -59,13 +61,18 @@ def decomp(V, b):
 	Tst = np.sum(2 * stats.gamma.isf(p, a))
 	return stats.chi2.sf(Tst, 2 * K * a), Tst
 
-def imhof(x, lam):
-	def f(u):
-		th = 0.5 * np.sum(np.arctan(lam * u)) - 0.5 * x * u
-		rho = np.prod((1 + (lam * u) ** 2) ** 0.25)
-		return np.sin(th) / (u * rho)
-	v, _ = integrate.quad(f, 0, np.inf, limit=500, epsabs=1e-12)
-	return 0.5 + v / np.pi
+def mixture_tail(x, lam):
+	# P(l1 X1 + l2 X2 > x), X chi-square(1), by mpmath at 30 digits: the
+	# tail of the first term past x / l1 plus the integral of its density
+	# times the second term's tail (a numerical inversion of the
+	# characteristic function at an absolute accuracy cannot reach the
+	# tails of strong signals, where the minimum is taken)
+	l1, l2, x = mp.mpf(float(lam[0])), mp.mpf(float(lam[1])), mp.mpf(float(x))
+	sf = lambda v: mp.erfc(mp.sqrt(max(v, 0) / 2))
+	dens = lambda v: mp.exp(-v / 2) / mp.sqrt(2 * mp.pi * v)
+	a = x / l1
+	v = sf(a) + mp.quad(lambda u: dens(u) * sf((x - l1 * u) / l2), [0, a / 1000, a / 2, a])
+	return float(v)
 
 def p3(pmin):
 	if pmin <= 0: return 9.99999999e-10
@@ -96,7 +103,7 @@ def qtest(sel):
 	r = W @ b - l * num / den; S = M - np.outer(l, l) / den
 	H, _ = decomp(S, r)
 	c = stats.chi2.isf(H, 1); p0 = stats.chi2.sf(c, 1)
-	ps = [p1, p0] + [imhof(wq * Q1 + (1 - wq) * c, np.array([wq, 1 - wq])) for wq in np.arange(1, 10) / 10]
+	ps = [p1, p0] + [mixture_tail(wq * Q1 + (1 - wq) * c, np.array([wq, 1 - wq])) for wq in np.arange(1, 10) / 10]
 	return p1, p2, p3(min(ps)), Q1, Q2
 
 def carriers(j, seen):
