@@ -2034,10 +2034,14 @@ static void evVecLead(void* Vp)
 /* Order from which the decomposition hands freed pages back */
 static const uint32_t N_EVTRIM = 1024;
 
-double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_V,
-	char B_transposeV, char B_noSort)
+/* The solver; with B_spend the input is the caller's to give away: it is
+ * freed once copied into the work rows and a failure returns null (there
+ * is no input left to write) */
+static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_V,
+	char B_transposeV, char B_noSort, bool B_spend)
 {
 	if (N_sz <= 0) {
+		if (B_spend) deallocMatrix(Ra_S, 0, (void*)1);
 		if (Rp_V) *Rp_V = _sseMatrix(0, 0);
 		if (Bp_flag) *Bp_flag = 1;
 		return _sseVector(0);
@@ -2058,6 +2062,10 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		/* the upper triangle (row j, columns >= j) of full rows: the
 		 * reduction reads nothing else */
 		evCopy(B_pool, Ra_S, Ra_A, n, 'u');
+		if (B_spend) {
+			deallocMatrix(Ra_S, n, (void*)1);
+			Ra_S = NULL;
+		}
 		hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, false, B_pool);
 		if (Rp_V && n <= N_TRTAIL) {
 			Cp_Z = new cEvMat(n, n);
@@ -2122,7 +2130,7 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		delete Cp_Z;
 		delete Cp_S;
 		accWyFree(X_wy);
-		if (Bp_flag) return NULL;
+		if (Bp_flag || B_spend) return NULL;
 		exportSymMat("eigen.failed.mat", Ra_S, n, NULL, NULL, 0);
 		__halt("EIGENDECOMPOSITION", "Eigendecomposition failed of dimension [%d] matrix", N_sz);
 	}
@@ -2166,10 +2174,21 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 	return Ra_d;
 }
 
+double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_V,
+	char B_transposeV, char B_noSort)
+{
+	return evDecompose(Ra_S, N_sz, Bp_flag, Rp_V, B_transposeV, B_noSort, false);
+}
+
 double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, double*** Rp_V, char B_transposeV,
 	char B_noSort)
 {
 	return EIGENDECOMPOSITION(Ra_S, N_sz, NULL, Rp_V, B_transposeV, B_noSort);
+}
+
+double* eigenDecompSpent(double** Ra_S, int N_sz, double*** Rp_V)
+{
+	return evDecompose(Ra_S, N_sz, NULL, Rp_V, 0, 0, true);
 }
 
 /* q_i from eigenvalues: 0 below lambda_max eps, else f(lambda_i).  A zero
