@@ -10,6 +10,7 @@
 #include "global/io_packed.h"
 #include "global/option.h"
 #include "global/worker.h"
+#include "output/export_common.h"
 #include "output/exporter.h"
 #include "utils/gemm.h"
 #include "utils/memmgr.h"
@@ -532,6 +533,7 @@ struct xRowCtx {
 	bool			B_miss;		/* float rows may hold -9 */
 	double**		Ra_c;
 	uint32_t**		Na_c;
+	uint32_t		N_i0, N_i1;	/* partner rows of a row: [max(row, N_i0), N_i1) */
 	std::vector<std::vector<double>>	Ra_buf;	/* one work buffer per thread */
 	/* Two-stage Kendall: per-row words and tie sums */
 	uint32_t		N_words;
@@ -543,7 +545,7 @@ struct xRowCtx {
 void rowPair(void* Vp, uint32_t c, int N_thr)
 {
 	xRowCtx& X = *(xRowCtx*)Vp;
-	for (uint32_t i = c; i < X.N_n; i++) {
+	for (uint32_t i = std::max(c, X.N_i0); i < X.N_i1; i++) {
 		uint32_t N = 0;
 		double e = 0.0;
 		switch (X.N_kind) {
@@ -621,7 +623,74 @@ void rowTauBits(void* Vp, uint32_t c, int N_thr)
 	X.Ra_ties[c] = R_t;
 }
 
+/* Packed genotypes: the pair kernels read the same sample rows, decoded
+ * from the packed store a tile of rows at a time.  Each tile's rows are
+ * paired with themselves and then with every later tile, decoded in turn
+ * into a second buffer, so every pair (row, later row) is computed once,
+ * by the same kernel over the same codes as from the matrix; the pool
+ * threads take contiguous rows of the tile, each writing only its rows'
+ * pairs.  Memory: two tiles of at most 64 MiB of codes; cost: one decoding
+ * of the later rows per tile besides the pairs themselves */
+size_t N_pkTileBytes = 0;
+
+struct xPackedRowsJob {
+	xRowCtx*			Xp_ctx;
+	const xPackedGeno*	Xp_pk;
+	const uint32_t*		Na_data;	/* data row of each matrix row */
+	uint8_t*			Na_buf;		/* decoded rows of the current tile */
+	size_t				N_stride;
+	uint32_t			N_r0;		/* first row of the tile */
+};
+
+void packedRowsDecode(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	(void)N_thr;
+	xPackedRowsJob& J = *(xPackedRowsJob*)Vp;
+	packedSampleRows(*J.Xp_pk, J.Na_data + J.N_r0 + N_s, N_e - N_s, J.Na_buf + J.N_stride * N_s, J.N_stride);
+}
+
+void packedRowsPairs(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xPackedRowsJob& J = *(xPackedRowsJob*)Vp;
+	for (uint32_t c = J.N_r0 + N_s; c < J.N_r0 + N_e; c++) rowPair(J.Xp_ctx, c, N_thr);
+}
+
+void packedRowPairs(xRowCtx& X, const xPackedGeno* Xp_pk, const uint32_t* Na_data,
+	std::vector<const uint8_t*>& Na_rows)
+{
+	const size_t N_stride = ((size_t)X.N_v + 63) & ~(size_t)63;
+	const size_t N_budget = N_pkTileBytes ? N_pkTileBytes : (size_t)64 << 20;
+	const uint32_t N_tile = (uint32_t)std::max<size_t>(1, std::min<size_t>(X.N_n,
+		N_budget / (N_stride ? N_stride : 64)));
+	std::vector<uint8_t> Na_a(N_stride * N_tile), Na_b(N_stride * N_tile);
+	xPackedRowsJob J = { &X, Xp_pk, Na_data, NULL, N_stride, 0 };
+	auto decode = [&](uint32_t r0, uint32_t r1, std::vector<uint8_t>& Na_buf) {
+		J.Na_buf = Na_buf.data();
+		J.N_r0 = r0;
+		runRanges(r1 - r0, packedRowsDecode, &J);
+		for (uint32_t r = r0; r < r1; r++) Na_rows[r] = Na_buf.data() + N_stride * (r - r0);
+	};
+	for (uint32_t c0 = 0; c0 < X.N_n; c0 += N_tile) {
+		uint32_t c1 = std::min(X.N_n, c0 + N_tile);
+		decode(c0, c1, Na_a);
+		for (uint32_t i0 = c0; i0 < X.N_n; i0 += N_tile) {
+			uint32_t i1 = std::min(X.N_n, i0 + N_tile);
+			if (i0 != c0) decode(i0, i1, Na_b);
+			X.N_i0 = i0;
+			X.N_i1 = i1;
+			J.N_r0 = c0;
+			runRanges(c1 - c0, packedRowsPairs, &J);
+		}
+		__notice(0, "forAllSample_corr", "%d/%d samples processed\r", (int)c1, (int)X.N_n);
+	}
+	X.N_i0 = 0;
+	X.N_i1 = X.N_n;
+	__notice(1, "forAllSample_corr", "%d/%d samples processed\n", (int)X.N_n, (int)X.N_n);
+}
+
 } // namespace
+
+void setPackedRowTileBytes(size_t N_bytes) { N_pkTileBytes = N_bytes; }
 
 void cCorrAnalysis::_rowsJob(int N_kind)
 {
@@ -634,14 +703,19 @@ void cCorrAnalysis::_rowsJob(int N_kind)
 	X.B_miss = true;
 	X.Ra_c = Ra_corr;
 	X.Na_c = Na_corrN;
+	X.N_i0 = 0;
+	X.N_i1 = N_sz;
 	X.N_words = 0;
 	X.R_pairs = 0;
 	std::vector<const uint8_t*> Na_g(N_sz);
 	std::vector<const float*> Fa_r(N_sz);
 	uint8_t** Na_geno = Cp_IO->getGenotype();
+	const xPackedGeno* Xp_pk = Na_geno ? NULL : Cp_IO->getPacked();
 	bool B_float = N_kind == RJ_PEARSON_F || N_kind == RJ_TAU_F || N_kind == RJ_MEDIAN ||
 		(N_kind == RJ_TAU2 && OPT_ENABLED(empktau) && !OPT_ENABLED(ktau));
-	if (!B_float && !Na_geno) __halt("_getGRM", "SYSERR: Non-dosage data have NULL genotype!");
+	/* the pair kernels of genotype codes read packed genotypes too */
+	const bool B_pkRows = !B_float && Xp_pk && N_kind != RJ_TAU2;
+	if (!B_float && !Na_geno && !B_pkRows) __halt("_getGRM", "SYSERR: Non-dosage data have NULL genotype!");
 	/* Pearson's correlation on dosages takes the dosages themselves */
 	float** Fa_src = !B_float ? NULL : (N_kind == RJ_PEARSON_F ? Cp_IO->getDosage() : Cp_IO->getData(0));
 	for (uint32_t r = 0; r < N_sz; r++) {
@@ -667,7 +741,12 @@ void cCorrAnalysis::_rowsJob(int N_kind)
 		X.Ra_ties.assign(N_sz, 0.0);
 		runRows(&X, rowTauBits, N_sz);
 	}
-	runRows(&X, rowPair, N_sz);
+	if (B_pkRows) {
+		std::vector<uint32_t> Na_data(N_sz);
+		for (uint32_t r = 0; r < N_sz; r++) Na_data[r] = (uint32_t)Xa_rows[r]->N_idx;
+		packedRowPairs(X, Xp_pk, Na_data.data(), Na_g);
+	} else
+		runRows(&X, rowPair, N_sz);
 }
 
 /*

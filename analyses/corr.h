@@ -14,7 +14,9 @@
 // population counts.  The standardised samples x variants matrix is never
 // built.  Other estimators (--ibs, --hamming, --baldingnichols,
 // --corpearson, --ktau, --empktau, --medcor) compare two sample rows per
-// pair on the worker pool.  Then --cordiag1, --x2, the exports of
+// pair on the worker pool (with packed genotypes, the codes' rows are
+// decoded a tile of rows at a time, at most 64 MiB of codes twice).
+// Then --cordiag1, --x2, the exports of
 // --makecor (square, paired, "kin" and GCTA binary forms) and, under
 // --founderonly (founders only), the end of the run.
 //
@@ -39,6 +41,11 @@ namespace PRAXEL {
 
 class cPPPAnalysisV2;
 struct xSample;
+
+/* Test hook: bytes of decoded codes in one tile of the pair rows read from
+ * packed genotypes (0: the default, 64 MiB), to test many tiles on small
+ * data */
+void	setPackedRowTileBytes(size_t N_bytes);
 
 class cCorrAnalysis : public cAnalysis
 {

@@ -366,18 +366,25 @@ int cgplsone_fit(int N_kind, const double* Ra_y, double* const* Ra_X, uint32_t p
  * The set-wise run
  */
 
-uint32_t cRegrAnalysis::_setXSs(const std::vector<uint32_t>& Na_vrt, std::vector<double>& Ra_rows)
+uint32_t cRegrAnalysis::_setXSs(const std::vector<uint32_t>& Na_vrt, std::vector<double>& Ra_rows,
+	cVariantBlock& C_blk)
 {
-	const uint32_t n = N_anaSamp, m = (uint32_t)Na_vrt.size();
+	const uint32_t n = N_anaSamp, m = (uint32_t)Na_vrt.size(), N_v = Cp_IO->sizeVariant();
 	Ra_rows.assign((size_t)m * (n ? n : 1), 0.0);
-	uint8_t** Na_g = Cp_IO->getGenotype();
 	const _xMaf* Xa_maf = Cp_IO->getMAF();
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
-	if (!Na_g) __halt_format("cRegrAnalysis", SYST_NULL_INPUT, "Genotype matrix");
 	const int N_x = getChrLayout().N_auto + 1;
+	/* The gene's last variant: a tile reaches no further */
+	uint32_t N_last = 0;
+	for (uint32_t v : Na_vrt) N_last = std::max(N_last, v);
 	for (uint32_t t = 0; t < m; t++) {
 		const uint32_t v = Na_vrt[t];
+		/* the variant's codes, contiguous, from a tile of the variants
+		 * that follow it (loaded again only when it lies outside) */
+		if (v < C_blk.first() || v >= C_blk.first() + C_blk.size())
+			C_blk.load(v, std::min(std::min(C_blk.capacity(), N_v - v), N_last - v + 1));
+		const uint8_t* Na_g = C_blk.codes(v - C_blk.first());
 		const double R_f = Xa_maf[v].R_allMaf;
 		const int N_chr = Xa_v[v].N_chr;
 		const bool B_x = N_chr == N_x, B_y = getChrName2(N_chr)[0] == 'Y';
@@ -385,7 +392,7 @@ uint32_t cRegrAnalysis::_setXSs(const std::vector<uint32_t>& Na_vrt, std::vector
 		double R_sum = 0.0;
 		for (uint32_t k = 0; k < n; k++) {
 			uint32_t s = Na_keep[k];
-			uint8_t c = Na_g[s][v];
+			uint8_t c = Na_g[s];
 			double d;
 			if (c == KORVAN_MISGENO) {
 				int8_t N_sex = Xa_s[s]->N_sex;
@@ -429,10 +436,14 @@ void cRegrAnalysis::_setWise()
 	LassoFitGenerator C_gen;
 	LassoFit X_fit;
 	uint32_t N_rows = 0, N_gene = 0;
+	/* genotype codes come from the matrix or, kept packed, from the blocks */
+	if (!Cp_IO->getGenotype() && !Cp_IO->getPacked())
+		__halt_format("cRegrAnalysis", SYST_NULL_INPUT, "Genotype matrix");
+	cVariantBlock C_blk(Cp_IO, 64);
 	for (auto& X_g : Xm_gene) {
 		N_gene++;
 		const std::vector<uint32_t>& Na_vrt = X_g.second;
-		if (Na_vrt.empty() || !_setXSs(Na_vrt, Ra_rows)) continue;
+		if (Na_vrt.empty() || !_setXSs(Na_vrt, Ra_rows, C_blk)) continue;
 		const uint32_t m = (uint32_t)Na_vrt.size();
 		/* predictors: the covariates, then the gene's variants */
 		Ra_pred.clear();

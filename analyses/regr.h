@@ -34,6 +34,7 @@ namespace PRAXEL {
 
 class cSetManagerAnalysis;
 class cTableExporter;
+class cVariantBlock;
 
 class cRegrAnalysis : public cAnalysis
 {
@@ -57,8 +58,9 @@ class cRegrAnalysis : public cAnalysis
 	/* Set-wise fits (analyses/lasso.cpp): the genotype rows of a gene's
 	 * variants over the kept samples (m rows of N_anaSamp values, missing
 	 * codes filled as in the per-variant fits); the sample count, or 0
-	 * when a row sums to 0 and the gene is skipped */
-	uint32_t	_setXSs(const std::vector<uint32_t>& Na_vrt, std::vector<double>& Ra_rows);
+	 * when a row sums to 0 and the gene is skipped.  The codes are read
+	 * through C_blk, tiles of the gene's consecutive variants */
+	uint32_t	_setXSs(const std::vector<uint32_t>& Na_vrt, std::vector<double>& Ra_rows, cVariantBlock& C_blk);
 	void		_setWise();
 	/* Gene-gene pairs (analyses/regr_gxg.cpp): writes the pair table */
 	void		_gxg();

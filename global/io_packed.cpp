@@ -85,7 +85,8 @@ bool packedTablesAllowed()
  * alone.  The analyses: --regression (linear and logistic, per variant,
  * with the gene-environment products of --gxe, the sample weights, and the
  * gene-gene pairs of --gxg over --set or --setconsec genes, whose columns
- * are made from blocks: not the set-wise fits, absent from the list);
+ * are made from blocks, and the set-wise --lasso and --pls fits, whose
+ * genes' rows are filled from blocks);
  * the exports: --makebed (variant-major, one set or one per chromosome,
  * writes the packed fields themselves; per family or sample-major, from
  * blocks or decoded sample rows), the variant-major text exports (TPED,
@@ -97,7 +98,12 @@ bool packedTablesAllowed()
  * read the blocks), the pedigree kinship or none (--indep); the gene
  * tests (--genetest, --skat, --skato and the burden and adaptive tests)
  * over --set or --setconsec genes, whose genes read blocks; the pairwise
- * pruning (--prunepw), whose bit planes are packed from blocks.
+ * pruning (--prunepw), whose bit planes are packed from blocks; the
+ * relatedness matrix itself (--makecor, --corpair) in its standardised or
+ * Balding-Nichols form (blocks) or as identity by state, Hamming
+ * distance, Pearson's correlation or Kendall's tau of the genotype codes
+ * (sample rows decoded a tile at a time), not the median nor the
+ * empirical Kendall's tau, which read standardised values.
  * The others change only which samples, variants and phenotypes are kept
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
@@ -117,16 +123,19 @@ bool packedBlocksAllowed()
 		"inchwe", "filcase", "filcontrol", "filmispheno", "filnosex", "filmale", "filfemale",
 		/* the analyses and exports */
 		"regression", "avail", "adjust", "donull", "gxe", "gxecovs", "sampleweight", "gxg", "gxglist",
+		"lasso", "lassolambda", "lassoall", "pls",
 		"makebed", "split", "famsplit", "sampmajor", "makeped", "maketped", "makeraw", "makedom", "makerec",
 		"makemdr", "makevcf", "makebcf", "makelgen", "makegen", "makebgen", "zipbgen", "makebeagle",
 		"makemerlin", "out1234", "out1case", "outcact", "outmisgeno", "outmispheno", "outnoheader",
 		"outphenoonly", "makeflag",
 		"scoretest", "ml", "indep", "kinship", "empiall", "cormaf",
 		"genetest", "skat", "skato", "set", "setconsec", "prevalence", "raremaf", "genesize", "betaweight",
-		"mafweight", "noweight", "kbac", "wsum", "vt", "nperm", "prunepw" };
+		"mafweight", "noweight", "kbac", "wsum", "vt", "nperm", "prunepw",
+		"makecor", "corpair", "corgrm", "corepacts", "ibs", "hamming", "corpearson", "ktau", "baldingnichols",
+		"cordiag1", "x2" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
 		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
-		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin" };
+		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "makecor", "corpair" };
 	bool B_analysis;
 	return onlyAllowed(Sa_allow, Sa_work, B_analysis) && B_analysis;
 }

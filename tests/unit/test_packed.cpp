@@ -8,6 +8,7 @@
 // then takes the matrix path), sizes past the vector and flush boundaries.
 // Both runs of a comparison use the same thread count, 1, 3 or 8.
 #include <gtest/gtest.h>
+#include "analyses/corr.h"
 #include "global/io.h"
 #include "global/io_block.h"
 #include "global/io_packed.h"
@@ -75,6 +76,10 @@ std::map<std::string, std::string> collect(const std::string& S_dir)
 	return Xm;
 }
 
+/* Rows of a tile of the relatedness pairs read from packed genotypes, set
+ * in the runs' processes (0 the default) */
+size_t N_runTileBytes = 0;
+
 struct xRun {
 	int									N_status;	/* exit status, 100 + it when packed */
 	std::map<std::string, std::string>	Xm_files;
@@ -91,6 +96,7 @@ xRun runTables(const std::string& S_bed, const std::vector<std::string>& Sv_opt,
 		if (chdir(S_dir.c_str())) _exit(9);
 		if (!freopen("/dev/null", "r", stdin)) _exit(9);
 		setPackedTables(B_packed);
+		setPackedRowTileBytes(N_runTileBytes);
 		static std::vector<std::string> Sv_keep;
 		Sv_keep = { "korvan", "--bed", S_bed, "--out", "r", "--seed", "1", "--thread",
 			std::to_string(N_thr) };
@@ -587,6 +593,18 @@ TEST(PackedBlocks, RegressionGxgEqualsMatrixRuns)
 	}, "blkx");
 }
 
+/* The set-wise penalised fits over the genes' filled rows */
+TEST(PackedBlocks, LassoAndPlsEqualMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--pname", "Y", "--cname", "C1", "--regression", "--setconsec", "6", "--lasso" },
+		{ "--pname", "Y,Y2", "--regression", "--setconsec", "9", "--lasso", "--lassoall", "--remsamp",
+			"S3,S10,S11", "--filmaf", "[0,0.05)" },
+		{ "--pname", "Y", "--cname", "C2", "--regression", "--setconsec", "5", "--pls", "--lasso",
+			"--lassolambda", "0.01", "--chr", "1" },
+	}, "blkl");
+}
+
 /* The export: swapped fields, a partial last byte, repacked subsets */
 TEST(PackedBlocks, MakeBedEqualsMatrixRuns)
 {
@@ -612,6 +630,30 @@ TEST(PackedBlocks, ExportsEqualMatrixRuns)
 		{ "--makebed", "--sampmajor", "--makeped", "--out1234", "--outmispheno", "NA", "--filgvar", "[0,0.97]" },
 		{ "--makebgen", "--zipbgen", "--makeraw", "--outnoheader", "--outphenoonly", "--out1case" },
 	}, "blkt");
+}
+
+/* The relatedness matrices: the standardised and Balding-Nichols ones
+ * (blocks), the pair estimators of genotype codes (decoded sample rows,
+ * in tiles of the default size and of a few rows), their exports and the
+ * score test over one of them */
+TEST(PackedBlocks, RelatednessEqualsMatrixRuns)
+{
+	const std::vector<std::vector<std::string>> Xa_opt = {
+		{ "--makecor" },
+		{ "--makecor", "--ibs", "--remsamp", "S3,S10,S11" },
+		{ "--makecor", "--hamming", "--cormaf", "(0.1,1]", "--corpair" },
+		{ "--makecor", "--corpearson", "--empiall", "--filmaf", "[0,0.05)" },
+		{ "--makecor", "--ktau", "--cordiag1", "--corgrm" },
+		{ "--makecor", "--baldingnichols", "--corepacts" },
+		{ "--corpair", "--ibs", "--x2", "--chr", "1" },
+		{ "--pname", "Y", "--scoretest", "--corpearson" },
+	};
+	compareBlockRuns(Xa_opt, "blkc");
+	/* the pair estimators in tiles of about seven rows (600 variants) or
+	 * seventy (40) */
+	N_runTileBytes = 5000;
+	compareBlockRuns({ Xa_opt[1], Xa_opt[2], Xa_opt[3], Xa_opt[4], Xa_opt[6] }, "blkc7");
+	N_runTileBytes = 0;
 }
 
 /* The score test: the relatedness from the packed genotypes, the
