@@ -408,8 +408,8 @@ void cCorrAnalysis::_defaultGRM(bool B_bn)
 	X.N_n = N_sz;
 	X.B_diag = !B_bn;
 	X.B_dosage = OPTION()->isAssigned("dosage") && Cp_IO->getDosage();
-	uint8_t** Na_g = Cp_IO->getGenotype();
-	const xPackedGeno* Xp_pk = Cp_IO->getPacked();
+	uint8_t** Na_g = Cp_IO->peekGenotype();
+	const xPackedGeno* Xp_pk = Na_g ? NULL : Cp_IO->getPacked();
 	if (!X.B_dosage && !Na_g && !Xp_pk) __halt("_getGRM", "SYSERR: Non-dosage data have NULL genotype!");
 	std::vector<const uint8_t*> Na_rowG(N_sz);
 	std::vector<uint32_t> Na_rowIdx(N_sz);	/* packed genotypes: the sample of each row */
@@ -709,12 +709,14 @@ void cCorrAnalysis::_rowsJob(int N_kind)
 	X.R_pairs = 0;
 	std::vector<const uint8_t*> Na_g(N_sz);
 	std::vector<const float*> Fa_r(N_sz);
-	uint8_t** Na_geno = Cp_IO->getGenotype();
+	uint8_t** Na_geno = Cp_IO->peekGenotype();
 	const xPackedGeno* Xp_pk = Na_geno ? NULL : Cp_IO->getPacked();
 	bool B_float = N_kind == RJ_PEARSON_F || N_kind == RJ_TAU_F || N_kind == RJ_MEDIAN ||
 		(N_kind == RJ_TAU2 && OPT_ENABLED(empktau) && !OPT_ENABLED(ktau));
-	/* the pair kernels of genotype codes read packed genotypes too */
+	/* the pair kernels of genotype codes read packed genotypes too; the
+	 * others the matrix, made for them */
 	const bool B_pkRows = !B_float && Xp_pk && N_kind != RJ_TAU2;
+	if (!B_float && !B_pkRows && !Na_geno) Na_geno = Cp_IO->getGenotype();
 	if (!B_float && !Na_geno && !B_pkRows) __halt("_getGRM", "SYSERR: Non-dosage data have NULL genotype!");
 	/* Pearson's correlation on dosages takes the dosages themselves */
 	float** Fa_src = !B_float ? NULL : (N_kind == RJ_PEARSON_F ? Cp_IO->getDosage() : Cp_IO->getData(0));

@@ -972,8 +972,7 @@ void cGSTestAnalysis::_readGene(const std::vector<uint32_t>& Na_def, xGeneData& 
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	_xMaf* Xa_m = Cp_IO->getMAF();
 	float** Fa_dos = Cp_IO->getDosage();
-	uint8_t** Na_geno = Cp_IO->getGenotype();
-	bool B_dos = Fa_dos && !Na_geno;
+	bool B_dos = Fa_dos && !Cp_IO->hasGenotypes();
 	int N_auto = OPTION()->N_maxAutoChr;
 	bool B_rodvelx = on("rodvelx");
 
@@ -1276,7 +1275,7 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress)
 	uint32_t N_gene = (uint32_t)X_run.Xa_genes->size();
 	xGeneData X_g;
 	std::vector<uint8_t> Na_col;
-	cVariantBlock C_blk(Cp_IO, Cp_IO->getGenotype() || Cp_IO->getPacked() ? 64 : 16);
+	cVariantBlock C_blk(Cp_IO, Cp_IO->hasGenotypes() ? 64 : 16);
 	std::vector<double> Ra_rep, Ra_var, Ra_x, Ra_thr;
 	cTimer C_t;
 	for (uint32_t g = N_g0; g < N_g1; g++) {

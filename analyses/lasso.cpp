@@ -437,7 +437,7 @@ void cRegrAnalysis::_setWise()
 	LassoFit X_fit;
 	uint32_t N_rows = 0, N_gene = 0;
 	/* genotype codes come from the matrix or, kept packed, from the blocks */
-	if (!Cp_IO->getGenotype() && !Cp_IO->getPacked())
+	if (!Cp_IO->hasGenotypes())
 		__halt_format("cRegrAnalysis", SYST_NULL_INPUT, "Genotype matrix");
 	cVariantBlock C_blk(Cp_IO, 64);
 	for (auto& X_g : Xm_gene) {

@@ -234,7 +234,7 @@ cLdPack::cLdPack(cIO* Cp_IO, const char* Ba_mask)
 	int N_thr = WORKER()->getThreadCount() > 1 ? WORKER()->getThreadCount() : 1;
 	Na_nmStore.assign(N_thr, std::vector<uint64_t>());
 	X.Xa_nm.assign(N_thr, {});
-	if (N_samp && (Cp_IO->getGenotype() || Cp_IO->getPacked())) runRanges(N_vrt, packRange, &X);
+	if (N_samp && Cp_IO->hasGenotypes()) runRanges(N_vrt, packRange, &X);
 	/* Plane addresses once every thread's store is complete */
 	for (int t = 0; t < N_thr; t++)
 		for (auto& P : X.Xa_nm[t]) Pa_nm[P.first] = Na_nmStore[t].data() + P.second;

@@ -300,7 +300,7 @@ struct xRegrWork {
 	std::vector<double*>	Ra_targets;	/* rows of one fused pass */
 	xRegrWork(const xRegrShare& S) {
 		uint32_t n = S.n ? S.n : 1;
-		Cp_block = (S.Cp_IO->getGenotype() || S.Cp_IO->getPacked()) && !S.B_dosage ?
+		Cp_block = S.Cp_IO->hasGenotypes() && !S.B_dosage ?
 			new cVariantBlock(S.Cp_IO, REGR_TILE) : NULL;
 		Ra_V = _sseEmptyMatrix(S.E + 1, n);
 		Ra_Vw = S.Ra_w ? _sseEmptyMatrix(S.E + 1, n) : NULL;
@@ -724,7 +724,7 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 	S.B_linear = B_linear;
 	S.B_avail = OPT_ENABLED(avail) ? 1 : 0;
 	/* genotype codes come from the matrix or, kept packed, from the blocks */
-	const bool B_codes = Cp_IO->getGenotype() || Cp_IO->getPacked();
+	const bool B_codes = Cp_IO->hasGenotypes();
 	S.B_dosage = !B_codes && Cp_IO->getDosage() != NULL;
 	S.Ra_F = Ra_X; S.Ra_Fw = Ra_Fw; S.Ra_Y = Ra_Y; S.Ra_Yw = Ra_Yw; S.Ra_G = Ra_G;
 	S.Ra_w = Ra_w.empty() ? NULL : Ra_w.data();

@@ -1038,7 +1038,7 @@ void cRegrAnalysis::_gxg()
 	const uint32_t N_v = Cp_IO->sizeVariant();
 	const bool B_avail = OPT_ENABLED(avail) != 0;
 	/* genotype codes come from the matrix or, kept packed, from the blocks */
-	const bool B_codes = Cp_IO->getGenotype() || Cp_IO->getPacked();
+	const bool B_codes = Cp_IO->hasGenotypes();
 	const bool B_dosage = !B_codes && Cp_IO->getDosage() != NULL;
 	if (!B_codes && !B_dosage) __halt_format(S_fn, SYST_NULL_INPUT, "Genotype matrix");
 	if (!Cp_anaGS) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--gxg", "no gene definition");

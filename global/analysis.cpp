@@ -139,7 +139,7 @@ static void requirePhenotype(cIO* Cp_IO, const char* S_opt)
  * genotypes, nothing an analysis reads) */
 static const char* valueKind(cIO* Cp_IO)
 {
-	if (Cp_IO->getGenotype() || !Cp_IO->getDosage()) return NULL;
+	if (Cp_IO->hasGenotypes() || !Cp_IO->getDosage()) return NULL;
 	return OPTION()->isAssigned("expression") ? "expression" : "dosage";
 }
 

@@ -91,12 +91,12 @@ cAnalysis* getCorrelation(cIO* Cp_IO)
 	} else if (!OPT_ENABLED(kinship) && !OPT_ENABLED(hybrid)) {
 		/* The empirical relatedness is estimated from allele counts, which
 		 * expression values are not */
-		if (!OPT_ENABLED(indep) && !Cp_IO->getGenotype() && OPTION()->isAssigned("expression"))
+		if (!OPT_ENABLED(indep) && !Cp_IO->hasGenotypes() && OPTION()->isAssigned("expression"))
 			__halt_format("getCorrelation", CANT_OPT_W_SOMESTATE, currentRequest() ? currentRequest() : "--cor",
 				"the dataset holds expression values, the sample relatedness needs genotype calls or dosages "
 				"(or --cor, --kinship, --indep)");
 		/* identity by state counts shared alleles of genotype calls */
-		if (!OPT_ENABLED(indep) && OPT_ENABLED(ibs) && !Cp_IO->getGenotype() && Cp_IO->getDosage())
+		if (!OPT_ENABLED(indep) && OPT_ENABLED(ibs) && !Cp_IO->hasGenotypes() && Cp_IO->getDosage())
 			__halt_format("getCorrelation", CANT_OPT_W_SOMESTATE, "--ibs",
 				"the dataset holds dosage values, the analysis needs genotype calls");
 		cPPPAnalysisV2* Cp_ppp = (cPPPAnalysisV2*)getPPP(Cp_IO);

@@ -10,6 +10,7 @@
 #include "input/impute.h"
 #include "global/common.h"
 #include "global/option.h"
+#include "global/worker.h"
 #include "utils/memmgr.h"
 
 #include <cerrno>
@@ -27,6 +28,39 @@ void cIO::_freeGenoMatrix()
 	N_dataBlock = 0;
 	delete[] Na_data;
 	Na_data = NULL;
+	B_genoMade.store(false, std::memory_order_relaxed);
+}
+
+void cIO::_makeGenoMatrix()
+{
+	std::lock_guard<std::mutex> H_lock(H_genoLock);
+	if (B_genoMade.load(std::memory_order_relaxed) || !Xp_packed) return;
+	if (Xp_packed->N_samp != N_sample || Xp_packed->N_vrt != N_variant)
+		__halt("getGenotype", "SYSERR: packed genotypes of [%u] samples and [%u] variants, the dataset has "
+			"[%u] and [%u]", Xp_packed->N_samp, Xp_packed->N_vrt, N_sample, N_variant);
+	/* Fresh zero pages: each pool thread faults in its own rows */
+	_allocGenoMatrix(N_sample, N_variant);
+	packedToRows(*Xp_packed, Na_data);
+	noteGenotypeMatrixMade();
+	B_genoMade.store(true, std::memory_order_release);
+	/* Outside a pool job no other thread runs, and a variant block over the
+	 * store counts itself: without one nothing reads the store again */
+	if (!WORKER()->running() && !Xp_packed->N_users.load()) {
+		delete Xp_packed;
+		Xp_packed = NULL;
+	}
+}
+
+uint8_t** cIO::_genoForWrite()
+{
+	uint8_t** Na_g = getGenotype();
+	if (Na_g && Xp_packed) {
+		if (WORKER()->running() || Xp_packed->N_users.load())
+			__halt("_genoForWrite", "SYSERR: genotypes rewritten while the packed ones are read");
+		delete Xp_packed;
+		Xp_packed = NULL;
+	}
+	return Na_g;
 }
 
 void cIO::_allocGenoMatrix(uint32_t N_row, uint32_t N_col)
@@ -67,6 +101,7 @@ cIO::cIO()
 	Na_dataBlock = NULL;
 	N_dataBlock = 0;
 	Xp_packed = NULL;
+	B_genoMade.store(false);
 	Fa_data = Fa_dosage = NULL;
 	Ra_pheno = Ra_cov = Ra_gxe = NULL;
 	Ba_isContPheno = Ba_isFounder = NULL;

@@ -45,12 +45,17 @@ uint32_t blockSizeFor(uint32_t N_samp, uint32_t N_cellSz)
 }
 
 cVariantBlock::cVariantBlock(cIO* Cp_IO, uint32_t N_inCap)
-	: cVariantBlock(Cp_IO->getGenotype(), Cp_IO->sizeSample(), Cp_IO->sizeVariant(), N_inCap)
+	: cVariantBlock(Cp_IO->peekGenotype(), Cp_IO->sizeSample(), Cp_IO->sizeVariant(), N_inCap)
 {
+	/* The matrix where it is made, else the packed genotypes (a block
+	 * never makes the matrix) */
+	if (Na_rows) return;
 	Xp_pk = Cp_IO->getPacked();
-	if (Xp_pk && (Xp_pk->N_samp != N_samp || Xp_pk->N_vrt != N_vrt))
+	if (!Xp_pk) return;
+	if (Xp_pk->N_samp != N_samp || Xp_pk->N_vrt != N_vrt)
 		__halt("cVariantBlock", "SYSERR: packed genotypes of [%u] samples and [%u] variants, the dataset has "
 			"[%u] and [%u]", Xp_pk->N_samp, Xp_pk->N_vrt, N_samp, N_vrt);
+	Xp_pk->N_users.fetch_add(1);
 }
 
 cVariantBlock::cVariantBlock(uint8_t** Na_mat, uint32_t N_inSamp, uint32_t N_inVrt, uint32_t N_inCap)
@@ -70,12 +75,14 @@ cVariantBlock::cVariantBlock(const xPackedGeno* Xp_packed, const uint32_t* Na_ro
 	: cVariantBlock((uint8_t**)NULL, N_rows, Xp_packed->N_vrt, N_inCap)
 {
 	Xp_pk = Xp_packed;
+	Xp_pk->N_users.fetch_add(1);
 	Na_pkRow = Na_row;
 	Na_pkTmp = (uint8_t*)alignedOrHalt(((size_t)Xp_pk->N_samp + 3) / 4 * 4, __LINE__);
 }
 
 cVariantBlock::~cVariantBlock()
 {
+	if (Xp_pk) Xp_pk->N_users.fetch_sub(1);
 	free(Na_pkTmp);
 	free(Na_tile);
 	free(Ra_tile);

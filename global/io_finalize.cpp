@@ -40,12 +40,13 @@ void cIO::_updGeno()
 	char* S_buf = NULL;
 	uint32_t N_cap = 0;
 	uint32_t N_line = 0;
+	uint8_t** Na_g = _genoForWrite();
 	while (C_f.gets(&S_buf, &N_cap)) {
 		N_line++;
 		if (N_line > N_sample)
 			__halt("_updGeno", "Genotype alternate file [%s] has more lines than samples [%d]", S_path,
 				(int)N_sample);
-		uint8_t* Na_row = Na_data ? Na_data[N_line - 1] : NULL;
+		uint8_t* Na_row = Na_g ? Na_g[N_line - 1] : NULL;
 		char* p = S_buf;
 		uint32_t j = 0;
 		while (*p) {
@@ -126,23 +127,24 @@ void cIO::_naGeno()
 	/* (a count no integer holds draws as many as one can) */
 	long long N_n = R_n < 9.2e18 ? (long long)R_n : LLONG_MAX;
 	__notice(1, "_finalize", "[%lld] genotypes are masked to NA by --nageno\n", N_n);
-	if (!N_sample || !N_variant || !Na_data) return;
+	uint8_t** Na_g = N_sample && N_variant ? _genoForWrite() : NULL;
+	if (!Na_g) return;
 	/* Once every genotype is masked further draws change nothing: the
 	 * draws stop there, however many were asked for */
 	uint64_t N_left = 0;
 	for (uint32_t s = 0; s < N_sample; s++)
-		for (uint32_t j = 0; j < N_variant; j++) N_left += Na_data[s][j] != KORVAN_MISGENO;
+		for (uint32_t j = 0; j < N_variant; j++) N_left += Na_g[s][j] != KORVAN_MISGENO;
 	for (long long k = 0; k < N_n && N_left; k++) {
 		uint32_t s = (uint32_t)rand() % N_sample;
 		uint32_t j = (uint32_t)rand() % N_variant;
-		if (Na_data[s][j] != KORVAN_MISGENO) {
+		if (Na_g[s][j] != KORVAN_MISGENO) {
 			N_missGeno++;
 			Xa_vrt[j].N_nmiss++;
 			Xa_sample[s]->N_missGeno++;
 			Xa_sample[s]->B_isComplete = -1;
 			N_left--;
 		}
-		Na_data[s][j] = KORVAN_MISGENO;
+		Na_g[s][j] = KORVAN_MISGENO;
 	}
 }
 

@@ -128,11 +128,12 @@ static void flipChunk(cIO* Cp_IO, uint32_t N_s, uint32_t N_len, const char* Ba_f
 {
 	uint32_t N_samp = Cp_IO->sizeSample();
 	xPackedGeno* Xp_pk = Cp_IO->getPacked();
-	uint8_t** Na_data = Cp_IO->getGenotype();
+	uint8_t** Na_data = Cp_IO->peekGenotype();
 	float** Fa_dosage = Cp_IO->getDosage();
+	/* (a matrix made from the packed genotypes beside them is flipped too) */
 	if (Xp_pk) {
 		for (uint32_t j = 0; j < N_len; j++) if (Ba_flip[j]) Xp_pk->Ba_swap[N_s + j] ^= 1;
-		return;
+		if (!Na_data) return;
 	}
 	/* 0 and 2 exchange; 1 and the missing code stay */
 	uint8_t Na_tab[256];
@@ -522,7 +523,7 @@ static void freqSampleRows(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xFreqRows& X = *(xFreqRows*)Vp;
 	std::string& S = X.Sa_rows[N_thr];
-	uint8_t** Na_data = X.Cp_IO->getGenotype();
+	uint8_t** Na_data = X.Cp_IO->peekGenotype();
 	std::vector<xSample*>& Xa_sample = X.Cp_IO->getSample();
 	for (uint32_t i = N_s; i < N_e; i++) {
 		uint32_t Na_c[4] = { 0, 0, 0, 0 };

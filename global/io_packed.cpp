@@ -36,10 +36,14 @@ xPackedGeno::~xPackedGeno()
 
 static bool B_packedOn = true;
 static bool B_packedUsed = false;
+static std::atomic<bool> B_matrixMade(false);
 
-void setPackedTables(bool B_on) { B_packedOn = B_on; }
+void setPackedTables(bool B_on) { B_packedOn = B_on; B_matrixMade = false; }
 void notePackedTablesUsed() { B_packedUsed = true; }
 bool packedTablesUsed() { return B_packedUsed; }
+bool genotypeMatrixMade() { return B_matrixMade; }
+void resetGenotypeMatrixMade() { B_matrixMade = false; }
+void noteGenotypeMatrixMade() { B_matrixMade = true; }
 
 /* Whether every assigned option is one of Sa_allow, with B_work set when
  * one of Sa_work (the work the path serves) is given and switched on, and
@@ -107,7 +111,8 @@ bool packedTablesAllowed()
  * The others change only which samples, variants and phenotypes are kept
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
- * analysis reads beside the genotypes (phenotypes, covariates) */
+ * analysis reads beside the genotypes (phenotypes, covariates).  A run
+ * with none of the analyses reads no genotype after the finalisation */
 bool packedBlocksAllowed()
 {
 	if (!B_packedOn) return false;
@@ -137,7 +142,7 @@ bool packedBlocksAllowed()
 		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
 		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "makecor", "corpair" };
 	bool B_analysis;
-	return onlyAllowed(Sa_allow, Sa_work, B_analysis) && B_analysis;
+	return onlyAllowed(Sa_allow, Sa_work, B_analysis);
 }
 
 /* ----------------------------------------------------- decode and subset */
@@ -171,6 +176,51 @@ void packedDecode(const xPackedGeno& X_p, uint32_t v, uint8_t* Na_out)
 		N_v &= (1u << N_keep) - 1;
 		memcpy(Na_out + 4 * N_full, &N_v, 4);
 	}
+}
+
+struct xRowsJob {
+	const xPackedGeno*	Xp;
+	uint8_t* const*		Na_rows;
+};
+
+/* The rows of the byte groups [k0, k1) (samples 4 k0 .. 4 k1 - 1): tiles
+ * of 64 variants, so that each row gets whole cache lines while the tile's
+ * bytes of the packed store stay in the first-level cache */
+static void rowsRange(int, uint32_t k0, uint32_t k1, void* Vp)
+{
+	static const xDecodeLut X_lut;
+	const xRowsJob& X = *(const xRowsJob*)Vp;
+	const xPackedGeno& P = *X.Xp;
+	for (uint32_t v0 = 0; v0 < P.N_vrt; v0 += 64) {
+		uint32_t v1 = std::min(P.N_vrt, v0 + 64);
+		for (uint32_t k = k0; k < k1; k++) {
+			uint32_t N_in = std::min<uint32_t>(4, P.N_samp - 4 * k);
+			const uint8_t* Na_b = P.Na + k;
+			if (N_in == 4) {
+				uint8_t* r0 = X.Na_rows[4 * k], *r1 = X.Na_rows[4 * k + 1];
+				uint8_t* r2 = X.Na_rows[4 * k + 2], *r3 = X.Na_rows[4 * k + 3];
+				for (uint32_t v = v0; v < v1; v++) {
+					uint32_t c = X_lut.Na[P.Ba_swap[v] ? 1 : 0][Na_b[(size_t)v * P.N_blk]];
+					r0[v] = (uint8_t)c;
+					r1[v] = (uint8_t)(c >> 8);
+					r2[v] = (uint8_t)(c >> 16);
+					r3[v] = (uint8_t)(c >> 24);
+				}
+				continue;
+			}
+			for (uint32_t v = v0; v < v1; v++) {
+				uint32_t c = X_lut.Na[P.Ba_swap[v] ? 1 : 0][Na_b[(size_t)v * P.N_blk]];
+				for (uint32_t i = 0; i < N_in; i++) X.Na_rows[4 * k + i][v] = (uint8_t)(c >> (8 * i));
+			}
+		}
+	}
+}
+
+void packedToRows(const xPackedGeno& X_p, uint8_t* const* Na_rows)
+{
+	if (!X_p.N_samp || !X_p.N_vrt) return;
+	xRowsJob X = { &X_p, Na_rows };
+	runRanges((uint32_t)X_p.N_blk, rowsRange, &X);
 }
 
 struct xSubsetJob {

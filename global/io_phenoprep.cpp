@@ -280,8 +280,9 @@ void cIO::_prepPhenotypes()
 			X_c.N_rowIdx = (int32_t)(N_covar + k);
 			Xa_covInfo.push_back(X_c);
 			double* Ra_r = Ra_new[N_covar + k];
+			uint8_t** Na_g = getGenotype();
 			for (uint32_t i = 0; i < N_sample; i++) {
-				uint8_t g = Na_data ? Na_data[i][j] : KORVAN_MISGENO;
+				uint8_t g = Na_g ? Na_g[i][j] : KORVAN_MISGENO;
 				Ra_r[i] = g == KORVAN_MISGENO ? KORVAN_NA_REAL : (double)g;
 			}
 		}

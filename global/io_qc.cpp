@@ -402,8 +402,8 @@ static void hweRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 			Na_pk.data());
 		for (size_t j = 0; j < N_len; j++)
 			for (int c = 0; c < 3; c++) Na_cnt[3 * j + c] = Na_pk[4 * j + c];
-	} else if (Cp_IO->getGenotype())
-		countColumnCodes(Cp_IO->getGenotype(), Cp_IO->sizeSample(), X.B_all ? NULL : Cp_IO->getIsFounder(),
+	} else if (Cp_IO->peekGenotype())
+		countColumnCodes(Cp_IO->peekGenotype(), Cp_IO->sizeSample(), X.B_all ? NULL : Cp_IO->getIsFounder(),
 			N_s, N_e, Na_cnt.data());
 	std::vector<int32_t> Na_g(3 * N_len);
 	for (size_t j = 0; j < N_len; j++)
@@ -609,8 +609,9 @@ void cIO::_mistest()
 	std::vector<double> Ra_pv(N_pheno);
 	/* The p-values of every variant and phenotype, on the pool */
 	std::vector<double> Ra_all;
-	if (Na_data) mistestAll(this, Ra_pheno, N_pheno, Ra_all);
-	for (uint32_t j = 0; Na_data && j < N_variant; j++) {
+	uint8_t** Na_g = getGenotype();
+	if (Na_g) mistestAll(this, Ra_pheno, N_pheno, Ra_all);
+	for (uint32_t j = 0; Na_g && j < N_variant; j++) {
 		xVariant& X_v = Xa_vrt[j];
 		std::copy(Ra_all.begin() + (size_t)j * N_pheno, Ra_all.begin() + (size_t)(j + 1) * N_pheno,
 			Ra_pv.begin());

@@ -200,6 +200,8 @@ void cIO::_resizeData()
 	cTimer C_t;
 	C_t.start();
 	B_mafDone = 0;
+	/* A matrix made from packed genotypes is the one rebuilt */
+	if (Na_data && Xp_packed) _genoForWrite();
 	uint8_t** Na_new = new uint8_t*[kS ? kS : 1];
 	int32_t* Na_sOrd = _setSampOrder();
 	int32_t* Na_vOrd = _setVrtOrder();

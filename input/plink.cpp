@@ -1105,33 +1105,45 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	 * a buffer; the stream is then moved past the blocks, so the check
 	 * that nothing follows them reads on from there */
 	const uint8_t Na_hdr[3] = { 0x6C, 0x1B, (uint8_t)(B_vrtMajor ? 1 : 0) };
-	xBedMap X_map(S_path, Na_hdr);
-	if (X_map.Na && X_map.N_sz < N_expect) haltShortBed(S_path, X_map.N_sz, N_expect, V, S);
 
 	/* A run of the quality-control tables alone over a whole variant-major
-	 * file keeps the mapping instead of the matrix, unless a sample is
-	 * left without any genotype (the resize that removes it needs the
-	 * matrix); a run that reads its genotypes through the variant blocks
-	 * alone keeps them packed too, the kept ones repacked out of the
-	 * mapping when the reader selected some */
+	 * file keeps the packed genotypes instead of the matrix, unless a
+	 * sample is left without any genotype (the resize that removes it
+	 * needs the matrix); a run that reads its genotypes through the
+	 * variant blocks alone, or none after the finalisation, keeps them
+	 * packed too, the kept ones repacked out of the mapping when the
+	 * reader selected some */
 	bool B_tables = N_ks == S && N_kv == V && packedTablesAllowed();
 	bool B_blocks = !B_tables && N_ks && N_kv && packedBlocksAllowed();
-	if (X_map.Na && B_vrtMajor && N_sample == N_ks && K == N_kv && S && V && (B_tables || B_blocks) &&
-		_loadPacked(X_map.Na + 3, b, Na_missCnt, Na_sRow, Na_vCol, B_blocks)) {
+	bool B_packed = B_vrtMajor && N_sample == N_ks && K == N_kv && S && V && (B_tables || B_blocks);
+	auto keptPacked = [&]() {
 		for (uint32_t N_b0 = 0; N_b0 < N_blocks; N_b0 += (uint32_t)N_chunk) {
 			uint32_t N_cb = (uint32_t)std::min<size_t>(N_chunk, N_blocks - N_b0);
 			for (uint32_t v = 0; v < N_cb; v++) N_skipped += Na_vCol[N_b0 + v] < 0 ? S : S - N_ks;
 			__notice(0, NULL, "%d/%d variants retrieved (%u filtered)\r", (int)(N_b0 + N_cb), (int)V,
 				(unsigned)N_skipped);
 		}
+		C_bed.seek(N_expect, SEEK_SET);
+		_freeGenoMatrix();
+		return N_skipped;
+	};
+	/* Every sample and variant kept: the mapping is the store, but the
+	 * counts read the file in large chunks (reading the mapping costs a
+	 * page fault per few 4 KiB pages, and each is slow on a virtual
+	 * machine) */
+	if (B_packed && N_ks == S && N_kv == V && _readPacked(S_path, Na_hdr, b, N_expect, Na_missCnt, B_blocks))
+		return keptPacked();
+
+	xBedMap X_map(S_path, Na_hdr);
+	if (X_map.Na && X_map.N_sz < N_expect) haltShortBed(S_path, X_map.N_sz, N_expect, V, S);
+	if (X_map.Na && B_packed && (N_ks != S || N_kv != V) &&
+		_loadPacked(X_map.Na + 3, b, Na_missCnt, Na_sRow, Na_vCol, B_blocks)) {
 		if (!Xp_packed->Na_own) {
 			Xp_packed->Vp_map = (void*)X_map.Na;
 			Xp_packed->N_map = X_map.N_sz;
 			X_map.Na = NULL;
 		}
-		C_bed.seek(N_expect, SEEK_SET);
-		_freeGenoMatrix();
-		return N_skipped;
+		return keptPacked();
 	}
 
 	if (Na_dataBlock && N_dataBlock) {
@@ -1204,12 +1216,13 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 struct xPackedLoad {
 	xPackedGeno*	Xp;
 	uint32_t*		Na_cnt;		/* 4 per variant */
+	uint32_t		N_v0;		/* the first variant of the range shared */
 };
 
 static void packedLoadRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xPackedLoad& X = *(xPackedLoad*)Vp;
-	packedVariantCounts(*X.Xp, NULL, N_s, N_e, X.Na_cnt + 4 * (size_t)N_s);
+	packedVariantCounts(*X.Xp, NULL, X.N_v0 + N_s, X.N_v0 + N_e, X.Na_cnt + 4 * ((size_t)X.N_v0 + N_s));
 }
 
 bool cPlinkIO::_loadPacked(const uint8_t* Na_first, size_t N_blk, uint32_t* Na_missCnt,
@@ -1246,8 +1259,101 @@ bool cPlinkIO::_loadPacked(const uint8_t* Na_first, size_t N_blk, uint32_t* Na_m
 		X_file.Na = NULL;
 	}
 	std::vector<uint32_t> Na_v(4 * (size_t)N_variant);
-	xPackedLoad X = { Xp, Na_v.data() };
+	xPackedLoad X = { Xp, Na_v.data(), 0 };
 	runRanges(N_variant, packedLoadRange, &X);
+	return _keepPacked(Xp, Na_v, Na_missCnt, B_blocks);
+}
+
+/* The file read and counted by the pool threads, each over its own
+ * variants */
+struct xPackedRead {
+	const xPackedGeno*	Xp;
+	int					N_fd;
+	uint32_t*			Na_cnt;		/* 4 per variant */
+	uint64_t			N_short;	/* the smallest end of a short read, else -1 */
+};
+
+static void packedReadRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xPackedRead& X = *(xPackedRead*)Vp;
+	size_t N_blk = X.Xp->N_blk;
+	uint32_t N_step = (uint32_t)std::max<size_t>(1, ((size_t)1 << 20) / N_blk);
+	N_step = std::min(N_step, N_e - N_s);
+	std::vector<uint8_t> Na_buf((size_t)N_step * N_blk);
+	xPackedGeno X_view;
+	X_view.Na = Na_buf.data();
+	X_view.N_blk = N_blk;
+	X_view.N_samp = X.Xp->N_samp;
+	for (uint32_t v0 = N_s; v0 < N_e; v0 += N_step) {
+		uint32_t v1 = std::min(N_e, v0 + N_step);
+		size_t N_off = (size_t)v0 * N_blk, N_len = (size_t)(v1 - v0) * N_blk, N_got = 0;
+		while (N_got < N_len) {
+			ssize_t N_r = pread(X.N_fd, Na_buf.data() + N_got, N_len - N_got, (off_t)(3 + N_off + N_got));
+			if (N_r < 0 && errno == EINTR) continue;
+			if (N_r <= 0) {
+				/* the file shrank since its size was taken */
+				uint64_t N_end = 3 + N_off + N_got, N_cur = __atomic_load_n(&X.N_short, __ATOMIC_RELAXED);
+				while (N_end < N_cur && !__atomic_compare_exchange_n(&X.N_short, &N_cur, N_end, false,
+					__ATOMIC_RELAXED, __ATOMIC_RELAXED)) {}
+				X_view.Na = NULL;
+				return;
+			}
+			N_got += (size_t)N_r;
+		}
+		X_view.N_vrt = v1 - v0;
+		X_view.Ba_swap.assign(X.Xp->Ba_swap.begin() + v0, X.Xp->Ba_swap.begin() + v1);
+		packedVariantCounts(X_view, NULL, 0, v1 - v0, X.Na_cnt + 4 * (size_t)v0);
+	}
+	X_view.Na = NULL;
+}
+
+bool cPlinkIO::_readPacked(const char* S_path, const uint8_t* Na_hdr, size_t N_blk, uint64_t N_expect,
+	uint32_t* Na_missCnt, bool B_blocks)
+{
+	int N_fd = ::open(S_path, O_RDONLY);
+	if (N_fd < 0) return false;
+	struct stat X_st;
+	uint8_t Na_h[3];
+	if (fstat(N_fd, &X_st) || !S_ISREG(X_st.st_mode) || pread(N_fd, Na_h, 3, 0) != 3 || memcmp(Na_h, Na_hdr, 3)) {
+		::close(N_fd);
+		return false;
+	}
+	if ((uint64_t)X_st.st_size < N_expect) {
+		::close(N_fd);
+		haltShortBed(S_path, (uint64_t)X_st.st_size, N_expect, N_variant, N_sample);
+	}
+	/* The store is the file mapped, which costs nothing until it is read */
+	void* Vp = mmap(NULL, (size_t)X_st.st_size, PROT_READ, MAP_SHARED, N_fd, 0);
+	if (Vp == MAP_FAILED) {
+		::close(N_fd);
+		return false;
+	}
+	xPackedGeno* Xp = new xPackedGeno;
+	Xp->Vp_map = Vp;
+	Xp->N_map = (size_t)X_st.st_size;
+	Xp->Na = (const uint8_t*)Vp + 3;
+	Xp->N_blk = N_blk;
+	Xp->N_samp = N_sample;
+	Xp->N_vrt = N_variant;
+	Xp->Ba_swap.assign(Ba_swapCode.begin(), Ba_swapCode.end());
+	Xp->Ba_swap.resize(N_variant, 0);
+	/* The counts: each pool thread reads its own variants in chunks of
+	 * about 1 MiB into a buffer of its own (fresh memory is slow to touch
+	 * the first time) and counts each while it is in the cache */
+	std::vector<uint32_t> Na_v(4 * (size_t)N_variant);
+	xPackedRead X = { Xp, N_fd, Na_v.data(), (uint64_t)-1 };
+	runRanges(N_variant, packedReadRange, &X);
+	::close(N_fd);
+	if (X.N_short != (uint64_t)-1) {
+		delete Xp;
+		haltShortBed(S_path, X.N_short, N_expect, N_variant, N_sample);
+	}
+	return _keepPacked(Xp, Na_v, Na_missCnt, B_blocks);
+}
+
+bool cPlinkIO::_keepPacked(xPackedGeno* Xp, const std::vector<uint32_t>& Na_v, uint32_t* Na_missCnt,
+	bool B_blocks)
+{
 	uint64_t N_miss = 0;
 	for (uint32_t j = 0; j < N_variant; j++) N_miss += Na_v[4 * (size_t)j + 3];
 	/* The samples' missing counts, all 0 without a missing genotype */

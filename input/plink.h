@@ -49,6 +49,16 @@ class cPlinkIO : public cIO
 	 * left out) the kept ones are repacked out of the mapping */
 	bool		_loadPacked(const uint8_t* Na_first, size_t N_blk, uint32_t* Na_missCnt,
 		const std::vector<int32_t>& Na_sRow, const std::vector<int32_t>& Na_vCol, bool B_blocks);
+	/* The same for a whole file kept: the file mapped as the store, the
+	 * counts made from large reads of it into one reused buffer; false,
+	 * nothing kept, when the file is no regular file beginning with Na_hdr
+	 * (then streamed) or a sample has no genotype as above */
+	bool		_readPacked(const char* S_path, const uint8_t* Na_hdr, size_t N_blk, uint64_t N_expect,
+		uint32_t* Na_missCnt, bool B_blocks);
+	/* The end of both: the missing counts from the per-variant counts Na_v
+	 * (4 a variant), and the store kept (else deleted) */
+	bool		_keepPacked(xPackedGeno* Xp, const std::vector<uint32_t>& Na_v, uint32_t* Na_missCnt,
+		bool B_blocks);
 	/* Text filesets (input/ped.cpp, input/tped.cpp, input/lgen.cpp) and
 	 * their allele-coding detection and conversion (input/pedconv.cpp) */
 	uint16_t**	Na_pairs = nullptr;	/* allele pairs, one row per kept sample */

@@ -231,9 +231,9 @@ void writeVariantTexts(cIO* Cp_IO, const char* S_func, size_t N_bytesPerSample, 
 			if (Na_bad[k] == -2)
 				__halt(S_func, "Failed to encode variant [%s]", Cp_IO->getVariant()[v0 + k].S_name.c_str());
 			/* (decoded packed genotypes are always valid codes) */
-			if (Na_bad[k] >= 0 && Cp_IO->getGenotype()) {
+			if (Na_bad[k] >= 0 && Cp_IO->peekGenotype()) {
 				uint32_t i = (uint32_t)Na_bad[k];
-				haltBadGeno(S_func, Cp_IO, v0 + k, i, Cp_IO->getGenotype()[i][v0 + k]);
+				haltBadGeno(S_func, Cp_IO, v0 + k, i, Cp_IO->peekGenotype()[i][v0 + k]);
 			}
 			H_put(v0 + k, Sa_text[k]);
 		}
@@ -287,7 +287,7 @@ void writeSampleTexts(cIO* Cp_IO, const char* S_func, size_t N_sets, size_t N_by
 		const xSample* Xp_s = Cp_IO->getSample()[i];
 		Na_row[i] = Xp_s->N_idx < 0 ? i : (uint32_t)Xp_s->N_idx;
 	}
-	xSampTextJob X_job = { 0, &Sa_text, &Na_bad, &H_fmt, Cp_IO->getGenotype(), NULL, Na_row.data(), NULL, 0 };
+	xSampTextJob X_job = { 0, &Sa_text, &Na_bad, &H_fmt, Cp_IO->peekGenotype(), NULL, Na_row.data(), NULL, 0 };
 	std::vector<uint8_t> Na_codes;
 	if (!X_job.Na_data && Cp_IO->getPacked()) {
 		X_job.Xp_pk = Cp_IO->getPacked();

@@ -101,7 +101,7 @@ void	openExportFiles(cIO* Cp_IO, const char* S_func, bool B_famsplit,
  * neither the one-byte matrix nor the packed genotypes */
 void	requireCalls(cIO* Cp_IO, const char* S_func, const char* S_opt);
 /* Whether the dataset holds genotype calls, as a matrix or packed */
-inline bool hasCalls(cIO* Cp_IO) { return Cp_IO->getGenotype() || Cp_IO->getPacked(); }
+inline bool hasCalls(cIO* Cp_IO) { return Cp_IO->hasGenotypes(); }
 
 /* The codes of the data rows Na_row[0 .. N_n) over every variant out of
  * packed genotypes, sample-major: row k at Na_out + k * N_stride, variant

@@ -20,12 +20,17 @@
 // _allocGenoMatrix, which releases the previous one.
 //
 // Everything here is built, finalised and destroyed on the main thread;
-// worker threads only read, or write the cells of their own slice.
+// worker threads only read, or write the cells of their own slice.  The
+// one exception is the matrix of a dataset that keeps packed genotypes:
+// getGenotype() makes it on its first call, from whichever thread asks
+// (under a lock, the other callers waiting for it).
 #ifndef KORVAN_GLOBAL_IO_H
 #define KORVAN_GLOBAL_IO_H
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -238,8 +243,12 @@ protected:
 	size_t		N_dataBlock;	/* its size in bytes */
 	/* A run of the quality-control tables alone, or one whose genotypes
 	 * are read through the variant blocks alone, keeps the .bed packed
-	 * instead of Na_data (NULL then): see global/io_packed.h */
+	 * instead of Na_data (NULL then): see global/io_packed.h.  The first
+	 * getGenotype() makes Na_data from it (_makeGenoMatrix); until the
+	 * packed store is released both hold the same codes */
 	xPackedGeno*	Xp_packed;
+	std::atomic<bool>	B_genoMade;	/* Na_data was made from Xp_packed */
+	std::mutex		H_genoLock;		/* held while it is made */
 	float**		Fa_data;
 	float**		Fa_dosage;
 	double**	Ra_pheno;
@@ -320,6 +329,14 @@ protected:
 	 * replacing and releasing the current one */
 	void		_allocGenoMatrix(uint32_t N_row, uint32_t N_col);
 	void		_freeGenoMatrix();
+	/* The matrix of the packed genotypes, made once whichever thread asks
+	 * first (the others wait for it); the packed store is released when
+	 * nothing can still read it (asked outside a pool job, no variant
+	 * block over it) */
+	void		_makeGenoMatrix();
+	/* For a step that rewrites cells (main thread, outside a pool job):
+	 * the matrix, made when needed, and no packed store beside it */
+	uint8_t**	_genoForWrite();
 
 	/* Construction steps */
 	void		_initFilterings();
@@ -439,7 +456,21 @@ public:
 	uint32_t	sizeTwin() const { return N_twin; }
 	uint32_t	sizeCovar() const { return N_covar; }
 	uint64_t	sizeMissGeno() const { return N_missGeno; }
-	uint8_t**	getGenotype() { return Na_data; }
+	/* The genotype matrix (NULL for dosage or expression values); a
+	 * dataset that keeps packed genotypes makes it on the first call, from
+	 * any thread.  A reader that can use the packed genotypes asks
+	 * getPacked() first and peekGenotype() for the matrix */
+	uint8_t**	getGenotype() {
+		if (Xp_packed && !B_genoMade.load(std::memory_order_acquire)) _makeGenoMatrix();
+		return Na_data;
+	}
+	/* The matrix if there is one (made already), never made by the call;
+	 * safe from any thread */
+	uint8_t**	peekGenotype() const {
+		return !Xp_packed || B_genoMade.load(std::memory_order_acquire) ? Na_data : NULL;
+	}
+	/* Whether the dataset holds genotype calls (a matrix or packed) */
+	bool		hasGenotypes() const { return Na_data || Xp_packed; }
 	xPackedGeno*	getPacked() { return Xp_packed; }
 	double**	getPhenotypes() { return Ra_pheno; }
 	char*		getIsContPheno() { return Ba_isContPheno; }

@@ -28,9 +28,18 @@
 // variants into a buffer of their own (packedSubset), in the order the
 // matrix would hold them, so every cell still means what the matrix cell
 // would hold.
+//
+// A run with no analysis at all (input, selections, filters, output
+// prefix) keeps the genotypes packed as well.  Whatever still asks for the
+// one-byte matrix (cIO::getGenotype()) gets it: the first call decodes the
+// packed store into the matrix the byte path would have built (same rows,
+// same codes after swaps, flips and selections, zero padding), on the
+// pool; the store is released then unless a variant block or a pool job
+// may still read it, in which case both stay and hold the same codes.
 #ifndef KORVAN_GLOBAL_IO_PACKED_H
 #define KORVAN_GLOBAL_IO_PACKED_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -49,7 +58,9 @@ struct xPackedGeno {
 	void*				Vp_map;		/* the mapping, released by the destructor */
 	size_t				N_map;
 	uint8_t*			Na_own;		/* or a repacked buffer (Na), freed by it */
-	xPackedGeno() : Na(NULL), N_blk(0), N_samp(0), N_vrt(0), Vp_map(NULL), N_map(0), Na_own(NULL) {}
+	/* Variant blocks reading the store now (it is not released under them) */
+	mutable std::atomic<uint32_t>	N_users;
+	xPackedGeno() : Na(NULL), N_blk(0), N_samp(0), N_vrt(0), Vp_map(NULL), N_map(0), Na_own(NULL), N_users(0) {}
 	~xPackedGeno();
 	xPackedGeno(const xPackedGeno&) = delete;
 	xPackedGeno& operator=(const xPackedGeno&) = delete;
@@ -62,7 +73,8 @@ struct xPackedGeno {
 bool	packedTablesAllowed();
 /* Whether every genotype reader of this run's options goes through the
  * variant blocks (an allow-list of analyses and of the options that
- * change nothing but the kept samples, variants and phenotypes) */
+ * change nothing but the kept samples, variants and phenotypes), or the
+ * run has no analysis at all */
 bool	packedBlocksAllowed();
 /* Test hook: false makes every run take the ordinary path (to compare the
  * two); true (the default) lets an allowed run take the packed one */
@@ -70,11 +82,21 @@ void	setPackedTables(bool B_on);
 /* Whether a load of this process kept packed genotypes (for the tests) */
 bool	packedTablesUsed();
 void	notePackedTablesUsed();
+/* Test hook: whether this process made a genotype matrix out of packed
+ * genotypes (getGenotype() on a packed dataset) since the start or the
+ * last setPackedTables() or resetGenotypeMatrixMade() */
+bool	genotypeMatrixMade();
+void	resetGenotypeMatrixMade();
+void	noteGenotypeMatrixMade();
 
 /* The codes of variant v (0, 1, 2 or KORVAN_MISGENO, through its swap
  * flag) of the N_samp samples into Na_out[0 .. N_samp); Na_out must hold
  * (N_samp + 3) / 4 * 4 bytes, the ones after N_samp are left 0 */
 void	packedDecode(const xPackedGeno& X_p, uint32_t v, uint8_t* Na_out);
+/* The sample-major matrix of X_p: row i (N_samp rows, each at least
+ * N_vrt bytes, already zero) gets the codes of sample i, as packedDecode
+ * reads them; on the pool, each thread over its own rows */
+void	packedToRows(const xPackedGeno& X_p, uint8_t* const* Na_rows);
 /* A packed store of its own holding, for the new variant k = 0 .. N_v - 1,
  * the fields of the variant Na_vrt[k] of X_src (its swap flag with it), the
  * new sample i taken from the sample Na_samp[i] (-1: a missing field), i =

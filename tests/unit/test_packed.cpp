@@ -13,6 +13,7 @@
 #include "global/io_block.h"
 #include "global/io_packed.h"
 #include "global/korvan.h"
+#include "global/worker.h"
 #include "bedimage.h"
 #include "childrun.h"
 
@@ -81,7 +82,8 @@ std::map<std::string, std::string> collect(const std::string& S_dir)
 size_t N_runTileBytes = 0;
 
 struct xRun {
-	int									N_status;	/* exit status, 100 + it when packed */
+	int									N_status;	/* exit status, + 100 when packed, + 30
+													 * more when the matrix was made of them */
 	std::map<std::string, std::string>	Xm_files;
 };
 
@@ -105,7 +107,7 @@ xRun runTables(const std::string& S_bed, const std::vector<std::string>& Sv_opt,
 		for (std::string& S : Sv_keep) Sa_argv.push_back(&S[0]);
 		Sa_argv.push_back(NULL);
 		int N_rc = korvanMain((int)Sv_keep.size(), Sa_argv.data());
-		_exit(N_rc + (packedTablesUsed() ? 100 : 0));
+		_exit(N_rc + (packedTablesUsed() ? 100 : 0) + (genotypeMatrixMade() ? 30 : 0));
 	});
 	X_r.N_status = X.N_status;
 	X_r.Xm_files = collect(S_dir);
@@ -676,6 +678,154 @@ TEST(PackedBlocks, GeneTestsEqualMatrixRuns)
 		{ "--pname", "B", "--setconsec", "9", "--genetest", "--kbac", "--wsum", "--vt", "--nperm", "20",
 			"--prevalence", "0.3", "--indep", "--filmaf", "[0,0.05)" },
 	}, "blkg");
+}
+
+/* Runs without any analysis keep the packed genotypes and leave the same
+ * files (the log included) as the matrix path: the reader's selections,
+ * the filters of the resize, phenotype filters */
+TEST(PackedBlocks, NoAnalysisRunEqualsMatrixRuns)
+{
+	compareBlockRuns({
+		{},
+		{ "--remsamp", "S3,S10,S11", "--remvariant", "v5,v6", "--filmaf", "[0,0.05)" },
+		{ "--pname", "B", "--filmispheno", "--chr", "1", "--filgvar", "[0,0.97]" },
+	}, "blkn");
+}
+
+/* The same on every binary fixture, without any option: both runs end
+ * alike and leave the same files */
+TEST(PackedBlocks, NoAnalysisRunEqualsMatrixRunOnEveryFixture)
+{
+	std::vector<std::string> Sv_bed = fixtureBeds();
+	ASSERT_GT(Sv_bed.size(), 20u);
+	int N_packed = 0, N_i = 0;
+	for (const std::string& S_bed : Sv_bed) {
+		int N_thr = N_i % 2 ? 4 : 1;
+		SCOPED_TRACE(testing::Message() << S_bed << ", " << N_thr << " threads");
+		std::string S_a = scratchDir("nofx_m" + std::to_string(N_i)), S_b = scratchDir("nofx_p" + std::to_string(N_i));
+		N_i++;
+		xRun X_m = runTables(S_bed, {}, N_thr, false, S_a);
+		xRun X_p = runTables(S_bed, {}, N_thr, true, S_b);
+		EXPECT_LT(X_m.N_status, 100) << "the matrix run took the packed path";
+		EXPECT_EQ(X_p.N_status % 100, X_m.N_status) << "the packed run made the matrix, or ended otherwise";
+		if (X_p.N_status >= 100) N_packed++;
+		EXPECT_EQ(X_p.Xm_files.size(), X_m.Xm_files.size());
+		for (auto& X_f : X_m.Xm_files) {
+			auto X_it = X_p.Xm_files.find(X_f.first);
+			if (X_it == X_p.Xm_files.end()) { ADD_FAILURE() << "no " << X_f.first; continue; }
+			EXPECT_TRUE(X_it->second == X_f.second) << X_f.first << " differs";
+		}
+		std::string S_rm = "rm -rf '" + S_a + "' '" + S_b + "'";
+		if (system(S_rm.c_str())) {}
+	}
+	EXPECT_GT(N_packed, (int)Sv_bed.size() / 2);
+}
+
+/* The matrix made from the packed genotypes on the first getGenotype():
+ * in-process loads (option parse, reader, finalisation) with the packed
+ * path allowed and forced off must give the same cells, after the reader's
+ * selections, the resize's filters and the frequency flips; made from pool
+ * threads asking at once; and, while a variant block still reads the
+ * packed genotypes (so both stay), the flips of toggleReadOrder reach both
+ * alike.  The child writes what it read into a file */
+std::string matrixDump(const std::string& S_bed, const std::vector<std::string>& Sv_opt, int N_thr,
+	bool B_packed, bool B_fromPool, const std::string& S_dir, int* Np_status)
+{
+	std::string S_dump = S_dir + "/dump";
+	xChildResult X = runChild([&]() {
+		std::vector<std::string> Sv = { "--bed", S_bed, "--thread", std::to_string(N_thr) };
+		Sv.insert(Sv.end(), Sv_opt.begin(), Sv_opt.end());
+		parseKorvanArgs({ "--out", S_dir + "/r" }, Sv);
+		WORKER()->init(N_thr);
+		setPackedTables(B_packed);
+		cIO* Cp = cIO::summon(FT_BED, S_bed.c_str(), 0);
+		Cp->_finalize();
+		uint32_t N_s = Cp->sizeSample(), N_v = Cp->sizeVariant();
+		int N_rc = (packedTablesUsed() ? 1 : 0) + (genotypeMatrixMade() ? 2 : 0);
+		std::string S_out = std::to_string(N_s) + " " + std::to_string(N_v) + "\n";
+		/* a block made before the matrix holds the packed genotypes */
+		cVariantBlock C_b(Cp, 64);
+		uint8_t** Na_g = NULL;
+		if (B_fromPool) {
+			struct xAsk { cIO* Cp; std::vector<uint8_t**> Na_got; } X_a = { Cp, std::vector<uint8_t**>(N_s) };
+			runRanges(N_s, [](int, uint32_t a, uint32_t b, void* Vp) {
+				xAsk& X = *(xAsk*)Vp;
+				for (uint32_t i = a; i < b; i++) X.Na_got[i] = X.Cp->getGenotype();
+			}, &X_a);
+			Na_g = X_a.Na_got[0];
+			for (uint8_t** Na : X_a.Na_got) if (Na != Na_g) N_rc |= 8;
+		} else
+			Na_g = Cp->getGenotype();
+		N_rc += genotypeMatrixMade() ? 4 : 0;
+		if (!Na_g) _exit(99);
+		auto dumpRows = [&](uint8_t** Na) {
+			for (uint32_t i = 0; i < N_s; i++) S_out.append((const char*)Na[i], N_v);
+		};
+		dumpRows(Na_g);
+		/* rows on cache lines; a made matrix is zero after its cells */
+		for (uint32_t i = 0; i < N_s; i++) {
+			if ((uintptr_t)Na_g[i] % 64) N_rc |= 16;
+			if (B_packed)
+				for (size_t k = N_v; k < genoRowSize(N_v); k++) if (Na_g[i][k]) N_rc |= 32;
+		}
+		Cp->toggleReadOrder();
+		dumpRows(Cp->getGenotype());
+		for (uint32_t v0 = 0; v0 < N_v; v0 += 64) {
+			uint32_t N_b = std::min(64u, N_v - v0);
+			C_b.load(v0, N_b);
+			for (uint32_t k = 0; k < N_b; k++)
+				for (uint32_t i = 0; i < N_s; i++)
+					if (C_b.codes(k)[i] != Cp->getGenotype()[i][v0 + k]) N_rc |= 64;
+		}
+		std::ofstream H(S_dump, std::ios::binary);
+		H << S_out;
+		H.close();
+		WORKER()->clear();
+		_exit(N_rc);
+	});
+	*Np_status = X.N_status;
+	if (X.N_status < 0 || X.N_status == 99) ADD_FAILURE() << X.S_err;
+	return readAll(S_dump);
+}
+
+TEST(PackedBlocks, GenotypeMatrixMadeOnDemandEqualsByteMatrix)
+{
+	const std::vector<std::vector<std::string>> Xa_opt = {
+		{},
+		{ "--remsamp", "S3,S10,S11", "--remvariant", "v5,v6" },
+		{ "--filmaf", "[0,0.05)", "--filgvar", "[0,0.97]" },
+		{ "--chr", "1", "--filgind", "[0,0.95]", "--selvariant", "v1,v2,v3,v4,v8,v9,v10,v11,v12,v13,v100,v101" },
+	};
+	struct { uint32_t S, V; bool B_empty; } Xa_case[] = {
+		{ 301, 600, false },	/* a partial last byte, past 64-variant tiles */
+		{ 90, 40, true },		/* a sample without a genotype: removed by the resize */
+	};
+	int N_i = 0;
+	for (auto& X : Xa_case) {
+		std::string S_dir = scratchDir("mkmat" + std::to_string(N_i++));
+		std::string S_bed = makeFileset(S_dir, X.S, X.V, X.B_empty);
+		for (size_t k = 0; k < Xa_opt.size(); k++)
+			for (int N_thr : { 1, 4 }) {
+				SCOPED_TRACE(testing::Message() << X.S << " x " << X.V << ", options " << k << ", " << N_thr
+					<< " threads");
+				std::string S_a = scratchDir("mkmat_m"), S_b = scratchDir("mkmat_p"), S_c = scratchDir("mkmat_q");
+				int N_m = 0, N_p = 0, N_q = 0;
+				std::string S_m = matrixDump(S_bed, Xa_opt[k], N_thr, false, false, S_a, &N_m);
+				std::string S_p = matrixDump(S_bed, Xa_opt[k], N_thr, true, false, S_b, &N_p);
+				std::string S_q = matrixDump(S_bed, Xa_opt[k], N_thr, true, true, S_c, &N_q);
+				EXPECT_EQ(N_m, 0) << "byte path: packed or made a matrix, or its block differs";
+				/* packed, not made by the load, made by the call */
+				EXPECT_EQ(N_p, 1 + 4);
+				EXPECT_EQ(N_q, 1 + 4);
+				EXPECT_GT(S_m.size(), 8u);
+				EXPECT_TRUE(S_p == S_m) << "the matrix made on demand differs";
+				EXPECT_TRUE(S_q == S_m) << "the matrix made from the pool differs";
+				std::string S_rm = "rm -rf '" + S_a + "' '" + S_b + "' '" + S_c + "'";
+				if (system(S_rm.c_str())) {}
+			}
+		std::string S_rm = "rm -rf '" + S_dir + "'";
+		if (system(S_rm.c_str())) {}
+	}
 }
 
 /* An option outside the list sends the run to the matrix */
