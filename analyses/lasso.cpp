@@ -9,6 +9,7 @@
 #include "global/io.h"
 #include "global/io_block.h"
 #include "global/option.h"
+#include "output/export_common.h"
 #include "output/tableexport.h"
 #include "utils/chrom.h"
 #include "utils/logistic.h"
@@ -375,15 +376,13 @@ uint32_t cRegrAnalysis::_setXSs(const std::vector<uint32_t>& Na_vrt, std::vector
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 	const int N_x = getChrLayout().N_auto + 1;
-	/* The gene's last variant: a tile reaches no further */
-	uint32_t N_last = 0;
-	for (uint32_t v : Na_vrt) N_last = std::max(N_last, v);
 	for (uint32_t t = 0; t < m; t++) {
 		const uint32_t v = Na_vrt[t];
-		/* the variant's codes, contiguous, from a tile of the variants
-		 * that follow it (loaded again only when it lies outside) */
+		/* the variant's codes, contiguous, from a tile over the increasing
+		 * run of the gene's next variants (loaded again only when the
+		 * variant lies outside) */
 		if (v < C_blk.first() || v >= C_blk.first() + C_blk.size())
-			C_blk.load(v, std::min(std::min(C_blk.capacity(), N_v - v), N_last - v + 1));
+			C_blk.load(v, geneTileSize(Na_vrt, t, C_blk.capacity(), N_v));
 		const uint8_t* Na_g = C_blk.codes(v - C_blk.first());
 		const double R_f = Xa_maf[v].R_allMaf;
 		const int N_chr = Xa_v[v].N_chr;

@@ -13,6 +13,19 @@
 #                                     matrix (gemma -gk 1 first, its own row)
 #   --genetest --skat / --skato --setconsec 20 (5,000 genes of 20
 #                variants), with and without --indep
+#   --regression --gxg (two genes of 200 variants, 40,000 pairs, the
+#                quantitative trait of cov.txt in a copy of the .fam)
+#                                     plink1.9 --epistasis set-by-set
+# and, for the gene-gene pairs, the same run sent to the one-byte matrix
+# (--nosysfeat, which changes nothing but the start-up report, is not one
+# of the options of the packed runs): the memory before and after; and the
+# run with the genes' 400 variants selected (--selvariant), as plink1.9
+# keeps only the variants of its sets.
+#   --makevcf (4 GB of text, removed afterwards), on the packed genotypes
+#                and on the one-byte matrix, and of 1,000 of the samples
+#                (--selsamp, the packed run holds the repacked samples
+#                beside the mapped file's pages)
+#                                     plink2 [--keep] --export vcf
 # Each line: our peak, the peer's, ours / peer's and ours / packed size,
 # and the wall times.  Runs whose genotypes stay packed hold about the
 # packed size plus the tables of the run; a run that decodes them into the
@@ -20,7 +33,7 @@
 #
 # Usage: bash bench/run_mem.sh [threads=8] [what=all|LIST]
 #   LIST: comma-separated rows out of regression, makebed, score, scorekin,
-#   scoreindep, gemma, gene, geneindep, skato, skatoindep
+#   scoreindep, gemma, gene, geneindep, skato, skatoindep, gxg, export
 #   KORVAN=path/to/korvan measures another build (an older one, say)
 # The score and gene tests build and decompose the 10,000 x 10,000
 # relatedness: each takes minutes and its peak is those matrices (800 MB
@@ -127,3 +140,42 @@ want gene && ours gene --setconsec 20 --genetest --skat
 want geneindep && ours geneindep --setconsec 20 --genetest --skat --indep
 want skato && ours skato --setconsec 20 --genetest --skato
 want skatoindep && ours skatoindep --setconsec 20 --genetest --skato --indep
+if want gxg; then
+	# two genes of 200 variants: korvan's list form and plink's set file
+	awk 'NR <= 400 { g = NR <= 200 ? "GA" : "GB"; a[g] = a[g] " " $2 } END { print "GA" a["GA"]; print "GB" a["GB"] }' \
+		"$WORK/sim.bim" >"$WORK/genes.txt"
+	awk '{ print $1; for (i = 2; i <= NF; i++) print $i; print "END"; print "" }' "$WORK/genes.txt" >"$WORK/genes.set"
+	awk 'NR == FNR { if (FNR > 1) q[$1 " " $2] = $3; next } { $6 = q[$1 " " $2]; print }' "$WORK/cov.txt" \
+		"$WORK/sim.fam" >"$WORK/q.fam"
+	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --fam "$WORK/q.fam" --set "$WORK/genes.txt" --regression --gxg \
+		--thread "$THREADS" --out "$WORK/k_gxg")
+	read -r BT BM < <(peak $K --bed "$WORK/sim.bed" --fam "$WORK/q.fam" --set "$WORK/genes.txt" --regression --gxg \
+		--nosysfeat --thread "$THREADS" --out "$WORK/k_gxgb")
+	read -r PT PM < <(peak plink1.9 --bed "$WORK/sim.bed" --bim "$WORK/sim.bim" --fam "$WORK/q.fam" \
+		--epistasis set-by-set --set "$WORK/genes.set" --epi1 1 --threads "$THREADS" --out "$WORK/p_gxg")
+	line "--regression --gxg (40,000 pairs)" "$KT" "$KM" "plink1.9 --epistasis" "$PT" "$PM"
+	line "  the same on the one-byte matrix" "$BT" "$BM" "plink1.9 --epistasis" "$PT" "$PM"
+	awk 'NR <= 400 { print $2 }' "$WORK/sim.bim" >"$WORK/sel400.txt"
+	read -r ST SM < <(peak $K --bed "$WORK/sim.bed" --fam "$WORK/q.fam" --set "$WORK/genes.txt" --regression --gxg \
+		--selvariant "$WORK/sel400.txt" --thread "$THREADS" --out "$WORK/k_gxgs")
+	line "  the genes' variants selected" "$ST" "$SM" "plink1.9 --epistasis" "$PT" "$PM"
+fi
+if want export; then
+	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --makevcf --thread "$THREADS" --out "$WORK/k_vcf")
+	read -r BT BM < <(peak $K --bed "$WORK/sim.bed" --makevcf --nosysfeat --thread "$THREADS" --out "$WORK/k_vcfb")
+	read -r PT PM < <(peak plink2 --bfile "$WORK/sim" --export vcf --threads "$THREADS" --out "$WORK/p_vcf")
+	rm -f "$WORK/k_vcf.vcf" "$WORK/k_vcfb.vcf" "$WORK/p_vcf.vcf"
+	line "--makevcf" "$KT" "$KM" "plink2 --export vcf" "$PT" "$PM"
+	line "  the same on the one-byte matrix" "$BT" "$BM" "plink2 --export vcf" "$PT" "$PM"
+	awk 'NR % 10 == 1 { print $1, $2 }' "$WORK/sim.fam" >"$WORK/keep1000.txt"
+	awk '{ printf "%s%s", (NR > 1 ? "," : ""), $2 }' "$WORK/keep1000.txt" >"$WORK/keep1000.iid"
+	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --selsamp "$(cat "$WORK/keep1000.iid")" --makevcf \
+		--thread "$THREADS" --out "$WORK/k_vcf")
+	read -r BT BM < <(peak $K --bed "$WORK/sim.bed" --selsamp "$(cat "$WORK/keep1000.iid")" --makevcf --nosysfeat \
+		--thread "$THREADS" --out "$WORK/k_vcfb")
+	read -r PT PM < <(peak plink2 --bfile "$WORK/sim" --keep "$WORK/keep1000.txt" --export vcf \
+		--threads "$THREADS" --out "$WORK/p_vcf")
+	rm -f "$WORK/k_vcf.vcf" "$WORK/k_vcfb.vcf" "$WORK/p_vcf.vcf"
+	line "--makevcf (1,000 samples)" "$KT" "$KM" "plink2 --export vcf" "$PT" "$PM"
+	line "  the same on the one-byte matrix" "$BT" "$BM" "plink2 --export vcf" "$PT" "$PM"
+fi

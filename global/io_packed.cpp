@@ -96,7 +96,8 @@ bool packedTablesAllowed()
  * blocks or decoded sample rows), the variant-major text exports (TPED,
  * VCF, GEN, BGEN, Beagle), formatted from blocks, and the sample-major
  * ones (PED, RAW and its recodings, LGEN, Merlin), formatted from sample
- * rows decoded a chunk at a time, with their output modifiers; --scoretest with the
+ * rows decoded a chunk at a time, with their output modifiers, and the
+ * BED of each gene (--genesplit), from blocks; --scoretest with the
  * relatedness of the frequency-standardised genotypes (whose
  * frequencies are counted from the packed fields and whose products
  * read the blocks), the pedigree kinship or none (--indep); the gene
@@ -131,7 +132,7 @@ bool packedBlocksAllowed()
 		"lasso", "lassolambda", "lassoall", "pls",
 		"makebed", "split", "famsplit", "sampmajor", "makeped", "maketped", "makeraw", "makedom", "makerec",
 		"makemdr", "makevcf", "makebcf", "makelgen", "makegen", "makebgen", "zipbgen", "makebeagle",
-		"makemerlin", "out1234", "out1case", "outcact", "outmisgeno", "outmispheno", "outnoheader",
+		"makemerlin", "genesplit", "out1234", "out1case", "outcact", "outmisgeno", "outmispheno", "outnoheader",
 		"outphenoonly", "makeflag",
 		"scoretest", "ml", "indep", "kinship", "empiall", "cormaf",
 		"genetest", "skat", "skato", "set", "setconsec", "prevalence", "raremaf", "genesize", "betaweight",
@@ -140,7 +141,7 @@ bool packedBlocksAllowed()
 		"cordiag1", "x2" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
 		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
-		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "makecor", "corpair" };
+		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair" };
 	bool B_analysis;
 	return onlyAllowed(Sa_allow, Sa_work, B_analysis);
 }

@@ -100,6 +100,20 @@ void	openExportFiles(cIO* Cp_IO, const char* S_func, bool B_famsplit,
 /* Halts when the dataset holds no genotype calls (dosages, expression):
  * neither the one-byte matrix nor the packed genotypes */
 void	requireCalls(cIO* Cp_IO, const char* S_func, const char* S_opt);
+/* Variants a tile loaded at Na_vrt[t] should hold: up to the last of the
+ * increasing run Na_vrt[t], Na_vrt[t + 1], ... that stays within N_cap
+ * variants of it (at least 1, never past N_variant) */
+inline uint32_t geneTileSize(const std::vector<uint32_t>& Na_vrt, size_t t, uint32_t N_cap, uint32_t N_variant)
+{
+	const uint32_t v = Na_vrt[t];
+	uint32_t N_end = v + 1;
+	for (size_t u = t + 1; u < Na_vrt.size(); u++) {
+		const uint32_t w = Na_vrt[u];
+		if (w < N_end || (uint64_t)w >= (uint64_t)v + N_cap || w >= N_variant) break;
+		N_end = w + 1;
+	}
+	return N_end - v;
+}
 /* Whether the dataset holds genotype calls, as a matrix or packed */
 inline bool hasCalls(cIO* Cp_IO) { return Cp_IO->hasGenotypes(); }
 

@@ -10,8 +10,10 @@
 // (header text with its string and contig dictionaries, then one binary
 // record per variant with the GT field), compressed in
 // BGZF blocks with zlib and closed by the empty BGZF end block, so that
-// bcftools and htslib-based tools read it.  Records are built in a line
-// buffer and handed to the sink whole; every file goes through the output
+// bcftools and htslib-based tools read it.  Records are formatted on the
+// pool from tiles of consecutive variants, a chunk at a time, and handed
+// to the sinks whole in variant order (the files do not depend on the
+// thread count); every file goes through the output
 // sinks (temporary name, renamed when complete, never over an input), and
 // the files of one export are all closed before any takes its final name.
 #include "global/io.h"
@@ -467,17 +469,19 @@ void cIO::exportVCF(char B_bcf)
 		}
 	}
 
-	/* Records: the genotypes of each variant come contiguous out of a tile
-	 * of consecutive variants (from the matrix or the packed genotypes) */
+	/* Records: formatted on the pool from tiles of consecutive variants
+	 * (the matrix or the packed genotypes, writeVariantTexts), written in
+	 * variant order.  Each variant's sink and BCF contig index are taken
+	 * here first, so that the formatting reads only data nobody changes */
 	bool B_indel = OPT_ENABLED(indel) != 0;
-	std::string S_rec;
-	cVariantBlock C_blk(this, KORVAN_VBLOCK);
+	std::vector<uint32_t> Na_sink(N_variant), Na_ctg(N_variant, 0);
 	for (uint32_t j = 0; j < N_variant; j++) {
-		if (j == C_blk.first() + C_blk.size())
-			C_blk.load(j, std::min(C_blk.capacity(), N_variant - j));
-		const uint8_t* Na_g = C_blk.codes(j - C_blk.first());
+		xVcfSink& X_s = sinkOf(Xa_vrt[j]);
+		Na_sink[j] = (uint32_t)(&X_s - Xa_sink.data());
+		if (B_bcf) Na_ctg[j] = (uint32_t)X_s.Xm_contig[Xa_vrt[j].N_chr];
+	}
+	auto fmtRecord = [&](uint32_t j, const uint8_t* Na_g, std::string& S_rec) -> int {
 		const xVariant& X_v = Xa_vrt[j];
-		xVcfSink& X_s = sinkOf(X_v);
 		uint8_t N_r = Na_ref.empty() ? 0 : Na_ref[j];
 		bool B_swap = (N_r & 0x40) && (N_r & 0x80);
 		bool B_failed = N_r && !(N_r & 0x40);
@@ -523,13 +527,12 @@ void cIO::exportVCF(char B_bcf)
 				else S_rec += Sa_call[N_g];
 			}
 			S_rec += '\n';
-			X_s.emit(S_rec);
 		} else {
 			/* Shared part */
 			std::string S_sh;
 			bool B_noAlt = Sa_al.size() == 2 && Sa_al[1] == ".";
 			uint32_t N_al = B_noAlt ? 1 : (uint32_t)Sa_al.size();
-			putU32(S_sh, (uint32_t)X_s.Xm_contig[X_v.N_chr]);
+			putU32(S_sh, Na_ctg[j]);
 			putU32(S_sh, X_v.N_pos ? X_v.N_pos - 1 : 0);
 			putU32(S_sh, (uint32_t)Sa_al[0].size());
 			putU32(S_sh, 0x7F800001u);		/* QUAL missing */
@@ -556,10 +559,13 @@ void cIO::exportVCF(char B_bcf)
 			putU32(S_rec, (uint32_t)S_in.size());
 			S_rec += S_sh;
 			S_rec += S_in;
-			X_s.Cp_bgzf->write(S_rec.data(), S_rec.size());
 		}
+		return -1;
+	};
+	writeVariantTexts(this, "exportVCF", B_bcf ? 2 : 4, fmtRecord, [&](uint32_t j, const std::string& S_rec) {
+		Xa_sink[Na_sink[j]].emit(S_rec);
 		if (j % 100 == 0) __notice(0, NULL, "[%d/%d] variants exported...\r", (int)j, (int)N_variant);
-	}
+	});
 	__notice(1, "exportVCF", "[%d/%d] variants exported\n", (int)N_variant, (int)N_variant);
 
 	/* Every file complete before any takes its final name */

@@ -217,8 +217,13 @@ for t in 1 3 8; do
 	expect_rc "th$t/d" 0
 	run "th$t/e" --bed "$DATA/plink/rnd.bed" --makemerlin --makemdr --thread $t --out "th$t/e"
 	expect_rc "th$t/e" 0
+	run "th$t/f" --bed "$DATA/plink/rnd.bed" --makevcf --split --thread $t --out "th$t/f"
+	expect_rc "th$t/f" 0
+	# the VCF names the command line, which names the thread count
+	for v in "th$t"/f.chr*.vcf; do grep -v '^##KORVANcommand=' "$v" >"$v.body"; done
 done
-for f in a.tped a.gen a.bgl a.markers b.bgen c.chr1.ped c.chr2.ped c.chr1.raw c.chr2.raw d.lgen e.ped e.raw; do
+for f in a.tped a.gen a.bgl a.markers b.bgen c.chr1.ped c.chr2.ped c.chr1.raw c.chr2.raw d.lgen e.ped e.raw \
+	f.chr1.vcf.body f.chr2.vcf.body f.chr3.vcf.body; do
 	expect_file "th1/$f"
 	for t in 3 8; do cmp -s "th1/$f" "th$t/$f" || fail "$f differs at $t threads"; done
 done

@@ -485,6 +485,11 @@ void writeWeightsAndPairs(const std::string& S_bed, const std::string& S_dir)
 	}
 	std::ofstream H_p(S_dir + "/pairs.txt");
 	H_p << "SET1 SET2\nSET3\tSET3\nSET2 SET7\nSET4 SET85\nNOPE SET1\nSET97 SET1\n";
+	/* genes of scattered, repeated and decreasing variants (the larger
+	 * fileset's names beyond the smaller one are not in it) */
+	std::ofstream H_g(S_dir + "/genes.txt");
+	H_g << "GA v3 v1 v2 v9 v30 v31 v33 v250 v251 v252 v599\nGB v12 v13 v14 v15 v16 v17\n"
+		"GC v20 v20 v100 v180 v181 v39\n";
 }
 
 /* Every option set on both generated filesets at 1 and 4 threads: the
@@ -631,6 +636,8 @@ TEST(PackedBlocks, ExportsEqualMatrixRuns)
 		{ "--pname", "Y", "--makebeagle", "--makebcf", "--makebed", "--famsplit", "--chr", "1" },
 		{ "--makebed", "--sampmajor", "--makeped", "--out1234", "--outmispheno", "NA", "--filgvar", "[0,0.97]" },
 		{ "--makebgen", "--zipbgen", "--makeraw", "--outnoheader", "--outphenoonly", "--out1case" },
+		{ "--setconsec", "7", "--genesplit", "--remvariant", "v5,v6" },
+		{ "--set", "@/genes.txt", "--genesplit", "--remsamp", "S3,S10,S11" },
 	}, "blkt");
 }
 
