@@ -330,10 +330,19 @@ cEmAiAnalysisV2::~cEmAiAnalysisV2()
 	if (Ra_Xw) deallocMatrix(Ra_Xw, q, (void*)1);
 	if (Ra_Kw) deallocMatrix(Ra_Kw, N_samp ? N_samp : 1, (void*)1);
 	if (B_ownEigen) {
-		deallocMatrix(Ra_U, N_samp, (void*)1);
+		if (Ra_U) deallocMatrix(Ra_U, N_samp, (void*)1);
 		free(Ra_d);
 	}
 	delete[] Ba_failed;
+}
+
+void cEmAiAnalysisV2::releaseBasis()
+{
+	if (B_ownEigen && Ra_U) deallocMatrix(Ra_U, N_samp, (void*)1);
+	Ra_U = NULL;
+	if (Ra_Kw) deallocMatrix(Ra_Kw, N_samp ? N_samp : 1, (void*)1);
+	Ra_Kw = NULL;
+	Ra_K = NULL;
 }
 
 bool cEmAiAnalysisV2::anyFailed() const
@@ -808,42 +817,68 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 		for (uint32_t l = 0; l < q; l++)
 			for (uint32_t c = 0; c < q; c++) XXf[l * q + c] = Ra_XX[l][c];
 		invSmall(XXf.data(), q, XXi.data(), NULL);
-		double** Ra_S = _sseSymMat(n);
-		std::vector<double> t(q);
-		for (uint32_t a = 0; a < n; a++) {
-			for (uint32_t l = 0; l < q; l++) {
-				double s = 0;
-				for (uint32_t c = 0; c < q; c++) s += XXi[l * q + c] * Ra_X[c][a];
-				t[l] = s;
+		auto makeS = [&]() {
+			double** Ra_S = _sseSymMat(n);
+			std::vector<double> t(q);
+			for (uint32_t a = 0; a < n; a++) {
+				for (uint32_t l = 0; l < q; l++) {
+					double s = 0;
+					for (uint32_t c = 0; c < q; c++) s += XXi[l * q + c] * Ra_X[c][a];
+					t[l] = s;
+				}
+				for (uint32_t b = 0; b <= a; b++) {
+					double s = 0;
+					for (uint32_t l = 0; l < q; l++) s += Ra_X[l][b] * t[l];
+					Ra_S[a][b] = (a == b ? 1.0 : 0.0) - s;
+				}
 			}
-			for (uint32_t b = 0; b <= a; b++) {
-				double s = 0;
-				for (uint32_t l = 0; l < q; l++) s += Ra_X[l][b] * t[l];
-				Ra_S[a][b] = (a == b ? 1.0 : 0.0) - s;
-			}
-		}
+			return Ra_S;
+		};
+		/* The two decompositions take their input away (it is freed once
+		 * copied into their work rows); should one fail, the input is made
+		 * again for the solver that writes it out and halts */
+		double** Ra_S = makeS();
 		__notice(0, NULL, "Step 2/7...\r");
 		double** Ra_V = NULL;
-		double* Ra_sv = EIGENDECOMPOSITION(Ra_S, (int)n, &Ra_V);
-		free(Ra_sv);
-		deallocMatrix(Ra_S, n, (void*)1);
-		/* V K V' over the leading n - q eigenvectors of S */
-		__notice(0, NULL, "Step 3/7...\r");
-		double** Ra_T = _sseEmptyMatrix(m ? m : 1, n);
-		if (m) {
-			xGemmArg X1 = { Ra_V, 'n', Ra_K, B_Ksym ? 's' : 'n', m, n, n, Ra_T, false };
-			gemmRun(X1);
+		double* Ra_sv = eigenDecompSpent(Ra_S, (int)n, &Ra_V);
+		if (!Ra_sv) {
+			Ra_S = makeS();
+			Ra_sv = EIGENDECOMPOSITION(Ra_S, (int)n, &Ra_V);
+			deallocMatrix(Ra_S, n, (void*)1);
 		}
-		double** Ra_M = _sseEmptyMatrix(m ? m : 1, m ? m : 1);
-		prodABt(Ra_T, m, n, Ra_V, m, Ra_M);
+		free(Ra_sv);
+		/* V K V' over the leading n - q eigenvectors of S; T = V K is spent
+		 * once M is made: its m x n go before the decomposition of M needs
+		 * its work space, R takes fresh rows after it */
+		__notice(0, NULL, "Step 3/7...\r");
+		auto makeM = [&]() {
+			double** Ra_T = _sseEmptyMatrix(m ? m : 1, n);
+			if (m) {
+				xGemmArg X1 = { Ra_V, 'n', Ra_K, B_Ksym ? 's' : 'n', m, n, n, Ra_T, false };
+				gemmRun(X1);
+			}
+			double** Ra_M = _sseEmptyMatrix(m ? m : 1, m ? m : 1);
+			prodABt(Ra_T, m, n, Ra_V, m, Ra_M);
+			deallocMatrix(Ra_T, m ? m : 1, (void*)1);
+			returnFreedMemory();
+			return Ra_M;
+		};
+		double** Ra_M = makeM();
 		__notice(0, NULL, "Step 4/7...\r");
 		double** Ra_Q = NULL;
-		double* Ra_l = m ? EIGENDECOMPOSITION(Ra_M, (int)m, &Ra_Q) : NULL;
-		deallocMatrix(Ra_M, m ? m : 1, (void*)1);
+		double* Ra_l = NULL;
+		if (m) {
+			Ra_l = eigenDecompSpent(Ra_M, (int)m, &Ra_Q);
+			if (!Ra_l) {
+				Ra_M = makeM();
+				Ra_l = EIGENDECOMPOSITION(Ra_M, (int)m, &Ra_Q);
+				deallocMatrix(Ra_M, m, (void*)1);
+			}
+		} else
+			deallocMatrix(Ra_M, 1, (void*)1);
 		/* R = Q V[0..m) */
 		__notice(0, NULL, "Step 5/7...\r");
-		double** Ra_R = Ra_T;
-		for (uint32_t i = 0; i < m; i++) memset(Ra_R[i], 0, sizeof(double) * n);
+		double** Ra_R = _sseEmptyMatrix(m ? m : 1, n);
 		if (m) {
 			xGemmArg X2 = { Ra_Q, 'n', Ra_V, 'n', m, n, m, Ra_R, false };
 			gemmRun(X2);
@@ -932,6 +967,7 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 		}
 		free(Ra_l);
 		deallocMatrix(Ra_R, m ? m : 1, (void*)1);
+		returnFreedMemory();
 	}
 	/* Predictions and fixed effects at the spectral estimates, every
 	 * phenotype, so that a record, its b and its BLUP always belong

@@ -162,6 +162,10 @@ public:
 	uint32_t	sizePheno() const { return N_phe; }
 	uint32_t	sizeEst() const { return 2 * N_fix + 8; }
 	bool		anyFailed() const;
+	/* Frees the n x n matrices of the fit (its own eigenvectors and
+	 * weighted relatedness) and forgets the caller's: the results (Ra_est,
+	 * Ra_blup, Ra_pred, Ra_beta) stay, no fit or prediction can follow */
+	void		releaseBasis();
 	const double*	getEigenValues() const { return Ra_d; }
 	double**	getEigenVectors() const { return Ra_U; }
 private:

@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace PRAXEL {
 
@@ -40,14 +41,21 @@ const char* const S_fn = "cGSTestAnalysis";
 bool on(const char* S_opt) { return isRequested(S_opt); }
 
 /* Inverse of the symmetric n x n matrix (row-major, full); empty on
- * failure */
-std::vector<double> invFull(const std::vector<double>& Ra_a, uint32_t N)
+ * failure.  Rp_spent, when given, is the input itself, handed over: its
+ * storage goes as soon as its lower triangle is taken.  The triangle goes
+ * before the full result is made, so that at most the input, the triangle
+ * and the inverse's work are alive together */
+std::vector<double> invFullOf(const std::vector<double>& Ra_a, uint32_t N, std::vector<double>* Rp_spent)
 {
-	cSymMatrix M_a(N);
-	double** Ra_l = M_a.get();
-	for (uint32_t i = 0; i < N; i++)
-		for (uint32_t j = 0; j <= i; j++) Ra_l[i][j] = Ra_a[(size_t)i * N + j];
-	cSymMatrix* Mp_inv = M_a.inv();
+	cSymMatrix* Mp_inv;
+	{
+		cSymMatrix M_a(N);
+		double** Ra_l = M_a.get();
+		for (uint32_t i = 0; i < N; i++)
+			for (uint32_t j = 0; j <= i; j++) Ra_l[i][j] = Ra_a[(size_t)i * N + j];
+		if (Rp_spent) std::vector<double>().swap(*Rp_spent);
+		Mp_inv = M_a.inv();
+	}
 	std::vector<double> Ra_out;
 	if (Mp_inv->row() == N) {
 		Ra_out.resize((size_t)N * N);
@@ -56,7 +64,20 @@ std::vector<double> invFull(const std::vector<double>& Ra_a, uint32_t N)
 			for (uint32_t j = 0; j <= i; j++) Ra_out[(size_t)i * N + j] = Ra_out[(size_t)j * N + i] = Ra_i[i][j];
 	}
 	delete Mp_inv;
+	/* the triangles' rows are resident until reused: large ones go back */
+	if (N >= 1024) returnFreedMemory();
 	return Ra_out;
+}
+
+std::vector<double> invFull(const std::vector<double>& Ra_a, uint32_t N)
+{
+	return invFullOf(Ra_a, N, NULL);
+}
+
+/* The same of a matrix that has no reader after it */
+std::vector<double> invFull(std::vector<double>&& Ra_a, uint32_t N)
+{
+	return invFullOf(Ra_a, N, &Ra_a);
 }
 
 } // namespace
@@ -850,20 +871,23 @@ void cGSTestAnalysis::_makeProjection()
 	}
 	uint32_t N = N_gsSamp, N_cov = Cp_IO->sizeCovar(), P = N_cov + 1;
 	std::vector<double> Ra_X = nullDesign(Cp_IO, Na_ana);
-	/* V^-1 */
-	std::vector<double> Ra_vi((size_t)N * N, 0.0);
+	/* V^-1 (its N x N made only where it is diagonal; the inverse of V
+	 * brings its own, V's going as soon as its triangle is taken) */
+	std::vector<double> Ra_vi;
 	if (on("logistic")) {
+		Ra_vi.assign((size_t)N * N, 0.0);
 		for (uint32_t j = 0; j < N; j++) Ra_vi[(size_t)j * N + j] = Ra_logitW[j];
 	} else {
 		if (!Cp_anaNull || Cp_anaNull->Ba_failed[0]) __halt_format(S_fn, FAIL_FIT_NULLMODEL);
 		double R_s2 = Cp_anaNull->Ra_est[0][0], R_g2 = Cp_anaNull->Ra_est[0][1];
 		if (B_idtPhi) {
+			Ra_vi.assign((size_t)N * N, 0.0);
 			for (uint32_t j = 0; j < N; j++) Ra_vi[(size_t)j * N + j] = 1.0 / R_s2;
 		} else {
 			std::vector<double> Ra_v((size_t)N * N);
 			for (size_t k = 0; k < Ra_v.size(); k++) Ra_v[k] = R_g2 * Ra_phi[k];
 			for (uint32_t j = 0; j < N; j++) Ra_v[(size_t)j * N + j] += R_s2;
-			Ra_vi = invFull(Ra_v, N);
+			Ra_vi = invFull(std::move(Ra_v), N);
 			if (Ra_vi.empty()) __halt(S_fn, "Failed to get an inverse of the null-model variance");
 		}
 	}
@@ -892,7 +916,8 @@ void cGSTestAnalysis::_makeProjection()
 			for (uint32_t a = 0; a < P; a++) R_s += Ra_A[(size_t)i * P + a] * Ra_Mi[(size_t)a * P + b];
 			Ra_AM[(size_t)i * P + b] = R_s;
 		}
-	Cp_P = Ra_vi;
+	/* P starts as V^-1, which has no other reader: moved, not copied */
+	Cp_P = std::move(Ra_vi);
 	for (uint32_t i = 0; i < N; i++)
 		for (uint32_t j = 0; j < N; j++) {
 			double R_s = 0;

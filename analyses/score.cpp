@@ -48,6 +48,7 @@ void cTestScoreAnalysis::_build(double** Ra_full, const char* S_func)
 {
 	Cp_anaEmAi = NULL;
 	Ra_cor = Ra_Y = Ra_X = Ra_eVec = NULL;
+	B_ownCor = true;
 	Ra_eVal = NULL;
 	N_fix = 1 + Cp_IO->sizeCovar();
 	uint32_t N_all = Cp_IO->sizeSample(), P = Cp_IO->sizePheno();
@@ -77,12 +78,18 @@ void cTestScoreAnalysis::_build(double** Ra_full, const char* S_func)
 	if (N == N_all) __notice(1, S_func, "No missing on both of covariates and phenotype, not resized\n");
 	else __notice(1, S_func, "Target is resized to %d->%d samples\n", (int)N_all, (int)N);
 
-	/* Relatedness restricted to the analysed samples */
+	/* Relatedness restricted to the analysed samples.  When every sample is
+	 * analysed the restriction is the matrix itself: the model reads it in
+	 * place (it only ever reads it) rather than holding an N x N copy */
 	if (!Ra_full && Cp_anaCorr) Ra_full = getFullCorMat(Cp_anaCorr);
-	Ra_cor = _sseMatrix(N, N);
-	for (uint32_t a = 0; a < N; a++)
-		for (uint32_t b = 0; b < N; b++)
-			Ra_cor[a][b] = Ra_full ? Ra_full[Na_anaIdx[a]][Na_anaIdx[b]] : (a == b ? 1.0 : 0.0);
+	B_ownCor = !Ra_full || N != N_all;
+	if (B_ownCor) {
+		Ra_cor = _sseMatrix(N, N);
+		for (uint32_t a = 0; a < N; a++)
+			for (uint32_t b = 0; b < N; b++)
+				Ra_cor[a][b] = Ra_full ? Ra_full[Na_anaIdx[a]][Na_anaIdx[b]] : (a == b ? 1.0 : 0.0);
+	} else
+		Ra_cor = Ra_full;
 
 	/* Eigendecomposition, family by family under --kinship */
 	cTimer C_t;
@@ -173,12 +180,22 @@ cTestScoreAnalysis::~cTestScoreAnalysis()
 {
 	uint32_t N = N_anaSamp;
 	delete Cp_anaEmAi;
-	if (Ra_cor) deallocMatrix(Ra_cor, N, (void*)1);
+	if (Ra_cor && B_ownCor) deallocMatrix(Ra_cor, N, (void*)1);
 	if (Ra_Y) deallocMatrix(Ra_Y, Cp_IO->sizePheno() ? Cp_IO->sizePheno() : 1, (void*)1);
 	if (Ra_X) deallocMatrix(Ra_X, N_fix + 1, (void*)1);
 	if (Ra_eVec) deallocMatrix(Ra_eVec, N, (void*)1);
 	free(Ra_eVal);
 	delete[] Ba_mask;
+}
+
+void cTestScoreAnalysis::releaseRelatedness()
+{
+	if (Cp_anaEmAi) Cp_anaEmAi->releaseBasis();
+	if (Ra_cor && B_ownCor) deallocMatrix(Ra_cor, N_anaSamp, (void*)1);
+	Ra_cor = NULL;
+	if (Ra_eVec) deallocMatrix(Ra_eVec, N_anaSamp, (void*)1);
+	Ra_eVec = NULL;
+	returnFreedMemory();
 }
 
 /*
@@ -526,6 +543,7 @@ void cTestScoreAnalysis::run()
 {
 	uint32_t N = N_anaSamp, q = N_fix, N_v = Cp_IO->sizeVariant();
 	if (!N || !OPT_ENABLED(scoretest) || !Cp_anaEmAi) return;
+	if (!Ra_eVec) __halt("cTestScoreAnalysis", "SYSERR: Score test asked for after its relatedness was released");
 	bool B_kin = OPT_ENABLED(kinship) != 0, B_lrt = OPT_ENABLED(lrt) != 0;
 	bool B_adj = OPT_ENABLED(adjust) || OPT_ENABLED(genoctrl);
 	if (!B_kin) LOGwarn("cTestScoreAnalysis", "--kinship is disabled, generalized score test will not performed\n");
@@ -593,6 +611,7 @@ void cTestScoreAnalysis::run()
 			xGemmArg X = { Ra_Es, 't', Ra_Es, 'n', N, N, N, Ra_L, true };
 			pooledProduct(X);
 			deallocMatrix(Ra_Es, N, (void*)1);
+			returnFreedMemory();
 		}
 		B_tri = cholLower(Ra_L, N);
 		if (B_tri) {
@@ -637,6 +656,7 @@ void cTestScoreAnalysis::run()
 			for (uint32_t k = 0; k < N; k++) Ra_D[k] = 1.0 / (R_sg * Ra_eVal[k] + R_s2);
 		}
 		deallocMatrix(Ra_L, N, (void*)1);
+		returnFreedMemory();
 	}
 
 	/* Family blocks: each eigen component belongs to the family of the

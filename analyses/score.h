@@ -58,6 +58,7 @@ class cTestScoreAnalysis : public cAnalysis
 	char*				Ba_mask;	/* per dataset sample, 1 excluded */
 	std::vector<uint32_t>	Na_anaIdx;	/* dataset index of each analysed sample */
 	double**			Ra_cor;		/* N x N restricted relatedness, full rows */
+	bool				B_ownCor;	/* Ra_cor is a copy (else the caller's matrix itself) */
 	double**			Ra_Y;		/* P x N */
 	double**			Ra_X;		/* (covariates + 2) x N: intercept, covariates, spare */
 	uint32_t			N_fix;		/* covariates + 1 */
@@ -83,6 +84,10 @@ public:
 	~cTestScoreAnalysis();
 	void	run();
 	cEmAiAnalysisV2*	getFit() { return Cp_anaEmAi; }
+	/* Frees the N x N matrices (the relatedness copy, the eigenvectors, the
+	 * fit's own) once the model is only read for its fit: the estimates,
+	 * BLUP and predictions stay, run() is no longer possible */
+	void	releaseRelatedness();
 	uint32_t	sizeAnalysed() const { return N_anaSamp; }
 };
 

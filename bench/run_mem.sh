@@ -8,8 +8,11 @@
 #                                     plink2 --glm hide-covar
 #   --makebed                         plink2 --make-bed
 #   --scoretest (empirical relatedness, the null model of a continuous
-#                phenotype)
-#   --genetest --skat --setconsec 20 --indep (5,000 genes of 20 variants)
+#                phenotype), with --kinship and with --indep
+#                                     gemma -lmm 3 with its relatedness
+#                                     matrix (gemma -gk 1 first, its own row)
+#   --genetest --skat / --skato --setconsec 20 (5,000 genes of 20
+#                variants), with and without --indep
 #   --regression --gxg (two genes of 200 variants, 40,000 pairs, the
 #                quantitative trait of cov.txt in a copy of the .fam)
 #                                     plink1.9 --epistasis set-by-set
@@ -28,10 +31,14 @@
 # packed size plus the tables of the run; a run that decodes them into the
 # one-byte matrix holds four times the packed size at least.
 #
-# Usage: bash bench/run_mem.sh [threads=8] [what=all|regression|makebed|score|gene|gxg|export]
+# Usage: bash bench/run_mem.sh [threads=8] [what=all|LIST]
+#   LIST: comma-separated rows out of regression, makebed, score, scorekin,
+#   scoreindep, gemma, gene, geneindep, skato, skatoindep, gxg, export
 #   KORVAN=path/to/korvan measures another build (an older one, say)
-# The score test builds and decomposes the 10,000 x 10,000 relatedness:
-# it takes minutes and its peak is those matrices, not the genotypes.
+# The score and gene tests build and decompose the 10,000 x 10,000
+# relatedness: each takes minutes and its peak is those matrices (800 MB
+# each), not the genotypes; the figures name the matrices' count, peak /
+# (8 N^2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 THREADS=${1:-8}
@@ -41,6 +48,7 @@ REPS=1
 . bench/lib.sh
 bench_prepare
 bench_prepare_plink2
+WORK=$(cd "$WORK" && pwd)
 N=10000
 M=100000
 bench_simulate $N $M
@@ -52,14 +60,17 @@ if [ ! -f "$WORK/cov.txt" ]; then
 		"$WORK/sim.fam" >"$WORK/cov.txt"
 fi
 PACKED_KIB=$(( (N + 3) / 4 * M / 1024 ))
+NN_KIB=$(( N * N * 8 / 1024 ))
+# want ROW: the row is asked for
+want() { [ "$WHAT" = all ] || [[ ",$WHAT," == *",$1,"* ]]; }
 
 # peak <cmd...>: "wall_seconds peak_KiB" of one run
 peak() {
-	/usr/bin/time -v -o "$WORK/timev.txt" "$@" >/dev/null 2>&1 </dev/null || {
-		echo "failed: $*" >&2; tail -5 "$WORK/timev.txt" >&2; exit 1; }
+	/usr/bin/time -v -o "$WORK/timev.$$.txt" "$@" >/dev/null 2>&1 </dev/null || {
+		echo "failed: $*" >&2; tail -5 "$WORK/timev.$$.txt" >&2; exit 1; }
 	awk -F': ' '/Maximum resident set size/ { m = $2 }
 		/Elapsed \(wall clock\)/ { n = split($2, a, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + a[i] }
-		END { printf "%.2f %d\n", s, m }' "$WORK/timev.txt"
+		END { printf "%.2f %d\n", s, m }' "$WORK/timev.$$.txt"
 }
 
 # line <name> <our s> <our KiB> [<peer name> <peer s> <peer KiB>]
@@ -73,33 +84,63 @@ line() {
 	echo
 }
 
+# nnline <name> <s> <KiB>: a run whose peak is N x N matrices, as their count
+nnline() {
+	printf "%-34s %-7s %8d KiB %7.2f s | N x N matrices (8 N^2 = %d KiB) at the peak: %s\n" "$1" "$2" "$4" "$3" \
+		"$NN_KIB" "$(ratio "$4" "$NN_KIB")"
+}
+
+# korvan's score/gene run <name> <options...>
+ours() {
+	local name=$1
+	shift
+	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --sampvar "$WORK/cov.txt" --pname PHENO "$@" \
+		--thread "$THREADS" --out "$WORK/k${KORVAN:+o}_$name")
+	nnline "$*" korvan "$KT" "$KM"
+}
+
 echo "$N samples x $M variants, $THREADS threads; packed genotypes $PACKED_KIB KiB"
 peer_versions
 machine_load
 K=${KORVAN:-./build/korvan}
-if [ "$WHAT" = all ] || [ "$WHAT" = regression ]; then
+echo "korvan: $K"
+if want regression; then
 	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --sampvar "$WORK/cov.txt" --pname PHENO --cname C1,C2 \
 		--regression --thread "$THREADS" --out "$WORK/k_regr")
 	read -r PT PM < <(peak plink2 --bfile "$WORK/sim" --pheno "$WORK/cov.txt" --pheno-name PHENO \
 		--covar "$WORK/cov.txt" --covar-name C1,C2 --glm hide-covar --threads "$THREADS" --out "$WORK/p_glm")
 	line "--regression (linear, 2 covariates)" "$KT" "$KM" "plink2 --glm" "$PT" "$PM"
 fi
-if [ "$WHAT" = all ] || [ "$WHAT" = makebed ]; then
+if want makebed; then
 	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --makebed --thread "$THREADS" --out "$WORK/k_mb")
 	read -r PT PM < <(peak plink2 --bfile "$WORK/sim" --make-bed --threads "$THREADS" --out "$WORK/p_mb")
 	line "--makebed" "$KT" "$KM" "plink2 --make-bed" "$PT" "$PM"
 fi
-if [ "$WHAT" = all ] || [ "$WHAT" = score ]; then
-	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --sampvar "$WORK/cov.txt" --pname PHENO --scoretest \
-		--thread "$THREADS" --out "$WORK/k_score")
-	line "--scoretest" "$KT" "$KM"
+want score && ours score --scoretest
+want scorekin && ours scorekin --scoretest --kinship
+want scoreindep && ours scoreindep --scoretest --indep
+if want gemma; then
+	# GEMMA's score test (-lmm 3) under its own relatedness matrix (-gk 1,
+	# made once); the phenotype in the sixth column of its .fam
+	command -v gemma >/dev/null || apt-get install -y gemma >/dev/null
+	mkdir -p "$WORK/g"
+	ln -sf ../sim.bed "$WORK/g/sim.bed"
+	ln -sf ../sim.bim "$WORK/g/sim.bim"
+	awk 'NR == FNR { if (FNR > 1) y[$1 " " $2] = $3; next } { $6 = y[$1 " " $2]; print }' \
+		"$WORK/cov.txt" "$WORK/sim.fam" >"$WORK/g/sim.fam"
+	export OPENBLAS_NUM_THREADS=$THREADS
+	if [ ! -f "$WORK/g/output/k.cXX.txt" ]; then
+		read -r GT GM < <(cd "$WORK/g" && peak gemma -bfile sim -gk 1 -o k)
+		nnline "gemma -gk 1 (relatedness)" gemma "$GT" "$GM"
+	fi
+	read -r GT GM < <(cd "$WORK/g" && peak gemma -bfile sim -k output/k.cXX.txt -lmm 3 -o l3)
+	nnline "gemma -lmm 3" gemma "$GT" "$GM"
 fi
-if [ "$WHAT" = all ] || [ "$WHAT" = gene ]; then
-	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --sampvar "$WORK/cov.txt" --pname PHENO --setconsec 20 \
-		--genetest --skat --indep --thread "$THREADS" --out "$WORK/k_gene")
-	line "--genetest --skat (5,000 genes)" "$KT" "$KM"
-fi
-if [ "$WHAT" = all ] || [ "$WHAT" = gxg ]; then
+want gene && ours gene --setconsec 20 --genetest --skat
+want geneindep && ours geneindep --setconsec 20 --genetest --skat --indep
+want skato && ours skato --setconsec 20 --genetest --skato
+want skatoindep && ours skatoindep --setconsec 20 --genetest --skato --indep
+if want gxg; then
 	# two genes of 200 variants: korvan's list form and plink's set file
 	awk 'NR <= 400 { g = NR <= 200 ? "GA" : "GB"; a[g] = a[g] " " $2 } END { print "GA" a["GA"]; print "GB" a["GB"] }' \
 		"$WORK/sim.bim" >"$WORK/genes.txt"
@@ -119,7 +160,7 @@ if [ "$WHAT" = all ] || [ "$WHAT" = gxg ]; then
 		--selvariant "$WORK/sel400.txt" --thread "$THREADS" --out "$WORK/k_gxgs")
 	line "  the genes' variants selected" "$ST" "$SM" "plink1.9 --epistasis" "$PT" "$PM"
 fi
-if [ "$WHAT" = all ] || [ "$WHAT" = export ]; then
+if want export; then
 	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --makevcf --thread "$THREADS" --out "$WORK/k_vcf")
 	read -r BT BM < <(peak $K --bed "$WORK/sim.bed" --makevcf --nosysfeat --thread "$THREADS" --out "$WORK/k_vcfb")
 	read -r PT PM < <(peak plink2 --bfile "$WORK/sim" --export vcf --threads "$THREADS" --out "$WORK/p_vcf")

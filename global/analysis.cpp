@@ -492,6 +492,8 @@ int korvan_analysis(cIO* Cp_IO)
 				delete Cp_null;
 				Cp_null = newNullModel(Cp_IO, Cp_cor);
 				Cp_fit = Cp_null->getFit();
+				/* the test reads the fit's BLUP and predictions only */
+				Cp_null->releaseRelatedness();
 			}
 			C_t.start();
 			runStep(C_t, new cFamQlsAnalysis(Cp_IO, Cp_ppp, Cp_fs, Cp_cor, Cp_fit),
@@ -534,6 +536,8 @@ int korvan_analysis(cIO* Cp_IO)
 			delete Cp_null;
 			Cp_null = newNullModel(Cp_IO, Cp_cor);
 			Cp_null->run();
+			/* later steps read the fit only: its N x N matrices go now */
+			Cp_null->releaseRelatedness();
 			if (OPT_ENABLED(scoretest))
 				__notice(1, "korvan_analysis", "[%s] Score test performed\n", C_t.getReadable());
 			if (OPT_ENABLED(heritability) || OPT_ENABLED(makeblup))
@@ -566,6 +570,9 @@ int korvan_analysis(cIO* Cp_IO)
 				}
 				Cp_fit = Cp_null->getFit();
 			}
+			/* the gene tests read the fit's estimates, BLUP and predictions
+			 * only: the null model's N x N matrices go before theirs come */
+			if (Cp_null) Cp_null->releaseRelatedness();
 			cPPPAnalysisV2* Cp_ppp = (cPPPAnalysisV2*)getPPP(Cp_IO);
 			runStep(C_t, new cGSTestAnalysis(Cp_IO, Cp_ppp, Cp_cor, Cp_gs, Cp_fit),
 				"[%s] Gene-level test performed\n");

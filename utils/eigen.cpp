@@ -2031,10 +2031,17 @@ static void evVecLead(void* Vp)
 	if (!X.N_fail && X.Xp_wy->N_blk) accWyApply(*X.Xp_wy, X.Cp_dc->Ra_s, X.Cp_dc->B_pool);
 }
 
-double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_V,
-	char B_transposeV, char B_noSort)
+/* Order from which the decomposition hands freed pages back */
+static const uint32_t N_EVTRIM = 1024;
+
+/* The solver; with B_spend the input is the caller's to give away: it is
+ * freed once copied into the work rows and a failure returns null (there
+ * is no input left to write) */
+static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_V,
+	char B_transposeV, char B_noSort, bool B_spend)
 {
 	if (N_sz <= 0) {
+		if (B_spend) deallocMatrix(Ra_S, 0, (void*)1);
 		if (Rp_V) *Rp_V = _sseMatrix(0, 0);
 		if (Bp_flag) *Bp_flag = 1;
 		return _sseVector(0);
@@ -2055,6 +2062,10 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		/* the upper triangle (row j, columns >= j) of full rows: the
 		 * reduction reads nothing else */
 		evCopy(B_pool, Ra_S, Ra_A, n, 'u');
+		if (B_spend) {
+			deallocMatrix(Ra_S, n, (void*)1);
+			Ra_S = NULL;
+		}
 		hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, false, B_pool);
 		if (Rp_V && n <= N_TRTAIL) {
 			Cp_Z = new cEvMat(n, n);
@@ -2064,6 +2075,11 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		delete Cp_A;
 		free(Ra_beta);
 	}
+	/* the reduction's work rows (freed on the threads that used them) are
+	 * handed back before the vectors' work space comes (large orders only:
+	 * the walk over the free blocks is not for the many small calls) */
+	const bool B_trim = n >= N_EVTRIM;
+	if (B_trim) returnFreedMemory();
 	double** Ra_Z = Cp_Z ? Cp_Z->rows() : NULL;
 
 	cutTridiag(Ra_d, Ra_e, N_sz);
@@ -2102,6 +2118,8 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 			memcpy(Ra_d, Ra_dq, sizeof(double) * n);
 		}
 		free(Ra_dq);
+		/* and the merges' work rows before the vectors are copied out */
+		if (B_trim) returnFreedMemory();
 	} else {
 		cEvRotQueue C_q(Ra_Z, n, B_pool);
 		N_fail = qlImplicit(Ra_d, Ra_e, N_sz, C_q, 500);
@@ -2112,7 +2130,7 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		delete Cp_Z;
 		delete Cp_S;
 		accWyFree(X_wy);
-		if (Bp_flag) return NULL;
+		if (Bp_flag || B_spend) return NULL;
 		exportSymMat("eigen.failed.mat", Ra_S, n, NULL, NULL, 0);
 		__halt("EIGENDECOMPOSITION", "Eigendecomposition failed of dimension [%d] matrix", N_sz);
 	}
@@ -2150,14 +2168,27 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		*Rp_V = evCopyOut(Ra_Z, n, B_transposeV != 0, B_pool);
 		delete Cp_Z;
 	}
+	/* the work rows of the sort and the copy go back too */
+	if (B_trim) returnFreedMemory();
 	if (Bp_flag) *Bp_flag = 1;
 	return Ra_d;
+}
+
+double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_V,
+	char B_transposeV, char B_noSort)
+{
+	return evDecompose(Ra_S, N_sz, Bp_flag, Rp_V, B_transposeV, B_noSort, false);
 }
 
 double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, double*** Rp_V, char B_transposeV,
 	char B_noSort)
 {
 	return EIGENDECOMPOSITION(Ra_S, N_sz, NULL, Rp_V, B_transposeV, B_noSort);
+}
+
+double* eigenDecompSpent(double** Ra_S, int N_sz, double*** Rp_V)
+{
+	return evDecompose(Ra_S, N_sz, NULL, Rp_V, 0, 0, true);
 }
 
 /* q_i from eigenvalues: 0 below lambda_max eps, else f(lambda_i).  A zero

@@ -9,6 +9,9 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace PRAXEL {
 
@@ -159,6 +162,13 @@ void deallocMatrix(uint32_t** Na_mat, uint32_t N_row, void* Vp_flag)
 void deallocMatrix(uint16_t** Na_mat, uint32_t N_row, void* Vp_flag)
 {
 	releaseMatrix(Na_mat, N_row, Vp_flag);
+}
+
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+	malloc_trim(0);
+#endif
 }
 
 } // namespace PRAXEL

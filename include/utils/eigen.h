@@ -33,6 +33,13 @@ double*		EIGENDECOMPOSITION(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp
 				char B_transposeV, char B_noSort);
 double*		EIGENDECOMPOSITION(double** Ra_S, int N_sz, double*** Rp_V = 0,
 				char B_transposeV = 0, char B_noSort = 0);
+/* EIGENDECOMPOSITION(S, n, V) of a matrix the caller gives away (lower-
+ * triangle or full rows of _sseMatrix storage): S is freed as soon as it is
+ * copied into the work rows, so it is not alive beside the work space.  The
+ * same values and vectors; a failure returns null without writing or
+ * halting (S is gone: a caller that can remake it hands it to
+ * EIGENDECOMPOSITION, which fails the same way and reports it) */
+double*		eigenDecompSpent(double** Ra_S, int N_sz, double*** Rp_V);
 
 /* Pseudo-inverse of a symmetric matrix (lower-triangle rows) through its
  * eigendecomposition: *Rp_out = V diag(q) V' in lower-triangle rows, q_i = 0

@@ -47,6 +47,14 @@ void		deallocMatrix(float** Ra_mat, uint32_t N_row, void* Vp_flag);
 void		deallocMatrix(uint32_t** Na_mat, uint32_t N_row, void* Vp_flag);
 void		deallocMatrix(uint16_t** Na_mat, uint32_t N_row, void* Vp_flag);
 
+/* Hands the pages of freed blocks back to the system.  The rows of a
+ * matrix are blocks below the allocator's mapping threshold: once freed
+ * they stay resident until reused, so a large matrix freed before a phase
+ * whose work space is mapped afresh (a decomposition) would still count;
+ * call this after freeing such matrices.  Costs a walk over the free
+ * blocks, nothing on allocators without the service */
+void		returnFreedMemory();
+
 /* Number of values an aligned row of N_sz doubles physically holds (N_sz
  * rounded up to an even count) */
 inline uint32_t sseAlignedCount(uint32_t N_sz) { return (N_sz + 1) & ~1u; }

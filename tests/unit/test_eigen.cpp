@@ -496,3 +496,74 @@ TEST_F(EigenThreads, DeflationCasesOfTheTridiagonalStage)
 		deallocMatrix(S, n, (void*)1);
 	}
 }
+
+namespace {
+
+/* eigenDecompSpent's result, in the layout of decompose() */
+xResult decomposeSpent(double** S, uint32_t n)
+{
+	double** V = NULL;
+	double* e = eigenDecompSpent(S, (int)n, &V);
+	xResult R;
+	if (!e) return R;
+	R.Ra_e.assign(e, e + n);
+	R.Ra_V.resize((size_t)n * n);
+	for (uint32_t i = 0; i < n; i++) std::copy(V[i], V[i] + n, R.Ra_V.begin() + (size_t)i * n);
+	free(e);
+	deallocMatrix(V, n, (void*)1);
+	return R;
+}
+
+/* A copy of the lower triangle, as lower-triangle rows or as full rows */
+double** copyOf(double** S, uint32_t n, bool B_full)
+{
+	double** C = B_full ? _sseMatrix(n, n) : _sseSymMat(n);
+	for (uint32_t i = 0; i < n; i++)
+		for (uint32_t j = 0; j < (B_full ? n : i + 1); j++) C[i][j] = j <= i ? S[i][j] : S[j][i];
+	return C;
+}
+
+} // namespace
+
+TEST_F(EigenThreads, GivenAwayInputGivesTheSameBitsAsTheKeptOne)
+{
+	/* the unblocked order and the blocked one with divide and conquer, the
+	 * input in lower-triangle and in full rows, one and three threads */
+	for (uint32_t n : { 150u, 700u }) {
+		xKnown X = makeKnown(n, CLUSTERED, 40 + n, 4);
+		double** S = X.lower();
+		for (int N_t : { 1, 3 }) {
+			useThreads(N_t);
+			xResult R0 = decompose(S, n);
+			for (bool B_full : { false, true }) {
+				SCOPED_TRACE("n " + std::to_string(n) + ", " + std::to_string(N_t) + " threads, " +
+					(B_full ? "full rows" : "triangle"));
+				xResult R = decomposeSpent(copyOf(S, n, B_full), n);
+				EXPECT_EQ(R.Ra_e, R0.Ra_e);
+				EXPECT_TRUE(R.Ra_V == R0.Ra_V);
+			}
+		}
+		deallocMatrix(S, n, (void*)1);
+	}
+}
+
+TEST(EigenKnown, GivenAwayInputFailsWithoutWritingOrHalting)
+{
+	/* the input is gone when the iteration fails: null, no vectors and no
+	 * dump, the caller reports it */
+	const uint32_t n = 180;
+	xKnown X = makeKnown(n, SPREAD, 5);
+	double** S = X.lower();
+	S[97][40] = KORVAN_NAN;
+	char S_tmpl[] = "/tmp/korvan_eigXXXXXX";
+	ASSERT_NE(mkdtemp(S_tmpl), nullptr);
+	std::string S_pfx = std::string(S_tmpl) + "/out";
+	char* S_saved = OPTION()->S_out;
+	OPTION()->S_out = (char*)S_pfx.c_str();
+	double** V = NULL;
+	EXPECT_EQ(eigenDecompSpent(S, (int)n, &V), nullptr);
+	OPTION()->S_out = S_saved;
+	EXPECT_EQ(V, nullptr);
+	EXPECT_FALSE(std::ifstream(S_pfx + ".eigen.failed.mat").good());
+	std::remove(S_tmpl);
+}

@@ -533,8 +533,9 @@ static double** cholInverse(double** Ra_s, uint32_t n, double* Rp_logDet)
 		Ra_mj[j] = R_inv;
 	}
 	if (Rp_logDet) *Rp_logDet = R_log;
-	double** Ra_ret = sseStS(M, n);
+	/* L is spent: it goes before the product's rows come */
 	deallocMatrix(L, n, (void*)1);
+	double** Ra_ret = sseStS(M, n);
 	deallocMatrix(M, n, (void*)1);
 	return Ra_ret;
 }
