@@ -167,7 +167,12 @@ void deallocMatrix(uint16_t** Na_mat, uint32_t N_row, void* Vp_flag)
 void returnFreedMemory()
 {
 #ifdef __GLIBC__
-	malloc_trim(0);
+	/* Pages handed back cost a fault each when the heap grows again (tens
+	 * of microseconds on a virtual machine), which on a few thousand
+	 * samples took longer than the fits: hand them back only when much
+	 * memory lies free, as after the matrices of many samples */
+	struct mallinfo2 X_mi = mallinfo2();
+	if (X_mi.fordblks >= ((size_t)256 << 20)) malloc_trim(0);
 #endif
 }
 

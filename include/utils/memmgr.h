@@ -51,8 +51,10 @@ void		deallocMatrix(uint16_t** Na_mat, uint32_t N_row, void* Vp_flag);
  * matrix are blocks below the allocator's mapping threshold: once freed
  * they stay resident until reused, so a large matrix freed before a phase
  * whose work space is mapped afresh (a decomposition) would still count;
- * call this after freeing such matrices.  Costs a walk over the free
- * blocks, nothing on allocators without the service */
+ * call this after freeing such matrices.  Does so only when at least
+ * 256 MiB lie free (a page given back costs a fault when it is used
+ * again); costs a walk over the free blocks, nothing on allocators without
+ * the service */
 void		returnFreedMemory();
 
 /* Number of values an aligned row of N_sz doubles physically holds (N_sz
