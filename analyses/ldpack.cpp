@@ -8,6 +8,7 @@
 #include "global/common.h"
 #include "global/io.h"
 #include "global/io_block.h"
+#include "global/io_packed.h"
 #include "global/worker.h"
 #include "utils/sysutil.h"
 
@@ -136,6 +137,72 @@ struct xPackJob {
 	std::vector<std::vector<std::pair<uint32_t, size_t>>> Xa_nm;	/* per thread: variant, offset */
 };
 
+/* The even bits of x (fields' low bits) moved together into the low 32 */
+static inline uint64_t evenBits(uint64_t x)
+{
+	x &= 0x5555555555555555ULL;
+	x = (x | (x >> 1)) & 0x3333333333333333ULL;
+	x = (x | (x >> 2)) & 0x0F0F0F0F0F0F0F0FULL;
+	x = (x | (x >> 4)) & 0x00FF00FF00FF00FFULL;
+	x = (x | (x >> 8)) & 0x0000FFFF0000FFFFULL;
+	x = (x | (x >> 16)) & 0x00000000FFFFFFFFULL;
+	return x;
+}
+
+/* The planes of the variants [N_s, N_e) straight from the packed two-bit
+ * fields (every sample kept): per 64 samples the fields' low and high bits
+ * give the heterozygotes (10), the missing calls (01) and the two
+ * homozygotes (00 and 11, which of them carries two counted alleles being
+ * the variant's swap flag), the planes the byte codes would give */
+struct xPlaneOut {
+	uint64_t*	Na_planes;	/* two planes of N_w words per variant */
+	uint32_t	N_w;
+	uint32_t*	Na_cnt1;
+	uint32_t*	Na_cnt2;
+	uint32_t*	Na_cntN;
+};
+
+static void packFromFields(const xPlaneOut& P, const xPackedGeno& X_pk, uint32_t N, uint32_t N_s, uint32_t N_e,
+	std::vector<uint64_t>& Na_nm, std::vector<std::pair<uint32_t, size_t>>& Xa_nm, std::vector<uint64_t>& Na_p)
+{
+	uint32_t N_w = P.N_w;
+	uint32_t N_used = (N + 63) >> 6;
+	for (uint32_t v = N_s; v < N_e; v++) {
+		const uint8_t* Na_b = X_pk.Na + (size_t)v * X_pk.N_blk;
+		bool B_swap = X_pk.Ba_swap[v] != 0;
+		uint64_t* Na_1 = P.Na_planes + (size_t)v * 2 * N_w;
+		uint64_t* Na_2 = Na_1 + N_w;
+		uint32_t N_miss = 0, N_1 = 0, N_2 = 0;
+		for (uint32_t w = 0; w < N_used; w++) {
+			/* 64 samples: 16 bytes of fields, fewer at the end */
+			uint64_t Na_f[2] = { 0, 0 };
+			size_t N_off = (size_t)w * 16;
+			size_t N_have = std::min<size_t>(16, X_pk.N_blk - N_off);
+			memcpy(Na_f, Na_b + N_off, N_have);
+			uint64_t lo = evenBits(Na_f[0]) | (evenBits(Na_f[1]) << 32);
+			uint64_t hi = evenBits(Na_f[0] >> 1) | (evenBits(Na_f[1] >> 1) << 32);
+			uint64_t R_mask = (w + 1 < N_used || !(N & 63)) ? ~0ULL : ((1ULL << (N & 63)) - 1);
+			uint64_t w1 = hi & ~lo & R_mask;
+			uint64_t w2 = (B_swap ? (lo & hi) : ~(lo | hi)) & R_mask;
+			uint64_t wm = lo & ~hi & R_mask;
+			Na_1[w] = w1;
+			Na_2[w] = w2;
+			Na_p[w] = ~wm & R_mask;
+			N_miss += (uint32_t)__builtin_popcountll(wm);
+			N_1 += (uint32_t)__builtin_popcountll(w1);
+			N_2 += (uint32_t)__builtin_popcountll(w2);
+		}
+		for (uint32_t w = N_used; w < N_w; w++) Na_1[w] = Na_2[w] = Na_p[w] = 0;
+		P.Na_cnt1[v] = N_1;
+		P.Na_cnt2[v] = N_2;
+		P.Na_cntN[v] = N - N_miss;
+		if (N_miss) {
+			Xa_nm.push_back(std::make_pair(v, Na_nm.size()));
+			Na_nm.insert(Na_nm.end(), Na_p.begin(), Na_p.end());
+		}
+	}
+}
+
 void packRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xPackJob& X = *(xPackJob*)Vp;
@@ -145,7 +212,14 @@ void packRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	std::vector<uint64_t>& Na_nm = P.Na_nmStore[N_thr];
 	std::vector<uint8_t> Na_sub(X.Na_sel.size() + 64, 0);
 	std::vector<uint64_t> Na_p(N_w);
+	/* the block holds the packed store for the time it is read */
 	cVariantBlock C_b(X.Cp_IO, KORVAN_VBLOCK);
+	const xPackedGeno* Xp_pk = X.Cp_IO->getPacked();
+	if (Xp_pk && X.Na_sel.empty() && Xp_pk->N_samp == N_all && N_all) {
+		xPlaneOut X_o = { P.Na_planes, P.N_word, P.Na_cnt1.data(), P.Na_cnt2.data(), P.Na_cntN.data() };
+		packFromFields(X_o, *Xp_pk, N_all, N_s, N_e, Na_nm, X.Xa_nm[N_thr], Na_p);
+		return;
+	}
 	for (uint32_t v0 = N_s; v0 < N_e; v0 += C_b.capacity()) {
 		C_b.load(v0, std::min(C_b.capacity(), N_e - v0));
 		for (uint32_t k = 0; k < C_b.size(); k++) {
