@@ -167,6 +167,12 @@ void qtestMixtureTails(double R_q1, double R_c, double* Ra_p)
 	 * digit) */
 	const int N_pt = 2048;
 	const double R_h = M_PI / 2.0 / N_pt;
+	/* cos^2 of the nodes, the same for every mixture and gene */
+	static const std::vector<double> Ra_co2 = [] {
+		std::vector<double> Ra(N_pt + 1);
+		for (int i = 0; i <= N_pt; i++) { double c = cos(i * (M_PI / 2.0 / N_pt)); Ra[i] = c * c; }
+		return Ra;
+	}();
 	for (int k = 1; k <= 9; k++) {
 		double w = k / 10.0;
 		double R_s = w * R_q1 + (1.0 - w) * R_c;
@@ -177,8 +183,7 @@ void qtestMixtureTails(double R_q1, double R_c, double* Ra_p)
 		else {
 			double R_sum = 0.0;
 			for (int i = 0; i <= N_pt; i++) {
-				double R_t = i * R_h, R_co = cos(R_t), R_si = sin(R_t);
-				double R_f = exp(-R_s / (2.0 * (w * R_co * R_co + (1.0 - w) * R_si * R_si)));
+				double R_f = exp(-R_s / (2.0 * (w * Ra_co2[i] + (1.0 - w) * (1.0 - Ra_co2[i]))));
 				R_sum += (i == 0 || i == N_pt) ? 0.5 * R_f : R_f;
 			}
 			pw = R_sum * R_h * 2.0 / M_PI;

@@ -125,6 +125,35 @@ const std::vector<std::vector<std::string>>& optionSets()
 	return Xa;
 }
 
+/* Every file of the matrix run, the log too, left alike by the packed run */
+void expectSameFiles(xRun& X_m, xRun& X_p)
+{
+	EXPECT_EQ(X_p.Xm_files.size(), X_m.Xm_files.size());
+	for (auto& X_f : X_m.Xm_files) {
+		auto X_it = X_p.Xm_files.find(X_f.first);
+		if (X_it == X_p.Xm_files.end()) { ADD_FAILURE() << "no " << X_f.first; continue; }
+		EXPECT_TRUE(X_it->second == X_f.second) << X_f.first << " differs";
+	}
+}
+
+/* Runs one option set the matrix way and the packed way (in scratch
+ * folders named after S_tag) and requires both to end alike and leave the
+ * same files; *Np_packed counts a packed run that kept the packed
+ * genotypes */
+void compareOne(const std::string& S_bed, const std::vector<std::string>& Sv, int N_thr,
+	const std::string& S_tag, int* Np_packed)
+{
+	std::string S_a = scratchDir(S_tag + "_m"), S_b = scratchDir(S_tag + "_p");
+	xRun X_m = runTables(S_bed, Sv, N_thr, false, S_a);
+	xRun X_p = runTables(S_bed, Sv, N_thr, true, S_b);
+	EXPECT_LT(X_m.N_status, 100) << "the matrix run took the packed path";
+	EXPECT_EQ(X_p.N_status % 100, X_m.N_status) << "the packed run made the matrix, or ended otherwise";
+	if (X_p.N_status >= 100) (*Np_packed)++;
+	expectSameFiles(X_m, X_p);
+	std::string S_rm = "rm -rf '" + S_a + "' '" + S_b + "'";
+	if (system(S_rm.c_str())) {}
+}
+
 /* Compares the packed run with the matrix run of every option set; the
  * number of packed runs that kept the packed genotypes is added to
  * *Np_packed (the others fell back to the matrix by themselves) */
@@ -133,21 +162,7 @@ void compareRuns(const std::string& S_bed, const std::string& S_tag, int N_thr, 
 	for (size_t k = 0; k < optionSets().size(); k++) {
 		const std::vector<std::string>& Sv = optionSets()[k];
 		SCOPED_TRACE(testing::Message() << S_tag << " options " << k << ", " << N_thr << " threads");
-		std::string S_a = scratchDir(S_tag + "_m" + std::to_string(k));
-		std::string S_b = scratchDir(S_tag + "_p" + std::to_string(k));
-		xRun X_m = runTables(S_bed, Sv, N_thr, false, S_a);
-		xRun X_p = runTables(S_bed, Sv, N_thr, true, S_b);
-		EXPECT_LT(X_m.N_status, 100) << "the matrix run took the packed path";
-		EXPECT_EQ(X_p.N_status % 100, X_m.N_status);
-		if (X_p.N_status >= 100) (*Np_packed)++;
-		EXPECT_EQ(X_p.Xm_files.size(), X_m.Xm_files.size());
-		for (auto& X_f : X_m.Xm_files) {
-			auto X_it = X_p.Xm_files.find(X_f.first);
-			if (X_it == X_p.Xm_files.end()) { ADD_FAILURE() << "no " << X_f.first; continue; }
-			EXPECT_TRUE(X_it->second == X_f.second) << X_f.first << " differs";
-		}
-		std::string S_rm = "rm -rf '" + S_a + "' '" + S_b + "'";
-		if (system(S_rm.c_str())) {}
+		compareOne(S_bed, Sv, N_thr, S_tag + "_" + std::to_string(k), Np_packed);
 	}
 }
 
@@ -526,12 +541,7 @@ void compareBlockRuns(const std::vector<std::vector<std::string>>& Xa_opt, const
 				xRun X_p = runTables(S_bed, Sv, N_thr, true, S_b);
 				EXPECT_EQ(X_m.N_status, 0) << X_m.Xm_files["r.log"];
 				EXPECT_EQ(X_p.N_status, 100) << "the run did not keep the packed genotypes";
-				EXPECT_EQ(X_p.Xm_files.size(), X_m.Xm_files.size());
-				for (auto& X_f : X_m.Xm_files) {
-					auto X_it = X_p.Xm_files.find(X_f.first);
-					if (X_it == X_p.Xm_files.end()) { ADD_FAILURE() << "no " << X_f.first; continue; }
-					EXPECT_TRUE(X_it->second == X_f.second) << X_f.first << " differs";
-				}
+				expectSameFiles(X_m, X_p);
 				std::string S_rm = "rm -rf '" + S_a + "' '" + S_b + "'";
 				if (system(S_rm.c_str())) {}
 			}
@@ -709,21 +719,8 @@ TEST(PackedBlocks, NoAnalysisRunEqualsMatrixRunOnEveryFixture)
 	for (const std::string& S_bed : Sv_bed) {
 		int N_thr = N_i % 2 ? 4 : 1;
 		SCOPED_TRACE(testing::Message() << S_bed << ", " << N_thr << " threads");
-		std::string S_a = scratchDir("nofx_m" + std::to_string(N_i)), S_b = scratchDir("nofx_p" + std::to_string(N_i));
+		compareOne(S_bed, {}, N_thr, "nofx" + std::to_string(N_i), &N_packed);
 		N_i++;
-		xRun X_m = runTables(S_bed, {}, N_thr, false, S_a);
-		xRun X_p = runTables(S_bed, {}, N_thr, true, S_b);
-		EXPECT_LT(X_m.N_status, 100) << "the matrix run took the packed path";
-		EXPECT_EQ(X_p.N_status % 100, X_m.N_status) << "the packed run made the matrix, or ended otherwise";
-		if (X_p.N_status >= 100) N_packed++;
-		EXPECT_EQ(X_p.Xm_files.size(), X_m.Xm_files.size());
-		for (auto& X_f : X_m.Xm_files) {
-			auto X_it = X_p.Xm_files.find(X_f.first);
-			if (X_it == X_p.Xm_files.end()) { ADD_FAILURE() << "no " << X_f.first; continue; }
-			EXPECT_TRUE(X_it->second == X_f.second) << X_f.first << " differs";
-		}
-		std::string S_rm = "rm -rf '" + S_a + "' '" + S_b + "'";
-		if (system(S_rm.c_str())) {}
 	}
 	EXPECT_GT(N_packed, (int)Sv_bed.size() / 2);
 }
