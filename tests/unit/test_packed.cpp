@@ -697,6 +697,52 @@ TEST(PackedBlocks, GeneTestsEqualMatrixRuns)
 	}, "blkg");
 }
 
+/* The principal components: founders and the virtual rows of families
+ * whose founder lost its genotypes to a selection, the power iteration
+ * and the full decomposition, the scores as covariates of a regression,
+ * the founder frequencies of every sample, the tables of --verbose */
+TEST(PackedBlocks, PcaEqualsMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--pca" },
+		{ "--pca", "--mds", "--npc", "3", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)" },
+		{ "--pca", "--fullpca", "--proppc", "0.5", "--founderonly", "--cormaf", "(0.1,1]" },
+		{ "--pname", "Y", "--cname", "C1", "--pca", "--pc2cov", "--regression", "--remvariant", "v5,v6" },
+		{ "--mds", "--empiall", "--chr", "1", "--verbose", "--remsamp", "S0,S7" },
+	}, "blkp");
+}
+
+/* The marker lists and tests, the truncated ridge */
+TEST(PackedBlocks, MarkerTestsAndRidgeEqualMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--pname", "B", "--fisher", "--trend", "--famuniq", "--monotone", "--singleton", "--doubleton",
+			"--variantsummary" },
+		{ "--pname", "B", "--fisher", "--trend", "--pvalrange", "[0,0.5]", "--remna", "--remsamp", "S3,S10,S11",
+			"--filmaf", "[0,0.05)" },
+		{ "--popuniq", "C2", "--famuniq", "--singleton", "--chr", "1", "--filgvar", "[0,0.97]" },
+		{ "--pname", "B", "--cname", "C1", "--tridge", "--chr", "1" },
+		{ "--pname", "B", "--tridge", "--filmaf", "[0,0.05)", "--remvariant", "v5,v6" },
+	}, "blkm");
+}
+
+/* The epistasis screens, the pairwise LD (every pair, windows, a list, the
+ * founders alone) and MDR */
+TEST(PackedBlocks, EpistasisLdAndMdrEqualMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--pname", "B", "--boost", "--thrboost", "5" },
+		{ "--pname", "B", "--quickepi", "--thrboost", "3", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)" },
+		{ "--ld", "--ldbin", "10" },
+		{ "--ld", "--ldsize", "20", "--founderonly", "--remvariant", "v5,v6" },
+		{ "--ld", "--ldvar", "v1,v2,v30", "--ldcor" },
+		{ "--pname", "B", "--mdr", "--chr", "1", "--order", "2", "--top", "3", "--cv", "3" },
+		{ "--pname", "Y", "--cname", "C1", "--gmdr", "--chr", "1", "--filmaf", "[0,0.05)", "--remsamp",
+			"S3,S10,S11" },
+		{ "--pname", "B", "--fuzzymdr", "--chr", "1", "--loocv", "--remvariant", "v5,v6" },
+	}, "blke2");
+}
+
 /* Runs without any analysis keep the packed genotypes and leave the same
  * files (the log included) as the matrix path: the reader's selections,
  * the filters of the resize, phenotype filters */
