@@ -37,7 +37,10 @@ namespace {
 
 std::string scratchDir(const std::string& S_name)
 {
-	std::string S = testing::TempDir() + "packed_" + S_name + "_" + std::to_string(getpid());
+	/* the process id and a random token: processes of other sandboxes
+	 * that share the temporary folder may carry the same id */
+	static const std::string S_tok = std::to_string(getpid()) + "_" + std::to_string(std::random_device{}());
+	std::string S = testing::TempDir() + "packed_" + S_name + "_" + S_tok;
 	std::string S_cmd = "rm -rf '" + S + "' && mkdir -p '" + S + "'";
 	if (system(S_cmd.c_str())) {}
 	return S;
