@@ -118,7 +118,9 @@ bool packedTablesAllowed()
  * --variantsummary), the epistasis screens (--boost, --quickepi) and the
  * pairwise LD (--ld), whose bit planes are packed from blocks, and MDR
  * (--mdr, --gmdr, --fuzzymdr), whose own table of the complete samples'
- * codes is filled from blocks.
+ * codes is filled from blocks; the exact mixed model (--gemma), whose
+ * variants are read from blocks and whose relatedness is one of the
+ * forms above.
  * The others change only which samples, variants and phenotypes are kept
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
@@ -152,12 +154,12 @@ bool packedBlocksAllowed()
 		"pca", "mds", "npc", "proppc", "fullpca", "founderonly", "pc2cov", "tridge", "fisher", "trend",
 		"famuniq", "popuniq", "monotone", "singleton", "doubleton", "variantsummary", "pvalrange", "boost",
 		"quickepi", "thrboost", "ld", "ldbin", "ldsize", "ldvar", "ldcor", "mdr", "gmdr", "fuzzymdr", "genemdr",
-		"hmdr", "hmdrall", "hmdrprior", "order", "top", "cv", "loocv", "mdrthr" };
+		"hmdr", "hmdrall", "hmdrprior", "order", "top", "cv", "loocv", "mdrthr", "gemma" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
 		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
 		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair",
 		"pca", "mds", "tridge", "fisher", "trend", "famuniq", "popuniq", "monotone", "singleton", "doubleton",
-		"variantsummary", "boost", "quickepi", "ld", "mdr", "gmdr", "fuzzymdr" };
+		"variantsummary", "boost", "quickepi", "ld", "mdr", "gmdr", "fuzzymdr", "gemma" };
 	bool B_analysis;
 	return onlyAllowed(Sa_allow, Sa_work, B_analysis);
 }

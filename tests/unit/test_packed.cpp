@@ -746,6 +746,17 @@ TEST(PackedBlocks, EpistasisLdAndMdrEqualMatrixRuns)
 	}, "blke2");
 }
 
+/* The exact mixed model over the relatedness of the standardised
+ * genotypes, of identity by state, and with complete samples only */
+TEST(PackedBlocks, GemmaEqualsMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--pname", "Y", "--cname", "C1,C2", "--gemma" },
+		{ "--pname", "Y2", "--gemma", "--ibs", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)" },
+		{ "--pname", "Y", "--cname", "C2", "--gemma", "--avail", "--ml", "--chr", "1" },
+	}, "blkf");
+}
+
 /* Runs without any analysis keep the packed genotypes and leave the same
  * files (the log included) as the matrix path: the reader's selections,
  * the filters of the resize, phenotype filters */
