@@ -120,7 +120,9 @@ bool packedTablesAllowed()
  * (--mdr, --gmdr, --fuzzymdr), whose own table of the complete samples'
  * codes is filled from blocks; the exact mixed model (--gemma), whose
  * variants are read from blocks and whose relatedness is one of the
- * forms above.
+ * forms above; the pathway fits (--quintar, --proopt, --gesca), whose
+ * gene scores and gene-gene columns are summed from blocks; the
+ * imputation (--impute), whose copy of the genotypes is made from blocks.
  * The others change only which samples, variants and phenotypes are kept
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
@@ -154,12 +156,16 @@ bool packedBlocksAllowed()
 		"pca", "mds", "npc", "proppc", "fullpca", "founderonly", "pc2cov", "tridge", "fisher", "trend",
 		"famuniq", "popuniq", "monotone", "singleton", "doubleton", "variantsummary", "pvalrange", "boost",
 		"quickepi", "thrboost", "ld", "ldbin", "ldsize", "ldvar", "ldcor", "mdr", "gmdr", "fuzzymdr", "genemdr",
-		"hmdr", "hmdrall", "hmdrprior", "order", "top", "cv", "loocv", "mdrthr", "gemma" };
+		"hmdr", "hmdrall", "hmdrprior", "order", "top", "cv", "loocv", "mdrthr", "gemma", "quintar", "proopt",
+		"gesca", "geneset", "ggpath", "gxgall", "gxglambda", "makecolgeno", "modeltype", "permfile", "seqperm",
+		"progenesize", "progsetsize", "prolambda", "promaxiter", "prorange", "prosingle", "prothr", "weight",
+		"impute", "makeimpute" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
 		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
 		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair",
 		"pca", "mds", "tridge", "fisher", "trend", "famuniq", "popuniq", "monotone", "singleton", "doubleton",
-		"variantsummary", "boost", "quickepi", "ld", "mdr", "gmdr", "fuzzymdr", "gemma" };
+		"variantsummary", "boost", "quickepi", "ld", "mdr", "gmdr", "fuzzymdr", "gemma", "quintar", "proopt",
+		"gesca", "impute" };
 	bool B_analysis;
 	return onlyAllowed(Sa_allow, Sa_work, B_analysis);
 }
