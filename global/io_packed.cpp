@@ -109,6 +109,16 @@ bool packedTablesAllowed()
  * distance, Pearson's correlation or Kendall's tau of the genotype codes
  * (sample rows decoded a tile at a time), not the median nor the
  * empirical Kendall's tau, which read standardised values.
+ * The population analyses: the principal components and coordinates
+ * (--pca, --mds, whose founder frequencies are counted from the packed
+ * fields and whose relatedness reads the blocks; not --usemf, whose
+ * imputation of the missing founders reads whole sample rows), the
+ * truncated ridge (--tridge), the marker lists and tests (--fisher,
+ * --trend, --famuniq, --popuniq, --monotone, --singleton, --doubleton,
+ * --variantsummary), the epistasis screens (--boost, --quickepi) and the
+ * pairwise LD (--ld), whose bit planes are packed from blocks, and MDR
+ * (--mdr, --gmdr, --fuzzymdr), whose own table of the complete samples'
+ * codes is filled from blocks.
  * The others change only which samples, variants and phenotypes are kept
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
@@ -138,10 +148,16 @@ bool packedBlocksAllowed()
 		"genetest", "skat", "skato", "set", "setconsec", "prevalence", "raremaf", "genesize", "betaweight",
 		"mafweight", "noweight", "kbac", "wsum", "vt", "nperm", "prunepw",
 		"makecor", "corpair", "corgrm", "corepacts", "ibs", "hamming", "corpearson", "ktau", "baldingnichols",
-		"cordiag1", "x2" };
+		"cordiag1", "x2",
+		"pca", "mds", "npc", "proppc", "fullpca", "founderonly", "pc2cov", "tridge", "fisher", "trend",
+		"famuniq", "popuniq", "monotone", "singleton", "doubleton", "variantsummary", "pvalrange", "boost",
+		"quickepi", "thrboost", "ld", "ldbin", "ldsize", "ldvar", "ldcor", "mdr", "gmdr", "fuzzymdr", "genemdr",
+		"hmdr", "hmdrall", "hmdrprior", "order", "top", "cv", "loocv", "mdrthr" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
 		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
-		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair" };
+		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair",
+		"pca", "mds", "tridge", "fisher", "trend", "famuniq", "popuniq", "monotone", "singleton", "doubleton",
+		"variantsummary", "boost", "quickepi", "ld", "mdr", "gmdr", "fuzzymdr" };
 	bool B_analysis;
 	return onlyAllowed(Sa_allow, Sa_work, B_analysis);
 }
