@@ -108,7 +108,15 @@ bool packedTablesAllowed()
  * Balding-Nichols form (blocks) or as identity by state, Hamming
  * distance, Pearson's correlation or Kendall's tau of the genotype codes
  * (sample rows decoded a tile at a time), not the median nor the
- * empirical Kendall's tau, which read standardised values.
+ * empirical Kendall's tau, which read standardised values;
+ * the family analyses: the Mendelian error check and its filters (--mendel,
+ * --filmendel*, --incmendel*: the families' children against their
+ * parents in blocks on the pool), --tdt and --sdt, --lod (per variant from
+ * blocks, per gene from its variants gathered from blocks), --fst, the QLS
+ * tests (--qls, --fqls, --mqls, --fastfqls, --fastmqls, --mfqls and
+ * its windows), --qtest (a gene's variants from blocks, or one variant at
+ * a time when they lie far apart) and the trio tests --rvtdt and --fbskat
+ * (a gene's variants from blocks).
  * The others change only which samples, variants and phenotypes are kept
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
@@ -138,10 +146,16 @@ bool packedBlocksAllowed()
 		"genetest", "skat", "skato", "set", "setconsec", "prevalence", "raremaf", "genesize", "betaweight",
 		"mafweight", "noweight", "kbac", "wsum", "vt", "nperm", "prunepw",
 		"makecor", "corpair", "corgrm", "corepacts", "ibs", "hamming", "corpearson", "ktau", "baldingnichols",
-		"cordiag1", "x2" };
+		"cordiag1", "x2",
+		"mendel", "filmendelfam", "incmendelfam", "filmendelsamp", "incmendelsamp", "filmendelvar",
+		"incmendelvar", "tdt", "sdt", "genoctrl", "pvalrange", "lod", "fst", "qls", "genemiss", "fqls", "mqls",
+		"fastfqls", "fastmqls", "fqlsnopddt", "heri", "mfqls", "mqlsconsec", "qtest", "qtestrange",
+		"qtestclump", "qteststt", "rvtdt", "fbskat" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
 		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
-		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair" };
+		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair",
+		"mendel", "tdt", "sdt", "lod", "fst", "qls", "fqls", "mqls", "fastfqls", "fastmqls", "mfqls", "qtest",
+		"rvtdt", "fbskat" };
 	bool B_analysis;
 	return onlyAllowed(Sa_allow, Sa_work, B_analysis);
 }
