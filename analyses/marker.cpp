@@ -86,9 +86,12 @@ static void markerRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	bool B_tests = X.Ba_on[F_FISHER] || X.Ba_on[F_TREND];
 	bool B_uniq = X.Ba_on[F_FAM] || X.Ba_on[F_POP];
 	std::string S_cols;
+	/* Calls, a matrix or packed: the blocks read either (asking for the
+	 * matrix would make it out of packed ones) */
+	const bool B_calls = Cp_IO->hasGenotypes();
 	cVariantBlock C_b(Cp_IO, KORVAN_VBLOCK);
 	for (uint32_t v0 = N_s; v0 < N_e; v0 += C_b.capacity()) {
-		if (Cp_IO->getGenotype() && (B_tests || B_uniq)) C_b.load(v0, std::min(C_b.capacity(), N_e - v0));
+		if (B_calls && (B_tests || B_uniq)) C_b.load(v0, std::min(C_b.capacity(), N_e - v0));
 		uint32_t N_b = std::min(C_b.capacity(), N_e - v0);
 		for (uint32_t k = 0; k < N_b; k++) {
 			uint32_t v = v0 + k;
@@ -131,7 +134,7 @@ static void markerRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 					S += '\n';
 				}
 			}
-			if (B_uniq && Cp_IO->getGenotype()) {
+			if (B_uniq && B_calls) {
 				/* Carriers: genotype 1 or 2, every sample */
 				int32_t N_fam = -2, N_pop = -2;
 				bool B_fam = true, B_pop = true;

@@ -398,8 +398,11 @@ void cPcaAnalysisV2::_relatedness()
 	X.Ba_mark = Ba_mark;
 	X.Ra_p = Ra_p;
 	X.Ra_sd = Ra_sd;
-	X.Fa_dos = Cp_IO->getGenotype() ? NULL : Cp_IO->getDosage();
-	if (!Cp_IO->getGenotype() && !X.Fa_dos) __halt("cPcaAnalysisV2", "SYSERR: The dataset holds no genotypes");
+	/* Genotype calls (a matrix or packed) are read through variant blocks;
+	 * asking for the matrix itself would make it out of packed ones */
+	bool B_calls = Cp_IO->hasGenotypes();
+	X.Fa_dos = B_calls ? NULL : Cp_IO->getDosage();
+	if (!B_calls && !X.Fa_dos) __halt("cPcaAnalysisV2", "SYSERR: The dataset holds no genotypes");
 	for (xPcaRow& X_r : Xa_rows) {
 		X.Na_kind.push_back(X_r.N_kind == ROW_DATA ? 0 : X_r.N_kind == ROW_IMPUTED ? 1 : 2);
 		X.Na_idx.push_back(X_r.N_idx);
@@ -410,7 +413,7 @@ void cPcaAnalysisV2::_relatedness()
 	size_t N_pad = ((size_t)n + 7) & ~(size_t)7;
 	X.Ra_tile = _sseEmptyMatrix(X.N_cap, (uint32_t)N_pad);
 	X.Ra_c = _sseEmptyMatrix(n, n);
-	X.Cp_blk = Cp_IO->getGenotype() ? new cVariantBlock(Cp_IO, X.N_cap) : NULL;
+	X.Cp_blk = B_calls ? new cVariantBlock(Cp_IO, X.N_cap) : NULL;
 	for (uint32_t N_b0 = 0; N_b0 < N_v; N_b0 += X.N_cap) {
 		uint32_t N_b = std::min(X.N_cap, N_v - N_b0);
 		X.Na_pos.clear();

@@ -434,7 +434,7 @@ void cTridgeAnalysis::run()
 	 * frequency */
 	_xMaf* Xa_maf = Cp_IO->getMAF();
 	X_d.Ra_G.resize((size_t)N_vrt * X_d.N_n);
-	float** Fa_d = Cp_IO->getGenotype() ? NULL : Cp_IO->getDosage();
+	float** Fa_d = Cp_IO->hasGenotypes() ? NULL : Cp_IO->getDosage();
 	if (Fa_d) {
 		for (uint32_t t = 0; t < X_d.N_n; t++) {
 			const float* Fa_row = Fa_d[Na_keep[t]];

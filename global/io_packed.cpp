@@ -108,15 +108,25 @@ bool packedTablesAllowed()
  * Balding-Nichols form (blocks) or as identity by state, Hamming
  * distance, Pearson's correlation or Kendall's tau of the genotype codes
  * (sample rows decoded a tile at a time), not the median nor the
- * empirical Kendall's tau, which read standardised values;
- * the family analyses: the Mendelian error check and its filters (--mendel,
- * --filmendel*, --incmendel*: the families' children against their
- * parents in blocks on the pool), --tdt and --sdt, --lod (per variant from
- * blocks, per gene from its variants gathered from blocks), --fst, the QLS
- * tests (--qls, --fqls, --mqls, --fastfqls, --fastmqls, --mfqls and
- * its windows), --qtest (a gene's variants from blocks, or one variant at
- * a time when they lie far apart) and the trio tests --rvtdt and --fbskat
- * (a gene's variants from blocks).
+ * empirical Kendall's tau, which read standardised values.
+ * The population analyses: the principal components and coordinates
+ * (--pca, --mds, whose founder frequencies are counted from the packed
+ * fields and whose relatedness reads the blocks; not --usemf, whose
+ * imputation of the missing founders reads whole sample rows), the
+ * truncated ridge (--tridge), the marker lists and tests (--fisher,
+ * --trend, --famuniq, --popuniq, --monotone, --singleton, --doubleton,
+ * --variantsummary), the epistasis screens (--boost, --quickepi) and the
+ * pairwise LD (--ld), whose bit planes are packed from blocks, and MDR
+ * (--mdr, --gmdr, --fuzzymdr), whose own table of the complete samples'
+ * codes is filled from blocks.
+ * The family analyses: the Mendelian error check and its filters
+ * (--mendel, --filmendel*, --incmendel*: the families' children against
+ * their parents in blocks on the pool), --tdt and --sdt, --lod (per
+ * variant from blocks, per gene from its variants gathered from blocks),
+ * --fst, the QLS tests (--qls, --fqls, --mqls, --fastfqls, --fastmqls,
+ * --mfqls and its windows), --qtest (a gene's variants from blocks, or one
+ * variant at a time when they lie far apart) and the trio tests --rvtdt
+ * and --fbskat (a gene's variants from blocks).
  * The others change only which samples, variants and phenotypes are kept
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
@@ -147,13 +157,19 @@ bool packedBlocksAllowed()
 		"mafweight", "noweight", "kbac", "wsum", "vt", "nperm", "prunepw",
 		"makecor", "corpair", "corgrm", "corepacts", "ibs", "hamming", "corpearson", "ktau", "baldingnichols",
 		"cordiag1", "x2",
+		"pca", "mds", "npc", "proppc", "fullpca", "founderonly", "pc2cov", "tridge", "fisher", "trend",
+		"famuniq", "popuniq", "monotone", "singleton", "doubleton", "variantsummary", "pvalrange", "boost",
+		"quickepi", "thrboost", "ld", "ldbin", "ldsize", "ldvar", "ldcor", "mdr", "gmdr", "fuzzymdr", "genemdr",
+		"hmdr", "hmdrall", "hmdrprior", "order", "top", "cv", "loocv", "mdrthr",
 		"mendel", "filmendelfam", "incmendelfam", "filmendelsamp", "incmendelsamp", "filmendelvar",
-		"incmendelvar", "tdt", "sdt", "genoctrl", "pvalrange", "lod", "fst", "qls", "genemiss", "fqls", "mqls",
-		"fastfqls", "fastmqls", "fqlsnopddt", "heri", "mfqls", "mqlsconsec", "qtest", "qtestrange",
-		"qtestclump", "qteststt", "rvtdt", "fbskat" };
+		"incmendelvar", "tdt", "sdt", "genoctrl", "lod", "fst", "qls", "genemiss", "fqls", "mqls", "fastfqls",
+		"fastmqls", "fqlsnopddt", "heri", "mfqls", "mqlsconsec", "qtest", "qtestrange", "qtestclump",
+		"qteststt", "rvtdt", "fbskat" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
 		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
 		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair",
+		"pca", "mds", "tridge", "fisher", "trend", "famuniq", "popuniq", "monotone", "singleton", "doubleton",
+		"variantsummary", "boost", "quickepi", "ld", "mdr", "gmdr", "fuzzymdr",
 		"mendel", "tdt", "sdt", "lod", "fst", "qls", "fqls", "mqls", "fastfqls", "fastmqls", "mfqls", "qtest",
 		"rvtdt", "fbskat" };
 	bool B_analysis;

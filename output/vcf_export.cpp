@@ -533,7 +533,8 @@ void cIO::exportVCF(char B_bcf)
 			bool B_noAlt = Sa_al.size() == 2 && Sa_al[1] == ".";
 			uint32_t N_al = B_noAlt ? 1 : (uint32_t)Sa_al.size();
 			putU32(S_sh, Na_ctg[j]);
-			putU32(S_sh, X_v.N_pos ? X_v.N_pos - 1 : 0);
+			/* 0-based; a telomere at POS 0 is -1, as VCF readers store it */
+			putU32(S_sh, (uint32_t)((int64_t)X_v.N_pos - 1));
 			putU32(S_sh, (uint32_t)Sa_al[0].size());
 			putU32(S_sh, 0x7F800001u);		/* QUAL missing */
 			putU32(S_sh, N_al << 16);		/* no INFO */

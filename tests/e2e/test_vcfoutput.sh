@@ -22,6 +22,15 @@ cmp -s ours.raw ref.raw || fail "BCF content differs from the one bcftools read"
 [ "$(tail -c 28 both.bcf | od -An -tx1 | tr -d ' \n')" = 1f8b08040000000000ff0600424302001b0003000000000000000000 ] ||
 	fail "BCF does not end with the BGZF end block"
 expect_has both.err "Final dataset is exported with [both.bcf] [both.fam]"
+# a variant at POS 0 (a telomere) is POS 0 in the text and -1 in the BCF,
+# which bcftools read back as 0 (it was written as 0 and read as 1)
+run pos0 --vcf "$D/pos0.vcf" --makevcf --makebcf --out pos0
+expect_rc pos0 0
+run pos0b --vcf "$D/pos0.vcf" --makebcf --out pos0b
+gzip -dc pos0b.bcf >pos0.raw; gzip -dc "$D/ours_pos0.bcf" >pos0ref.raw
+cmp -s pos0.raw pos0ref.raw || fail "POS 0: BCF differs from the one bcftools read"
+grep -v '^#' pos0.vcf | cut -f1-5,9- >pos0.txt
+cmp -s pos0.txt "$D/bcftools_of_pos0.txt" || fail "POS 0: VCF records differ from bcftools' reading of the BCF: $(diff pos0.txt "$D/bcftools_of_pos0.txt" | tr '\n' ' ')"
 
 # round trip: the VCF reads back to the genotypes of the input
 run rt1 --vcf "$D/interop.vcf.gz" --makebed --out rt1

@@ -37,7 +37,10 @@ namespace {
 
 std::string scratchDir(const std::string& S_name)
 {
-	std::string S = testing::TempDir() + "packed_" + S_name + "_" + std::to_string(getpid());
+	/* the process id and a random token: processes of other sandboxes
+	 * that share the temporary folder may carry the same id */
+	static const std::string S_tok = std::to_string(getpid()) + "_" + std::to_string(std::random_device{}());
+	std::string S = testing::TempDir() + "packed_" + S_name + "_" + S_tok;
 	std::string S_cmd = "rm -rf '" + S + "' && mkdir -p '" + S + "'";
 	if (system(S_cmd.c_str())) {}
 	return S;
@@ -695,6 +698,52 @@ TEST(PackedBlocks, GeneTestsEqualMatrixRuns)
 		{ "--pname", "B", "--setconsec", "9", "--genetest", "--kbac", "--wsum", "--vt", "--nperm", "20",
 			"--prevalence", "0.3", "--indep", "--filmaf", "[0,0.05)" },
 	}, "blkg");
+}
+
+/* The principal components: founders and the virtual rows of families
+ * whose founder lost its genotypes to a selection, the power iteration
+ * and the full decomposition, the scores as covariates of a regression,
+ * the founder frequencies of every sample, the tables of --verbose */
+TEST(PackedBlocks, PcaEqualsMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--pca" },
+		{ "--pca", "--mds", "--npc", "3", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)" },
+		{ "--pca", "--fullpca", "--proppc", "0.5", "--founderonly", "--cormaf", "(0.1,1]" },
+		{ "--pname", "Y", "--cname", "C1", "--pca", "--pc2cov", "--regression", "--remvariant", "v5,v6" },
+		{ "--mds", "--empiall", "--chr", "1", "--verbose", "--remsamp", "S0,S7" },
+	}, "blkp");
+}
+
+/* The marker lists and tests, the truncated ridge */
+TEST(PackedBlocks, MarkerTestsAndRidgeEqualMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--pname", "B", "--fisher", "--trend", "--famuniq", "--monotone", "--singleton", "--doubleton",
+			"--variantsummary" },
+		{ "--pname", "B", "--fisher", "--trend", "--pvalrange", "[0,0.5]", "--remna", "--remsamp", "S3,S10,S11",
+			"--filmaf", "[0,0.05)" },
+		{ "--popuniq", "C2", "--famuniq", "--singleton", "--doubleton", "--selsamp", "S0,S1,S2,S3,S4,S5,S6" },
+		{ "--pname", "B", "--cname", "C1", "--tridge", "--chr", "1" },
+		{ "--pname", "B", "--tridge", "--filmaf", "[0,0.05)", "--remvariant", "v5,v6" },
+	}, "blkm");
+}
+
+/* The epistasis screens, the pairwise LD (every pair, windows, a list, the
+ * founders alone) and MDR */
+TEST(PackedBlocks, EpistasisLdAndMdrEqualMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--pname", "B", "--boost", "--thrboost", "5" },
+		{ "--pname", "B", "--quickepi", "--thrboost", "3", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)" },
+		{ "--ld", "--ldbin", "10" },
+		{ "--ld", "--ldsize", "20", "--founderonly", "--ldcor", "--remvariant", "v5,v6" },
+		{ "--ld", "--ldvar", "v1,v3,v30" },
+		{ "--pname", "B", "--mdr", "--chr", "1", "--order", "2", "--top", "3", "--cv", "3" },
+		{ "--pname", "Y", "--cname", "C1", "--gmdr", "--chr", "1", "--filmaf", "[0,0.05)", "--remsamp",
+			"S3,S10,S11" },
+		{ "--pname", "B", "--fuzzymdr", "--chr", "1", "--loocv", "--remvariant", "v5,v6" },
+	}, "blke2");
 }
 
 /* Runs without any analysis keep the packed genotypes and leave the same
