@@ -7,6 +7,8 @@
 #   --regression (linear, a continuous phenotype and 2 covariates)
 #                                     plink2 --glm hide-covar
 #   --makebed                         plink2 --make-bed
+#   --selsamp of 1,000 samples --makebed, packed and on the one-byte
+#                matrix (--nosysfeat)  plink2 --keep --make-bed
 #   --scoretest (empirical relatedness, the null model of a continuous
 #                phenotype), with --kinship and with --indep
 #                                     gemma -lmm 3 with its relatedness
@@ -35,7 +37,7 @@
 # one-byte matrix holds four times the packed size at least.
 #
 # Usage: bash bench/run_mem.sh [threads=8] [what=all|LIST]
-#   LIST: comma-separated rows out of regression, makebed, score, scorekin,
+#   LIST: comma-separated rows out of regression, makebed, selsamp, score, scorekin,
 #   scoreindep, gemma, gene, geneindep, skato, skatoindep, gxg, export, trio
 #   KORVAN=path/to/korvan measures another build (an older one, say)
 # The score and gene tests build and decompose the 10,000 x 10,000
@@ -118,6 +120,20 @@ if want makebed; then
 	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --makebed --thread "$THREADS" --out "$WORK/k_mb")
 	read -r PT PM < <(peak plink2 --bfile "$WORK/sim" --make-bed --threads "$THREADS" --out "$WORK/p_mb")
 	line "--makebed" "$KT" "$KM" "plink2 --make-bed" "$PT" "$PM"
+fi
+if want selsamp; then
+	# 1,000 of the samples selected by the reader: the packed run repacks
+	# them out of the mapped file, the one-byte run decodes only them
+	awk 'NR % 10 == 1 { print $1, $2 }' "$WORK/sim.fam" >"$WORK/keep1000.txt"
+	awk '{ printf "%s%s", (NR > 1 ? "," : ""), $2 }' "$WORK/keep1000.txt" >"$WORK/keep1000.iid"
+	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --selsamp "$(cat "$WORK/keep1000.iid")" --makebed \
+		--thread "$THREADS" --out "$WORK/k_selmb")
+	read -r BT BM < <(peak $K --bed "$WORK/sim.bed" --selsamp "$(cat "$WORK/keep1000.iid")" --makebed --nosysfeat \
+		--thread "$THREADS" --out "$WORK/k_selmbb")
+	read -r PT PM < <(peak plink2 --bfile "$WORK/sim" --keep "$WORK/keep1000.txt" --make-bed \
+		--threads "$THREADS" --out "$WORK/p_selmb")
+	line "--selsamp (1,000) --makebed" "$KT" "$KM" "plink2 --keep --make-bed" "$PT" "$PM"
+	line "  the same on the one-byte matrix" "$BT" "$BM" "plink2 --keep --make-bed" "$PT" "$PM"
 fi
 want score && ours score --scoretest
 want scorekin && ours scorekin --scoretest --kinship

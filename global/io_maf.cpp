@@ -337,7 +337,7 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 	 * and reused, where one of the whole range would be fresh memory (a
 	 * page fault every 4 KiB); each variant is counted alone, so the
 	 * pieces give the same records */
-	const uint32_t N_piece = 4096;
+	const uint32_t N_piece = 1024;
 	xMafScratch X_w(std::min(N_piece, N_end - N_first));
 	for (uint32_t N_p = N_first; N_p < N_end; N_p += N_piece)
 		mafPiece(N_p, std::min(N_end, N_p + N_piece), X_w);

@@ -306,11 +306,14 @@ xPackedGeno* packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint
 		return Xp;
 	}
 	/* Variants in file order out of a mapped file: in steps of about 16 MiB
-	 * of the new store, the pages of the mapping before the next step's
-	 * first variant are given back (the file stays in the page cache), so
-	 * the mapping read and the store written never both stay whole */
+	 * of the larger of the two stores (the mapping, when samples are
+	 * dropped), the pages of the mapping before the next step's first
+	 * variant are given back (the file stays in the page cache), so the
+	 * mapping read and the store written never both stay whole, and no
+	 * more than a step of the mapping is held beside the new store */
 	const size_t N_pg = (size_t)sysconf(_SC_PAGESIZE);
-	uint32_t N_step = (uint32_t)std::max<size_t>(1, N_stepBytes / std::max<size_t>(1, Xp->N_blk));
+	size_t N_stepBlk = std::max<size_t>(1, std::max(Xp->N_blk, X_src.N_blk));
+	uint32_t N_step = (uint32_t)std::max<size_t>(1, N_stepBytes / N_stepBlk);
 	uintptr_t N_done = (uintptr_t)X_src.Na / N_pg * N_pg;
 	for (uint32_t k0 = 0; k0 < N_v; k0 += N_step) {
 		uint32_t k1 = std::min(N_v, k0 + N_step);

@@ -215,10 +215,11 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 		/* The line ends counted over the raw bytes (at least the number
 		 * of lines the reader gives) */
 		uint32_t N_cnt = 1;
-		std::vector<char> Sa_blk((size_t)1 << 18);
+		/* (a small buffer: each fresh 4 KiB page of it would cost a fault) */
+		char Sa_blk[(size_t)32 << 10];
 		int64_t N_got;
-		while ((N_got = C_bim.read(Sa_blk.data(), Sa_blk.size())) > 0)
-			for (const char* p = Sa_blk.data(), *e = p + N_got; (p = (const char*)memchr(p, '\n', e - p)); p++)
+		while ((N_got = C_bim.read(Sa_blk, sizeof(Sa_blk))) > 0)
+			for (const char* p = Sa_blk, *e = p + N_got; (p = (const char*)memchr(p, '\n', e - p)); p++)
 				N_cnt++;
 		C_bim.rewind();
 		hugeReserve(Xa_vrt, N_cnt);
@@ -1055,13 +1056,57 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	uint64_t N_skipped = 0;
 	uint32_t K = N_variant;
 
-	/* File index -> kept index */
-	std::vector<int32_t> Na_sRow(S), Na_vCol(V);
+	/* Kept counts first: the whole-file packed load needs no index tables
+	 * (each a fresh page every 1,024 entries) */
 	uint32_t N_ks = 0, N_kv = 0;
-	for (uint32_t s = 0; s < S; s++) Na_sRow[s] = Ba_sampFlt[s] ? -1 : (int32_t)N_ks++;
-	for (uint32_t v = 0; v < V; v++) Na_vCol[v] = Ba_vrtFlt[v] ? -1 : (int32_t)N_kv++;
+	for (uint32_t s = 0; s < S; s++) N_ks += !Ba_sampFlt[s];
+	for (uint32_t v = 0; v < V; v++) N_kv += !Ba_vrtFlt[v];
 	bool B_anySwap = false;
 	for (char c : Ba_swapCode) if (c) { B_anySwap = true; break; }
+
+	size_t b = B_vrtMajor ? ((size_t)S + 3) / 4 : ((size_t)V + 3) / 4;
+	uint32_t N_blocks = B_vrtMajor ? V : S;
+	uint64_t N_expect = 3 + (uint64_t)N_blocks * b;
+	size_t N_chunk = b ? N_BEDCHUNK / b : N_blocks;
+	if (N_chunk < 1) N_chunk = 1;
+	if (N_chunk > N_blocks) N_chunk = N_blocks;
+	/* Straight from the mapped file where it can be mapped, else through
+	 * a buffer; the stream is then moved past the blocks, so the check
+	 * that nothing follows them reads on from there */
+	const uint8_t Na_hdr[3] = { 0x6C, 0x1B, (uint8_t)(B_vrtMajor ? 1 : 0) };
+
+	/* A run of the quality-control tables alone over a whole variant-major
+	 * file keeps the packed genotypes instead of the matrix, unless a
+	 * sample is left without any genotype (the resize that removes it
+	 * needs the matrix); a run that reads its genotypes through the
+	 * variant blocks alone, or none after the finalisation, keeps them
+	 * packed too, the kept ones repacked out of the mapping when the
+	 * reader selected some */
+	bool B_tables = N_ks == S && N_kv == V && packedTablesAllowed();
+	bool B_blocks = !B_tables && N_ks && N_kv && packedBlocksAllowed();
+	bool B_packed = B_vrtMajor && N_sample == N_ks && K == N_kv && S && V && (B_tables || B_blocks);
+	auto keptPacked = [&]() {
+		for (uint32_t N_b0 = 0; N_b0 < N_blocks; N_b0 += (uint32_t)N_chunk) {
+			uint32_t N_cb = (uint32_t)std::min<size_t>(N_chunk, N_blocks - N_b0);
+			for (uint32_t v = 0; v < N_cb; v++) N_skipped += Ba_vrtFlt[N_b0 + v] ? S : S - N_ks;
+			__notice(0, NULL, "%d/%d variants retrieved (%u filtered)\r", (int)(N_b0 + N_cb), (int)V,
+				(unsigned)N_skipped);
+		}
+		C_bed.seek(N_expect, SEEK_SET);
+		_freeGenoMatrix();
+		return N_skipped;
+	};
+	/* Every sample and variant kept: the mapping is the store, but the
+	 * counts read the file in large chunks (reading the mapping costs a
+	 * page fault per few 4 KiB pages, and each is slow on a virtual
+	 * machine) */
+	if (B_packed && N_ks == S && N_kv == V && _readPacked(S_path, Na_hdr, b, N_expect, Na_missCnt, B_blocks))
+		return keptPacked();
+
+	/* File index -> kept index */
+	std::vector<int32_t> Na_sRow(S), Na_vCol(V);
+	for (uint32_t s = 0, N_r = 0; s < S; s++) Na_sRow[s] = Ba_sampFlt[s] ? -1 : (int32_t)N_r++;
+	for (uint32_t v = 0, N_c = 0; v < V; v++) Na_vCol[v] = Ba_vrtFlt[v] ? -1 : (int32_t)N_c++;
 
 	int N_thr = WORKER()->getThreadCount();
 	if (N_thr < 1) N_thr = 1;
@@ -1095,45 +1140,6 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	X_job.Ba_swap = Ba_swapCode.data();
 	X_job.B_anySwap = B_anySwap;
 	X_job.Xa_vMiss = &Xa_vMiss;
-
-	size_t b = B_vrtMajor ? ((size_t)S + 3) / 4 : ((size_t)V + 3) / 4;
-	uint32_t N_blocks = B_vrtMajor ? V : S;
-	uint64_t N_expect = 3 + (uint64_t)N_blocks * b;
-	size_t N_chunk = b ? N_BEDCHUNK / b : N_blocks;
-	if (N_chunk < 1) N_chunk = 1;
-	if (N_chunk > N_blocks) N_chunk = N_blocks;
-	/* Straight from the mapped file where it can be mapped, else through
-	 * a buffer; the stream is then moved past the blocks, so the check
-	 * that nothing follows them reads on from there */
-	const uint8_t Na_hdr[3] = { 0x6C, 0x1B, (uint8_t)(B_vrtMajor ? 1 : 0) };
-
-	/* A run of the quality-control tables alone over a whole variant-major
-	 * file keeps the packed genotypes instead of the matrix, unless a
-	 * sample is left without any genotype (the resize that removes it
-	 * needs the matrix); a run that reads its genotypes through the
-	 * variant blocks alone, or none after the finalisation, keeps them
-	 * packed too, the kept ones repacked out of the mapping when the
-	 * reader selected some */
-	bool B_tables = N_ks == S && N_kv == V && packedTablesAllowed();
-	bool B_blocks = !B_tables && N_ks && N_kv && packedBlocksAllowed();
-	bool B_packed = B_vrtMajor && N_sample == N_ks && K == N_kv && S && V && (B_tables || B_blocks);
-	auto keptPacked = [&]() {
-		for (uint32_t N_b0 = 0; N_b0 < N_blocks; N_b0 += (uint32_t)N_chunk) {
-			uint32_t N_cb = (uint32_t)std::min<size_t>(N_chunk, N_blocks - N_b0);
-			for (uint32_t v = 0; v < N_cb; v++) N_skipped += Na_vCol[N_b0 + v] < 0 ? S : S - N_ks;
-			__notice(0, NULL, "%d/%d variants retrieved (%u filtered)\r", (int)(N_b0 + N_cb), (int)V,
-				(unsigned)N_skipped);
-		}
-		C_bed.seek(N_expect, SEEK_SET);
-		_freeGenoMatrix();
-		return N_skipped;
-	};
-	/* Every sample and variant kept: the mapping is the store, but the
-	 * counts read the file in large chunks (reading the mapping costs a
-	 * page fault per few 4 KiB pages, and each is slow on a virtual
-	 * machine) */
-	if (B_packed && N_ks == S && N_kv == V && _readPacked(S_path, Na_hdr, b, N_expect, Na_missCnt, B_blocks))
-		return keptPacked();
 
 	xBedMap X_map(S_path, Na_hdr);
 	if (X_map.Na && X_map.N_sz < N_expect) haltShortBed(S_path, X_map.N_sz, N_expect, V, S);
@@ -1277,13 +1283,14 @@ struct xPackedRead {
 	int					N_fd;
 	uint32_t*			Na_cnt;		/* 4 per variant */
 	uint64_t			N_short;	/* the smallest end of a short read, else -1 */
+	size_t				N_bufSz;	/* bytes read at a time */
 };
 
 static void packedReadRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xPackedRead& X = *(xPackedRead*)Vp;
 	size_t N_blk = X.Xp->N_blk;
-	uint32_t N_step = (uint32_t)std::max<size_t>(1, ((size_t)256 << 10) / N_blk);
+	uint32_t N_step = (uint32_t)std::max<size_t>(1, X.N_bufSz / N_blk);
 	N_step = std::min(N_step, N_e - N_s);
 	/* (not cleared: the reads write it) */
 	std::unique_ptr<uint8_t[]> Na_buf(new uint8_t[(size_t)N_step * N_blk]);
@@ -1346,13 +1353,19 @@ bool cPlinkIO::_readPacked(const char* S_path, const uint8_t* Na_hdr, size_t N_b
 	Xp->Ba_swap.resize(N_variant, 0);
 	/* The counts: each pool thread reads its own variants in chunks of
 	 * about 256 KiB into a buffer of its own (fresh memory is slow to
-	 * touch the first time) and counts each while it is in the cache */
-	std::vector<uint32_t> Na_v(4 * (size_t)N_variant);
-	xPackedRead X = { Xp, N_fd, Na_v.data(), (uint64_t)-1 };
+	 * touch the first time) and counts each while it is in the cache.
+	 * The counts lie on a huge page even where they fill less than one:
+	 * their small pages would cost a fault each */
+	std::vector<uint32_t> Na_v;
+	hugeReserve(Na_v, std::max<size_t>(4 * (size_t)N_variant, ((size_t)1 << 20) / sizeof(uint32_t)));
+	Na_v.resize(4 * (size_t)N_variant);
+	xPackedRead X = { Xp, N_fd, Na_v.data(), (uint64_t)-1, (size_t)256 << 10 };
 	/* (a small file is read faster by one thread than the pool's threads
-	 * start on it) */
-	if (N_blk * N_variant < ((size_t)16 << 20)) packedReadRange(0, 0, N_variant, &X);
-	else runRanges(N_variant, packedReadRange, &X);
+	 * start on it, in chunks of 64 KiB: more reads, but fewer fresh pages) */
+	if (N_blk * N_variant < ((size_t)16 << 20)) {
+		X.N_bufSz = (size_t)64 << 10;
+		packedReadRange(0, 0, N_variant, &X);
+	} else runRanges(N_variant, packedReadRange, &X);
 	::close(N_fd);
 	if (X.N_short != (uint64_t)-1) {
 		delete Xp;
@@ -1421,11 +1434,9 @@ void cPlinkIO::_loadBED(const char* S_inPath)
 		S_fam = S_buf.data();
 	}
 
-	_loadBED_BIM(S_bim.c_str());
-	_loadBED_FAM(S_fam.c_str());
-
-	/* File-order flags aside, kept-order flags anew */
-	std::vector<char> Ba_sampFlt(Ba_filtSamp), Ba_vrtFlt(Ba_filtVrt);
+_loadBED_BIM(S_bim.c_str());	_loadBED_FAM(S_fam.c_str());
+	/* File-order flags aside (moved, not copied), kept-order flags anew */
+	std::vector<char> Ba_sampFlt(std::move(Ba_filtSamp)), Ba_vrtFlt(std::move(Ba_filtVrt));
 	uint32_t S = (uint32_t)Ba_sampFlt.size(), V = (uint32_t)Ba_vrtFlt.size();
 	Ba_filtSamp.assign(N_sample, 0);
 	Ba_filtVrt.assign(N_variant, 0);

@@ -104,7 +104,7 @@ void	packedToRows(const xPackedGeno& X_p, uint8_t* const* Na_rows);
  * B_mapped: X_src lies in a read-only file mapping that nothing reads
  * after this, whose pages are given back as the copy passes them (when
  * the new variants keep the file order), in steps of N_stepBytes of the
- * new store */
+ * larger of the two stores */
 xPackedGeno*	packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint32_t N_s,
 	const uint32_t* Na_vrt, uint32_t N_v, bool B_mapped = false, size_t N_stepBytes = (size_t)16 << 20);
 
