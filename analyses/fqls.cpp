@@ -710,7 +710,7 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 	int N_xChr = OPTION()->N_maxAutoChr + 1;
-	bool B_codes = Cp_IO->getGenotype() != NULL && !X.Ra_imp && !X.Fa_dos;
+	bool B_codes = Cp_IO->hasGenotypes() && !X.Ra_imp && !X.Fa_dos;
 	std::vector<double> Ra_g(N), Ra_go, Ra_wo, Ra_yo[PH_N], Ra_r;
 	std::vector<uint32_t> Na_o, Na_m;
 	std::vector<char> Ba_flag(N);

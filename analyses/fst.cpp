@@ -106,7 +106,7 @@ void cFstAnalysis::run()
 			X.Na_mask[(size_t)Na_map[Xp->N_grpPop] * N_samp + Xp->N_idx] = 0xFF;
 	std::vector<xFstCount> Xa_cnt((size_t)N_vrt * G + 1);
 	X.Xa_cnt = Xa_cnt.data();
-	if (Cp_IO->getGenotype()) runRanges(N_vrt, fstRange, &X);
+	if (Cp_IO->hasGenotypes()) runRanges(N_vrt, fstRange, &X);
 	std::vector<double> Ra_maf(N_vrt + 1, KORVAN_NAN);
 	for (uint32_t v = 0; Xa_maf && v < N_vrt; v++) Ra_maf[v] = Xa_maf[v].R_maf;
 	bool B_remna = OPT_ENABLED(remna) != 0;

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace PRAXEL {
 
@@ -119,6 +122,28 @@ void lodRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 	}
 }
 
+/* The codes of the gene's variants, variant k of Na_v in the row
+ * Na_out[k N .. (k + 1) N) of the N samples, read block by block in
+ * variant order */
+static void gatherGene(cIO* Cp_IO, const std::vector<uint32_t>& Na_v, std::vector<uint8_t>& Na_out)
+{
+	uint32_t n = (uint32_t)Na_v.size(), N_s = Cp_IO->sizeSample(), N_vrt = Cp_IO->sizeVariant();
+	Na_out.resize((size_t)n * N_s + 1);
+	std::vector<std::pair<uint32_t, uint32_t>> Xa_ord(n);
+	for (uint32_t k = 0; k < n; k++) Xa_ord[k] = { Na_v[k], k };
+	std::sort(Xa_ord.begin(), Xa_ord.end());
+	static const uint32_t N_cap = 32;
+	cVariantBlock C_b(Cp_IO, N_cap);
+	for (uint32_t k = 0; k < n;) {
+		uint32_t v0 = Xa_ord[k].first;
+		if (v0 >= N_vrt) __halt("cLodAnalysis::run", "SYSERR: gene variant [%u] outside the dataset", v0);
+		uint32_t N_b = std::min(N_cap, N_vrt - v0);
+		C_b.load(v0, N_b);
+		for (; k < n && Xa_ord[k].first < v0 + N_b; k++)
+			memcpy(Na_out.data() + (size_t)Xa_ord[k].second * N_s, C_b.codes(Xa_ord[k].first - v0), N_s);
+	}
+}
+
 static void lodRow(cTableExporter& C_t, const xVariant* Xp_v, const char* S_gene, double R_lod, double R_t)
 {
 	if (std::isnan(R_lod)) R_t = KORVAN_NAN;
@@ -132,12 +157,24 @@ void cLodAnalysis::run()
 	bool B_remna = OPT_ENABLED(remna) != 0;
 	if (Cp_anaGS) {
 		cTableExporter C_t("lod.res", "srrs", "Gene-level LoD result", 0, 4, "GENE", "LOD", "R", "DECISION");
-		uint8_t** Na_d = Cp_IO->getGenotype();
+		/* the matrix's cells where it is made, else the gene's variants
+		 * gathered from blocks (n rows of every sample); no genotypes: no
+		 * informative family */
+		uint8_t** Na_d = Cp_IO->peekGenotype();
+		bool B_tile = !Na_d && Cp_IO->getPacked();
+		uint32_t N_s = Cp_IO->sizeSample();
+		std::vector<uint8_t> Na_tile;
 		for (auto& E : Cp_anaGS->getGeneDef()) {
 			const std::vector<uint32_t>& Na_v = E.second;
-			xLoD L = count((uint32_t)Na_v.size(), [&](uint32_t i, uint32_t k) { return Na_d[i][Na_v[k]]; });
-			double R_lod, R_t;
-			lodMax(L, &R_lod, &R_t);
+			xLoD L = { 0, 0 };
+			double R_lod = KORVAN_NAN, R_t = KORVAN_NAN;
+			if (B_tile) {
+				gatherGene(Cp_IO, Na_v, Na_tile);
+				const uint8_t* Na_g = Na_tile.data();
+				L = count((uint32_t)Na_v.size(), [&](uint32_t i, uint32_t k) { return Na_g[(size_t)k * N_s + i]; });
+			} else if (Na_d)
+				L = count((uint32_t)Na_v.size(), [&](uint32_t i, uint32_t k) { return Na_d[i][Na_v[k]]; });
+			if (Na_d || B_tile) lodMax(L, &R_lod, &R_t);
 			if (std::isnan(R_lod) && B_remna) continue;
 			lodRow(C_t, NULL, E.first.c_str(), R_lod, R_t);
 		}
@@ -150,7 +187,7 @@ void cLodAnalysis::run()
 	X.Cp_IO = Cp_IO;
 	X.Ra_lod.assign(N_vrt + 1, KORVAN_NAN);
 	X.Ra_t.assign(N_vrt + 1, KORVAN_NAN);
-	if (Cp_IO->getGenotype()) runRanges(N_vrt, lodRange, &X);
+	if (Cp_IO->hasGenotypes()) runRanges(N_vrt, lodRange, &X);
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	for (uint32_t v = 0; v < N_vrt; v++) {
 		if (std::isnan(X.Ra_lod[v]) && B_remna) continue;

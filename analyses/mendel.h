@@ -17,6 +17,8 @@ class cMendelAnalysis : public cAnalysis
 	/* Checks one nuclear family; Cp_all is the full listing or NULL */
 	void	_mendel(uint8_t** Na_geno, const std::string& S_key, xNucFamily& X_nf,
 		xMendelStat& X_st, cTableExporter* Cp_all, std::vector<xVariant>& Xa_v);
+	/* Checks every family from packed genotypes, in variant blocks */
+	void	_mendelBlocks(xMendelStat& X_st, cTableExporter* Cp_all, std::vector<xVariant>& Xa_v);
 public:
 	cMendelAnalysis(cIO* Cp_inpIO, cFamStrAnalysis* Cp_inpFamStr);
 	~cMendelAnalysis() {}

@@ -310,7 +310,7 @@ uint32_t cMFqlsAnalysis::_doTest(const char* S_name, const std::vector<int>& Na_
 	X_res.B_ginv = 0;
 	uint32_t n = N_anaSamp, P = N_pheno, N_mat = (uint32_t)Ra_mat.size();
 	uint32_t N_v = Cp_IO->sizeVariant();
-	uint8_t** Na_geno = Cp_IO->getGenotype();
+	bool B_codes = Cp_IO->hasGenotypes();
 	double** Ra_imp = Cp_IO->getImputeGeno();
 	float** Fa_dos = OPTION()->isAssigned("dosage") ? Cp_IO->getDosage() : NULL;
 	_xMaf* Xa_maf = Cp_IO->getMAF();
@@ -328,7 +328,7 @@ uint32_t cMFqlsAnalysis::_doTest(const char* S_name, const std::vector<int>& Na_
 		double* g = Ra_G.data() + (size_t)q * n;
 		const uint8_t* Na_c = NULL;
 		bool B_kept = false;
-		if (Na_geno) {
+		if (B_codes) {
 			if (!(C_b.size() && v >= C_b.first() && v < C_b.first() + C_b.size()))
 				C_b.load(v, std::min(C_b.capacity(), std::min(N_hi + 1, N_v) - v));
 			Na_c = C_b.codes(v - C_b.first());

@@ -163,7 +163,7 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 	const double* Ra_p = Cp_anaPPP->getPPP();
 	double** Ra_imp = Cp_IO->getImputeGeno();
 	float** Fa_dos = OPTION()->isAssigned("dosage") ? Cp_IO->getDosage() : NULL;
-	bool B_codes = Cp_IO->getGenotype() != NULL && N_s;
+	bool B_codes = Cp_IO->hasGenotypes() && N_s;
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	int N_xChr = OPTION()->N_maxAutoChr + 1;
 	double R_gate = OPT_REAL(genemiss);

@@ -348,8 +348,17 @@ void cQtestAnalysis::_gather(const std::vector<uint32_t>& Na_vrt, std::vector<ui
 			memcpy(&Na_codes[j * N_samp], C_b.codes(Na_vrt[j] - N_lo), N_samp);
 		return;
 	}
-	/* variants far apart: one pass over the sample rows */
-	uint8_t** Na_g = Cp_IO->getGenotype();
+	/* variants far apart: one pass over the sample rows of the matrix, or
+	 * one variant at a time from packed genotypes */
+	uint8_t** Na_g = Cp_IO->peekGenotype();
+	if (!Na_g) {
+		cVariantBlock C_b(Cp_IO, 1);
+		for (size_t j = 0; j < N_m; j++) {
+			C_b.load(Na_vrt[j], 1);
+			memcpy(&Na_codes[j * N_samp], C_b.codes(0), N_samp);
+		}
+		return;
+	}
 	for (uint32_t i = 0; i < N_samp; i++) {
 		const uint8_t* Np_row = Na_g[i];
 		for (size_t j = 0; j < N_m; j++) Na_codes[j * N_samp + i] = Np_row[Na_vrt[j]];

@@ -540,7 +540,7 @@ void cRvtdtAnalysis::run()
 {
 	if (!Cp_anaGS) __halt("run", "rvTDT requires either --set or --setconsec!");
 	/* the trios count genotype calls: dosage input has none */
-	if (!Cp_IO->getGenotype() && Cp_IO->sizeVariant())
+	if (!Cp_IO->hasGenotypes() && Cp_IO->sizeVariant())
 		__halt_format("cRvtdtAnalysis::run", SYST_NULL_INPUT, "Genotype matrix");
 	bool B_fb = OPT_ENABLED(fbskat) != 0, B_rv = OPT_ENABLED(rvtdt) != 0;
 	cExporter *Cp_fb = NULL, *Cp_rv = NULL;

@@ -28,6 +28,9 @@
 #                (--selsamp, the packed run holds the repacked samples
 #                beside the mapped file's pages)
 #                                     plink2 [--keep] --export vcf
+#   --tdt and --mendel on 3,334 trios (10,002 samples, bench/make_trios.py)
+#                x 100,000 variants, on the packed genotypes and on the
+#                one-byte matrix      plink1.9 --tdt, plink1.9 --mendel
 # Each line: our peak, the peer's, ours / peer's and ours / packed size,
 # and the wall times.  Runs whose genotypes stay packed hold about the
 # packed size plus the tables of the run; a run that decodes them into the
@@ -35,7 +38,7 @@
 #
 # Usage: bash bench/run_mem.sh [threads=8] [what=all|LIST]
 #   LIST: comma-separated rows out of regression, makebed, selsamp, score, scorekin,
-#   scoreindep, gemma, gene, geneindep, skato, skatoindep, gxg, export
+#   scoreindep, gemma, gene, geneindep, skato, skatoindep, gxg, export, trio
 #   KORVAN=path/to/korvan measures another build (an older one, say)
 # The score and gene tests build and decompose the 10,000 x 10,000
 # relatedness: each takes minutes and its peak is those matrices (800 MB
@@ -194,4 +197,20 @@ if want export; then
 	rm -f "$WORK/k_vcf.vcf" "$WORK/k_vcfb.vcf" "$WORK/p_vcf.vcf"
 	line "--makevcf (1,000 samples)" "$KT" "$KM" "plink2 --export vcf" "$PT" "$PM"
 	line "  the same on the one-byte matrix" "$BT" "$BM" "plink2 --export vcf" "$PT" "$PM"
+fi
+if want trio; then
+	# the trios' own fileset, about the size of the simulated one
+	if [ ! -f "$WORK/trio.bed" ] || [ "$(cat "$WORK/trio.size" 2>/dev/null)" != "3334 $M" ]; then
+		/usr/bin/python3 bench/make_trios.py "$WORK/trio" 3334 "$M"
+		echo "3334 $M" >"$WORK/trio.size"
+	fi
+	TRIO_KIB=$(( (3 * 3334 + 3) / 4 * M / 1024 ))
+	for what in tdt mendel; do
+		read -r KT KM < <(peak $K --bed "$WORK/trio.bed" --$what --thread "$THREADS" --out "$WORK/k_$what")
+		read -r BT BM < <(peak $K --bed "$WORK/trio.bed" --$what --nosysfeat --thread "$THREADS" \
+			--out "$WORK/k_${what}b")
+		read -r PT PM < <(peak plink1.9 --bfile "$WORK/trio" --$what --threads "$THREADS" --out "$WORK/p_$what")
+		PACKED_KIB=$TRIO_KIB line "--$what (10,002 samples in trios)" "$KT" "$KM" "plink1.9 --$what" "$PT" "$PM"
+		PACKED_KIB=$TRIO_KIB line "  the same on the one-byte matrix" "$BT" "$BM" "plink1.9 --$what" "$PT" "$PM"
+	done
 fi

@@ -169,4 +169,15 @@ grep -q 'NA' impdosage.imputed.dosage && fail "a dosage left missing by --impute
 cmp -s impdosage.imputed.dosage impbed.imputed.dosage || fail "imputed dosages differ from the imputed calls"
 [ "$(grep -o 'Cross-validation chose.*' trdosage.log)" = "$(grep -o 'Cross-validation chose.*' trbed.log)" ] &&
 	grep -q 'Cross-validation chose' trbed.log || fail "truncated ridge of dosages differs"
+
+# The LoD of genes on dosages with a pedigree (nuclear families with one
+# affected parent): no genotype call, so no informative family, NA rows as
+# the per-variant form gives
+awk 'BEGIN { for (i = 1; i <= 20; i++) if (i % 3 == 0) print "F" i - 2, "S" i, "S" i - 2, "S" i - 1, 1, 2;
+	else print "F" (i % 3 == 1 ? i : i - 1), "S" i, 0, 0, i % 3, i % 3 }' > lodfam.fam
+run lodgene --dosage "$D/fx.dose" --fam lodfam.fam --set "$D/fx.set" --lod --out lodgene
+expect_rc lodgene 0
+expect_has lodgene.log "[6/6] nuclear families are included to LoD analysis"
+[ "$(tail -n +2 lodgene.lod.res | cut -f2-)" = "$(printf 'NA\tNA\t<NA>\nNA\tNA\t<NA>\nNA\tNA\t<NA>')" ] ||
+	fail "gene-level LoD of dosages: $(cat lodgene.lod.res)"
 finish

@@ -896,4 +896,208 @@ TEST(PackedBlocks, OptionOffTheListTakesTheMatrix)
 	if (system(S_rm.c_str())) {}
 }
 
+/*
+ * The family analyses on packed genotypes against the matrix
+ */
+
+/* A generated family fileset of N_fam families: two parents and one to
+ * three children, in some families the mother or the father named but not
+ * in the fileset (one parent), in some a grandchild of the first
+ * child and a spouse, and every ninth an unrelated sample alone.  The
+ * children inherit an allele from each parent (drawn when the parent is
+ * unknown), about 0.4% of the genotypes are then redrawn (Mendelian
+ * errors) and 2% missing; every fourth variant is rare (frequency below
+ * 3.3%); the variants lie on chromosomes 1, 2 and, the
+ * last third, X, Y and MT; variant 7 has no genotype, variant 11 one code
+ * only.  With B_emptySample a sample without any genotype, which the resize
+ * removes.  With B_complete every parent is in the fileset (the trio
+ * tests leave out the variants of a fileset with many absent parents, whom
+ * they count as missing).  The status: 1 unaffected, 2 affected, -9 for a
+ * few */
+std::string makeFamFileset(const std::string& S_dir, uint32_t N_fam, uint32_t V, bool B_emptySample,
+	bool B_complete)
+{
+	struct xMember { std::string S_fid, S_iid, S_pat, S_mat; int N_sex, N_phe, N_p, N_m; };
+	std::vector<xMember> Xa;
+	std::mt19937 H_rng(N_fam * 13 + V);
+	auto status = [&](uint32_t N_aff) { return H_rng() % 20 == 0 ? -9 : H_rng() % 100 < N_aff ? 2 : 1; };
+	for (uint32_t f = 0; f < N_fam; f++) {
+		std::string F = "FAM" + std::to_string(f);
+		if (f % 9 == 8) {
+			Xa.push_back({ F, F + "_u", "0", "0", 1 + (int)(f % 2), status(30), -1, -1 });
+			continue;
+		}
+		int N_p = -1, N_m = -1;
+		std::string S_pat = F + "_away", S_mat = F + "_gone";
+		if (B_complete || f % 7 != 5) {
+			N_p = (int)Xa.size();
+			S_pat = F + "_f";
+			Xa.push_back({ F, S_pat, "0", "0", 1, status(30), -1, -1 });
+		}
+		if (B_complete || f % 7 != 3) {
+			N_m = (int)Xa.size();
+			S_mat = F + "_m";
+			Xa.push_back({ F, S_mat, "0", "0", 2, status(30), -1, -1 });
+		}
+		int N_first = (int)Xa.size();
+		for (uint32_t c = 0; c < 1 + f % 3; c++)
+			Xa.push_back({ F, F + "_c" + std::to_string(c), S_pat, S_mat, 1 + (int)(H_rng() % 2), status(60), N_p,
+				N_m });
+		if (f % 5 == 1 && N_p >= 0 && N_m >= 0) {
+			const xMember X_c = Xa[N_first];
+			int N_sp = (int)Xa.size();
+			Xa.push_back({ F, F + "_s", "0", "0", 3 - X_c.N_sex, status(30), -1, -1 });
+			bool B_dad = X_c.N_sex == 1;
+			Xa.push_back({ F, F + "_g", B_dad ? X_c.S_iid : F + "_s", B_dad ? F + "_s" : X_c.S_iid,
+				1 + (int)(H_rng() % 2), status(60), B_dad ? N_first : N_sp, B_dad ? N_sp : N_first });
+		}
+	}
+	uint32_t S = (uint32_t)Xa.size();
+	size_t N_blk = (S + 3) / 4;
+	std::vector<uint8_t> Na_bed(3 + N_blk * V, 0);
+	Na_bed[0] = 0x6C; Na_bed[1] = 0x1B; Na_bed[2] = 1;
+	std::vector<int> Na_a(S);
+	for (uint32_t v = 0; v < V; v++) {
+		/* allele frequency in thousandths: rare at every fourth variant */
+		uint32_t N_q = v == 11 ? 0 : v % 4 == 1 ? 3 + H_rng() % 30 : 50 + H_rng() % 550;
+		auto draw = [&]() { return (int)(H_rng() % 1000 < N_q); };
+		for (uint32_t s = 0; s < S; s++) {
+			const xMember& X = Xa[s];
+			int a = X.S_pat == "0" ? draw() + draw() :
+				(X.N_p >= 0 ? (int)(H_rng() % 2 < (uint32_t)Na_a[X.N_p]) : draw()) +
+				(X.N_m >= 0 ? (int)(H_rng() % 2 < (uint32_t)Na_a[X.N_m]) : draw());
+			if (v != 11 && H_rng() % 1000 < 6) a = (int)(H_rng() % 3);
+			Na_a[s] = a;
+			uint32_t e = a == 2 ? 0 : a == 1 ? 2 : 3;
+			if (v == 7 || H_rng() % 100 < 2 || (B_emptySample && s == S / 2)) e = 1;
+			Na_bed[3 + N_blk * v + s / 4] |= (uint8_t)(e << (2 * (s % 4)));
+		}
+	}
+	std::string S_base = S_dir + "/fam";
+	std::ofstream H_b(S_base + ".bed", std::ios::binary);
+	H_b.write((const char*)Na_bed.data(), (std::streamsize)Na_bed.size());
+	H_b.close();
+	std::ofstream H_m(S_base + ".bim");
+	static const char* Sa_chr[] = { "1", "2", "X", "Y", "MT" };
+	for (uint32_t v = 0; v < V; v++) {
+		const char* S_c = v < 2 * V / 3 ? Sa_chr[v * 2 / V] : Sa_chr[2 + v % 3];
+		H_m << S_c << " v" << v << " 0 " << 100 + v << " A " << (v % 5 == 2 ? "0" : "C") << "\n";
+	}
+	H_m.close();
+	std::ofstream H_f(S_base + ".fam");
+	for (const xMember& X : Xa)
+		H_f << X.S_fid << " " << X.S_iid << " " << X.S_pat << " " << X.S_mat << " " << X.N_sex << " " << X.N_phe
+			<< "\n";
+	H_f.close();
+	return S_base + ".bed";
+}
+
+/* Every option set on both generated family filesets at 1 and 4 threads:
+ * the packed run keeps the packed genotypes, never makes the matrix and
+ * leaves the same files.  The sample variables are those of writeSampVar
+ * and a population label POP (A, B or C); a value beginning with "@/" names
+ * a file of the fileset's folder (genes.txt of writeWeightsAndPairs);
+ * B_complete: families without absent parents */
+void compareFamRuns(const std::vector<std::vector<std::string>>& Xa_opt, const std::string& S_tag,
+	bool B_complete = false)
+{
+	struct { uint32_t N_fam, V; bool B_empty; } Xa_case[] = {
+		{ 80, 600, false },	/* past a 256-variant block, about 300 samples */
+		{ 20, 40, true },	/* a sample without a genotype: removed by the resize */
+	};
+	int N_i = 0;
+	for (auto& X : Xa_case) {
+		std::string S_dir = scratchDir(S_tag + std::to_string(N_i));
+		std::string S_bed = makeFamFileset(S_dir, X.N_fam, X.V, X.B_empty, B_complete);
+		std::string S_sv = S_dir + "/var.txt";
+		writeSampVar(S_bed, S_dir + "/gen.txt");
+		{
+			std::ifstream H_i(S_dir + "/gen.txt");
+			std::ofstream H_o(S_sv);
+			std::string S_line;
+			for (uint32_t r = 0; std::getline(H_i, S_line); r++)
+				H_o << S_line << " " << (r ? std::string(1, "ABC"[r * 7 % 3]) : "POP") << "\n";
+		}
+		writeWeightsAndPairs(S_bed, S_dir);
+		for (size_t k = 0; k < Xa_opt.size(); k++)
+			for (int N_thr : { 1, 4 }) {
+				SCOPED_TRACE(testing::Message() << X.N_fam << " families x " << X.V << ", options " << k << ", "
+					<< N_thr << " threads");
+				std::vector<std::string> Sv = { "--sampvar", S_sv };
+				for (const std::string& S_o : Xa_opt[k])
+					Sv.push_back(S_o.compare(0, 2, "@/") ? S_o : S_dir + S_o.substr(1));
+				std::string S_a = scratchDir(S_tag + "_m"), S_b = scratchDir(S_tag + "_p");
+				xRun X_m = runTables(S_bed, Sv, N_thr, false, S_a);
+				xRun X_p = runTables(S_bed, Sv, N_thr, true, S_b);
+				EXPECT_EQ(X_m.N_status, 0) << X_m.Xm_files["r.log"];
+				EXPECT_EQ(X_p.N_status, 100) << "the run did not keep the packed genotypes, or made the matrix";
+				expectSameFiles(X_m, X_p);
+				std::string S_rm = "rm -rf '" + S_a + "' '" + S_b + "'";
+				if (system(S_rm.c_str())) {}
+			}
+		std::string S_rm = "rm -rf '" + S_dir + "'";
+		if (system(S_rm.c_str())) {}
+		N_i++;
+	}
+}
+
+/* The Mendelian error tables, the full listing and the filters on them */
+TEST(PackedBlocks, MendelEqualsMatrixRuns)
+{
+	compareFamRuns({
+		{ "--mendel" },
+		{ "--mendel", "--verbose", "--remsamp", "FAM2_c0", "--chr", "1,X,Y,MT" },
+		{ "--filmendelvar", "[0.05,1]", "--filmendelsamp", "(0.03,1]", "--makebed" },
+		{ "--incmendelfam", "[0,0.02]", "--mendel", "--remna", "--filmaf", "[0,0.05)" },
+	}, "fmen");
+}
+
+/* The transmission and sibship tests, the LoD per variant and per gene
+ * and F_ST */
+TEST(PackedBlocks, TdtLodFstEqualMatrixRuns)
+{
+	compareFamRuns({
+		{ "--pname", "B", "--tdt", "--adjust" },
+		{ "--pname", "B", "--sdt", "--remsamp", "FAM4_c1" },
+		{ "--pname", "B", "--tdt", "--sdt", "--genoctrl", "--remna", "--pvalrange", "[0,0.5]" },
+		{ "--pname", "B", "--lod" },
+		{ "--pname", "B", "--lod", "--setconsec", "5" },
+		{ "--pname", "B", "--lod", "--set", "@/genes.txt", "--filmaf", "[0,0.05)" },
+		{ "--fst", "POP" },
+		{ "--fst", "POP", "--setconsec", "4", "--remsamp", "FAM0_f" },
+	}, "ftdt");
+}
+
+/* The QLS tests: simple, family and multi-phenotype, with the empirical
+ * relatedness, the kinship or none */
+TEST(PackedBlocks, QlsTestsEqualMatrixRuns)
+{
+	compareFamRuns({
+		{ "--pname", "Y", "--qls" },
+		{ "--pname", "B", "--qls", "--indep", "--avail" },
+		{ "--pname", "Y2", "--qls", "--kinship", "--genemiss", "0.02", "--remsamp", "FAM3_c0" },
+		{ "--pname", "B", "--mqls", "--prevalence", "0.3", "--kinship" },
+		{ "--pname", "B", "--fqls", "--mqls", "--prevalence", "0.3", "--heri", "0.5", "--kinship" },
+		{ "--pname", "B", "--fastfqls", "--fastmqls", "--prevalence", "0.3", "--heri", "0.5", "--fqlsnopddt" },
+		{ "--pname", "B", "--mfqls", "--prevalence", "0.3", "--kinship" },
+		{ "--pname", "B", "--mfqls", "--prevalence", "0.3", "--kinship", "--setconsec", "5" },
+		{ "--pname", "B", "--mfqls", "--prevalence", "0.3", "--kinship", "--mqlsconsec", "3" },
+	}, "fqls");
+}
+
+/* The Q-test of genes of near (one block) and far (one variant at a time)
+ * variants, and the trio tests of genes */
+TEST(PackedBlocks, QtestAndTrioTestsEqualMatrixRuns)
+{
+	compareFamRuns({
+		{ "--pname", "Y", "--cname", "C1", "--setconsec", "6", "--qtest", "--qtestrange", "(0,0.5]" },
+		{ "--pname", "Y", "--set", "@/genes.txt", "--qtest", "--qtestclump", "--qtestrange", "(0,0.5]" },
+	}, "fqts");
+	compareFamRuns({
+		{ "--pname", "B", "--setconsec", "5", "--rvtdt", "--fbskat", "--nperm", "40" },
+		{ "--pname", "B", "--set", "@/genes.txt", "--rvtdt", "--nperm", "20", "--remsamp", "FAM1_c0" },
+		{ "--pname", "B", "--setconsec", "8", "--fbskat", "--betaweight", "1,25", "--filmaf", "[0,0.05)" },
+	}, "frvt", true);
+}
+
 } // namespace
