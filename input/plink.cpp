@@ -259,7 +259,9 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 		if (N_f < N_need)
 			haltLine("_loadBED_BIM", "BIM file", S_path, "too few columns", (int)N_lines);
 		size_t N_col = 0;
-		xVariant X_v;
+		/* The record is made in place at the end of the list (its memory
+		 * reserved above is touched once) and taken back when excluded */
+		xVariant& X_v = Xa_vrt.emplace_back();
 		bool B_excl = false;
 
 		/* Chromosome: a text the species does not know stays unplaced (-1),
@@ -356,13 +358,13 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 
 		/* An excluded variant leaves only its flag */
 		if (B_excl) {
+			Xa_vrt.pop_back();
 			Ba_filtVrt.push_back(1);
 			continue;
 		}
 		N_kept++;
 		Ba_filtVrt.push_back(0);
 		Ba_swapCode.push_back(B_swap);
-		Xa_vrt.push_back(std::move(X_v));
 	}
 	if (B_alleles == 0)
 		LOGwarn("_loadBED_BIM", "BIM file [%s] has no allele columns, the alleles are named [1] and [2]\n", S_path);

@@ -141,26 +141,28 @@ struct xFamily {
 	void setUnvisited();
 };
 
-/* One variant */
+/* One variant.  The members are ordered by size, so that the record has
+ * no padding (160 bytes; one is made per variant of the .bim and each
+ * fresh page of the list costs a fault) */
 struct xVariant {
-	int32_t			N_chr;			/* chromosome code, -1 unknown */
 	std::string		S_name;
-	char			al1;			/* first allele, 0 none */
-	char			al2;			/* second (counted) allele, 0 none */
-	uint8_t			B_multi;		/* a third allele was seen */
 	std::string		S_indel1;		/* full first allele (--indel), empty none */
 	std::string		S_indel2;		/* full second allele (--indel) */
 	std::string		S_anno;			/* gene annotation, empty none */
-	uint32_t		N_pos;
-	uint32_t		N_nmiss;		/* missing genotypes */
 	double			R_hweP;
 	double			R_gDist;
+	int32_t			N_chr;			/* chromosome code, -1 unknown */
+	uint32_t		N_pos;
+	uint32_t		N_nmiss;		/* missing genotypes */
+	char			al1;			/* first allele, 0 none */
+	char			al2;			/* second (counted) allele, 0 none */
+	uint8_t			B_multi;		/* a third allele was seen */
 	/* The frequency computation swapped the alleles (and the codes) from
 	 * the order read, to count the founders' minor allele; the exports
 	 * write the order read */
 	uint8_t			B_swapped;
-	xVariant() : N_chr(-1), al1(0), al2(0), B_multi(0), N_pos(0), N_nmiss(0),
-		R_hweP(-1), R_gDist(0), B_swapped(0) {}
+	xVariant() : R_hweP(-1), R_gDist(0), N_chr(-1), N_pos(0), N_nmiss(0), al1(0), al2(0), B_multi(0),
+		B_swapped(0) {}
 };
 
 /* Per-variant allele frequencies */

@@ -508,6 +508,9 @@ void writeWeightsAndPairs(const std::string& S_bed, const std::string& S_dir)
 	std::ofstream H_g(S_dir + "/genes.txt");
 	H_g << "GA v3 v1 v2 v9 v30 v31 v33 v250 v251 v252 v599\nGB v12 v13 v14 v15 v16 v17\n"
 		"GC v20 v20 v100 v180 v181 v39\n";
+	/* pathways of those genes */
+	std::ofstream H_s(S_dir + "/paths.txt");
+	H_s << "PA GA GB\nPB GB GC\nPC GA GC\n";
 }
 
 /* Every option set on both generated filesets at 1 and 4 threads: the
@@ -515,8 +518,19 @@ void writeWeightsAndPairs(const std::string& S_bed, const std::string& S_dir)
  * option value that begins with "@/" names a file of the fileset's folder
  * (weights.txt, pairs.txt) */
 void compareBlockRuns(const std::vector<std::vector<std::string>>& Xa_opt, const std::string& S_tag,
-	bool B_keepAll = false)
+	bool B_keepAll = false, const char* S_dropLog = NULL)
 {
+	/* S_dropLog: a pattern of log lines left out of the comparison (notices
+	 * that the worker threads give in the order they finish) */
+	auto dropLines = [&](xRun& X_r) {
+		if (!S_dropLog || !X_r.Xm_files.count("r.log")) return;
+		std::istringstream H(X_r.Xm_files["r.log"]);
+		std::string S_line, S_keep;
+		std::regex X_drop(S_dropLog);
+		while (std::getline(H, S_line))
+			if (!std::regex_search(S_line, X_drop)) S_keep += S_line + "\n";
+		X_r.Xm_files["r.log"] = S_keep;
+	};
 	struct { uint32_t S, V; bool B_empty; } Xa_case[] = {
 		{ 301, 600, false },	/* past a 256-variant block, a partial last byte */
 		{ 90, 40, true },		/* a sample without a genotype: removed by the resize */
@@ -542,6 +556,8 @@ void compareBlockRuns(const std::vector<std::vector<std::string>>& Xa_opt, const
 				std::string S_a = scratchDir(S_tag + "_m"), S_b = scratchDir(S_tag + "_p");
 				xRun X_m = runTables(S_bed, Sv, N_thr, false, S_a);
 				xRun X_p = runTables(S_bed, Sv, N_thr, true, S_b);
+				dropLines(X_m);
+				dropLines(X_p);
 				EXPECT_EQ(X_m.N_status, 0) << X_m.Xm_files["r.log"];
 				EXPECT_EQ(X_p.N_status, 100) << "the run did not keep the packed genotypes";
 				expectSameFiles(X_m, X_p);
@@ -744,6 +760,40 @@ TEST(PackedBlocks, EpistasisLdAndMdrEqualMatrixRuns)
 			"S3,S10,S11" },
 		{ "--pname", "B", "--fuzzymdr", "--chr", "1", "--loocv", "--remvariant", "v5,v6" },
 	}, "blke2");
+}
+
+/* The exact mixed model over the relatedness of the standardised
+ * genotypes, of identity by state, and with complete samples only */
+TEST(PackedBlocks, GemmaEqualsMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--pname", "Y", "--cname", "C1,C2", "--gemma" },
+		{ "--pname", "Y2", "--gemma", "--ibs", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)" },
+		{ "--pname", "Y", "--cname", "C2", "--gemma", "--avail", "--ml", "--chr", "1" },
+	}, "blkf");
+}
+
+/* The pathway fits: the gene scores of QUINTAR and GeSCA, the gene-gene
+ * columns of GeSCA; the imputation's copy of the genotypes */
+TEST(PackedBlocks, PathwaysAndImputationEqualMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--pname", "Y", "--cname", "C1", "--set", "@/genes.txt", "--geneset", "@/paths.txt", "--quintar",
+			"--prolambda", "10", "--nperm", "5", "--makecolgeno" },
+		{ "--pname", "Y", "--set", "@/genes.txt", "--geneset", "@/paths.txt", "--gesca", "--prolambda", "1",
+			"--nperm", "5", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)" },
+		{ "--pname", "Y", "--set", "@/genes.txt", "--gesca", "--gxg", "--proopt", "--prolambda", "1", "--nperm",
+			"5", "--verbose" },
+	}, "blkq", false, "\\[thr_(QUINTAR|gesca)\\] (Permutation \\[|\\[[0-9]+\\] times of permutation)");
+	/* the imputation of related samples solves a system per variant: forty
+	 * of them (every variant of the smaller fileset) */
+	std::string S_40 = "v0";
+	for (int v = 1; v < 40; v++) S_40 += ",v" + std::to_string(v);
+	compareBlockRuns({
+		{ "--impute", "--makeimpute", "--selvariant", S_40 },
+		{ "--pname", "Y", "--impute", "--makeimpute", "--gemma", "--selvariant", S_40, "--remsamp",
+			"S3,S10,S11", "--filmaf", "[0,0.05)" },
+	}, "blki");
 }
 
 /* Runs without any analysis keep the packed genotypes and leave the same
