@@ -131,8 +131,9 @@ bool packedTablesAllowed()
  * variant from blocks, per gene from its variants gathered from blocks),
  * --fst, the QLS tests (--qls, --fqls, --mqls, --fastfqls, --fastmqls,
  * --mfqls and its windows), --qtest (a gene's variants from blocks, or one
- * variant at a time when they lie far apart) and the trio tests --rvtdt
- * and --fbskat (a gene's variants from blocks).
+ * variant at a time when they lie far apart; its gene sets, --geneset,
+ * which the gene tests take as well, and its per-gene files) and the trio
+ * tests --rvtdt and --fbskat (a gene's variants from blocks).
  * The others change only which samples, variants and phenotypes are kept
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
@@ -173,7 +174,7 @@ bool packedBlocksAllowed()
 		"mendel", "filmendelfam", "incmendelfam", "filmendelsamp", "incmendelsamp", "filmendelvar",
 		"incmendelvar", "tdt", "sdt", "genoctrl", "lod", "fst", "qls", "genemiss", "fqls", "mqls", "fastfqls",
 		"fastmqls", "fqlsnopddt", "heri", "mfqls", "mqlsconsec", "qtest", "qtestrange", "qtestclump",
-		"qteststt", "rvtdt", "fbskat" };
+		"qteststt", "makebeta", "qtestbetacov", "makeclgeno", "geneset", "rvtdt", "fbskat" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
 		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
 		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair",

@@ -1060,7 +1060,8 @@ std::string makeFamFileset(const std::string& S_dir, uint32_t N_fam, uint32_t V,
  * the packed run keeps the packed genotypes, never makes the matrix and
  * leaves the same files.  The sample variables are those of writeSampVar
  * and a population label POP (A, B or C); a value beginning with "@/" names
- * a file of the fileset's folder (genes.txt of writeWeightsAndPairs);
+ * a file of the fileset's folder (genes.txt of writeWeightsAndPairs, and
+ * gsets.txt: sets of its genes);
  * B_complete: families without absent parents */
 void compareFamRuns(const std::vector<std::vector<std::string>>& Xa_opt, const std::string& S_tag,
 	bool B_complete = false)
@@ -1083,6 +1084,7 @@ void compareFamRuns(const std::vector<std::vector<std::string>>& Xa_opt, const s
 				H_o << S_line << " " << (r ? std::string(1, "ABC"[r * 7 % 3]) : "POP") << "\n";
 		}
 		writeWeightsAndPairs(S_bed, S_dir);
+		std::ofstream(S_dir + "/gsets.txt") << "S1 GA GB\nS2 GB GC NOPE\nS3 GC\n";
 		for (size_t k = 0; k < Xa_opt.size(); k++)
 			for (int N_thr : { 1, 4 }) {
 				SCOPED_TRACE(testing::Message() << X.N_fam << " families x " << X.V << ", options " << k << ", "
@@ -1156,6 +1158,12 @@ TEST(PackedBlocks, QtestAndTrioTestsEqualMatrixRuns)
 	compareFamRuns({
 		{ "--pname", "Y", "--cname", "C1", "--setconsec", "6", "--qtest", "--qtestrange", "(0,0.5]" },
 		{ "--pname", "Y", "--set", "@/genes.txt", "--qtest", "--qtestclump", "--qtestrange", "(0,0.5]" },
+		{ "--pname", "Y", "--set", "@/genes.txt", "--geneset", "@/gsets.txt", "--qtest", "--qtestrange",
+			"(0,0.5]", "--noweight" },
+		{ "--pname", "Y", "--cname", "C2", "--setconsec", "7", "--qtest", "--qtestclump", "--avail",
+			"--makeclgeno", "--makebeta", "--qtestbetacov", "--qtestrange", "(0,0.5]", "--qteststt", "0.3" },
+		/* the gene sets serve the gene tests as well */
+		{ "--pname", "Y", "--set", "@/genes.txt", "--geneset", "@/gsets.txt", "--genetest", "--skat", "--indep" },
 	}, "fqts");
 	compareFamRuns({
 		{ "--pname", "B", "--setconsec", "5", "--rvtdt", "--fbskat", "--nperm", "40" },
