@@ -248,6 +248,35 @@ static inline double sampleValue(cIO* Cp_IO, uint32_t N_row, uint32_t j)
 	return Fa_d ? (double)Fa_d[N_row][j] : -9.0;
 }
 
+/* Variants per step of the passes over a few sample rows */
+static const uint32_t PPP_ROW_STEP = 4096;
+
+/* The genotype codes of the data rows Na_row[0 .. N_r) at the variants
+ * [j0, j1): row r's code of variant j at Na_out[r (j1 - j0) + j - j0],
+ * out of the matrix or, without one, the packed genotypes (so that a few
+ * rows never make the matrix) */
+static void gatherRows(cIO* Cp_IO, const uint32_t* Na_row, uint32_t N_r, uint32_t j0, uint32_t j1,
+	uint8_t* Na_out)
+{
+	size_t L = j1 - j0;
+	uint8_t** Na_g = Cp_IO->peekGenotype();
+	if (Na_g) {
+		for (uint32_t r = 0; r < N_r; r++) memcpy(Na_out + r * L, Na_g[Na_row[r]] + j0, L);
+		return;
+	}
+	const xPackedGeno& P = *Cp_IO->getPacked();
+	for (uint32_t j = j0; j < j1; j++) {
+		/* the code of each two-bit field through the variant's swap flag */
+		const bool B_sw = P.Ba_swap[j] != 0;
+		const uint8_t Na_c[4] = { (uint8_t)(B_sw ? 0 : 2), KORVAN_MISGENO, 1, (uint8_t)(B_sw ? 2 : 0) };
+		const uint8_t* Na_b = P.Na + (size_t)j * P.N_blk;
+		for (uint32_t r = 0; r < N_r; r++) {
+			uint32_t i = Na_row[r];
+			Na_out[r * L + (j - j0)] = Na_c[(Na_b[i >> 2] >> (2 * (i & 3))) & 3];
+		}
+	}
+}
+
 void cPPPAnalysisV2::_doCalcPPP()
 {
 	uint32_t N_v = Cp_IO->sizeVariant(), N_s = Cp_IO->sizeSample();
@@ -341,11 +370,33 @@ void cPPPAnalysisV2::_calcPPPcontribution(uint32_t N_v, xNucFamily& X_nf, double
 	else if (!M->B_isMissing) Xa_mem.push_back(M);
 	for (xSample* Xp : X_nf.Xp_childs)
 		if (!Xp->B_isMissing) Xa_mem.push_back(Xp);
-	for (xSample* Xp : Xa_mem) {
-		if (Xp->N_idx < 0) continue;
-		for (uint32_t j = 0; j < N_v; j++) {
-			double g = sampleValue(Cp_IO, (uint32_t)Xp->N_idx, j);
-			if (g != -9.0) Ra_fs[j] += (1.0 - d) * g;
+	if (!Cp_IO->hasGenotypes()) {
+		for (xSample* Xp : Xa_mem) {
+			if (Xp->N_idx < 0) continue;
+			for (uint32_t j = 0; j < N_v; j++) {
+				double g = sampleValue(Cp_IO, (uint32_t)Xp->N_idx, j);
+				if (g != -9.0) Ra_fs[j] += (1.0 - d) * g;
+			}
+		}
+		return;
+	}
+	/* Genotype calls: the members' rows a step of variants at a time; each
+	 * variant still takes the members in order */
+	std::vector<uint32_t> Na_row;
+	for (xSample* Xp : Xa_mem)
+		if (Xp->N_idx >= 0) Na_row.push_back((uint32_t)Xp->N_idx);
+	if (Na_row.empty()) return;
+	std::vector<uint8_t> Na_buf(Na_row.size() * (size_t)std::min(N_v, PPP_ROW_STEP));
+	for (uint32_t j0 = 0; j0 < N_v; j0 += PPP_ROW_STEP) {
+		uint32_t j1 = std::min(N_v, j0 + PPP_ROW_STEP);
+		size_t L = j1 - j0;
+		gatherRows(Cp_IO, Na_row.data(), (uint32_t)Na_row.size(), j0, j1, Na_buf.data());
+		for (size_t r = 0; r < Na_row.size(); r++) {
+			const uint8_t* Na_g = Na_buf.data() + r * L;
+			for (uint32_t j = j0; j < j1; j++) {
+				uint8_t g = Na_g[j - j0];
+				if (g != KORVAN_MISGENO) Ra_fs[j] += (1.0 - d) * (double)g;
+			}
 		}
 	}
 }
@@ -362,6 +413,10 @@ void cPPPAnalysisV2::_doImpute(xSample* S, double* Ra_row)
 	std::vector<int8_t> Na_cls(N_v);
 	for (uint32_t j = 0; j < N_v; j++) Na_cls[j] = (int8_t)chrClass(Cp_IO->getVariant()[j].N_chr);
 	bool B_male = S->N_sex == 1;
+	/* The children with data of the families S heads, in family and child
+	 * order, each with its family's other parent (-1: none with data) */
+	struct xKid { uint32_t N_row; int32_t N_other; bool B_son; };
+	std::vector<xKid> Xa_kid;
 	for (auto& X_it : Cp_anaFamStr->getNucFamData()) {
 		xNucFamily& X_nf = X_it.second;
 		if (X_nf.Xp_pat != S && X_nf.Xp_mat != S) continue;
@@ -373,32 +428,62 @@ void cPPPAnalysisV2::_doImpute(xSample* S, double* Ra_row)
 			if (Xp_c->N_idx < 0)
 				__halt_format("_doImpute", SYST_NULL_CHILDGENO, Xp_c->S_FIID.c_str(), Xp_c->S_IID.c_str(),
 					X_nf.Xp_pat ? X_nf.Xp_pat->S_IID.c_str() : "", X_nf.Xp_mat ? X_nf.Xp_mat->S_IID.c_str() : "");
-			bool B_son = Xp_c->N_sex == 1;
+			Xa_kid.push_back({ (uint32_t)Xp_c->N_idx, N_other, Xp_c->N_sex == 1 });
+		}
+	}
+	/* The term of a child's value g with the other parent's o at variant j
+	 * (-9 missing: a missing value of the other parent counts as no other
+	 * parent) */
+	auto addTerm = [&](uint32_t j, double g, double o, bool B_son) {
+		if (g == -9.0) return;
+		bool B_o = o != -9.0;
+		double R_t;
+		switch (Na_cls[j]) {
+		case 1:
+			if (B_male) {
+				if (B_son) return;
+				R_t = B_o ? 2 * g - o : g / 2;
+			} else
+				R_t = B_o ? 2 * g - o : g;
+			break;
+		case 2:
+			if (!B_male || !B_son) return;
+			R_t = g;
+			break;
+		default:
+			R_t = B_o ? 2 * g - o : g;
+		}
+		Ra_E[j] += R_t;
+		Na_n[j]++;
+	};
+	if (!Cp_IO->hasGenotypes()) {
+		for (const xKid& K : Xa_kid)
 			for (uint32_t j = 0; j < N_v; j++) {
-				double g = sampleValue(Cp_IO, (uint32_t)Xp_c->N_idx, j);
+				double g = sampleValue(Cp_IO, K.N_row, j);
 				if (g == -9.0) continue;
-				/* A missing value of the other parent counts as no other
-				 * parent */
-				double o = N_other >= 0 ? sampleValue(Cp_IO, (uint32_t)N_other, j) : -9.0;
-				bool B_o = o != -9.0;
-				double R_t;
-				switch (Na_cls[j]) {
-				case 1:
-					if (B_male) {
-						if (B_son) continue;
-						R_t = B_o ? 2 * g - o : g / 2;
-					} else
-						R_t = B_o ? 2 * g - o : g;
-					break;
-				case 2:
-					if (!B_male || !B_son) continue;
-					R_t = g;
-					break;
-				default:
-					R_t = B_o ? 2 * g - o : g;
-				}
-				Ra_E[j] += R_t;
-				Na_n[j]++;
+				addTerm(j, g, K.N_other >= 0 ? sampleValue(Cp_IO, (uint32_t)K.N_other, j) : -9.0, K.B_son);
+			}
+	} else if (!Xa_kid.empty()) {
+		/* Genotype calls: the rows of each child and its other parent (row
+		 * 2 k and 2 k + 1) a step of variants at a time; each variant still
+		 * takes the children in order */
+		std::vector<uint32_t> Na_row;
+		for (const xKid& K : Xa_kid) {
+			Na_row.push_back(K.N_row);
+			Na_row.push_back(K.N_other >= 0 ? (uint32_t)K.N_other : K.N_row);
+		}
+		std::vector<uint8_t> Na_buf(Na_row.size() * (size_t)std::min(N_v, PPP_ROW_STEP));
+		auto value = [](uint8_t x) { return x == KORVAN_MISGENO ? -9.0 : (double)x; };
+		for (uint32_t j0 = 0; j0 < N_v; j0 += PPP_ROW_STEP) {
+			uint32_t j1 = std::min(N_v, j0 + PPP_ROW_STEP);
+			size_t L = j1 - j0;
+			gatherRows(Cp_IO, Na_row.data(), (uint32_t)Na_row.size(), j0, j1, Na_buf.data());
+			for (size_t k = 0; k < Xa_kid.size(); k++) {
+				const uint8_t* Na_c = Na_buf.data() + 2 * k * L;
+				const uint8_t* Na_o = Na_c + L;
+				for (uint32_t j = j0; j < j1; j++)
+					addTerm(j, value(Na_c[j - j0]), Xa_kid[k].N_other >= 0 ? value(Na_o[j - j0]) : -9.0,
+						Xa_kid[k].B_son);
 			}
 		}
 	}

@@ -111,8 +111,9 @@ bool packedTablesAllowed()
  * empirical Kendall's tau, which read standardised values.
  * The population analyses: the principal components and coordinates
  * (--pca, --mds, whose founder frequencies are counted from the packed
- * fields and whose relatedness reads the blocks; not --usemf, whose
- * imputation of the missing founders reads whole sample rows), the
+ * fields and whose relatedness reads the blocks; under --usemf the
+ * members of the families of missing founders are read a few rows at a
+ * time from the packed fields), the
  * truncated ridge (--tridge), the marker lists and tests (--fisher,
  * --trend, --famuniq, --popuniq, --monotone, --singleton, --doubleton,
  * --variantsummary), the epistasis screens (--boost, --quickepi) and the
@@ -166,7 +167,7 @@ bool packedBlocksAllowed()
 		"mafweight", "noweight", "kbac", "wsum", "vt", "nperm", "prunepw",
 		"makecor", "corpair", "corgrm", "corepacts", "ibs", "hamming", "corpearson", "ktau", "baldingnichols",
 		"cordiag1", "x2",
-		"pca", "mds", "npc", "proppc", "fullpca", "founderonly", "pc2cov", "tridge", "fisher", "trend",
+		"pca", "mds", "npc", "proppc", "fullpca", "founderonly", "usemf", "pc2cov", "tridge", "fisher", "trend",
 		"famuniq", "popuniq", "monotone", "singleton", "doubleton", "variantsummary", "pvalrange", "boost",
 		"quickepi", "thrboost", "ld", "ldbin", "ldsize", "ldvar", "ldcor", "mdr", "gmdr", "fuzzymdr", "genemdr",
 		"hmdr", "hmdrall", "hmdrprior", "order", "top", "cv", "loocv", "mdrthr", "gemma", "quintar", "proopt",

@@ -728,6 +728,10 @@ TEST(PackedBlocks, PcaEqualsMatrixRuns)
 		{ "--pca", "--fullpca", "--proppc", "0.5", "--founderonly", "--cormaf", "(0.1,1]" },
 		{ "--pname", "Y", "--cname", "C1", "--pca", "--pc2cov", "--regression", "--remvariant", "v5,v6" },
 		{ "--mds", "--empiall", "--chr", "1", "--verbose", "--remsamp", "S0,S7" },
+		/* missing founders, male and female, with sons and daughters, their
+		 * genotypes imputed from the children and the other parent */
+		{ "--pca", "--usemf", "--remsamp", "S0,S4,S9", "--verbose" },
+		{ "--pca", "--mds", "--usemf", "--remsamp", "S0,S4,S9,S13", "--filmaf", "[0,0.05)", "--npc", "2" },
 	}, "blkp");
 }
 
