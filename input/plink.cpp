@@ -1437,7 +1437,9 @@ void cPlinkIO::_loadBED(const char* S_inPath)
 		S_fam = S_buf.data();
 	}
 
-_loadBED_BIM(S_bim.c_str());	_loadBED_FAM(S_fam.c_str());
+	_loadBED_BIM(S_bim.c_str());
+	_loadBED_FAM(S_fam.c_str());
+
 	/* File-order flags aside (moved, not copied), kept-order flags anew */
 	std::vector<char> Ba_sampFlt(std::move(Ba_filtSamp)), Ba_vrtFlt(std::move(Ba_filtVrt));
 	uint32_t S = (uint32_t)Ba_sampFlt.size(), V = (uint32_t)Ba_vrtFlt.size();
