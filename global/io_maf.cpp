@@ -344,6 +344,30 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 	return 0;
 }
 
+/* The frequency job on the pool; with one thread on the calling thread,
+ * through the same distributor and slot as the pool would give it (handing
+ * the job to the pool's one thread and back costs two wake-ups, each a
+ * wait for a processor on a busy machine) */
+static void runMafJob(cIO* Cp_IO)
+{
+	cWorker* Cp_w = WORKER();
+	if (Cp_w->getThreadCount() > 1 || Cp_w->running()) {
+		Cp_w->run(mafCalc, forAllVariant_equal, Cp_IO, NULL, sizeof(xMafSlot));
+		return;
+	}
+	xMafSlot X_slot = { 0, 0, 0 };
+	forAllVariant_equal(DISTCMD_START, 1, NULL, 0, Cp_IO, NULL);
+	for (;;) {
+		int N_k = forAllVariant_equal(DISTCMD_FILL, 1, &X_slot, sizeof(xMafSlot), Cp_IO, NULL);
+		if (N_k == 0) break;
+		if (N_k > 1)
+			__halt("getMAF", "SYSERR: Distributor filled [%d] slots for [1] thread", N_k);
+		mafCalc(0, Cp_IO, &X_slot, NULL);
+		forAllVariant_equal(DISTCMD_AFTER, N_k, &X_slot, sizeof(xMafSlot), Cp_IO, NULL);
+	}
+	forAllVariant_equal(DISTCMD_END, 1, NULL, 0, Cp_IO, NULL);
+}
+
 /* Predefined frequencies of --maf */
 static void loadPreMaf(std::map<std::string, double>& Xm_pre)
 {
@@ -425,7 +449,7 @@ _xMaf* cIO::getMAF()
 	}
 	/* The missing count is exact unless --updgeno rewrote genotypes */
 	B_mafNoMiss = N_missGeno == 0 && !OPTION()->isAssigned("updgeno");
-	WORKER()->run(mafCalc, forAllVariant_equal, this, NULL, sizeof(xMafSlot));
+	runMafJob(this);
 	uint32_t N_flip = 0, N_zero = 0;
 	for (uint32_t j = 0; j < N_variant; j++) {
 		if (Xa_maf[j].B_flipped) N_flip++;
