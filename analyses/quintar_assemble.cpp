@@ -12,6 +12,7 @@
 #include "analyses/pathway_perm.h"
 #include "global/common.h"
 #include "global/io.h"
+#include "global/io_block.h"
 #include "global/option.h"
 #include "input/permute.h"
 #include "input/stream.h"
@@ -248,19 +249,22 @@ void cQuintarAnalysis::_assembleGxG(xPathwayFit& X, const std::vector<int32_t>& 
 	if (OPT_ENABLED(gxgall) && Cp_IO->sizeVariant() > 300)
 		__halt(S_fn, "GeSCA with GxG can be done with equal/less than 300 variants");
 	const uint32_t N_samp = Cp_IO->sizeSample(), N = X.N_kept;
-	uint8_t** Na_geno = Cp_IO->getGenotype();
 	std::vector<xVariant>& Xa_vrt = Cp_IO->getVariant();
 	const bool B_size = OPTION()->isAssigned("progenesize");
 
-	/* Genotypes of the kept samples; a missing one takes the variant's mean
+	/* Genotypes of the kept samples, one variant a block (from the matrix
+	 * or the packed genotypes); a missing one takes the variant's mean
 	 * over the kept samples that have one */
+	cVariantBlock C_b(Cp_IO, 1);
 	auto codes = [&](int32_t v) {
 		double* Ra = _sseEmptyVec(N ? N : 1);
 		double R_sum = 0.0;
 		uint32_t N_obs = 0;
+		C_b.load((uint32_t)v, 1);
+		const uint8_t* Na_g = C_b.codes(0);
 		for (uint32_t i = 0, k = 0; i < N_samp; i++) {
 			if (X.Ba_excl[i]) continue;
-			uint8_t g = Na_geno[i][v];
+			uint8_t g = Na_g[i];
 			if (g == KORVAN_MISGENO) Ra[k] = KORVAN_NAN;
 			else { Ra[k] = g; R_sum += g; N_obs++; }
 			k++;

@@ -63,7 +63,8 @@ void cQuintarAnalysis::_makeGeneSummary(const mQuintarGene& Xm_def, const char* 
 	}
 
 	if (N_kept && N_vMin <= N_vMax) {
-		if (B_expr || !Cp_IO->getGenotype()) {
+		/* (calls, a matrix or packed, are read through the blocks below) */
+		if (B_expr || !Cp_IO->hasGenotypes()) {
 			/* Expression values are summed as they are; dosages, like the
 			 * genotype codes below, weighted by their variant's weight */
 			float** Fa_x = Cp_IO->getDosage();

@@ -28,6 +28,11 @@
 #                (--selsamp, the packed run holds the repacked samples
 #                beside the mapped file's pages)
 #                                     plink2 [--keep] --export vcf
+#   --pca (the relatedness of the 10,000 founders, 5 components), on the
+#                packed genotypes and on the one-byte matrix
+#                                     plink2 --pca 5
+#   --fisher (the case-control phenotype of the .fam), packed and on the
+#                one-byte matrix      plink1.9 --assoc fisher
 #   --tdt and --mendel on 3,334 trios (10,002 samples, bench/make_trios.py)
 #                x 100,000 variants, on the packed genotypes and on the
 #                one-byte matrix      plink1.9 --tdt, plink1.9 --mendel
@@ -38,7 +43,8 @@
 #
 # Usage: bash bench/run_mem.sh [threads=8] [what=all|LIST]
 #   LIST: comma-separated rows out of regression, makebed, selsamp, score, scorekin,
-#   scoreindep, gemma, gene, geneindep, skato, skatoindep, gxg, export, trio
+#   scoreindep, gemma, gene, geneindep, skato, skatoindep, gxg, export, pca,
+#   fisher, trio
 #   KORVAN=path/to/korvan measures another build (an older one, say)
 # The score and gene tests build and decompose the 10,000 x 10,000
 # relatedness: each takes minutes and its peak is those matrices (800 MB
@@ -197,6 +203,23 @@ if want export; then
 	rm -f "$WORK/k_vcf.vcf" "$WORK/k_vcfb.vcf" "$WORK/p_vcf.vcf"
 	line "--makevcf (1,000 samples)" "$KT" "$KM" "plink2 --export vcf" "$PT" "$PM"
 	line "  the same on the one-byte matrix" "$BT" "$BM" "plink2 --export vcf" "$PT" "$PM"
+fi
+if want pca; then
+	# the relatedness (N x N doubles) and its single-precision copy for the
+	# power iteration dominate both peaks; the genotypes add a quarter of a
+	# byte (packed) or a byte (matrix) per call
+	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --pca --npc 5 --thread "$THREADS" --out "$WORK/k_pca")
+	read -r BT BM < <(peak $K --bed "$WORK/sim.bed" --pca --npc 5 --nosysfeat --thread "$THREADS" --out "$WORK/k_pcab")
+	read -r PT PM < <(peak plink2 --bfile "$WORK/sim" --pca 5 --threads "$THREADS" --out "$WORK/p_pca")
+	line "--pca (5 components)" "$KT" "$KM" "plink2 --pca 5" "$PT" "$PM"
+	line "  the same on the one-byte matrix" "$BT" "$BM" "plink2 --pca 5" "$PT" "$PM"
+fi
+if want fisher; then
+	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --fisher --thread "$THREADS" --out "$WORK/k_fisher")
+	read -r BT BM < <(peak $K --bed "$WORK/sim.bed" --fisher --nosysfeat --thread "$THREADS" --out "$WORK/k_fisherb")
+	read -r PT PM < <(peak plink1.9 --bfile "$WORK/sim" --assoc fisher --threads "$THREADS" --out "$WORK/p_fisher")
+	line "--fisher" "$KT" "$KM" "plink1.9 --assoc fisher" "$PT" "$PM"
+	line "  the same on the one-byte matrix" "$BT" "$BM" "plink1.9 --assoc fisher" "$PT" "$PM"
 fi
 if want trio; then
 	# the trios' own fileset, about the size of the simulated one

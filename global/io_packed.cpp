@@ -118,15 +118,20 @@ bool packedTablesAllowed()
  * --variantsummary), the epistasis screens (--boost, --quickepi) and the
  * pairwise LD (--ld), whose bit planes are packed from blocks, and MDR
  * (--mdr, --gmdr, --fuzzymdr), whose own table of the complete samples'
- * codes is filled from blocks.
+ * codes is filled from blocks; the exact mixed model (--gemma), whose
+ * variants are read from blocks and whose relatedness is one of the
+ * forms above; the pathway fits (--quintar, --proopt, --gesca), whose
+ * gene scores and gene-gene columns are summed from blocks; the
+ * imputation (--impute), whose copy of the genotypes is made from blocks.
  * The family analyses: the Mendelian error check and its filters
  * (--mendel, --filmendel*, --incmendel*: the families' children against
  * their parents in blocks on the pool), --tdt and --sdt, --lod (per
  * variant from blocks, per gene from its variants gathered from blocks),
  * --fst, the QLS tests (--qls, --fqls, --mqls, --fastfqls, --fastmqls,
  * --mfqls and its windows), --qtest (a gene's variants from blocks, or one
- * variant at a time when they lie far apart) and the trio tests --rvtdt
- * and --fbskat (a gene's variants from blocks).
+ * variant at a time when they lie far apart; its gene sets, --geneset,
+ * which the gene tests take as well, and its per-gene files) and the trio
+ * tests --rvtdt and --fbskat (a gene's variants from blocks).
  * The others change only which samples, variants and phenotypes are kept
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
@@ -160,16 +165,20 @@ bool packedBlocksAllowed()
 		"pca", "mds", "npc", "proppc", "fullpca", "founderonly", "pc2cov", "tridge", "fisher", "trend",
 		"famuniq", "popuniq", "monotone", "singleton", "doubleton", "variantsummary", "pvalrange", "boost",
 		"quickepi", "thrboost", "ld", "ldbin", "ldsize", "ldvar", "ldcor", "mdr", "gmdr", "fuzzymdr", "genemdr",
-		"hmdr", "hmdrall", "hmdrprior", "order", "top", "cv", "loocv", "mdrthr",
+		"hmdr", "hmdrall", "hmdrprior", "order", "top", "cv", "loocv", "mdrthr", "gemma", "quintar", "proopt",
+		"gesca", "geneset", "ggpath", "gxgall", "gxglambda", "makecolgeno", "modeltype", "permfile", "seqperm",
+		"progenesize", "progsetsize", "prolambda", "promaxiter", "prorange", "prosingle", "prothr", "weight",
+		"impute", "makeimpute",
 		"mendel", "filmendelfam", "incmendelfam", "filmendelsamp", "incmendelsamp", "filmendelvar",
 		"incmendelvar", "tdt", "sdt", "genoctrl", "lod", "fst", "qls", "genemiss", "fqls", "mqls", "fastfqls",
 		"fastmqls", "fqlsnopddt", "heri", "mfqls", "mqlsconsec", "qtest", "qtestrange", "qtestclump",
-		"qteststt", "rvtdt", "fbskat" };
+		"qteststt", "makebeta", "qtestbetacov", "makeclgeno", "geneset", "rvtdt", "fbskat" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
 		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
 		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair",
 		"pca", "mds", "tridge", "fisher", "trend", "famuniq", "popuniq", "monotone", "singleton", "doubleton",
-		"variantsummary", "boost", "quickepi", "ld", "mdr", "gmdr", "fuzzymdr",
+		"variantsummary", "boost", "quickepi", "ld", "mdr", "gmdr", "fuzzymdr", "gemma", "quintar", "proopt",
+		"gesca", "impute",
 		"mendel", "tdt", "sdt", "lod", "fst", "qls", "fqls", "mqls", "fastfqls", "fastmqls", "mfqls", "qtest",
 		"rvtdt", "fbskat" };
 	bool B_analysis;

@@ -54,7 +54,7 @@ cImpute::cImpute(cIO* Cp_io) : Ra_geno(NULL), N_row(0), Cp_IO(Cp_io), B_source(0
 	N_row = N_v;
 	/* A dataset of dosages is imputed from its dosages (-9 missing), read
 	 * row by sample row */
-	float** Fa_d = Cp_IO->getGenotype() ? NULL : Cp_IO->getDosage();
+	float** Fa_d = Cp_IO->hasGenotypes() ? NULL : Cp_IO->getDosage();
 	if (Fa_d) {
 		for (uint32_t i = 0; i < N_s; i++) {
 			const float* Fa_row = Fa_d[i];

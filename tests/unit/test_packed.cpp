@@ -508,6 +508,9 @@ void writeWeightsAndPairs(const std::string& S_bed, const std::string& S_dir)
 	std::ofstream H_g(S_dir + "/genes.txt");
 	H_g << "GA v3 v1 v2 v9 v30 v31 v33 v250 v251 v252 v599\nGB v12 v13 v14 v15 v16 v17\n"
 		"GC v20 v20 v100 v180 v181 v39\n";
+	/* pathways of those genes */
+	std::ofstream H_s(S_dir + "/paths.txt");
+	H_s << "PA GA GB\nPB GB GC\nPC GA GC\n";
 }
 
 /* Every option set on both generated filesets at 1 and 4 threads: the
@@ -515,8 +518,19 @@ void writeWeightsAndPairs(const std::string& S_bed, const std::string& S_dir)
  * option value that begins with "@/" names a file of the fileset's folder
  * (weights.txt, pairs.txt) */
 void compareBlockRuns(const std::vector<std::vector<std::string>>& Xa_opt, const std::string& S_tag,
-	bool B_keepAll = false)
+	bool B_keepAll = false, const char* S_dropLog = NULL)
 {
+	/* S_dropLog: a pattern of log lines left out of the comparison (notices
+	 * that the worker threads give in the order they finish) */
+	auto dropLines = [&](xRun& X_r) {
+		if (!S_dropLog || !X_r.Xm_files.count("r.log")) return;
+		std::istringstream H(X_r.Xm_files["r.log"]);
+		std::string S_line, S_keep;
+		std::regex X_drop(S_dropLog);
+		while (std::getline(H, S_line))
+			if (!std::regex_search(S_line, X_drop)) S_keep += S_line + "\n";
+		X_r.Xm_files["r.log"] = S_keep;
+	};
 	struct { uint32_t S, V; bool B_empty; } Xa_case[] = {
 		{ 301, 600, false },	/* past a 256-variant block, a partial last byte */
 		{ 90, 40, true },		/* a sample without a genotype: removed by the resize */
@@ -542,6 +556,8 @@ void compareBlockRuns(const std::vector<std::vector<std::string>>& Xa_opt, const
 				std::string S_a = scratchDir(S_tag + "_m"), S_b = scratchDir(S_tag + "_p");
 				xRun X_m = runTables(S_bed, Sv, N_thr, false, S_a);
 				xRun X_p = runTables(S_bed, Sv, N_thr, true, S_b);
+				dropLines(X_m);
+				dropLines(X_p);
 				EXPECT_EQ(X_m.N_status, 0) << X_m.Xm_files["r.log"];
 				EXPECT_EQ(X_p.N_status, 100) << "the run did not keep the packed genotypes";
 				expectSameFiles(X_m, X_p);
@@ -744,6 +760,40 @@ TEST(PackedBlocks, EpistasisLdAndMdrEqualMatrixRuns)
 			"S3,S10,S11" },
 		{ "--pname", "B", "--fuzzymdr", "--chr", "1", "--loocv", "--remvariant", "v5,v6" },
 	}, "blke2");
+}
+
+/* The exact mixed model over the relatedness of the standardised
+ * genotypes, of identity by state, and with complete samples only */
+TEST(PackedBlocks, GemmaEqualsMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--pname", "Y", "--cname", "C1,C2", "--gemma" },
+		{ "--pname", "Y2", "--gemma", "--ibs", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)" },
+		{ "--pname", "Y", "--cname", "C2", "--gemma", "--avail", "--ml", "--chr", "1" },
+	}, "blkf");
+}
+
+/* The pathway fits: the gene scores of QUINTAR and GeSCA, the gene-gene
+ * columns of GeSCA; the imputation's copy of the genotypes */
+TEST(PackedBlocks, PathwaysAndImputationEqualMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--pname", "Y", "--cname", "C1", "--set", "@/genes.txt", "--geneset", "@/paths.txt", "--quintar",
+			"--prolambda", "10", "--nperm", "5", "--makecolgeno" },
+		{ "--pname", "Y", "--set", "@/genes.txt", "--geneset", "@/paths.txt", "--gesca", "--prolambda", "1",
+			"--nperm", "5", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)" },
+		{ "--pname", "Y", "--set", "@/genes.txt", "--gesca", "--gxg", "--proopt", "--prolambda", "1", "--nperm",
+			"5", "--verbose" },
+	}, "blkq", false, "\\[thr_(QUINTAR|gesca)\\] (Permutation \\[|\\[[0-9]+\\] times of permutation)");
+	/* the imputation of related samples solves a system per variant: forty
+	 * of them (every variant of the smaller fileset) */
+	std::string S_40 = "v0";
+	for (int v = 1; v < 40; v++) S_40 += ",v" + std::to_string(v);
+	compareBlockRuns({
+		{ "--impute", "--makeimpute", "--selvariant", S_40 },
+		{ "--pname", "Y", "--impute", "--makeimpute", "--gemma", "--selvariant", S_40, "--remsamp",
+			"S3,S10,S11", "--filmaf", "[0,0.05)" },
+	}, "blki");
 }
 
 /* Runs without any analysis keep the packed genotypes and leave the same
@@ -996,7 +1046,8 @@ std::string makeFamFileset(const std::string& S_dir, uint32_t N_fam, uint32_t V,
  * the packed run keeps the packed genotypes, never makes the matrix and
  * leaves the same files.  The sample variables are those of writeSampVar
  * and a population label POP (A, B or C); a value beginning with "@/" names
- * a file of the fileset's folder (genes.txt of writeWeightsAndPairs);
+ * a file of the fileset's folder (genes.txt of writeWeightsAndPairs, and
+ * gsets.txt: sets of its genes);
  * B_complete: families without absent parents */
 void compareFamRuns(const std::vector<std::vector<std::string>>& Xa_opt, const std::string& S_tag,
 	bool B_complete = false)
@@ -1019,6 +1070,7 @@ void compareFamRuns(const std::vector<std::vector<std::string>>& Xa_opt, const s
 				H_o << S_line << " " << (r ? std::string(1, "ABC"[r * 7 % 3]) : "POP") << "\n";
 		}
 		writeWeightsAndPairs(S_bed, S_dir);
+		std::ofstream(S_dir + "/gsets.txt") << "S1 GA GB\nS2 GB GC NOPE\nS3 GC\n";
 		for (size_t k = 0; k < Xa_opt.size(); k++)
 			for (int N_thr : { 1, 4 }) {
 				SCOPED_TRACE(testing::Message() << X.N_fam << " families x " << X.V << ", options " << k << ", "
@@ -1092,6 +1144,12 @@ TEST(PackedBlocks, QtestAndTrioTestsEqualMatrixRuns)
 	compareFamRuns({
 		{ "--pname", "Y", "--cname", "C1", "--setconsec", "6", "--qtest", "--qtestrange", "(0,0.5]" },
 		{ "--pname", "Y", "--set", "@/genes.txt", "--qtest", "--qtestclump", "--qtestrange", "(0,0.5]" },
+		{ "--pname", "Y", "--set", "@/genes.txt", "--geneset", "@/gsets.txt", "--qtest", "--qtestrange",
+			"(0,0.5]", "--noweight" },
+		{ "--pname", "Y", "--cname", "C2", "--setconsec", "7", "--qtest", "--qtestclump", "--avail",
+			"--makeclgeno", "--makebeta", "--qtestbetacov", "--qtestrange", "(0,0.5]", "--qteststt", "0.3" },
+		/* the gene sets serve the gene tests as well */
+		{ "--pname", "Y", "--set", "@/genes.txt", "--geneset", "@/gsets.txt", "--genetest", "--skat", "--indep" },
 	}, "fqts");
 	compareFamRuns({
 		{ "--pname", "B", "--setconsec", "5", "--rvtdt", "--fbskat", "--nperm", "40" },
