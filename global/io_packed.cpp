@@ -128,10 +128,12 @@ bool packedTablesAllowed()
  * their parents in blocks on the pool), --tdt and --sdt, --lod (per
  * variant from blocks, per gene from its variants gathered from blocks),
  * --fst, the QLS tests (--qls, --fqls, --mqls, --fastfqls, --fastmqls,
- * --mfqls and its windows), --qtest (a gene's variants from blocks, or one
- * variant at a time when they lie far apart; its gene sets, --geneset,
- * which the gene tests take as well, and its per-gene files) and the trio
- * tests --rvtdt and --fbskat (a gene's variants from blocks).
+ * --mfqls and its windows, under a relatedness estimated from the blocks,
+ * the kinship, none or one loaded by --cor, which reads no genotype),
+ * --qtest (a gene's variants from blocks, or one variant at a time when
+ * they lie far apart; its gene sets, --geneset, which the gene tests take
+ * as well, and its per-gene files) and the trio tests --rvtdt and --fbskat
+ * (a gene's variants from blocks).
  * The others change only which samples, variants and phenotypes are kept
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
@@ -172,7 +174,7 @@ bool packedBlocksAllowed()
 		"mendel", "filmendelfam", "incmendelfam", "filmendelsamp", "incmendelsamp", "filmendelvar",
 		"incmendelvar", "tdt", "sdt", "genoctrl", "lod", "fst", "qls", "genemiss", "fqls", "mqls", "fastfqls",
 		"fastmqls", "fqlsnopddt", "heri", "mfqls", "mqlsconsec", "qtest", "qtestrange", "qtestclump",
-		"qteststt", "makebeta", "qtestbetacov", "makeclgeno", "geneset", "rvtdt", "fbskat" };
+		"qteststt", "makebeta", "qtestbetacov", "makeclgeno", "geneset", "rvtdt", "fbskat", "cor" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
 		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
 		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair",

@@ -1047,7 +1047,8 @@ std::string makeFamFileset(const std::string& S_dir, uint32_t N_fam, uint32_t V,
  * leaves the same files.  The sample variables are those of writeSampVar
  * and a population label POP (A, B or C); a value beginning with "@/" names
  * a file of the fileset's folder (genes.txt of writeWeightsAndPairs, and
- * gsets.txt: sets of its genes);
+ * gsets.txt: sets of its genes; rel.cor: a relatedness matrix of the
+ * families);
  * B_complete: families without absent parents */
 void compareFamRuns(const std::vector<std::vector<std::string>>& Xa_opt, const std::string& S_tag,
 	bool B_complete = false)
@@ -1071,6 +1072,22 @@ void compareFamRuns(const std::vector<std::vector<std::string>>& Xa_opt, const s
 		}
 		writeWeightsAndPairs(S_bed, S_dir);
 		std::ofstream(S_dir + "/gsets.txt") << "S1 GA GB\nS2 GB GC NOPE\nS3 GC\n";
+		{
+			/* a relatedness of 0.1 within each family, 1 on the diagonal,
+			 * as a square matrix with a header of IIDs */
+			std::ifstream H_f(S_dir + "/fam.fam");
+			std::vector<std::pair<std::string, std::string>> Xa_id;
+			std::string S_fid, S_iid, S_rest;
+			while (H_f >> S_fid >> S_iid && std::getline(H_f, S_rest)) Xa_id.emplace_back(S_fid, S_iid);
+			std::ofstream H_c(S_dir + "/rel.cor");
+			for (size_t a = 0; a < Xa_id.size(); a++) H_c << (a ? "\t" : "") << Xa_id[a].second;
+			H_c << "\n";
+			for (size_t a = 0; a < Xa_id.size(); a++) {
+				for (size_t b = 0; b < Xa_id.size(); b++)
+					H_c << (b ? "\t" : "") << (a == b ? "1" : Xa_id[a].first == Xa_id[b].first ? "0.1" : "0");
+				H_c << "\n";
+			}
+		}
 		for (size_t k = 0; k < Xa_opt.size(); k++)
 			for (int N_thr : { 1, 4 }) {
 				SCOPED_TRACE(testing::Message() << X.N_fam << " families x " << X.V << ", options " << k << ", "
@@ -1134,6 +1151,10 @@ TEST(PackedBlocks, QlsTestsEqualMatrixRuns)
 		{ "--pname", "B", "--mfqls", "--prevalence", "0.3", "--kinship" },
 		{ "--pname", "B", "--mfqls", "--prevalence", "0.3", "--kinship", "--setconsec", "5" },
 		{ "--pname", "B", "--mfqls", "--prevalence", "0.3", "--kinship", "--mqlsconsec", "3" },
+		/* a relatedness loaded from a file */
+		{ "--pname", "Y", "--qls", "--cor", "@/rel.cor" },
+		{ "--pname", "B", "--fqls", "--mqls", "--prevalence", "0.3", "--heri", "0.4", "--cor", "@/rel.cor" },
+		{ "--pname", "B", "--mfqls", "--prevalence", "0.3", "--cor", "@/rel.cor", "--setconsec", "6" },
 	}, "fqls");
 }
 
