@@ -19,11 +19,14 @@
 #include "global/analysis.h"
 #include "global/common.h"
 #include "global/io.h"
+#include "global/io_block.h"
+#include "global/io_packed.h"
 #include "global/option.h"
 #include "global/worker.h"
 #include "output/exporter.h"
 #include "utils/matrices/sym.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -44,9 +47,8 @@ struct xHetShare {
 /* One sample's counts.  Integer counts, and the expected heterozygosity
  * summed in four lanes by variant index (fixed order, so the same for any
  * thread count) to keep the additions independent */
-static void hetSample(xHetShare* Xp, uint32_t i)
+static void hetRow(xHetShare* Xp, uint32_t i, const uint8_t* Na_row)
 {
-	const uint8_t* Na_row = Xp->Cp_IO->getGenotype()[i];
 	const double* Ra_t = Xp->Ra_term;
 	const uint8_t* Ba_u = Xp->Ba_use;
 	uint32_t N_v = Xp->Cp_IO->sizeVariant();
@@ -73,6 +75,35 @@ static void hetSample(xHetShare* Xp, uint32_t i)
 	Rp[1] = H;
 	/* E = sum over the used genotypes of 1 - 2p(1-p)k/(k-1) */
 	Rp[2] = (double)N - ((Ra_s[0] + Ra_s[1]) + (Ra_s[2] + Ra_s[3]));
+}
+
+static void hetSample(xHetShare* Xp, uint32_t i)
+{
+	hetRow(Xp, i, Xp->Cp_IO->getGenotype()[i]);
+}
+
+/* Samples per decoding step of a thread over packed genotypes */
+static const uint32_t HET_STEP_ROWS = 64;
+
+/* Packed genotypes: the samples of the byte groups [k0, k1), their rows
+ * decoded HET_STEP_ROWS at a time into the thread's own buffer (so the
+ * pass holds a few rows per thread, not the matrix), each counted as its
+ * matrix row would be */
+static void hetPackedRange(int, uint32_t k0, uint32_t k1, void* Vp)
+{
+	xHetShare* Xp = (xHetShare*)Vp;
+	const xPackedGeno& P = *Xp->Cp_IO->getPacked();
+	const uint32_t N_grp = HET_STEP_ROWS / 4;
+	size_t N_stride = ((size_t)P.N_vrt + 63) & ~(size_t)63;
+	std::vector<uint8_t> Na_buf(N_stride * HET_STEP_ROWS);
+	uint8_t* Na_rows[HET_STEP_ROWS];
+	for (uint32_t r = 0; r < HET_STEP_ROWS; r++) Na_rows[r] = Na_buf.data() + N_stride * r;
+	for (uint32_t g0 = k0; g0 < k1; g0 += N_grp) {
+		uint32_t g1 = std::min(k1, g0 + N_grp);
+		packedRowGroups(P, g0, g1, Na_rows);
+		uint32_t i1 = std::min<uint32_t>(4 * g1, P.N_samp);
+		for (uint32_t i = 4 * g0; i < i1; i++) hetRow(Xp, i, Na_rows[i - 4 * g0]);
+	}
 }
 
 /* One pass: thread t takes the samples t, t + n, ... (distEqual) */
@@ -117,7 +148,18 @@ void heterozygosity(cIO* Cp_IO)
 	}
 	std::vector<double> Ra_res((size_t)N_s * 3, 0.0);
 	xHetShare X_sh = { N_s, Cp_IO, Ra_term.data(), Ba_use.data(), Ra_res.data() };
-	if (OPT_NUMBER(thread) > 1 && N_s && WORKER()->getThreadCount() > 1)
+	/* Packed genotypes are decoded a few sample rows at a time rather
+	 * than into the matrix */
+	const xPackedGeno* Xp_pk = Cp_IO->peekGenotype() ? NULL : Cp_IO->getPacked();
+	if (Xp_pk && (Xp_pk->N_samp != N_s || Xp_pk->N_vrt != N_v))
+		__halt("heterozygosity", "SYSERR: packed genotypes of [%u] samples and [%u] variants, the dataset has "
+			"[%u] and [%u]", Xp_pk->N_samp, Xp_pk->N_vrt, N_s, N_v);
+	bool B_pool = OPT_NUMBER(thread) > 1 && N_s && WORKER()->getThreadCount() > 1;
+	if (Xp_pk) {
+		if (N_s && N_v) runRanges((uint32_t)Xp_pk->N_blk, hetPackedRange, &X_sh);
+		/* the notice the pool's sample distribution gives at its end */
+		if (B_pool) __notice(1, "distEqual", "%d/%d samples processed\n", (int)N_s, (int)N_s);
+	} else if (B_pool)
 		WORKER()->run(thr_het, distEqual, &X_sh, NULL, 2 * sizeof(int32_t));
 	else
 		for (uint32_t i = 0; i < N_s; i++) hetSample(&X_sh, i);
@@ -147,6 +189,62 @@ void heterozygosity(cIO* Cp_IO)
 /*
  * Variant-level BLUP
  */
+
+/* g . v and the sum of v of every variant from packed genotypes: the data
+ * rows decoded a tile of about 16 MiB at a time (on the pool, each thread
+ * its own byte groups), then added on the pool by variant ranges, each
+ * variant's sums taking the complete samples in increasing order as the
+ * pass over the matrix rows does */
+struct xBlupPacked {
+	const xPackedGeno*	Xp;
+	uint32_t			N_g0;		/* first byte group of the tile */
+	uint32_t			N_rows;		/* data rows of the tile */
+	uint8_t* const*		Na_tile;	/* row r: data row 4 N_g0 + r */
+	const int32_t*		Na_comp;	/* per data row: its complete sample, or -1 */
+	const double*		Ra_vv;
+	double*				Ra_gv;
+	double*				Ra_vs;
+};
+
+static void blupPacked(const xPackedGeno& X_p, const std::vector<uint32_t>& Na_rows, const double* Ra_vv,
+	double* Ra_gv, double* Ra_vs)
+{
+	uint32_t N_s = X_p.N_samp, N_v = X_p.N_vrt;
+	if (!N_s || !N_v || Na_rows.empty()) return;
+	std::vector<int32_t> Na_comp(N_s, -1);
+	for (size_t a = 0; a < Na_rows.size(); a++) Na_comp[Na_rows[a]] = (int32_t)a;
+	size_t N_stride = ((size_t)N_v + 63) & ~(size_t)63;
+	uint32_t N_grp = (uint32_t)std::max<size_t>(1, ((size_t)16 << 20) / N_stride / 4);
+	N_grp = std::min<uint32_t>(N_grp, (uint32_t)X_p.N_blk);
+	std::vector<uint8_t> Na_buf(N_stride * 4 * N_grp);
+	std::vector<uint8_t*> Na_tile(4 * (size_t)N_grp);
+	for (size_t r = 0; r < Na_tile.size(); r++) Na_tile[r] = Na_buf.data() + N_stride * r;
+	xBlupPacked X = { &X_p, 0, 0, Na_tile.data(), Na_comp.data(), Ra_vv, Ra_gv, Ra_vs };
+	for (uint32_t g0 = 0; g0 < (uint32_t)X_p.N_blk; g0 += N_grp) {
+		uint32_t g1 = std::min((uint32_t)X_p.N_blk, g0 + N_grp);
+		X.N_g0 = g0;
+		X.N_rows = std::min(4 * g1, N_s) - 4 * g0;
+		runRanges(g1 - g0, [](int, uint32_t s, uint32_t e, void* Vp) {
+			xBlupPacked& J = *(xBlupPacked*)Vp;
+			packedRowGroups(*J.Xp, J.N_g0 + s, J.N_g0 + e, J.Na_tile + 4 * (size_t)s);
+		}, &X);
+		runRanges(N_v, [](int, uint32_t j0, uint32_t j1, void* Vp) {
+			xBlupPacked& J = *(xBlupPacked*)Vp;
+			for (uint32_t r = 0; r < J.N_rows; r++) {
+				int32_t a = J.Na_comp[4 * (size_t)J.N_g0 + r];
+				if (a < 0) continue;
+				double R_v = J.Ra_vv[a];
+				const uint8_t* Na_row = J.Na_tile[r];
+				for (uint32_t j = j0; j < j1; j++) {
+					uint8_t g = Na_row[j];
+					if (g == KORVAN_MISGENO) continue;
+					J.Ra_gv[j] += g * R_v;
+					J.Ra_vs[j] += R_v;
+				}
+			}
+		}, &X);
+	}
+}
 
 /* Entry (a, b) of a symmetric matrix in lower-triangle rows */
 static inline double symAt(double** Ra_s, uint32_t a, uint32_t b)
@@ -255,9 +353,11 @@ void variantBlup(cIO* Cp_IO)
 	 * one contiguous pass per sample row; a dataset of dosages gives g as
 	 * its dosage rows (-9 missing) */
 	std::vector<double> Ra_gv(N_v, 0.0), Ra_vs(N_v, 0.0);
-	uint8_t** Na_g = Cp_IO->getGenotype();
-	float** Fa_d = Na_g ? NULL : Cp_IO->getDosage();
-	for (uint32_t a = 0; a < m; a++) {
+	uint8_t** Na_g = Cp_IO->peekGenotype();
+	const xPackedGeno* Xp_pk = Na_g ? NULL : Cp_IO->getPacked();
+	float** Fa_d = Na_g || Xp_pk ? NULL : Cp_IO->getDosage();
+	if (Xp_pk) blupPacked(*Xp_pk, Na_rows, Ra_vv.data(), Ra_gv.data(), Ra_vs.data());
+	for (uint32_t a = 0; !Xp_pk && a < m; a++) {
 		double R_v = Ra_vv[a];
 		if (Fa_d) {
 			const float* Fa_row = Fa_d[Na_rows[a]];

@@ -122,7 +122,9 @@ bool packedTablesAllowed()
  * variants are read from blocks and whose relatedness is one of the
  * forms above; the pathway fits (--quintar, --proopt, --gesca), whose
  * gene scores and gene-gene columns are summed from blocks; the
- * imputation (--impute), whose copy of the genotypes is made from blocks.
+ * imputation (--impute), whose copy of the genotypes is made from blocks;
+ * the heterozygosity tables (--het, --hethom) and the variant-level BLUP
+ * (--variantblup), whose sample rows are decoded a few at a time.
  * The family analyses: the Mendelian error check and its filters
  * (--mendel, --filmendel*, --incmendel*: the families' children against
  * their parents in blocks on the pool), --tdt and --sdt, --lod (per
@@ -170,7 +172,7 @@ bool packedBlocksAllowed()
 		"hmdr", "hmdrall", "hmdrprior", "order", "top", "cv", "loocv", "mdrthr", "gemma", "quintar", "proopt",
 		"gesca", "geneset", "ggpath", "gxgall", "gxglambda", "makecolgeno", "modeltype", "permfile", "seqperm",
 		"progenesize", "progsetsize", "prolambda", "promaxiter", "prorange", "prosingle", "prothr", "weight",
-		"impute", "makeimpute",
+		"impute", "makeimpute", "het", "hethom", "variantblup",
 		"mendel", "filmendelfam", "incmendelfam", "filmendelsamp", "incmendelsamp", "filmendelvar",
 		"incmendelvar", "tdt", "sdt", "genoctrl", "lod", "fst", "qls", "genemiss", "fqls", "mqls", "fastfqls",
 		"fastmqls", "fqlsnopddt", "heri", "mfqls", "mqlsconsec", "qtest", "qtestrange", "qtestclump",
@@ -180,7 +182,7 @@ bool packedBlocksAllowed()
 		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair",
 		"pca", "mds", "tridge", "fisher", "trend", "famuniq", "popuniq", "monotone", "singleton", "doubleton",
 		"variantsummary", "boost", "quickepi", "ld", "mdr", "gmdr", "fuzzymdr", "gemma", "quintar", "proopt",
-		"gesca", "impute",
+		"gesca", "impute", "het", "hethom", "variantblup",
 		"mendel", "tdt", "sdt", "lod", "fst", "qls", "fqls", "mqls", "fastfqls", "fastmqls", "mfqls", "qtest",
 		"rvtdt", "fbskat" };
 	bool B_analysis;
@@ -263,6 +265,37 @@ void packedToRows(const xPackedGeno& X_p, uint8_t* const* Na_rows)
 	if (!X_p.N_samp || !X_p.N_vrt) return;
 	xRowsJob X = { &X_p, Na_rows };
 	runRanges((uint32_t)X_p.N_blk, rowsRange, &X);
+}
+
+/* The rows of the byte groups [k0, k1) into Na_rows[r] (sample 4 k0 + r),
+ * on the calling thread: for the per-sample passes that decode a few rows
+ * at a time, 64 variants a step as rowsRange does */
+void packedRowGroups(const xPackedGeno& X_p, uint32_t k0, uint32_t k1, uint8_t* const* Na_rows)
+{
+	static const xDecodeLut X_lut;
+	for (uint32_t v0 = 0; v0 < X_p.N_vrt; v0 += 64) {
+		uint32_t v1 = std::min(X_p.N_vrt, v0 + 64);
+		for (uint32_t k = k0; k < k1; k++) {
+			uint32_t N_in = std::min<uint32_t>(4, X_p.N_samp - 4 * k);
+			const uint8_t* Na_b = X_p.Na + k;
+			uint8_t* const* Na_r = Na_rows + 4 * (size_t)(k - k0);
+			if (N_in == 4) {
+				uint8_t* r0 = Na_r[0], *r1 = Na_r[1], *r2 = Na_r[2], *r3 = Na_r[3];
+				for (uint32_t v = v0; v < v1; v++) {
+					uint32_t c = X_lut.Na[X_p.Ba_swap[v] ? 1 : 0][Na_b[(size_t)v * X_p.N_blk]];
+					r0[v] = (uint8_t)c;
+					r1[v] = (uint8_t)(c >> 8);
+					r2[v] = (uint8_t)(c >> 16);
+					r3[v] = (uint8_t)(c >> 24);
+				}
+				continue;
+			}
+			for (uint32_t v = v0; v < v1; v++) {
+				uint32_t c = X_lut.Na[X_p.Ba_swap[v] ? 1 : 0][Na_b[(size_t)v * X_p.N_blk]];
+				for (uint32_t i = 0; i < N_in; i++) Na_r[i][v] = (uint8_t)(c >> (8 * i));
+			}
+		}
+	}
 }
 
 struct xSubsetJob {

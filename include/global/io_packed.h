@@ -97,6 +97,10 @@ void	packedDecode(const xPackedGeno& X_p, uint32_t v, uint8_t* Na_out);
  * N_vrt bytes, already zero) gets the codes of sample i, as packedDecode
  * reads them; on the pool, each thread over its own rows */
 void	packedToRows(const xPackedGeno& X_p, uint8_t* const* Na_rows);
+/* The same for the samples 4 k0 .. min(4 k1, N_samp) - 1 alone, into
+ * Na_rows[r] (sample 4 k0 + r, at least N_vrt bytes each), on the calling
+ * thread */
+void	packedRowGroups(const xPackedGeno& X_p, uint32_t k0, uint32_t k1, uint8_t* const* Na_rows);
 /* A packed store of its own holding, for the new variant k = 0 .. N_v - 1,
  * the fields of the variant Na_vrt[k] of X_src (its swap flag with it), the
  * new sample i taken from the sample Na_samp[i] (-1: a missing field), i =

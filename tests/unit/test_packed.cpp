@@ -796,6 +796,20 @@ TEST(PackedBlocks, PathwaysAndImputationEqualMatrixRuns)
 	}, "blki");
 }
 
+/* The per-sample heterozygosity (rows decoded 64 at a time: the larger
+ * fileset's 301 samples end in a partial step and a partial byte) and the
+ * variant-level BLUP (rows decoded a tile at a time, the incomplete samples
+ * passed over) */
+TEST(PackedBlocks, HeterozygosityAndVariantBlupEqualMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--het", "--hethom" },
+		{ "--het", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)", "--chr", "1" },
+		{ "--pname", "Y", "--cname", "C1", "--variantblup", "0.5" },
+		{ "--pname", "Y2", "--variantblup", "1", "--indep", "--remvariant", "v5,v6", "--hethom" },
+	}, "blkh");
+}
+
 /* Runs without any analysis keep the packed genotypes and leave the same
  * files (the log included) as the matrix path: the reader's selections,
  * the filters of the resize, phenotype filters */
