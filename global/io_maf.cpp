@@ -344,6 +344,34 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 	return 0;
 }
 
+/* The frequency job on the pool; with one thread, or when the job is
+ * small, on the calling thread, slot after slot, through the same
+ * distributor and slots as the pool would give its threads (each variant
+ * is counted alone, so the records and the notices are the same).  Handing
+ * a job to the pool's threads and back costs two wake-ups a thread, each a
+ * wait for a processor on a busy machine: more than the job itself when
+ * it reads at most 8 MiB (N_bytes: the packed fields or the matrix cells) */
+static void runMafJob(cIO* Cp_IO, uint64_t N_bytes)
+{
+	cWorker* Cp_w = WORKER();
+	int N_n = Cp_w->getThreadCount() > 1 ? Cp_w->getThreadCount() : 1;
+	if (Cp_w->running() || (N_n > 1 && N_bytes > ((uint64_t)8 << 20))) {
+		Cp_w->run(mafCalc, forAllVariant_equal, Cp_IO, NULL, sizeof(xMafSlot));
+		return;
+	}
+	std::vector<xMafSlot> Xa_slot(N_n, xMafSlot{ 0, 0, 0 });
+	forAllVariant_equal(DISTCMD_START, N_n, NULL, 0, Cp_IO, NULL);
+	for (;;) {
+		int N_k = forAllVariant_equal(DISTCMD_FILL, N_n, Xa_slot.data(), sizeof(xMafSlot), Cp_IO, NULL);
+		if (N_k == 0) break;
+		if (N_k > N_n)
+			__halt("getMAF", "SYSERR: Distributor filled [%d] slots for [%d] threads", N_k, N_n);
+		for (int i = 0; i < N_k; i++) mafCalc(i, Cp_IO, &Xa_slot[(size_t)i], NULL);
+		forAllVariant_equal(DISTCMD_AFTER, N_k, Xa_slot.data(), sizeof(xMafSlot), Cp_IO, NULL);
+	}
+	forAllVariant_equal(DISTCMD_END, N_n, NULL, 0, Cp_IO, NULL);
+}
+
 /* Predefined frequencies of --maf */
 static void loadPreMaf(std::map<std::string, double>& Xm_pre)
 {
@@ -425,7 +453,7 @@ _xMaf* cIO::getMAF()
 	}
 	/* The missing count is exact unless --updgeno rewrote genotypes */
 	B_mafNoMiss = N_missGeno == 0 && !OPTION()->isAssigned("updgeno");
-	WORKER()->run(mafCalc, forAllVariant_equal, this, NULL, sizeof(xMafSlot));
+	runMafJob(this, (uint64_t)N_variant * (Xp_packed ? ((uint64_t)N_sample + 3) / 4 : (uint64_t)N_sample));
 	uint32_t N_flip = 0, N_zero = 0;
 	for (uint32_t j = 0; j < N_variant; j++) {
 		if (Xa_maf[j].B_flipped) N_flip++;

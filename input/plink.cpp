@@ -387,7 +387,9 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 
 	/* First pass: registration; the record of each line is kept for the
 	 * second pass (records stay where they are in the registry; only
-	 * --filmf erases some, and then each line's record is looked up again) */
+	 * --filmf erases some, and then each line's record is looked up again
+	 * by its key, kept for that case alone) */
+	const bool B_erasing = OPT_ENABLED(filmf) != 0;
 	std::vector<xSample*> Xv_rec;
 	uint32_t N_lines = 0;
 	while ((S_ln = C_rd.next())) {
@@ -397,7 +399,7 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 		if (countFields(S_ln) < N_need)
 			haltLine("_loadBED_FAM", "FAM file", S_path, "too few columns", (int)N_lines);
 		xSample* Xp_s = _loadRealTimeFamData(S_ln, N_sampOrig, S_path, N_lines);
-		Sa_famKey.push_back(sampleKey(Xp_s->S_FIID, Xp_s->S_IID));
+		if (B_erasing) Sa_famKey.push_back(sampleKey(Xp_s->S_FIID, Xp_s->S_IID));
 		Xv_rec.push_back(Xp_s);
 		N_sampOrig++;
 	}
@@ -411,7 +413,6 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 	int N_case = OPTION()->N_phenoCase, N_ctrl = OPTION()->N_phenoCtrl;
 	const char* S_misPheno = OPT_STRING(mispheno) ? OPT_STRING(mispheno) : "-9";
 	bool B_warned = false;
-	const bool B_erasing = OPT_ENABLED(filmf) != 0;
 	uint32_t N_zero = 0, N_j = 0;
 	N_founder = 0;
 	for (uint32_t N_l = 0; N_l < N_lines; N_l++) {
@@ -1436,7 +1437,9 @@ void cPlinkIO::_loadBED(const char* S_inPath)
 		S_fam = S_buf.data();
 	}
 
-_loadBED_BIM(S_bim.c_str());	_loadBED_FAM(S_fam.c_str());
+	_loadBED_BIM(S_bim.c_str());
+	_loadBED_FAM(S_fam.c_str());
+
 	/* File-order flags aside (moved, not copied), kept-order flags anew */
 	std::vector<char> Ba_sampFlt(std::move(Ba_filtSamp)), Ba_vrtFlt(std::move(Ba_filtVrt));
 	uint32_t S = (uint32_t)Ba_sampFlt.size(), V = (uint32_t)Ba_vrtFlt.size();

@@ -355,6 +355,14 @@ bad stdin "[BED loading from STDIN] is not allowed without [--bim and --fam] opt
 # a placeholder parent (named, without a line of its own) is accepted
 run ghost --bed "$FX/fx.bed" --nodata --out ghost
 expect_rc ghost 0
+# --filmf erases the placeholder: the child keeps its line (its father
+# missing), every other sample its own record, looked up again by its key
+run filmf --bed "$FX/fx.bed" --filmf --makebed --out filmf
+expect_rc filmf 0
+expect_has filmf.log "Missing founder [GHOST] erased"
+[ "$(sed -n 6p filmf.fam)" = "F2 K1 0 M2 2 2" ] || fail "filmf.fam line 6: $(sed -n 6p filmf.fam)"
+[ "$(cut -d' ' -f2 filmf.fam | tr '\n' ' ')" = "P1 M1 C1 C2 M2 K1 U1 U2 A1 A2 B1 B2 " ] ||
+	fail "filmf.fam samples: $(cut -d' ' -f2 filmf.fam | tr '\n' ' ')"
 # inputs whose readers come later, and --bcf
 bad ped "Failed to open [PED/RAW file] file [x.ped]" --ped x
 bad vcf "Failed to open [VCF file] file [x]" --vcf x
