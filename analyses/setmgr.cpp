@@ -14,6 +14,7 @@
 #include "analyses/setmgr.h"
 #include "global/common.h"
 #include "global/io.h"
+#include "global/io_block.h"
 #include "global/option.h"
 #include "global/variantmap.h"
 #include "output/exporter.h"
@@ -609,16 +610,27 @@ void cSetManagerAnalysis::summary()
 	cExporter* Cp_f = cExporter::summon("summary.gmap.lst");
 	Cp_f->put("CHR\tNAME\tVARIANT\tMINOR\tCASE0\tCASE1\tCASE2\tCTRL0\tCTRL1\tCTRL2\n");
 	bool B_indel = OPT_ENABLED(indel) != 0;
-	uint8_t** Na_data = Cp_IO->getGenotype();
 	double* Ra_ph = Cp_IO->getPhenotypes()[0];
-	uint32_t N_s = Cp_IO->sizeSample();
+	uint32_t N_s = Cp_IO->sizeSample(), N_vrt = Cp_IO->sizeVariant();
+	/* the variants' codes from blocks of consecutive variants, a block
+	 * loaded when a gene's variant lies outside the one at hand */
+	bool B_geno = Cp_IO->hasGenotypes();
+	cVariantBlock* Cp_b = B_geno ? new cVariantBlock(Cp_IO, 64) : NULL;
 	for (auto& X_g : Xm_gene) {
 		if (X_g.second.empty()) continue;
 		const char* S_chr = getChrName2(Xa_v[X_g.second[0]].N_chr);
 		for (uint32_t N_v : X_g.second) {
 			int Na_cnt[2][3] = { { 0, 0, 0 }, { 0, 0, 0 } };
-			for (uint32_t i = 0; Na_data && i < N_s; i++) {
-				uint8_t N_g = Na_data[i][N_v];
+			const uint8_t* Na_g = NULL;
+			if (Cp_b) {
+				if (N_v >= N_vrt)
+					__halt("cSetManagerAnalysis::summary", "SYSERR: gene variant [%u] outside the dataset", N_v);
+				if (!Cp_b->size() || N_v < Cp_b->first() || N_v >= Cp_b->first() + Cp_b->size())
+					Cp_b->load(N_v, std::min(Cp_b->capacity(), N_vrt - N_v));
+				Na_g = Cp_b->codes(N_v - Cp_b->first());
+			}
+			for (uint32_t i = 0; Na_g && i < N_s; i++) {
+				uint8_t N_g = Na_g[i];
 				if (Ra_ph[i] == KORVAN_NA_REAL || N_g > 2) continue;
 				Na_cnt[Ra_ph[i] == 0 ? 1 : 0][N_g]++;
 			}
@@ -628,6 +640,7 @@ void cSetManagerAnalysis::summary()
 				S_al.c_str(), Na_cnt[0][0], Na_cnt[0][1], Na_cnt[0][2], Na_cnt[1][0], Na_cnt[1][1], Na_cnt[1][2]);
 		}
 	}
+	delete Cp_b;
 	delete Cp_f;
 }
 

@@ -7,6 +7,7 @@
 #include "global/analysis.h"
 #include "global/common.h"
 #include "global/io.h"
+#include "global/io_block.h"
 #include "global/option.h"
 #include "output/exporter.h"
 #include "utils/chrom.h"
@@ -18,6 +19,7 @@
 #include "analyses/pddt.h"
 #include "analyses/ppp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -135,6 +137,38 @@ std::vector<int8_t> chrClasses(std::vector<xVariant>& Xa_v)
 	return Na_c;
 }
 
+struct xBlueJob {
+	cIO*			Cp_IO;
+	const double*	Ra_r;
+	const int8_t*	Na_sex;
+	const int8_t*	Na_cls;
+	const _xMaf*	Xa_m;
+	double*			Ra_acc;
+};
+
+/* r . g of the variants [N_s, N_e), a missing call counting its expected
+ * value (ploidy x frequency) */
+static void blueRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	const xBlueJob& X = *(const xBlueJob*)Vp;
+	cVariantBlock C_b(X.Cp_IO, KORVAN_VBLOCK);
+	uint32_t N = C_b.samples();
+	for (uint32_t v0 = N_s; v0 < N_e; v0 += C_b.capacity()) {
+		C_b.load(v0, std::min(C_b.capacity(), N_e - v0));
+		for (uint32_t k = 0; k < C_b.size(); k++) {
+			uint32_t j = v0 + k;
+			const uint8_t* Na_g = C_b.codes(k);
+			double R_acc = 0.0, R_maf = X.Xa_m[j].R_maf;
+			int8_t N_cls = X.Na_cls[j];
+			for (uint32_t i = 0; i < N; i++) {
+				double R_g = Na_g[i] == KORVAN_MISGENO ? ploidy(N_cls, X.Na_sex[i]) * R_maf : Na_g[i];
+				R_acc += X.Ra_r[i] * R_g;
+			}
+			X.Ra_acc[j] = R_acc;
+		}
+	}
+}
+
 void getFreqByCorr(cIO* Cp_IO, cAnalysis* Cp_cor)
 {
 	uint32_t N_s = Cp_IO->sizeSample(), N_v = Cp_IO->sizeVariant();
@@ -165,31 +199,33 @@ void getFreqByCorr(cIO* Cp_IO, cAnalysis* Cp_cor)
 	bool B_anno = OPTION()->isAssigned("annogene");
 	Cp_out->put(B_anno ? "CHR\tSNP\tANNOT\tMAJOR\tMINOR\tpHat\tpObs\n" : "CHR\tSNP\tMAJOR\tMINOR\tpHat\tpObs\n");
 
-	/* r . g for every variant, accumulated sample row by sample row so the
-	 * sample-major genotypes are read contiguously */
+	/* r . g for every variant: imputed values and dosages accumulated
+	 * sample row by sample row (their rows are contiguous), genotype calls
+	 * variant by variant from blocks on the pool; each variant adds its
+	 * samples in row order either way */
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 	std::vector<double> Ra_acc(N_v, 0.0);
 	double** Ra_imp = Cp_IO->getImputeGeno();
 	float** Fa_dos = OPTION()->isAssigned("dosage") ? Cp_IO->getDosage() : NULL;
-	uint8_t** Na_g = Cp_IO->getGenotype();
 	std::vector<int8_t> Na_cls = chrClasses(Xa_v);
-	for (uint32_t i = 0; i < N_s; i++) {
-		double R_w = Ra_r[i];
-		if (Ra_imp) {
-			for (uint32_t j = 0; j < N_v; j++) Ra_acc[j] += R_w * Ra_imp[j][i];
-		} else if (Fa_dos) {
-			const float* Fa_row = Fa_dos[i];
-			for (uint32_t j = 0; j < N_v; j++)
-				if (Fa_row[j] != -9.0f) Ra_acc[j] += R_w * Fa_row[j];
-		} else {
-			const uint8_t* Na_row = Na_g[i];
-			int8_t N_sex = Xa_s[i]->N_sex;
-			for (uint32_t j = 0; j < N_v; j++) {
-				double R_g = Na_row[j] == KORVAN_MISGENO ? ploidy(Na_cls[j], N_sex) * Xa_m[j].R_maf : Na_row[j];
-				Ra_acc[j] += R_w * R_g;
+	if (Ra_imp || Fa_dos) {
+		for (uint32_t i = 0; i < N_s; i++) {
+			double R_w = Ra_r[i];
+			if (Ra_imp) {
+				for (uint32_t j = 0; j < N_v; j++) Ra_acc[j] += R_w * Ra_imp[j][i];
+			} else {
+				const float* Fa_row = Fa_dos[i];
+				for (uint32_t j = 0; j < N_v; j++)
+					if (Fa_row[j] != -9.0f) Ra_acc[j] += R_w * Fa_row[j];
 			}
 		}
+	} else if (Cp_IO->hasGenotypes()) {
+		/* per sample, its weight and its sex (the ploidy of a missing call) */
+		std::vector<int8_t> Na_sex(N_s);
+		for (uint32_t i = 0; i < N_s; i++) Na_sex[i] = Xa_s[i]->N_sex;
+		xBlueJob X_j = { Cp_IO, Ra_r.data(), Na_sex.data(), Na_cls.data(), Xa_m, Ra_acc.data() };
+		runRanges(N_v, blueRange, &X_j);
 	}
 	for (uint32_t j = 0; j < N_v; j++) {
 		const xVariant& X_v = Xa_v[j];

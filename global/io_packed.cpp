@@ -137,6 +137,10 @@ bool packedTablesAllowed()
  * they lie far apart; its gene sets, --geneset, which the gene tests take
  * as well, and its per-gene files) and the trio tests --rvtdt and --fbskat
  * (a gene's variants from blocks).
+ * The BLUE allele frequencies (--freq blue, under any relatedness above:
+ * each variant's weighted sum read from blocks) and the case and control
+ * counts of the genes' variants (--gmapsummary, from blocks) with the genes'
+ * summary (--genesummary, which reads no genotype).
  * The others change only which samples, variants and phenotypes are kept
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
@@ -177,7 +181,8 @@ bool packedBlocksAllowed()
 		"mendel", "filmendelfam", "incmendelfam", "filmendelsamp", "incmendelsamp", "filmendelvar",
 		"incmendelvar", "tdt", "sdt", "genoctrl", "lod", "fst", "qls", "genemiss", "fqls", "mqls", "fastfqls",
 		"fastmqls", "fqlsnopddt", "heri", "mfqls", "mqlsconsec", "qtest", "qtestrange", "qtestclump",
-		"qteststt", "makebeta", "qtestbetacov", "makeclgeno", "geneset", "rvtdt", "fbskat", "cor" };
+		"qteststt", "makebeta", "qtestbetacov", "makeclgeno", "geneset", "rvtdt", "fbskat", "cor",
+		"freq", "gmapsummary", "genesummary", "imputepheno" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
 		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
 		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair",
@@ -187,7 +192,9 @@ bool packedBlocksAllowed()
 		"mendel", "tdt", "sdt", "lod", "fst", "qls", "fqls", "mqls", "fastfqls", "fastmqls", "mfqls", "qtest",
 		"rvtdt", "fbskat" };
 	bool B_analysis;
-	return onlyAllowed(Sa_allow, Sa_work, B_analysis);
+	if (!onlyAllowed(Sa_allow, Sa_work, B_analysis)) return false;
+	/* of the frequency options, only the BLUE estimate (from blocks) */
+	return !OPTION()->isAssigned("freq") || (OPT_STRING(freq) && !strcasecmp(OPT_STRING(freq), "blue"));
 }
 
 /* ----------------------------------------------------- decode and subset */

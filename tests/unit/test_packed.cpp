@@ -685,6 +685,11 @@ TEST(PackedBlocks, RelatednessEqualsMatrixRuns)
 		{ "--makecor", "--baldingnichols", "--corepacts" },
 		{ "--corpair", "--ibs", "--x2", "--chr", "1" },
 		{ "--pname", "Y", "--scoretest", "--corpearson" },
+		/* the BLUE frequencies under the relatedness of the blocks, the
+		 * pedigree's kinship, none */
+		{ "--freq", "blue", "--remsamp", "S3,S10,S11" },
+		{ "--freq", "blue", "--kinship", "--filmaf", "[0,0.05)" },
+		{ "--freq", "blue", "--indep", "--chr", "1" },
 	};
 	compareBlockRuns(Xa_opt, "blkc");
 	/* the pair estimators in tiles of about seven rows (600 variants) or
@@ -713,6 +718,12 @@ TEST(PackedBlocks, GeneTestsEqualMatrixRuns)
 		{ "--pname", "Y2", "--setconsec", "5", "--skato", "--remsamp", "S3,S10,S11" },
 		{ "--pname", "B", "--setconsec", "9", "--genetest", "--kbac", "--wsum", "--vt", "--nperm", "20",
 			"--prevalence", "0.3", "--indep", "--filmaf", "[0,0.05)" },
+		/* the missing phenotypes kept for the relatedness */
+		{ "--pname", "B", "--setconsec", "6", "--genetest", "--vt", "--nperm", "20", "--imputepheno" },
+		/* the case and control counts of genes of scattered, repeated and
+		 * decreasing variants, of consecutive ones */
+		{ "--pname", "B", "--set", "@/genes.txt", "--gmapsummary", "--genesummary" },
+		{ "--pname", "B", "--setconsec", "8", "--gmapsummary", "--remsamp", "S3,S10,S11" },
 	}, "blkg");
 }
 
