@@ -1180,6 +1180,8 @@ TEST(PackedBlocks, QlsTestsEqualMatrixRuns)
 		{ "--pname", "B", "--mfqls", "--prevalence", "0.3", "--kinship" },
 		{ "--pname", "B", "--mfqls", "--prevalence", "0.3", "--kinship", "--setconsec", "5" },
 		{ "--pname", "B", "--mfqls", "--prevalence", "0.3", "--kinship", "--mqlsconsec", "3" },
+		/* the samples of a missing phenotype kept */
+		{ "--pname", "B", "--mfqls", "--prevalence", "0.3", "--kinship", "--imputepheno" },
 		/* a relatedness loaded from a file */
 		{ "--pname", "Y", "--qls", "--cor", "@/rel.cor" },
 		{ "--pname", "B", "--fqls", "--mqls", "--prevalence", "0.3", "--heri", "0.4", "--cor", "@/rel.cor" },
