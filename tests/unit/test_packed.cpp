@@ -1186,6 +1186,8 @@ TEST(PackedBlocks, QlsTestsEqualMatrixRuns)
 		{ "--pname", "Y", "--qls", "--cor", "@/rel.cor" },
 		{ "--pname", "B", "--fqls", "--mqls", "--prevalence", "0.3", "--heri", "0.4", "--cor", "@/rel.cor" },
 		{ "--pname", "B", "--mfqls", "--prevalence", "0.3", "--cor", "@/rel.cor", "--setconsec", "6" },
+		/* the same relatedness under the score test and the BLUE frequencies */
+		{ "--pname", "Y", "--scoretest", "--freq", "blue", "--cor", "@/rel.cor" },
 	}, "fqls");
 }
 
