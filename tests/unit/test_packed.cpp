@@ -139,6 +139,28 @@ void expectSameFiles(xRun& X_m, xRun& X_p)
 	}
 }
 
+/* Thread counts a case of a table (option set plus fileset number k)
+ * runs at: 1 (the calling thread's paths) and 4 (the pool's).  Under a
+ * sanitizer, whose runs are some thirty times slower, one of them,
+ * alternating over the cases, so that each table still runs both paths
+ * there and each option set both on its two filesets */
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+static const bool B_sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+static const bool B_sanitized = true;
+#else
+static const bool B_sanitized = false;
+#endif
+#else
+static const bool B_sanitized = false;
+#endif
+std::vector<int> threadCounts(size_t k)
+{
+	if (B_sanitized) return { k % 2 ? 4 : 1 };
+	return { 1, 4 };
+}
+
 /* Runs one option set the matrix way and the packed way (in scratch
  * folders named after S_tag) and requires both to end alike and leave the
  * same files; *Np_packed counts a packed run that kept the packed
@@ -547,7 +569,7 @@ void compareBlockRuns(const std::vector<std::vector<std::string>>& Xa_opt, const
 		writeSampVar(S_bed, S_sv);
 		writeWeightsAndPairs(S_bed, S_dir);
 		for (size_t k = 0; k < Xa_opt.size(); k++)
-			for (int N_thr : { 1, 4 }) {
+			for (int N_thr : threadCounts(k + N_i)) {
 				SCOPED_TRACE(testing::Message() << X.S << " x " << X.V << ", options " << k << ", "
 					<< N_thr << " threads");
 				std::vector<std::string> Sv = { "--sampvar", S_sv };
@@ -937,7 +959,7 @@ TEST(PackedBlocks, GenotypeMatrixMadeOnDemandEqualsByteMatrix)
 		std::string S_dir = scratchDir("mkmat" + std::to_string(N_i++));
 		std::string S_bed = makeFileset(S_dir, X.S, X.V, X.B_empty);
 		for (size_t k = 0; k < Xa_opt.size(); k++)
-			for (int N_thr : { 1, 4 }) {
+			for (int N_thr : threadCounts(k + N_i)) {
 				SCOPED_TRACE(testing::Message() << X.S << " x " << X.V << ", options " << k << ", " << N_thr
 					<< " threads");
 				std::string S_a = scratchDir("mkmat_m"), S_b = scratchDir("mkmat_p"), S_c = scratchDir("mkmat_q");
@@ -1118,7 +1140,7 @@ void compareFamRuns(const std::vector<std::vector<std::string>>& Xa_opt, const s
 			}
 		}
 		for (size_t k = 0; k < Xa_opt.size(); k++)
-			for (int N_thr : { 1, 4 }) {
+			for (int N_thr : threadCounts(k + N_i)) {
 				SCOPED_TRACE(testing::Message() << X.N_fam << " families x " << X.V << ", options " << k << ", "
 					<< N_thr << " threads");
 				std::vector<std::string> Sv = { "--sampvar", S_sv };
