@@ -240,32 +240,8 @@ struct xRowsJob {
  * bytes of the packed store stay in the first-level cache */
 static void rowsRange(int, uint32_t k0, uint32_t k1, void* Vp)
 {
-	static const xDecodeLut X_lut;
 	const xRowsJob& X = *(const xRowsJob*)Vp;
-	const xPackedGeno& P = *X.Xp;
-	for (uint32_t v0 = 0; v0 < P.N_vrt; v0 += 64) {
-		uint32_t v1 = std::min(P.N_vrt, v0 + 64);
-		for (uint32_t k = k0; k < k1; k++) {
-			uint32_t N_in = std::min<uint32_t>(4, P.N_samp - 4 * k);
-			const uint8_t* Na_b = P.Na + k;
-			if (N_in == 4) {
-				uint8_t* r0 = X.Na_rows[4 * k], *r1 = X.Na_rows[4 * k + 1];
-				uint8_t* r2 = X.Na_rows[4 * k + 2], *r3 = X.Na_rows[4 * k + 3];
-				for (uint32_t v = v0; v < v1; v++) {
-					uint32_t c = X_lut.Na[P.Ba_swap[v] ? 1 : 0][Na_b[(size_t)v * P.N_blk]];
-					r0[v] = (uint8_t)c;
-					r1[v] = (uint8_t)(c >> 8);
-					r2[v] = (uint8_t)(c >> 16);
-					r3[v] = (uint8_t)(c >> 24);
-				}
-				continue;
-			}
-			for (uint32_t v = v0; v < v1; v++) {
-				uint32_t c = X_lut.Na[P.Ba_swap[v] ? 1 : 0][Na_b[(size_t)v * P.N_blk]];
-				for (uint32_t i = 0; i < N_in; i++) X.Na_rows[4 * k + i][v] = (uint8_t)(c >> (8 * i));
-			}
-		}
-	}
+	packedRowGroups(*X.Xp, k0, k1, X.Na_rows + 4 * (size_t)k0);
 }
 
 void packedToRows(const xPackedGeno& X_p, uint8_t* const* Na_rows)

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <regex>
@@ -535,6 +536,31 @@ void writeWeightsAndPairs(const std::string& S_bed, const std::string& S_dir)
 	H_s << "PA GA GB\nPB GB GC\nPC GA GC\n";
 }
 
+/* One option set of a generated fileset (folder S_dir, sample variables
+ * S_sv), the matrix way and the packed way: both end successfully, the
+ * packed run keeps the packed genotypes without making the matrix, and,
+ * after H_drop has taken out what the threads order freely, they leave
+ * the same files.  An option value that begins with "@/" names a file of
+ * the fileset's folder */
+void compareFilesetCase(const std::string& S_bed, const std::string& S_dir, const std::string& S_sv,
+	const std::vector<std::string>& Sv_opt, int N_thr, const std::string& S_tag,
+	const std::function<void(xRun&)>& H_drop)
+{
+	std::vector<std::string> Sv = { "--sampvar", S_sv };
+	for (const std::string& S_o : Sv_opt)
+		Sv.push_back(S_o.compare(0, 2, "@/") ? S_o : S_dir + S_o.substr(1));
+	std::string S_a = scratchDir(S_tag + "_m"), S_b = scratchDir(S_tag + "_p");
+	xRun X_m = runTables(S_bed, Sv, N_thr, false, S_a);
+	xRun X_p = runTables(S_bed, Sv, N_thr, true, S_b);
+	H_drop(X_m);
+	H_drop(X_p);
+	EXPECT_EQ(X_m.N_status, 0) << X_m.Xm_files["r.log"];
+	EXPECT_EQ(X_p.N_status, 100) << "the run did not keep the packed genotypes, or made the matrix";
+	expectSameFiles(X_m, X_p);
+	std::string S_rm = "rm -rf '" + S_a + "' '" + S_b + "'";
+	if (system(S_rm.c_str())) {}
+}
+
 /* Every option set on both generated filesets at 1 and 4 threads: the
  * packed run keeps the packed genotypes and leaves the same files.  An
  * option value that begins with "@/" names a file of the fileset's folder
@@ -572,19 +598,7 @@ void compareBlockRuns(const std::vector<std::vector<std::string>>& Xa_opt, const
 			for (int N_thr : threadCounts(k + N_i)) {
 				SCOPED_TRACE(testing::Message() << X.S << " x " << X.V << ", options " << k << ", "
 					<< N_thr << " threads");
-				std::vector<std::string> Sv = { "--sampvar", S_sv };
-				for (const std::string& S_o : Xa_opt[k])
-					Sv.push_back(S_o.compare(0, 2, "@/") ? S_o : S_dir + S_o.substr(1));
-				std::string S_a = scratchDir(S_tag + "_m"), S_b = scratchDir(S_tag + "_p");
-				xRun X_m = runTables(S_bed, Sv, N_thr, false, S_a);
-				xRun X_p = runTables(S_bed, Sv, N_thr, true, S_b);
-				dropLines(X_m);
-				dropLines(X_p);
-				EXPECT_EQ(X_m.N_status, 0) << X_m.Xm_files["r.log"];
-				EXPECT_EQ(X_p.N_status, 100) << "the run did not keep the packed genotypes";
-				expectSameFiles(X_m, X_p);
-				std::string S_rm = "rm -rf '" + S_a + "' '" + S_b + "'";
-				if (system(S_rm.c_str())) {}
+				compareFilesetCase(S_bed, S_dir, S_sv, Xa_opt[k], N_thr, S_tag, dropLines);
 			}
 		std::string S_rm = "rm -rf '" + S_dir + "'";
 		if (system(S_rm.c_str())) {}
@@ -1143,17 +1157,7 @@ void compareFamRuns(const std::vector<std::vector<std::string>>& Xa_opt, const s
 			for (int N_thr : threadCounts(k + N_i)) {
 				SCOPED_TRACE(testing::Message() << X.N_fam << " families x " << X.V << ", options " << k << ", "
 					<< N_thr << " threads");
-				std::vector<std::string> Sv = { "--sampvar", S_sv };
-				for (const std::string& S_o : Xa_opt[k])
-					Sv.push_back(S_o.compare(0, 2, "@/") ? S_o : S_dir + S_o.substr(1));
-				std::string S_a = scratchDir(S_tag + "_m"), S_b = scratchDir(S_tag + "_p");
-				xRun X_m = runTables(S_bed, Sv, N_thr, false, S_a);
-				xRun X_p = runTables(S_bed, Sv, N_thr, true, S_b);
-				EXPECT_EQ(X_m.N_status, 0) << X_m.Xm_files["r.log"];
-				EXPECT_EQ(X_p.N_status, 100) << "the run did not keep the packed genotypes, or made the matrix";
-				expectSameFiles(X_m, X_p);
-				std::string S_rm = "rm -rf '" + S_a + "' '" + S_b + "'";
-				if (system(S_rm.c_str())) {}
+				compareFilesetCase(S_bed, S_dir, S_sv, Xa_opt[k], N_thr, S_tag, [](xRun&) {});
 			}
 		std::string S_rm = "rm -rf '" + S_dir + "'";
 		if (system(S_rm.c_str())) {}
