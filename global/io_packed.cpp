@@ -145,7 +145,18 @@ bool packedTablesAllowed()
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
  * analysis reads beside the genotypes (phenotypes, covariates).  A run
- * with none of the analyses reads no genotype after the finalisation */
+ * with none of the analyses reads no genotype after the finalisation.
+ * The VIF pruning (--prunevif) reads the pairwise pruning's bit planes;
+ * the missingness test by trait and its filters (--mistest, --filmistest,
+ * --incmistest) read blocks, the Hardy-Weinberg and inbreeding tables
+ * (--hwe, --inbreed) count the packed fields beside any of the work above;
+ * the null model's fits (--heritability, --makeblup, with --lrt, whose
+ * refits read one-variant blocks, --specdcmp, --nospecdcmp, --ginv, --est
+ * and a loaded --blup) take one of the relatedness forms above; the
+ * windows of positions (--density, --tstv), the reports (--markercheck
+ * and its --species, --famsummary, --ncsummary), --chrwise, the sample
+ * variables' roles and codings (--probandcol, --twincol, --baseline,
+ * --cact, --mafe) read no genotype */
 bool packedBlocksAllowed()
 {
 	if (!B_packedOn) return false;
@@ -182,7 +193,12 @@ bool packedBlocksAllowed()
 		"incmendelvar", "tdt", "sdt", "genoctrl", "lod", "fst", "qls", "genemiss", "fqls", "mqls", "fastfqls",
 		"fastmqls", "fqlsnopddt", "heri", "mfqls", "mqlsconsec", "qtest", "qtestrange", "qtestclump",
 		"qteststt", "makebeta", "qtestbetacov", "makeclgeno", "geneset", "rvtdt", "fbskat", "cor",
-		"freq", "gmapsummary", "genesummary", "imputepheno" };
+		"freq", "gmapsummary", "genesummary", "imputepheno",
+		/* the VIF pruning, the quality tables and reports, the sample-variable roles and codings, the null
+		 * model's fits and estimates */
+		"prunevif", "hwe", "inbreed", "mistest", "incmistest", "filmistest", "markercheck", "species",
+		"famsummary", "ncsummary", "density", "tstv", "chrwise", "probandcol", "twincol", "baseline", "mafe",
+		"cact", "blup", "makeblup", "heritability", "est", "lrt", "specdcmp", "nospecdcmp", "ginv" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
 		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
 		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair",
@@ -190,7 +206,9 @@ bool packedBlocksAllowed()
 		"variantsummary", "boost", "quickepi", "ld", "mdr", "gmdr", "fuzzymdr", "gemma", "quintar", "proopt",
 		"gesca", "impute", "het", "hethom", "variantblup",
 		"mendel", "tdt", "sdt", "lod", "fst", "qls", "fqls", "mqls", "fastfqls", "fastmqls", "mfqls", "qtest",
-		"rvtdt", "fbskat" };
+		"rvtdt", "fbskat",
+		"prunevif", "hwe", "inbreed", "mistest", "incmistest", "filmistest", "markercheck", "famsummary",
+		"ncsummary", "density", "tstv", "makeblup", "heritability" };
 	bool B_analysis;
 	if (!onlyAllowed(Sa_allow, Sa_work, B_analysis)) return false;
 	/* of the frequency options, only the BLUE estimate (from blocks) */

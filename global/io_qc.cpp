@@ -607,11 +607,12 @@ void cIO::_mistest()
 		Cp_f->fmt("\t%s", p < Xa_phenoInfo.size() ? Xa_phenoInfo[p].S_name.c_str() : "");
 	Cp_f->put("\n");
 	std::vector<double> Ra_pv(N_pheno);
-	/* The p-values of every variant and phenotype, on the pool */
+	/* The p-values of every variant and phenotype, on the pool, from
+	 * variant blocks of the matrix or of the packed genotypes */
 	std::vector<double> Ra_all;
-	uint8_t** Na_g = getGenotype();
-	if (Na_g) mistestAll(this, Ra_pheno, N_pheno, Ra_all);
-	for (uint32_t j = 0; Na_g && j < N_variant; j++) {
+	bool B_geno = hasGenotypes();
+	if (B_geno) mistestAll(this, Ra_pheno, N_pheno, Ra_all);
+	for (uint32_t j = 0; B_geno && j < N_variant; j++) {
 		xVariant& X_v = Xa_vrt[j];
 		std::copy(Ra_all.begin() + (size_t)j * N_pheno, Ra_all.begin() + (size_t)(j + 1) * N_pheno,
 			Ra_pv.begin());

@@ -1238,4 +1238,120 @@ TEST(PackedBlocks, QtestAndTrioTestsEqualMatrixRuns)
 	}, "frvt", true);
 }
 
+
+/*
+ * The VIF pruning, the quality tables and the missingness test beside an
+ * analysis, the reports and codings that read no genotype and the null
+ * model's fits on packed genotypes against the matrix
+ */
+
+/* Files of a generated fileset's folder beside gen.txt (the sample
+ * variables of writeSampVar): blup.txt, a BLUP of Y (two terms) for every
+ * sample with a value of Y; roles.txt, gen.txt with a categorical column
+ * POP (A, B or C), a proband column PROB (1 for the first child of a
+ * family, _c0) and a twin column TWIN (the children _c0 and _c1 of a family
+ * form the family's group, numbered from 1); est.txt, estimates of the
+ * null model of Y without covariates */
+void writeRoleFiles(const std::string& S_dir)
+{
+	std::ofstream(S_dir + "/est.txt") << "ESTNAME\tY\nESTMETHOD\tREML\nsig2\t0.6\nsig2g\t0.3\nlogL\t-100\n"
+		"Var(sig2)\t0.01\nVar(sig2g)\t0.02\nh^2\t0.33\nVar(h^2)\t0.02\nVar(sig2+sig2g)\t0.01\nbeta_0\t0.1\n"
+		"Var(beta_0)\t0.001\n";
+	std::ifstream H_i(S_dir + "/gen.txt");
+	std::ofstream H_b(S_dir + "/blup.txt"), H_r(S_dir + "/roles.txt");
+	H_b << "FID IID BLUP_Y Y_FIX\n";
+	std::string S_line;
+	std::map<std::string, int> Xm_twin;
+	for (uint32_t r = 0; std::getline(H_i, S_line); r++) {
+		std::istringstream X(S_line);
+		std::string S_fid, S_iid, S_y;
+		X >> S_fid >> S_iid >> S_y;
+		if (!r) { H_r << S_line << " POP PROB TWIN\n"; continue; }
+		if (S_y != "-9") H_b << S_fid << " " << S_iid << " " << (r % 7) * 0.05 << " " << (r % 3) * 0.1 << "\n";
+		bool B_c0 = S_iid.size() > 3 && !S_iid.compare(S_iid.size() - 3, 3, "_c0");
+		bool B_c1 = S_iid.size() > 3 && !S_iid.compare(S_iid.size() - 3, 3, "_c1");
+		int N_t = 0;
+		if (B_c0 || B_c1) {
+			auto X_it = Xm_twin.emplace(S_fid, (int)Xm_twin.size() + 1).first;
+			N_t = X_it->second;
+		}
+		H_r << S_line << " " << "ABC"[r * 7 % 3] << " " << (B_c0 ? 1 : 0) << " " << N_t << "\n";
+	}
+}
+
+/* Every option set on the generated filesets (B_fam: the family ones of
+ * makeFamFileset, else those of makeFileset) at 1 and 4 threads, with the
+ * sample variables of roles.txt: the packed run keeps the packed genotypes
+ * and leaves the same files.  A value beginning with "@/" names a file of
+ * the fileset's folder */
+void compareRestRuns(const std::vector<std::vector<std::string>>& Xa_opt, const std::string& S_tag, bool B_fam)
+{
+	struct { uint32_t N, V; bool B_empty; } Xa_case[] = {
+		{ B_fam ? 80u : 301u, 600, false },	/* past a 256-variant block */
+		{ B_fam ? 20u : 90u, 40, true },		/* a sample without a genotype: removed by the resize */
+	};
+	int N_i = 0;
+	for (auto& X : Xa_case) {
+		std::string S_dir = scratchDir(S_tag + std::to_string(N_i));
+		std::string S_bed = B_fam ? makeFamFileset(S_dir, X.N, X.V, X.B_empty, false) :
+			makeFileset(S_dir, X.N, X.V, X.B_empty);
+		writeSampVar(S_bed, S_dir + "/gen.txt");
+		writeWeightsAndPairs(S_bed, S_dir);
+		writeRoleFiles(S_dir);
+		for (size_t k = 0; k < Xa_opt.size(); k++)
+			for (int N_thr : threadCounts(k + N_i)) {
+				SCOPED_TRACE(testing::Message() << X.N << (B_fam ? " families" : " samples") << " x " << X.V
+					<< ", options " << k << ", " << N_thr << " threads");
+				compareFilesetCase(S_bed, S_dir, S_dir + "/roles.txt", Xa_opt[k], N_thr, S_tag, [](xRun&) {});
+			}
+		std::string S_rm = "rm -rf '" + S_dir + "'";
+		if (system(S_rm.c_str())) {}
+		N_i++;
+	}
+}
+
+/* The VIF pruning (the bit planes of the pairwise one), the missingness
+ * test by trait and its filters (variant blocks before the resize), the
+ * Hardy-Weinberg and inbreeding tables beside an analysis */
+TEST(PackedBlocks, PruneVifMistestAndQcTablesEqualMatrixRuns)
+{
+	compareRestRuns({
+		{ "--prunevif", "20,5,2", "--remsamp", "S3,S10,S11" },
+		{ "--pname", "B", "--mistest", "--regression", "--hwe", "all", "--inbreed" },
+		{ "--pname", "B", "--filmistest", "[0,0.3]", "--hwe", "--inbreed", "--prunevif", "10,3,1.5",
+			"--filmaf", "[0,0.05)" },
+		/* the score test under given estimates */
+		{ "--pname", "Y", "--scoretest", "--est", "@/est.txt", "--phenostdize", "--incmistest", "[0,0.5]" },
+	}, "rstq", false);
+}
+
+/* The null model's fits and estimates: heritability and BLUP, the
+ * likelihood ratio, the decompositions, the generalised inverse of the
+ * kinship, a loaded BLUP; the windows of variant positions, the marker
+ * identifiers against a reference, the case/control and sex codings */
+TEST(PackedBlocks, NullModelReportsAndCodingsEqualMatrixRuns)
+{
+	compareRestRuns({
+		/* the likelihood ratio refits the model at each variant: a few */
+		{ "--pname", "Y", "--heritability", "--makeblup", "--scoretest", "--lrt", "--specdcmp", "--selvariant",
+			"v1,v2,v3,v9,v13,v30,v31,v301" },
+		{ "--pname", "Y", "--heritability", "--nospecdcmp", "--kinship", "--ginv", "--density", "50", "--tstv", "30",
+			"--chrwise" },
+		{ "--pname", "Y", "--blup", "@/blup.txt", "--regression", "--markercheck", "--data",
+			std::string(KORVAN_TEST_DATA) + "/markercheck/ref", "--species", "human", "--cact", "2,1", "--mafe",
+			"1,2" },
+	}, "rstn", false);
+}
+
+/* The pedigree summaries, the baseline of a categorical covariate, the
+ * proband and twin columns */
+TEST(PackedBlocks, FamilyReportsAndRolesEqualMatrixRuns)
+{
+	compareRestRuns({
+		{ "--famsummary", "--ncsummary", "--mendel" },
+		{ "--pname", "Y", "--cname", "POP", "--baseline", "POP=B", "--regression", "--probandcol", "PROB" },
+		{ "--pname", "Y", "--scoretest", "--kinship", "--twincol", "TWIN", "--probandcol", "PROB" },
+	}, "rstf", true);
+}
+
 } // namespace
