@@ -9,6 +9,8 @@
 #include "global/explore.h"
 #include "global/common.h"
 #include "global/io.h"
+#include "global/io_block.h"
+#include "global/io_packed.h"
 #include "utils/regex.h"
 
 #include <algorithm>
@@ -201,10 +203,15 @@ static void __queryVariantValueAdditive(_xItrtData_EXPL* Xp, uint32_t N_vrt, boo
 	int N_w = (int)Xp->N_maxIID;
 	fprintf(H, "%*s\t%s\n", N_w, "IID", "ADDITIVE");
 	uint32_t Na_cnt[4] = { 0, 0, 0, 0 };
-	uint8_t** Na_geno = Cp_IO->getGenotype();
+	/* the variant's codes of every sample, from the matrix or decoded from
+	 * the packed genotypes */
+	if (!Cp_IO->hasGenotypes()) __halt("__queryVariantValueAdditive", "SYSERR: Non-dosage data have NULL genotype!");
+	cVariantBlock C_b(Cp_IO, 1);
+	C_b.load(N_vrt, 1);
+	const uint8_t* Na_col = C_b.codes(0);
 	for (xSample* Xp_s : Cp_IO->getSample()) {
 		if (Xp_s->N_idx < 0) continue;
-		printGeno(H, N_w, Xp_s->S_IID.c_str(), Na_geno[Xp_s->N_idx][N_vrt], B_restrict, Na_cnt);
+		printGeno(H, N_w, Xp_s->S_IID.c_str(), Na_col[Xp_s->N_idx], B_restrict, Na_cnt);
 	}
 	printSummary(H, Na_cnt);
 }
@@ -216,7 +223,21 @@ static void __querySampleValueAdditive(_xItrtData_EXPL* Xp, xSample* Xp_s, bool 
 	int N_w = (int)Xp->N_maxVrtName;
 	fprintf(H, "%*s\t%s\n", N_w, "VARIANT", Xp_s->S_IID.c_str());
 	uint32_t Na_cnt[4] = { 0, 0, 0, 0 };
-	const uint8_t* Na_row = Cp_IO->getGenotype()[Xp_s->N_idx];
+	/* the sample's row of the matrix, or its byte group's four rows decoded
+	 * from the packed genotypes (four rows of the variants' bytes) */
+	const uint8_t* Na_row = NULL;
+	std::vector<uint8_t> Na_four;
+	if (Cp_IO->peekGenotype())
+		Na_row = Cp_IO->peekGenotype()[Xp_s->N_idx];
+	else if (const xPackedGeno* Xp_pk = Cp_IO->getPacked()) {
+		size_t N_v = Xp_pk->N_vrt ? Xp_pk->N_vrt : 1;
+		uint32_t N_grp = (uint32_t)Xp_s->N_idx / 4;
+		Na_four.assign(4 * N_v, 0);
+		uint8_t* Na_r[4] = { &Na_four[0], &Na_four[N_v], &Na_four[2 * N_v], &Na_four[3 * N_v] };
+		packedRowGroups(*Xp_pk, N_grp, N_grp + 1, Na_r);
+		Na_row = Na_r[(uint32_t)Xp_s->N_idx % 4];
+	} else
+		__halt("__querySampleValueAdditive", "SYSERR: Non-dosage data have NULL genotype!");
 	std::vector<xVariant>& Xa_vrt = Cp_IO->getVariant();
 	for (uint32_t j = 0; j < Cp_IO->sizeVariant(); j++)
 		printGeno(H, N_w, Xa_vrt[j].S_name.c_str(), Na_row[j], B_restrict, Na_cnt);

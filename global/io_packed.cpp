@@ -156,7 +156,9 @@ bool packedTablesAllowed()
  * windows of positions (--density, --tstv), the reports (--markercheck
  * and its --species, --famsummary, --ncsummary), --chrwise, the sample
  * variables' roles and codings (--probandcol, --twincol, --baseline,
- * --cact, --mafe) read no genotype */
+ * --cact, --mafe) read no genotype; the explore shell (--explore) reads a
+ * variant's codes from a one-variant block and a sample's from its byte
+ * group's rows decoded */
 bool packedBlocksAllowed()
 {
 	if (!B_packedOn) return false;
@@ -198,7 +200,9 @@ bool packedBlocksAllowed()
 		 * model's fits and estimates */
 		"prunevif", "hwe", "inbreed", "mistest", "incmistest", "filmistest", "markercheck", "species",
 		"famsummary", "ncsummary", "density", "tstv", "chrwise", "probandcol", "twincol", "baseline", "mafe",
-		"cact", "blup", "makeblup", "heritability", "est", "lrt", "specdcmp", "nospecdcmp", "ginv" };
+		"cact", "blup", "makeblup", "heritability", "est", "lrt", "specdcmp", "nospecdcmp", "ginv",
+		/* the explore shell's genotype queries */
+		"explore" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
 		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
 		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair",

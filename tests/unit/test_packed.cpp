@@ -1354,4 +1354,69 @@ TEST(PackedBlocks, FamilyReportsAndRolesEqualMatrixRuns)
 	}, "rstf", true);
 }
 
+
+/* The explore shell's genotype queries: a variant's codes of every sample
+ * (from a one-variant block) and a sample's codes of every variant (its
+ * byte group's rows decoded), typed on standard input with the shell's
+ * output in shell.out beside the run's files; the packed run keeps the
+ * packed genotypes and both leave the same files */
+xRun runShell(const std::string& S_bed, const std::vector<std::string>& Sv_opt, const std::string& S_cmds,
+	int N_thr, bool B_packed, const std::string& S_dir)
+{
+	std::ofstream(S_dir + "/cmds.in") << S_cmds;
+	xRun X_r;
+	xChildResult X = runChild([&]() {
+		if (chdir(S_dir.c_str())) _exit(9);
+		if (!freopen("cmds.in", "r", stdin) || !freopen("shell.out", "w", stdout)) _exit(9);
+		setPackedTables(B_packed);
+		static std::vector<std::string> Sv_keep;
+		Sv_keep = { "korvan", "--bed", S_bed, "--out", "r", "--seed", "1", "--thread", std::to_string(N_thr),
+			"--explore" };
+		Sv_keep.insert(Sv_keep.end(), Sv_opt.begin(), Sv_opt.end());
+		std::vector<char*> Sa_argv;
+		for (std::string& S : Sv_keep) Sa_argv.push_back(&S[0]);
+		Sa_argv.push_back(NULL);
+		int N_rc = korvanMain((int)Sv_keep.size(), Sa_argv.data());
+		fflush(stdout);
+		_exit(N_rc + (packedTablesUsed() ? 100 : 0) + (genotypeMatrixMade() ? 30 : 0));
+	});
+	X_r.N_status = X.N_status;
+	X_r.Xm_files = collect(S_dir);
+	return X_r;
+}
+
+TEST(PackedBlocks, ExploreQueriesEqualMatrixRuns)
+{
+	/* variants and samples by position and by name, at the ends of the
+	 * lists, in the last (partial) byte group, restricted to the minor
+	 * genotypes */
+	const std::string S_cmds = "dmi 1\ndmi 40\ndmn v7\ndmna v12\ndsi 1\ndsi 88\ndsn S89\ndsna S5\ndsi 86\n";
+	const std::vector<std::vector<std::string>> Xa_opt = {
+		{},
+		{ "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)", "--regression", "--sampvar", "@/gen.txt",
+			"--pname", "Y" },
+	};
+	std::string S_dir = scratchDir("rstx");
+	std::string S_bed = makeFileset(S_dir, 90, 40, true);
+	writeSampVar(S_bed, S_dir + "/gen.txt");
+	for (size_t k = 0; k < Xa_opt.size(); k++)
+		for (int N_thr : threadCounts(k)) {
+			SCOPED_TRACE(testing::Message() << "options " << k << ", " << N_thr << " threads");
+			std::vector<std::string> Sv;
+			for (const std::string& S_o : Xa_opt[k])
+				Sv.push_back(S_o.compare(0, 2, "@/") ? S_o : S_dir + S_o.substr(1));
+			std::string S_a = scratchDir("rstx_m"), S_b = scratchDir("rstx_p");
+			xRun X_m = runShell(S_bed, Sv, S_cmds, N_thr, false, S_a);
+			xRun X_p = runShell(S_bed, Sv, S_cmds, N_thr, true, S_b);
+			EXPECT_EQ(X_m.N_status, 0) << X_m.Xm_files["r.log"];
+			EXPECT_EQ(X_p.N_status, 100) << "the run did not keep the packed genotypes, or made the matrix";
+			EXPECT_GT(X_m.Xm_files["shell.out"].size(), 500u);
+			expectSameFiles(X_m, X_p);
+			std::string S_rm = "rm -rf '" + S_a + "' '" + S_b + "'";
+			if (system(S_rm.c_str())) {}
+		}
+	std::string S_rm = "rm -rf '" + S_dir + "'";
+	if (system(S_rm.c_str())) {}
+}
+
 } // namespace
