@@ -655,6 +655,18 @@ void rowTauBits(void* Vp, uint32_t c, int N_thr)
  * of the later rows per tile besides the pairs themselves */
 size_t N_pkTileBytes = 0;
 
+/* The standardisation of the kernels of standardised values (--medcor,
+ * --empktau): each tile row becomes what the dataset's standardised
+ * matrix holds in that row, (x - 2p) / sd in single precision at the
+ * usable variants, 0 at the others and at a missing code of incomplete
+ * data */
+struct xStdRows {
+	const double*	Ra_p;
+	const double*	Ra_sd;
+	const uint8_t*	Ba_m;
+	bool			B_full;
+};
+
 struct xPackedRowsJob {
 	xRowCtx*			Xp_ctx;
 	const xPackedGeno*	Xp_pk;
@@ -662,6 +674,9 @@ struct xPackedRowsJob {
 	uint8_t*			Na_buf;		/* decoded rows of the current tile */
 	size_t				N_stride;
 	uint32_t			N_r0;		/* first row of the tile */
+	const xStdRows*		Xp_std;		/* or NULL: codes only */
+	float*				Fa_buf;		/* standardised rows of the tile */
+	size_t				N_fstride;
 };
 
 void packedRowsDecode(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
@@ -669,6 +684,25 @@ void packedRowsDecode(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	(void)N_thr;
 	xPackedRowsJob& J = *(xPackedRowsJob*)Vp;
 	packedSampleRows(*J.Xp_pk, J.Na_data + J.N_r0 + N_s, N_e - N_s, J.Na_buf + J.N_stride * N_s, J.N_stride);
+	if (!J.Xp_std) return;
+	const xStdRows& S = *J.Xp_std;
+	const uint32_t N_v = J.Xp_pk->N_vrt;
+	for (uint32_t r = N_s; r < N_e; r++) {
+		const uint8_t* Na_r = J.Na_buf + J.N_stride * r;
+		float* Fa_row = J.Fa_buf + J.N_fstride * r;
+		for (uint32_t j = 0; j < N_v; j++) {
+			uint8_t x = Na_r[j];
+			Fa_row[j] = !S.Ba_m[j] || (!S.B_full && x == KORVAN_MISGENO) ? 0.0f :
+				(float)(((double)x - 2.0 * S.Ra_p[j]) / S.Ra_sd[j]);
+		}
+	}
+}
+
+/* Stage one of the complete-data Kendall's tau over the rows of a tile */
+void packedRowsTauBits(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xPackedRowsJob& J = *(xPackedRowsJob*)Vp;
+	for (uint32_t c = J.N_r0 + N_s; c < J.N_r0 + N_e; c++) rowTauBits(J.Xp_ctx, c, N_thr);
 }
 
 void packedRowsPairs(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
@@ -677,27 +711,50 @@ void packedRowsPairs(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	for (uint32_t c = J.N_r0 + N_s; c < J.N_r0 + N_e; c++) rowPair(J.Xp_ctx, c, N_thr);
 }
 
+/* With Xp_std the tiles hold the standardised rows beside the codes
+ * (Fa_rows set like Na_rows), in tiles of the same budget over both; with
+ * B_tauBits the rows of each tile only fill their Kendall words (stage
+ * one, no pairs) */
 void packedRowPairs(xRowCtx& X, const xPackedGeno* Xp_pk, const uint32_t* Na_data,
-	std::vector<const uint8_t*>& Na_rows)
+	std::vector<const uint8_t*>& Na_rows, const xStdRows* Xp_std = NULL,
+	std::vector<const float*>* Fa_rows = NULL, bool B_tauBits = false)
 {
 	const size_t N_stride = ((size_t)X.N_v + 63) & ~(size_t)63;
+	const size_t N_fstride = Xp_std ? (((size_t)X.N_v + 15) & ~(size_t)15) : 0;
 	const size_t N_budget = N_pkTileBytes ? N_pkTileBytes : (size_t)64 << 20;
+	const size_t N_rowBytes = N_stride + N_fstride * sizeof(float);
 	const uint32_t N_tile = (uint32_t)std::max<size_t>(1, std::min<size_t>(X.N_n,
-		N_budget / (N_stride ? N_stride : 64)));
-	std::vector<uint8_t> Na_a(N_stride * N_tile), Na_b(N_stride * N_tile);
-	xPackedRowsJob J = { &X, Xp_pk, Na_data, NULL, N_stride, 0 };
-	auto decode = [&](uint32_t r0, uint32_t r1, std::vector<uint8_t>& Na_buf) {
+		N_budget / (N_rowBytes ? N_rowBytes : 64)));
+	std::vector<uint8_t> Na_a(N_stride * N_tile), Na_b(B_tauBits ? 0 : N_stride * N_tile);
+	std::vector<float> Fa_a(N_fstride * N_tile), Fa_b(B_tauBits ? 0 : N_fstride * N_tile);
+	xPackedRowsJob J = { &X, Xp_pk, Na_data, NULL, N_stride, 0, Xp_std, NULL, N_fstride };
+	auto decode = [&](uint32_t r0, uint32_t r1, std::vector<uint8_t>& Na_buf, std::vector<float>& Fa_buf) {
 		J.Na_buf = Na_buf.data();
+		J.Fa_buf = Fa_buf.data();
 		J.N_r0 = r0;
 		runRanges(r1 - r0, packedRowsDecode, &J);
-		for (uint32_t r = r0; r < r1; r++) Na_rows[r] = Na_buf.data() + N_stride * (r - r0);
+		for (uint32_t r = r0; r < r1; r++) {
+			Na_rows[r] = Na_buf.data() + N_stride * (r - r0);
+			if (Fa_rows) (*Fa_rows)[r] = Fa_buf.data() + N_fstride * (r - r0);
+		}
 	};
+	if (B_tauBits) {
+		for (uint32_t c0 = 0; c0 < X.N_n; c0 += N_tile) {
+			uint32_t c1 = std::min(X.N_n, c0 + N_tile);
+			decode(c0, c1, Na_a, Fa_a);
+			J.N_r0 = c0;
+			runRanges(c1 - c0, packedRowsTauBits, &J);
+			__notice(0, "forAllSample_corr", "%d/%d samples processed\r", (int)c1, (int)X.N_n);
+		}
+		__notice(1, "forAllSample_corr", "%d/%d samples processed\n", (int)X.N_n, (int)X.N_n);
+		return;
+	}
 	for (uint32_t c0 = 0; c0 < X.N_n; c0 += N_tile) {
 		uint32_t c1 = std::min(X.N_n, c0 + N_tile);
-		decode(c0, c1, Na_a);
+		decode(c0, c1, Na_a, Fa_a);
 		for (uint32_t i0 = c0; i0 < X.N_n; i0 += N_tile) {
 			uint32_t i1 = std::min(X.N_n, i0 + N_tile);
-			if (i0 != c0) decode(i0, i1, Na_b);
+			if (i0 != c0) decode(i0, i1, Na_b, Fa_b);
 			X.N_i0 = i0;
 			X.N_i1 = i1;
 			J.N_r0 = c0;
@@ -739,10 +796,28 @@ void cCorrAnalysis::_rowsJob(int N_kind)
 	/* the pair kernels of genotype codes read packed genotypes too; the
 	 * others the matrix, made for them */
 	const bool B_pkRows = !B_float && Xp_pk && N_kind != RJ_TAU2;
+	/* the kernels of standardised values (the median, the complete-data
+	 * Kendall's tau) on packed genotypes: their tiles' standardised rows
+	 * made from the decoded codes, instead of the whole standardised matrix */
+	const bool B_pkStd = B_float && Xp_pk && (N_kind == RJ_MEDIAN || N_kind == RJ_TAU2);
+	xStdRows X_std = { NULL, NULL, NULL, false };
+	if (B_pkStd) {
+		if (!Cp_anaPPP) __halt("getData", "SYSERR: PPP analysis required priorly!");
+		X_std.Ra_p = Cp_anaPPP->getPPP();
+		X_std.Ra_sd = Cp_anaPPP->getPPPsqrt();
+		X_std.Ba_m = Cp_anaPPP->getPPPmaskByte();
+		X_std.B_full = Cp_IO->isFullGeno() != 0;
+		if (!X_std.Ra_p || !X_std.Ba_m)
+			__halt("normalize", "SYSERR: Standardised genotypes need the founder allele frequencies");
+		/* the standardised matrix's notice, which these rows stand for */
+		__notice(1, "normalize", "%d/%d samples were normalized\n", (int)Cp_IO->sizeSample(),
+			(int)Cp_IO->sizeSample());
+	}
 	if (!B_float && !B_pkRows && !Na_geno) Na_geno = Cp_IO->getGenotype();
 	if (!B_float && !Na_geno && !B_pkRows) __halt("_getGRM", "SYSERR: Non-dosage data have NULL genotype!");
 	/* Pearson's correlation on dosages takes the dosages themselves */
-	float** Fa_src = !B_float ? NULL : (N_kind == RJ_PEARSON_F ? Cp_IO->getDosage() : Cp_IO->getData(0));
+	float** Fa_src = !B_float || B_pkStd ? NULL :
+		(N_kind == RJ_PEARSON_F ? Cp_IO->getDosage() : Cp_IO->getData(0));
 	for (uint32_t r = 0; r < N_sz; r++) {
 		uint32_t N_d = (uint32_t)Xa_rows[r]->N_idx;
 		Na_g[r] = Na_geno ? Na_geno[N_d] : NULL;
@@ -750,7 +825,13 @@ void cCorrAnalysis::_rowsJob(int N_kind)
 	}
 	X.Na_geno = Na_g.data();
 	X.Fa_rows = B_float ? Fa_r.data() : NULL;
-	if (N_kind == RJ_MEDIAN) X.Ra_buf.assign(poolThreads(), std::vector<double>(X.N_v ? X.N_v : 1));
+	if (N_kind == RJ_MEDIAN)
+		X.Ra_buf.assign(std::max(poolThreads(), WORKER()->getThreadCount()), std::vector<double>(X.N_v ? X.N_v : 1));
+	std::vector<uint32_t> Na_data;
+	if (B_pkRows || B_pkStd) {
+		Na_data.resize(N_sz);
+		for (uint32_t r = 0; r < N_sz; r++) Na_data[r] = (uint32_t)Xa_rows[r]->N_idx;
+	}
 	if (N_kind == RJ_TAU2) {
 		__notice(1, "_getGRM", "Confirmed that the data have complete genotype, use faster manner\n");
 		uint64_t w = 0;
@@ -764,13 +845,14 @@ void cCorrAnalysis::_rowsJob(int N_kind)
 		X.Na_diff.resize(N_sz);
 		X.Na_gt.resize(N_sz);
 		X.Ra_ties.assign(N_sz, 0.0);
-		runRows(&X, rowTauBits, N_sz);
+		if (B_pkStd) packedRowPairs(X, Xp_pk, Na_data.data(), Na_g, &X_std, &Fa_r, true);
+		else runRows(&X, rowTauBits, N_sz);
+		/* the pairs read the words alone */
+		if (B_pkStd) X.Fa_rows = NULL;
 	}
-	if (B_pkRows) {
-		std::vector<uint32_t> Na_data(N_sz);
-		for (uint32_t r = 0; r < N_sz; r++) Na_data[r] = (uint32_t)Xa_rows[r]->N_idx;
-		packedRowPairs(X, Xp_pk, Na_data.data(), Na_g);
-	} else
+	if (B_pkRows || (B_pkStd && N_kind == RJ_MEDIAN))
+		packedRowPairs(X, Xp_pk, Na_data.data(), Na_g, B_pkStd ? &X_std : NULL, B_pkStd ? &Fa_r : NULL);
+	else
 		runRows(&X, rowPair, N_sz);
 }
 
@@ -784,18 +866,27 @@ static void medianDiagonal(cIO* Cp_IO, cPPPAnalysisV2* Cp_ppp, const std::vector
 	uint32_t N_v = Cp_IO->sizeVariant();
 	const double* Ra_p = Cp_ppp->getPPP();
 	const uint8_t* Ba_m = Cp_ppp->getPPPmaskByte();
-	uint8_t** Na_g = Cp_IO->getGenotype();
+	/* each row from the matrix, or decoded from the packed genotypes */
+	uint8_t** Na_g = Cp_IO->peekGenotype();
+	const xPackedGeno* Xp_pk = Na_g ? NULL : Cp_IO->getPacked();
+	if (!Na_g && !Xp_pk) Na_g = Cp_IO->getGenotype();
+	std::vector<uint8_t> Na_one(Xp_pk ? (size_t)N_v + 64 : 0);
 	float** Fa_d = Cp_IO->getDosage();
 	std::vector<double> Ra_v;
 	for (size_t r = 0; r < Xa_rows.size(); r++) {
 		Ra_v.clear();
 		uint32_t N_d = (uint32_t)Xa_rows[r]->N_idx;
+		const uint8_t* Na_row = Na_g ? Na_g[N_d] : NULL;
+		if (Xp_pk) {
+			packedSampleRows(*Xp_pk, &N_d, 1, Na_one.data(), Na_one.size());
+			Na_row = Na_one.data();
+		}
 		for (uint32_t k = 0; k < N_v; k++) {
 			if (Ba_m && !Ba_m[k]) continue;
 			double g;
-			if (Na_g) {
-				if (Na_g[N_d][k] == KORVAN_MISGENO) continue;
-				g = Na_g[N_d][k];
+			if (Na_row) {
+				if (Na_row[k] == KORVAN_MISGENO) continue;
+				g = Na_row[k];
 			} else {
 				if (!Fa_d || Fa_d[N_d][k] == -9.0f) continue;
 				g = Fa_d[N_d][k];

@@ -107,8 +107,8 @@ bool packedTablesAllowed()
  * relatedness matrix itself (--makecor, --corpair) in its standardised or
  * Balding-Nichols form (blocks) or as identity by state, Hamming
  * distance, Pearson's correlation or Kendall's tau of the genotype codes
- * (sample rows decoded a tile at a time), not the median nor the
- * empirical Kendall's tau, which read standardised values.
+ * (sample rows decoded a tile at a time), and the median and the
+ * empirical Kendall's tau (below).
  * The population analyses: the principal components and coordinates
  * (--pca, --mds, whose founder frequencies are counted from the packed
  * fields and whose relatedness reads the blocks; under --usemf the
@@ -158,7 +158,10 @@ bool packedTablesAllowed()
  * variables' roles and codings (--probandcol, --twincol, --baseline,
  * --cact, --mafe) read no genotype; the explore shell (--explore) reads a
  * variant's codes from a one-variant block and a sample's from its byte
- * group's rows decoded */
+ * group's rows decoded; the relatedness of the median of the per-variant
+ * terms and of the empirical Kendall's tau (--medcor, --empktau) reads
+ * sample rows decoded a tile at a time and standardised as the tile's rows
+ * of the standardised matrix */
 bool packedBlocksAllowed()
 {
 	if (!B_packedOn) return false;
@@ -202,7 +205,9 @@ bool packedBlocksAllowed()
 		"famsummary", "ncsummary", "density", "tstv", "chrwise", "probandcol", "twincol", "baseline", "mafe",
 		"cact", "blup", "makeblup", "heritability", "est", "lrt", "specdcmp", "nospecdcmp", "ginv",
 		/* the explore shell's genotype queries */
-		"explore" };
+		"explore",
+		/* the relatedness of the median and of the empirical Kendall's tau */
+		"medcor", "empktau" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
 		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
 		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair",

@@ -1420,4 +1420,26 @@ TEST(PackedBlocks, ExploreQueriesEqualMatrixRuns)
 	if (system(S_rm.c_str())) {}
 }
 
+
+/* The relatedness of the median of the per-variant terms and of the
+ * empirical Kendall's tau: sample rows decoded and standardised a tile at a
+ * time (tiles of 20,000 bytes: some 34 rows of the larger fileset, 10 of
+ * twelve complete samples, one tile of the smaller fileset), the diagonal
+ * of the median from one row at a time, the tau of complete data (twelve
+ * samples and their complete variants) from each row's pair words; under
+ * the score test too */
+TEST(PackedBlocks, MedianAndEmpiricalTauRelatednessEqualMatrixRuns)
+{
+	N_runTileBytes = 20000;
+	compareRestRuns({
+		/* the variants of chromosome 2 (100 of the larger fileset, 6 of the
+		 * smaller): a median of each pair's terms is a selection over them */
+		{ "--makecor", "--medcor", "--chr", "2", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)" },
+		{ "--makecor", "--empktau", "--selsamp", "S0,S1,S2,S4,S5,S6,S7,S8,S9,S12,S13,S14", "--filgvar",
+			"[0,1)" },
+		{ "--pname", "Y", "--scoretest", "--medcor", "--cordiag1", "--empiall", "--chr", "2" },
+	}, "rstm", false);
+	N_runTileBytes = 0;
+}
+
 } // namespace
