@@ -368,6 +368,8 @@ protected:
 	void		_updGeno();
 	void		_updAllele();
 	void		_naGeno();
+	void		_naGenoPacked(xPackedGeno& X_p, long long N_n);
+	xPackedGeno*	_packedForWrite();
 	void		_md();
 	void		_freq();
 	void		_hwe();
