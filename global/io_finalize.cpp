@@ -111,7 +111,49 @@ void cIO::_updGeno()
 	}
 	if (Xp_w && N_line % 4) updGenoGroup(*Xp_w, (N_line - 1) / 4, Na_grp, Na_len, N_line % 4);
 	free(S_buf);
+	_recountMissing();
 	__notice(1, "_finalize", "Genotype successfully updated to [%s]\n", S_path);
+}
+
+/* The missing calls of every sample and variant, and in all, counted again
+ * after the calls were rewritten: the counts the reader took (the
+ * missingness tables, the genotyping rate and the full-genotype shortcut
+ * of the analyses read them) would otherwise describe the file's calls
+ * whenever no resize counts them anew.  A sample is incomplete, as the
+ * reader marks it, when one of its calls is missing */
+void cIO::_recountMissing()
+{
+	if (!N_sample || !N_variant) return;
+	std::vector<uint32_t> Na_vm(N_variant, 0), Na_sm(N_sample, 0);
+	if (Xp_packed && !peekGenotype()) {
+		std::vector<uint32_t> Na_c(4 * (size_t)std::max(N_sample, N_variant));
+		packedVariantCounts(*Xp_packed, NULL, 0, N_variant, Na_c.data());
+		for (uint32_t j = 0; j < N_variant; j++) Na_vm[j] = Na_c[4 * (size_t)j + 3];
+		packedSampleCounts(*Xp_packed, NULL, Na_c.data());
+		for (uint32_t i = 0; i < N_sample; i++) Na_sm[i] = Na_c[4 * (size_t)i + 3];
+	} else {
+		uint8_t** Na_g = getGenotype();
+		if (!Na_g) return;
+		uint32_t* Np_vm = Na_vm.data();
+		for (uint32_t i = 0; i < N_sample; i++) {
+			const uint8_t* Na_r = Na_g[i];
+			uint32_t N_m = 0;
+			for (uint32_t j = 0; j < N_variant; j++) {
+				uint32_t N_is = Na_r[j] == KORVAN_MISGENO;
+				N_m += N_is;
+				Np_vm[j] += N_is;
+			}
+			Na_sm[i] = N_m;
+		}
+	}
+	N_missGeno = 0;
+	for (uint32_t j = 0; j < N_variant; j++) Xa_vrt[j].N_nmiss = Na_vm[j];
+	for (uint32_t i = 0; i < N_sample; i++) {
+		xSample* Xp_s = Xa_sample[i];
+		Xp_s->N_missGeno = Na_sm[i];
+		Xp_s->B_isComplete = Na_sm[i] ? -1 : 0;
+		N_missGeno += Na_sm[i];
+	}
 }
 
 /* Step 2: --updallele */

@@ -370,6 +370,7 @@ protected:
 	void		_naGeno();
 	void		_naGenoPacked(xPackedGeno& X_p, long long N_n);
 	xPackedGeno*	_packedForWrite();
+	void		_recountMissing();
 	void		_md();
 	void		_freq();
 	void		_hwe();
