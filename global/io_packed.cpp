@@ -104,8 +104,9 @@ bool packedTablesAllowed()
  * tests (--genetest, --skat, --skato and the burden and adaptive tests)
  * over --set or --setconsec genes, whose genes read blocks; the other
  * gene-level tests and their forms (PEDCMC, PEDGENE, the family VT, RODVEL
- * and RODVELX, the multi-phenotype forms, the FQLS-adjusted phenotypes,
- * --makegeno), whose genes are read the same way, over genes of any
+ * and RODVELX, the multi-phenotype and longitudinal forms, the logistic
+ * and FQLS-adjusted phenotypes, the gene-level GEMMA, --makegeno), whose
+ * genes are read the same way, over genes of any
  * definition, selection or annotation (--setrandom, --gsetconsec,
  * --selgene, --annogene, --filgenic and the like, which read no genotype),
  * with variants as covariates (--variant2cov, each decoded once); the pairwise
@@ -181,7 +182,7 @@ bool packedBlocksAllowed()
 		"pedgene", "famvt", "skatondiv", "skatodivs", "kbacalpha", "kbac2side", "kbackernel", "propermcov",
 		"adjf1", "adjf2", "makegeno", "gsetconsec", "setoverlap", "setrandom", "makeset", "settype", "setspan",
 		"selgene", "remgene", "filgenic", "filintergenic", "annogene", "annorange", "annovar", "group",
-		"variant2cov",
+		"variant2cov", "ggemma", "longitudinal", "logistic", "gsmacthr", "nolmm",
 		"makecor", "corpair", "corgrm", "corepacts", "ibs", "hamming", "corpearson", "ktau", "baldingnichols",
 		"cordiag1", "x2",
 		"pca", "mds", "npc", "proppc", "fullpca", "founderonly", "usemf", "pc2cov", "tridge", "fisher", "trend",
