@@ -33,8 +33,8 @@ void cCorrAnalysis::_alloc(uint32_t N_n, bool B_counts)
 {
 	N_sz = N_n;
 	uint32_t N_a = N_n ? N_n : 1;
-	Ra_corr = _sseEmptyMatrix(N_a, N_a);
-	if (B_counts) {
+	if (!Ra_corr) Ra_corr = _sseEmptyMatrix(N_a, N_a);
+	if (B_counts && !Na_corrN) {
 		Na_corrN = new (std::nothrow) uint32_t*[N_a];
 		if (!Na_corrN)
 			__halt_format("cCorrAnalysis", FAIL_MEMALLOC_W_SYSMSG, (int)(sizeof(uint32_t*) * N_a), KORVAN_SRCNAME,
@@ -48,8 +48,21 @@ void cCorrAnalysis::_alloc(uint32_t N_n, bool B_counts)
 	}
 }
 
+uint32_t cCorrAnalysis::_pairCount(uint32_t i, uint32_t j, uint32_t N_none) const
+{
+	if (Na_corrN) return Na_corrN[i][j];
+	if (!B_cntParts) return N_none;
+	if (j > i) std::swap(i, j);
+	/* Both present = usable - missing in i - missing in j + missing in both */
+	uint32_t N = N_cntUsable - Na_cntMiss[i] - Na_cntMiss[j];
+	int32_t a = Na_cntSlot[i], b = Na_cntSlot[j];
+	if (a >= 0 && b >= 0) N += Na_cntBoth[(size_t)a * (a + 1) / 2 + b];
+	return N;
+}
+
 cCorrAnalysis::cCorrAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP)
-	: cAnalysis(Cp_inpIO), Cp_anaPPP(Cp_inpPPP), N_sz(0), Ra_corr(NULL), Na_corrN(NULL), B_idt(false)
+	: cAnalysis(Cp_inpIO), Cp_anaPPP(Cp_inpPPP), N_sz(0), Ra_corr(NULL), Na_corrN(NULL),
+	B_cntParts(false), N_cntUsable(0), B_idt(false)
 {
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 	char* Ba_f = Cp_IO->getIsFounder();
@@ -60,8 +73,9 @@ cCorrAnalysis::cCorrAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP)
 			"Sample relatedness matrix with dosage will be computed using Pearson's correlation coefficient\n" :
 			"Empirical sample relatedness matrix with dosage will be computed\n");
 	N_sz = (uint32_t)Xa_rows.size();
+	/* the pair kernels allocate their table of pair counts themselves */
 	if (!Cp_IO->sizeVariant() || OPT_ENABLED(indep)) B_idt = true;
-	else _alloc(N_sz, true);
+	else _alloc(N_sz, false);
 }
 
 cCorrAnalysis::~cCorrAnalysis()
@@ -292,7 +306,8 @@ struct xGramCtx {
 	uint32_t		N_v0, N_vb;	/* current block: first position in
 								 * Na_vrt and its usable variants */
 	double**		Ra_c;
-	uint32_t**		Na_c;
+	uint32_t*		Na_both;	/* shared missing variants of the masked
+								 * pairs, lower triangle by mask slot */
 	uint32_t		N_usable;
 };
 
@@ -371,10 +386,11 @@ void gramProduct(void* Vp, uint32_t i0, uint32_t i1)
 		int32_t N_si = X.Na_mslot[i];
 		if (N_si < 0) continue;
 		const uint64_t* Na_mi = X.Na_mask.data() + (size_t)N_si * X.N_words;
-		uint32_t* Na_ci = X.Na_c[i];
+		uint32_t* Na_bi = X.Na_both + (size_t)N_si * (N_si + 1) / 2;
 		for (uint32_t j : X.Na_mrows) {
 			if (j > i) break;
-			Na_ci[j] += andCount(Na_mi, X.Na_mask.data() + (size_t)X.Na_mslot[j] * X.N_words, X.N_words);
+			Na_bi[X.Na_mslot[j]] += andCount(Na_mi, X.Na_mask.data() + (size_t)X.Na_mslot[j] * X.N_words,
+				X.N_words);
 		}
 	}
 }
@@ -385,15 +401,15 @@ void gramFinish(void* Vp, uint32_t i0, uint32_t i1)
 	xGramCtx& X = *(xGramCtx*)Vp;
 	for (uint32_t i = i0; i < i1; i++) {
 		double* Ra_ci = X.Ra_c[i];
-		uint32_t* Na_ci = X.Na_c[i];
+		int32_t N_si = X.Na_mslot[i];
+		const uint32_t* Na_bi = N_si >= 0 ? X.Na_both + (size_t)N_si * (N_si + 1) / 2 : NULL;
 		for (uint32_t j = 0; j <= i; j++) {
 			/* Both present = usable - missing in i - missing in j + missing in both */
-			uint32_t N = X.N_usable - X.Na_miss[i] - X.Na_miss[j] + Na_ci[j];
+			uint32_t N = X.N_usable - X.Na_miss[i] - X.Na_miss[j];
+			if (Na_bi && X.Na_mslot[j] >= 0) N += Na_bi[X.Na_mslot[j]];
 			double R_v = Ra_ci[j] / (double)N;
 			Ra_ci[j] = R_v;
 			X.Ra_c[j][i] = R_v;
-			Na_ci[j] = N;
-			X.Na_c[j][i] = N;
 		}
 		if (X.B_diag && X.Na_dcnt[i]) Ra_ci[i] = X.Ra_dsum[i] / (double)X.Na_dcnt[i] + 1.0;
 	}
@@ -475,7 +491,8 @@ void cCorrAnalysis::_defaultGRM(bool B_bn)
 	X.Ra_dsum.assign(N_sz, 0.0);
 	X.Na_dcnt.assign(N_sz, 0);
 	X.Ra_c = Ra_corr;
-	X.Na_c = Na_corrN;
+	std::vector<uint32_t> Na_both((size_t)X.Na_mrows.size() * (X.Na_mrows.size() + 1) / 2, 0);
+	X.Na_both = Na_both.data();
 	X.Cp_blk = NULL;
 
 	/* Blocks of consecutive variants; their usable ones become the tile */
@@ -502,13 +519,18 @@ void cCorrAnalysis::_defaultGRM(bool B_bn)
 	delete Cp_blk;
 	splitJob(&X, gramFinish, N_sz, true);
 	deallocMatrix(X.Ra_tile, X.N_blk, (void*)1);
+	B_cntParts = true;
+	N_cntUsable = X.N_usable;
+	Na_cntMiss.swap(X.Na_miss);
+	Na_cntSlot.swap(X.Na_mslot);
+	Na_cntBoth.swap(Na_both);
 	if (OPT_ENABLED(verbose)) {
 		/* Pair counts of the lower triangle, one row per line */
 		char S_fn[1024];
 		snprintf(S_fn, sizeof(S_fn), "%s.empi.corN", OPT_STRING(out));
 		cExporter* Cp_n = cExporter::summonPath(S_fn, 0, EXPORT_TEXT);
 		for (uint32_t i = 0; i < N_sz; i++) {
-			for (uint32_t j = 0; j <= i; j++) Cp_n->fmt(j ? "\t%d" : "%d", (int)Na_corrN[i][j]);
+			for (uint32_t j = 0; j <= i; j++) Cp_n->fmt(j ? "\t%d" : "%d", (int)_pairCount(i, j, 0));
 			Cp_n->put("\n");
 		}
 		delete Cp_n;
@@ -701,6 +723,7 @@ void cCorrAnalysis::_rowsJob(int N_kind)
 	X.Ba_mark = Cp_anaPPP ? Cp_anaPPP->getPPPmaskByte() : NULL;
 	X.Na_mark = Cp_anaPPP ? Cp_anaPPP->getPPPmask() : NULL;
 	X.B_miss = true;
+	_alloc(N_sz, true);
 	X.Ra_c = Ra_corr;
 	X.Na_c = Na_corrN;
 	X.N_i0 = 0;

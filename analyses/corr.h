@@ -52,7 +52,16 @@ class cCorrAnalysis : public cAnalysis
 	cPPPAnalysisV2*	Cp_anaPPP;
 	uint32_t		N_sz;		/* matrix rows */
 	double**		Ra_corr;	/* N_sz x N_sz, full; null while the identity */
-	uint32_t**		Na_corrN;	/* pair counts (computed form), else null */
+	uint32_t**		Na_corrN;	/* pair counts of the pair kernels, else null */
+	/* Pair counts of the standardised and Balding-Nichols forms, kept as
+	 * what they are made of: the usable variants, each row's missing ones
+	 * and, for the rows with any, the pairs' shared missing ones (lower
+	 * triangle by mask slot), so no n x n table is stored for them */
+	bool			B_cntParts;
+	uint32_t		N_cntUsable;
+	std::vector<uint32_t>	Na_cntMiss;
+	std::vector<int32_t>	Na_cntSlot;
+	std::vector<uint32_t>	Na_cntBoth;
 	bool			B_idt;		/* the identity matrix (--indep) */
 	/* Sample of each matrix row: data order, or founders under --founderonly */
 	std::vector<xSample*>	Xa_rows;
@@ -60,6 +69,8 @@ class cCorrAnalysis : public cAnalysis
 	std::vector<std::string>	Sa_names;
 
 	void		_alloc(uint32_t N_n, bool B_counts);
+	/* The pair count of rows i and j, N_none when none was counted */
+	uint32_t	_pairCount(uint32_t i, uint32_t j, uint32_t N_none) const;
 	void		_compute();
 	void		_defaultGRM(bool B_bn);
 	void		_rowsJob(int N_kind);
@@ -90,8 +101,6 @@ public:
 	/* The samples x samples matrix (full rows, data order), owned here */
 	double**	getCorr();
 	uint32_t	size() const { return N_sz; }
-	/* Pair counts (rows of N_sz values) of the computed form, else null */
-	uint32_t**	getCounts() { return Na_corrN; }
 };
 
 } // namespace PRAXEL

@@ -56,8 +56,9 @@ void cCorrAnalysis::_export()
 				const char* S_b = Xa_rows[j]->S_IID.c_str();
 				if (B_idt) Cp_o->fmt(j < i ? "%s\t%s\t0.0\t%d\n" : "%s\t%s\t1.0\t%d\n", S_a, S_b,
 					(int)Cp_IO->sizeSample());
-				else if (std::isnan(Ra_corr[i][j])) Cp_o->fmt("%s\t%s\tNA\t%d\n", S_a, S_b, (int)Na_corrN[i][j]);
-				else Cp_o->fmt("%s\t%s\t%g\t%d\n", S_a, S_b, Ra_corr[i][j], (int)Na_corrN[i][j]);
+				else if (std::isnan(Ra_corr[i][j]))
+					Cp_o->fmt("%s\t%s\tNA\t%d\n", S_a, S_b, (int)_pairCount(i, j, 0));
+				else Cp_o->fmt("%s\t%s\t%g\t%d\n", S_a, S_b, Ra_corr[i][j], (int)_pairCount(i, j, 0));
 			}
 		delete Cp_o;
 	} else if (OPT_ENABLED(corepacts) || S_form == "epacts") {
@@ -88,7 +89,7 @@ void cCorrAnalysis::_export()
 		for (uint32_t i = 0; i < N_sz; i++) {
 			for (uint32_t j = 0; j <= i; j++) {
 				Fa_v[j] = (float)Ra_c[i][j];
-				Fa_n[j] = (float)(Na_corrN ? Na_corrN[i][j] : N_usable);
+				Fa_n[j] = (float)_pairCount(i, j, N_usable);
 			}
 			Cp_b->write(Fa_v.data(), (uint32_t)(sizeof(float) * (i + 1)));
 			Cp_n->write(Fa_n.data(), (uint32_t)(sizeof(float) * (i + 1)));
@@ -192,7 +193,8 @@ int32_t cCorrAnalysis::_rowOfIID(const std::string& S_iid)
 }
 
 cCorrAnalysis::cCorrAnalysis(cIO* Cp_inpIO, const char* S_path)
-	: cAnalysis(Cp_inpIO), Cp_anaPPP(NULL), N_sz(0), Ra_corr(NULL), Na_corrN(NULL), B_idt(false)
+	: cAnalysis(Cp_inpIO), Cp_anaPPP(NULL), N_sz(0), Ra_corr(NULL), Na_corrN(NULL),
+	B_cntParts(false), N_cntUsable(0), B_idt(false)
 {
 	const char* S_fn = "cCorrAnalysis";
 	if (OPT_ENABLED(corpearson) || OPT_ENABLED(ibs) || OPT_ENABLED(hybrid) || OPT_ENABLED(medcor) ||

@@ -9,6 +9,8 @@
 #   --makebed                         plink2 --make-bed
 #   --selsamp of 1,000 samples --makebed, packed and on the one-byte
 #                matrix (--nosysfeat)  plink2 --keep --make-bed
+#   --makecor --corgrm (the relatedness matrix and its pair counts)
+#                                     plink2 --make-grm-bin
 #   --scoretest (empirical relatedness, the null model of a continuous
 #                phenotype), with --kinship and with --indep
 #                                     gemma -lmm 3 with its relatedness
@@ -42,7 +44,7 @@
 # one-byte matrix holds four times the packed size at least.
 #
 # Usage: bash bench/run_mem.sh [threads=8] [what=all|LIST]
-#   LIST: comma-separated rows out of regression, makebed, selsamp, score, scorekin,
+#   LIST: comma-separated rows out of regression, makebed, selsamp, grm, score, scorekin,
 #   scoreindep, gemma, gene, geneindep, skato, skatoindep, gxg, export, pca,
 #   fisher, trio
 #   KORVAN=path/to/korvan measures another build (an older one, say)
@@ -140,6 +142,14 @@ if want selsamp; then
 		--threads "$THREADS" --out "$WORK/p_selmb")
 	line "--selsamp (1,000) --makebed" "$KT" "$KM" "plink2 --keep --make-bed" "$PT" "$PM"
 	line "  the same on the one-byte matrix" "$BT" "$BM" "plink2 --keep --make-bed" "$PT" "$PM"
+fi
+if want grm; then
+	# the relatedness matrix written in GCTA's binary form with its pair
+	# counts (N x N doubles held, the counts formed from per-sample
+	# missing counts when the file is written)
+	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --makecor --corgrm --thread "$THREADS" --out "$WORK/k_grm")
+	read -r PT PM < <(peak plink2 --bfile "$WORK/sim" --make-grm-bin --threads "$THREADS" --out "$WORK/p_grm")
+	line "--makecor --corgrm" "$KT" "$KM" "plink2 --make-grm-bin" "$PT" "$PM"
 fi
 want score && ours score --scoretest
 want scorekin && ours scorekin --scoretest --kinship

@@ -62,7 +62,8 @@ std::map<std::string, std::string> collect(const std::string& S_dir)
 	std::map<std::string, std::string> Xm;
 	DIR* Hp = opendir(S_dir.c_str());
 	if (!Hp) return Xm;
-	static const std::regex X_time("[0-9.]+ ?(usec|msec|sec|min|hour)\\."),
+	/* a time of a minute or more reads "1 min. 3.2 sec.": one [T] too */
+	static const std::regex X_time("([0-9]+ ?min\\. ?)?[0-9.]+ ?(usec|msec|sec|min|hour)\\."),
 		X_date("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"),
 		X_seed("seed set to [0-9]+"), X_dir("(Working directory|Run korvan as) : [^\n]*");
 	while (struct dirent* Xp = readdir(Hp)) {
