@@ -148,6 +148,8 @@ bool packedTablesAllowed()
  * each variant's weighted sum read from blocks) and the case and control
  * counts of the genes' variants (--gmapsummary, from blocks) with the genes'
  * summary (--genesummary, which reads no genotype).
+ * --time adds the time each variant or gene took to the analyses' tables
+ * and reads nothing more.
  * The others change only which samples, variants and phenotypes are kept
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
@@ -157,7 +159,7 @@ bool packedBlocksAllowed()
 {
 	if (!B_packedOn) return false;
 	static const char* const Sa_allow[] = { "bed", "bfile", "fam", "bim", "out", "thread", "seed", "quiet",
-		"verbose", "data", "mispheno", "misgeno", "1case", "1sex", "model", "remna",
+		"verbose", "time", "data", "mispheno", "misgeno", "1case", "1sex", "model", "remna",
 		/* values beside the genotypes */
 		"sampvar", "pheno", "pname", "cname", "nosampvarhdr", "nophenohdr", "phenostdize",
 		/* the reader's selections */

@@ -55,6 +55,10 @@ std::string readAll(const std::string& S_path)
 	return X.str();
 }
 
+/* Whether the measured times (--time) are taken out of every file a run
+ * left, not only of its log */
+bool B_maskTimes = false;
+
 /* The files a run left, by name; the log without what differs between
  * any two runs (times, dates, the seed, the folder) */
 std::map<std::string, std::string> collect(const std::string& S_dir)
@@ -70,7 +74,9 @@ std::map<std::string, std::string> collect(const std::string& S_dir)
 		std::string S_n = Xp->d_name;
 		if (S_n[0] == '.') continue;
 		std::string S = readAll(S_dir + "/" + S_n);
-		if (S_n.size() > 4 && S_n.compare(S_n.size() - 4, 4, ".log") == 0) {
+		bool B_log = S_n.size() > 4 && S_n.compare(S_n.size() - 4, 4, ".log") == 0;
+		if (B_maskTimes && !B_log) S = std::regex_replace(S, X_time, "[T]");
+		if (B_log) {
 			S = std::regex_replace(S, X_time, "[T]");
 			S = std::regex_replace(S, X_date, "D");
 			S = std::regex_replace(S, X_seed, "seed");
@@ -746,6 +752,20 @@ TEST(PackedBlocks, ScoreTestEqualsMatrixRuns)
 		{ "--pname", "Y", "--scoretest", "--indep", "--ml", "--filmaf", "[0,0.05)" },
 		{ "--pname", "B", "--scoretest", "--empiall", "--cormaf", "(0.1,1]" },
 	}, "blks");
+}
+
+/* The measured times of --time, in the tables of the gene tests and of
+ * the exact mixed model, taken out of the files compared */
+TEST(PackedBlocks, TimeColumnsEqualMatrixRuns)
+{
+	struct xMask {
+		xMask() { B_maskTimes = true; }
+		~xMask() { B_maskTimes = false; }
+	} X_mask;
+	compareBlockRuns({
+		{ "--pname", "Y", "--setconsec", "7", "--genetest", "--skat", "--indep", "--time" },
+		{ "--pname", "Y", "--cname", "C1", "--gemma", "--time", "--remsamp", "S3,S10,S11" },
+	}, "blkt");
 }
 
 TEST(PackedBlocks, GeneTestsEqualMatrixRuns)
