@@ -153,7 +153,13 @@ bool packedTablesAllowed()
  * The others change only which samples, variants and phenotypes are kept
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
- * analysis reads beside the genotypes (phenotypes, covariates).  A run
+ * analysis reads beside the genotypes (phenotypes, covariates).  The
+ * data-side modifiers read no genotype (the input switches, the allele
+ * texts and translations, the lists, the phenotype transforms and the
+ * exports of lists, phenotypes, covariates and weights), or are applied
+ * to the packed store itself: the sample and variant orders and the
+ * nullified samples by the resize's repacking, --updgeno and --nageno by
+ * writing their calls into the two-bit fields before any reader.  A run
  * with none of the analyses reads no genotype after the finalisation */
 bool packedBlocksAllowed()
 {
@@ -168,6 +174,21 @@ bool packedBlocksAllowed()
 		/* filters the resize applies */
 		"filmaf", "incmaf", "filmac", "incmac", "filgvar", "incgvar", "filgind", "incgind", "filhwe",
 		"inchwe", "filcase", "filcontrol", "filmispheno", "filnosex", "filmale", "filfemale",
+		/* the data-side modifiers: input switches, lists, allele texts and
+		 * side files that read no genotype, the orders and nullified samples
+		 * the resize repacks, exports of lists, phenotypes, covariates and
+		 * weights, and the genotype rewrites of --updgeno and --nageno,
+		 * written into the packed fields */
+		"sampvarflag", "variantvar", "filvariant", "incvariant", "filgeno", "incgeno", "varresize",
+		"varwindow", "sampresize", "filnf", "filmf", "filsample", "incsample", "filgdist", "incgdist",
+		"makepheno", "makecov", "makeweight", "map", "nomap", "nopos", "nogdist", "nopheno", "sepid", "fid",
+		"sep", "ignoreparent", "misparent", "singleparent", "dupnaming", "x", "acgt", "1234", "outacgt",
+		"sepallele", "consecallele", "flip", "varsubset", "regex", "passemptyline", "fname", "nostop",
+		"forceconv", "nosysfeat", "species", "citation", "nodata", "updallele", "updvariant", "updchr",
+		"updname", "updgdist", "updpos", "napheno", "invnorm", "randpheno", "randbinpheno", "window",
+		"listvariant", "listsample", "listfounder", "outformat", "gz", "dfam", "maf", "miss", "ref",
+		"sortvariant", "sortpos", "sortsample", "sortiid", "natural", "sampleorder", "variantorder", "nasamp",
+		"randnasamp", "updgeno", "nageno",
 		/* the analyses and exports */
 		"regression", "avail", "adjust", "donull", "gxe", "gxecovs", "sampleweight", "gxg", "gxglist",
 		"lasso", "lassolambda", "lassoall", "pls",
@@ -371,6 +392,21 @@ xPackedGeno* packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint
 		}
 	}
 	return Xp;
+}
+
+xPackedGeno* packedWritable(xPackedGeno* Xp)
+{
+	if (Xp->Na_own && Xp->Na == Xp->Na_own && !Xp->Vp_map) {
+		Xp->Na_allFld.clear();
+		return Xp;
+	}
+	std::vector<int32_t> Na_s(Xp->N_samp);
+	std::vector<uint32_t> Na_v(Xp->N_vrt);
+	for (uint32_t i = 0; i < Xp->N_samp; i++) Na_s[i] = (int32_t)i;
+	for (uint32_t v = 0; v < Xp->N_vrt; v++) Na_v[v] = v;
+	xPackedGeno* Xp_new = packedSubset(*Xp, Na_s.data(), Xp->N_samp, Na_v.data(), Xp->N_vrt, Xp->Vp_map != NULL);
+	delete Xp;
+	return Xp_new;
 }
 
 /* ---------------------------------------------------------- per variant */
