@@ -12,11 +12,14 @@
 // preparation in io_phenoprep.cpp.
 #include "global/io.h"
 #include "global/common.h"
+#include "global/io_packed.h"
 #include "global/option.h"
+#include "global/worker.h"
 #include "input/stream.h"
 #include "output/exporter.h"
 #include "utils/util.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -32,6 +35,37 @@ namespace PRAXEL {
 
 /* _loadVariantVar: global/io_weight.cpp */
 
+/* The genotypes kept packed and not made into the matrix: the ones the
+ * rewrites of --updgeno and --nageno write into, as fields */
+xPackedGeno* cIO::_packedForWrite()
+{
+	if (!Xp_packed || peekGenotype()) return NULL;
+	if (WORKER()->running() || Xp_packed->N_users.load())
+		__halt("_packedForWrite", "SYSERR: genotypes rewritten while the packed ones are read");
+	Xp_packed = packedWritable(Xp_packed);
+	return Xp_packed;
+}
+
+/* The rows of the samples 4 k .. 4 k + 3 of an --updgeno file written into
+ * the packed fields: per variant its byte of the four samples, each field
+ * a row gave replaced (a row gives the first Na_len[r] variants) */
+static void updGenoGroup(xPackedGeno& X_p, uint32_t k, const std::vector<std::vector<uint8_t>>& Na_rows,
+	const uint32_t* Na_len, uint32_t N_rows)
+{
+	uint32_t N_max = 0;
+	for (uint32_t r = 0; r < N_rows; r++) N_max = std::max(N_max, Na_len[r]);
+	uint8_t* Na_b = X_p.Na_own + k;
+	for (uint32_t j = 0; j < N_max; j++) {
+		bool B_sw = X_p.Ba_swap[j] != 0;
+		uint8_t& N_byte = Na_b[(size_t)j * X_p.N_blk];
+		for (uint32_t r = 0; r < N_rows; r++) {
+			if (j >= Na_len[r]) continue;
+			uint32_t N_sh = 2 * r;
+			N_byte = (uint8_t)((N_byte & ~(3u << N_sh)) | ((uint32_t)packedFieldOf(Na_rows[r][j], B_sw) << N_sh));
+		}
+	}
+}
+
 /* Step 1: --updgeno */
 void cIO::_updGeno()
 {
@@ -40,13 +74,18 @@ void cIO::_updGeno()
 	char* S_buf = NULL;
 	uint32_t N_cap = 0;
 	uint32_t N_line = 0;
-	uint8_t** Na_g = _genoForWrite();
+	/* Packed genotypes take the calls four rows at a time (the samples of
+	 * one byte of each variant); the matrix takes them in its rows */
+	xPackedGeno* Xp_w = _packedForWrite();
+	uint8_t** Na_g = Xp_w ? NULL : _genoForWrite();
+	std::vector<std::vector<uint8_t>> Na_grp(Xp_w ? 4 : 0, std::vector<uint8_t>(Xp_w ? N_variant : 0));
+	uint32_t Na_len[4] = { 0, 0, 0, 0 };
 	while (C_f.gets(&S_buf, &N_cap)) {
 		N_line++;
 		if (N_line > N_sample)
 			__halt("_updGeno", "Genotype alternate file [%s] has more lines than samples [%d]", S_path,
 				(int)N_sample);
-		uint8_t* Na_row = Na_g ? Na_g[N_line - 1] : NULL;
+		uint8_t* Na_row = Na_g ? Na_g[N_line - 1] : Xp_w ? Na_grp[(N_line - 1) % 4].data() : NULL;
 		char* p = S_buf;
 		uint32_t j = 0;
 		while (*p) {
@@ -65,9 +104,56 @@ void cIO::_updGeno()
 			j++;
 			p = Sp_e;
 		}
+		if (Xp_w) {
+			Na_len[(N_line - 1) % 4] = j;
+			if (N_line % 4 == 0) updGenoGroup(*Xp_w, (N_line - 1) / 4, Na_grp, Na_len, 4);
+		}
 	}
+	if (Xp_w && N_line % 4) updGenoGroup(*Xp_w, (N_line - 1) / 4, Na_grp, Na_len, N_line % 4);
 	free(S_buf);
+	_recountMissing();
 	__notice(1, "_finalize", "Genotype successfully updated to [%s]\n", S_path);
+}
+
+/* The missing calls of every sample and variant, and in all, counted again
+ * after the calls were rewritten: the counts the reader took (the
+ * missingness tables, the genotyping rate and the full-genotype shortcut
+ * of the analyses read them) would otherwise describe the file's calls
+ * whenever no resize counts them anew.  A sample is incomplete, as the
+ * reader marks it, when one of its calls is missing */
+void cIO::_recountMissing()
+{
+	if (!N_sample || !N_variant) return;
+	std::vector<uint32_t> Na_vm(N_variant, 0), Na_sm(N_sample, 0);
+	if (Xp_packed && !peekGenotype()) {
+		std::vector<uint32_t> Na_c(4 * (size_t)std::max(N_sample, N_variant));
+		packedVariantCounts(*Xp_packed, NULL, 0, N_variant, Na_c.data());
+		for (uint32_t j = 0; j < N_variant; j++) Na_vm[j] = Na_c[4 * (size_t)j + 3];
+		packedSampleCounts(*Xp_packed, NULL, Na_c.data());
+		for (uint32_t i = 0; i < N_sample; i++) Na_sm[i] = Na_c[4 * (size_t)i + 3];
+	} else {
+		uint8_t** Na_g = getGenotype();
+		if (!Na_g) return;
+		uint32_t* Np_vm = Na_vm.data();
+		for (uint32_t i = 0; i < N_sample; i++) {
+			const uint8_t* Na_r = Na_g[i];
+			uint32_t N_m = 0;
+			for (uint32_t j = 0; j < N_variant; j++) {
+				uint32_t N_is = Na_r[j] == KORVAN_MISGENO;
+				N_m += N_is;
+				Np_vm[j] += N_is;
+			}
+			Na_sm[i] = N_m;
+		}
+	}
+	N_missGeno = 0;
+	for (uint32_t j = 0; j < N_variant; j++) Xa_vrt[j].N_nmiss = Na_vm[j];
+	for (uint32_t i = 0; i < N_sample; i++) {
+		xSample* Xp_s = Xa_sample[i];
+		Xp_s->N_missGeno = Na_sm[i];
+		Xp_s->B_isComplete = Na_sm[i] ? -1 : 0;
+		N_missGeno += Na_sm[i];
+	}
 }
 
 /* Step 2: --updallele */
@@ -127,7 +213,12 @@ void cIO::_naGeno()
 	/* (a count no integer holds draws as many as one can) */
 	long long N_n = R_n < 9.2e18 ? (long long)R_n : LLONG_MAX;
 	__notice(1, "_finalize", "[%lld] genotypes are masked to NA by --nageno\n", N_n);
-	uint8_t** Na_g = N_sample && N_variant ? _genoForWrite() : NULL;
+	if (!N_sample || !N_variant) return;
+	if (xPackedGeno* Xp_w = _packedForWrite()) {
+		_naGenoPacked(*Xp_w, N_n);
+		return;
+	}
+	uint8_t** Na_g = _genoForWrite();
 	if (!Na_g) return;
 	/* Once every genotype is masked further draws change nothing: the
 	 * draws stop there, however many were asked for */
@@ -145,6 +236,30 @@ void cIO::_naGeno()
 			N_left--;
 		}
 		Na_g[s][j] = KORVAN_MISGENO;
+	}
+}
+
+/* --nageno on packed genotypes: the same draws, each masked call written
+ * into its field (01) */
+void cIO::_naGenoPacked(xPackedGeno& X_p, long long N_n)
+{
+	std::vector<uint32_t> Na_c(4 * (size_t)N_variant);
+	packedVariantCounts(X_p, NULL, 0, N_variant, Na_c.data());
+	uint64_t N_left = (uint64_t)N_sample * N_variant;
+	for (uint32_t j = 0; j < N_variant; j++) N_left -= Na_c[4 * (size_t)j + 3];
+	for (long long k = 0; k < N_n && N_left; k++) {
+		uint32_t s = (uint32_t)rand() % N_sample;
+		uint32_t j = (uint32_t)rand() % N_variant;
+		uint8_t& N_byte = X_p.Na_own[(size_t)j * X_p.N_blk + s / 4];
+		uint32_t N_sh = 2 * (s % 4);
+		if (((N_byte >> N_sh) & 3u) != 1u) {
+			N_missGeno++;
+			Xa_vrt[j].N_nmiss++;
+			Xa_sample[s]->N_missGeno++;
+			Xa_sample[s]->B_isComplete = -1;
+			N_left--;
+		}
+		N_byte = (uint8_t)((N_byte & ~(3u << N_sh)) | (1u << N_sh));
 	}
 }
 

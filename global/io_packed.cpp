@@ -102,7 +102,14 @@ bool packedTablesAllowed()
  * frequencies are counted from the packed fields and whose products
  * read the blocks), the pedigree kinship or none (--indep); the gene
  * tests (--genetest, --skat, --skato and the burden and adaptive tests)
- * over --set or --setconsec genes, whose genes read blocks; the pairwise
+ * over --set or --setconsec genes, whose genes read blocks; the other
+ * gene-level tests and their forms (PEDCMC, PEDGENE, the family VT, RODVEL
+ * and RODVELX, the multi-phenotype and longitudinal forms, the logistic
+ * and FQLS-adjusted phenotypes, the gene-level GEMMA, --makegeno), whose
+ * genes are read the same way, over genes of any
+ * definition, selection or annotation (--setrandom, --gsetconsec,
+ * --selgene, --annogene, --filgenic and the like, which read no genotype),
+ * with variants as covariates (--variant2cov, each decoded once); the pairwise
  * pruning (--prunepw), whose bit planes are packed from blocks; the
  * relatedness matrix itself (--makecor, --corpair) in its standardised or
  * Balding-Nichols form (blocks) or as identity by state, Hamming
@@ -146,7 +153,13 @@ bool packedTablesAllowed()
  * The others change only which samples, variants and phenotypes are kept
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
- * analysis reads beside the genotypes (phenotypes, covariates).  A run
+ * analysis reads beside the genotypes (phenotypes, covariates).  The
+ * data-side modifiers read no genotype (the input switches, the allele
+ * texts and translations, the lists, the phenotype transforms and the
+ * exports of lists, phenotypes, covariates and weights), or are applied
+ * to the packed store itself: the sample and variant orders and the
+ * nullified samples by the resize's repacking, --updgeno and --nageno by
+ * writing their calls into the two-bit fields before any reader.  A run
  * with none of the analyses reads no genotype after the finalisation.
  * The VIF pruning (--prunevif) reads the pairwise pruning's bit planes;
  * the missingness test by trait and its filters (--mistest, --filmistest,
@@ -177,6 +190,21 @@ bool packedBlocksAllowed()
 		/* filters the resize applies */
 		"filmaf", "incmaf", "filmac", "incmac", "filgvar", "incgvar", "filgind", "incgind", "filhwe",
 		"inchwe", "filcase", "filcontrol", "filmispheno", "filnosex", "filmale", "filfemale",
+		/* the data-side modifiers: input switches, lists, allele texts and
+		 * side files that read no genotype, the orders and nullified samples
+		 * the resize repacks, exports of lists, phenotypes, covariates and
+		 * weights, and the genotype rewrites of --updgeno and --nageno,
+		 * written into the packed fields */
+		"sampvarflag", "variantvar", "filvariant", "incvariant", "filgeno", "incgeno", "varresize",
+		"varwindow", "sampresize", "filnf", "filmf", "filsample", "incsample", "filgdist", "incgdist",
+		"makepheno", "makecov", "makeweight", "map", "nomap", "nopos", "nogdist", "nopheno", "sepid", "fid",
+		"sep", "ignoreparent", "misparent", "singleparent", "dupnaming", "x", "acgt", "1234", "outacgt",
+		"sepallele", "consecallele", "flip", "varsubset", "regex", "passemptyline", "fname", "nostop",
+		"forceconv", "nosysfeat", "species", "citation", "nodata", "updallele", "updvariant", "updchr",
+		"updname", "updgdist", "updpos", "napheno", "invnorm", "randpheno", "randbinpheno", "window",
+		"listvariant", "listsample", "listfounder", "outformat", "gz", "dfam", "maf", "miss", "ref",
+		"sortvariant", "sortpos", "sortsample", "sortiid", "natural", "sampleorder", "variantorder", "nasamp",
+		"randnasamp", "updgeno", "nageno",
 		/* the analyses and exports */
 		"regression", "avail", "adjust", "donull", "gxe", "gxecovs", "sampleweight", "gxg", "gxglist",
 		"lasso", "lassolambda", "lassoall", "pls",
@@ -187,6 +215,13 @@ bool packedBlocksAllowed()
 		"scoretest", "ml", "indep", "kinship", "empiall", "cormaf",
 		"genetest", "skat", "skato", "set", "setconsec", "prevalence", "raremaf", "genesize", "betaweight",
 		"mafweight", "noweight", "kbac", "wsum", "vt", "nperm", "prunepw",
+		/* the other gene-level tests and their parameters (their genes read blocks), the gene and set
+		 * definitions, selections and annotations (no genotype), the variants taken as covariates */
+		"pedcmc", "mfhom", "mfhet", "asum", "rodvel", "rodvelx", "rodvelxndiv", "rodvelxd", "makerodvel",
+		"pedgene", "famvt", "skatondiv", "skatodivs", "kbacalpha", "kbac2side", "kbackernel", "propermcov",
+		"adjf1", "adjf2", "makegeno", "gsetconsec", "setoverlap", "setrandom", "makeset", "settype", "setspan",
+		"selgene", "remgene", "filgenic", "filintergenic", "annogene", "annorange", "annovar", "group",
+		"variant2cov", "ggemma", "longitudinal", "logistic", "gsmacthr", "nolmm",
 		"makecor", "corpair", "corgrm", "corepacts", "ibs", "hamming", "corpearson", "ktau", "baldingnichols",
 		"cordiag1", "x2",
 		"pca", "mds", "npc", "proppc", "fullpca", "founderonly", "usemf", "pc2cov", "tridge", "fisher", "trend",
@@ -384,6 +419,21 @@ xPackedGeno* packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint
 		}
 	}
 	return Xp;
+}
+
+xPackedGeno* packedWritable(xPackedGeno* Xp)
+{
+	if (Xp->Na_own && Xp->Na == Xp->Na_own && !Xp->Vp_map) {
+		Xp->Na_allFld.clear();
+		return Xp;
+	}
+	std::vector<int32_t> Na_s(Xp->N_samp);
+	std::vector<uint32_t> Na_v(Xp->N_vrt);
+	for (uint32_t i = 0; i < Xp->N_samp; i++) Na_s[i] = (int32_t)i;
+	for (uint32_t v = 0; v < Xp->N_vrt; v++) Na_v[v] = v;
+	xPackedGeno* Xp_new = packedSubset(*Xp, Na_s.data(), Xp->N_samp, Na_v.data(), Xp->N_vrt, Xp->Vp_map != NULL);
+	delete Xp;
+	return Xp_new;
 }
 
 /* ---------------------------------------------------------- per variant */

@@ -368,6 +368,9 @@ protected:
 	void		_updGeno();
 	void		_updAllele();
 	void		_naGeno();
+	void		_naGenoPacked(xPackedGeno& X_p, long long N_n);
+	xPackedGeno*	_packedForWrite();
+	void		_recountMissing();
 	void		_md();
 	void		_freq();
 	void		_hwe();

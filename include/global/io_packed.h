@@ -112,6 +112,18 @@ void	packedRowGroups(const xPackedGeno& X_p, uint32_t k0, uint32_t k1, uint8_t* 
 xPackedGeno*	packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint32_t N_s,
 	const uint32_t* Na_vrt, uint32_t N_v, bool B_mapped = false, size_t N_stepBytes = (size_t)16 << 20);
 
+/* A store whose fields may be rewritten, holding what Xp holds (swap flags
+ * too): Xp itself when its fields lie in a buffer of its own, else a copy
+ * into one (Xp is deleted then; a mapped file is never written).  The
+ * counts kept from the load are dropped: the caller rewrites fields */
+xPackedGeno*	packedWritable(xPackedGeno* Xp);
+/* The two-bit field that reads as code N_code (0, 1, 2, anything else
+ * missing) through a swap flag */
+inline uint8_t	packedFieldOf(uint8_t N_code, bool B_swap)
+{
+	return N_code == 1 ? 2 : N_code == 0 ? (B_swap ? 0 : 3) : N_code == 2 ? (B_swap ? 3 : 0) : 1;
+}
+
 /* Counts of the codes 0, 1, 2 and missing of the variants [N_v0, N_v1)
  * over the rows with Ba_rowUse[i] != 0 (every row when null), into
  * Na_cnt[4 (v - N_v0) + code] (code 3 the missing ones); the calling

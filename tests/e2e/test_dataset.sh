@@ -20,6 +20,13 @@ run ug --bed "$FX/fx.bed" --updgeno ug --miss --out ug
 expect_rc ug 0
 expect_has ug.err "Genotype successfully updated to [ug]"
 grep -q $'^F1\tP1\t17\t1$' ug.sample.miss.lst || fail "--updgeno did not reach P1"
+# without a resize (--nodata keeps Z1) the rewritten calls are counted
+# too: the sample table, the total rate and the samples' completeness
+run ugn --bed "$FX/fx.bed" --nodata --updgeno ug --miss --out ugn
+expect_rc ugn 0
+grep -q $'^F1\tP1\t17\t1$' ugn.sample.miss.lst || fail "--updgeno without a resize kept P1's old count"
+N_ugm=$(awk -F'\t' 'NR > 1 { n += $3 } END { print n }' ugn.sample.miss.lst)
+expect_has ugn.log "Total genotyping rate : $(awk -v m="$N_ugm" 'BEGIN { printf "%.2f", 100 * (1 - m / 221) }')% [$((221 - N_ugm))/221]"
 printf '0 1 7\n' >ugbad
 bad ugbad "Genotype alternate file [ugbad] line [1] has invalid genotype at column [3]" --bed "$FX/fx.bed" --updgeno ugbad
 

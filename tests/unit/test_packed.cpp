@@ -784,6 +784,77 @@ TEST(PackedBlocks, GeneTestsEqualMatrixRuns)
 	}, "blkg");
 }
 
+/* Every option set on the smaller generated fileset alone (90 samples, one
+ * of them without a genotype, removed by the resize, over 40 variants), at
+ * the thread counts of compareBlockRuns: for analyses whose genotype reads
+ * the larger fileset's tables already cover */
+void compareSmallFilesetRuns(const std::vector<std::vector<std::string>>& Xa_opt, const std::string& S_tag)
+{
+	std::string S_dir = scratchDir(S_tag);
+	std::string S_bed = makeFileset(S_dir, 90, 40, true);
+	std::string S_sv = S_dir + "/gen.txt";
+	writeSampVar(S_bed, S_sv);
+	writeWeightsAndPairs(S_bed, S_dir);
+	for (size_t k = 0; k < Xa_opt.size(); k++)
+		for (int N_thr : threadCounts(k)) {
+			SCOPED_TRACE(testing::Message() << "90 x 40, options " << k << ", " << N_thr << " threads");
+			compareFilesetCase(S_bed, S_dir, S_sv, Xa_opt[k], N_thr, S_tag, [](xRun&) {});
+		}
+	std::string S_rm = "rm -rf '" + S_dir + "'";
+	if (system(S_rm.c_str())) {}
+}
+
+/* The other gene-level tests, whose genes are read as those of the table
+ * above: PEDCMC and PEDGENE with KBAC's parameters and the genes' genotype
+ * files, RODVEL with its summaries and grid, the multi-phenotype kernel
+ * test, the longitudinal form with the family VT, the logistic fit with a
+ * MAC threshold (RODVELX, the FQLS-adjusted phenotype and the gene-level
+ * GEMMA: the next table) */
+TEST(PackedBlocks, OtherGeneTestsEqualMatrixRuns)
+{
+	/* the covariance of the two phenotypes of the longitudinal form */
+	std::string S_dir = scratchDir("gcov");
+	std::ofstream(S_dir + "/lcov.txt") << "1 0.3\n0.3 1.2\n";
+	compareSmallFilesetRuns({
+		{ "--pname", "B", "--set", "@/genes.txt", "--genetest", "--pedcmc", "--pedgene", "--kbac", "--kbacalpha",
+			"0.1", "--kbac2side", "--kbackernel", "hypergeometric", "--nperm", "20", "--rodvel", "--makerodvel",
+			"--skatondiv", "3", "--makegeno", "--prevalence", "0.3" },
+		{ "--pname", "Y,Y2", "--cname", "C1", "--set", "@/genes.txt", "--genetest", "--mfhet", "--skatodivs",
+			"0,0.5,1", "--indep", "--nolmm", "--remsamp", "S3,S10,S11" },
+		{ "--pname", "Y,Y2", "--set", "@/genes.txt", "--genetest", "--longitudinal", S_dir + "/lcov.txt",
+			"--famvt", "--indep" },
+		{ "--pname", "B", "--cname", "C1", "--set", "@/genes.txt", "--genetest", "--logistic", "--gsmacthr", "3",
+			"--indep" },
+	}, "blko");
+	std::string S_rm = "rm -rf '" + S_dir + "'";
+	if (system(S_rm.c_str())) {}
+}
+
+/* Genes of other definitions and selections (ranges widened and
+ * annotated, random, consecutive gene sets, a selection by name, their
+ * exports), the filters on the annotation, and variants as covariates of
+ * a regression and of a gene test */
+TEST(PackedBlocks, GeneDefinitionsAndVariantCovariatesEqualMatrixRuns)
+{
+	std::string S_dir = scratchDir("gdefs");
+	std::ofstream(S_dir + "/ranges.txt") << "1 100 130 R1\n1 120 160 R2\n2 380 420 R3\nX 500 560 RX\n";
+	std::ofstream(S_dir + "/anno.txt") << "1 100 112 A1\n1 130 200 A2\n2 400 460 A3\n";
+	compareBlockRuns({
+		{ "--pname", "Y", "--cname", "C1", "--set", S_dir + "/ranges.txt", "--setspan", "3", "--annogene",
+			S_dir + "/anno.txt", "--annorange", "5", "--filintergenic", "--remgene", "R3", "--variant2cov",
+			"v3,v13", "--genetest", "--skat", "--indep", "--ggemma", "--makeset", "--settype", "2",
+			"--genesummary" },
+		{ "--pname", "B", "--setrandom", "[2,4]", "--makeset", "--gsetconsec", "2~3", "--genesummary",
+			"--annogene", S_dir + "/anno.txt", "--filgenic", "--variant2cov", "v20", "--regression", "--group",
+			"x", "--annovar", "x", "--asum", "--propermcov" },
+		/* RODVELX and the FQLS-adjusted phenotype over overlapping windows */
+		{ "--pname", "B", "--setconsec", "20", "--setoverlap", "5", "--genetest", "--rodvelx", "--rodvelxndiv",
+			"2", "--rodvelxd", "0.4", "--x2", "--adjf1", "--heri", "0.5", "--prevalence", "0.3", "--kinship" },
+	}, "blkd");
+	std::string S_rm = "rm -rf '" + S_dir + "'";
+	if (system(S_rm.c_str())) {}
+}
+
 /* The principal components: founders and the virtual rows of families
  * whose founder lost its genotypes to a selection, the power iteration
  * and the full decomposition, the scores as covariates of a regression,
@@ -908,6 +979,154 @@ TEST(PackedBlocks, NoAnalysisRunEqualsMatrixRunOnEveryFixture)
 		N_i++;
 	}
 	EXPECT_GT(N_packed, (int)Sv_bed.size() / 2);
+}
+
+/*
+ * The data-side options (input switches, lists, allele texts, phenotype
+ * transforms, orders, nullified samples and the genotype rewrites) on
+ * packed runs against the matrix
+ */
+
+/* Side files of the data-side options for the generated fileset S_bed of
+ * S samples and V variants, in its folder S_dir: the .bim without the
+ * genetic distance and position columns, one with the alleles 1 to 4, the
+ * .fam with the family and individual IDs joined by "_", --updgeno rows
+ * of the first eleven samples (some shorter than V, every code, the last
+ * group of four samples partial), pre-defined frequencies of every
+ * variant, variant and
+ * sample orders (every variant and sample, reversed), allele and variant
+ * updates, a variant subset with an empty line, variant variables and a
+ * reference sequence of chromosomes 1 and 2 */
+void writeDataSideFiles(const std::string& S_bed, const std::string& S_dir, uint32_t S, uint32_t V)
+{
+	std::string S_base = S_bed.substr(0, S_bed.size() - 4);
+	{
+		std::ifstream H_b(S_base + ".bim");
+		std::ofstream H_n(S_dir + "/nopos.bim"), H_d(S_dir + "/n1234.bim");
+		std::string S_c, S_n, S_g, S_p, S_a1, S_a2;
+		for (uint32_t v = 0; H_b >> S_c >> S_n >> S_g >> S_p >> S_a1 >> S_a2; v++) {
+			H_n << S_c << " " << S_n << " " << S_a1 << " " << S_a2 << "\n";
+			H_d << S_c << " " << S_n << " " << S_g << " " << S_p << " " << 1 + v % 4 << " "
+				<< (S_a2 == "0" ? "0" : std::to_string(1 + (v + 1) % 4)) << "\n";
+		}
+	}
+	{
+		std::ifstream H_f(S_base + ".fam");
+		std::ofstream H_o(S_dir + "/sep.fam");
+		std::string S_fid, S_iid, S_rest;
+		while (H_f >> S_fid >> S_iid && std::getline(H_f, S_rest)) H_o << S_fid << "_" << S_iid << S_rest << "\n";
+	}
+	std::ofstream H_u(S_dir + "/ug.txt");
+	for (uint32_t i = 0; i < 11; i++) {
+		uint32_t N_n = i % 3 ? (i * 7) % V + 1 : V;
+		for (uint32_t j = 0; j < N_n; j++) {
+			static const char* Sa_c[] = { "0", "1", "2", "-9" };
+			H_u << (j ? " " : "") << Sa_c[(i * 5 + j * 3) % 4];
+		}
+		H_u << "\n";
+	}
+	std::ofstream H_m(S_dir + "/maf.txt");
+	H_m << "SNP MAF\n";
+	for (uint32_t v = 0; v < V; v++) H_m << "v" << v << " " << (v * 7 % 60) / 100.0 << "\n";
+	std::ofstream H_vo(S_dir + "/vord.txt");
+	for (uint32_t v = V; v-- > 0;) H_vo << "v" << v << " 0\n";
+	std::ofstream H_so(S_dir + "/sord.txt");
+	for (uint32_t s = S; s-- > 0;) H_so << "F" << s - s % 3 << " S" << s << "\n";
+	std::ofstream(S_dir + "/upda.txt") << "v20 A C G T\nv21 C A T G\nv22 A 0 C 0\n";
+	std::ofstream(S_dir + "/updv.txt") << "1 v0 0 100\n1 v1 0 101\n";
+	std::ofstream(S_dir + "/vsub.txt") << "v1\n\nv2\nv3\nv17\n";
+	std::ofstream(S_dir + "/vvar.txt") << "W1 W2\nv1 1 2\nv3 4 5\n";
+	std::ofstream H_r(S_dir + "/ref.fa");
+	for (const char* S_c : { "1", "2" }) {
+		H_r << ">" << S_c << "\n";
+		for (uint32_t p = 1; p <= 100 + V; p++) H_r << "ACGT"[p % 3];
+		H_r << "\n";
+	}
+}
+
+/* Every option set on both generated filesets (with the side files above)
+ * at 1 and 4 threads (B_oneThr: at one of them, alternating over the
+ * cases, for the options that read no genotype, whose code the thread
+ * count does not reach): the packed run keeps the packed genotypes, never
+ * makes the matrix and leaves the same files */
+void compareDataSideRuns(const std::vector<std::vector<std::string>>& Xa_opt, const std::string& S_tag,
+	bool B_oneThr)
+{
+	struct { uint32_t S, V; bool B_empty; } Xa_case[] = {
+		{ 301, 600, false },	/* past a 256-variant block, a partial last byte */
+		{ 90, 40, true },		/* a sample without a genotype: removed by the resize */
+	};
+	int N_i = 0;
+	for (auto& X : Xa_case) {
+		std::string S_dir = scratchDir(S_tag + std::to_string(N_i));
+		std::string S_bed = makeFileset(S_dir, X.S, X.V, X.B_empty);
+		std::string S_sv = S_dir + "/gen.txt";
+		writeSampVar(S_bed, S_sv);
+		writeDataSideFiles(S_bed, S_dir, X.S, X.V);
+		for (size_t k = 0; k < Xa_opt.size(); k++)
+			for (int N_thr : B_oneThr ? std::vector<int>{ (k + N_i) % 2 ? 4 : 1 } : threadCounts(k + N_i)) {
+				SCOPED_TRACE(testing::Message() << X.S << " x " << X.V << ", options " << k << ", "
+					<< N_thr << " threads");
+				compareFilesetCase(S_bed, S_dir, S_sv, Xa_opt[k], N_thr, S_tag, [](xRun&) {});
+			}
+		std::string S_rm = "rm -rf '" + S_dir + "'";
+		if (system(S_rm.c_str())) {}
+		N_i++;
+	}
+}
+
+/* Options that read no genotype, each with an export or an analysis that
+ * shows its effect: the input layouts (no distance and position columns,
+ * joined IDs, alleles 1 to 4), allele translations of a variant subset,
+ * allele and variant updates, the reference of the VCF, pre-defined
+ * frequencies, the phenotype transforms and selections, the lists and
+ * matrices written, the pedigree switches, a second species, the options
+ * of other inputs and analyses */
+TEST(PackedBlocks, DataSideSwitchesEqualMatrixRuns)
+{
+	compareDataSideRuns({
+		{ "--bim", "@/nopos.bim", "--nopos", "--nogdist", "--fam", "@/sep.fam", "--sepid", "_", "--makeped",
+			"--listvariant", "--listsample", "--listfounder", "--miss", "--outformat", "csv", "--incvariant",
+			"AF>0.1", "--filgeno", "GQ<20" },
+		{ "--acgt", "TGCA", "--varsubset", "@/vsub.txt", "--passemptyline", "--makevcf", "--ref", "@/ref.fa",
+			"--updallele", "@/upda.txt", "--updvariant", "@/updv.txt", "--maf", "@/maf.txt", "--pname", "Y",
+			"--regression", "--variantvar", "@/vvar.txt" },
+		{ "--bim", "@/n1234.bim", "--1234", "--makeped", "--maketped", "--species", "mouse", "--nodata",
+			"--gz", "--makeweight", "--mafweight", "--sepallele", "/" },
+		{ "--flip", "TGCA", "--makeraw", "--pname", "Y", "--cname", "C1", "--fname", "B", "--sampvarflag",
+			"iid=IID", "--filsample", "Y2 > 1", "--makecov", "--makepheno", "--invnorm", "--napheno", "0.1",
+			"--regression", "--x", "--kinship", "--scoretest" },
+		{ "--randpheno", "2", "--makepheno", "--regression", "--sampresize", "50", "--window", "3", "--varresize",
+			"0.8", "--incgdist", "[0,1]", "--filmf", "--singleparent", "--dupnaming", "--misparent", "0",
+			"--ignoreparent", "--makebed" },
+		{ "--pname", "B", "--randbinpheno", "--trend", "--filnf", "--regex", "--remsamp", "S1[0-9]",
+			"--incsample", "C2 > 25", "--filgdist", "[1,2]", "--filvariant", "AF>0.5", "--incgeno",
+			"GQ>35", "--varwindow", "3", "--outacgt", "ACGT", "--dfam", "--fid", "X",
+			"--sep", ",", "--nostop", "--forceconv", "--nosysfeat", "--map", "x.map", "--nomap",
+			"--consecallele", "--updchr", "*", "--updname", "*", "--updgdist", "*", "--updpos", "*",
+			"--makeped" },
+	}, "dsw", true);
+}
+
+/* The options that rewrite or reorder genotypes, applied to the packed
+ * store: --updgeno (rows shorter than the variants, the codes of swapped
+ * variants, a last partial group of four samples) and --nageno written
+ * into the fields (the first out of the mapped file, the second into the
+ * store the first wrote), under a filter and with the orders; the sample and
+ * variant orders (sorts, natural order, the order files) and the
+ * nullified samples (listed or drawn) repacked by the resize */
+TEST(PackedBlocks, DataSideRewritesEqualMatrixRuns)
+{
+	compareDataSideRuns({
+		{ "--updgeno", "@/ug.txt", "--makebed", "--miss" },
+		{ "--updgeno", "@/ug.txt", "--nageno", "0.05", "--filmaf", "[0,0.05)", "--pname", "Y", "--regression",
+			"--makeraw" },
+		{ "--sortvariant", "desc", "--sortsample", "asc", "--natural", "--makeped", "--makebed" },
+		{ "--variantorder", "@/vord.txt", "--sampleorder", "@/sord.txt", "--nasamp", "S4,S7", "--makevcf",
+			"--pname", "Y", "--regression" },
+		{ "--sortpos", "desc", "--sortiid", "desc", "--randnasamp", "3", "--nageno", "0.02", "--makebed",
+			"--sampmajor", "--makemerlin" },
+	}, "dsr", false);
 }
 
 /* The matrix made from the packed genotypes on the first getGenotype():
