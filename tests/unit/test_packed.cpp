@@ -808,7 +808,7 @@ void compareSmallFilesetRuns(const std::vector<std::vector<std::string>>& Xa_opt
  * above: PEDCMC and PEDGENE with KBAC's parameters and the genes' genotype
  * files, RODVEL with its summaries and grid, the multi-phenotype kernel
  * test, the longitudinal form with the family VT, the logistic fit with a
- * MAC threshold (RODVELX, the FQLS-adjusted phenotype and the gene-level
+ * MAC threshold, RODVELX and the FQLS-adjusted phenotype (the gene-level
  * GEMMA: the next table) */
 TEST(PackedBlocks, OtherGeneTestsEqualMatrixRuns)
 {
@@ -825,6 +825,10 @@ TEST(PackedBlocks, OtherGeneTestsEqualMatrixRuns)
 			"--famvt", "--indep" },
 		{ "--pname", "B", "--cname", "C1", "--set", "@/genes.txt", "--genetest", "--logistic", "--gsmacthr", "3",
 			"--indep" },
+		/* RODVELX and the FQLS-adjusted phenotype over overlapping windows of X */
+		{ "--pname", "B", "--setconsec", "4", "--setoverlap", "1", "--chr", "X", "--genetest", "--rodvelx",
+			"--rodvelxndiv", "2", "--rodvelxd", "0.4", "--x2", "--adjf1", "--heri", "0.5", "--prevalence", "0.3",
+			"--kinship" },
 	}, "blko");
 	std::string S_rm = "rm -rf '" + S_dir + "'";
 	if (system(S_rm.c_str())) {}
@@ -847,9 +851,6 @@ TEST(PackedBlocks, GeneDefinitionsAndVariantCovariatesEqualMatrixRuns)
 		{ "--pname", "B", "--setrandom", "[2,4]", "--makeset", "--gsetconsec", "2~3", "--genesummary",
 			"--annogene", S_dir + "/anno.txt", "--filgenic", "--variant2cov", "v20", "--regression", "--group",
 			"x", "--annovar", "x", "--asum", "--propermcov" },
-		/* RODVELX and the FQLS-adjusted phenotype over overlapping windows */
-		{ "--pname", "B", "--setconsec", "20", "--setoverlap", "5", "--genetest", "--rodvelx", "--rodvelxndiv",
-			"2", "--rodvelxd", "0.4", "--x2", "--adjf1", "--heri", "0.5", "--prevalence", "0.3", "--kinship" },
 	}, "blkd");
 	std::string S_rm = "rm -rf '" + S_dir + "'";
 	if (system(S_rm.c_str())) {}
