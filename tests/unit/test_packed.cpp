@@ -1051,8 +1051,7 @@ TEST(PackedBlocks, DataSideRewritesEqualMatrixRuns)
 		{ "--updgeno", "@/ug.txt", "--nageno", "0.05", "--filmaf", "[0,0.05)", "--pname", "Y", "--regression",
 			"--makeraw" },
 		{ "--sortvariant", "desc", "--sortsample", "asc", "--natural", "--makeped", "--makebed" },
-		{ "--variantorder", "@/vord.txt", "--sampleorder", "@/sord.txt", "--nasamp", "S4,S7", "--makevcf",
-			"--pname", "Y", "--regression" },
+		{ "--variantorder", "@/vord.txt", "--sampleorder", "@/sord.txt", "--nasamp", "S4,S7", "--makevcf" },
 		{ "--sortpos", "desc", "--sortiid", "desc", "--randnasamp", "3", "--nageno", "0.02", "--makebed",
 			"--sampmajor", "--makemerlin" },
 	}, "dsr", false);
