@@ -102,7 +102,14 @@ bool packedTablesAllowed()
  * frequencies are counted from the packed fields and whose products
  * read the blocks), the pedigree kinship or none (--indep); the gene
  * tests (--genetest, --skat, --skato and the burden and adaptive tests)
- * over --set or --setconsec genes, whose genes read blocks; the pairwise
+ * over --set or --setconsec genes, whose genes read blocks; the other
+ * gene-level tests and their forms (PEDCMC, PEDGENE, the family VT, RODVEL
+ * and RODVELX, the multi-phenotype and longitudinal forms, the logistic
+ * and FQLS-adjusted phenotypes, the gene-level GEMMA, --makegeno), whose
+ * genes are read the same way, over genes of any
+ * definition, selection or annotation (--setrandom, --gsetconsec,
+ * --selgene, --annogene, --filgenic and the like, which read no genotype),
+ * with variants as covariates (--variant2cov, each decoded once); the pairwise
  * pruning (--prunepw), whose bit planes are packed from blocks; the
  * relatedness matrix itself (--makecor, --corpair) in its standardised or
  * Balding-Nichols form (blocks) or as identity by state, Hamming
@@ -192,6 +199,13 @@ bool packedBlocksAllowed()
 		"scoretest", "ml", "indep", "kinship", "empiall", "cormaf",
 		"genetest", "skat", "skato", "set", "setconsec", "prevalence", "raremaf", "genesize", "betaweight",
 		"mafweight", "noweight", "kbac", "wsum", "vt", "nperm", "prunepw",
+		/* the other gene-level tests and their parameters (their genes read blocks), the gene and set
+		 * definitions, selections and annotations (no genotype), the variants taken as covariates */
+		"pedcmc", "mfhom", "mfhet", "asum", "rodvel", "rodvelx", "rodvelxndiv", "rodvelxd", "makerodvel",
+		"pedgene", "famvt", "skatondiv", "skatodivs", "kbacalpha", "kbac2side", "kbackernel", "propermcov",
+		"adjf1", "adjf2", "makegeno", "gsetconsec", "setoverlap", "setrandom", "makeset", "settype", "setspan",
+		"selgene", "remgene", "filgenic", "filintergenic", "annogene", "annorange", "annovar", "group",
+		"variant2cov", "ggemma", "longitudinal", "logistic", "gsmacthr", "nolmm",
 		"makecor", "corpair", "corgrm", "corepacts", "ibs", "hamming", "corpearson", "ktau", "baldingnichols",
 		"cordiag1", "x2",
 		"pca", "mds", "npc", "proppc", "fullpca", "founderonly", "usemf", "pc2cov", "tridge", "fisher", "trend",

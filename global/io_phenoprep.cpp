@@ -6,6 +6,7 @@
 // closing summary.
 #include "global/io.h"
 #include "global/common.h"
+#include "global/io_packed.h"
 #include "global/option.h"
 #include "input/stream.h"
 #include "output/exporter.h"
@@ -268,6 +269,17 @@ void cIO::_prepPhenotypes()
 		}
 		uint32_t N_new = N_covar + (uint32_t)Na_idx.size();
 		double** Ra_new = _sseMatrix(N_new, N_sample ? N_sample : 1);
+		/* Each variant's codes from the matrix rows, or, on packed
+		 * genotypes, decoded from its fields (a few variants: the matrix
+		 * is not made for them) */
+		uint8_t** Na_g = peekGenotype();
+		std::vector<uint8_t> Na_col;
+		if (!Na_g && Xp_packed) {
+			if (Xp_packed->N_samp != N_sample || Xp_packed->N_vrt != N_variant)
+				__halt("_finalize", "SYSERR: packed genotypes of [%u] samples and [%u] variants, the dataset has "
+					"[%u] and [%u]", Xp_packed->N_samp, Xp_packed->N_vrt, N_sample, N_variant);
+			Na_col.resize(((size_t)N_sample + 3) / 4 * 4);
+		}
 		for (uint32_t r = 0; r < N_covar; r++)
 			memcpy(Ra_new[r], Ra_cov[r], sizeof(double) * N_sample);
 		for (size_t k = 0; k < Na_idx.size(); k++) {
@@ -280,9 +292,9 @@ void cIO::_prepPhenotypes()
 			X_c.N_rowIdx = (int32_t)(N_covar + k);
 			Xa_covInfo.push_back(X_c);
 			double* Ra_r = Ra_new[N_covar + k];
-			uint8_t** Na_g = getGenotype();
+			if (!Na_col.empty()) packedDecode(*Xp_packed, j, Na_col.data());
 			for (uint32_t i = 0; i < N_sample; i++) {
-				uint8_t g = Na_g ? Na_g[i][j] : KORVAN_MISGENO;
+				uint8_t g = Na_g ? Na_g[i][j] : !Na_col.empty() ? Na_col[i] : KORVAN_MISGENO;
 				Ra_r[i] = g == KORVAN_MISGENO ? KORVAN_NA_REAL : (double)g;
 			}
 		}

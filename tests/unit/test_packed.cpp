@@ -784,6 +784,77 @@ TEST(PackedBlocks, GeneTestsEqualMatrixRuns)
 	}, "blkg");
 }
 
+/* Every option set on the smaller generated fileset alone (90 samples, one
+ * of them without a genotype, removed by the resize, over 40 variants), at
+ * the thread counts of compareBlockRuns: for analyses whose genotype reads
+ * the larger fileset's tables already cover */
+void compareSmallFilesetRuns(const std::vector<std::vector<std::string>>& Xa_opt, const std::string& S_tag)
+{
+	std::string S_dir = scratchDir(S_tag);
+	std::string S_bed = makeFileset(S_dir, 90, 40, true);
+	std::string S_sv = S_dir + "/gen.txt";
+	writeSampVar(S_bed, S_sv);
+	writeWeightsAndPairs(S_bed, S_dir);
+	for (size_t k = 0; k < Xa_opt.size(); k++)
+		for (int N_thr : threadCounts(k)) {
+			SCOPED_TRACE(testing::Message() << "90 x 40, options " << k << ", " << N_thr << " threads");
+			compareFilesetCase(S_bed, S_dir, S_sv, Xa_opt[k], N_thr, S_tag, [](xRun&) {});
+		}
+	std::string S_rm = "rm -rf '" + S_dir + "'";
+	if (system(S_rm.c_str())) {}
+}
+
+/* The other gene-level tests, whose genes are read as those of the table
+ * above: PEDCMC and PEDGENE with KBAC's parameters and the genes' genotype
+ * files, RODVEL with its summaries and grid, the multi-phenotype kernel
+ * test, the longitudinal form with the family VT, the logistic fit with a
+ * MAC threshold (RODVELX, the FQLS-adjusted phenotype and the gene-level
+ * GEMMA: the next table) */
+TEST(PackedBlocks, OtherGeneTestsEqualMatrixRuns)
+{
+	/* the covariance of the two phenotypes of the longitudinal form */
+	std::string S_dir = scratchDir("gcov");
+	std::ofstream(S_dir + "/lcov.txt") << "1 0.3\n0.3 1.2\n";
+	compareSmallFilesetRuns({
+		{ "--pname", "B", "--set", "@/genes.txt", "--genetest", "--pedcmc", "--pedgene", "--kbac", "--kbacalpha",
+			"0.1", "--kbac2side", "--kbackernel", "hypergeometric", "--nperm", "20", "--rodvel", "--makerodvel",
+			"--skatondiv", "3", "--makegeno", "--prevalence", "0.3" },
+		{ "--pname", "Y,Y2", "--cname", "C1", "--set", "@/genes.txt", "--genetest", "--mfhet", "--skatodivs",
+			"0,0.5,1", "--indep", "--nolmm", "--remsamp", "S3,S10,S11" },
+		{ "--pname", "Y,Y2", "--set", "@/genes.txt", "--genetest", "--longitudinal", S_dir + "/lcov.txt",
+			"--famvt", "--indep" },
+		{ "--pname", "B", "--cname", "C1", "--set", "@/genes.txt", "--genetest", "--logistic", "--gsmacthr", "3",
+			"--indep" },
+	}, "blko");
+	std::string S_rm = "rm -rf '" + S_dir + "'";
+	if (system(S_rm.c_str())) {}
+}
+
+/* Genes of other definitions and selections (ranges widened and
+ * annotated, random, consecutive gene sets, a selection by name, their
+ * exports), the filters on the annotation, and variants as covariates of
+ * a regression and of a gene test */
+TEST(PackedBlocks, GeneDefinitionsAndVariantCovariatesEqualMatrixRuns)
+{
+	std::string S_dir = scratchDir("gdefs");
+	std::ofstream(S_dir + "/ranges.txt") << "1 100 130 R1\n1 120 160 R2\n2 380 420 R3\nX 500 560 RX\n";
+	std::ofstream(S_dir + "/anno.txt") << "1 100 112 A1\n1 130 200 A2\n2 400 460 A3\n";
+	compareBlockRuns({
+		{ "--pname", "Y", "--cname", "C1", "--set", S_dir + "/ranges.txt", "--setspan", "3", "--annogene",
+			S_dir + "/anno.txt", "--annorange", "5", "--filintergenic", "--remgene", "R3", "--variant2cov",
+			"v3,v13", "--genetest", "--skat", "--indep", "--ggemma", "--makeset", "--settype", "2",
+			"--genesummary" },
+		{ "--pname", "B", "--setrandom", "[2,4]", "--makeset", "--gsetconsec", "2~3", "--genesummary",
+			"--annogene", S_dir + "/anno.txt", "--filgenic", "--variant2cov", "v20", "--regression", "--group",
+			"x", "--annovar", "x", "--asum", "--propermcov" },
+		/* RODVELX and the FQLS-adjusted phenotype over overlapping windows */
+		{ "--pname", "B", "--setconsec", "20", "--setoverlap", "5", "--genetest", "--rodvelx", "--rodvelxndiv",
+			"2", "--rodvelxd", "0.4", "--x2", "--adjf1", "--heri", "0.5", "--prevalence", "0.3", "--kinship" },
+	}, "blkd");
+	std::string S_rm = "rm -rf '" + S_dir + "'";
+	if (system(S_rm.c_str())) {}
+}
+
 /* The principal components: founders and the virtual rows of families
  * whose founder lost its genotypes to a selection, the power iteration
  * and the full decomposition, the scores as covariates of a regression,
