@@ -8,7 +8,7 @@
 #                                     plink2 --glm hide-covar
 #   --makebed                         plink2 --make-bed
 #   --selsamp of 1,000 samples --makebed, packed and on the one-byte
-#                matrix (--nosysfeat)  plink2 --keep --make-bed
+#                matrix                plink2 --keep --make-bed
 #   --makecor --corgrm (the relatedness matrix and its pair counts)
 #                                     plink2 --make-grm-bin
 #   --scoretest (empirical relatedness, the null model of a continuous
@@ -21,8 +21,8 @@
 #                quantitative trait of cov.txt in a copy of the .fam)
 #                                     plink1.9 --epistasis set-by-set
 # and, for the gene-gene pairs, the same run sent to the one-byte matrix
-# (--nosysfeat, which changes nothing but the start-up report, is not one
-# of the options of the packed runs): the memory before and after; and the
+# (by bench_bytepath, the program with the packed genotypes switched off,
+# built in build-bench): the memory before and after; and the
 # run with the genes' 400 variants selected (--selvariant), as plink1.9
 # keeps only the variants of its sets.
 #   --makevcf (4 GB of text, removed afterwards), on the packed genotypes
@@ -47,7 +47,8 @@
 #   LIST: comma-separated rows out of regression, makebed, selsamp, grm, score, scorekin,
 #   scoreindep, gemma, gene, geneindep, skato, skatoindep, gxg, export, pca,
 #   fisher, trio
-#   KORVAN=path/to/korvan measures another build (an older one, say)
+#   KORVAN=path/to/korvan measures another build (an older one, say);
+#   KORVAN_BYTE=path another one-byte-matrix program than build-bench's
 # The score and gene tests build and decompose the 10,000 x 10,000
 # relatedness: each takes minutes and its peak is those matrices (800 MB
 # each), not the genotypes; the figures name the matrices' count, peak /
@@ -117,6 +118,14 @@ peer_versions
 machine_load
 K=${KORVAN:-./build/korvan}
 echo "korvan: $K"
+# the rows "on the one-byte matrix": the same program with the packed
+# genotypes switched off
+KB=${KORVAN_BYTE:-}
+if [ -z "$KB" ]; then
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKORVAN_BENCH=ON -DKORVAN_TESTS=OFF >/dev/null
+	cmake --build build-bench -j4 --target bench_bytepath >/dev/null
+	KB=./build-bench/bench/bench_bytepath
+fi
 if want regression; then
 	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --sampvar "$WORK/cov.txt" --pname PHENO --cname C1,C2 \
 		--regression --thread "$THREADS" --out "$WORK/k_regr")
@@ -136,7 +145,7 @@ if want selsamp; then
 	awk '{ printf "%s%s", (NR > 1 ? "," : ""), $2 }' "$WORK/keep1000.txt" >"$WORK/keep1000.iid"
 	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --selsamp "$(cat "$WORK/keep1000.iid")" --makebed \
 		--thread "$THREADS" --out "$WORK/k_selmb")
-	read -r BT BM < <(peak $K --bed "$WORK/sim.bed" --selsamp "$(cat "$WORK/keep1000.iid")" --makebed --nosysfeat \
+	read -r BT BM < <(peak $KB --bed "$WORK/sim.bed" --selsamp "$(cat "$WORK/keep1000.iid")" --makebed \
 		--thread "$THREADS" --out "$WORK/k_selmbb")
 	read -r PT PM < <(peak plink2 --bfile "$WORK/sim" --keep "$WORK/keep1000.txt" --make-bed \
 		--threads "$THREADS" --out "$WORK/p_selmb")
@@ -184,8 +193,8 @@ if want gxg; then
 		"$WORK/sim.fam" >"$WORK/q.fam"
 	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --fam "$WORK/q.fam" --set "$WORK/genes.txt" --regression --gxg \
 		--thread "$THREADS" --out "$WORK/k_gxg")
-	read -r BT BM < <(peak $K --bed "$WORK/sim.bed" --fam "$WORK/q.fam" --set "$WORK/genes.txt" --regression --gxg \
-		--nosysfeat --thread "$THREADS" --out "$WORK/k_gxgb")
+	read -r BT BM < <(peak $KB --bed "$WORK/sim.bed" --fam "$WORK/q.fam" --set "$WORK/genes.txt" --regression --gxg \
+		--thread "$THREADS" --out "$WORK/k_gxgb")
 	read -r PT PM < <(peak plink1.9 --bed "$WORK/sim.bed" --bim "$WORK/sim.bim" --fam "$WORK/q.fam" \
 		--epistasis set-by-set --set "$WORK/genes.set" --epi1 1 --threads "$THREADS" --out "$WORK/p_gxg")
 	line "--regression --gxg (40,000 pairs)" "$KT" "$KM" "plink1.9 --epistasis" "$PT" "$PM"
@@ -197,7 +206,7 @@ if want gxg; then
 fi
 if want export; then
 	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --makevcf --thread "$THREADS" --out "$WORK/k_vcf")
-	read -r BT BM < <(peak $K --bed "$WORK/sim.bed" --makevcf --nosysfeat --thread "$THREADS" --out "$WORK/k_vcfb")
+	read -r BT BM < <(peak $KB --bed "$WORK/sim.bed" --makevcf --thread "$THREADS" --out "$WORK/k_vcfb")
 	read -r PT PM < <(peak plink2 --bfile "$WORK/sim" --export vcf --threads "$THREADS" --out "$WORK/p_vcf")
 	rm -f "$WORK/k_vcf.vcf" "$WORK/k_vcfb.vcf" "$WORK/p_vcf.vcf"
 	line "--makevcf" "$KT" "$KM" "plink2 --export vcf" "$PT" "$PM"
@@ -206,7 +215,7 @@ if want export; then
 	awk '{ printf "%s%s", (NR > 1 ? "," : ""), $2 }' "$WORK/keep1000.txt" >"$WORK/keep1000.iid"
 	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --selsamp "$(cat "$WORK/keep1000.iid")" --makevcf \
 		--thread "$THREADS" --out "$WORK/k_vcf")
-	read -r BT BM < <(peak $K --bed "$WORK/sim.bed" --selsamp "$(cat "$WORK/keep1000.iid")" --makevcf --nosysfeat \
+	read -r BT BM < <(peak $KB --bed "$WORK/sim.bed" --selsamp "$(cat "$WORK/keep1000.iid")" --makevcf \
 		--thread "$THREADS" --out "$WORK/k_vcfb")
 	read -r PT PM < <(peak plink2 --bfile "$WORK/sim" --keep "$WORK/keep1000.txt" --export vcf \
 		--threads "$THREADS" --out "$WORK/p_vcf")
@@ -219,14 +228,14 @@ if want pca; then
 	# power iteration dominate both peaks; the genotypes add a quarter of a
 	# byte (packed) or a byte (matrix) per call
 	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --pca --npc 5 --thread "$THREADS" --out "$WORK/k_pca")
-	read -r BT BM < <(peak $K --bed "$WORK/sim.bed" --pca --npc 5 --nosysfeat --thread "$THREADS" --out "$WORK/k_pcab")
+	read -r BT BM < <(peak $KB --bed "$WORK/sim.bed" --pca --npc 5 --thread "$THREADS" --out "$WORK/k_pcab")
 	read -r PT PM < <(peak plink2 --bfile "$WORK/sim" --pca 5 --threads "$THREADS" --out "$WORK/p_pca")
 	line "--pca (5 components)" "$KT" "$KM" "plink2 --pca 5" "$PT" "$PM"
 	line "  the same on the one-byte matrix" "$BT" "$BM" "plink2 --pca 5" "$PT" "$PM"
 fi
 if want fisher; then
 	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --fisher --thread "$THREADS" --out "$WORK/k_fisher")
-	read -r BT BM < <(peak $K --bed "$WORK/sim.bed" --fisher --nosysfeat --thread "$THREADS" --out "$WORK/k_fisherb")
+	read -r BT BM < <(peak $KB --bed "$WORK/sim.bed" --fisher --thread "$THREADS" --out "$WORK/k_fisherb")
 	read -r PT PM < <(peak plink1.9 --bfile "$WORK/sim" --assoc fisher --threads "$THREADS" --out "$WORK/p_fisher")
 	line "--fisher" "$KT" "$KM" "plink1.9 --assoc fisher" "$PT" "$PM"
 	line "  the same on the one-byte matrix" "$BT" "$BM" "plink1.9 --assoc fisher" "$PT" "$PM"
@@ -240,7 +249,7 @@ if want trio; then
 	TRIO_KIB=$(( (3 * 3334 + 3) / 4 * M / 1024 ))
 	for what in tdt mendel; do
 		read -r KT KM < <(peak $K --bed "$WORK/trio.bed" --$what --thread "$THREADS" --out "$WORK/k_$what")
-		read -r BT BM < <(peak $K --bed "$WORK/trio.bed" --$what --nosysfeat --thread "$THREADS" \
+		read -r BT BM < <(peak $KB --bed "$WORK/trio.bed" --$what --thread "$THREADS" \
 			--out "$WORK/k_${what}b")
 		read -r PT PM < <(peak plink1.9 --bfile "$WORK/trio" --$what --threads "$THREADS" --out "$WORK/p_$what")
 		PACKED_KIB=$TRIO_KIB line "--$what (10,002 samples in trios)" "$KT" "$KM" "plink1.9 --$what" "$PT" "$PM"
