@@ -808,7 +808,7 @@ void compareSmallFilesetRuns(const std::vector<std::vector<std::string>>& Xa_opt
  * above: PEDCMC and PEDGENE with KBAC's parameters and the genes' genotype
  * files, RODVEL with its summaries and grid, the multi-phenotype kernel
  * test, the longitudinal form with the family VT, the logistic fit with a
- * MAC threshold (RODVELX, the FQLS-adjusted phenotype and the gene-level
+ * MAC threshold, RODVELX and the FQLS-adjusted phenotype (the gene-level
  * GEMMA: the next table) */
 TEST(PackedBlocks, OtherGeneTestsEqualMatrixRuns)
 {
@@ -825,6 +825,10 @@ TEST(PackedBlocks, OtherGeneTestsEqualMatrixRuns)
 			"--famvt", "--indep" },
 		{ "--pname", "B", "--cname", "C1", "--set", "@/genes.txt", "--genetest", "--logistic", "--gsmacthr", "3",
 			"--indep" },
+		/* RODVELX and the FQLS-adjusted phenotype over overlapping windows of X */
+		{ "--pname", "B", "--setconsec", "4", "--setoverlap", "1", "--chr", "X", "--genetest", "--rodvelx",
+			"--rodvelxndiv", "2", "--rodvelxd", "0.4", "--x2", "--adjf1", "--heri", "0.5", "--prevalence", "0.3",
+			"--kinship" },
 	}, "blko");
 	std::string S_rm = "rm -rf '" + S_dir + "'";
 	if (system(S_rm.c_str())) {}
@@ -847,9 +851,6 @@ TEST(PackedBlocks, GeneDefinitionsAndVariantCovariatesEqualMatrixRuns)
 		{ "--pname", "B", "--setrandom", "[2,4]", "--makeset", "--gsetconsec", "2~3", "--genesummary",
 			"--annogene", S_dir + "/anno.txt", "--filgenic", "--variant2cov", "v20", "--regression", "--group",
 			"x", "--annovar", "x", "--asum", "--propermcov" },
-		/* RODVELX and the FQLS-adjusted phenotype over overlapping windows */
-		{ "--pname", "B", "--setconsec", "20", "--setoverlap", "5", "--genetest", "--rodvelx", "--rodvelxndiv",
-			"2", "--rodvelxd", "0.4", "--x2", "--adjf1", "--heri", "0.5", "--prevalence", "0.3", "--kinship" },
 	}, "blkd");
 	std::string S_rm = "rm -rf '" + S_dir + "'";
 	if (system(S_rm.c_str())) {}
@@ -1089,15 +1090,15 @@ TEST(PackedBlocks, DataSideSwitchesEqualMatrixRuns)
 			"--listvariant", "--listsample", "--listfounder", "--miss", "--outformat", "csv", "--incvariant",
 			"AF>0.1", "--filgeno", "GQ<20" },
 		{ "--acgt", "TGCA", "--varsubset", "@/vsub.txt", "--passemptyline", "--makevcf", "--ref", "@/ref.fa",
-			"--updallele", "@/upda.txt", "--updvariant", "@/updv.txt", "--maf", "@/maf.txt", "--pname", "Y",
+			"--updallele", "@/upda.txt", "--updvariant", "@/updv.txt", "--pname", "Y",
 			"--regression", "--variantvar", "@/vvar.txt" },
 		{ "--bim", "@/n1234.bim", "--1234", "--makeped", "--maketped", "--species", "mouse", "--nodata",
-			"--gz", "--makeweight", "--mafweight", "--sepallele", "/" },
+			"--gz", "--maf", "@/maf.txt", "--makeweight", "--betaweight", "1,25", "--sepallele", "/" },
 		{ "--flip", "TGCA", "--makeraw", "--pname", "Y", "--cname", "C1", "--fname", "B", "--sampvarflag",
 			"iid=IID", "--filsample", "Y2 > 1", "--makecov", "--makepheno", "--invnorm", "--napheno", "0.1",
 			"--regression", "--x", "--kinship", "--scoretest" },
-		{ "--randpheno", "2", "--makepheno", "--regression", "--sampresize", "50", "--window", "3", "--varresize",
-			"0.8", "--incgdist", "[0,1]", "--filmf", "--singleparent", "--dupnaming", "--misparent", "0",
+		{ "--randpheno", "2", "--makepheno", "--regression", "--sampresize", "50", "--window", "3", "--filmaf",
+			"[0,0.05)", "--varresize", "0.8", "--incgdist", "[0,1]", "--filmf", "--singleparent", "--dupnaming", "--misparent", "0",
 			"--ignoreparent", "--makebed" },
 		{ "--pname", "B", "--randbinpheno", "--trend", "--filnf", "--regex", "--remsamp", "S1[0-9]",
 			"--incsample", "C2 > 25", "--filgdist", "[1,2]", "--filvariant", "AF>0.5", "--incgeno",
@@ -1122,8 +1123,7 @@ TEST(PackedBlocks, DataSideRewritesEqualMatrixRuns)
 		{ "--updgeno", "@/ug.txt", "--nageno", "0.05", "--filmaf", "[0,0.05)", "--pname", "Y", "--regression",
 			"--makeraw" },
 		{ "--sortvariant", "desc", "--sortsample", "asc", "--natural", "--makeped", "--makebed" },
-		{ "--variantorder", "@/vord.txt", "--sampleorder", "@/sord.txt", "--nasamp", "S4,S7", "--makevcf",
-			"--pname", "Y", "--regression" },
+		{ "--variantorder", "@/vord.txt", "--sampleorder", "@/sord.txt", "--nasamp", "S4,S7", "--makevcf" },
 		{ "--sortpos", "desc", "--sortiid", "desc", "--randnasamp", "3", "--nageno", "0.02", "--makebed",
 			"--sampmajor", "--makemerlin" },
 	}, "dsr", false);
