@@ -176,7 +176,9 @@ bool packedTablesAllowed()
  * group's rows decoded; the relatedness of the median of the per-variant
  * terms and of the empirical Kendall's tau (--medcor, --empktau) reads
  * sample rows decoded a tile at a time and standardised as the tile's rows
- * of the standardised matrix */
+ * of the standardised matrix; the study-design selection (--sxa, --nsamp)
+ * and the eigendecomposition cache (--makeev, --ev) read the relatedness
+ * alone, and --vcfqc, --emmax, --cosi and --retestthr do nothing on a .bed */
 bool packedBlocksAllowed()
 {
 	if (!B_packedOn) return false;
@@ -244,7 +246,9 @@ bool packedBlocksAllowed()
 		/* the explore shell's genotype queries */
 		"explore",
 		/* the relatedness of the median and of the empirical Kendall's tau */
-		"medcor", "empktau" };
+		"medcor", "empktau",
+		/* the study-design selection, the eigendecomposition cache; options without effect on a .bed */
+		"sxa", "nsamp", "makeev", "ev", "vcfqc", "emmax", "cosi", "retestthr" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
 		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
 		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair",
@@ -254,7 +258,7 @@ bool packedBlocksAllowed()
 		"mendel", "tdt", "sdt", "lod", "fst", "qls", "fqls", "mqls", "fastfqls", "fastmqls", "mfqls", "qtest",
 		"rvtdt", "fbskat",
 		"prunevif", "hwe", "inbreed", "mistest", "incmistest", "filmistest", "markercheck", "famsummary",
-		"ncsummary", "density", "tstv", "makeblup", "heritability" };
+		"ncsummary", "density", "tstv", "makeblup", "heritability", "medcor", "empktau", "sxa" };
 	bool B_analysis;
 	if (!onlyAllowed(Sa_allow, Sa_work, B_analysis)) return false;
 	/* of the frequency options, only the BLUE estimate (from blocks) */

@@ -1681,4 +1681,35 @@ TEST(PackedBlocks, MedianAndEmpiricalTauRelatednessEqualMatrixRuns)
 	N_runTileBytes = 0;
 }
 
+
+/* The study-design selection under the kinship of the trios, the
+ * eigendecomposition of the relatedness written (--makeev)
+ * and read back (--ev, from files a matrix run made), and the options
+ * that do nothing on a .bed */
+TEST(PackedBlocks, StudyDesignAndEigenCacheEqualMatrixRuns)
+{
+	compareRestRuns({
+		{ "--pname", "Y", "--scoretest", "--makeev", "--remsamp", "S3,S10,S11" },
+		{ "--pname", "Y", "--regression", "--vcfqc", "--emmax", "--cosi", "x", "--retestthr", "0.01" },
+	}, "rste", false);
+	/* the smaller fileset alone: the selection's draws are many */
+	std::string S_dir = scratchDir("rstv"), S_ev = scratchDir("rstv_e");
+	std::string S_bed = makeFileset(S_dir, 90, 40, true);
+	writeSampVar(S_bed, S_dir + "/gen.txt");
+	xRun X_e = runTables(S_bed, { "--sampvar", S_dir + "/gen.txt", "--pname", "Y", "--scoretest", "--makeev" }, 1,
+		false, S_ev);
+	ASSERT_EQ(X_e.N_status, 0) << X_e.Xm_files["r.log"];
+	const std::vector<std::vector<std::string>> Xa_opt = {
+		{ "--pname", "Y", "--scoretest", "--ev", S_ev + "/r" },
+		{ "--sxa", "--nsamp", "20", "--kinship", "--filmaf", "[0,0.05)" },
+	};
+	for (size_t k = 0; k < Xa_opt.size(); k++)
+		for (int N_thr : threadCounts(k)) {
+			SCOPED_TRACE(testing::Message() << "options " << k << ", " << N_thr << " threads");
+			compareFilesetCase(S_bed, S_dir, S_dir + "/gen.txt", Xa_opt[k], N_thr, "rstv", [](xRun&) {});
+		}
+	std::string S_rm = "rm -rf '" + S_dir + "' '" + S_ev + "'";
+	if (system(S_rm.c_str())) {}
+}
+
 } // namespace
