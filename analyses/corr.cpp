@@ -674,6 +674,7 @@ struct xPackedRowsJob {
 	uint8_t*			Na_buf;		/* decoded rows of the current tile */
 	size_t				N_stride;
 	uint32_t			N_r0;		/* first row of the tile */
+	uint32_t			N_rows;		/* its rows (the pairs' units) */
 	const xStdRows*		Xp_std;		/* or NULL: codes only */
 	float*				Fa_buf;		/* standardised rows of the tile */
 	size_t				N_fstride;
@@ -705,10 +706,18 @@ void packedRowsTauBits(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	for (uint32_t c = J.N_r0 + N_s; c < J.N_r0 + N_e; c++) rowTauBits(J.Xp_ctx, c, N_thr);
 }
 
+/* Units [N_s, N_e) of a tile of N_rows rows: unit u is its rows u and
+ * N_rows - 1 - u, whose pairs with the later rows of a diagonal tile take
+ * as long together as any other unit's, so that the threads' equal ranges
+ * of units are equal work */
 void packedRowsPairs(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xPackedRowsJob& J = *(xPackedRowsJob*)Vp;
-	for (uint32_t c = J.N_r0 + N_s; c < J.N_r0 + N_e; c++) rowPair(J.Xp_ctx, c, N_thr);
+	for (uint32_t u = N_s; u < N_e; u++) {
+		rowPair(J.Xp_ctx, J.N_r0 + u, N_thr);
+		uint32_t N_twin = J.N_rows - 1 - u;
+		if (N_twin != u) rowPair(J.Xp_ctx, J.N_r0 + N_twin, N_thr);
+	}
 }
 
 /* With Xp_std the tiles hold the standardised rows beside the codes
@@ -721,13 +730,17 @@ void packedRowPairs(xRowCtx& X, const xPackedGeno* Xp_pk, const uint32_t* Na_dat
 {
 	const size_t N_stride = ((size_t)X.N_v + 63) & ~(size_t)63;
 	const size_t N_fstride = Xp_std ? (((size_t)X.N_v + 15) & ~(size_t)15) : 0;
-	const size_t N_budget = N_pkTileBytes ? N_pkTileBytes : (size_t)64 << 20;
+	/* the kernels of standardised values spend far longer on a pair than
+	 * on decoding a row: their tiles are smaller */
+	const size_t N_budget = N_pkTileBytes ? N_pkTileBytes : (size_t)(Xp_std ? 16 : 64) << 20;
 	const size_t N_rowBytes = N_stride + N_fstride * sizeof(float);
 	const uint32_t N_tile = (uint32_t)std::max<size_t>(1, std::min<size_t>(X.N_n,
 		N_budget / (N_rowBytes ? N_rowBytes : 64)));
-	std::vector<uint8_t> Na_a(N_stride * N_tile), Na_b(B_tauBits ? 0 : N_stride * N_tile);
-	std::vector<float> Fa_a(N_fstride * N_tile), Fa_b(B_tauBits ? 0 : N_fstride * N_tile);
-	xPackedRowsJob J = { &X, Xp_pk, Na_data, NULL, N_stride, 0, Xp_std, NULL, N_fstride };
+	/* a second tile only when the rows take more than one */
+	const bool B_two = !B_tauBits && N_tile < X.N_n;
+	std::vector<uint8_t> Na_a(N_stride * N_tile), Na_b(B_two ? N_stride * N_tile : 0);
+	std::vector<float> Fa_a(N_fstride * N_tile), Fa_b(B_two ? N_fstride * N_tile : 0);
+	xPackedRowsJob J = { &X, Xp_pk, Na_data, NULL, N_stride, 0, 0, Xp_std, NULL, N_fstride };
 	auto decode = [&](uint32_t r0, uint32_t r1, std::vector<uint8_t>& Na_buf, std::vector<float>& Fa_buf) {
 		J.Na_buf = Na_buf.data();
 		J.Fa_buf = Fa_buf.data();
@@ -758,7 +771,8 @@ void packedRowPairs(xRowCtx& X, const xPackedGeno* Xp_pk, const uint32_t* Na_dat
 			X.N_i0 = i0;
 			X.N_i1 = i1;
 			J.N_r0 = c0;
-			runRanges(c1 - c0, packedRowsPairs, &J);
+			J.N_rows = c1 - c0;
+			runRanges((c1 - c0 + 1) / 2, packedRowsPairs, &J);
 		}
 		__notice(0, "forAllSample_corr", "%d/%d samples processed\r", (int)c1, (int)X.N_n);
 	}
