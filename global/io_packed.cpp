@@ -149,7 +149,9 @@ bool packedTablesAllowed()
  * counts of the genes' variants (--gmapsummary, from blocks) with the genes'
  * summary (--genesummary, which reads no genotype).
  * --time adds the time each variant or gene took to the analyses' tables
- * and reads nothing more.
+ * and reads nothing more; --emcount and --aithr set the null model's
+ * iterations, --usergc the genomic control's lambda, --indel reads the
+ * alleles as texts and --filtreport lists the variants the filters drop.
  * The others change only which samples, variants and phenotypes are kept
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
@@ -186,6 +188,10 @@ bool packedBlocksAllowed()
 		"verbose", "time", "data", "mispheno", "misgeno", "1case", "1sex", "model", "remna",
 		/* values beside the genotypes */
 		"sampvar", "pheno", "pname", "cname", "nosampvarhdr", "nophenohdr", "phenostdize",
+		/* settings of the analyses here: the null model's iterations, the
+		 * genomic control's given lambda, the alleles as texts and the
+		 * report of the filtered variants */
+		"emcount", "aithr", "usergc", "indel", "filtreport",
 		/* the reader's selections */
 		"chr", "autoonly", "sexonly", "remsamp", "selsamp", "remvariant", "selvariant", "remfam", "selfam",
 		"filrange", "incrange", "snvonly", "indelonly", "nofid", "ignorefid", "noparent", "nosex",

@@ -768,6 +768,16 @@ TEST(PackedBlocks, TimeColumnsEqualMatrixRuns)
 	}, "blkt");
 }
 
+/* Settings of the analyses and the filters' report beside them */
+TEST(PackedBlocks, AnalysisSettingsEqualMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--pname", "Y", "--regression", "--adjust", "--usergc", "1.2", "--indel", "--filtreport",
+			"--filmaf", "[0,0.05)" },
+		{ "--pname", "Y", "--cname", "C1", "--scoretest", "--emcount", "2", "--aithr", "1e-6" },
+	}, "blka");
+}
+
 TEST(PackedBlocks, GeneTestsEqualMatrixRuns)
 {
 	compareBlockRuns({
