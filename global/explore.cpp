@@ -260,10 +260,19 @@ static int func_sz(const _xItrtCmdDef*, std::vector<_xParam>&, void* Vp_data)
 	return 0;
 }
 
+/* The genotype queries of a dataset without genotype calls (dosages,
+ * expression values) show the error and the shell goes on */
+static bool hasCallsOrError(cIO* Cp_IO)
+{
+	if (Cp_IO->hasGenotypes()) return true;
+	itrtSetError(0, "The dataset holds no genotype calls, so there are no genotypes to show");
+	return false;
+}
+
 static int func_dmi(const _xItrtCmdDef* Xp_def, std::vector<_xParam>& Xa_par, void* Vp_data)
 {
 	cIO* Cp_IO = datasetOf(Vp_data);
-	if (!Cp_IO) return 1;
+	if (!Cp_IO || !hasCallsOrError(Cp_IO)) return 1;
 	int32_t N_i = Xa_par[0].N_value;
 	if (N_i < 1 || (uint32_t)N_i > Cp_IO->sizeVariant()) {
 		itrtSetError(0, "Dataset have only [%d] variants, so requested index[%d] is invalid!",
@@ -278,7 +287,7 @@ static int func_dmi(const _xItrtCmdDef* Xp_def, std::vector<_xParam>& Xa_par, vo
 static int func_dmn(const _xItrtCmdDef* Xp_def, std::vector<_xParam>& Xa_par, void* Vp_data)
 {
 	cIO* Cp_IO = datasetOf(Vp_data);
-	if (!Cp_IO) return 1;
+	if (!Cp_IO || !hasCallsOrError(Cp_IO)) return 1;
 	_xItrtData_EXPL* Xp = (_xItrtData_EXPL*)Vp_data;
 	auto X_it = Xp->Xm_vrtIdx.find(Xa_par[0].S_value);
 	if (X_it == Xp->Xm_vrtIdx.end()) {
@@ -292,7 +301,7 @@ static int func_dmn(const _xItrtCmdDef* Xp_def, std::vector<_xParam>& Xa_par, vo
 static int func_dsi(const _xItrtCmdDef* Xp_def, std::vector<_xParam>& Xa_par, void* Vp_data)
 {
 	cIO* Cp_IO = datasetOf(Vp_data);
-	if (!Cp_IO) return 1;
+	if (!Cp_IO || !hasCallsOrError(Cp_IO)) return 1;
 	int32_t N_i = Xa_par[0].N_value;
 	if (N_i < 1 || (uint32_t)N_i > Cp_IO->sizeSample() ||
 		(uint32_t)N_i > Cp_IO->getSample().size()) {
@@ -308,7 +317,7 @@ static int func_dsi(const _xItrtCmdDef* Xp_def, std::vector<_xParam>& Xa_par, vo
 static int func_dsn(const _xItrtCmdDef* Xp_def, std::vector<_xParam>& Xa_par, void* Vp_data)
 {
 	cIO* Cp_IO = datasetOf(Vp_data);
-	if (!Cp_IO) return 1;
+	if (!Cp_IO || !hasCallsOrError(Cp_IO)) return 1;
 	xSample* Xp_found = NULL;
 	for (xSample* Xp_s : Cp_IO->getSample())
 		if (Xp_s->N_idx >= 0 && Xp_s->S_IID == Xa_par[0].S_value) { Xp_found = Xp_s; break; }

@@ -91,4 +91,15 @@ awk -F'\t' '/^NUM_0/ { if ($2 != 0) exit 1 }' r.out || fail "restricted NUM_0"
 ! grep -v '^NUM_' r.out | grep -qP '^ *\S+\t0$' || fail "a 0 genotype in a restricted listing"
 grep -q $'^ *VARIANT\tP1$' r.out || fail "sample query header"
 
+# A dataset of dosages holds no genotype calls: each genotype query says so
+# and the shell goes on to the next command
+printf '%s\n' 'dmna v1' 'dmi 1' 'dsia 1' 'dsn S1' 'sz' 'exit' |
+	"$KORVAN" --dosage "$DATA/nocalls/fx.dose" --explore --out d >d.out 2>d.err
+echo $? >d.rc
+expect_rc d 0
+plain d.err >d.msg
+[ "$(grep -c 'The dataset holds no genotype calls, so there are no genotypes to show' d.msg)" = 4 ] \
+	|| fail "the four genotype queries of a dosage dataset"
+grep -qx $'N_VARIANT\t12' d.out || fail "the shell went on after the queries"
+
 finish
