@@ -151,7 +151,9 @@ bool packedTablesAllowed()
  * --time adds the time each variant or gene took to the analyses' tables
  * and reads nothing more; --emcount and --aithr set the null model's
  * iterations, --usergc the genomic control's lambda, --indel reads the
- * alleles as texts and --filtreport lists the variants the filters drop.
+ * alleles as texts and --filtreport lists the variants the filters drop;
+ * --grm checks a relatedness file against the kinship, reading no
+ * genotype.
  * The others change only which samples, variants and phenotypes are kept
  * (the reader's selections, the frequency and rate filters, the phenotype
  * filters, which the resize applies by repacking) or the values the
@@ -192,6 +194,8 @@ bool packedBlocksAllowed()
 		 * genomic control's given lambda, the alleles as texts and the
 		 * report of the filtered variants */
 		"emcount", "aithr", "usergc", "indel", "filtreport",
+		/* the check of a relatedness file against the kinship (no genotype) */
+		"grm", "grmalpha",
 		/* the reader's selections */
 		"chr", "autoonly", "sexonly", "remsamp", "selsamp", "remvariant", "selvariant", "remfam", "selfam",
 		"filrange", "incrange", "snvonly", "indelonly", "nofid", "ignorefid", "noparent", "nosex",

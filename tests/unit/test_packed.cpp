@@ -1527,6 +1527,16 @@ void writeRoleFiles(const std::string& S_dir)
 		}
 		H_r << S_line << " " << "ABC"[r * 7 % 3] << " " << (B_c0 ? 1 : 0) << " " << N_t << "\n";
 	}
+	/* a genomic relatedness of the samples (1-based positions in the
+	 * dataset, every sample kept) to check against the kinship: each with
+	 * its three predecessors */
+	std::ifstream H_n(S_dir + "/gen.txt");
+	uint32_t N_samp = 0;
+	for (std::getline(H_n, S_line); std::getline(H_n, S_line);) N_samp++;
+	std::ofstream H_g(S_dir + "/grm.txt");
+	for (uint32_t i = 1; i <= N_samp; i++)
+		for (uint32_t j = i > 3 ? i - 3 : 1; j <= i; j++)
+			H_g << i << " " << j << " 30 " << (i == j ? 1.0 : (i + j) % 3 ? 0.0 : 0.3) << "\n";
 }
 
 /* Every option set on the generated filesets (B_fam: the family ones of
@@ -1604,6 +1614,25 @@ TEST(PackedBlocks, FamilyReportsAndRolesEqualMatrixRuns)
 	}, "rstf", true);
 }
 
+
+/* The check of a relatedness file against the pedigree kinship, beside a
+ * family analysis, on a family fileset whose samples all stay (the file
+ * gives every sample's position) */
+TEST(PackedBlocks, RelatednessFileCheckEqualsMatrixRuns)
+{
+	std::string S_dir = scratchDir("rstg");
+	std::string S_bed = makeFamFileset(S_dir, 30, 300, false, false);
+	writeSampVar(S_bed, S_dir + "/gen.txt");
+	writeRoleFiles(S_dir);
+	const std::vector<std::string> Sv = { "--kinship", "--grm", "@/grm.txt", "--grmalpha", "0.01", "--verbose",
+		"--tdt" };
+	for (int N_thr : threadCounts(0)) {
+		SCOPED_TRACE(testing::Message() << N_thr << " threads");
+		compareFilesetCase(S_bed, S_dir, S_dir + "/roles.txt", Sv, N_thr, "rstg", [](xRun&) {});
+	}
+	std::string S_rm = "rm -rf '" + S_dir + "'";
+	if (system(S_rm.c_str())) {}
+}
 
 /* The explore shell's genotype queries: a variant's codes of every sample
  * (from a one-variant block) and a sample's codes of every variant (its
