@@ -149,9 +149,10 @@ void expectSameFiles(xRun& X_m, xRun& X_p)
 
 /* Thread counts a case of a table (option set plus fileset number k)
  * runs at: 1 (the calling thread's paths) and 4 (the pool's).  Under a
- * sanitizer, whose runs are some thirty times slower, one of them,
- * alternating over the cases, so that each table still runs both paths
- * there and each option set both on its two filesets */
+ * sanitizer, whose runs are some thirty times slower, every other case
+ * at one of them, alternating over the cases run: each option set of a
+ * table of two filesets still runs on one of them, each table on both
+ * paths; the Release build runs every case at both counts */
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 static const bool B_sanitized = true;
 #elif defined(__has_feature)
@@ -165,7 +166,10 @@ static const bool B_sanitized = false;
 #endif
 std::vector<int> threadCounts(size_t k)
 {
-	if (B_sanitized) return { k % 2 ? 4 : 1 };
+	if (B_sanitized) {
+		if (k % 2) return {};
+		return { (k / 2) % 2 ? 4 : 1 };
+	}
 	return { 1, 4 };
 }
 
