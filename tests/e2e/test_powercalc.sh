@@ -75,9 +75,10 @@ expect_rc q5 0
 expect_has q5.power2.single.res "sample_size	50"
 
 # --powercalc on the pedigree: the mean noncentrality of 2,000 dropped
-# variants lies within 3 SE of the expectation of --powercalc2
+# variants lies within 3 SE of the expectation of --powercalc2 (the seed
+# is fixed: unseeded, a run in 370 would fall outside by chance)
 B=0.10938274465795067
-run g --bed "$P/ped" --kinship --powercalc --prevalence 0.3 --heri 0.5 --beta $B --nperm 2000 --out g
+run g --bed "$P/ped" --kinship --powercalc --prevalence 0.3 --heri 0.5 --beta $B --nperm 2000 --seed 1 --out g
 expect_rc g 0
 expect_has g.power.single.res "sample_size	15"
 expect_has g.power.single.res "power_gwas	"
