@@ -16,6 +16,7 @@
 #include "global/io_block.h"
 #include "global/option.h"
 #include "global/worker.h"
+#include "input/merge.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -182,7 +183,11 @@ bool packedTablesAllowed()
  * sample rows decoded a tile at a time and standardised as the tile's rows
  * of the standardised matrix; the study-design selection (--sxa, --nsamp)
  * and the eigendecomposition cache (--makeev, --ev) read the relatedness
- * alone, and --vcfqc, --emmax, --cosi and --retestthr do nothing on a .bed */
+ * alone, and --vcfqc, --emmax, --cosi and --retestthr do nothing on a .bed.
+ * --merge (under any --mergemode) of .bed filesets alone builds the merged
+ * dataset's packed store from the packed stores of the main dataset and of
+ * each fileset; a list that names another kind of fileset (or that cannot
+ * be read twice, as the standard input) keeps the run on the matrix */
 bool packedBlocksAllowed()
 {
 	if (!B_packedOn) return false;
@@ -258,7 +263,9 @@ bool packedBlocksAllowed()
 		/* the relatedness of the median and of the empirical Kendall's tau */
 		"medcor", "empktau",
 		/* the study-design selection, the eigendecomposition cache; options without effect on a .bed */
-		"sxa", "nsamp", "makeev", "ev", "vcfqc", "emmax", "cosi", "retestthr" };
+		"sxa", "nsamp", "makeev", "ev", "vcfqc", "emmax", "cosi", "retestthr",
+		/* the merge of further .bed filesets, into the packed store */
+		"merge", "mergemode" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
 		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
 		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair",
@@ -271,6 +278,8 @@ bool packedBlocksAllowed()
 		"ncsummary", "density", "tstv", "makeblup", "heritability", "medcor", "empktau", "sxa" };
 	bool B_analysis;
 	if (!onlyAllowed(Sa_allow, Sa_work, B_analysis)) return false;
+	/* a merge keeps the genotypes packed only when every fileset is a .bed */
+	if (OPTION()->isAssigned("merge") && !mergeListAllBed(OPT_STRING(merge))) return false;
 	/* of the frequency options, only the BLUE estimate (from blocks) */
 	return !OPTION()->isAssigned("freq") || (OPT_STRING(freq) && !strcasecmp(OPT_STRING(freq), "blue"));
 }
