@@ -8,6 +8,7 @@
 #include "global/io_packed.h"
 #include "output/tableexport.h"
 #include "utils/memmgr.h"
+#include "utils/sysutil.h"
 #include "utils/util.h"
 
 #include <cstdlib>
@@ -456,6 +457,7 @@ struct xPackedMergeJob {
 	uint32_t			N_pair;
 	const int32_t*		Na_newOf;	/* new row k -> fileset row */
 	uint32_t			N_add;
+	bool				B_newSeq;	/* new row k is fileset row k */
 	int					N_mode;
 	const xMergeMarks*	Xp_oldMk;	/* by variant, the main dataset's size, or NULL */
 	xMergeMarks*		Xp_newMk;	/* by variant, the merged size, or NULL */
@@ -478,6 +480,11 @@ static void packedMergeRange(int, uint32_t c0, uint32_t c1, void* Vp)
 	uint8_t* g = Na_g.data();
 	uint64_t* mk = Na_mk.data();
 	const uint8_t MIS = KORVAN_MISGENO;
+	/* per code, its two-bit field, plain and through a swap (anything but
+	 * 0, 1 and 2 is missing, 01) */
+	uint8_t Na_fld[2][256];
+	for (int w = 0; w < 2; w++)
+		for (int x = 0; x < 256; x++) Na_fld[w][x] = packedFieldOf((uint8_t)x, w != 0);
 	for (uint32_t c = c0; c < c1; c++) {
 		bool B_old = c < N_oldV;
 		if (B_old) packedDecode(P, c, e);
@@ -491,7 +498,10 @@ static void packedMergeRange(int, uint32_t c0, uint32_t c1, void* Vp)
 			uint32_t v = X.Na_list[t];
 			packedDecode(O, v, g);
 			if (X.Ba_flip[v])
-				for (uint32_t r = 0; r < O.N_samp; r++) if (g[r] != MIS) g[r] = (uint8_t)(2 - g[r]);
+				for (uint32_t r = 0; r < O.N_samp; r++) {
+					uint8_t x = g[r];
+					g[r] = x == MIS ? x : (uint8_t)(2 - x);
+				}
 			const uint32_t* Np = X.Na_pair;
 			if (!B_old)
 				for (uint32_t p = 0; p < X.N_pair; p++) e[Np[2 * p]] = g[Np[2 * p + 1]];
@@ -512,24 +522,25 @@ static void packedMergeRange(int, uint32_t c0, uint32_t c1, void* Vp)
 					case 5: e[i] = gg; break;
 					}
 				}
-			for (uint32_t k = 0; k < X.N_add; k++) e[N_oldS + k] = g[X.Na_newOf[k]];
+			if (X.B_newSeq) memcpy(e + N_oldS, g, X.N_add);
+			else for (uint32_t k = 0; k < X.N_add; k++) e[N_oldS + k] = g[X.Na_newOf[k]];
 		}
 		/* Packed again, the padding fields of the last byte 00 as a fresh
 		 * store has them */
 		bool B_sw = B_old && P.Ba_swap[c];
-		const uint8_t Na_fld[4] = { packedFieldOf(0, B_sw), packedFieldOf(1, B_sw), packedFieldOf(2, B_sw), 1 };
+		const uint8_t* T = Na_fld[B_sw ? 1 : 0];
 		uint8_t* Na_q = Q.Na_own + (size_t)c * Q.N_blk;
 		uint32_t N_miss = 0;
-		for (size_t b = 0; b < Q.N_blk; b++) {
+		for (uint32_t i = 0; i < N_newS; i++) N_miss += e[i] == MIS;
+		size_t N_full = N_newS / 4;
+		for (size_t b = 0; b < N_full; b++) {
+			const uint8_t* p = e + 4 * b;
+			Na_q[b] = (uint8_t)(T[p[0]] | T[p[1]] << 2 | T[p[2]] << 4 | T[p[3]] << 6);
+		}
+		if (N_newS % 4) {
 			uint8_t N_byte = 0;
-			for (uint32_t f = 0; f < 4; f++) {
-				size_t i = 4 * b + f;
-				if (i >= N_newS) break;
-				uint8_t N_c = e[i];
-				N_miss += N_c == MIS;
-				N_byte |= (uint8_t)(Na_fld[N_c <= 2 ? N_c : 3] << (2 * f));
-			}
-			Na_q[b] = N_byte;
+			for (uint32_t f = 0; f < N_newS % 4; f++) N_byte |= (uint8_t)(T[e[4 * N_full + f]] << (2 * f));
+			Na_q[N_full] = N_byte;
 		}
 		Q.Ba_swap[c] = B_sw ? 1 : 0;
 		X.Na_vMiss[c] = N_miss;
@@ -564,6 +575,8 @@ void cMergeIO::_mergePacked(cIO& M, cIO& O, const std::vector<uint32_t>& Na_col,
 	Xp_q->Na_own = (uint8_t*)malloc(N_sz ? N_sz : 1);
 	if (!Xp_q->Na_own)
 		__halt_format("merge", FAIL_MEMALLOC, (int)(N_sz > INT32_MAX ? INT32_MAX : N_sz), KORVAN_SRCNAME, __LINE__);
+	/* huge pages: each thread's first writes fault in far fewer pages */
+	adviseHugePages(Xp_q->Na_own, N_sz);
 	Xp_q->Na = Xp_q->Na_own;
 	Xp_q->Ba_swap.assign(N_newV, 0);
 	Na_vMiss.assign(N_newV, 0);
@@ -579,8 +592,10 @@ void cMergeIO::_mergePacked(cIO& M, cIO& O, const std::vector<uint32_t>& Na_col,
 		X_new.N_word = ((size_t)N_newS + 63) / 64;
 		X_new.Na.assign(X_new.N_word * N_newV + 1, 0);
 	}
+	bool B_newSeq = true;
+	for (size_t k = 0; k < Na_newOf.size(); k++) if (Na_newOf[k] != (int32_t)k) B_newSeq = false;
 	xPackedMergeJob X = { Xp_m, Xp_o, Xp_q, Na_first.data(), Na_list.data(), Ba_flip.data(), Na_pair.data(),
-		(uint32_t)(Na_pair.size() / 2), Na_newOf.data(), (uint32_t)Na_newOf.size(), N_mode,
+		(uint32_t)(Na_pair.size() / 2), Na_newOf.data(), (uint32_t)Na_newOf.size(), B_newSeq, N_mode,
 		X_marks.empty() ? NULL : &X_marks, X_new.empty() ? NULL : &X_new, Na_vMiss.data() };
 	runRanges(N_newV, packedMergeRange, &X);
 	X_marks = std::move(X_new);
