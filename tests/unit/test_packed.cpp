@@ -1847,6 +1847,8 @@ TEST(PackedBlocks, MergeOfBedFilesetsEqualsMatrixRuns)
 	};
 	for (size_t k = 0; k < sizeof(Xa_case) / sizeof(Xa_case[0]); k++)
 		for (int N_thr : threadCounts(k)) {
+			/* the runs that do not merge packed stores: one thread count */
+			if (Xa_case[k].N_packed < 1 && N_thr != threadCounts(k).front()) continue;
 			SCOPED_TRACE(testing::Message() << "case " << k << ", " << N_thr << " threads");
 			std::string S_m = scratchDir("mrg_m"), S_p = scratchDir("mrg_p");
 			xRun X_m = runTables(S_a, Xa_case[k].Sv, N_thr, false, S_m);
