@@ -17,7 +17,9 @@
 #include <deque>
 #include <map>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace PRAXEL {
 
@@ -439,6 +441,19 @@ void cMergeIO::_mergeMatrix(cIO& M, cIO& O, const std::vector<uint32_t>& Na_col,
 	std::vector<uint8_t>().swap(Na_old);
 }
 
+/* Gives back the whole pages of [N_from, N_to) of a mapping, from *Np_done
+ * (the first page not yet given back) on */
+static void dropPages(uintptr_t N_from, uintptr_t N_to, uintptr_t& N_done)
+{
+	static const uintptr_t N_pg = (uintptr_t)sysconf(_SC_PAGESIZE);
+	if (!N_done) N_done = (N_from + N_pg - 1) / N_pg * N_pg;
+	uintptr_t N_end = N_to / N_pg * N_pg;
+	if (N_end > N_done) {
+		madvise((void*)N_done, N_end - N_done, MADV_DONTNEED);
+		N_done = N_end;
+	}
+}
+
 /* The merge of two packed stores, one merged variant (column) per step:
  * the column's codes are decoded (the main store's variant, or missing
  * for a new one), the fileset's variants that map to it are merged in by
@@ -458,6 +473,11 @@ struct xPackedMergeJob {
 	const int32_t*		Na_newOf;	/* new row k -> fileset row */
 	uint32_t			N_add;
 	bool				B_newSeq;	/* new row k is fileset row k */
+	/* The mapped files' pages that a thread has read are given back
+	 * (nothing reads either store after the merge): the main store's when
+	 * it is a mapping, the fileset's when it is one and its variants are
+	 * read in file order */
+	bool				B_dropM, B_dropO;
 	int					N_mode;
 	const xMergeMarks*	Xp_oldMk;	/* by variant, the main dataset's size, or NULL */
 	xMergeMarks*		Xp_newMk;	/* by variant, the merged size, or NULL */
@@ -485,7 +505,21 @@ static void packedMergeRange(int, uint32_t c0, uint32_t c1, void* Vp)
 	uint8_t Na_fld[2][256];
 	for (int w = 0; w < 2; w++)
 		for (int x = 0; x < 256; x++) Na_fld[w][x] = packedFieldOf((uint8_t)x, w != 0);
+	/* pages given back every megabyte or so of a store */
+	const uint32_t N_step = (uint32_t)std::max<size_t>(1, ((size_t)1 << 20) / std::max<size_t>(1, P.N_blk));
+	uintptr_t N_doneM = 0, N_doneO = 0;
+	const uint32_t N_firstO = X.Na_first[c0] < X.Na_first[c1] ? X.Na_list[X.Na_first[c0]] : 0;
 	for (uint32_t c = c0; c < c1; c++) {
+		if (c > c0 && (c - c0) % N_step == 0) {
+			/* the columns before c are done: of the main store its variants
+			 * [c0, c), of the fileset's those up to the last one read */
+			if (X.B_dropM && c0 < N_oldV)
+				dropPages((uintptr_t)(P.Na + (size_t)c0 * P.N_blk),
+					(uintptr_t)(P.Na + (size_t)std::min(c, N_oldV) * P.N_blk), N_doneM);
+			if (X.B_dropO && X.Na_first[c0] < X.Na_first[c])
+				dropPages((uintptr_t)(O.Na + (size_t)N_firstO * O.N_blk),
+					(uintptr_t)(O.Na + (size_t)(X.Na_list[X.Na_first[c] - 1] + 1) * O.N_blk), N_doneO);
+		}
 		bool B_old = c < N_oldV;
 		if (B_old) packedDecode(P, c, e);
 		memset(e + (B_old ? N_oldS : 0), MIS, N_newS - (B_old ? N_oldS : 0));
@@ -594,8 +628,11 @@ void cMergeIO::_mergePacked(cIO& M, cIO& O, const std::vector<uint32_t>& Na_col,
 	}
 	bool B_newSeq = true;
 	for (size_t k = 0; k < Na_newOf.size(); k++) if (Na_newOf[k] != (int32_t)k) B_newSeq = false;
+	bool B_oInc = true;
+	for (uint32_t t = 1; t < O.N_variant; t++) if (Na_list[t] <= Na_list[t - 1]) B_oInc = false;
 	xPackedMergeJob X = { Xp_m, Xp_o, Xp_q, Na_first.data(), Na_list.data(), Ba_flip.data(), Na_pair.data(),
-		(uint32_t)(Na_pair.size() / 2), Na_newOf.data(), (uint32_t)Na_newOf.size(), B_newSeq, N_mode,
+		(uint32_t)(Na_pair.size() / 2), Na_newOf.data(), (uint32_t)Na_newOf.size(), B_newSeq,
+		Xp_m->Vp_map != NULL, Xp_o->Vp_map != NULL && B_oInc, N_mode,
 		X_marks.empty() ? NULL : &X_marks, X_new.empty() ? NULL : &X_new, Na_vMiss.data() };
 	runRanges(N_newV, packedMergeRange, &X);
 	X_marks = std::move(X_new);
