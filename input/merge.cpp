@@ -441,8 +441,8 @@ void cMergeIO::_mergeMatrix(cIO& M, cIO& O, const std::vector<uint32_t>& Na_col,
 	std::vector<uint8_t>().swap(Na_old);
 }
 
-/* Gives back the whole pages of [N_from, N_to) of a mapping, from *Np_done
- * (the first page not yet given back) on */
+/* Gives back the whole pages of [N_from, N_to) of a mapping from N_done
+ * (the first page not yet given back, 0 before the first call) on */
 static void dropPages(uintptr_t N_from, uintptr_t N_to, uintptr_t& N_done)
 {
 	static const uintptr_t N_pg = (uintptr_t)sysconf(_SC_PAGESIZE);
