@@ -182,7 +182,12 @@ bool packedTablesAllowed()
  * sample rows decoded a tile at a time and standardised as the tile's rows
  * of the standardised matrix; the study-design selection (--sxa, --nsamp)
  * and the eigendecomposition cache (--makeev, --ev) read the relatedness
- * alone, and --vcfqc, --emmax, --cosi and --retestthr do nothing on a .bed */
+ * alone, and --vcfqc, --emmax, --cosi and --retestthr do nothing on a .bed.
+ * The hybrid kinship (--hybrid) computes its pairs of different families,
+ * after the pedigree's, from sample rows decoded and standardised a tile at
+ * a time as the median's are, under any analysis that takes the kinship;
+ * the file of the standardised matrix (--makenrm) is written from the same
+ * tiles by whichever of these runs stands for making that matrix */
 bool packedBlocksAllowed()
 {
 	if (!B_packedOn) return false;
@@ -258,7 +263,9 @@ bool packedBlocksAllowed()
 		/* the relatedness of the median and of the empirical Kendall's tau */
 		"medcor", "empktau",
 		/* the study-design selection, the eigendecomposition cache; options without effect on a .bed */
-		"sxa", "nsamp", "makeev", "ev", "vcfqc", "emmax", "cosi", "retestthr" };
+		"sxa", "nsamp", "makeev", "ev", "vcfqc", "emmax", "cosi", "retestthr",
+		/* the hybrid kinship's pairs of different families and the file of the standardised matrix */
+		"hybrid", "makenrm" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
 		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
 		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair",
