@@ -1769,7 +1769,7 @@ TEST(PackedBlocks, HybridKinshipAndStandardisedFileEqualMatrixRuns)
 {
 	const std::vector<std::vector<std::string>> Xa_opt = {
 		{ "--hybrid", "--makecor", "--makenrm" },
-		{ "--hybrid", "--medcor", "--makecor", "--corpair", "--remsamp", "FAM1_f" },
+		{ "--hybrid", "--medcor", "--makecor", "--corpair", "--remsamp", "FAM1_f", "--chr", "1,2" },
 		{ "--hybrid", "--ktau", "--makecor", "--filmaf", "[0,0.05)" },
 		{ "--pname", "B", "--fqls", "--mqls", "--prevalence", "0.3", "--heri", "0.5", "--scoretest", "--hybrid",
 			"--makecor" },
