@@ -47,6 +47,14 @@ std::string scratchDir(const std::string& S_name)
 	return S;
 }
 
+/* Removes scratch folders of a test */
+void removeDirs(std::initializer_list<std::string> Sa_dir)
+{
+	std::string S_rm = "rm -rf";
+	for (const std::string& S : Sa_dir) S_rm += " '" + S + "'";
+	if (system(S_rm.c_str())) {}
+}
+
 std::string readAll(const std::string& S_path)
 {
 	std::ifstream H(S_path, std::ios::binary);
@@ -187,8 +195,7 @@ void compareOne(const std::string& S_bed, const std::vector<std::string>& Sv, in
 	EXPECT_EQ(X_p.N_status % 100, X_m.N_status) << "the packed run made the matrix, or ended otherwise";
 	if (X_p.N_status >= 100) (*Np_packed)++;
 	expectSameFiles(X_m, X_p);
-	std::string S_rm = "rm -rf '" + S_a + "' '" + S_b + "'";
-	if (system(S_rm.c_str())) {}
+	removeDirs({ S_a, S_b });
 }
 
 /* Compares the packed run with the matrix run of every option set; the
@@ -283,8 +290,7 @@ TEST(PackedTables, EqualMatrixTablesOnEdgeCases)
 			EXPECT_EQ(N_packed, X.B_packed ? (int)optionSets().size() : 0)
 				<< X.S << " x " << X.V;
 		}
-		std::string S_rm = "rm -rf '" + S_dir + "'";
-		if (system(S_rm.c_str())) {}
+		removeDirs({ S_dir });
 		N_i++;
 	}
 }
@@ -480,8 +486,7 @@ TEST(PackedTables, DecodeBlocksAndSubsetsEqualMatrixCells)
 	}
 	X_m.Na = NULL;
 	munmap(Vp, N_map);
-	std::string S_rm = "rm -rf '" + S_dir + "'";
-	if (system(S_rm.c_str())) {}
+	removeDirs({ S_dir });
 	X_p.Na = NULL;
 }
 
@@ -568,8 +573,22 @@ void compareFilesetCase(const std::string& S_bed, const std::string& S_dir, cons
 	EXPECT_EQ(X_m.N_status, 0) << X_m.Xm_files["r.log"];
 	EXPECT_EQ(X_p.N_status, 100) << "the run did not keep the packed genotypes, or made the matrix";
 	expectSameFiles(X_m, X_p);
-	std::string S_rm = "rm -rf '" + S_a + "' '" + S_b + "'";
-	if (system(S_rm.c_str())) {}
+	removeDirs({ S_a, S_b });
+}
+
+/* Every option set on one fileset, each at the thread counts of its case
+ * k + N_base (threadCounts; B_oneThr: at one of 1 and 4, alternating, for
+ * options whose code the thread count does not reach), S_what naming the
+ * fileset in the trace */
+void compareOptionSets(const std::string& S_bed, const std::string& S_dir, const std::string& S_sv,
+	const std::vector<std::vector<std::string>>& Xa_opt, const std::string& S_tag, const std::string& S_what,
+	size_t N_base, const std::function<void(xRun&)>& H_drop = [](xRun&) {}, bool B_oneThr = false)
+{
+	for (size_t k = 0; k < Xa_opt.size(); k++)
+		for (int N_thr : B_oneThr ? std::vector<int>{ (k + N_base) % 2 ? 4 : 1 } : threadCounts(k + N_base)) {
+			SCOPED_TRACE(testing::Message() << S_what << ", options " << k << ", " << N_thr << " threads");
+			compareFilesetCase(S_bed, S_dir, S_sv, Xa_opt[k], N_thr, S_tag, H_drop);
+		}
 }
 
 /* Every option set on both generated filesets at 1 and 4 threads: the
@@ -605,14 +624,9 @@ void compareBlockRuns(const std::vector<std::vector<std::string>>& Xa_opt, const
 		std::string S_sv = S_dir + "/gen.txt";
 		writeSampVar(S_bed, S_sv);
 		writeWeightsAndPairs(S_bed, S_dir);
-		for (size_t k = 0; k < Xa_opt.size(); k++)
-			for (int N_thr : threadCounts(k + N_i)) {
-				SCOPED_TRACE(testing::Message() << X.S << " x " << X.V << ", options " << k << ", "
-					<< N_thr << " threads");
-				compareFilesetCase(S_bed, S_dir, S_sv, Xa_opt[k], N_thr, S_tag, dropLines);
-			}
-		std::string S_rm = "rm -rf '" + S_dir + "'";
-		if (system(S_rm.c_str())) {}
+		compareOptionSets(S_bed, S_dir, S_sv, Xa_opt, S_tag, std::to_string(X.S) + " x " + std::to_string(X.V),
+			N_i, dropLines);
+		removeDirs({ S_dir });
 		N_i++;
 	}
 }
@@ -809,13 +823,8 @@ void compareSmallFilesetRuns(const std::vector<std::vector<std::string>>& Xa_opt
 	std::string S_sv = S_dir + "/gen.txt";
 	writeSampVar(S_bed, S_sv);
 	writeWeightsAndPairs(S_bed, S_dir);
-	for (size_t k = 0; k < Xa_opt.size(); k++)
-		for (int N_thr : threadCounts(k)) {
-			SCOPED_TRACE(testing::Message() << "90 x 40, options " << k << ", " << N_thr << " threads");
-			compareFilesetCase(S_bed, S_dir, S_sv, Xa_opt[k], N_thr, S_tag, [](xRun&) {});
-		}
-	std::string S_rm = "rm -rf '" + S_dir + "'";
-	if (system(S_rm.c_str())) {}
+	compareOptionSets(S_bed, S_dir, S_sv, Xa_opt, S_tag, "90 x 40", 0);
+	removeDirs({ S_dir });
 }
 
 /* The other gene-level tests, whose genes are read as those of the table
@@ -844,8 +853,7 @@ TEST(PackedBlocks, OtherGeneTestsEqualMatrixRuns)
 			"--rodvelxndiv", "2", "--rodvelxd", "0.4", "--x2", "--adjf1", "--heri", "0.5", "--prevalence", "0.3",
 			"--kinship" },
 	}, "blko");
-	std::string S_rm = "rm -rf '" + S_dir + "'";
-	if (system(S_rm.c_str())) {}
+	removeDirs({ S_dir });
 }
 
 /* Genes of other definitions and selections (ranges widened and
@@ -866,8 +874,7 @@ TEST(PackedBlocks, GeneDefinitionsAndVariantCovariatesEqualMatrixRuns)
 			"--annogene", S_dir + "/anno.txt", "--filgenic", "--variant2cov", "v20", "--regression", "--group",
 			"x", "--annovar", "x", "--asum", "--propermcov" },
 	}, "blkd");
-	std::string S_rm = "rm -rf '" + S_dir + "'";
-	if (system(S_rm.c_str())) {}
+	removeDirs({ S_dir });
 }
 
 /* The principal components: founders and the virtual rows of families
@@ -1078,14 +1085,9 @@ void compareDataSideRuns(const std::vector<std::vector<std::string>>& Xa_opt, co
 		std::string S_sv = S_dir + "/gen.txt";
 		writeSampVar(S_bed, S_sv);
 		writeDataSideFiles(S_bed, S_dir, X.S, X.V);
-		for (size_t k = 0; k < Xa_opt.size(); k++)
-			for (int N_thr : B_oneThr ? std::vector<int>{ (k + N_i) % 2 ? 4 : 1 } : threadCounts(k + N_i)) {
-				SCOPED_TRACE(testing::Message() << X.S << " x " << X.V << ", options " << k << ", "
-					<< N_thr << " threads");
-				compareFilesetCase(S_bed, S_dir, S_sv, Xa_opt[k], N_thr, S_tag, [](xRun&) {});
-			}
-		std::string S_rm = "rm -rf '" + S_dir + "'";
-		if (system(S_rm.c_str())) {}
+		compareOptionSets(S_bed, S_dir, S_sv, Xa_opt, S_tag, std::to_string(X.S) + " x " + std::to_string(X.V),
+			N_i, [](xRun&) {}, B_oneThr);
+		removeDirs({ S_dir });
 		N_i++;
 	}
 }
@@ -1242,11 +1244,9 @@ TEST(PackedBlocks, GenotypeMatrixMadeOnDemandEqualsByteMatrix)
 				EXPECT_GT(S_m.size(), 8u);
 				EXPECT_TRUE(S_p == S_m) << "the matrix made on demand differs";
 				EXPECT_TRUE(S_q == S_m) << "the matrix made from the pool differs";
-				std::string S_rm = "rm -rf '" + S_a + "' '" + S_b + "' '" + S_c + "'";
-				if (system(S_rm.c_str())) {}
+				removeDirs({ S_a, S_b, S_c });
 			}
-		std::string S_rm = "rm -rf '" + S_dir + "'";
-		if (system(S_rm.c_str())) {}
+		removeDirs({ S_dir });
 	}
 }
 
@@ -1261,8 +1261,7 @@ TEST(PackedBlocks, OptionOffTheListTakesTheMatrix)
 		2, true, S_run);
 	EXPECT_EQ(X.N_status, 0);
 	EXPECT_TRUE(X.Xm_files.count("r.linear.regr.res"));
-	std::string S_rm = "rm -rf '" + S_dir + "' '" + S_run + "'";
-	if (system(S_rm.c_str())) {}
+	removeDirs({ S_dir, S_run });
 }
 
 /*
@@ -1407,14 +1406,9 @@ void compareFamRuns(const std::vector<std::vector<std::string>>& Xa_opt, const s
 				H_c << "\n";
 			}
 		}
-		for (size_t k = 0; k < Xa_opt.size(); k++)
-			for (int N_thr : threadCounts(k + N_i)) {
-				SCOPED_TRACE(testing::Message() << X.N_fam << " families x " << X.V << ", options " << k << ", "
-					<< N_thr << " threads");
-				compareFilesetCase(S_bed, S_dir, S_sv, Xa_opt[k], N_thr, S_tag, [](xRun&) {});
-			}
-		std::string S_rm = "rm -rf '" + S_dir + "'";
-		if (system(S_rm.c_str())) {}
+		compareOptionSets(S_bed, S_dir, S_sv, Xa_opt, S_tag,
+			std::to_string(X.N_fam) + " families x " + std::to_string(X.V), N_i);
+		removeDirs({ S_dir });
 		N_i++;
 	}
 }
@@ -1562,14 +1556,9 @@ void compareRestRuns(const std::vector<std::vector<std::string>>& Xa_opt, const 
 		writeSampVar(S_bed, S_dir + "/gen.txt");
 		writeWeightsAndPairs(S_bed, S_dir);
 		writeRoleFiles(S_dir);
-		for (size_t k = 0; k < Xa_opt.size(); k++)
-			for (int N_thr : threadCounts(k + N_i)) {
-				SCOPED_TRACE(testing::Message() << X.N << (B_fam ? " families" : " samples") << " x " << X.V
-					<< ", options " << k << ", " << N_thr << " threads");
-				compareFilesetCase(S_bed, S_dir, S_dir + "/roles.txt", Xa_opt[k], N_thr, S_tag, [](xRun&) {});
-			}
-		std::string S_rm = "rm -rf '" + S_dir + "'";
-		if (system(S_rm.c_str())) {}
+		compareOptionSets(S_bed, S_dir, S_dir + "/roles.txt", Xa_opt, S_tag,
+			std::to_string(X.N) + (B_fam ? " families x " : " samples x ") + std::to_string(X.V), N_i);
+		removeDirs({ S_dir });
 		N_i++;
 	}
 }
@@ -1628,14 +1617,10 @@ TEST(PackedBlocks, RelatednessFileCheckEqualsMatrixRuns)
 	std::string S_bed = makeFamFileset(S_dir, 30, 300, false, false);
 	writeSampVar(S_bed, S_dir + "/gen.txt");
 	writeRoleFiles(S_dir);
-	const std::vector<std::string> Sv = { "--kinship", "--grm", "@/grm.txt", "--grmalpha", "0.01", "--verbose",
-		"--tdt" };
-	for (int N_thr : threadCounts(0)) {
-		SCOPED_TRACE(testing::Message() << N_thr << " threads");
-		compareFilesetCase(S_bed, S_dir, S_dir + "/roles.txt", Sv, N_thr, "rstg", [](xRun&) {});
-	}
-	std::string S_rm = "rm -rf '" + S_dir + "'";
-	if (system(S_rm.c_str())) {}
+	compareOptionSets(S_bed, S_dir, S_dir + "/roles.txt",
+		{ { "--kinship", "--grm", "@/grm.txt", "--grmalpha", "0.01", "--verbose", "--tdt" } }, "rstg",
+		"30 families x 300", 0);
+	removeDirs({ S_dir });
 }
 
 /* The explore shell's genotype queries: a variant's codes of every sample
@@ -1695,11 +1680,9 @@ TEST(PackedBlocks, ExploreQueriesEqualMatrixRuns)
 			EXPECT_EQ(X_p.N_status, 100) << "the run did not keep the packed genotypes, or made the matrix";
 			EXPECT_GT(X_m.Xm_files["shell.out"].size(), 500u);
 			expectSameFiles(X_m, X_p);
-			std::string S_rm = "rm -rf '" + S_a + "' '" + S_b + "'";
-			if (system(S_rm.c_str())) {}
+			removeDirs({ S_a, S_b });
 		}
-	std::string S_rm = "rm -rf '" + S_dir + "'";
-	if (system(S_rm.c_str())) {}
+	removeDirs({ S_dir });
 }
 
 
@@ -1746,13 +1729,8 @@ TEST(PackedBlocks, StudyDesignAndEigenCacheEqualMatrixRuns)
 		{ "--pname", "Y", "--scoretest", "--ev", S_ev + "/r" },
 		{ "--sxa", "--nsamp", "20", "--kinship", "--filmaf", "[0,0.05)" },
 	};
-	for (size_t k = 0; k < Xa_opt.size(); k++)
-		for (int N_thr : threadCounts(k)) {
-			SCOPED_TRACE(testing::Message() << "options " << k << ", " << N_thr << " threads");
-			compareFilesetCase(S_bed, S_dir, S_dir + "/gen.txt", Xa_opt[k], N_thr, "rstv", [](xRun&) {});
-		}
-	std::string S_rm = "rm -rf '" + S_dir + "' '" + S_ev + "'";
-	if (system(S_rm.c_str())) {}
+	compareOptionSets(S_bed, S_dir, S_dir + "/gen.txt", Xa_opt, "rstv", "90 x 40", 0);
+	removeDirs({ S_dir, S_ev });
 }
 
 
