@@ -1758,14 +1758,9 @@ TEST(PackedBlocks, HybridKinshipAndStandardisedFileEqualMatrixRuns)
 	std::string S_dir = scratchDir("rsth");
 	std::string S_bed = makeFamFileset(S_dir, 25, 120, true, false);
 	writeSampVar(S_bed, S_dir + "/gen.txt");
-	for (size_t k = 0; k < Xa_opt.size(); k++)
-		for (int N_thr : threadCounts(k)) {
-			SCOPED_TRACE(testing::Message() << "options " << k << ", " << N_thr << " threads");
-			compareFilesetCase(S_bed, S_dir, S_dir + "/gen.txt", Xa_opt[k], N_thr, "rsth", [](xRun&) {});
-		}
+	compareOptionSets(S_bed, S_dir, S_dir + "/gen.txt", Xa_opt, "rsth", "25 families x 120", 0);
 	N_runTileBytes = 0;
-	std::string S_rm = "rm -rf '" + S_dir + "'";
-	if (system(S_rm.c_str())) {}
+	removeDirs({ S_dir });
 }
 
 } // namespace
