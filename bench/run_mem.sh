@@ -38,6 +38,10 @@
 #   --tdt and --mendel on 3,334 trios (10,002 samples, bench/make_trios.py)
 #                x 100,000 variants, on the packed genotypes and on the
 #                one-byte matrix      plink1.9 --tdt, plink1.9 --mendel
+#   --merge of the second half of the samples (5,000 x 100,000, a .bed of
+#                its own) into the first, --makebed, on the packed genotypes
+#                and on the one-byte matrix
+#                                     plink1.9 --bmerge --make-bed
 # Each line: our peak, the peer's, ours / peer's and ours / packed size,
 # and the wall times.  Runs whose genotypes stay packed hold about the
 # packed size plus the tables of the run; a run that decodes them into the
@@ -46,7 +50,7 @@
 # Usage: bash bench/run_mem.sh [threads=8] [what=all|LIST]
 #   LIST: comma-separated rows out of regression, makebed, selsamp, grm, score, scorekin,
 #   scoreindep, gemma, gene, geneindep, skato, skatoindep, gxg, export, pca,
-#   fisher, trio
+#   fisher, trio, merge
 #   KORVAN=path/to/korvan measures another build (an older one, say);
 #   KORVAN_BYTE=path another one-byte-matrix program than build-bench's
 # The score and gene tests build and decompose the 10,000 x 10,000
@@ -255,4 +259,24 @@ if want trio; then
 		PACKED_KIB=$TRIO_KIB line "--$what (10,002 samples in trios)" "$KT" "$KM" "plink1.9 --$what" "$PT" "$PM"
 		PACKED_KIB=$TRIO_KIB line "  the same on the one-byte matrix" "$BT" "$BM" "plink1.9 --$what" "$PT" "$PM"
 	done
+fi
+if want merge; then
+	# the two halves of the samples, each with every variant: the merged
+	# dataset is the whole fileset again
+	if [ ! -f "$WORK/half2.bed" ] || [ "$(cat "$WORK/half.size" 2>/dev/null)" != "$N $M" ]; then
+		awk -v h=$((N / 2)) 'NR <= h { print $1, $2 }' "$WORK/sim.fam" >"$WORK/half1.txt"
+		awk -v h=$((N / 2)) 'NR > h { print $1, $2 }' "$WORK/sim.fam" >"$WORK/half2.txt"
+		for h in 1 2; do
+			plink1.9 --bfile "$WORK/sim" --keep "$WORK/half$h.txt" --make-bed --out "$WORK/half$h" >/dev/null
+		done
+		echo "$N $M" >"$WORK/half.size"
+	fi
+	read -r KT KM < <(peak $K --bed "$WORK/half1.bed" --merge "$WORK/half2.bed" --makebed --thread "$THREADS" \
+		--out "$WORK/k_merge")
+	read -r BT BM < <(peak $KB --bed "$WORK/half1.bed" --merge "$WORK/half2.bed" --makebed --thread "$THREADS" \
+		--out "$WORK/k_mergeb")
+	read -r PT PM < <(peak plink1.9 --bfile "$WORK/half1" --bmerge "$WORK/half2" --make-bed --threads "$THREADS" \
+		--out "$WORK/p_merge")
+	line "--merge (two sample halves) --makebed" "$KT" "$KM" "plink1.9 --bmerge" "$PT" "$PM"
+	line "  the same on the one-byte matrix" "$BT" "$BM" "plink1.9 --bmerge" "$PT" "$PM"
 fi

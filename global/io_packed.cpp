@@ -16,6 +16,7 @@
 #include "global/io_block.h"
 #include "global/option.h"
 #include "global/worker.h"
+#include "input/merge.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -183,6 +184,10 @@ bool packedTablesAllowed()
  * of the standardised matrix; the study-design selection (--sxa, --nsamp)
  * and the eigendecomposition cache (--makeev, --ev) read the relatedness
  * alone, and --vcfqc, --emmax, --cosi and --retestthr do nothing on a .bed.
+ * --merge (under any --mergemode) of .bed filesets alone builds the merged
+ * dataset's packed store from the packed stores of the main dataset and of
+ * each fileset; a list that names another kind of fileset (or that cannot
+ * be read twice, as the standard input) keeps the run on the matrix.
  * The hybrid kinship (--hybrid) computes its pairs of different families,
  * after the pedigree's, from sample rows decoded and standardised a tile at
  * a time as the median's are, under any analysis that takes the kinship;
@@ -264,6 +269,8 @@ bool packedBlocksAllowed()
 		"medcor", "empktau",
 		/* the study-design selection, the eigendecomposition cache; options without effect on a .bed */
 		"sxa", "nsamp", "makeev", "ev", "vcfqc", "emmax", "cosi", "retestthr",
+		/* the merge of further .bed filesets, into the packed store */
+		"merge", "mergemode",
 		/* the hybrid kinship's pairs of different families and the file of the standardised matrix */
 		"hybrid", "makenrm" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
@@ -278,6 +285,8 @@ bool packedBlocksAllowed()
 		"ncsummary", "density", "tstv", "makeblup", "heritability", "medcor", "empktau", "sxa" };
 	bool B_analysis;
 	if (!onlyAllowed(Sa_allow, Sa_work, B_analysis)) return false;
+	/* a merge keeps the genotypes packed only when every fileset is a .bed */
+	if (OPTION()->isAssigned("merge") && !mergeListAllBed(OPT_STRING(merge))) return false;
 	/* of the frequency options, only the BLUE estimate (from blocks) */
 	return !OPTION()->isAssigned("freq") || (OPT_STRING(freq) && !strcasecmp(OPT_STRING(freq), "blue"));
 }

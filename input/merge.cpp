@@ -4,6 +4,8 @@
 #include "input/stream.h"
 #include "global/common.h"
 #include "global/option.h"
+#include "global/io_block.h"
+#include "global/io_packed.h"
 #include "output/tableexport.h"
 #include "utils/memmgr.h"
 #include "utils/util.h"
@@ -14,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace PRAXEL {
 
@@ -30,17 +33,101 @@ static void setCompanion(const char* S_opt, const std::string& S_val)
 	else OPT_STRING(map) = S;
 }
 
+/* Whether S_list names a fileset directly (not a list of lines) */
+static bool namesFileset(const char* S_list)
+{
+	const char* S_base = strrchr(S_list, '/');
+	S_base = S_base ? S_base + 1 : S_list;
+	const char* S_dot = strchr(S_base, '.');
+	for (const char* S_e : { "bed", "ped", "raw", "vcf", "vcf.gz", "tped", "lgen" })
+		if (S_dot && !strcmp(S_dot + 1, S_e)) return true;
+	return false;
+}
+
+/* The fields of a line of the list: blanks, tabs or commas between them */
+static void splitFields(const std::string& S_ent, std::vector<std::string>& Sa_f)
+{
+	Sa_f.clear();
+	size_t i = 0;
+	while (i < S_ent.size()) {
+		while (i < S_ent.size() && strchr(" \t,", S_ent[i])) i++;
+		size_t j = i;
+		while (j < S_ent.size() && !strchr(" \t,", S_ent[j])) j++;
+		if (j > i) Sa_f.push_back(S_ent.substr(i, j - i));
+		i = j;
+	}
+}
+
+/* The kind of a fileset: the text after the first '.' of the file name
+ * (not of a folder that holds one); false when the name has none */
+static bool fileKind(const std::string& S_path, std::string& S_ext)
+{
+	size_t N_slash = S_path.rfind('/');
+	std::string S_name = N_slash == std::string::npos ? S_path : S_path.substr(N_slash + 1);
+	size_t N_dot = S_name.find('.');
+	if (N_dot == std::string::npos) return false;
+	S_ext = S_name.substr(N_dot + 1);
+	return true;
+}
+
+bool mergeListAllBed(const char* S_list)
+{
+	if (!S_list) return false;
+	std::vector<std::string> Sa_ent;
+	if (namesFileset(S_list)) Sa_ent.push_back(S_list);
+	else {
+		/* only a regular file is read twice (the standard input, a pipe
+		 * or a device would lose what the merge reads later) */
+		struct stat X_st;
+		if (!strcmp(S_list, ".") || !strcmp(S_list, "-") || stat(S_list, &X_st) || !S_ISREG(X_st.st_mode))
+			return false;
+		cStrFile C_list(S_list, "Merge list", 1);
+		if (C_list.isFailed()) return false;
+		cPlinkLines C_rd(C_list);
+		char* S;
+		while ((S = C_rd.next())) Sa_ent.push_back(S);
+	}
+	if (Sa_ent.empty()) return false;
+	std::vector<std::string> Sa_f;
+	for (const std::string& S_ent : Sa_ent) {
+		splitFields(S_ent, Sa_f);
+		std::string S_ext;
+		if (Sa_f.empty() || !fileKind(Sa_f[0], S_ext) || S_ext != "bed") return false;
+	}
+	return true;
+}
+
+void xMergeMarks::reshape(uint32_t N_s, uint32_t N_v, bool B_vm)
+{
+	N_s = std::max(N_s, N_samp);
+	N_v = std::max(N_v, N_vrt);
+	if (N_s == N_samp && N_v == N_vrt && B_vm == B_vrtMajor && !Na.empty()) return;
+	xMergeMarks X_new;
+	X_new.B_vrtMajor = B_vm;
+	X_new.N_samp = N_s;
+	X_new.N_vrt = N_v;
+	X_new.N_word = B_vm ? ((size_t)N_s + 63) / 64 : ((size_t)N_v + 63) / 64;
+	X_new.Na.assign(X_new.N_word * (B_vm ? N_v : N_s) + 1, 0);
+	if (!Na.empty()) {
+		if (B_vm == B_vrtMajor) {
+			/* the same layout: each variant's (or sample's) words as they are */
+			uint32_t N_lines = B_vm ? N_vrt : N_samp;
+			for (uint32_t k = 0; k < N_lines; k++)
+				memcpy(&X_new.Na[k * X_new.N_word], &Na[k * N_word], N_word * sizeof(uint64_t));
+		} else
+			for (uint32_t i = 0; i < N_samp; i++)
+				for (uint32_t j = 0; j < N_vrt; j++) if (get(i, j)) X_new.set(i, j);
+	}
+	*this = std::move(X_new);
+}
+
 cMergeIO::cMergeIO(cIO* Cp_IO, const char* S_list)
 {
 	Cp_main = Cp_IO;
+	B_moreFollow = false;
 	{
 		/* A fileset named directly is not read as a list of lines */
-		const char* S_base = strrchr(S_list, '/');
-		S_base = S_base ? S_base + 1 : S_list;
-		const char* S_dot = strchr(S_base, '.');
-		bool B_set = false;
-		for (const char* S_e : { "bed", "ped", "raw", "vcf", "vcf.gz", "tped", "lgen" })
-			if (S_dot && !strcmp(S_dot + 1, S_e)) B_set = true;
+		bool B_set = namesFileset(S_list);
 		cStrFile C_list(S_list, "Merge list", 1);
 		if (B_set) Sa_entries.push_back(S_list);
 		else if (C_list.isFailed()) {
@@ -65,32 +152,16 @@ cMergeIO::cMergeIO(cIO* Cp_IO, const char* S_list)
 		if (Ba_saved[k] && S_v) Sa_saved[k] = S_v;
 		OPTION()->setUnassigned(Sa_comp[k]);
 	}
-	Xa_marks.assign(Cp_IO->N_sample, std::vector<char>(Cp_IO->N_variant, 0));
 
 	uint32_t N_line = 0;
 	for (const std::string& S_ent : Sa_entries) {
 		N_line++;
-		/* Fields: blanks, tabs or commas */
 		std::vector<std::string> Sa_f;
-		{
-			size_t i = 0;
-			while (i < S_ent.size()) {
-				while (i < S_ent.size() && strchr(" \t,", S_ent[i])) i++;
-				size_t j = i;
-				while (j < S_ent.size() && !strchr(" \t,", S_ent[j])) j++;
-				if (j > i) Sa_f.push_back(S_ent.substr(i, j - i));
-				i = j;
-			}
-		}
+		splitFields(S_ent, Sa_f);
 		if (Sa_f.empty()) __halt("cMergeIO", "Empty line found on line [%d]", (int)N_line);
 		const std::string& S_path = Sa_f[0];
-		/* The kind is the text after the first '.' of the file name (not of
-		 * a folder that holds one) */
-		size_t N_slash = S_path.rfind('/');
-		std::string S_name = N_slash == std::string::npos ? S_path : S_path.substr(N_slash + 1);
-		size_t N_dot = S_name.find('.');
-		if (N_dot == std::string::npos) __halt("cMergeIO", "Extension must be assigned on line [%d]!", (int)N_line);
-		std::string S_ext = S_name.substr(N_dot + 1);
+		std::string S_ext;
+		if (!fileKind(S_path, S_ext)) __halt("cMergeIO", "Extension must be assigned on line [%d]!", (int)N_line);
 		_xFileType X_type = FT_NONE;
 		const char* Sa_opt[2] = { NULL, NULL };
 		if (S_ext == "bed") { X_type = FT_BED; Sa_opt[0] = "bim"; Sa_opt[1] = "fam"; }
@@ -105,6 +176,7 @@ cMergeIO::cMergeIO(cIO* Cp_IO, const char* S_list)
 		for (size_t k = 1; k < Sa_f.size() && k <= 2; k++)
 			if (Sa_opt[k - 1]) setCompanion(Sa_opt[k - 1], Sa_f[k]);
 		cIO* Cp_other = cIO::summon(X_type, S_path.c_str(), 0);
+		B_moreFollow = N_line < Sa_entries.size();
 		merge(S_path.c_str(), Cp_IO, Cp_other);
 		delete Cp_other;
 	}
@@ -113,7 +185,7 @@ cMergeIO::cMergeIO(cIO* Cp_IO, const char* S_list)
 		if (Ba_saved[k]) setCompanion(Sa_comp[k], Sa_saved[k]);
 		else OPTION()->setUnassigned(Sa_comp[k]);
 	}
-	Xa_marks.clear();
+	X_marks = xMergeMarks();
 }
 
 /* Allele comparison: 0 when either is absent, -1 equal, +1 different */
@@ -131,7 +203,7 @@ void cMergeIO::merge(const char* S_path, cIO* Cp_IO, cIO* Cp_other)
 	int N_kindM = M.N_pheno && M.Ba_isContPheno ? M.Ba_isContPheno[0] : 0;
 	int N_kindO = O.N_pheno && O.Ba_isContPheno ? O.Ba_isContPheno[0] : 0;
 	if (N_kindM != N_kindO) __halt("merge", "Phenotype type is different each other, cannot proceed!");
-	if ((!M.Na_data && M.N_sample && M.N_variant) || (!O.Na_data && O.N_sample && O.N_variant))
+	if ((!M.hasGenotypes() && M.N_sample && M.N_variant) || (!O.hasGenotypes() && O.N_sample && O.N_variant))
 		__halt("merge", "Merging needs genotype calls: a dataset of dosage or expression values cannot be merged");
 	int N_mode = OPT_NUMBER(mergemode);
 	if (N_mode < 1 || N_mode > 5) __halt("merge", "Invalid merge mode [%d] assigned\n", N_mode);
@@ -230,52 +302,20 @@ void cMergeIO::merge(const char* S_path, cIO* Cp_IO, cIO* Cp_other)
 	uint32_t N_newS = N_oldS + (uint32_t)Na_newOf.size();
 	__notice(1, "merge", "Dataset is resized to [%d * %d] to [%d * %d]\n", (int)N_oldS, (int)N_oldV, (int)N_newS,
 		(int)N_newV);
-	for (auto& Xa_r : Xa_marks) Xa_r.resize(N_newV, 0);
-	Xa_marks.resize(N_newS, std::vector<char>(N_newV, 0));
 
-	/* Genotypes into rows of the grown layout */
-	std::vector<uint8_t> Na_old((size_t)N_oldS * N_oldV);
-	for (uint32_t i = 0; i < N_oldS; i++) memcpy(&Na_old[(size_t)i * N_oldV], M.Na_data[i], N_oldV);
-	M._allocGenoMatrix(N_newS, N_newV);
-	auto flipped = [&](uint8_t g, uint32_t v) -> uint8_t {
-		if (g == KORVAN_MISGENO) return g;
-		if (g > 2) __halt("merge", "Invalid genotype [%d] found", (int)(int8_t)g);
-		return Ba_flip[v] ? (uint8_t)(2 - g) : g;
-	};
-	for (uint32_t i = 0; i < N_oldS; i++) {
-		uint8_t* Na_r = M.Na_data[i];
-		memcpy(Na_r, &Na_old[(size_t)i * N_oldV], N_oldV);
-		memset(Na_r + N_oldV, KORVAN_MISGENO, N_newV - N_oldV);
-		int32_t r = Na_otherRow[i];
-		if (r < 0) continue;
-		const uint8_t* Na_o = O.Na_data[r];
-		std::vector<char>& Ba_mk = Xa_marks[i];
-		for (uint32_t v = 0; v < O.N_variant; v++) {
-			uint8_t g = flipped(Na_o[v], v);
-			uint32_t c = Na_col[v];
-			if (c >= N_oldV) { Na_r[c] = g; continue; }
-			uint8_t e = Na_r[c];
-			bool B_eMiss = e == KORVAN_MISGENO, B_gMiss = g == KORVAN_MISGENO;
-			switch (N_mode) {
-			case 1:
-				if (B_eMiss) {
-					if (!Ba_mk[c]) { Na_r[c] = g; Ba_mk[c] = 1; }
-				} else if (e != g) { Na_r[c] = KORVAN_MISGENO; Ba_mk[c] = 1; }
-				break;
-			case 2: if (B_eMiss) Na_r[c] = g; break;
-			case 3: if (!B_gMiss) Na_r[c] = g; break;
-			case 4: break;
-			case 5: Na_r[c] = g; break;
-			}
-		}
+	/* Both packed (two .bed filesets of a run that reads its genotypes
+	 * through the variant blocks): the merged store is made from the two
+	 * stores.  Else the matrices, made from a packed store where one of
+	 * the two kept its genotypes packed */
+	bool B_packed = M.getPacked() && !M.peekGenotype() && O.getPacked() && !O.peekGenotype();
+	std::vector<uint32_t> Na_vMiss;
+	if (B_packed)
+		_mergePacked(M, O, Na_col, Ba_flip, Na_otherRow, Na_newOf, N_newS, N_newV, N_mode, Na_vMiss);
+	else {
+		if (M.getPacked()) M._genoForWrite();
+		if (O.getPacked()) O._genoForWrite();
+		_mergeMatrix(M, O, Na_col, Ba_flip, Na_otherRow, Na_newOf, N_newS, N_newV, N_mode);
 	}
-	for (size_t k = 0; k < Na_newOf.size(); k++) {
-		uint8_t* Na_r = M.Na_data[N_oldS + k];
-		memset(Na_r, KORVAN_MISGENO, N_newV);
-		const uint8_t* Na_o = O.Na_data[Na_newOf[k]];
-		for (uint32_t v = 0; v < O.N_variant; v++) Na_r[Na_col[v]] = flipped(Na_o[v], v);
-	}
-	std::vector<uint8_t>().swap(Na_old);
 
 	/* One phenotype: the main one for its rows, the fileset's for new rows */
 	double* Ra_new = _sseVector(N_newS ? N_newS : 1);
@@ -319,11 +359,17 @@ void cMergeIO::merge(const char* S_path, cIO* Cp_IO, cIO* Cp_other)
 	/* Founders and missing marks of every row */
 	char* Ba_f = (char*)calloc(N_newS ? N_newS : 1, 1);
 	M.N_founder = 0;
+	std::vector<uint32_t> Na_sCnt;
+	if (B_packed && N_newS) {
+		Na_sCnt.assign(4 * (size_t)N_newS, 0);
+		packedSampleCounts(*M.getPacked(), NULL, Na_sCnt.data());
+	}
 	for (uint32_t i = 0; i < N_newS; i++) {
 		xSample* Xp = M.Xa_sample[i];
 		if (!Xp->Xp_pat && !Xp->Xp_mat) { Ba_f[i] = 1; M.N_founder++; }
 		uint32_t N_m = 0;
-		for (uint32_t j = 0; j < N_newV; j++) N_m += M.Na_data[i][j] == KORVAN_MISGENO;
+		if (B_packed) N_m = Na_sCnt[4 * (size_t)i + 3];
+		else for (uint32_t j = 0; j < N_newV; j++) N_m += M.Na_data[i][j] == KORVAN_MISGENO;
 		Xp->N_missGeno = N_m;
 		Xp->B_isComplete = N_m ? -1 : 0;
 	}
@@ -332,10 +378,217 @@ void cMergeIO::merge(const char* S_path, cIO* Cp_IO, cIO* Cp_other)
 	M.N_missGeno = 0;
 	for (uint32_t j = 0; j < N_newV; j++) {
 		uint32_t N_m = 0;
-		for (uint32_t i = 0; i < N_newS; i++) N_m += M.Na_data[i][j] == KORVAN_MISGENO;
+		if (B_packed) N_m = Na_vMiss[j];
+		else for (uint32_t i = 0; i < N_newS; i++) N_m += M.Na_data[i][j] == KORVAN_MISGENO;
 		M.Xa_vrt[j].N_nmiss = N_m;
 		M.N_missGeno += N_m;
 	}
+}
+
+/* The grown matrix of the byte path: the main rows copied into the grown
+ * layout, the fileset's calls merged in by the mode, the new rows after */
+void cMergeIO::_mergeMatrix(cIO& M, cIO& O, const std::vector<uint32_t>& Na_col, const std::vector<char>& Ba_flip,
+	const std::vector<int32_t>& Na_otherRow, const std::vector<int32_t>& Na_newOf, uint32_t N_newS,
+	uint32_t N_newV, int N_mode)
+{
+	uint32_t N_oldS = M.N_sample, N_oldV = M.N_variant;
+	(void)N_newS;
+	/* Mode 1's marks grow with the dataset, one bit per genotype by sample */
+	if (N_mode == 1) X_marks.reshape(N_newS, N_newV, false);
+	std::vector<uint8_t> Na_old((size_t)N_oldS * N_oldV);
+	for (uint32_t i = 0; i < N_oldS; i++) memcpy(&Na_old[(size_t)i * N_oldV], M.Na_data[i], N_oldV);
+	M._allocGenoMatrix(N_newS, N_newV);
+	auto flipped = [&](uint8_t g, uint32_t v) -> uint8_t {
+		if (g == KORVAN_MISGENO) return g;
+		if (g > 2) __halt("merge", "Invalid genotype [%d] found", (int)(int8_t)g);
+		return Ba_flip[v] ? (uint8_t)(2 - g) : g;
+	};
+	for (uint32_t i = 0; i < N_oldS; i++) {
+		uint8_t* Na_r = M.Na_data[i];
+		memcpy(Na_r, &Na_old[(size_t)i * N_oldV], N_oldV);
+		memset(Na_r + N_oldV, KORVAN_MISGENO, N_newV - N_oldV);
+		int32_t r = Na_otherRow[i];
+		if (r < 0) continue;
+		const uint8_t* Na_o = O.Na_data[r];
+		for (uint32_t v = 0; v < O.N_variant; v++) {
+			uint8_t g = flipped(Na_o[v], v);
+			uint32_t c = Na_col[v];
+			if (c >= N_oldV) { Na_r[c] = g; continue; }
+			uint8_t e = Na_r[c];
+			bool B_eMiss = e == KORVAN_MISGENO, B_gMiss = g == KORVAN_MISGENO;
+			switch (N_mode) {
+			case 1:
+				if (B_eMiss) {
+					if (!X_marks.get(i, c)) { Na_r[c] = g; X_marks.set(i, c); }
+				} else if (e != g) { Na_r[c] = KORVAN_MISGENO; X_marks.set(i, c); }
+				break;
+			case 2: if (B_eMiss) Na_r[c] = g; break;
+			case 3: if (!B_gMiss) Na_r[c] = g; break;
+			case 4: break;
+			case 5: Na_r[c] = g; break;
+			}
+		}
+	}
+	for (size_t k = 0; k < Na_newOf.size(); k++) {
+		uint8_t* Na_r = M.Na_data[N_oldS + k];
+		memset(Na_r, KORVAN_MISGENO, N_newV);
+		const uint8_t* Na_o = O.Na_data[Na_newOf[k]];
+		for (uint32_t v = 0; v < O.N_variant; v++) Na_r[Na_col[v]] = flipped(Na_o[v], v);
+	}
+	std::vector<uint8_t>().swap(Na_old);
+}
+
+/* The merge of two packed stores, one merged variant (column) per step:
+ * the column's codes are decoded (the main store's variant, or missing
+ * for a new one), the fileset's variants that map to it are merged in by
+ * the mode in fileset order, as the byte path merges a row's cells, and the
+ * codes are packed again through the main store's swap flag (none for a
+ * new variant).  Each thread writes its own columns, of the store, of the
+ * missing counts and of the marks kept for a further fileset */
+struct xPackedMergeJob {
+	const xPackedGeno*	Xp_m;
+	const xPackedGeno*	Xp_o;
+	xPackedGeno*		Xp_q;
+	const uint32_t*		Na_first;	/* per column: its first entry of Na_list */
+	const uint32_t*		Na_list;	/* the fileset's variants of each column, in order */
+	const char*			Ba_flip;
+	const uint32_t*		Na_pair;	/* matched main rows and fileset rows, two a pair */
+	uint32_t			N_pair;
+	const int32_t*		Na_newOf;	/* new row k -> fileset row */
+	uint32_t			N_add;
+	int					N_mode;
+	const xMergeMarks*	Xp_oldMk;	/* by variant, the main dataset's size, or NULL */
+	xMergeMarks*		Xp_newMk;	/* by variant, the merged size, or NULL */
+	uint32_t*			Na_vMiss;
+};
+
+static void packedMergeRange(int, uint32_t c0, uint32_t c1, void* Vp)
+{
+	const xPackedMergeJob& X = *(const xPackedMergeJob*)Vp;
+	const xPackedGeno& P = *X.Xp_m;
+	const xPackedGeno& O = *X.Xp_o;
+	xPackedGeno& Q = *X.Xp_q;
+	const uint32_t N_oldS = P.N_samp, N_oldV = P.N_vrt, N_newS = Q.N_samp;
+	/* codes of the column and of one fileset variant (packedDecode writes
+	 * whole groups of four), the column's marks */
+	std::vector<uint8_t> Na_e(((size_t)N_newS + 3) / 4 * 4 + 4), Na_g(((size_t)O.N_samp + 3) / 4 * 4 + 4);
+	size_t N_mkW = ((size_t)N_newS + 63) / 64;
+	std::vector<uint64_t> Na_mk(X.N_mode == 1 ? N_mkW + 1 : 1, 0);
+	uint8_t* e = Na_e.data();
+	uint8_t* g = Na_g.data();
+	uint64_t* mk = Na_mk.data();
+	const uint8_t MIS = KORVAN_MISGENO;
+	for (uint32_t c = c0; c < c1; c++) {
+		bool B_old = c < N_oldV;
+		if (B_old) packedDecode(P, c, e);
+		memset(e + (B_old ? N_oldS : 0), MIS, N_newS - (B_old ? N_oldS : 0));
+		if (X.N_mode == 1 && B_old) {
+			memset(mk, 0, N_mkW * sizeof(uint64_t));
+			if (X.Xp_oldMk) memcpy(mk, &X.Xp_oldMk->Na[(size_t)c * X.Xp_oldMk->N_word],
+				X.Xp_oldMk->N_word * sizeof(uint64_t));
+		}
+		for (uint32_t t = X.Na_first[c]; t < X.Na_first[c + 1]; t++) {
+			uint32_t v = X.Na_list[t];
+			packedDecode(O, v, g);
+			if (X.Ba_flip[v])
+				for (uint32_t r = 0; r < O.N_samp; r++) if (g[r] != MIS) g[r] = (uint8_t)(2 - g[r]);
+			const uint32_t* Np = X.Na_pair;
+			if (!B_old)
+				for (uint32_t p = 0; p < X.N_pair; p++) e[Np[2 * p]] = g[Np[2 * p + 1]];
+			else
+				for (uint32_t p = 0; p < X.N_pair; p++) {
+					uint32_t i = Np[2 * p];
+					uint8_t gg = g[Np[2 * p + 1]], ee = e[i];
+					bool B_eMiss = ee == MIS, B_gMiss = gg == MIS;
+					switch (X.N_mode) {
+					case 1:
+						if (B_eMiss) {
+							if (!((mk[i / 64] >> (i % 64)) & 1)) { e[i] = gg; mk[i / 64] |= 1ULL << (i % 64); }
+						} else if (ee != gg) { e[i] = MIS; mk[i / 64] |= 1ULL << (i % 64); }
+						break;
+					case 2: if (B_eMiss) e[i] = gg; break;
+					case 3: if (!B_gMiss) e[i] = gg; break;
+					case 4: break;
+					case 5: e[i] = gg; break;
+					}
+				}
+			for (uint32_t k = 0; k < X.N_add; k++) e[N_oldS + k] = g[X.Na_newOf[k]];
+		}
+		/* Packed again, the padding fields of the last byte 00 as a fresh
+		 * store has them */
+		bool B_sw = B_old && P.Ba_swap[c];
+		const uint8_t Na_fld[4] = { packedFieldOf(0, B_sw), packedFieldOf(1, B_sw), packedFieldOf(2, B_sw), 1 };
+		uint8_t* Na_q = Q.Na_own + (size_t)c * Q.N_blk;
+		uint32_t N_miss = 0;
+		for (size_t b = 0; b < Q.N_blk; b++) {
+			uint8_t N_byte = 0;
+			for (uint32_t f = 0; f < 4; f++) {
+				size_t i = 4 * b + f;
+				if (i >= N_newS) break;
+				uint8_t N_c = e[i];
+				N_miss += N_c == MIS;
+				N_byte |= (uint8_t)(Na_fld[N_c <= 2 ? N_c : 3] << (2 * f));
+			}
+			Na_q[b] = N_byte;
+		}
+		Q.Ba_swap[c] = B_sw ? 1 : 0;
+		X.Na_vMiss[c] = N_miss;
+		if (X.Xp_newMk && B_old && X.N_mode == 1)
+			memcpy(&X.Xp_newMk->Na[(size_t)c * X.Xp_newMk->N_word], mk, N_mkW * sizeof(uint64_t));
+	}
+}
+
+void cMergeIO::_mergePacked(cIO& M, cIO& O, const std::vector<uint32_t>& Na_col, const std::vector<char>& Ba_flip,
+	const std::vector<int32_t>& Na_otherRow, const std::vector<int32_t>& Na_newOf, uint32_t N_newS,
+	uint32_t N_newV, int N_mode, std::vector<uint32_t>& Na_vMiss)
+{
+	xPackedGeno* Xp_m = M.getPacked();
+	xPackedGeno* Xp_o = O.getPacked();
+	/* The fileset's variants of each merged column, in fileset order */
+	std::vector<uint32_t> Na_first(N_newV + 1, 0), Na_list(O.N_variant);
+	for (uint32_t v = 0; v < O.N_variant; v++) Na_first[Na_col[v] + 1]++;
+	for (uint32_t c = 0; c < N_newV; c++) Na_first[c + 1] += Na_first[c];
+	{
+		std::vector<uint32_t> Na_at(Na_first.begin(), Na_first.end() - 1);
+		for (uint32_t v = 0; v < O.N_variant; v++) Na_list[Na_at[Na_col[v]]++] = v;
+	}
+	std::vector<uint32_t> Na_pair;
+	for (uint32_t i = 0; i < M.N_sample; i++)
+		if (Na_otherRow[i] >= 0) { Na_pair.push_back(i); Na_pair.push_back((uint32_t)Na_otherRow[i]); }
+
+	xPackedGeno* Xp_q = new xPackedGeno;
+	Xp_q->N_samp = N_newS;
+	Xp_q->N_vrt = N_newV;
+	Xp_q->N_blk = ((size_t)N_newS + 3) / 4;
+	size_t N_sz = Xp_q->N_blk * N_newV;
+	Xp_q->Na_own = (uint8_t*)malloc(N_sz ? N_sz : 1);
+	if (!Xp_q->Na_own)
+		__halt_format("merge", FAIL_MEMALLOC, (int)(N_sz > INT32_MAX ? INT32_MAX : N_sz), KORVAN_SRCNAME, __LINE__);
+	Xp_q->Na = Xp_q->Na_own;
+	Xp_q->Ba_swap.assign(N_newV, 0);
+	Na_vMiss.assign(N_newV, 0);
+
+	/* Mode 1: the marks decided so far are read by column, and kept for
+	 * the merged size only when another fileset follows */
+	xMergeMarks X_new;
+	if (N_mode == 1 && !X_marks.empty()) X_marks.reshape(M.N_sample, M.N_variant, true);
+	if (N_mode == 1 && B_moreFollow) {
+		X_new.B_vrtMajor = true;
+		X_new.N_samp = N_newS;
+		X_new.N_vrt = N_newV;
+		X_new.N_word = ((size_t)N_newS + 63) / 64;
+		X_new.Na.assign(X_new.N_word * N_newV + 1, 0);
+	}
+	xPackedMergeJob X = { Xp_m, Xp_o, Xp_q, Na_first.data(), Na_list.data(), Ba_flip.data(), Na_pair.data(),
+		(uint32_t)(Na_pair.size() / 2), Na_newOf.data(), (uint32_t)Na_newOf.size(), N_mode,
+		X_marks.empty() ? NULL : &X_marks, X_new.empty() ? NULL : &X_new, Na_vMiss.data() };
+	runRanges(N_newV, packedMergeRange, &X);
+	X_marks = std::move(X_new);
+
+	delete M.Xp_packed;
+	M.Xp_packed = Xp_q;
+	delete O.Xp_packed;
+	O.Xp_packed = NULL;
 }
 
 void cMergeIO::_mergePedigree(const char* S_path, cIO* Cp_IO, cIO* Cp_other)

@@ -1733,6 +1733,141 @@ TEST(PackedBlocks, StudyDesignAndEigenCacheEqualMatrixRuns)
 	removeDirs({ S_dir, S_ev });
 }
 
+/* --merge of .bed filesets: the merged packed store (made from the packed
+ * stores of the main dataset and of each fileset) against the merged
+ * matrix, for every mode, a list of two filesets (mode 1's marks carried
+ * from the first to the second), selections and filters applied to every
+ * fileset and to the merged dataset, and a fileset of incompatible
+ * alleles (the run stops with its error list); a list that names a PED
+ * fileset keeps the run on the matrix */
+struct xMergeSet {
+	std::vector<std::string>	Sa_samp;	/* "FID IID" */
+	std::vector<std::string>	Sa_vrt;		/* "CHR NAME POS AL1 AL2" */
+};
+
+/* A fileset of the given samples and variants: random fields, about one
+ * in eight missing (a variant whose second allele is 0 has no 10 or 11
+ * field), a continuous phenotype; also as PED and MAP with B_ped */
+std::string writeMergeSet(const std::string& S_base, const xMergeSet& X, uint32_t N_seed, bool B_ped = false)
+{
+	std::mt19937 H_rng(N_seed);
+	uint32_t S = (uint32_t)X.Sa_samp.size(), V = (uint32_t)X.Sa_vrt.size();
+	size_t N_blk = (S + 3) / 4;
+	std::vector<uint8_t> Na_bed(3 + N_blk * V, 0);
+	Na_bed[0] = 0x6C; Na_bed[1] = 0x1B; Na_bed[2] = 1;
+	std::vector<std::vector<uint32_t>> Na_f(V, std::vector<uint32_t>(S));
+	std::ofstream H_m(S_base + (B_ped ? ".map" : ".bim"));
+	std::vector<std::string> Sa_al1(V), Sa_al2(V);
+	for (uint32_t v = 0; v < V; v++) {
+		std::istringstream H(X.Sa_vrt[v]);
+		std::string S_c, S_n, S_p;
+		H >> S_c >> S_n >> S_p >> Sa_al1[v] >> Sa_al2[v];
+		if (B_ped) H_m << S_c << " " << S_n << " 0 " << S_p << "\n";
+		else H_m << S_c << " " << S_n << " 0 " << S_p << " " << Sa_al1[v] << " " << Sa_al2[v] << "\n";
+		bool B_mono = Sa_al2[v] == "0";
+		for (uint32_t s = 0; s < S; s++) {
+			uint32_t e = H_rng() % 8 == 0 ? 1 : B_mono ? 0 : (uint32_t[]){ 0, 2, 3 }[H_rng() % 3];
+			Na_f[v][s] = e;
+			Na_bed[3 + N_blk * v + s / 4] |= (uint8_t)(e << (2 * (s % 4)));
+		}
+	}
+	H_m.close();
+	std::ofstream H_f(S_base + (B_ped ? ".ped" : ".fam"));
+	for (uint32_t s = 0; s < S; s++) {
+		H_f << X.Sa_samp[s] << " 0 0 " << 1 + s % 2 << " " << 0.5 + (double)(H_rng() % 1000) / 250.0;
+		for (uint32_t v = 0; B_ped && v < V; v++) {
+			uint32_t e = Na_f[v][s];
+			const std::string& A = Sa_al1[v];
+			const std::string& B = Sa_al2[v];
+			H_f << "  " << (e == 1 ? "0 0" : e == 0 ? A + " " + A : e == 2 ? A + " " + B : B + " " + B);
+		}
+		H_f << "\n";
+	}
+	H_f.close();
+	if (B_ped) return S_base + ".ped";
+	std::ofstream H_b(S_base + ".bed", std::ios::binary);
+	H_b.write((const char*)Na_bed.data(), (std::streamsize)Na_bed.size());
+	return S_base + ".bed";
+}
+
+TEST(PackedBlocks, MergeOfBedFilesetsEqualsMatrixRuns)
+{
+	std::string S_dir = scratchDir("mrg");
+	xMergeSet X_a, X_b, X_c, X_d;
+	for (int i = 0; i < 30; i++) X_a.Sa_samp.push_back("F" + std::to_string(i / 3) + " S" + std::to_string(i));
+	/* the alleles: a monomorphic variant (second allele 0) and a
+	 * palindromic one (A/T) */
+	for (int v = 0; v < 40; v++)
+		X_a.Sa_vrt.push_back("1 v" + std::to_string(v) + " " + std::to_string(1000 + 10 * v) +
+			(v == 5 || v == 7 ? " A 0" : v == 6 ? " A T" : " A G"));
+	/* the second fileset: shared samples in another order between new ones,
+	 * shared variants with swapped alleles (flipped), the monomorphic one's
+	 * second allele given, the other one's only allele the other one (taken
+	 * as a flip), the palindromic one swapped, new variants between them */
+	for (int i = 29; i >= 10; i--) {
+		X_b.Sa_samp.push_back("F" + std::to_string(i / 3) + " S" + std::to_string(i));
+		if (i % 3 == 0) X_b.Sa_samp.push_back("G" + std::to_string(i) + " N" + std::to_string(i));
+	}
+	X_b.Sa_vrt = { "1 v5 1050 A G", "1 v6 1060 T A", "1 v7 1070 G 0" };
+	for (int v = 20; v < 40; v++) {
+		bool B_sw = v == 21 || v == 25 || v == 33 || v == 34;
+		X_b.Sa_vrt.push_back("1 v" + std::to_string(v) + " " + std::to_string(1000 + 10 * v) +
+			(B_sw ? " G A" : " A G"));
+		if (v % 2) X_b.Sa_vrt.push_back("2 w" + std::to_string(v) + " " + std::to_string(500 + v) + " C T");
+	}
+	/* the third: samples of the main dataset, of the second fileset and
+	 * new ones; variants of the main dataset, of the second and new ones */
+	X_c.Sa_samp = { "F0 S0", "G12 N12", "F1 S4", "H0 M0", "G27 N27", "F9 S29", "H1 M1" };
+	for (int v = 0; v < 10; v++) X_c.Sa_vrt.push_back("1 v" + std::to_string(v) + " " + std::to_string(1000 + 10 * v) +
+		(v == 5 ? " A G" : v == 7 ? " A 0" : v == 6 ? " A T" : v == 3 ? " G A" : " A G"));
+	for (int v = 21; v < 30; v += 2) X_c.Sa_vrt.push_back("2 w" + std::to_string(v) + " " + std::to_string(500 + v) +
+		" C T");
+	for (int v = 0; v < 5; v++) X_c.Sa_vrt.push_back("3 x" + std::to_string(v) + " " + std::to_string(200 + v) + " G C");
+	/* incompatible alleles */
+	X_d.Sa_samp = { "F0 S0", "Z0 Z0" };
+	X_d.Sa_vrt = { "1 v1 1010 C T", "1 v2 1020 A G", "1 v3 1030 A C" };
+	std::string S_a = writeMergeSet(S_dir + "/a", X_a, 1);
+	std::string S_b = writeMergeSet(S_dir + "/b", X_b, 2);
+	std::string S_c = writeMergeSet(S_dir + "/c", X_c, 3);
+	std::string S_cp = writeMergeSet(S_dir + "/cp", X_c, 3, true);
+	std::string S_d = writeMergeSet(S_dir + "/d", X_d, 4);
+	std::ofstream(S_dir + "/list2.txt") << S_b << "\n" << S_c << "\n";
+	std::ofstream(S_dir + "/listped.txt") << S_b << "\n" << S_cp << "\n";
+	struct { std::vector<std::string> Sv; int N_packed; /* 1 packed, 0 matrix, -1 stops */ } Xa_case[] = {
+		{ { "--merge", S_b, "--makebed", "--regression" }, 1 },
+		{ { "--merge", S_b, "--mergemode", "2", "--makebed", "--hwe" }, 1 },
+		{ { "--merge", S_b, "--mergemode", "3", "--makebed", "--regression" }, 1 },
+		{ { "--merge", S_b, "--mergemode", "4", "--makebed", "--hwe", "--miss" }, 1 },
+		{ { "--merge", S_b, "--mergemode", "5", "--makebed", "--makeped" }, 1 },
+		{ { "--merge", S_dir + "/list2.txt", "--mergemode", "1", "--makebed", "--makeped", "--regression" }, 1 },
+		{ { "--merge", S_b, "--remsamp", "S12,S15", "--remvariant", "v22", "--filmaf", "[0,0.1)", "--makebed",
+			"--regression" }, 1 },
+		{ { "--merge", S_dir + "/listped.txt", "--makebed", "--regression" }, 0 },
+		{ { "--merge", S_d, "--makebed" }, -1 },
+	};
+	for (size_t k = 0; k < sizeof(Xa_case) / sizeof(Xa_case[0]); k++)
+		for (int N_thr : threadCounts(k)) {
+			SCOPED_TRACE(testing::Message() << "case " << k << ", " << N_thr << " threads");
+			std::string S_m = scratchDir("mrg_m"), S_p = scratchDir("mrg_p");
+			xRun X_m = runTables(S_a, Xa_case[k].Sv, N_thr, false, S_m);
+			xRun X_p = runTables(S_a, Xa_case[k].Sv, N_thr, true, S_p);
+			if (Xa_case[k].N_packed < 0) {
+				EXPECT_NE(X_m.N_status, 0);
+				EXPECT_TRUE(X_m.Xm_files.count("r.variant.err.lst")) << X_m.Xm_files["r.log"];
+				EXPECT_EQ(X_p.N_status % 100, X_m.N_status);
+			} else {
+				EXPECT_EQ(X_m.N_status, 0) << X_m.Xm_files["r.log"];
+				EXPECT_EQ(X_p.N_status, Xa_case[k].N_packed ? 100 : 0)
+					<< "the packed path taken, or not, as the list's filesets allow";
+				EXPECT_TRUE(X_m.Xm_files.count("r.bed"));
+			}
+			expectSameFiles(X_m, X_p);
+			std::string S_rm = "rm -rf '" + S_m + "' '" + S_p + "'";
+			if (system(S_rm.c_str())) {}
+		}
+	std::string S_rm = "rm -rf '" + S_dir + "'";
+	if (system(S_rm.c_str())) {}
+}
 
 /* The hybrid kinship: its pairs of different families from sample rows
  * decoded and standardised a tile at a time (tiles of 20,000 bytes: 31
