@@ -4,6 +4,7 @@
 #include "analyses/pddt.h"
 #include "analyses/ppp.h"
 #include "analyses/relkern.h"
+#include "analyses/rowtiles.h"
 #include "global/common.h"
 #include "global/io.h"
 #include "global/io_block.h"
@@ -555,7 +556,6 @@ struct xRowCtx {
 	bool			B_miss;		/* float rows may hold -9 */
 	double**		Ra_c;
 	uint32_t**		Na_c;
-	uint32_t		N_i0, N_i1;	/* partner rows of a row: [max(row, N_i0), N_i1) */
 	std::vector<std::vector<double>>	Ra_buf;	/* one work buffer per thread */
 	/* Two-stage Kendall: per-row words and tie sums */
 	uint32_t		N_words;
@@ -564,10 +564,11 @@ struct xRowCtx {
 	std::vector<double>	Ra_ties;
 };
 
-void rowPair(void* Vp, uint32_t c, int N_thr)
+/* Row c against the rows [max(c, i0), i1) */
+void rowPairs(void* Vp, uint32_t c, uint32_t i0, uint32_t i1, int N_thr)
 {
 	xRowCtx& X = *(xRowCtx*)Vp;
-	for (uint32_t i = std::max(c, X.N_i0); i < X.N_i1; i++) {
+	for (uint32_t i = std::max(c, i0); i < i1; i++) {
 		uint32_t N = 0;
 		double e = 0.0;
 		switch (X.N_kind) {
@@ -601,6 +602,12 @@ void rowPair(void* Vp, uint32_t c, int N_thr)
 		X.Ra_c[c][i] = X.Ra_c[i][c] = e;
 		X.Na_c[c][i] = X.Na_c[i][c] = N;
 	}
+}
+
+/* Row c against every later row */
+void rowPair(void* Vp, uint32_t c, int N_thr)
+{
+	rowPairs(Vp, c, 0, ((xRowCtx*)Vp)->N_n, N_thr);
 }
 
 /* Stage one of the complete-data Kendall's tau: the variant-pair bits of
@@ -645,145 +652,13 @@ void rowTauBits(void* Vp, uint32_t c, int N_thr)
 	X.Ra_ties[c] = R_t;
 }
 
-/* Packed genotypes: the pair kernels read the same sample rows, decoded
- * from the packed store a tile of rows at a time.  Each tile's rows are
- * paired with themselves and then with every later tile, decoded in turn
- * into a second buffer, so every pair (row, later row) is computed once,
- * by the same kernel over the same codes as from the matrix; the pool
- * threads take contiguous rows of the tile, each writing only its rows'
- * pairs.  Memory: two tiles of at most 64 MiB of codes; cost: one decoding
- * of the later rows per tile besides the pairs themselves */
-size_t N_pkTileBytes = 0;
-
-/* The standardisation of the kernels of standardised values (--medcor,
- * --empktau): each tile row becomes what the dataset's standardised
- * matrix holds in that row, (x - 2p) / sd in single precision at the
- * usable variants, 0 at the others and at a missing code of incomplete
- * data */
-struct xStdRows {
-	const double*	Ra_p;
-	const double*	Ra_sd;
-	const uint8_t*	Ba_m;
-	bool			B_full;
-};
-
-struct xPackedRowsJob {
-	xRowCtx*			Xp_ctx;
-	const xPackedGeno*	Xp_pk;
-	const uint32_t*		Na_data;	/* data row of each matrix row */
-	uint8_t*			Na_buf;		/* decoded rows of the current tile */
-	size_t				N_stride;
-	uint32_t			N_r0;		/* first row of the tile */
-	uint32_t			N_rows;		/* its rows (the pairs' units) */
-	const xStdRows*		Xp_std;		/* or NULL: codes only */
-	float*				Fa_buf;		/* standardised rows of the tile */
-	size_t				N_fstride;
-};
-
-void packedRowsDecode(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+/* Stage one of the complete-data Kendall's tau over rows of a tile */
+void tileTauBits(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
-	(void)N_thr;
-	xPackedRowsJob& J = *(xPackedRowsJob*)Vp;
-	packedSampleRows(*J.Xp_pk, J.Na_data + J.N_r0 + N_s, N_e - N_s, J.Na_buf + J.N_stride * N_s, J.N_stride);
-	if (!J.Xp_std) return;
-	const xStdRows& S = *J.Xp_std;
-	const uint32_t N_v = J.Xp_pk->N_vrt;
-	for (uint32_t r = N_s; r < N_e; r++) {
-		const uint8_t* Na_r = J.Na_buf + J.N_stride * r;
-		float* Fa_row = J.Fa_buf + J.N_fstride * r;
-		for (uint32_t j = 0; j < N_v; j++) {
-			uint8_t x = Na_r[j];
-			Fa_row[j] = !S.Ba_m[j] || (!S.B_full && x == KORVAN_MISGENO) ? 0.0f :
-				(float)(((double)x - 2.0 * S.Ra_p[j]) / S.Ra_sd[j]);
-		}
-	}
-}
-
-/* Stage one of the complete-data Kendall's tau over the rows of a tile */
-void packedRowsTauBits(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
-{
-	xPackedRowsJob& J = *(xPackedRowsJob*)Vp;
-	for (uint32_t c = J.N_r0 + N_s; c < J.N_r0 + N_e; c++) rowTauBits(J.Xp_ctx, c, N_thr);
-}
-
-/* Units [N_s, N_e) of a tile of N_rows rows: unit u is its rows u and
- * N_rows - 1 - u, whose pairs with the later rows of a diagonal tile take
- * as long together as any other unit's, so that the threads' equal ranges
- * of units are equal work */
-void packedRowsPairs(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
-{
-	xPackedRowsJob& J = *(xPackedRowsJob*)Vp;
-	for (uint32_t u = N_s; u < N_e; u++) {
-		rowPair(J.Xp_ctx, J.N_r0 + u, N_thr);
-		uint32_t N_twin = J.N_rows - 1 - u;
-		if (N_twin != u) rowPair(J.Xp_ctx, J.N_r0 + N_twin, N_thr);
-	}
-}
-
-/* With Xp_std the tiles hold the standardised rows beside the codes
- * (Fa_rows set like Na_rows), in tiles of the same budget over both; with
- * B_tauBits the rows of each tile only fill their Kendall words (stage
- * one, no pairs) */
-void packedRowPairs(xRowCtx& X, const xPackedGeno* Xp_pk, const uint32_t* Na_data,
-	std::vector<const uint8_t*>& Na_rows, const xStdRows* Xp_std = NULL,
-	std::vector<const float*>* Fa_rows = NULL, bool B_tauBits = false)
-{
-	const size_t N_stride = ((size_t)X.N_v + 63) & ~(size_t)63;
-	const size_t N_fstride = Xp_std ? (((size_t)X.N_v + 15) & ~(size_t)15) : 0;
-	/* the kernels of standardised values spend far longer on a pair than
-	 * on decoding a row: their tiles are smaller */
-	const size_t N_budget = N_pkTileBytes ? N_pkTileBytes : (size_t)(Xp_std ? 16 : 64) << 20;
-	const size_t N_rowBytes = N_stride + N_fstride * sizeof(float);
-	const uint32_t N_tile = (uint32_t)std::max<size_t>(1, std::min<size_t>(X.N_n,
-		N_budget / (N_rowBytes ? N_rowBytes : 64)));
-	/* a second tile only when the rows take more than one */
-	const bool B_two = !B_tauBits && N_tile < X.N_n;
-	std::vector<uint8_t> Na_a(N_stride * N_tile), Na_b(B_two ? N_stride * N_tile : 0);
-	std::vector<float> Fa_a(N_fstride * N_tile), Fa_b(B_two ? N_fstride * N_tile : 0);
-	xPackedRowsJob J = { &X, Xp_pk, Na_data, NULL, N_stride, 0, 0, Xp_std, NULL, N_fstride };
-	auto decode = [&](uint32_t r0, uint32_t r1, std::vector<uint8_t>& Na_buf, std::vector<float>& Fa_buf) {
-		J.Na_buf = Na_buf.data();
-		J.Fa_buf = Fa_buf.data();
-		J.N_r0 = r0;
-		runRanges(r1 - r0, packedRowsDecode, &J);
-		for (uint32_t r = r0; r < r1; r++) {
-			Na_rows[r] = Na_buf.data() + N_stride * (r - r0);
-			if (Fa_rows) (*Fa_rows)[r] = Fa_buf.data() + N_fstride * (r - r0);
-		}
-	};
-	if (B_tauBits) {
-		for (uint32_t c0 = 0; c0 < X.N_n; c0 += N_tile) {
-			uint32_t c1 = std::min(X.N_n, c0 + N_tile);
-			decode(c0, c1, Na_a, Fa_a);
-			J.N_r0 = c0;
-			runRanges(c1 - c0, packedRowsTauBits, &J);
-			__notice(0, "forAllSample_corr", "%d/%d samples processed\r", (int)c1, (int)X.N_n);
-		}
-		__notice(1, "forAllSample_corr", "%d/%d samples processed\n", (int)X.N_n, (int)X.N_n);
-		return;
-	}
-	for (uint32_t c0 = 0; c0 < X.N_n; c0 += N_tile) {
-		uint32_t c1 = std::min(X.N_n, c0 + N_tile);
-		decode(c0, c1, Na_a, Fa_a);
-		for (uint32_t i0 = c0; i0 < X.N_n; i0 += N_tile) {
-			uint32_t i1 = std::min(X.N_n, i0 + N_tile);
-			if (i0 != c0) decode(i0, i1, Na_b, Fa_b);
-			X.N_i0 = i0;
-			X.N_i1 = i1;
-			J.N_r0 = c0;
-			J.N_rows = c1 - c0;
-			runRanges((c1 - c0 + 1) / 2, packedRowsPairs, &J);
-		}
-		__notice(0, "forAllSample_corr", "%d/%d samples processed\r", (int)c1, (int)X.N_n);
-	}
-	X.N_i0 = 0;
-	X.N_i1 = X.N_n;
-	__notice(1, "forAllSample_corr", "%d/%d samples processed\n", (int)X.N_n, (int)X.N_n);
+	for (uint32_t c = N_s; c < N_e; c++) rowTauBits(Vp, c, N_thr);
 }
 
 } // namespace
-
-void setPackedRowTileBytes(size_t N_bytes) { N_pkTileBytes = N_bytes; }
 
 void cCorrAnalysis::_rowsJob(int N_kind)
 {
@@ -797,8 +672,6 @@ void cCorrAnalysis::_rowsJob(int N_kind)
 	_alloc(N_sz, true);
 	X.Ra_c = Ra_corr;
 	X.Na_c = Na_corrN;
-	X.N_i0 = 0;
-	X.N_i1 = N_sz;
 	X.N_words = 0;
 	X.R_pairs = 0;
 	std::vector<const uint8_t*> Na_g(N_sz);
@@ -815,18 +688,7 @@ void cCorrAnalysis::_rowsJob(int N_kind)
 	 * made from the decoded codes, instead of the whole standardised matrix */
 	const bool B_pkStd = B_float && Xp_pk && (N_kind == RJ_MEDIAN || N_kind == RJ_TAU2);
 	xStdRows X_std = { NULL, NULL, NULL, false };
-	if (B_pkStd) {
-		if (!Cp_anaPPP) __halt("getData", "SYSERR: PPP analysis required priorly!");
-		X_std.Ra_p = Cp_anaPPP->getPPP();
-		X_std.Ra_sd = Cp_anaPPP->getPPPsqrt();
-		X_std.Ba_m = Cp_anaPPP->getPPPmaskByte();
-		X_std.B_full = Cp_IO->isFullGeno() != 0;
-		if (!X_std.Ra_p || !X_std.Ba_m)
-			__halt("normalize", "SYSERR: Standardised genotypes need the founder allele frequencies");
-		/* the standardised matrix's notice, which these rows stand for */
-		__notice(1, "normalize", "%d/%d samples were normalized\n", (int)Cp_IO->sizeSample(),
-			(int)Cp_IO->sizeSample());
-	}
+	if (B_pkStd) X_std = packedStandardisation(Cp_IO, Cp_anaPPP);
 	if (!B_float && !B_pkRows && !Na_geno) Na_geno = Cp_IO->getGenotype();
 	if (!B_float && !Na_geno && !B_pkRows) __halt("_getGRM", "SYSERR: Non-dosage data have NULL genotype!");
 	/* Pearson's correlation on dosages takes the dosages themselves */
@@ -859,13 +721,14 @@ void cCorrAnalysis::_rowsJob(int N_kind)
 		X.Na_diff.resize(N_sz);
 		X.Na_gt.resize(N_sz);
 		X.Ra_ties.assign(N_sz, 0.0);
-		if (B_pkStd) packedRowPairs(X, Xp_pk, Na_data.data(), Na_g, &X_std, &Fa_r, true);
+		if (B_pkStd) packedRowTiles(*Xp_pk, Na_data.data(), N_sz, &X_std, Na_g, &Fa_r, tileTauBits, &X, true);
 		else runRows(&X, rowTauBits, N_sz);
 		/* the pairs read the words alone */
 		if (B_pkStd) X.Fa_rows = NULL;
 	}
 	if (B_pkRows || (B_pkStd && N_kind == RJ_MEDIAN))
-		packedRowPairs(X, Xp_pk, Na_data.data(), Na_g, B_pkStd ? &X_std : NULL, B_pkStd ? &Fa_r : NULL);
+		packedRowPairs(*Xp_pk, Na_data.data(), N_sz, B_pkStd ? &X_std : NULL, Na_g, B_pkStd ? &Fa_r : NULL,
+			rowPairs, &X, true);
 	else
 		runRows(&X, rowPair, N_sz);
 }

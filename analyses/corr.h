@@ -31,6 +31,7 @@
 #ifndef KORVAN_ANALYSES_CORR_H
 #define KORVAN_ANALYSES_CORR_H
 
+#include "analyses/rowtiles.h"
 #include "global/analysis.h"
 
 #include <cstdint>
@@ -41,11 +42,6 @@ namespace PRAXEL {
 
 class cPPPAnalysisV2;
 struct xSample;
-
-/* Test hook: bytes of decoded codes in one tile of the pair rows read from
- * packed genotypes (0: the default, 64 MiB), to test many tiles on small
- * data */
-void	setPackedRowTileBytes(size_t N_bytes);
 
 class cCorrAnalysis : public cAnalysis
 {

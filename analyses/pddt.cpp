@@ -1,8 +1,12 @@
 // Pedigree kinship (see pddt.h).
 #include "analyses/pddt.h"
+#include "analyses/ppp.h"
 #include "analyses/relkern.h"
+#include "analyses/rowtiles.h"
 #include "global/common.h"
 #include "global/io.h"
+#include "global/io_packed.h"
+#include "global/worker.h"
 #include "global/option.h"
 #include "output/exporter.h"
 #include "utils/memmgr.h"
@@ -145,12 +149,44 @@ cPDDTAnalysis::~cPDDTAnalysis()
 	if (Ra_pddt) deallocMatrix(Ra_pddt, N_sz ? N_sz : 1, (void*)1);
 }
 
-double cPDDTAnalysis::_getEmpiCorr(float** Fa_std, uint32_t a, uint32_t b, uint32_t N_v)
+namespace {
+
+/* The empirical similarity of two standardised rows (the later sample's
+ * first): the mean of their products, the median (Ra_buf: N_v doubles) or
+ * Kendall's tau */
+double empiCorr(const float* Fa_a, const float* Fa_b, uint32_t N_v, bool B_miss, double* Ra_buf)
 {
-	if (OPT_ENABLED(medcor)) return corMedianF(Fa_std[a], Fa_std[b], N_v, NULL, false, NULL, NULL);
-	if (OPT_ENABLED(ktau)) return corTauF(Fa_std[a], Fa_std[b], N_v, NULL, NULL);
-	return corMeanF(Fa_std[a], Fa_std[b], N_v, NULL, !Cp_IO->isFullGeno(), NULL);
+	if (OPT_ENABLED(medcor)) return corMedianF(Fa_a, Fa_b, N_v, NULL, false, Ra_buf, NULL);
+	if (OPT_ENABLED(ktau)) return corTauF(Fa_a, Fa_b, N_v, NULL, NULL);
+	return corMeanF(Fa_a, Fa_b, N_v, NULL, B_miss, NULL);
 }
+
+/* The pairs of different families from packed genotypes: rows in sample
+ * order, their standardised values from the tiles */
+struct xHybridPairs {
+	double**				Ra_k;
+	const xSample* const*	Xa_s;
+	const int32_t*			Na_fam;		/* family number of each row */
+	const std::vector<const float*>*	Fa_rows;
+	uint32_t				N_v;
+	bool					B_miss;
+	std::vector<std::vector<double>>	Ra_buf;	/* one median buffer per thread */
+};
+
+void hybridPairs(void* Vp, uint32_t c, uint32_t i0, uint32_t i1, int N_thr)
+{
+	xHybridPairs& X = *(xHybridPairs*)Vp;
+	const float* Fa_c = (*X.Fa_rows)[c];
+	uint32_t a = (uint32_t)X.Xa_s[c]->N_idx;
+	double* Ra_buf = X.Ra_buf[N_thr].data();
+	for (uint32_t i = std::max(c + 1, i0); i < i1; i++) {
+		if (X.Na_fam[i] == X.Na_fam[c]) continue;
+		uint32_t b = (uint32_t)X.Xa_s[i]->N_idx;
+		X.Ra_k[a][b] = X.Ra_k[b][a] = empiCorr((*X.Fa_rows)[i], Fa_c, X.N_v, X.B_miss, Ra_buf);
+	}
+}
+
+} // namespace
 
 void cPDDTAnalysis::run()
 {
@@ -160,8 +196,16 @@ void cPDDTAnalysis::run()
 	bool B_mqls = OPT_ENABLED(mqls) != 0;
 	cExporter* Cp_out = OPTION()->isAssigned("makecor") ?
 		cExporter::summon(B_hyb ? "hybrid.cor" : "theo.cor", 0, EXPORT_DEFAULT) : NULL;
-	float** Fa_std = B_hyb ? Cp_IO->getData(0) : NULL;
+	/* Packed genotypes (and no standardised matrix made yet): the pairs of
+	 * different families read standardised rows a tile at a time after
+	 * the kinship, instead of the whole standardised matrix */
+	const xPackedGeno* Xp_pk = B_hyb && !Cp_IO->peekGenotype() && !Cp_IO->getData(1) ? Cp_IO->getPacked() : NULL;
+	xStdRows X_std = { NULL, NULL, NULL, false };
+	if (Xp_pk) X_std = packedStandardisation(Cp_IO, (cPPPAnalysisV2*)Cp_IO->getPPPptr());
+	float** Fa_std = B_hyb && !Xp_pk ? Cp_IO->getData(0) : NULL;
 	uint32_t N_v = Cp_IO->sizeVariant();
+	bool B_miss = !Cp_IO->isFullGeno();
+	std::vector<double> Ra_buf(OPT_ENABLED(medcor) && Fa_std ? (N_v ? N_v : 1) : 0);
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 	cKinship C_k(B_x);
 
@@ -176,7 +220,7 @@ void cPDDTAnalysis::run()
 			xSample* Xp_b = Xa_s[j];
 			uint32_t b = (uint32_t)Xp_b->N_idx;
 			if (Xp_a->S_FIID != Xp_b->S_FIID) {
-				if (B_hyb) Ra_pddt[a][b] = Ra_pddt[b][a] = _getEmpiCorr(Fa_std, a, b, N_v);
+				if (Fa_std) Ra_pddt[a][b] = Ra_pddt[b][a] = empiCorr(Fa_std[a], Fa_std[b], N_v, B_miss, Ra_buf.data());
 				continue;
 			}
 			double R_k = C_k.get(Xp_a, Xp_b);
@@ -187,6 +231,22 @@ void cPDDTAnalysis::run()
 		}
 		if (i % 100 == 0)
 			__notice(0, "cPDDTAnalysis::run", "%d/%d kinship coefficient calculated\r", (int)i, (int)N_sz);
+	}
+	if (Xp_pk) {
+		uint32_t N_n = (uint32_t)Xa_s.size();
+		std::vector<uint32_t> Na_data(N_n);
+		std::vector<int32_t> Na_fam(N_n);
+		std::map<std::string, int32_t> Xm_fam;
+		for (uint32_t r = 0; r < N_n; r++) {
+			Na_data[r] = (uint32_t)Xa_s[r]->N_idx;
+			Na_fam[r] = Xm_fam.emplace(Xa_s[r]->S_FIID, (int32_t)Xm_fam.size()).first->second;
+		}
+		std::vector<const uint8_t*> Na_rows(N_n);
+		std::vector<const float*> Fa_rows(N_n);
+		xHybridPairs X = { Ra_pddt, Xa_s.data(), Na_fam.data(), &Fa_rows, N_v, B_miss, {} };
+		X.Ra_buf.assign(std::max(1, WORKER()->getThreadCount()),
+			std::vector<double>(OPT_ENABLED(medcor) ? (N_v ? N_v : 1) : 0));
+		packedRowPairs(*Xp_pk, Na_data.data(), N_n, &X_std, Na_rows, &Fa_rows, hybridPairs, &X, false);
 	}
 	__notice(1, "cPDDTAnalysis::run", "%d/%d kinship coefficient calculated\n", (int)N_sz, (int)N_sz);
 

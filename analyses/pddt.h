@@ -49,7 +49,6 @@ class cPDDTAnalysis : public cAnalysis
 {
 	uint32_t	N_sz;
 	double**	Ra_pddt;
-	double		_getEmpiCorr(float** Fa_std, uint32_t a, uint32_t b, uint32_t N_v);
 public:
 	explicit cPDDTAnalysis(cIO* Cp_inpIO);
 	~cPDDTAnalysis();

@@ -51,7 +51,7 @@ static inline int chrClass(int32_t N_chr)
 
 cPPPAnalysisV2::cPPPAnalysisV2(cIO* Cp_inpIO, cFamStrAnalysis* Cp_inpFamStr, char B_flag)
 	: cAnalysis(Cp_inpIO), N_excl(0), N_exclNonAuto(0), Na_mark(NULL), Ba_mark(NULL), Ra_impute(NULL),
-	N_impute(0), Cp_anaFamStr(Cp_inpFamStr), Ra_ppp(NULL), Ra_pppSqrt(NULL)
+	N_impute(0), Cp_anaFamStr(Cp_inpFamStr), Ra_ppp(NULL), Ra_pppSqrt(NULL), B_stdNoted(false)
 {
 	(void)B_flag;
 	if (OPTION()->isAssigned("founderonly") && OPTION()->isAssigned("usemf"))

@@ -36,6 +36,7 @@ class cPPPAnalysisV2 : public cAnalysis
 	cFamStrAnalysis*	Cp_anaFamStr;
 	double*				Ra_ppp;			/* frequency of the counted allele */
 	double*				Ra_pppSqrt;		/* genotype standard deviation (aligned) */
+	bool				B_stdNoted;		/* packed rows stood for the standardised matrix */
 
 	void	_doCalcPPP();
 	void	_calcPPPcontribution(uint32_t N_v, xNucFamily& X_nf, double& R_fn, double* Ra_fs);
@@ -47,6 +48,10 @@ public:
 	/* Standardised genotypes into the caller's zeroed float matrix (one row
 	 * per sample, one value per variant) */
 	void	normalize(float** Fa_out);
+	/* Whether this is the first time standardised rows of packed genotypes
+	 * stand for the standardised matrix (its notice and file are given
+	 * once, as the matrix is made once) */
+	bool	noteStandardised() { bool B_first = !B_stdNoted; B_stdNoted = true; return B_first; }
 
 	double*		getPPP() { return Ra_ppp; }
 	double*		getPPPsqrt() { return Ra_pppSqrt; }

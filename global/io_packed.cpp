@@ -187,7 +187,12 @@ bool packedTablesAllowed()
  * --merge (under any --mergemode) of .bed filesets alone builds the merged
  * dataset's packed store from the packed stores of the main dataset and of
  * each fileset; a list that names another kind of fileset (or that cannot
- * be read twice, as the standard input) keeps the run on the matrix */
+ * be read twice, as the standard input) keeps the run on the matrix.
+ * The hybrid kinship (--hybrid) computes its pairs of different families,
+ * after the pedigree's, from sample rows decoded and standardised a tile at
+ * a time as the median's are, under any analysis that takes the kinship;
+ * the file of the standardised matrix (--makenrm) is written from the same
+ * tiles by whichever of these runs stands for making that matrix */
 bool packedBlocksAllowed()
 {
 	if (!B_packedOn) return false;
@@ -265,7 +270,9 @@ bool packedBlocksAllowed()
 		/* the study-design selection, the eigendecomposition cache; options without effect on a .bed */
 		"sxa", "nsamp", "makeev", "ev", "vcfqc", "emmax", "cosi", "retestthr",
 		/* the merge of further .bed filesets, into the packed store */
-		"merge", "mergemode" };
+		"merge", "mergemode",
+		/* the hybrid kinship's pairs of different families and the file of the standardised matrix */
+		"hybrid", "makenrm" };
 	static const char* const Sa_work[] = { "regression", "makebed", "scoretest", "genetest", "skato",
 		"prunepw", "makeped", "maketped", "makeraw", "makedom", "makerec", "makemdr", "makevcf", "makebcf",
 		"makelgen", "makegen", "makebgen", "makebeagle", "makemerlin", "genesplit", "makecor", "corpair",

@@ -139,6 +139,16 @@ void exportMatrix(const char* S_name, float** Ra_mat, uint32_t N_row, uint32_t N
 	exportMatrix(S_name, Ra_mat, N_row, N_col, NULL, NULL, 0, NULL);
 }
 
+void exportMatrix(const char* S_name, uint32_t N_row, uint32_t N_col, uint32_t N_prec,
+	const std::function<const float*(uint32_t)>& H_row)
+{
+	writeGeneral(S_name, N_row, N_col, NULL, NULL, N_prec,
+		[&](xMatSink& C_out, uint32_t i, const char* S_fmt) {
+			const float* Ra_r = H_row(i);
+			for (uint32_t j = 0; j < N_col; j++) cell(C_out, S_fmt, (double)Ra_r[j], NULL);
+		});
+}
+
 void exportMatrix(const char* S_name, int8_t** Na_mat, uint32_t N_row, uint32_t N_col)
 {
 	xMatSink C_out(S_name);

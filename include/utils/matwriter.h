@@ -15,6 +15,7 @@
 #define KORVAN_UTILS_MATWRITER_H
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "utils/matrix.h"
@@ -44,6 +45,11 @@ void	exportMatrix(const char* S_name, float** Ra_mat, uint32_t N_row, uint32_t N
 			const vStr* Sa_colNames, const vStr* Sa_rowNames, uint32_t N_prec,
 			const double* Rp_missing);
 void	exportMatrix(const char* S_name, float** Ra_mat, uint32_t N_row, uint32_t N_col);
+/* Float rows a source gives in row order, without names or a missing
+ * value: H_row(i) is asked for row i once, and its row is read before
+ * row i + 1 is asked (rows made a block at a time) */
+void	exportMatrix(const char* S_name, uint32_t N_row, uint32_t N_col, uint32_t N_prec,
+			const std::function<const float*(uint32_t)>& H_row);
 /* Genotype-style codes: "%d\t", -9 written "NA\t" */
 void	exportMatrix(const char* S_name, int8_t** Na_mat, uint32_t N_row, uint32_t N_col);
 /* A list of float rows; header of every name given; -9 written "NA\t" */

@@ -1871,4 +1871,33 @@ TEST(PackedBlocks, MergeOfBedFilesetsEqualsMatrixRuns)
 	if (system(S_rm.c_str())) {}
 }
 
+/* The hybrid kinship: its pairs of different families from sample rows
+ * decoded and standardised a tile at a time (tiles of 20,000 bytes: 31
+ * rows of a family fileset of some 90 samples and 120 variants, one of
+ * them without a genotype), by the mean, the median or Kendall's tau of
+ * the standardised values, written square or as pairs, and taken by the
+ * family QLS test (which makes the kinship a second time) and the score
+ * test; the file of the standardised matrix from the same tiles, under the
+ * hybrid kinship, the median and the empirical Kendall's tau of complete
+ * variants */
+TEST(PackedBlocks, HybridKinshipAndStandardisedFileEqualMatrixRuns)
+{
+	const std::vector<std::vector<std::string>> Xa_opt = {
+		{ "--hybrid", "--makecor", "--makenrm" },
+		{ "--hybrid", "--medcor", "--makecor", "--corpair", "--remsamp", "FAM1_f", "--chr", "1,2" },
+		{ "--hybrid", "--ktau", "--makecor", "--filmaf", "[0,0.05)" },
+		{ "--pname", "B", "--fqls", "--mqls", "--prevalence", "0.3", "--heri", "0.5", "--scoretest", "--hybrid",
+			"--makecor" },
+		{ "--makecor", "--medcor", "--makenrm" },
+		{ "--makecor", "--empktau", "--makenrm", "--selfam", "FAM0,FAM2,FAM4,FAM5", "--filgvar", "[0,1)" },
+	};
+	N_runTileBytes = 20000;
+	std::string S_dir = scratchDir("rsth");
+	std::string S_bed = makeFamFileset(S_dir, 25, 120, true, false);
+	writeSampVar(S_bed, S_dir + "/gen.txt");
+	compareOptionSets(S_bed, S_dir, S_dir + "/gen.txt", Xa_opt, "rsth", "25 families x 120", 0);
+	N_runTileBytes = 0;
+	removeDirs({ S_dir });
+}
+
 } // namespace
