@@ -42,6 +42,10 @@
 #                its own) into the first, --makebed, on the packed genotypes
 #                and on the one-byte matrix
 #                                     plink1.9 --bmerge --make-bed
+#   --hybrid --makecor of 1,000 of the samples (every pair of different
+#                families: the empirical part of every pair), on the packed
+#                genotypes (standardised rows a tile at a time) and on the
+#                one-byte matrix (with the samples x variants floats)
 # Each line: our peak, the peer's, ours / peer's and ours / packed size,
 # and the wall times.  Runs whose genotypes stay packed hold about the
 # packed size plus the tables of the run; a run that decodes them into the
@@ -50,7 +54,7 @@
 # Usage: bash bench/run_mem.sh [threads=8] [what=all|LIST]
 #   LIST: comma-separated rows out of regression, makebed, selsamp, grm, score, scorekin,
 #   scoreindep, gemma, gene, geneindep, skato, skatoindep, gxg, export, pca,
-#   fisher, trio, merge
+#   fisher, trio, merge, hybrid
 #   KORVAN=path/to/korvan measures another build (an older one, say);
 #   KORVAN_BYTE=path another one-byte-matrix program than build-bench's
 # The score and gene tests build and decompose the 10,000 x 10,000
@@ -279,4 +283,15 @@ if want merge; then
 		--out "$WORK/p_merge")
 	line "--merge (two sample halves) --makebed" "$KT" "$KM" "plink1.9 --bmerge" "$PT" "$PM"
 	line "  the same on the one-byte matrix" "$BT" "$BM" "plink1.9 --bmerge" "$PT" "$PM"
+fi
+if want hybrid; then
+	awk 'NR % 10 == 1 { print $1, $2 }' "$WORK/sim.fam" >"$WORK/keep1000.txt"
+	awk '{ printf "%s%s", (NR > 1 ? "," : ""), $2 }' "$WORK/keep1000.txt" >"$WORK/keep1000.iid"
+	SEL_KIB=$(( (1000 + 3) / 4 * M / 1024 ))
+	read -r KT KM < <(peak $K --bed "$WORK/sim.bed" --selsamp "$(cat "$WORK/keep1000.iid")" --hybrid --makecor \
+		--thread "$THREADS" --out "$WORK/k_hyb")
+	read -r BT BM < <(peak $KB --bed "$WORK/sim.bed" --selsamp "$(cat "$WORK/keep1000.iid")" --hybrid --makecor \
+		--thread "$THREADS" --out "$WORK/k_hybb")
+	PACKED_KIB=$SEL_KIB line "--hybrid --makecor (1,000 samples)" "$KT" "$KM"
+	PACKED_KIB=$SEL_KIB line "  the same on the one-byte matrix" "$BT" "$BM"
 fi

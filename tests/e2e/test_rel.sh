@@ -46,6 +46,14 @@ median --medcor empi.med.cor miss.median.ref 1e-6
 bn --baldingnichols empi.cor miss.bn.ref 1e-9
 ktau --ktau ktau.cor miss.ktau.ref 1e-9
 EOF
+# the standardised genotypes the median reads, written by --makenrm: one
+# row per sample, every value within 1e-6 of the definition
+run e_nrm --bed "$FX/miss.bed" --medcor --makecor --makenrm --thread 2 --out e_nrm
+expect_rc e_nrm 0
+awk -v tol=1e-6 'NR == FNR { for (j = 1; j <= NF; j++) m[FNR, j] = $j; nc = NF; next }
+	{ for (j = 1; j <= NF; j++) { n++; d = m[FNR, j] - $j; if (d < 0) d = -d; if (!(d <= tol)) bad++ } if (NF + 1 != nc) bad++ }
+	END { if (bad || !n || FNR != 48) { print "nrm: " bad + 0 " of " n " values off"; exit 1 } }' FS='\t' \
+	e_nrm.nrm "$FX/miss.nrm.ref" || fail "--makenrm against the standardised genotypes"
 # several blocks of variants with excluded ones between the usable
 run e_wide --bed "$FX/wide.bed" --cormaf "(0.3,1]" --makecor --thread 2 --out e_wide
 expect_rc e_wide 0

@@ -1876,9 +1876,10 @@ TEST(PackedBlocks, MergeOfBedFilesetsEqualsMatrixRuns)
  * rows of a family fileset of some 90 samples and 120 variants, one of
  * them without a genotype), by the mean, the median or Kendall's tau of
  * the standardised values, written square or as pairs, and taken by the
- * family QLS test (which makes the kinship a second time) and the score
- * test; the file of the standardised matrix from the same tiles, under the
- * hybrid kinship, the median and the empirical Kendall's tau of complete
+ * family QLS test (which makes the kinship a second time), the score test,
+ * the MQLS test, the BLUE frequencies and the null model's fit; the file
+ * of the standardised matrix from the same tiles, under the hybrid
+ * kinship, the median and the empirical Kendall's tau of complete
  * variants */
 TEST(PackedBlocks, HybridKinshipAndStandardisedFileEqualMatrixRuns)
 {
@@ -1888,6 +1889,10 @@ TEST(PackedBlocks, HybridKinshipAndStandardisedFileEqualMatrixRuns)
 		{ "--hybrid", "--ktau", "--makecor", "--filmaf", "[0,0.05)" },
 		{ "--pname", "B", "--fqls", "--mqls", "--prevalence", "0.3", "--heri", "0.5", "--scoretest", "--hybrid",
 			"--makecor" },
+		/* the kinship's pair lines of the MQLS test, the BLUE frequencies
+		 * and the null model's fit under the hybrid kinship */
+		{ "--pname", "B", "--mqls", "--prevalence", "0.3", "--freq", "blue", "--hybrid", "--makecor" },
+		{ "--pname", "Y", "--heritability", "--makeblup", "--hybrid", "--medcor", "--chr", "1,2" },
 		{ "--makecor", "--medcor", "--makenrm" },
 		{ "--makecor", "--empktau", "--makenrm", "--selfam", "FAM0,FAM2,FAM4,FAM5", "--filgvar", "[0,1)" },
 	};

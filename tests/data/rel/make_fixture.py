@@ -10,6 +10,11 @@ miss.bed/.bim/.fam     the same samples and variants with about 4% of the
                        genotypes missing (samples 1-8 keep every genotype)
 miss.grm.ref           the default relatedness of miss.* in double precision
                        by the definition: lower triangle, "i j value" lines
+miss.nrm.ref           the standardised genotypes of miss.* (--makenrm): one
+                       row per sample, (g - 2p) / sqrt(2p(1 - p)) in single
+                       precision, 0 at a missing genotype, g counting the
+                       allele of founder frequency (without pseudo-count) at
+                       most 0.5
 miss.<est>.ref         the other estimators on miss.* by their definitions, over
                        the pairs of positions both samples carry: pearson
                        (codes), median (of products of standardised values,
@@ -98,6 +103,13 @@ with open(os.path.join(HERE, "miss.grm.ref"), "w") as f:
     for i in range(N):
         for j in range(i + 1):
             f.write("%d %d %.12g\n" % (i + 1, j + 1, A[i, j]))
+flip = np.where(ok, Gm, 0).sum(0) / (2.0 * ok.sum(0)) > 0.5
+Gn = np.where(ok & flip, 2 - Gm, Gm)
+pn = ppp(Gn)
+Zn = np.where(ok, (Gn - 2 * pn) / np.sqrt(2 * pn * (1 - pn)), 0.0).astype(np.float32)
+with open(os.path.join(HERE, "miss.nrm.ref"), "w") as f:
+    for i in range(N):
+        f.write("\t".join("%.9g" % v for v in Zn[i]) + "\n")
 
 
 
