@@ -1793,7 +1793,7 @@ std::string writeMergeSet(const std::string& S_base, const xMergeSet& X, uint32_
 TEST(PackedBlocks, MergeOfBedFilesetsEqualsMatrixRuns)
 {
 	std::string S_dir = scratchDir("mrg");
-	xMergeSet X_a, X_b, X_c, X_d;
+	xMergeSet X_a, X_b, X_c, X_d, X_e;
 	for (int i = 0; i < 30; i++) X_a.Sa_samp.push_back("F" + std::to_string(i / 3) + " S" + std::to_string(i));
 	/* the alleles: a monomorphic variant (second allele 0) and a
 	 * palindromic one (A/T) */
@@ -1823,6 +1823,12 @@ TEST(PackedBlocks, MergeOfBedFilesetsEqualsMatrixRuns)
 	for (int v = 21; v < 30; v += 2) X_c.Sa_vrt.push_back("2 w" + std::to_string(v) + " " + std::to_string(500 + v) +
 		" C T");
 	for (int v = 0; v < 5; v++) X_c.Sa_vrt.push_back("3 x" + std::to_string(v) + " " + std::to_string(200 + v) + " G C");
+	/* only new samples, in the fileset's order (their calls copied in one
+	 * piece), of shared and new variants */
+	for (int i = 0; i < 7; i++) X_e.Sa_samp.push_back("E" + std::to_string(i) + " E" + std::to_string(i));
+	for (int v = 10; v < 20; v++) X_e.Sa_vrt.push_back("1 v" + std::to_string(v) + " " + std::to_string(1000 + 10 * v) +
+		(v == 12 ? " G A" : " A G"));
+	for (int v = 0; v < 3; v++) X_e.Sa_vrt.push_back("4 y" + std::to_string(v) + " " + std::to_string(300 + v) + " T C");
 	/* incompatible alleles */
 	X_d.Sa_samp = { "F0 S0", "Z0 Z0" };
 	X_d.Sa_vrt = { "1 v1 1010 C T", "1 v2 1020 A G", "1 v3 1030 A C" };
@@ -1831,6 +1837,7 @@ TEST(PackedBlocks, MergeOfBedFilesetsEqualsMatrixRuns)
 	std::string S_c = writeMergeSet(S_dir + "/c", X_c, 3);
 	std::string S_cp = writeMergeSet(S_dir + "/cp", X_c, 3, true);
 	std::string S_d = writeMergeSet(S_dir + "/d", X_d, 4);
+	std::string S_e = writeMergeSet(S_dir + "/e", X_e, 5);
 	std::ofstream(S_dir + "/list2.txt") << S_b << "\n" << S_c << "\n";
 	std::ofstream(S_dir + "/listped.txt") << S_b << "\n" << S_cp << "\n";
 	struct { std::vector<std::string> Sv; int N_packed; /* 1 packed, 0 matrix, -1 stops */ } Xa_case[] = {
@@ -1842,6 +1849,7 @@ TEST(PackedBlocks, MergeOfBedFilesetsEqualsMatrixRuns)
 		{ { "--merge", S_dir + "/list2.txt", "--mergemode", "1", "--makebed", "--makeped", "--regression" }, 1 },
 		{ { "--merge", S_b, "--remsamp", "S12,S15", "--remvariant", "v22", "--filmaf", "[0,0.1)", "--makebed",
 			"--regression" }, 1 },
+		{ { "--merge", S_e, "--makebed", "--hwe" }, 1 },
 		{ { "--merge", S_dir + "/listped.txt", "--makebed", "--regression" }, 0 },
 		{ { "--merge", S_d, "--makebed" }, -1 },
 	};
