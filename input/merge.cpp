@@ -342,6 +342,14 @@ void cMergeIO::merge(const char* S_path, cIO* Cp_IO, cIO* Cp_other)
 		if (B_f) M.N_filtSample++;
 	}
 	M.Ba_filtVrt.resize(N_newV, 0);
+	/* The fileset's reader took the same sample list: an entry it matched
+	 * is in the merged dataset, not a name missing from it */
+	if (M.N_sampListMode && O.N_sampListMode == M.N_sampListMode) {
+		for (auto it = M.Sh_sampList.begin(); it != M.Sh_sampList.end();)
+			if (*it != "__LIST__" && !O.Sh_sampList.count(*it)) it = M.Sh_sampList.erase(it);
+			else ++it;
+		M.Sh_sampListIIDHit.insert(O.Sh_sampListIIDHit.begin(), O.Sh_sampListIIDHit.end());
+	}
 	for (size_t c = 0; c < M.Ba_chrSeen.size() && c < O.Ba_chrSeen.size(); c++)
 		if (O.Ba_chrSeen[c]) M.Ba_chrSeen[c] = 1;
 	M.N_sample = N_newS;

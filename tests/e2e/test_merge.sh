@@ -30,6 +30,21 @@ expect_has m1.err "Dataset is resized to [12 * 20] to [16 * 26]"
 grep -q '^F9 I1 ' m1.fam && grep -q '^F1 I1 ' m1.fam || fail "samples of the same IID in two families: $(cut -d' ' -f1,2 m1.fam | tr '\n' ',')"
 [ "$(wc -l <m1.fam)" = 16 ] || fail "merged samples: $(wc -l <m1.fam)"
 
+# A sample list names samples of the merged fileset too: they are removed
+# or selected there, and are not names missing from the dataset (I9 is only
+# in the fileset); a name in neither is still refused or reported
+run rs1 --bed "$D/mrg_a.bed" --merge "$D/mrg_b.bed" --remsamp I2,I9 --makebed --out rs1
+expect_rc rs1 0
+[ "$(cut -d' ' -f2 rs1.fam | sort -u | tr '\n' ' ')" = "I1 I3 " ] || fail "--remsamp I2,I9 kept: $(cut -d' ' -f1,2 rs1.fam | tr '\n' ',')"
+printf 'F1 I9\nF2 I2\nF7 I7\n' >rs.txt
+run rs2 --bed "$D/mrg_a.bed" --merge "$D/mrg_b.bed" --selsamp rs.txt --makebed --out rs2
+expect_rc rs2 0
+[ "$(cut -d' ' -f1,2 rs2.fam | tr '\n' ',')" = "F2 I2,F1 I9," ] || fail "--selsamp over both filesets: $(cut -d' ' -f1,2 rs2.fam | tr '\n' ',')"
+[ "$(tail -n +2 rs2.samplist.miss.lst)" = "F7,I7" ] || fail "names missing from the merged dataset: $(cat rs2.samplist.miss.lst)"
+run rs3 --bed "$D/mrg_a.bed" --merge "$D/mrg_b.bed" --remsamp I2,I99 --makebed --out rs3
+expect_rc rs3 1
+expect_has rs3.err "Sample filtering keyword [I2,I99] looks invalid (stopped by [I99])"
+
 # --- Small filesets in VCF form ----------------------------------------------
 H='#CHROM	POS	ID	REF	ALT	QUAL	FILTER	INFO	FORMAT'
 mkv() { # mkv <file> <samples> <record lines...>
