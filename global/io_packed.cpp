@@ -403,8 +403,7 @@ static void subsetRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 	}
 }
 
-xPackedGeno* packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint32_t N_s,
-	const uint32_t* Na_vrt, uint32_t N_v, bool B_mapped, size_t N_stepBytes)
+xPackedGeno* packedNewStore(uint32_t N_s, uint32_t N_v, const char* S_who)
 {
 	xPackedGeno* Xp = new xPackedGeno;
 	Xp->N_samp = N_s;
@@ -413,10 +412,16 @@ xPackedGeno* packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint
 	size_t N_sz = Xp->N_blk * N_v;
 	Xp->Na_own = (uint8_t*)malloc(N_sz ? N_sz : 1);
 	if (!Xp->Na_own)
-		__halt_format("packedSubset", FAIL_MEMALLOC, (int)(N_sz > INT32_MAX ? INT32_MAX : N_sz),
-			KORVAN_SRCNAME, __LINE__);
+		__halt_format(S_who, FAIL_MEMALLOC, (int)(N_sz > INT32_MAX ? INT32_MAX : N_sz), KORVAN_SRCNAME, __LINE__);
 	Xp->Na = Xp->Na_own;
-	Xp->Ba_swap.resize(N_v);
+	Xp->Ba_swap.assign(N_v, 0);
+	return Xp;
+}
+
+xPackedGeno* packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint32_t N_s,
+	const uint32_t* Na_vrt, uint32_t N_v, bool B_mapped, size_t N_stepBytes)
+{
+	xPackedGeno* Xp = packedNewStore(N_s, N_v, "packedSubset");
 	for (uint32_t k = 0; k < N_v; k++) Xp->Ba_swap[k] = X_src.Ba_swap[Na_vrt[k]];
 	xSubsetJob X = { &X_src, Xp, Na_samp, Na_vrt, N_s == X_src.N_samp, 0 };
 	for (uint32_t i = 0; X.B_sameSamp && i < N_s; i++)

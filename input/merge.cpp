@@ -609,18 +609,9 @@ void cMergeIO::_mergePacked(cIO& M, cIO& O, const std::vector<uint32_t>& Na_col,
 	for (uint32_t i = 0; i < M.N_sample; i++)
 		if (Na_otherRow[i] >= 0) { Na_pair.push_back(i); Na_pair.push_back((uint32_t)Na_otherRow[i]); }
 
-	xPackedGeno* Xp_q = new xPackedGeno;
-	Xp_q->N_samp = N_newS;
-	Xp_q->N_vrt = N_newV;
-	Xp_q->N_blk = ((size_t)N_newS + 3) / 4;
-	size_t N_sz = Xp_q->N_blk * N_newV;
-	Xp_q->Na_own = (uint8_t*)malloc(N_sz ? N_sz : 1);
-	if (!Xp_q->Na_own)
-		__halt_format("merge", FAIL_MEMALLOC, (int)(N_sz > INT32_MAX ? INT32_MAX : N_sz), KORVAN_SRCNAME, __LINE__);
+	xPackedGeno* Xp_q = packedNewStore(N_newS, N_newV, "merge");
 	/* huge pages: each thread's first writes fault in far fewer pages */
-	adviseHugePages(Xp_q->Na_own, N_sz);
-	Xp_q->Na = Xp_q->Na_own;
-	Xp_q->Ba_swap.assign(N_newV, 0);
+	adviseHugePages(Xp_q->Na_own, Xp_q->N_blk * N_newV);
 	Na_vMiss.assign(N_newV, 0);
 
 	/* Mode 1: the marks decided so far are read by column, and kept for

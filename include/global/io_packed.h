@@ -109,6 +109,11 @@ void	packedRowGroups(const xPackedGeno& X_p, uint32_t k0, uint32_t k1, uint8_t* 
  * after this, whose pages are given back as the copy passes them (when
  * the new variants keep the file order), in steps of N_stepBytes of the
  * larger of the two stores */
+/* A store of N_s samples x N_v variants in a buffer of its own, its fields
+ * not set and its swap flags cleared; S_who names the caller when the
+ * memory cannot be had */
+xPackedGeno*	packedNewStore(uint32_t N_s, uint32_t N_v, const char* S_who);
+
 xPackedGeno*	packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint32_t N_s,
 	const uint32_t* Na_vrt, uint32_t N_v, bool B_mapped = false, size_t N_stepBytes = (size_t)16 << 20);
 
