@@ -67,26 +67,6 @@ static void updGenoGroup(xPackedGeno& X_p, uint32_t k, const std::vector<std::ve
 	}
 }
 
-/* The code counts of every packed variant over every sample, on the pool
- * (each thread its own variants) */
-struct xVrtCountJob {
-	const xPackedGeno*	Xp;
-	uint32_t*			Na_cnt;
-};
-
-static void vrtCountRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
-{
-	xVrtCountJob& X = *(xVrtCountJob*)Vp;
-	packedVariantCounts(*X.Xp, NULL, N_s, N_e, X.Na_cnt + 4 * (size_t)N_s);
-}
-
-static void packedAllCounts(const xPackedGeno& X_p, std::vector<uint32_t>& Na_cnt)
-{
-	Na_cnt.assign(4 * (size_t)X_p.N_vrt, 0);
-	xVrtCountJob X = { &X_p, Na_cnt.data() };
-	runRanges(X_p.N_vrt, vrtCountRange, &X);
-}
-
 /* Step 1: --updgeno */
 void cIO::_updGeno()
 {
@@ -147,8 +127,8 @@ void cIO::_recountMissing()
 	if (!N_sample || !N_variant) return;
 	std::vector<uint32_t> Na_vm(N_variant, 0), Na_sm(N_sample, 0);
 	if (Xp_packed && !peekGenotype()) {
-		std::vector<uint32_t> Na_c;
-		packedAllCounts(*Xp_packed, Na_c);
+		std::vector<uint32_t> Na_c(4 * (size_t)N_variant);
+		packedVariantCountsAll(*Xp_packed, Na_c.data());
 		for (uint32_t j = 0; j < N_variant; j++) Na_vm[j] = Na_c[4 * (size_t)j + 3];
 		packedKeepAllCounts(*Xp_packed, Na_c.data());
 		Na_c.assign(4 * (size_t)N_sample, 0);
@@ -266,8 +246,8 @@ void cIO::_naGeno()
  * into its field (01) */
 void cIO::_naGenoPacked(xPackedGeno& X_p, long long N_n)
 {
-	std::vector<uint32_t> Na_c;
-	packedAllCounts(X_p, Na_c);
+	std::vector<uint32_t> Na_c(4 * (size_t)N_variant);
+	packedVariantCountsAll(X_p, Na_c.data());
 	uint64_t N_left = (uint64_t)N_sample * N_variant;
 	for (uint32_t j = 0; j < N_variant; j++) N_left -= Na_c[4 * (size_t)j + 3];
 	for (long long k = 0; k < N_n && N_left; k++) {

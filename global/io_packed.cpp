@@ -635,6 +635,24 @@ void packedVariantCounts(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_t
 	variantCounts(X_p, Na_m.data(), N_use, N_v0, N_v1, Na_cnt);
 }
 
+/* The pool's share of packedVariantCountsAll: its own variants */
+struct xVrtCountJob {
+	const xPackedGeno*	Xp;
+	uint32_t*			Na_cnt;
+};
+
+static void vrtCountRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xVrtCountJob& X = *(xVrtCountJob*)Vp;
+	packedVariantCounts(*X.Xp, NULL, N_s, N_e, X.Na_cnt + 4 * (size_t)N_s);
+}
+
+void packedVariantCountsAll(const xPackedGeno& X_p, uint32_t* Na_cnt)
+{
+	xVrtCountJob X = { &X_p, Na_cnt };
+	runRanges(X_p.N_vrt, vrtCountRange, &X);
+}
+
 /* ----------------------------------------------------------- per sample */
 
 struct xSampJob {

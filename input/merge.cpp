@@ -396,6 +396,30 @@ void cMergeIO::merge(const char* S_path, cIO* Cp_IO, cIO* Cp_other)
 	}
 }
 
+/* The call a cell of the main dataset keeps after the fileset's call g
+ * of the same sample and variant, by the merge mode; under mode 1 the
+ * cell's mark (bit N_bit of *Np_word) says a merge decided it already:
+ * the first call fills a missing cell, a disagreeing call makes it missing */
+static inline uint8_t mergedCall(uint8_t e, uint8_t g, int N_mode, uint64_t* Np_word, uint64_t N_bit)
+{
+	bool B_eMiss = e == KORVAN_MISGENO;
+	switch (N_mode) {
+	case 1:
+		if (B_eMiss) {
+			if (*Np_word & N_bit) return e;
+			*Np_word |= N_bit;
+			return g;
+		}
+		if (e == g) return e;
+		*Np_word |= N_bit;
+		return KORVAN_MISGENO;
+	case 2: return B_eMiss ? g : e;
+	case 3: return g == KORVAN_MISGENO ? e : g;
+	case 5: return g;
+	default: return e;
+	}
+}
+
 /* The grown matrix of the byte path: the main rows copied into the grown
  * layout, the fileset's calls merged in by the mode, the new rows after */
 void cMergeIO::_mergeMatrix(cIO& M, cIO& O, const std::vector<uint32_t>& Na_col, const std::vector<char>& Ba_flip,
@@ -425,19 +449,9 @@ void cMergeIO::_mergeMatrix(cIO& M, cIO& O, const std::vector<uint32_t>& Na_col,
 			uint8_t g = flipped(Na_o[v], v);
 			uint32_t c = Na_col[v];
 			if (c >= N_oldV) { Na_r[c] = g; continue; }
-			uint8_t e = Na_r[c];
-			bool B_eMiss = e == KORVAN_MISGENO, B_gMiss = g == KORVAN_MISGENO;
-			switch (N_mode) {
-			case 1:
-				if (B_eMiss) {
-					if (!X_marks.get(i, c)) { Na_r[c] = g; X_marks.set(i, c); }
-				} else if (e != g) { Na_r[c] = KORVAN_MISGENO; X_marks.set(i, c); }
-				break;
-			case 2: if (B_eMiss) Na_r[c] = g; break;
-			case 3: if (!B_gMiss) Na_r[c] = g; break;
-			case 4: break;
-			case 5: Na_r[c] = g; break;
-			}
+			if (N_mode == 1)
+				Na_r[c] = mergedCall(Na_r[c], g, 1, &X_marks.Na[X_marks.word(i, c)], 1ULL << X_marks.shift(i, c));
+			else Na_r[c] = mergedCall(Na_r[c], g, N_mode, NULL, 0);
 		}
 	}
 	for (size_t k = 0; k < Na_newOf.size(); k++) {
@@ -550,19 +564,8 @@ static void packedMergeRange(int, uint32_t c0, uint32_t c1, void* Vp)
 			else
 				for (uint32_t p = 0; p < X.N_pair; p++) {
 					uint32_t i = Np[2 * p];
-					uint8_t gg = g[Np[2 * p + 1]], ee = e[i];
-					bool B_eMiss = ee == MIS, B_gMiss = gg == MIS;
-					switch (X.N_mode) {
-					case 1:
-						if (B_eMiss) {
-							if (!((mk[i / 64] >> (i % 64)) & 1)) { e[i] = gg; mk[i / 64] |= 1ULL << (i % 64); }
-						} else if (ee != gg) { e[i] = MIS; mk[i / 64] |= 1ULL << (i % 64); }
-						break;
-					case 2: if (B_eMiss) e[i] = gg; break;
-					case 3: if (!B_gMiss) e[i] = gg; break;
-					case 4: break;
-					case 5: e[i] = gg; break;
-					}
+					e[i] = X.N_mode == 1 ? mergedCall(e[i], g[Np[2 * p + 1]], 1, &mk[i / 64], 1ULL << (i % 64)) :
+						mergedCall(e[i], g[Np[2 * p + 1]], X.N_mode, NULL, 0);
 				}
 			if (X.B_newSeq) memcpy(e + N_oldS, g, X.N_add);
 			else for (uint32_t k = 0; k < X.N_add; k++) e[N_oldS + k] = g[X.Na_newOf[k]];

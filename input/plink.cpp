@@ -1227,19 +1227,6 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	return N_skipped;
 }
 
-/* The missing counts of the packed variants on the pool */
-struct xPackedLoad {
-	xPackedGeno*	Xp;
-	uint32_t*		Na_cnt;		/* 4 per variant */
-	uint32_t		N_v0;		/* the first variant of the range shared */
-};
-
-static void packedLoadRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
-{
-	xPackedLoad& X = *(xPackedLoad*)Vp;
-	packedVariantCounts(*X.Xp, NULL, X.N_v0 + N_s, X.N_v0 + N_e, X.Na_cnt + 4 * ((size_t)X.N_v0 + N_s));
-}
-
 bool cPlinkIO::_loadPacked(const uint8_t* Na_first, size_t N_blk, uint32_t* Na_missCnt,
 	const std::vector<int32_t>& Na_sRow, const std::vector<int32_t>& Na_vCol, bool B_blocks)
 {
@@ -1274,8 +1261,7 @@ bool cPlinkIO::_loadPacked(const uint8_t* Na_first, size_t N_blk, uint32_t* Na_m
 		X_file.Na = NULL;
 	}
 	std::vector<uint32_t> Na_v(4 * (size_t)N_variant);
-	xPackedLoad X = { Xp, Na_v.data(), 0 };
-	runRanges(N_variant, packedLoadRange, &X);
+	packedVariantCountsAll(*Xp, Na_v.data());
 	return _keepPacked(Xp, Na_v, Na_missCnt, B_blocks);
 }
 

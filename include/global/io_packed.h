@@ -101,6 +101,11 @@ void	packedToRows(const xPackedGeno& X_p, uint8_t* const* Na_rows);
  * Na_rows[r] (sample 4 k0 + r, at least N_vrt bytes each), on the calling
  * thread */
 void	packedRowGroups(const xPackedGeno& X_p, uint32_t k0, uint32_t k1, uint8_t* const* Na_rows);
+/* A store of N_s samples x N_v variants in a buffer of its own, its fields
+ * not set and its swap flags cleared; S_who names the caller when the
+ * memory cannot be had */
+xPackedGeno*	packedNewStore(uint32_t N_s, uint32_t N_v, const char* S_who);
+
 /* A packed store of its own holding, for the new variant k = 0 .. N_v - 1,
  * the fields of the variant Na_vrt[k] of X_src (its swap flag with it), the
  * new sample i taken from the sample Na_samp[i] (-1: a missing field), i =
@@ -109,11 +114,6 @@ void	packedRowGroups(const xPackedGeno& X_p, uint32_t k0, uint32_t k1, uint8_t* 
  * after this, whose pages are given back as the copy passes them (when
  * the new variants keep the file order), in steps of N_stepBytes of the
  * larger of the two stores */
-/* A store of N_s samples x N_v variants in a buffer of its own, its fields
- * not set and its swap flags cleared; S_who names the caller when the
- * memory cannot be had */
-xPackedGeno*	packedNewStore(uint32_t N_s, uint32_t N_v, const char* S_who);
-
 xPackedGeno*	packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint32_t N_s,
 	const uint32_t* Na_vrt, uint32_t N_v, bool B_mapped = false, size_t N_stepBytes = (size_t)16 << 20);
 
@@ -136,6 +136,9 @@ inline uint8_t	packedFieldOf(uint8_t N_code, bool B_swap)
  * holds the counts */
 void	packedVariantCounts(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_t N_v0,
 	uint32_t N_v1, uint32_t* Na_cnt);
+/* The counts over every row of every variant into Na_cnt[4 j + code], on
+ * the pool (each thread its own variants) */
+void	packedVariantCountsAll(const xPackedGeno& X_p, uint32_t* Na_cnt);
 /* Fills Na_allFld from the counts over every row of every variant */
 void	packedKeepAllCounts(xPackedGeno& X_p, const uint32_t* Na_cnt);
 /* The same, the store taking over the memory of the counts (4 per variant) */
