@@ -14,7 +14,9 @@
 #                      threaded products and decoders, and every test that
 #                      runs an analysis on the pool (names in THREADED below)
 # ctest arguments (e.g. -R 'e2e') replace the default selection.
-# Environment: KORVAN_JOBS build and test jobs (default: all cores).
+# Environment: KORVAN_JOBS build and test jobs (default: all cores);
+# KORVAN_DEADLINE (seconds since the epoch) the time after which no test
+# starts (CI's time bound: the tests left out are listed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 MODE=address
@@ -61,7 +63,15 @@ fi
 cmake --build $BUILD -j"$JOBS"
 rm -rf "$REP"
 mkdir -p "$REP"
-if ! ctest --test-dir $BUILD -j"$JOBS" --output-on-failure "$@"; then
+# KORVAN_DEADLINE (seconds since the epoch): no test starts after it, the
+# longest first by the Release run's timings (what is left out is listed)
+if [ -n "${KORVAN_DEADLINE:-}" ]; then
+	RUN=(bash scripts/ctest_budget.sh "$BUILD" "$KORVAN_DEADLINE" "$JOBS"
+		"$PWD/build/Testing/Temporary/CTestCostData.txt" "$@")
+else
+	RUN=(ctest --test-dir "$BUILD" -j"$JOBS" --output-on-failure "$@")
+fi
+if ! "${RUN[@]}"; then
 	for f in "$REP"/*; do
 		[ -e "$f" ] || continue
 		echo "--- sanitizer report $f"
