@@ -23,7 +23,7 @@
 namespace PRAXEL {
 
 /*
- * Power iteration
+ * Leading eigenpairs: block Krylov iteration with Rayleigh-Ritz
  */
 
 /* a . b over n values: eight running sums (independent chains, so the
@@ -39,102 +39,290 @@ static inline double dot8(const double* a, const double* b, uint32_t n)
 	return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
 }
 
-/* The same with a in single precision (products and sums in double) */
-static inline double dot8(const float* a, const double* b, uint32_t n)
-{
-	double s[8] = { 0, 0, 0, 0, 0, 0, 0, 0 };
-	uint32_t t = 0;
-	for (; t + 8 <= n; t += 8)
-		for (int k = 0; k < 8; k++) s[k] += (double)a[t + k] * b[t + k];
-	for (int k = 0; t < n; t++, k++) s[k] += (double)a[t] * b[t];
-	return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
-}
+namespace {
 
-/* y = A x over the pool */
-static void poolMatVec(float** Ra_A, const double* Ra_x, double* Ra_y, uint32_t n)
+/* C (rows [0, m), zeroed here) = op(A) op(B) of the packed-panel engine,
+ * result rows over the pool: every element is one running sum whatever the
+ * split, so the bits do not depend on the thread count */
+void poolGemm(xGemmArg X, bool B_pool)
 {
-	struct xJob { float** A; const double* x; double* y; uint32_t n; } X = { Ra_A, Ra_x, Ra_y, n };
-	runRanges(n, [](int, uint32_t s, uint32_t e, void* Vp) {
-		xJob& J = *(xJob*)Vp;
-		for (uint32_t i = s; i < e; i++) J.y[i] = dot8(J.A[i], J.x, J.n);
+	for (uint32_t i = 0; i < X.N_m; i++) memset(X.Ra_c[i], 0, sizeof(double) * X.N_n);
+	if (!B_pool) { gemmRun(X); return; }
+	runRanges(X.N_m, [](int, uint32_t s, uint32_t e, void* Vp) {
+		gemmRows(*(xGemmArg*)Vp, s, e);
 	}, &X);
 }
+
+/* A deterministic start that no eigenvector is orthogonal to in general
+ * (an all-ones start never reaches contrasts of equal-sized groups): a
+ * hash of the row and the column, uniform in [-0.5, 0.5) */
+double startValue(uint32_t i, uint32_t c)
+{
+	uint64_t z = ((uint64_t)i << 32 | c) + 0x9e3779b97f4a7c15ULL;
+	z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+	z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+	z ^= z >> 31;
+	return (double)(z >> 11) * (1.0 / 9007199254740992.0) - 0.5;
+}
+
+/* The Krylov basis Q (n x S, orthonormal columns) and W = A Q, kept as n
+ * rows of S values so that every product of the iteration is one call of
+ * the packed-panel engine */
+struct xKrylov {
+	uint32_t	n, S;
+	double**	Q;
+	double**	W;
+	std::vector<double*> Qa_off, Wa_off;	/* rows shifted to a column */
+	double**	H;		/* S x S work: projections and the Ritz problem */
+	double**	G;		/* n x S work: Ritz vectors */
+	double**	GW;		/* n x S work: A times the Ritz vectors */
+	bool		B_pool;
+
+	xKrylov(uint32_t N_n, uint32_t N_S, bool B_p) : n(N_n), S(N_S), Qa_off(N_n), Wa_off(N_n), B_pool(B_p)
+	{
+		Q = _sseEmptyMatrix(n, S);
+		W = _sseEmptyMatrix(n, S);
+		G = _sseEmptyMatrix(n, S);
+		GW = _sseEmptyMatrix(n, S);
+		H = _sseEmptyMatrix(S, S);
+	}
+	~xKrylov()
+	{
+		deallocMatrix(Q, n, (void*)1);
+		deallocMatrix(W, n, (void*)1);
+		deallocMatrix(G, n, (void*)1);
+		deallocMatrix(GW, n, (void*)1);
+		deallocMatrix(H, S, (void*)1);
+	}
+	double** colsOf(double** M, std::vector<double*>& Xa_r, uint32_t c0)
+	{
+		for (uint32_t i = 0; i < n; i++) Xa_r[i] = M[i] + c0;
+		return Xa_r.data();
+	}
+	/* W[:, c0..c0+N_c) = A Q[:, c0..c0+N_c) */
+	void multiply(double** A, uint32_t c0, uint32_t N_c)
+	{
+		std::vector<double*> Xa_q(n);
+		xGemmArg X = { A, 'n', colsOf(Q, Xa_q, c0), 'n', n, N_c, n, colsOf(W, Wa_off, c0), false };
+		poolGemm(X, B_pool);
+	}
+	/* Orthogonalises the columns [c0, c0 + N_c) of Q against the first c0
+	 * (classical Gram-Schmidt twice, which keeps them orthogonal to the
+	 * rounding), then among themselves (modified Gram-Schmidt twice); a
+	 * column that keeps less than 1e-10 of its length is dependent and
+	 * dropped.  Returns the number of columns kept (moved to the front) */
+	uint32_t orthogonalise(uint32_t c0, uint32_t N_c)
+	{
+		for (int pass = 0; pass < 2 && c0; pass++) {
+			/* H = Q[:, :c0]' V, then V -= Q[:, :c0] H */
+			xGemmArg X = { Q, 't', colsOf(Q, Qa_off, c0), 'n', c0, N_c, n, H, false };
+			poolGemm(X, false);
+			for (uint32_t r = 0; r < c0; r++)
+				for (uint32_t c = 0; c < N_c; c++) H[r][c] = -H[r][c];
+			std::vector<double*> Xa_v(n);
+			xGemmArg Y = { Q, 'n', H, 'n', n, N_c, c0, colsOf(Q, Xa_v, c0), false };
+			/* adds to V: no clearing */
+			if (B_pool)
+				runRanges(n, [](int, uint32_t s, uint32_t e, void* Vp) { gemmRows(*(xGemmArg*)Vp, s, e); }, &Y);
+			else
+				gemmRun(Y);
+		}
+		/* Among themselves on a contiguous copy of the block */
+		std::vector<double> Ra_v((size_t)N_c * n);
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t c = 0; c < N_c; c++) Ra_v[(size_t)c * n + i] = Q[i][c0 + c];
+		uint32_t N_keep = 0;
+		for (uint32_t c = 0; c < N_c; c++) {
+			double* v = Ra_v.data() + (size_t)c * n;
+			double R_before = dot8(v, v, n);
+			for (int pass = 0; pass < 2; pass++)
+				for (uint32_t d = 0; d < N_keep; d++) {
+					const double* u = Ra_v.data() + (size_t)d * n;
+					double s = dot8(u, v, n);
+					for (uint32_t i = 0; i < n; i++) v[i] -= s * u[i];
+				}
+			double R_after = dot8(v, v, n);
+			if (!(R_after > 1e-20 * R_before) || R_after == 0.0) continue;
+			double R_inv = 1.0 / sqrt(R_after);
+			double* w = Ra_v.data() + (size_t)N_keep * n;
+			for (uint32_t i = 0; i < n; i++) w[i] = v[i] * R_inv;
+			N_keep++;
+		}
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t c = 0; c < N_keep; c++) Q[i][c0 + c] = Ra_v[(size_t)c * n + i];
+		return N_keep;
+	}
+};
+
+} // namespace
 
 double** powerMethod(double** Ra_A, double* Ra_eval, uint32_t n, int& N_k, double R_tol, double R_trace,
 	double R_prop)
 {
 	bool B_prop = N_k < 0;
-	uint32_t N_max = B_prop ? n : (uint32_t)std::min<int64_t>(N_k, n);
-	std::vector<double*> Xa_vec;
-	std::vector<double> Ra_x(n), Ra_y(n);
-	double R_total = 0.0;
-	__notice(1, "powerMethod", "Initial : trace(A) = %g\n", R_trace);
-	/* The passes read the matrix in single precision: each pass reads all
-	 * of it, so half the bytes is half the time, while the rounding (a
-	 * relative 6e-8) stays far below the tolerance of the iteration */
-	std::vector<float> Fa_store((size_t)n * n);
-	std::vector<float*> Fa_rows(n);
-	for (uint32_t i = 0; i < n; i++) {
-		Fa_rows[i] = Fa_store.data() + (size_t)i * n;
-		for (uint32_t t = 0; t < n; t++) Fa_rows[i][t] = (float)Ra_A[i][t];
+	uint32_t N_want = B_prop ? std::min<uint32_t>(n, 10) : (uint32_t)std::min<int64_t>(std::max(N_k, 0), n);
+	if (!n || !N_want) {
+		N_k = 0;
+		return new double*[1];
 	}
-	float** Fa_A = Fa_rows.data();
-	for (uint32_t c = 0; c < N_max; c++) {
-		/* A fixed start that no eigenvector is orthogonal to in general: an
-		 * all-ones start never reaches eigenvectors orthogonal to it, such
-		 * as the contrast of two equal-sized populations */
-		for (uint32_t i = 0; i < n; i++) {
-			double R_f = (double)(i + 1) * 0.6180339887498949;
-			Ra_x[i] = 0.5 + (R_f - floor(R_f));
-		}
-		double R_lambda = 0.0, R_err = 0.0;
-		uint32_t N_pass = 0;
-		bool B_ok = false;
-		for (uint32_t p = 1; p <= 1000; p++) {
-			poolMatVec(Fa_A, Ra_x.data(), Ra_y.data(), n);
-			double R_m = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
-			for (uint32_t i = 0; i < n; i++) {
-				R_m = std::max(R_m, fabs(Ra_y[i]));
-				sxx += Ra_x[i] * Ra_x[i];
-				sxy += Ra_x[i] * Ra_y[i];
-				syy += Ra_y[i] * Ra_y[i];
+	bool B_pool = n >= 256;
+	std::vector<double> Ra_theta, Ra_res;
+	std::vector<double*> Ra_vec;
+	uint32_t N_got = 0, N_iter = 0;
+	bool B_conv = false;
+	cTimer C_t;
+	C_t.start();
+	/* The start block of every round: the Ritz vectors of the round before
+	 * (proportion mode asks for more components in later rounds) */
+	std::vector<std::vector<double>> Ra_start;
+	for (;;) {
+		/* A block of b >= 2k vectors (the Ritz values beyond the k wanted
+		 * speed the convergence of the k-th and show its gap) and a basis of
+		 * about five blocks before each restart */
+		uint32_t b = std::min<uint32_t>(n, std::max<uint32_t>(2 * N_want, N_want + 10));
+		uint32_t S = std::min<uint32_t>(n, std::max<uint32_t>(5 * b, b + 40));
+		xKrylov K(n, S, B_pool);
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t c = 0; c < b; c++)
+				K.Q[i][c] = c < Ra_start.size() ? Ra_start[c][i] : startValue(i, c);
+		uint32_t N_q = K.orthogonalise(0, b);
+		K.multiply(Ra_A, 0, N_q);
+		uint32_t N_blk = N_q;
+		bool B_inv = false;
+		/* A residual tolerance the rounding can reach */
+		double R_floor = 0.0;
+		const uint32_t N_maxRound = 400;
+		B_conv = false;
+		for (uint32_t N_round = 0; N_round < N_maxRound && !B_conv; N_round++) {
+			/* Grow the basis: the next block is A times the last one */
+			uint32_t N_last = N_q - N_blk;
+			while (N_q < S && N_blk) {
+				uint32_t N_c = std::min(N_blk, S - N_q);
+				for (uint32_t i = 0; i < n; i++)
+					memcpy(K.Q[i] + N_q, K.W[i] + N_last, sizeof(double) * N_c);
+				uint32_t N_new = K.orthogonalise(N_q, N_c);
+				if (!N_new) { B_inv = true; break; }	/* an invariant subspace: nothing new */
+				K.multiply(Ra_A, N_q, N_new);
+				N_last = N_q;
+				N_q += N_new;
+				N_blk = N_new;
 			}
-			R_lambda = sxy / sxx;
-			double R_r = syy / sxx - R_lambda * R_lambda;
-			R_err = sqrt(R_r > 0.0 ? R_r : 0.0);
-			/* A null vector (the remaining matrix is 0) ends the component */
-			if (R_m == 0.0) { N_pass = p; B_ok = true; break; }
-			for (uint32_t i = 0; i < n; i++) Ra_x[i] = Ra_y[i] / R_m;
-			if (p > 1 && R_err < R_tol) { N_pass = p - 1; B_ok = true; break; }
-			N_pass = p;
+			N_iter++;
+			/* Rayleigh-Ritz: T = Q' A Q, symmetric up to the rounding */
+			xGemmArg X_t = { K.Q, 't', K.W, 'n', N_q, N_q, n, K.H, false };
+			poolGemm(X_t, false);
+			double** Ra_T = _sseSymMat(N_q);
+			for (uint32_t r = 0; r < N_q; r++)
+				for (uint32_t c = 0; c <= r; c++) Ra_T[r][c] = 0.5 * (K.H[r][c] + K.H[c][r]);
+			double** Ra_U = NULL;
+			double* Ra_th = EIGENDECOMPOSITION(Ra_T, (int)N_q, &Ra_U, 0, 0);
+			deallocMatrix(Ra_T, N_q, (void*)1);
+			uint32_t N_r = std::min(b, N_q);
+			/* Ritz vectors G = Q U, A G = W U (U one vector per row) */
+			xGemmArg X_g = { K.Q, 'n', Ra_U, 't', n, N_r, N_q, K.G, false };
+			poolGemm(X_g, B_pool);
+			xGemmArg X_w = { K.W, 'n', Ra_U, 't', n, N_r, N_q, K.GW, false };
+			poolGemm(X_w, B_pool);
+			R_floor = 64.0 * 2.220446049250313e-16 * fabs(Ra_th[0]) * sqrt((double)n);
+			Ra_res.assign(N_r, 0.0);
+			for (uint32_t i = 0; i < n; i++)
+				for (uint32_t c = 0; c < N_r; c++) {
+					double d = K.GW[i][c] - Ra_th[c] * K.G[i][c];
+					Ra_res[c] += d * d;
+				}
+			for (double& r : Ra_res) r = sqrt(r);
+			Ra_theta.assign(Ra_th, Ra_th + N_r);
+			free(Ra_th);
+			deallocMatrix(Ra_U, N_q, (void*)1);
+			/* Every wanted component converged, or the basis spans it all */
+			uint32_t N_w = std::min(N_want, N_r);
+			B_conv = N_q == n || B_inv;
+			if (!B_conv) {
+				B_conv = true;
+				for (uint32_t c = 0; c < N_w; c++)
+					if (Ra_res[c] > std::max(R_tol, R_floor)) { B_conv = false; break; }
+			}
+			/* Restart from the Ritz vectors and their products */
+			for (uint32_t i = 0; i < n; i++) {
+				memcpy(K.Q[i], K.G[i], sizeof(double) * N_r);
+				memcpy(K.W[i], K.GW[i], sizeof(double) * N_r);
+			}
+			N_q = N_blk = N_r;
+			if (N_r == n) B_conv = true;
 		}
-		double R_pct = R_trace != 0.0 ? 100.0 * R_lambda / R_trace : KORVAN_NAN;
-		__notice(1, "powerMethod", "Iteration %d : (%s:%d) e.value=%g (%g%%), error=%g\n", (int)c + 1,
-			B_ok ? "OK" : "STOP", (int)N_pass, R_lambda, R_pct, R_err);
-		if (Ra_eval) Ra_eval[c] = R_lambda;
-		R_total += R_pct;
-		/* Unit length */
-		double R_nrm = 0.0;
-		for (uint32_t i = 0; i < n; i++) R_nrm += Ra_x[i] * Ra_x[i];
-		R_nrm = sqrt(R_nrm);
-		double* Ra_v = _sseVector(n);
-		for (uint32_t i = 0; i < n; i++) Ra_v[i] = R_nrm > 0.0 ? Ra_x[i] / R_nrm : 0.0;
-		Xa_vec.push_back(Ra_v);
-		/* Deflation A <- A - (A v) v' */
-		poolMatVec(Fa_A, Ra_v, Ra_y.data(), n);
-		struct xJob { float** A; const double* v; const double* s; uint32_t n; } X = { Fa_A, Ra_v, Ra_y.data(), n };
-		runRanges(n, [](int, uint32_t s, uint32_t e, void* Vp) {
-			xJob& J = *(xJob*)Vp;
-			for (uint32_t i = s; i < e; i++)
-				for (uint32_t t = 0; t < J.n; t++) J.A[i][t] = (float)((double)J.A[i][t] - J.v[t] * J.s[i]);
-		}, &X);
-		if (B_prop && R_total >= R_prop) break;
+		/* Keep the wanted Ritz vectors */
+		N_got = std::min(N_want, (uint32_t)Ra_theta.size());
+		for (double* v : Ra_vec) free(v);
+		Ra_vec.clear();
+		Ra_start.assign(Ra_theta.size(), std::vector<double>(n));
+		for (uint32_t c = 0; c < Ra_theta.size(); c++)
+			for (uint32_t i = 0; i < n; i++) Ra_start[c][i] = K.Q[i][c];
+		for (uint32_t c = 0; c < N_got; c++) Ra_vec.push_back(_sseVector(n, Ra_start[c].data()));
+		if (!B_prop || !B_conv) break;
+		/* Proportion mode: as many components as reach the threshold */
+		double R_s = 0.0;
+		uint32_t N_reach = 0;
+		while (N_reach < N_got && !(R_s >= R_prop)) R_s += 100.0 * Ra_theta[N_reach++] / R_trace;
+		if (R_s >= R_prop || N_got == n) {
+			for (uint32_t c = N_reach; c < N_got; c++) free(Ra_vec[c]);
+			Ra_vec.resize(N_reach);
+			N_got = N_reach;
+			break;
+		}
+		N_want = std::min(n, 2 * N_want);
 	}
-	__notice(1, "powerMethod", "[%d] PCs explained [%g%%] of entire variance\n", (int)Xa_vec.size(), R_total);
-	N_k = (int)Xa_vec.size();
-	double** Ra_res = new double*[Xa_vec.size() ? Xa_vec.size() : 1];
-	for (size_t c = 0; c < Xa_vec.size(); c++) Ra_res[c] = Xa_vec[c];
-	return Ra_res;
+
+	if (!B_conv) {
+		/* The iteration did not converge in its rounds: the exact
+		 * decomposition gives the components instead */
+		LOGnote("powerMethod", "The iteration did not converge in [%d] rounds (largest residual [%g]), "
+			"the exact decomposition is used instead\n", (int)N_iter, Ra_res.empty() ? 0.0 :
+			*std::max_element(Ra_res.begin(), Ra_res.begin() + std::min<size_t>(N_got, Ra_res.size())));
+		double** Ra_low = _sseSymMat(n);
+		for (uint32_t i = 0; i < n; i++) memcpy(Ra_low[i], Ra_A[i], sizeof(double) * (i + 1));
+		double** Ra_V = NULL;
+		double* Ra_e = EIGENDECOMPOSITION(Ra_low, (int)n, &Ra_V, 0, 0);
+		deallocMatrix(Ra_low, n, (void*)1);
+		for (uint32_t c = 0; c < N_got; c++) {
+			memcpy(Ra_vec[c], Ra_V[c], sizeof(double) * n);
+			Ra_theta[c] = Ra_e[c];
+		}
+		deallocMatrix(Ra_V, n, (void*)1);
+		free(Ra_e);
+	}
+
+	/* Components whose eigenvalue lies within 1% of a neighbour's are not
+	 * separated: their axes are not determined one by one */
+	int N_close0 = -1, N_close1 = -1;
+	for (uint32_t c = 0; c < N_got; c++) {
+		double R_gap = KORVAN_INF;
+		if (c > 0) R_gap = Ra_theta[c - 1] - Ra_theta[c];
+		if (c + 1 < Ra_theta.size()) R_gap = std::min(R_gap, Ra_theta[c] - Ra_theta[c + 1]);
+		if (R_gap < 0.01 * fabs(Ra_theta[c])) {
+			if (N_close0 < 0) N_close0 = (int)c;
+			N_close1 = (int)c;
+		}
+	}
+	double R_total = 0.0;
+	for (uint32_t c = 0; c < N_got; c++) {
+		double R_pct = R_trace != 0.0 ? 100.0 * Ra_theta[c] / R_trace : KORVAN_NAN;
+		if (Ra_eval) Ra_eval[c] = Ra_theta[c];
+		R_total += R_pct;
+		if (OPT_ENABLED(verbose))
+			__notice(1, "powerMethod", "Component %d : e.value=%g (%g%%), residual=%g\n", (int)c + 1,
+				Ra_theta[c], R_pct, c < Ra_res.size() ? Ra_res[c] : 0.0);
+	}
+	__notice(1, "powerMethod", "[%d] PCs explained [%g%%] of entire variance (converged in %d rounds, %s)\n",
+		(int)N_got, R_total, (int)N_iter, C_t.getReadable());
+	if (N_close0 >= 0)
+		LOGwarn("powerMethod", "The eigenvalues of PC%d to PC%d lie within 1%% of their neighbours: the "
+			"spectrum does not separate these components, so their axes are not determined one by one "
+			"(any rotation among them fits as well) and can differ between runs and tools; they show no "
+			"structure of their own\n", N_close0 + 1, N_close1 + 1);
+	N_k = (int)N_got;
+	double** Ra_out = new double*[N_got ? N_got : 1];
+	for (uint32_t c = 0; c < N_got; c++) Ra_out[c] = Ra_vec[c];
+	return Ra_out;
 }
 
 /*

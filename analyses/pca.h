@@ -35,15 +35,18 @@ class cFamStrAnalysis;
 struct xSample;
 
 /* Leading eigenpairs of the symmetric n x n matrix A (full rows, left
- * unchanged: the passes and the deflation work on a single-precision copy)
- * by power iteration from a fixed start vector: a component
- * is accepted from its second pass on when |A x - lambda x| / |x| < R_tol,
- * or after 1000 passes.  N_k components are computed; with N_k -1 and a
- * proportion threshold R_prop (in percent), components are computed until
- * their eigenvalues sum to R_prop percent of R_trace (at most n), and N_k
- * returns the count.  Eigenvalues go to Ra_eval (may be null, n values).
- * Returns new N_k x n rows (deallocMatrix with a non-null flag) holding
- * unit eigenvectors */
+ * unchanged) by block Krylov iteration with Rayleigh-Ritz from a fixed
+ * start block: a block of at least twice the components wanted grows a
+ * basis of about five blocks, whose Ritz vectors start the next round,
+ * until every wanted component has |A v - lambda v| < R_tol (or a residual
+ * the rounding can reach); components that do not converge in 400 rounds
+ * come from the exact decomposition instead.  Eigenvalues come out in
+ * descending order, and a warning names the components whose eigenvalues
+ * lie within 1% of a neighbour's.  N_k components are computed; with N_k
+ * -1 and a proportion threshold R_prop (in percent), as many components as
+ * sum to R_prop percent of R_trace (at most n), and N_k returns the count.
+ * Eigenvalues go to Ra_eval (may be null, n values).  Returns new N_k x n
+ * rows (deallocMatrix with a non-null flag) holding unit eigenvectors */
 double**	powerMethod(double** Ra_A, double* Ra_eval, uint32_t N_sz, int& N_k, double R_tol,
 				double R_trace, double R_prop);
 

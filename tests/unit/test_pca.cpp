@@ -1,4 +1,4 @@
-// Power iteration of the principal components against spectra known by
+// The leading eigenpairs of the principal components against spectra known by
 // construction and against the system's eigensolver: eigenvalues, unit
 // eigenvectors up to sign, the proportion mode and the matrices where the
 // first pass already meets the tolerance.
@@ -152,4 +152,64 @@ TEST(PcaPower, OnesEigenvectorAndNullRemainder)
 	EXPECT_NEAR(s, 1.0, 1e-12);
 	deallocMatrix(Ra_v, 2, (void*)1);
 	deallocMatrix(Ra_A, 4, (void*)1);
+}
+
+TEST(PcaPower, ClusteredLeadingEigenvaluesConvergeInOrder)
+{
+	/* Twelve leading eigenvalues 0.01% apart above a bulk in [0, 5]: one
+	 * vector at a time, power iteration stops at its pass limit far from
+	 * them; the block iteration must reach every residual and return the
+	 * values in descending order, equal to the exact decomposition's */
+	const uint32_t n = 300;
+	std::mt19937 H_rng(11);
+	std::normal_distribution<double> H_n;
+	std::uniform_real_distribution<double> H_u(0.0, 5.0);
+	std::vector<std::vector<double>> Q(n, std::vector<double>(n));
+	for (uint32_t c = 0; c < n; c++) {
+		for (uint32_t i = 0; i < n; i++) Q[c][i] = H_n(H_rng);
+		for (int pass = 0; pass < 2; pass++)
+			for (uint32_t d = 0; d < c; d++) {
+				double s = 0;
+				for (uint32_t i = 0; i < n; i++) s += Q[c][i] * Q[d][i];
+				for (uint32_t i = 0; i < n; i++) Q[c][i] -= s * Q[d][i];
+			}
+		double s = 0;
+		for (uint32_t i = 0; i < n; i++) s += Q[c][i] * Q[c][i];
+		for (uint32_t i = 0; i < n; i++) Q[c][i] /= sqrt(s);
+	}
+	std::vector<double> Ra_l(n);
+	for (uint32_t c = 0; c < n; c++) Ra_l[c] = c < 12 ? 10.0 - 0.001 * c : H_u(H_rng);
+	std::vector<std::vector<double>> A(n, std::vector<double>(n, 0.0));
+	double R_tr = 0;
+	for (uint32_t c = 0; c < n; c++) {
+		R_tr += Ra_l[c];
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t j = 0; j < n; j++) A[i][j] += Ra_l[c] * Q[c][i] * Q[c][j];
+	}
+	double** Ra_A = fullCopy(A);
+	const double R_tol = 1e-7;
+	for (int N_want : { 5, 10 }) {
+		int N_k = N_want;
+		std::vector<double> Ra_e(n, 0.0);
+		double** Ra_v = powerMethod(Ra_A, Ra_e.data(), n, N_k, R_tol, R_tr, NAN);
+		ASSERT_EQ(N_k, N_want);
+		for (int c = 0; c < N_k; c++) {
+			EXPECT_NEAR(Ra_e[c], 10.0 - 0.001 * c, 1e-9) << "component " << c;
+			if (c) { EXPECT_GT(Ra_e[c - 1], Ra_e[c]) << "component " << c; }
+			double R_r = 0, R_len = 0;
+			for (uint32_t i = 0; i < n; i++) {
+				double s = 0;
+				for (uint32_t j = 0; j < n; j++) s += A[i][j] * Ra_v[c][j];
+				s -= Ra_e[c] * Ra_v[c][i];
+				R_r += s * s;
+				R_len += Ra_v[c][i] * Ra_v[c][i];
+			}
+			EXPECT_LT(sqrt(R_r), R_tol) << "component " << c;
+			EXPECT_NEAR(R_len, 1.0, 1e-12);
+			/* 1e-7 / 1e-3 of the gap: each vector within 1e-3 of its own */
+			EXPECT_GT(absDot(Ra_v[c], Q[c].data(), n), 1.0 - 1e-3) << "component " << c;
+		}
+		deallocMatrix(Ra_v, (uint32_t)N_k, (void*)1);
+	}
+	deallocMatrix(Ra_A, n, (void*)1);
 }
