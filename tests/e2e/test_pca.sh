@@ -102,4 +102,24 @@ run cor --bed $P/fam --cor mk.empi.cor --pca --npc 2 --freq blue --out cor
 expect_rc cor 0
 expect_file cor.pca.res
 cmp -s blue0.estimated.maf cor.estimated.maf || fail "--cor: matrix changed by the PCA"
+# Data without structure (null: 600 samples of one population, made by
+# make_null.py): the leading eigenvalues lie within 1% of each other.
+# Every component converges (its residual below the tolerance), the values
+# come in descending order and equal the full decomposition's, and the run
+# warns that the spectrum separates none of them; the structured pop does
+# not warn
+for mode in power full; do
+	extra=""; [ $mode = full ] && extra="--fullpca"
+	run null$mode --bed $P/null --pca --npc 10 $extra --verbose --thread 2 --out null$mode
+	expect_rc null$mode 0
+done
+sed -n 's/.*Component [0-9]* : e.value=\([^ ]*\) .*residual=\(.*\)$/\1 \2/p' nullpower.log >null.ev
+[ "$(wc -l <null.ev)" = 10 ] || fail "null: not 10 converged components in the log"
+paste -d' ' null.ev <(sed -n 2,11p nullfull.pp2) | awk '
+	{ if ($2 >= 1e-4) { print "residual", NR, $2; bad = 1 }
+	  e = $1 - $4; if (e < 0) e = -e; if (e > 1e-6 * $4) { print "value", NR, $1, $4; bad = 1 }
+	  if (NR > 1 && $1 > p) { print "order", NR; bad = 1 } p = $1 }
+	END { exit bad }' || fail "null: components not converged, out of order or unequal to the full decomposition"
+expect_has nullpower.err "The eigenvalues of PC1 to PC10 lie within 1% of their neighbours"
+expect_lacks power1.err "lie within 1% of their neighbours"
 finish
