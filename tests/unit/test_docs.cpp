@@ -54,7 +54,7 @@ void optionWords(const std::string& S, std::set<std::string>& Xs_words)
 
 } // namespace
 
-TEST(OptionTable, EveryNameInTheDocs)
+TEST(docs, EveryOptionOfTheTable)
 {
 	std::vector<std::string> Sa_pages = { sourceRoot() + "/README.md" };
 	for (const auto& X_e : std::filesystem::directory_iterator(sourceRoot() + "/docs"))
