@@ -934,7 +934,7 @@ void cCorrAnalysis::run()
 		const uint32_t N_few = 500;
 		if (u < N_few && !B_kc)
 			LOGwarn("cCorrAnalysis::run", "The relatedness matrix is built from only [%d] variants, those this run "
-				"keeps (after --selvariant, --chr, --varsubset and the filters), so the tests under it are deflated: "
+				"keeps (after --chr, --selvariant and the filters), so the tests under it are deflated: "
 				"make it once from all variants with --makecor and give it to this run with --cor\n", (int)u);
 	}
 	if (!B_idt && N_v) _compute();
