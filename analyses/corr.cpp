@@ -928,6 +928,14 @@ void cCorrAnalysis::run()
 			LOGwarn("cCorrAnalysis::run", "Too small number of variants will be incorporated to empirical "
 				"correlation estimation, it is recommended to extend the range of --cormaf (%d variants included)\n",
 				(int)u);
+		/* The matrix comes from the variants this run keeps: a candidate
+		 * list or one chromosome of a split study gives a matrix of a few
+		 * variants, largely the tested ones, and deflated tests under it */
+		const uint32_t N_few = 500;
+		if (u < N_few && !B_kc)
+			LOGwarn("cCorrAnalysis::run", "The relatedness matrix is built from only [%d] variants, those this run "
+				"keeps (after --chr, --selvariant and the filters), so the tests under it are deflated: "
+				"make it once from all variants with --makecor and give it to this run with --cor\n", (int)u);
 	}
 	if (!B_idt && N_v) _compute();
 	_export();
