@@ -93,7 +93,7 @@ static bool loadCache(const char* S_pre, const std::string& S_fp, uint32_t N_sz,
 	if (S_have != S_fp)
 		__halt("getEigenPhi", "Cached eigendecomposition [%s.eigen.vect] was made from another relatedness matrix "
 			"or other samples [%s]; make it again with --makeev or leave out --ev", S_pre, S_fpPath.c_str());
-	__notice(1, "getEigenPhi", "Cached eigendecomposition [%s.eigen.vec] and [%s.eigen.val] loaded\n", S_pre, S_pre);
+	__notice(1, "getEigenPhi", "Cached eigendecomposition [%s.eigen.vect] and [%s.eigen.val] loaded\n", S_pre, S_pre);
 	*Rp_vec = Ra_vec;
 	double* Ra_e = _sseVector(N_sz ? N_sz : 1);
 	memcpy(Ra_e, Ra_val[0], sizeof(double) * N_sz);

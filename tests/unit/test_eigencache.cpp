@@ -111,7 +111,7 @@ protected:
 	}
 };
 
-const char* S_loaded = "Cached eigendecomposition [c.eigen.vec] and [c.eigen.val] loaded";
+const char* S_loaded = "Cached eigendecomposition [c.eigen.vect] and [c.eigen.val] loaded";
 
 TEST_F(EigenCache, RoundTripGivesTheSameValues)
 {
@@ -162,7 +162,7 @@ TEST_F(EigenCache, WrongShapeIsComputedAnewAndWrittenUnderTheOutputPrefix)
 	/* the new cache belongs to the other matrix */
 	xChildResult X_w = decompose({ "--ev", "w", "--out", "r" }, true, false);
 	EXPECT_EQ(X_w.N_status, 0) << X_w.S_err;
-	EXPECT_NE(X_w.S_err.find("Cached eigendecomposition [w.eigen.vec]"), std::string::npos);
+	EXPECT_NE(X_w.S_err.find("Cached eigendecomposition [w.eigen.vect]"), std::string::npos);
 	EXPECT_EQ(values(X_w), values(X));
 }
 
