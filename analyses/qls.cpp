@@ -5,6 +5,7 @@
 // its contiguous row of codes: the codes 0, 1, 2 weigh w, a missing code
 // weighs w times the sample's ploidy times the all-sample frequency.
 #include "analyses/qls.h"
+#include "analyses/emai.h"
 #include "analyses/ppp.h"
 #include "global/common.h"
 #include "global/io.h"
@@ -144,6 +145,15 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 	for (uint32_t i = 0; i < N_s; i++)
 		if (Ba_avail[i]) Na_av.push_back(i);
 
+	/* a phenotype with one value has no variance for the statistic to
+	 * divide by (q is rounding noise then) */
+	{
+		std::vector<double> Ra_one(N, 1.0);
+		double* Ra_x = Ra_one.data();
+		std::vector<_xPheno>& Xa_p = Cp_IO->getPhenoInfo();
+		haltExactFit(Cp_IO, &Ra_x, 1, N, Ra_y, Xa_p.empty() ? "" : Xa_p[0].S_name.c_str(), "cQlsAnalysis::run");
+	}
+
 	/* K^-1, w and q, once */
 	cSymMatrix* Mp_kinv = B_indep ? NULL : invertSubset(Ra_cor, Na_av);
 	std::vector<double> Ra_w(N);
@@ -192,6 +202,11 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 					if (!Na_g || Na_g[Na_av[i]] != KORVAN_MISGENO) Na_use.push_back(i);
 				uint32_t n = (uint32_t)Na_use.size();
 				double R_wg = 0, R_qa = R_q;
+				/* one genotype over the samples used: no test */
+				bool B_var = false;
+				for (uint32_t j = 1; j < n && Na_g && !B_var; j++)
+					B_var = Na_g[Na_av[Na_use[j]]] != Na_g[Na_av[Na_use[0]]];
+				if (!B_var) n = 0;
 				if (n == N) {
 					for (uint32_t i = 0; i < N; i++) R_wg += Ra_w[i] * (Na_g ? Na_g[Na_av[i]] : 0);
 				} else if (n) {
@@ -216,7 +231,28 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 					for (uint32_t r = 0; r < N_s; r++) N_mis += Na_g[r] == KORVAN_MISGENO;
 					R_rate = (double)N_mis / N_s;
 				}
-				if (R_rate <= R_gate) {
+				/* the same genotype in every analysed sample with a call
+				 * (or every value, for imputed genotypes and dosages) is
+				 * collinear with the mean P removes: no test */
+				bool B_var = false;
+				{
+					double R_g0 = KORVAN_NAN;
+					for (uint32_t i = 0; i < N && !B_var; i++) {
+						uint32_t r = Na_av[i];
+						double x;
+						if (Ra_imp) x = Ra_imp[v][r];
+						else if (Fa_dos) {
+							if (Fa_dos[r][v] == -9.0f) continue;
+							x = Fa_dos[r][v];
+						} else if (Na_g) {
+							if (Na_g[r] == KORVAN_MISGENO) continue;
+							x = Na_g[r];
+						} else break;
+						if (std::isnan(R_g0)) R_g0 = x;
+						else B_var = x != R_g0;
+					}
+				}
+				if (R_rate <= R_gate && B_var) {
 					double R_wg = 0;
 					if (Ra_imp) {
 						const double* Ra_g = Ra_imp[v];

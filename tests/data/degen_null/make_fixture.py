@@ -7,13 +7,14 @@
 #                     homozygous (0) in every sample with a call and missing
 #                     in 8, v2 homozygous alternative (2) everywhere, the
 #                     others polymorphic
-#   dn.pheno          FID IID Y C1 C2 YC YEQ AFF:
+#   dn.pheno          FID IID Y C1 C2 YC YEQ AFF AFF1:
 #                     Y    quantitative, 1 + 0.5 C1 + noise
 #                     C1   covariate with four decimals
 #                     C2   2 C1 + 1 (collinear with the intercept and C1)
 #                     YC   3.5 in every sample (one value)
 #                     YEQ  equal to C1 (fitted exactly by C1)
-#                     AFF  1 in 14 children and 6 parents, else 0
+#                     AFF  2 (affected) in 14 children and 6 parents, else 1
+#                     AFF1 2 in every sample
 #   few.pheno         FID IID Y1 Y3 C1: Y1 given for one sample, Y3 for three
 #                     (-9, missing, elsewhere); C1 as above
 # Run: /usr/bin/python3 make_fixture.py (in this folder).
@@ -44,10 +45,10 @@ for i in range(n):
 
 C1 = [round(rng.gauss(0, 1), 4) for _ in range(n)]
 Y = [1 + 0.5 * c + rng.gauss(0, 1) for c in C1]
-AFF = [0] * n
+AFF = [1] * n
 for f in range(NF):
-    if f < 14: AFF[3 * f + 2] = 1
-    if f < 6: AFF[3 * f] = 1
+    if f < 14: AFF[3 * f + 2] = 2
+    if f < 6: AFF[3 * f] = 2
 
 with open("dn.fam", "w") as h:
     for r in rows:
@@ -70,10 +71,10 @@ with open("dn.bed", "wb") as h:
         h.write(bytes(by))
 def pheno(name, m):
     with open(name, "w") as h:
-        h.write("FID IID Y C1 C2 YC YEQ AFF\n")
+        h.write("FID IID Y C1 C2 YC YEQ AFF AFF1\n")
         for i in range(m):
             c2 = round(2 * C1[i] + 1, 4)
-            h.write("%s %s %.6f %.4f %.4f 3.5 %.4f %d\n" % (rows[i][0], rows[i][1], Y[i], C1[i], c2, C1[i], AFF[i]))
+            h.write("%s %s %.6f %.4f %.4f 3.5 %.4f %d 2\n" % (rows[i][0], rows[i][1], Y[i], C1[i], c2, C1[i], AFF[i]))
 pheno("dn.pheno", n)
 with open("few.pheno", "w") as h:
     h.write("FID IID Y1 Y3 C1\n")
