@@ -789,6 +789,18 @@ static bool emSettled(double R_tV, double a, double b)
 	return R_tV <= 8.0 * DBL_EPSILON * sqrt(a * a + b * b);
 }
 
+/* An EM step that moves the variance components (sig2, sig2g) by less
+ * than R_thr (--aithr, the average-information fit's own convergence
+ * criterion) of their size changes nothing the fit goes on from.  Towards
+ * a boundary (sig2g near 0) the EM creeps on for ever by steps of that
+ * size while its other measure, the step in (sig2g, sig2 / sig2g), stays
+ * large; the average-information or spectral fit takes over from there */
+static bool emStill(double R_s2a, double R_ga, double R_s2b, double R_gb, double R_thr)
+{
+	double R_d = sqrt((R_s2b - R_s2a) * (R_s2b - R_s2a) + (R_gb - R_ga) * (R_gb - R_ga));
+	return R_d <= R_thr * sqrt(R_s2b * R_s2b + R_gb * R_gb);
+}
+
 void cEmAiAnalysisV2::EM_REML(uint32_t j, double& R_G, double& R_delta)
 {
 	uint32_t n = N_samp, q = N_fix;
@@ -805,9 +817,10 @@ void cEmAiAnalysisV2::EM_REML(uint32_t j, double& R_G, double& R_delta)
 		double R_tV = sqrt((R_G2 - R_G) * (R_G2 - R_G) + (R_d2 - R_delta) * (R_d2 - R_delta));
 		if (!B_quiet)
 			__notice(1, NULL, "(sig2) %g (sig2g) %g (logL) %g (tV) %g\n", R_G2 * R_d2, R_G2, R_ll, R_tV);
+		bool B_still = emStill(R_G * R_delta, R_G, R_G2 * R_d2, R_G2, R_aiThr);
 		R_G = R_G2;
 		R_delta = R_d2;
-		if (emSettled(R_tV, R_G2, R_d2)) break;
+		if (emSettled(R_tV, R_G2, R_d2) || B_still) break;
 	}
 }
 
@@ -880,9 +893,10 @@ void cEmAiAnalysisV2::EM_ML(uint32_t j, double& R_sig2, double& R_sig2g)
 		double R_gn = R_sig2g + R_sig2g * R_sig2g * (S1d - S0d) / n;
 		double R_tV = sqrt((R_sig2g - R_gn) * (R_sig2g - R_gn) + (R_sig2 - R_s2n) * (R_sig2 - R_s2n));
 		if (!B_quiet) __notice(1, NULL, "(sig2) %g (sig2g) %g (tV) %g\n", R_s2n, R_gn, R_tV);
+		bool B_still = emStill(R_sig2, R_sig2g, R_s2n, R_gn, R_aiThr);
 		R_sig2 = R_s2n;
 		R_sig2g = R_gn;
-		if (emSettled(R_tV, R_s2n, R_gn)) break;
+		if (emSettled(R_tV, R_s2n, R_gn) || B_still) break;
 	}
 }
 
