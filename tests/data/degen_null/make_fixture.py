@@ -4,7 +4,7 @@
 #   dn.bed/.bim/.fam  20 trios (father, mother, one child; the child's sex
 #                     alternates) = 60 samples, 40 variants by Mendelian
 #                     transmission; v0 heterozygous in every sample, v1
-#                     homozygous (0) in every sample with a call and missing
+#                     heterozygous in every sample with a call and missing
 #                     in 8, v2 homozygous alternative (2) everywhere, the
 #                     others polymorphic
 #   dn.pheno          FID IID Y C1 C2 YC YEQ AFF AFF1:
@@ -40,7 +40,7 @@ for f in range(NF):
 MISS = -1
 for i in range(n):
     G[i][0] = 1
-    G[i][1] = MISS if i % 7 == 3 else 0
+    G[i][1] = MISS if i % 7 == 3 else 1
     G[i][2] = 2
 
 C1 = [round(rng.gauss(0, 1), 4) for _ in range(n)]
