@@ -7,7 +7,9 @@
 # a combination of the others (C2 = 2 C1 + 1) is left out with a warning and
 # every result equals the run without it; a likelihood-ratio statistic is
 # never negative; an EM asked for 20 million steps stops once its steps
-# change nothing (the same estimates as 2,000 steps).
+# change nothing (the same estimates as 2,000 steps).  The mixed-model run
+# with the collinear covariate is also checked against GEMMA's run without
+# it (make_gemma.sh).
 . "$(dirname "$0")/lib.sh"
 T=$DATA/degen_null
 BASE=(--bed "$T/dn" --sampvar "$T/dn.pheno")
@@ -102,8 +104,14 @@ colscore|${BASE[*]} --pname Y --scoretest --kinship --lrt|scoretest.res|C1|C1,C2
 colscorerev|${BASE[*]} --pname Y --scoretest|scoretest.res|C2|C2,C1|C1
 colspec|${BASE[*]} --pname Y --scoretest --specdcmp|scoretest.res|C1|C1,C2|C2
 colml|${BASE[*]} --pname Y --heritability --kinship --ml|poly.est.res|C1|C1,C2|C2
-colgemma|${BASE[*]} --pname Y --gemma|gemma.res|C1|C1,C2|C2
+colgemma|${BASE[*]} --pname Y --gemma --cor $T/dn.cXX.txt.gz|gemma.res|C1|C1,C2|C2
 EOF
+# ... and GEMMA's without C2 (make_gemma.sh; GEMMA itself fails with it):
+# P_WALD, P_LRT, P_SCORE within 1e-5 of the reference's value
+awk -F'\t' 'NR == FNR { if (FNR > 1) { w[$1] = $2; l[$1] = $3; s[$1] = $4 } next }
+	FNR > 1 && ($2 in w) { n++; o[1] = $7; o[2] = $9; o[3] = $11; e[1] = w[$2]; e[2] = l[$2]; e[3] = s[$2]
+		for (k = 1; k <= 3; k++) { d = o[k] - e[k]; if (d < 0) d = -d; if (d > 1e-5 * e[k]) { print $2, k, o[k], e[k]; bad++ } } }
+	END { exit bad || n != 37 }' "$T/gemma_c1.tsv" colgemma.gemma.res || fail "colgemma differs from GEMMA without C2"
 # the estimate table: C2's rows NA, the others those of the run without C2
 grep -v '^\(Var(\)\{0,1\}beta_2' colscore.poly.est.res >colscore.kept
 same_num colscore_r.poly.est.res colscore.kept || fail "poly.est.res differs from the run without C2"
