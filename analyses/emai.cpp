@@ -195,6 +195,13 @@ std::vector<uint32_t> warnRedundantRows(cIO* Cp_IO, double** Ra_X, uint32_t q, u
 	return Na_dep;
 }
 
+double lrtStatistic(double R_ll0, double R_ll1)
+{
+	double R_st = 2 * (R_ll1 - R_ll0);
+	if (R_st >= 0) return R_st;
+	return R_st >= -1e-6 * std::max(1.0, fabs(R_ll0)) ? 0.0 : KORVAN_NAN;
+}
+
 void haltExactFit(cIO* Cp_IO, double** Ra_X, uint32_t q, uint32_t n, const double* Ra_y, const char* S_pheno,
 	const char* S_func)
 {

@@ -78,6 +78,12 @@ std::vector<uint32_t>	redundantRows(double** Ra_X, uint32_t q, uint32_t n);
 std::string	designRowName(cIO* Cp_IO, uint32_t l);
 /* redundantRows() with a warning naming each row left out */
 std::vector<uint32_t>	warnRedundantRows(cIO* Cp_IO, double** Ra_X, uint32_t q, uint32_t n, const char* S_func);
+/* 2 (R_ll1 - R_ll0), the likelihood-ratio statistic of a model of
+ * log-likelihood R_ll1 against a model nested in it: the larger model's
+ * maximum is never below the smaller one's, so a value below 0 within the
+ * fits' convergence (1e-6 of |R_ll0|, at least 1e-6) is a tie, 0, and one
+ * below that, or a NaN, is a fit that missed its maximum: NaN */
+double	lrtStatistic(double R_ll0, double R_ll1);
 /* Halts, naming the phenotype (and the covariate that completes the fit),
  * when the n values y are fitted exactly by the first rows of the null
  * design X (q x n): one value in every sample, or a residual sum of squares

@@ -256,12 +256,8 @@ void testOne(xFemmaWork& W, const cVector& V_x, double R_lambda0, double R_logL0
 	double R_lm, R_llm;
 	CalcLambda('L', X, R_lmin, R_lmax, N_regions, R_lm, R_llm);
 	R.R_logL = R_llm;
-	/* the larger model's maximum is never below the null's: a statistic
-	 * below 0 within the search's precision is a tie, one below that a
-	 * search that missed the maximum (no statistic) */
-	double R_st = 2.0 * (R_llm - R_logL0);
-	if (R_st < 0) R_st = R_st >= -1e-6 * std::max(1.0, fabs(R_logL0)) ? 0.0 : KORVAN_NAN;
-	R.R_statLrt = R_st;
+	/* never negative: a tie is 0, a search that missed the maximum NaN */
+	R.R_statLrt = lrtStatistic(R_logL0, R_llm);
 	R.R_pLrt = std::isnan(R.R_statLrt) ? KORVAN_NAN : PVchisq(R.R_statLrt, 1.0);
 	R.B_fail = 0;
 	R.R_time = C_t.get();

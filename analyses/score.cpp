@@ -805,18 +805,11 @@ void cTestScoreAnalysis::run()
 			C_fit.run();
 			/* two nested fits: the variant is one more parameter.  A
 			 * variant that is a combination of the fixed effects (the
-			 * same genotype in every sample) adds none: no test.  The
-			 * larger model's maximum is never below the smaller one's, so
-			 * a statistic below 0 within the fits' convergence is a tie (0)
-			 * and one below that a refit that failed (NA) */
+			 * same genotype in every sample) adds none: no test */
 			xScoreRes& R = Xa_res[v];
 			if (C_fit.isDropped(q)) continue;
-			double R_ll1 = C_fit.Ra_est[0][2], R_st = 2 * (R_ll1 - R_ll0);
-			if (!(R_st >= 0)) {
-				if (!(R_st >= -1e-6 * std::max(1.0, fabs(R_ll0)))) continue;
-				R_st = 0;
-			}
-			LRtest(0, R_st / 2, &R.R_statLrt, &R.R_pLrt, 1.0);
+			double R_st = lrtStatistic(R_ll0, C_fit.Ra_est[0][2]);
+			if (!std::isnan(R_st)) LRtest(0, R_st / 2, &R.R_statLrt, &R.R_pLrt, 1.0);
 		}
 	}
 
