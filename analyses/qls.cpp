@@ -181,8 +181,9 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 
 	/* --avail: per-variant buffers of the samples used */
 	std::vector<uint32_t> Na_use;
-	std::vector<double> Ra_ya, Ra_wa;
+	std::vector<double> Ra_ya, Ra_wa, Ra_ga;
 	Na_use.reserve(N);
+	Ra_ga.reserve(N);
 
 	cVariantBlock C_t(Cp_IO, B_codes ? KORVAN_VBLOCK : 16);
 	cTimer C_tm;
@@ -196,19 +197,33 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 			const uint8_t* Na_g = B_codes ? C_t.codes(k) : NULL;
 			double R_stat = KORVAN_NAN, R_pv = KORVAN_NAN;
 			if (B_avail) {
-				/* the available samples whose genotype is known */
+				/* the available samples whose genotype is known: a call, or
+				 * without calls an imputed value or a dosage that is not
+				 * missing */
 				Na_use.clear();
-				for (uint32_t i = 0; i < N; i++)
-					if (!Na_g || Na_g[Na_av[i]] != KORVAN_MISGENO) Na_use.push_back(i);
+				Ra_ga.clear();
+				for (uint32_t i = 0; i < N; i++) {
+					uint32_t r = Na_av[i];
+					double x;
+					if (Na_g) {
+						if (Na_g[r] == KORVAN_MISGENO) continue;
+						x = Na_g[r];
+					} else if (Ra_imp) x = Ra_imp[v][r];
+					else if (Fa_dos) {
+						if (Fa_dos[r][v] == -9.0f) continue;
+						x = Fa_dos[r][v];
+					} else break;
+					Na_use.push_back(i);
+					Ra_ga.push_back(x);
+				}
 				uint32_t n = (uint32_t)Na_use.size();
 				double R_wg = 0, R_qa = R_q;
 				/* one genotype over the samples used: no test */
 				bool B_var = false;
-				for (uint32_t j = 1; j < n && Na_g && !B_var; j++)
-					B_var = Na_g[Na_av[Na_use[j]]] != Na_g[Na_av[Na_use[0]]];
+				for (uint32_t j = 1; j < n && !B_var; j++) B_var = Ra_ga[j] != Ra_ga[0];
 				if (!B_var) n = 0;
 				if (n == N) {
-					for (uint32_t i = 0; i < N; i++) R_wg += Ra_w[i] * (Na_g ? Na_g[Na_av[i]] : 0);
+					for (uint32_t i = 0; i < N; i++) R_wg += Ra_w[i] * Ra_ga[i];
 				} else if (n) {
 					Ra_ya.resize(n);
 					Ra_wa.resize(n);
@@ -220,7 +235,7 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 					cSymMatrix* Mp_a = B_indep ? NULL : invertSubset(Ra_cor, Na_rows);
 					R_qa = qlsProject(Mp_a ? Mp_a->get() : NULL, Ra_ya.data(), n, Ra_wa.data());
 					delete Mp_a;
-					for (uint32_t j = 0; j < n; j++) R_wg += Ra_wa[j] * Na_g[Na_rows[j]];
+					for (uint32_t j = 0; j < n; j++) R_wg += Ra_wa[j] * Ra_ga[j];
 				}
 				if (n) qlsStat(R_wg, Ra_p[v], R_qa, &R_stat, &R_pv);
 			} else {

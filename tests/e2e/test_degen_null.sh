@@ -3,13 +3,13 @@
 # (make_fixture.py): a phenotype with one value, a phenotype equal to a
 # covariate and too few samples stop the analysis with an error naming them;
 # a variant with one genotype in every analysed sample (all heterozygous;
-# all homozygous but missing calls) is NA in every test; a covariate that is
-# a combination of the others (C2 = 2 C1 + 1) is left out with a warning and
-# every result equals the run without it; a likelihood-ratio statistic is
-# never negative; an EM asked for 20 million steps stops once its steps
-# change nothing (the same estimates as 2,000 steps).  The mixed-model run
-# with the collinear covariate is also checked against GEMMA's run without
-# it (make_gemma.sh).
+# all heterozygous but missing calls) is NA in every test; a covariate that
+# is a combination of the others (C2 = 2 C1 + 1) is left out with a warning
+# and every result equals the run without it (the mixed model's also
+# GEMMA's run without it, make_gemma.sh); a likelihood-ratio statistic is
+# never negative; QLS --avail on dosages tests them; an EM asked for 20
+# million steps stops once its steps change nothing (the same estimates as
+# 2,000 steps).
 . "$(dirname "$0")/lib.sh"
 T=$DATA/degen_null
 BASE=(--bed "$T/dn" --sampvar "$T/dn.pheno")
@@ -73,6 +73,18 @@ awk -F'\t' 'FNR > 1 && $10 != "NA" && $10 < 0 { print; bad++ } END { exit bad }'
 run fisherall "${BASE[@]}" --pname AFF1 --fisher --out fisherall
 expect_rc fisherall 0
 awk -F'\t' 'FNR > 1 && $6 != "NA" { bad++ } END { exit bad }' fisherall.fisher.res || fail "Fisher without controls is not NA"
+
+# QLS --avail on dosages tests the dosages (it tested 0 for every sample):
+# the values of the run without --avail where no dosage is missing (all but
+# v5)
+N=$DATA/nocalls
+run qdos --dosage "$N/fx.dose" --sampvar "$N/fx.pheno" --pname B --indep --qls --out qdos
+run qdosav --dosage "$N/fx.dose" --sampvar "$N/fx.pheno" --pname B --indep --qls --avail --out qdosav
+expect_rc qdosav 0
+grep -v $'\tv5\t' qdos.simple.qls.res >qdos.kept
+grep -v $'\tv5\t' qdosav.simple.qls.res >qdosav.kept
+cmp -s qdos.kept qdosav.kept || fail "QLS --avail on dosages differs from the run without --avail"
+grep -qP '^Un\tv5\t0\t1\t[-0-9.e]+\t[0-9.e-]+$' qdosav.simple.qls.res || fail "QLS --avail leaves v5 untested"
 
 # C2 = 2 C1 + 1: the results of the run without C2 (statistics within half
 # a unit of their sixth digit), C2's fixed effect NA, and a warning naming
