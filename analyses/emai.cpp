@@ -24,6 +24,7 @@
 #include "utils/matrices/diag.h"
 #include "utils/vector.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -45,66 +46,99 @@ struct cEmAiAnalysisV2::xSol {
 
 namespace {
 
-/* Inverse of a small symmetric positive-definite q x q matrix (full rows)
- * by Cholesky, with its log-determinant; a matrix that is not positive
- * definite gets the eigen pseudo-inverse (log-determinant of its non-zero
- * eigenvalues) and switches --ginv on */
-void invSmall(const double* Ra_A, uint32_t q, double* Ra_inv, double* Rp_logdet)
+/* Relative pivot at or below which a column of a q x q cross-product
+ * matrix, each entry a sum of N_terms products, is a combination of the
+ * columns before it: the largest eigenvalue of the matrix scaled to a unit
+ * diagonal (at most its trace, q) times the machine epsilon times the
+ * number of terms of an entry, since the rounding of such a sum grows with
+ * its length (an exact Q2 = 2 Q1 + 1 leaves pivots of 2e-15 at 1,000
+ * samples, 4e-14 at 100,000; a legitimate covariate leaves 1 - R^2 of its
+ * regression on the columns before it) */
+double pivotCut(uint32_t q, uint32_t N_terms)
 {
-	std::vector<double> L(q * q, 0.0);
-	bool B_ok = true;
-	double R_ld = 0;
-	for (uint32_t i = 0; i < q && B_ok; i++)
-		for (uint32_t j = 0; j <= i; j++) {
+	return (double)q * DBL_EPSILON * (double)(N_terms > q ? N_terms : q);
+}
+
+/* Cholesky factor L (full rows, zeroed here) of the columns of A that are
+ * not combinations of the columns before them: column i is left out
+ * (Ba_dep[i] = 1, row and column i of L zero) when its pivot, the part of
+ * A_ii the earlier kept columns do not explain, is at or below
+ * pivotCut() A_ii.  The kept part of L is the Cholesky factor of the
+ * principal submatrix of the kept columns; returns the number left out */
+uint32_t cholKept(const double* Ra_A, uint32_t q, uint32_t N_terms, std::vector<double>& L,
+	std::vector<char>& Ba_dep, double* Rp_ld)
+{
+	L.assign((size_t)q * q, 0.0);
+	Ba_dep.assign(q, 0);
+	double R_cut = pivotCut(q, N_terms), R_ld = 0;
+	uint32_t N_dep = 0;
+	for (uint32_t i = 0; i < q; i++) {
+		double R_d = Ra_A[i * q + i];
+		for (uint32_t j = 0; j < i; j++) {
+			if (Ba_dep[j]) continue;
 			double s = Ra_A[i * q + j];
 			for (uint32_t k = 0; k < j; k++) s -= L[i * q + k] * L[j * q + k];
-			if (i == j) {
-				if (!(s > 0) || !std::isfinite(s)) { B_ok = false; break; }
-				L[i * q + i] = sqrt(s);
-				R_ld += log(s);
-			} else L[i * q + j] = s / L[j * q + j];
+			L[i * q + j] = s / L[j * q + j];
 		}
-	if (B_ok) {
-		/* inverse of L, then L^-T L^-1 */
-		std::vector<double> M(q * q, 0.0);
-		for (uint32_t i = 0; i < q; i++) {
-			M[i * q + i] = 1.0 / L[i * q + i];
-			for (uint32_t j = 0; j < i; j++) {
-				double s = 0;
-				for (uint32_t k = j; k < i; k++) s -= L[i * q + k] * M[k * q + j];
-				M[i * q + j] = s / L[i * q + i];
-			}
+		double s = R_d;
+		for (uint32_t k = 0; k < i; k++) s -= L[i * q + k] * L[i * q + k];
+		if (!(R_d > 0) || !(s > R_cut * R_d)) {
+			for (uint32_t k = 0; k < i; k++) L[i * q + k] = 0;
+			Ba_dep[i] = 1;
+			N_dep++;
+			continue;
 		}
-		for (uint32_t i = 0; i < q; i++)
-			for (uint32_t j = 0; j <= i; j++) {
-				double s = 0;
-				for (uint32_t k = i; k < q; k++) s += M[k * q + i] * M[k * q + j];
-				Ra_inv[i * q + j] = Ra_inv[j * q + i] = s;
-			}
-		if (Rp_logdet) *Rp_logdet = R_ld;
-		return;
+		L[i * q + i] = sqrt(s);
+		R_ld += log(s);
 	}
-	std::vector<double*> Rp(q);
-	std::vector<double> S(q * q);
+	if (Rp_ld) *Rp_ld = R_ld;
+	return N_dep;
+}
+
+/* Inverse of a small symmetric positive semi-definite q x q matrix (full
+ * rows) of sums over N_terms terms (0: q), with its log-determinant, by
+ * Cholesky.  A column that is a combination of the columns before it (see
+ * cholKept()) is left out: the result is the inverse of the kept principal
+ * submatrix, zero in the rows and columns left out (a generalised inverse:
+ * every projection and fitted value is that of the matrix without the
+ * columns left out), the log-determinant that of the kept submatrix, and
+ * --ginv is switched on.  Non-finite entries give a NaN inverse */
+void invSmall(const double* Ra_A, uint32_t q, double* Ra_inv, double* Rp_logdet, uint32_t N_terms = 0,
+	std::vector<char>* Bp_dep = NULL)
+{
+	for (uint32_t i = 0; i < q * q; i++)
+		if (!std::isfinite(Ra_A[i])) {
+			for (uint32_t j = 0; j < q * q; j++) Ra_inv[j] = KORVAN_NAN;
+			if (Rp_logdet) *Rp_logdet = KORVAN_NAN;
+			if (Bp_dep) Bp_dep->assign(q, 0);
+			return;
+		}
+	std::vector<double> L;
+	std::vector<char> Ba_dep;
+	double R_ld = 0;
+	uint32_t N_dep = cholKept(Ra_A, q, N_terms, L, Ba_dep, &R_ld);
+	/* inverse of L over the kept columns (M lower triangular), then
+	 * L^-T L^-1 */
+	std::vector<double> M((size_t)q * q, 0.0);
 	for (uint32_t i = 0; i < q; i++) {
-		Rp[i] = &S[i * q];
-		for (uint32_t j = 0; j < q; j++) S[i * q + j] = Ra_A[i * q + j];
+		if (Ba_dep[i]) continue;
+		M[i * q + i] = 1.0 / L[i * q + i];
+		for (uint32_t j = 0; j < i; j++) {
+			if (Ba_dep[j]) continue;
+			double s = 0;
+			for (uint32_t k = j; k < i; k++) s -= L[i * q + k] * M[k * q + j];
+			M[i * q + j] = s / L[i * q + i];
+		}
 	}
-	double** Ra_V = NULL;
-	double* Ra_e = EIGENDECOMPOSITION(Rp.data(), (int)q, &Ra_V);
-	R_ld = 0;
 	for (uint32_t i = 0; i < q; i++)
-		for (uint32_t j = 0; j < q; j++) Ra_inv[i * q + j] = 0;
-	for (uint32_t k = 0; k < q; k++) {
-		if (!(Ra_e[k] > 0)) continue;
-		R_ld += log(Ra_e[k]);
-		for (uint32_t i = 0; i < q; i++)
-			for (uint32_t j = 0; j < q; j++) Ra_inv[i * q + j] += Ra_V[k][i] * Ra_V[k][j] / Ra_e[k];
-	}
-	deallocMatrix(Ra_V, q, (void*)1);
-	free(Ra_e);
-	switchOnGinv();
+		for (uint32_t j = 0; j <= i; j++) {
+			double s = 0;
+			for (uint32_t k = i; k < q; k++) s += M[k * q + i] * M[k * q + j];
+			Ra_inv[i * q + j] = Ra_inv[j * q + i] = s;
+		}
+	if (N_dep) switchOnGinv();
 	if (Rp_logdet) *Rp_logdet = R_ld;
+	if (Bp_dep) Bp_dep->swap(Ba_dep);
 }
 
 /* C (m x n, zeroed here) = A B' for row-pointer A (m x k) and B (n x k) */
@@ -118,9 +152,88 @@ void prodABt(double** Ra_a, uint32_t m, uint32_t k, double** Ra_b, uint32_t n, d
 
 } // namespace
 
-void invSymSmall(const double* Ra_A, uint32_t N_sz, double* Ra_inv, double* Rp_logdet)
+void invSymSmall(const double* Ra_A, uint32_t N_sz, double* Ra_inv, double* Rp_logdet, uint32_t N_terms,
+	std::vector<char>* Bp_dep)
 {
-	invSmall(Ra_A, N_sz, Ra_inv, Rp_logdet);
+	invSmall(Ra_A, N_sz, Ra_inv, Rp_logdet, N_terms, Bp_dep);
+}
+
+std::vector<uint32_t> redundantRows(double** Ra_X, uint32_t q, uint32_t n)
+{
+	std::vector<double> A((size_t)q * q), L;
+	for (uint32_t l = 0; l < q; l++)
+		for (uint32_t m = 0; m <= l; m++) {
+			double t = 0;
+			for (uint32_t i = 0; i < n; i++) t += Ra_X[l][i] * Ra_X[m][i];
+			A[l * q + m] = A[m * q + l] = t;
+		}
+	std::vector<char> Ba_dep;
+	std::vector<uint32_t> Na_dep;
+	for (uint32_t i = 0; i < q * q; i++)
+		if (!std::isfinite(A[i])) return Na_dep;
+	cholKept(A.data(), q, n, L, Ba_dep, NULL);
+	for (uint32_t l = 0; l < q; l++)
+		if (Ba_dep[l]) Na_dep.push_back(l);
+	return Na_dep;
+}
+
+std::string designRowName(cIO* Cp_IO, uint32_t l)
+{
+	if (l == 0) return "intercept";
+	if (Cp_IO)
+		for (const _xCovar& X_c : Cp_IO->getCovInfo())
+			if (X_c.N_rowIdx == (int32_t)(l - 1)) return "covariate [" + X_c.S_name + "]";
+	return "covariate #" + std::to_string(l);
+}
+
+std::vector<uint32_t> warnRedundantRows(cIO* Cp_IO, double** Ra_X, uint32_t q, uint32_t n, const char* S_func)
+{
+	std::vector<uint32_t> Na_dep = redundantRows(Ra_X, q, n);
+	for (uint32_t l : Na_dep)
+		LOGwarn(S_func, "The %s is a linear combination of the intercept and the covariates before it over "
+			"the [%d] analysed samples, it is left out of the model\n", designRowName(Cp_IO, l).c_str(), (int)n);
+	return Na_dep;
+}
+
+double lrtStatistic(double R_ll0, double R_ll1)
+{
+	double R_st = 2 * (R_ll1 - R_ll0);
+	if (R_st >= 0) return R_st;
+	return R_st >= -1e-6 * std::max(1.0, fabs(R_ll0)) ? 0.0 : KORVAN_NAN;
+}
+
+void haltExactFit(cIO* Cp_IO, double** Ra_X, uint32_t q, uint32_t n, const double* Ra_y, const char* S_pheno,
+	const char* S_func)
+{
+	/* cross products of [X; y]; the pivot of y after the first k + 1 rows
+	 * is the residual sum of squares of its fit on them */
+	uint32_t r = q + 1;
+	std::vector<double> A((size_t)r * r), S, L;
+	std::vector<char> Ba_dep;
+	for (uint32_t l = 0; l < r; l++)
+		for (uint32_t m = 0; m <= l; m++) {
+			const double* a = l < q ? Ra_X[l] : Ra_y;
+			const double* b = m < q ? Ra_X[m] : Ra_y;
+			double t = 0;
+			for (uint32_t i = 0; i < n; i++) t += a[i] * b[i];
+			A[l * r + m] = A[m * r + l] = t;
+		}
+	for (double x : A)
+		if (!std::isfinite(x)) return;
+	for (uint32_t k = 1; k <= q; k++) {
+		/* the principal submatrix of rows 0..k-1 and y */
+		S.assign((size_t)(k + 1) * (k + 1), 0.0);
+		for (uint32_t a = 0; a <= k; a++)
+			for (uint32_t b = 0; b <= k; b++)
+				S[a * (k + 1) + b] = A[(a < k ? a : q) * r + (b < k ? b : q)];
+		if (!cholKept(S.data(), k + 1, n, L, Ba_dep, NULL) || !Ba_dep[k]) continue;
+		if (k == 1)
+			__halt(S_func, "Phenotype [%s] has one value [%g] in every one of the [%d] analysed samples, it has no "
+				"variance to model: give a phenotype that varies", S_pheno, Ra_y[0], (int)n);
+		__halt(S_func, "Phenotype [%s] is fitted exactly by the intercept and the covariates up to the %s over "
+			"the [%d] analysed samples: its residual variance is zero and no test is defined, leave that "
+			"covariate out", S_pheno, designRowName(Cp_IO, k - 1).c_str(), (int)n);
+	}
 }
 
 std::vector<double> fitSampleWeights(cIO* Cp_IO, const char* Ba_mask, uint32_t n, const char* S_func)
@@ -160,7 +273,7 @@ cEmAiAnalysisV2::cEmAiAnalysisV2(cIO* Cp_inpIO, cStdMatrix& M_X, cVector& V_y, c
 		__halt("cEmAiAnalysisV2", "Dimension of given matrices is unmatched");
 	N_samp = M_X.col();
 	N_fix = M_X.row();
-	Ra_X = Ra_X0 = M_X.get();
+	_dropRedundant(M_X.get());
 	Ba_mask = Ba_inpMask;
 	double* Ra_y = V_y.get();
 	N_phe = 1;
@@ -176,11 +289,36 @@ cEmAiAnalysisV2::cEmAiAnalysisV2(cIO* Cp_inpIO, cStdMatrix& M_X, cStdMatrix& M_Y
 	if (M_Y.col() != M_K.row()) __halt_format("cEmAiAnalysisV2", SYST_INVL_DIM, (int)M_Y.col(), (int)M_K.row());
 	N_samp = M_X.col();
 	N_fix = M_X.row();
-	Ra_X = Ra_X0 = M_X.get();
+	_dropRedundant(M_X.get());
 	Ba_mask = Ba_inpMask;
 	N_phe = M_Y.row();
 	_copyY(M_Y.get(), M_Y.row());
 	_init(M_K, Mp_eVec, Mp_eVal, "cEmAiAnalysisV2");
+}
+
+/* The fit's design: the caller's rows less those that are combinations of
+ * the rows before them; the fit is then that of the design without them */
+void cEmAiAnalysisV2::_dropRedundant(double** Ra_inp)
+{
+	N_fixAll = N_fix;
+	Ra_Xc = NULL;
+	Ra_X = Ra_X0 = Ra_inp;
+	std::vector<uint32_t> Na_dep = redundantRows(Ra_inp, N_fix, N_samp);
+	if (Na_dep.empty()) return;
+	for (uint32_t l = 0, d = 0; l < N_fixAll; l++) {
+		if (d < Na_dep.size() && Na_dep[d] == l) { d++; continue; }
+		Na_keep.push_back(l);
+	}
+	N_fix = (uint32_t)Na_keep.size();
+	Ra_Xc = _sseMatrix(N_fix ? N_fix : 1, N_samp ? N_samp : 1);
+	for (uint32_t l = 0; l < N_fix; l++) memcpy(Ra_Xc[l], Ra_inp[Na_keep[l]], sizeof(double) * N_samp);
+	Ra_X = Ra_X0 = Ra_Xc;
+}
+
+bool cEmAiAnalysisV2::isDropped(uint32_t l) const
+{
+	if (Na_keep.empty()) return false;
+	return !std::binary_search(Na_keep.begin(), Na_keep.end(), l);
 }
 
 void cEmAiAnalysisV2::_copyY(double** Ra_src, uint32_t N_row)
@@ -252,11 +390,11 @@ void cEmAiAnalysisV2::_init(cMatrix& M_K, cStdMatrix* Mp_eVec, cDiagMatrix* Mp_e
 	if (N_nz != n) B_fullRank = 0;
 
 	/* Records and rows */
-	uint32_t N_est = 2 * q + 8;
+	uint32_t N_est = 2 * N_fixAll + 8;
 	Ra_est = _sseEmptyMatrix(P ? P : 1, N_est);
 	Ra_blup = _sseEmptyMatrix(P ? P : 1, n ? n : 1);
 	Ra_pred = _sseEmptyMatrix(P ? P : 1, n ? n : 1);
-	Ra_beta = _sseEmptyMatrix(P ? P : 1, q ? q : 1);
+	Ra_beta = _sseEmptyMatrix(P ? P : 1, N_fixAll ? N_fixAll : 1);
 
 	/* Cross products and the rotation to the eigenbasis */
 	Ra_yy = _sseEmptyVec(P ? P : 1);
@@ -289,7 +427,7 @@ void cEmAiAnalysisV2::_init(cMatrix& M_K, cStdMatrix* Mp_eVec, cDiagMatrix* Mp_e
 		for (uint32_t l = 0; l < q; l++)
 			for (uint32_t m = 0; m < q; m++) A[l * q + m] = Ra_XX[l][m];
 		R_ldXX = 0;
-		if (q) invSmall(A.data(), q, Ai.data(), &R_ldXX);
+		if (q) invSmall(A.data(), q, Ai.data(), &R_ldXX, N_samp);
 		R_ldXX0 = R_ldXX;
 		if (Ra_Xw && q) {
 			for (uint32_t l = 0; l < q; l++)
@@ -298,14 +436,14 @@ void cEmAiAnalysisV2::_init(cMatrix& M_K, cStdMatrix* Mp_eVec, cDiagMatrix* Mp_e
 					for (uint32_t i = 0; i < n; i++) t += Ra_X0[l][i] * Ra_X0[m][i];
 					A[l * q + m] = A[m * q + l] = t;
 				}
-			invSmall(A.data(), q, Ai.data(), &R_ldXX0);
+			invSmall(A.data(), q, Ai.data(), &R_ldXX0, N_samp);
 		}
 	}
 
 	if (OPTION()->isAssigned("est")) {
-		loadEstimates(OPT_STRING(est), Ra_est, P, q);
+		loadEstimates(OPT_STRING(est), Ra_est, P, N_fixAll);
 		for (uint32_t j = 0; j < P; j++)
-			for (uint32_t l = 0; l < q; l++) Ra_beta[j][l] = Ra_est[j][8 + 2 * l];
+			for (uint32_t l = 0; l < q; l++) Ra_beta[j][_fx(l)] = Ra_est[j][8 + 2 * _fx(l)];
 		memset(Ba_failed, 0, N_flag ? N_flag : 1);
 		if (!OPTION()->isAssigned("blup"))
 			for (uint32_t j = 0; j < P; j++) _predict(j, Ra_est[j][0], Ra_est[j][1]);
@@ -326,6 +464,7 @@ cEmAiAnalysisV2::~cEmAiAnalysisV2()
 	deallocMatrix(Ra_Y, P, (void*)1);
 	deallocMatrix(Ra_XX, q, (void*)1);
 	deallocMatrix(Ra_Xr, q, (void*)1);
+	if (Ra_Xc) deallocMatrix(Ra_Xc, q, (void*)1);
 	free(Ra_yy);
 	if (Ra_Xw) deallocMatrix(Ra_Xw, q, (void*)1);
 	if (Ra_Kw) deallocMatrix(Ra_Kw, N_samp ? N_samp : 1, (void*)1);
@@ -373,7 +512,7 @@ void cEmAiAnalysisV2::_solve(uint32_t j, double R_delta, xSol& X) const
 			X.B[l * q + m] = X.B[m * q + l] = s;
 		}
 	}
-	invSmall(X.B.data(), q, X.L.data(), &X.R_logdetB);
+	invSmall(X.B.data(), q, X.L.data(), &X.R_logdetB, N_samp);
 	for (uint32_t l = 0; l < q; l++) {
 		double s = 0;
 		for (uint32_t m = 0; m < q; m++) s += X.L[l * q + m] * X.h[m];
@@ -396,7 +535,7 @@ void cEmAiAnalysisV2::_finalise(uint32_t j, double R_G, double R_delta, const xS
 	uint32_t n = N_samp, q = N_fix;
 	Ra_est[j][0] = R_G * R_delta;
 	Ra_est[j][1] = R_G;
-	for (uint32_t l = 0; l < q; l++) Ra_beta[j][l] = X.b[l];
+	for (uint32_t l = 0; l < q; l++) Ra_beta[j][_fx(l)] = X.b[l];
 	for (uint32_t i = 0; i < n; i++) {
 		double f = 0;
 		for (uint32_t l = 0; l < q; l++) f += Ra_X0[l][i] * X.b[l];
@@ -422,7 +561,7 @@ void cEmAiAnalysisV2::_finalise(uint32_t j, double R_G, double R_delta, const xS
 void cEmAiAnalysisV2::_olsFinal(uint32_t j, const double* Ra_bols)
 {
 	uint32_t n = N_samp, q = N_fix;
-	for (uint32_t l = 0; l < q; l++) Ra_beta[j][l] = Ra_bols[l];
+	for (uint32_t l = 0; l < q; l++) Ra_beta[j][_fx(l)] = Ra_bols[l];
 	for (uint32_t i = 0; i < n; i++) {
 		double f = 0;
 		for (uint32_t l = 0; l < q; l++) f += Ra_X0[l][i] * Ra_bols[l];
@@ -441,7 +580,7 @@ void cEmAiAnalysisV2::_predict(uint32_t j, double R_sig2, double R_sig2g)
 		std::vector<double> XXi(N_fix * N_fix), XXf(N_fix * N_fix), bo(N_fix);
 		for (uint32_t l = 0; l < N_fix; l++)
 			for (uint32_t m = 0; m < N_fix; m++) XXf[l * N_fix + m] = Ra_XX[l][m];
-		invSmall(XXf.data(), N_fix, XXi.data(), NULL);
+		invSmall(XXf.data(), N_fix, XXi.data(), NULL, N_samp);
 		for (uint32_t l = 0; l < N_fix; l++) {
 			double s = 0;
 			for (uint32_t m = 0; m < N_fix; m++) s += XXi[l * N_fix + m] * Ra_YX[j][m];
@@ -552,7 +691,7 @@ void cEmAiAnalysisV2::run()
 	std::vector<double> XXf(q * q), XXi(q * q);
 	for (uint32_t l = 0; l < q; l++)
 		for (uint32_t m = 0; m < q; m++) XXf[l * q + m] = Ra_XX[l][m];
-	invSmall(XXf.data(), q, XXi.data(), NULL);
+	invSmall(XXf.data(), q, XXi.data(), NULL, N_samp);
 	double** Ra_bols = _sseEmptyMatrix(P, q ? q : 1);
 	for (uint32_t j = 0; j < P; j++)
 		for (uint32_t l = 0; l < q; l++) {
@@ -657,6 +796,18 @@ static bool emSettled(double R_tV, double a, double b)
 	return R_tV <= 8.0 * DBL_EPSILON * sqrt(a * a + b * b);
 }
 
+/* An EM step that moves the variance components (sig2, sig2g) by less
+ * than R_thr (--aithr, the average-information fit's own convergence
+ * criterion) of their size changes nothing the fit goes on from.  Towards
+ * a boundary (sig2g near 0) the EM creeps on for ever by steps of that
+ * size while its other measure, the step in (sig2g, sig2 / sig2g), stays
+ * large; the average-information or spectral fit takes over from there */
+static bool emStill(double R_s2a, double R_ga, double R_s2b, double R_gb, double R_thr)
+{
+	double R_d = sqrt((R_s2b - R_s2a) * (R_s2b - R_s2a) + (R_gb - R_ga) * (R_gb - R_ga));
+	return R_d <= R_thr * sqrt(R_s2b * R_s2b + R_gb * R_gb);
+}
+
 void cEmAiAnalysisV2::EM_REML(uint32_t j, double& R_G, double& R_delta)
 {
 	uint32_t n = N_samp, q = N_fix;
@@ -673,9 +824,10 @@ void cEmAiAnalysisV2::EM_REML(uint32_t j, double& R_G, double& R_delta)
 		double R_tV = sqrt((R_G2 - R_G) * (R_G2 - R_G) + (R_d2 - R_delta) * (R_d2 - R_delta));
 		if (!B_quiet)
 			__notice(1, NULL, "(sig2) %g (sig2g) %g (logL) %g (tV) %g\n", R_G2 * R_d2, R_G2, R_ll, R_tV);
+		bool B_still = emStill(R_G * R_delta, R_G, R_G2 * R_d2, R_G2, R_aiThr);
 		R_G = R_G2;
 		R_delta = R_d2;
-		if (emSettled(R_tV, R_G2, R_d2)) break;
+		if (emSettled(R_tV, R_G2, R_d2) || B_still) break;
 	}
 }
 
@@ -748,9 +900,10 @@ void cEmAiAnalysisV2::EM_ML(uint32_t j, double& R_sig2, double& R_sig2g)
 		double R_gn = R_sig2g + R_sig2g * R_sig2g * (S1d - S0d) / n;
 		double R_tV = sqrt((R_sig2g - R_gn) * (R_sig2g - R_gn) + (R_sig2 - R_s2n) * (R_sig2 - R_s2n));
 		if (!B_quiet) __notice(1, NULL, "(sig2) %g (sig2g) %g (tV) %g\n", R_s2n, R_gn, R_tV);
+		bool B_still = emStill(R_sig2, R_sig2g, R_s2n, R_gn, R_aiThr);
 		R_sig2 = R_s2n;
 		R_sig2g = R_gn;
-		if (emSettled(R_tV, R_s2n, R_gn)) break;
+		if (emSettled(R_tV, R_s2n, R_gn) || B_still) break;
 	}
 }
 
@@ -816,7 +969,7 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 		std::vector<double> XXf(q * q), XXi(q * q);
 		for (uint32_t l = 0; l < q; l++)
 			for (uint32_t c = 0; c < q; c++) XXf[l * q + c] = Ra_XX[l][c];
-		invSmall(XXf.data(), q, XXi.data(), NULL);
+		invSmall(XXf.data(), q, XXi.data(), NULL, N_samp);
 		auto makeS = [&]() {
 			double** Ra_S = _sseSymMat(n);
 			std::vector<double> t(q);
@@ -1004,7 +1157,7 @@ int cEmAiAnalysisV2::getEst()
 				G1[l * q + c] = G1[c * q + l] = b;
 				G3[l * q + c] = G3[c * q + l] = e;
 			}
-		invSmall(M.data(), q, Mi.data(), NULL);
+		invSmall(M.data(), q, Mi.data(), NULL, N_samp);
 		/* P = diag(h) - diag(h) Xr' M^-1 Xr diag(h); t1 = tr(P D) and
 		 * t2 = tr(P D P D), the information of lambda */
 		double t1 = 0, t2 = 0;
@@ -1030,9 +1183,10 @@ int cEmAiAnalysisV2::getEst()
 		}
 		t1 -= R_trMG1;
 		t2 += -2 * R_trMG3 + R_trMGMG;
+		for (uint32_t l = 0; l < N_fixAll; l++) E[8 + 2 * l] = E[9 + 2 * l] = KORVAN_NAN;
 		for (uint32_t l = 0; l < q; l++) {
-			E[8 + 2 * l] = Ra_beta[j][l];
-			E[9 + 2 * l] = s2 * Mi[l * q + l];
+			E[8 + 2 * _fx(l)] = Ra_beta[j][_fx(l)];
+			E[9 + 2 * _fx(l)] = s2 * Mi[l * q + l];
 		}
 		double I11 = ((double)n - q) / (2 * s2 * s2), I12 = t1 / (2 * s2), I22 = t2 / 2;
 		double R_det = I11 * I22 - I12 * I12, V11, V22, V12;

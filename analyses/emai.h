@@ -44,6 +44,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace PRAXEL {
@@ -56,10 +57,40 @@ class cVector;
 /* Names of the estimate-record positions before the fixed effects */
 extern const char* const Sa_emaiEstName[8];
 
-/* Inverse of a small symmetric matrix (full rows, N_sz x N_sz) by Cholesky
- * with its log-determinant; the eigen pseudo-inverse (and --ginv switched
- * on) when it is not positive definite */
-void	invSymSmall(const double* Ra_A, uint32_t N_sz, double* Ra_inv, double* Rp_logdet);
+/* Inverse of a small symmetric positive semi-definite matrix (full rows,
+ * N_sz x N_sz) of sums over N_terms terms (0: N_sz) by Cholesky, with its
+ * log-determinant.  A column that is a combination of the columns before
+ * it (its Cholesky pivot at or below N_sz x machine epsilon x
+ * max(N_sz, N_terms) of its diagonal: rounding level) is left out: the
+ * result is the inverse of the kept principal submatrix, zero in the rows
+ * and columns left out (a generalised inverse, so every projection and
+ * fitted value is that of the matrix without them), the log-determinant
+ * that of the kept submatrix, --ginv is switched on, and *Bp_dep (when
+ * given) marks them.  Non-finite entries give a NaN inverse */
+void	invSymSmall(const double* Ra_A, uint32_t N_sz, double* Ra_inv, double* Rp_logdet, uint32_t N_terms = 0,
+	std::vector<char>* Bp_dep = NULL);
+/* Rows of a q x n design (row pointers) that are combinations of the rows
+ * before them, in the sense of invSymSmall() over their cross products: a
+ * constant covariate beside the intercept, Q2 = 2 Q1 + 1 beside Q1 */
+std::vector<uint32_t>	redundantRows(double** Ra_X, uint32_t q, uint32_t n);
+/* "intercept" for row 0 of a null design (intercept, then the dataset's
+ * covariates), "covariate [NAME]" for the others */
+std::string	designRowName(cIO* Cp_IO, uint32_t l);
+/* redundantRows() with a warning naming each row left out */
+std::vector<uint32_t>	warnRedundantRows(cIO* Cp_IO, double** Ra_X, uint32_t q, uint32_t n, const char* S_func);
+/* 2 (R_ll1 - R_ll0), the likelihood-ratio statistic of a model of
+ * log-likelihood R_ll1 against a model nested in it: the larger model's
+ * maximum is never below the smaller one's, so a value below 0 within the
+ * fits' convergence (1e-6 of |R_ll0|, at least 1e-6) is a tie, 0, and one
+ * below that, or a NaN, is a fit that missed its maximum: NaN */
+double	lrtStatistic(double R_ll0, double R_ll1);
+/* Halts, naming the phenotype (and the covariate that completes the fit),
+ * when the n values y are fitted exactly by the first rows of the null
+ * design X (q x n): one value in every sample, or a residual sum of squares
+ * at the rounding level of y'y (see invSymSmall()).  A model of such a
+ * phenotype has no residual variance, every statistic divides by it */
+void	haltExactFit(cIO* Cp_IO, double** Ra_X, uint32_t q, uint32_t n, const double* Ra_y, const char* S_pheno,
+	const char* S_func);
 
 /* Precision weights w_i (Var(e_i) = sig2 / w_i) of the n samples left in
  * by the mask (1 = left out; NULL keeps every sample), from the dataset's
@@ -70,7 +101,16 @@ std::vector<double>	fitSampleWeights(cIO* Cp_IO, const char* Ba_mask, uint32_t n
 class cEmAiAnalysisV2 : public cAnalysis
 {
 	uint32_t	N_samp;		/* n, columns of X */
-	uint32_t	N_fix;		/* q, rows of X */
+	uint32_t	N_fix;		/* q, rows of X the fit uses */
+	/* The caller's rows: N_fixAll, of which Na_keep[l] is the l-th fitted
+	 * (empty: all); a row that is a combination of the rows before it
+	 * (redundantRows()) is left out of the fit, its fixed effect is 0 and
+	 * its record entries NaN */
+	uint32_t	N_fixAll;
+	std::vector<uint32_t>	Na_keep;
+	double**	Ra_Xc;		/* the kept rows of the caller's design, or NULL */
+	void		_dropRedundant(double** Ra_inp);
+	uint32_t	_fx(uint32_t l) const { return Na_keep.empty() ? l : Na_keep[l]; }
 	uint32_t	N_phe;		/* P */
 	char		B_ownEigen;
 	double**	Ra_U;		/* n x n, row k = k-th eigenvector */
@@ -131,7 +171,7 @@ public:
 	char*		Ba_failed;
 	/* Fit by the spectral method */
 	char		B_spectral;
-	double**	Ra_est;		/* P x (2q + 8) */
+	double**	Ra_est;		/* P x (2q + 8), q the caller's rows */
 	double**	Ra_blup;	/* P x n */
 	double**	Ra_pred;	/* P x n */
 	double**	Ra_beta;	/* P x q */
@@ -158,9 +198,12 @@ public:
 	void		spectralDecomposition(const double* Ra_sig2, const double* Ra_sig2g);
 
 	uint32_t	sizeSample() const { return N_samp; }
-	uint32_t	sizeFixed() const { return N_fix; }
+	uint32_t	sizeFixed() const { return N_fixAll; }
+	/* Rows of the caller's design left out of the fit (see N_fixAll) */
+	uint32_t	sizeDropped() const { return N_fixAll - N_fix; }
+	bool		isDropped(uint32_t l) const;
 	uint32_t	sizePheno() const { return N_phe; }
-	uint32_t	sizeEst() const { return 2 * N_fix + 8; }
+	uint32_t	sizeEst() const { return 2 * N_fixAll + 8; }
 	bool		anyFailed() const;
 	/* Frees the n x n matrices of the fit (its own eigenvectors and
 	 * weighted relatedness) and forgets the caller's: the results (Ra_est,

@@ -756,7 +756,23 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 			} else std::fill(Ra_g.begin(), Ra_g.end(), 0.0);
 			uint32_t N_mis = (uint32_t)Na_m.size();
 			X_r.N_cnt = (int32_t)N_mis;
-			if (!X.B_exact || !N_mis) {
+			/* the same genotype in every sample with a call (or every
+			 * value, for imputed genotypes and dosages) is collinear with
+			 * the mean the statistic removes: no test */
+			bool B_var = false;
+			if (B_codes) {
+				for (size_t a = 1; a < Na_o.size() && !B_var; a++) B_var = Ra_g[Na_o[a]] != Ra_g[Na_o[0]];
+			} else {
+				double R_g0 = KORVAN_NAN;
+				for (uint32_t i = 0; i < N && !B_var; i++) {
+					if (X.Fa_dos && X.Fa_dos[i][v] == -9.0f) continue;
+					if (std::isnan(R_g0)) R_g0 = Ra_g[i];
+					else B_var = Ra_g[i] != R_g0;
+				}
+			}
+			if (!B_var) {
+				/* nothing to test */
+			} else if (!X.B_exact || !N_mis) {
 				for (int p = 0; p < PH_N; p++)
 					if (X.Ba_use[p]) X_r.R_stat[p] = fqlsStat(X.Ra_w, N, Ra_g.data(), X.Ra_ph[p], X.Ra_sum[p], X.Ra_yZy[p]);
 			} else if (!Na_o.empty()) {

@@ -1,5 +1,6 @@
 // Exact mixed-model association of every variant (analyses/gemma.h).
 #include "analyses/gemma.h"
+#include "analyses/emai.h"
 #include "analyses/gemma_engine.h"
 #include "analyses/eigencache.h"
 #include "global/io.h"
@@ -77,8 +78,21 @@ cFemmaAnalysis::cFemmaAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr) : cAnalysis
 	Ra_pheno = _sseVector(n);
 	for (uint32_t a = 0; a < n; a++) Ra_pheno[a] = Ra_phe[0][Na_idx[a]];
 
-	/* Null design: intercept and covariates of the analysed samples */
+	/* Null design: intercept and covariates of the analysed samples.  A
+	 * phenotype the design fits exactly has no residual variance to test
+	 * against; a covariate that repeats the ones before it is left out of
+	 * the fit (the design keeps its row for the callers that read it) */
 	Ra_X = Cp_IO->getFiltNullDesignMat(Ba_mask, 0, n, 0);
+	{
+		std::vector<_xPheno>& Xa_p = Cp_IO->getPhenoInfo();
+		haltExactFit(Cp_IO, Ra_X, N_c, n, Ra_pheno, Xa_p.empty() ? "" : Xa_p[0].S_name.c_str(), S_fn);
+	}
+	std::vector<uint32_t> Na_dep = warnRedundantRows(Cp_IO, Ra_X, N_c, n, S_fn);
+	std::vector<double*> Ra_kept;
+	for (uint32_t l = 0, d = 0; l < N_c; l++) {
+		if (d < Na_dep.size() && Na_dep[d] == l) { d++; continue; }
+		Ra_kept.push_back(Ra_X[l]);
+	}
 
 	/* Relatedness of the analysed samples and its decomposition; the
 	 * restricted matrix is not needed after it */
@@ -99,7 +113,7 @@ cFemmaAnalysis::cFemmaAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr) : cAnalysis
 	V_eVal.init(n, Ra_val);
 
 	/* Rotations: X E' and E y */
-	M_UtW.init(N_c, n, rotateRows(Ra_X, N_c, n, Ra_eVec));
+	M_UtW.init((uint32_t)Ra_kept.size(), n, rotateRows(Ra_kept.data(), (uint32_t)Ra_kept.size(), n, Ra_eVec));
 	double** Ra_yt = rotateRows(&Ra_pheno, 1, n, Ra_eVec);
 	V_Uty.init(n);
 	memcpy(V_Uty.get(), Ra_yt[0], sizeof(double) * n);
@@ -242,7 +256,8 @@ void testOne(xFemmaWork& W, const cVector& V_x, double R_lambda0, double R_logL0
 	double R_lm, R_llm;
 	CalcLambda('L', X, R_lmin, R_lmax, N_regions, R_lm, R_llm);
 	R.R_logL = R_llm;
-	R.R_statLrt = 2.0 * (R_llm - R_logL0);
+	/* never negative: a tie is 0, a search that missed the maximum NaN */
+	R.R_statLrt = lrtStatistic(R_logL0, R_llm);
 	R.R_pLrt = std::isnan(R.R_statLrt) ? KORVAN_NAN : PVchisq(R.R_statLrt, 1.0);
 	R.B_fail = 0;
 	R.R_time = C_t.get();

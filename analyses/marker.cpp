@@ -109,7 +109,9 @@ static void markerRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 					uint32_t a = 0, b = 0, c = 0, d = 0;
 					if (N_mac) { a = Na_a[0]; b = Na_a[1] + Na_a[2]; c = Na_b[0]; d = Na_b[1] + Na_b[2]; }
 					std::string& S = S_out[F_FISHER];
-					if (a == 0 && c == 0) {
+					/* an empty row or column of the table (one genotype
+					 * class, or no case or no control) leaves nothing to test */
+					if ((a == 0 && c == 0) || (b == 0 && d == 0) || a + b == 0 || c + d == 0) {
 						if (!X.B_remna) { S += S_cols; appendf(S, "\t%s\tNA\n", S_phe); }
 					} else {
 						double P = fisher((int)a, (int)b, (int)c, (int)d);
@@ -121,7 +123,9 @@ static void markerRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 				}
 				if (X.Ba_on[F_TREND]) {
 					std::string& S = S_out[F_TREND];
-					if (Na_a[1] + Na_b[1] == 0 && Na_a[2] + Na_b[2] == 0) {
+					/* one genotype in every sample with a call: no test */
+					uint32_t N_cls = (Na_a[0] + Na_b[0] > 0) + (Na_a[1] + Na_b[1] > 0) + (Na_a[2] + Na_b[2] > 0);
+					if (N_cls < 2) {
 						if (!X.B_remna) { S += S_cols; appendf(S, "\t%s\tNA\tNA\tNA\n", S_phe); }
 						continue;
 					}

@@ -5,6 +5,7 @@
 // its contiguous row of codes: the codes 0, 1, 2 weigh w, a missing code
 // weighs w times the sample's ploidy times the all-sample frequency.
 #include "analyses/qls.h"
+#include "analyses/emai.h"
 #include "analyses/ppp.h"
 #include "global/common.h"
 #include "global/io.h"
@@ -144,6 +145,15 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 	for (uint32_t i = 0; i < N_s; i++)
 		if (Ba_avail[i]) Na_av.push_back(i);
 
+	/* a phenotype with one value has no variance for the statistic to
+	 * divide by (q is rounding noise then) */
+	{
+		std::vector<double> Ra_one(N, 1.0);
+		double* Ra_x = Ra_one.data();
+		std::vector<_xPheno>& Xa_p = Cp_IO->getPhenoInfo();
+		haltExactFit(Cp_IO, &Ra_x, 1, N, Ra_y, Xa_p.empty() ? "" : Xa_p[0].S_name.c_str(), "cQlsAnalysis::run");
+	}
+
 	/* K^-1, w and q, once */
 	cSymMatrix* Mp_kinv = B_indep ? NULL : invertSubset(Ra_cor, Na_av);
 	std::vector<double> Ra_w(N);
@@ -171,8 +181,9 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 
 	/* --avail: per-variant buffers of the samples used */
 	std::vector<uint32_t> Na_use;
-	std::vector<double> Ra_ya, Ra_wa;
+	std::vector<double> Ra_ya, Ra_wa, Ra_ga;
 	Na_use.reserve(N);
+	Ra_ga.reserve(N);
 
 	cVariantBlock C_t(Cp_IO, B_codes ? KORVAN_VBLOCK : 16);
 	cTimer C_tm;
@@ -186,14 +197,33 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 			const uint8_t* Na_g = B_codes ? C_t.codes(k) : NULL;
 			double R_stat = KORVAN_NAN, R_pv = KORVAN_NAN;
 			if (B_avail) {
-				/* the available samples whose genotype is known */
+				/* the available samples whose genotype is known: a call, or
+				 * without calls an imputed value or a dosage that is not
+				 * missing */
 				Na_use.clear();
-				for (uint32_t i = 0; i < N; i++)
-					if (!Na_g || Na_g[Na_av[i]] != KORVAN_MISGENO) Na_use.push_back(i);
+				Ra_ga.clear();
+				for (uint32_t i = 0; i < N; i++) {
+					uint32_t r = Na_av[i];
+					double x;
+					if (Na_g) {
+						if (Na_g[r] == KORVAN_MISGENO) continue;
+						x = Na_g[r];
+					} else if (Ra_imp) x = Ra_imp[v][r];
+					else if (Fa_dos) {
+						if (Fa_dos[r][v] == -9.0f) continue;
+						x = Fa_dos[r][v];
+					} else break;
+					Na_use.push_back(i);
+					Ra_ga.push_back(x);
+				}
 				uint32_t n = (uint32_t)Na_use.size();
 				double R_wg = 0, R_qa = R_q;
+				/* one genotype over the samples used: no test */
+				bool B_var = false;
+				for (uint32_t j = 1; j < n && !B_var; j++) B_var = Ra_ga[j] != Ra_ga[0];
+				if (!B_var) n = 0;
 				if (n == N) {
-					for (uint32_t i = 0; i < N; i++) R_wg += Ra_w[i] * (Na_g ? Na_g[Na_av[i]] : 0);
+					for (uint32_t i = 0; i < N; i++) R_wg += Ra_w[i] * Ra_ga[i];
 				} else if (n) {
 					Ra_ya.resize(n);
 					Ra_wa.resize(n);
@@ -205,7 +235,7 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 					cSymMatrix* Mp_a = B_indep ? NULL : invertSubset(Ra_cor, Na_rows);
 					R_qa = qlsProject(Mp_a ? Mp_a->get() : NULL, Ra_ya.data(), n, Ra_wa.data());
 					delete Mp_a;
-					for (uint32_t j = 0; j < n; j++) R_wg += Ra_wa[j] * Na_g[Na_rows[j]];
+					for (uint32_t j = 0; j < n; j++) R_wg += Ra_wa[j] * Ra_ga[j];
 				}
 				if (n) qlsStat(R_wg, Ra_p[v], R_qa, &R_stat, &R_pv);
 			} else {
@@ -216,7 +246,28 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 					for (uint32_t r = 0; r < N_s; r++) N_mis += Na_g[r] == KORVAN_MISGENO;
 					R_rate = (double)N_mis / N_s;
 				}
-				if (R_rate <= R_gate) {
+				/* the same genotype in every analysed sample with a call
+				 * (or every value, for imputed genotypes and dosages) is
+				 * collinear with the mean P removes: no test */
+				bool B_var = false;
+				{
+					double R_g0 = KORVAN_NAN;
+					for (uint32_t i = 0; i < N && !B_var; i++) {
+						uint32_t r = Na_av[i];
+						double x;
+						if (Ra_imp) x = Ra_imp[v][r];
+						else if (Fa_dos) {
+							if (Fa_dos[r][v] == -9.0f) continue;
+							x = Fa_dos[r][v];
+						} else if (Na_g) {
+							if (Na_g[r] == KORVAN_MISGENO) continue;
+							x = Na_g[r];
+						} else break;
+						if (std::isnan(R_g0)) R_g0 = x;
+						else B_var = x != R_g0;
+					}
+				}
+				if (R_rate <= R_gate && B_var) {
 					double R_wg = 0;
 					if (Ra_imp) {
 						const double* Ra_g = Ra_imp[v];

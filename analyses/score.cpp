@@ -75,6 +75,10 @@ void cTestScoreAnalysis::_build(double** Ra_full, const char* S_func)
 	 * cannot be fitted, which is an error of the input, not an empty result */
 	if (!N)
 		__halt(S_func, "No available sample left, can't do this analysis (every sample misses the phenotype or a covariate)");
+	/* q fixed effects and two variance components */
+	if (N < N_fix + 2)
+		__halt(S_func, "[%d] samples with the phenotype and every covariate are too few for the null model of "
+			"[%d] fixed effects and 2 variance components", (int)N, (int)N_fix);
 	if (N == N_all) __notice(1, S_func, "No missing on both of covariates and phenotype, not resized\n");
 	else __notice(1, S_func, "Target is resized to %d->%d samples\n", (int)N_all, (int)N);
 
@@ -122,6 +126,16 @@ void cTestScoreAnalysis::_test0()
 {
 	uint32_t N = N_anaSamp, P = Cp_IO->sizePheno();
 	Ra_X = Cp_IO->getFiltNullDesignMat(Ba_mask, 1, N, 1);
+	/* a covariate that repeats the others is left out of the fit (and so
+	 * of every statistic); a phenotype the design fits exactly has no
+	 * residual variance to test against */
+	warnRedundantRows(Cp_IO, Ra_X, N_fix, N, "cTestScoreAnalysis");
+	if (!OPTION()->isAssigned("est")) {
+		std::vector<_xPheno>& Xa_p = Cp_IO->getPhenoInfo();
+		for (uint32_t p = 0; p < P; p++)
+			haltExactFit(Cp_IO, Ra_X, N_fix, N, Ra_Y[p], p < Xa_p.size() ? Xa_p[p].S_name.c_str() : "",
+				"cTestScoreAnalysis");
+	}
 	if (OPTION()->isAssigned("est"))
 		__notice(1, "cTestScoreAnalysis", "Pre-assigned estimations loading from [%s]\n", OPT_STRING(est));
 	else if (OPTION()->isAssigned("blup"))
@@ -162,15 +176,21 @@ void cTestScoreAnalysis::_test0()
 	for (uint32_t p = 0; p < P; p++) Cp_f->put(OPT_ENABLED(ml) ? "\tML" : "\tREML");
 	Cp_f->put("\n");
 	double** Ra_e = Cp_anaEmAi->Ra_est;
+	/* a value that is not a number (the fixed effect of a covariate left
+	 * out, a log-likelihood the fit could not give) is written NA */
+	auto H_val = [&](double R_v) {
+		if (std::isfinite(R_v)) Cp_f->fmt("\t%g", R_v);
+		else Cp_f->put("\tNA");
+	};
 	for (uint32_t r = 0; r < 8; r++) {
 		Cp_f->put(Sa_emaiEstName[r]);
-		for (uint32_t p = 0; p < P; p++) Cp_f->fmt("\t%g", Ra_e[p][r]);
+		for (uint32_t p = 0; p < P; p++) H_val(Ra_e[p][r]);
 		Cp_f->put("\n");
 	}
 	for (uint32_t l = 0; l < N_fix; l++)
 		for (uint32_t r = 0; r < 2; r++) {
 			Cp_f->fmt(r ? "Var(beta_%d)" : "beta_%d", (int)l);
-			for (uint32_t p = 0; p < P; p++) Cp_f->fmt("\t%g", Ra_e[p][8 + 2 * l + r]);
+			for (uint32_t p = 0; p < P; p++) H_val(Ra_e[p][8 + 2 * l + r]);
 			Cp_f->put("\n");
 		}
 	delete Cp_f;
@@ -590,7 +610,7 @@ void cTestScoreAnalysis::run()
 			for (uint32_t k = 0; k < N; k++) s += Ra_Xt[l][k] * Ra_D[k] * Ra_Xt[m][k];
 			Ra_M[l * q + m] = s;
 		}
-	invSymSmall(Ra_M.data(), q, Ra_S.data(), NULL);
+	invSymSmall(Ra_M.data(), q, Ra_S.data(), NULL, N);
 
 	/* Without --kinship the statistic needs only g'V^-1 g, g'V^-1 r and
 	 * g'V^-1 X: with V^-1 = L L' (Cholesky), the rotation G L of a block
@@ -635,7 +655,7 @@ void cTestScoreAnalysis::run()
 					for (uint32_t k = 0; k < N; k++) t += Ra_Xt[l][k] * Ra_Xt[m][k];
 					Ra_M[l * q + m] = t;
 				}
-			invSymSmall(Ra_M.data(), q, Ra_S.data(), NULL);
+			invSymSmall(Ra_M.data(), q, Ra_S.data(), NULL, N);
 			/* the column blocks of L, packed once */
 			for (uint32_t j0 = 0; j0 < N; j0 += N_TRIBLK) X_tri.Na_j0.push_back(j0);
 			X_tri.Na_j0.push_back(N);
@@ -783,8 +803,13 @@ void cTestScoreAnalysis::run()
 			C_fit.B_noExport = 1;
 			C_fit.B_ml = 1;
 			C_fit.run();
-			/* two nested fits: the variant is one more parameter */
-			LRtest(R_ll0, C_fit.Ra_est[0][2], &Xa_res[v].R_statLrt, &Xa_res[v].R_pLrt, 1.0);
+			/* two nested fits: the variant is one more parameter.  A
+			 * variant that is a combination of the fixed effects (the
+			 * same genotype in every sample) adds none: no test */
+			xScoreRes& R = Xa_res[v];
+			if (C_fit.isDropped(q)) continue;
+			double R_st = lrtStatistic(R_ll0, C_fit.Ra_est[0][2]);
+			if (!std::isnan(R_st)) LRtest(0, R_st / 2, &R.R_statLrt, &R.R_pLrt, 1.0);
 		}
 	}
 

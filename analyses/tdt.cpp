@@ -169,6 +169,25 @@ struct xFamTestShare {
 									 * k * 2V + 2v, P at k * 2V + 2v + 1 */
 };
 
+/* Whether every parent and child of the units with a call has the same
+ * genotype: a het x het trio with a het child then counts one
+ * transmission of each allele, which carries no information */
+static bool unitsConstant(const xFamUnits& X_u, const uint8_t* Na_g)
+{
+	uint8_t N_first = KORVAN_MISGENO;
+	auto H_same = [&](int32_t r) {
+		uint8_t c = Na_g[r];
+		if (c == KORVAN_MISGENO) return true;
+		if (N_first == KORVAN_MISGENO) N_first = c;
+		return c == N_first;
+	};
+	for (size_t f = 0; f < X_u.Na_pat.size(); f++)
+		if (!H_same(X_u.Na_pat[f]) || !H_same(X_u.Na_mat[f])) return false;
+	for (int32_t r : X_u.Na_child)
+		if (!H_same(r)) return false;
+	return true;
+}
+
 /* Variants [N_s, N_e) of one thread */
 static void famTestRange(xFamTestShare* Xp, uint32_t N_s, uint32_t N_e)
 {
@@ -183,6 +202,8 @@ static void famTestRange(xFamTestShare* Xp, uint32_t N_s, uint32_t N_e)
 			const uint8_t* Na_g = C_b.codes(j);
 			if (Xp->B_sdt) sdtCount(X_u, Na_g, Na_cnt.data(), Na_work.data());
 			else tdtCount(X_u, Na_g, Na_cnt.data());
+			if (!Xp->B_sdt && unitsConstant(X_u, Na_g))
+				for (uint32_t k = 0; k < 2 * N_p; k++) Na_cnt[k] = 0;
 			size_t N_at = 2 * (size_t)(v0 + j);
 			for (uint32_t k = 0; k < N_p; k++)
 				mcnemarPair(Na_cnt[2 * k], Na_cnt[2 * k + 1], Xp->Ra_res + k * N_row + N_at,

@@ -467,3 +467,118 @@ TEST(VarianceComponents, SampleWeightsGiveWeightedReml)
 		EXPECT_NE(R.S_err.find(C.S_msg), std::string::npos) << C.S_tag << ": " << R.S_err;
 	}
 }
+
+namespace {
+
+/* Cross products (q x q, full rows) of the rows of a q x n design */
+std::vector<double> crossProducts(const std::vector<std::vector<double>>& X)
+{
+	size_t q = X.size(), n = X[0].size();
+	std::vector<double> A(q * q);
+	for (size_t l = 0; l < q; l++)
+		for (size_t m = 0; m < q; m++) {
+			double t = 0;
+			for (size_t i = 0; i < n; i++) t += X[l][i] * X[m][i];
+			A[l * q + m] = t;
+		}
+	return A;
+}
+
+} // namespace
+
+TEST(SmallInverse, RelativePivotCutOffLeavesOutRoundingLevelColumnsOnly)
+{
+	/* Designs of an intercept and covariates over n samples, the expected
+	 * columns left out, and whether the kept part must invert exactly.  The
+	 * inverse switches --ginv on when it leaves a column out, so the cases
+	 * run in a child.  Each case: the left-out set from invSymSmall and from
+	 * redundantRows, A_kk Ainv_kk = I over the kept columns, zero rows and
+	 * columns for the others, the log-determinant of the kept submatrix */
+	xChildResult R = runChild([] {
+		auto H_fail = [](const char* S_case, const std::string& S_what) {
+			fprintf(stderr, "FAIL %s: %s\n", S_case, S_what.c_str());
+		};
+		uint64_t N_seed = 12345;
+		auto H_unif = [&N_seed]() {
+			N_seed = N_seed * 6364136223846793005ULL + 1442695040888963407ULL;
+			return (double)(N_seed >> 11) / 9007199254740992.0;
+		};
+		struct xCase {
+			const char* S_name;
+			uint32_t n;
+			std::vector<uint32_t> Na_dep;
+		};
+		std::vector<xCase> Xa = {
+			{ "plain", 500, {} },
+			/* Q2 = 2 Q1 + 1 read from four-decimal text: collinear to
+			 * rounding, the pivots grow with n (2e-15 at 1,000, 4e-14 at
+			 * 100,000 samples) */
+			{ "collinear1k", 1000, { 2 } },
+			{ "collinear100k", 100000, { 2 } },
+			/* a covariate of mean 1e8 and sd 1e6 beside the intercept: a
+			 * condition number of 1e4 squared, nothing to leave out */
+			{ "offset", 2000, {} },
+			/* Q2 = Q1 + 1e-4 noise: R^2 1 - 1e-8, still a covariate */
+			{ "nearly", 2000, {} },
+			/* a covariate 0 in every sample */
+			{ "zero", 300, { 1 } },
+		};
+		for (const xCase& C : Xa) {
+			uint32_t n = C.n;
+			std::vector<std::vector<double>> X(3, std::vector<double>(n, 1.0));
+			for (uint32_t i = 0; i < n; i++) {
+				double u = H_unif() - 0.5, w = H_unif() - 0.5;
+				std::string S = C.S_name;
+				if (S == "plain") { X[1][i] = u; X[2][i] = w * w; }
+				else if (S == "offset") { X[1][i] = 1e8 + 3.4e6 * u; X[2][i] = w; }
+				else if (S == "nearly") { X[1][i] = u; X[2][i] = u + 1e-4 * w; }
+				else if (S == "zero") { X[1][i] = 0; X[2][i] = u; }
+				else {
+					char S_b[64];
+					snprintf(S_b, sizeof(S_b), "%.4f", 4 * u);
+					X[1][i] = atof(S_b);
+					snprintf(S_b, sizeof(S_b), "%.4f", 2 * atof(S_b) + 1);
+					X[2][i] = atof(S_b);
+				}
+			}
+			std::vector<double> A = crossProducts(X), Ai(9);
+			std::vector<char> Ba_dep;
+			double R_ld = 0;
+			PRAXEL::invSymSmall(A.data(), 3, Ai.data(), &R_ld, n, &Ba_dep);
+			std::vector<uint32_t> Na_got;
+			for (uint32_t l = 0; l < 3; l++)
+				if (Ba_dep[l]) Na_got.push_back(l);
+			if (Na_got != C.Na_dep) H_fail(C.S_name, "columns left out by the inverse");
+			std::vector<double*> Ra_rows = { X[0].data(), X[1].data(), X[2].data() };
+			if (PRAXEL::redundantRows(Ra_rows.data(), 3, n) != C.Na_dep) H_fail(C.S_name, "redundant rows");
+			/* the kept submatrix times its inverse (scaled to the unit
+			 * diagonal, which the condition of "offset" needs), and its
+			 * determinant */
+			std::vector<uint32_t> K;
+			for (uint32_t l = 0; l < 3; l++)
+				if (!Ba_dep[l]) K.push_back(l);
+			for (uint32_t a : K)
+				for (uint32_t b : K) {
+					double s = 0;
+					for (uint32_t c : K) s += A[a * 3 + c] * Ai[c * 3 + b];
+					s *= sqrt(A[b * 3 + b] / A[a * 3 + a]);
+					if (fabs(s - (a == b ? 1.0 : 0.0)) > 1e-6)
+						H_fail(C.S_name, "A Ainv (" + std::to_string(a) + "," + std::to_string(b) + ") = " +
+							std::to_string(s));
+				}
+			for (uint32_t l = 0; l < 3; l++)
+				for (uint32_t m = 0; m < 3; m++)
+					if ((Ba_dep[l] || Ba_dep[m]) && Ai[l * 3 + m] != 0) H_fail(C.S_name, "non-zero left-out entry");
+			double R_det = K.size() == 2 ? A[K[0] * 3 + K[0]] * A[K[1] * 3 + K[1]] - A[K[0] * 3 + K[1]] * A[K[1] * 3 + K[0]]
+				: NAN;
+			if (K.size() == 2 && fabs(R_ld - log(R_det)) > 1e-6 * fabs(log(R_det)))
+				H_fail(C.S_name, "log-determinant " + std::to_string(R_ld) + " against " + std::to_string(log(R_det)));
+		}
+		/* a NaN entry gives a NaN inverse */
+		double Ra_n[4] = { 1, NAN, NAN, 2 }, Ra_o[4];
+		PRAXEL::invSymSmall(Ra_n, 2, Ra_o, NULL);
+		if (!std::isnan(Ra_o[0]) || !std::isnan(Ra_o[3])) H_fail("nan", "the inverse is a number");
+	});
+	EXPECT_EQ(R.N_status, 0) << R.S_err;
+	EXPECT_EQ(R.S_err.find("FAIL"), std::string::npos) << R.S_err;
+}
