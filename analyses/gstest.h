@@ -113,6 +113,8 @@ public:
 	/* Analysed samples */
 	std::vector<char>		Na_gsExcl;	/* per dataset sample, 1 left out; empty: none */
 	std::vector<uint32_t>	Na_ana;		/* data row of each analysed sample */
+	std::vector<uint32_t>	Na_dsCov;	/* covariates of the null designs (the
+										 * redundant ones left out) */
 	uint32_t				N_gsSamp;
 	int						N_gsPhenoSamp;
 	std::vector<char>		M_gsObsPheno;	/* 1 observed first phenotype */
@@ -249,6 +251,9 @@ private:
 	void	_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress);
 	void	_checkOptions();
 	void	_chooseSamples();
+	/* The covariates of the designs (Na_dsCov); stops on a continuous
+	 * phenotype of one value or fitted exactly by them */
+	void	_checkDesign();
 	void	_makePheno();
 	/* Model values of phenotype N_p over the analysed samples into Ra_out
 	 * (messages only for the first) */

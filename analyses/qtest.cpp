@@ -1,5 +1,6 @@
 // Q-test of genes and gene sets (see analyses/qtest.h).
 #include "analyses/qtest.h"
+#include "analyses/gstest_design.h"
 #include "analyses/ppp.h"
 #include "analyses/setmgr.h"
 #include "global/common.h"
@@ -57,14 +58,17 @@ inline double pChi1(double R_x)
 }
 
 /* Inverse of a symmetric positive definite p x p matrix (full rows) by
- * Cholesky; false when a pivot is not positive */
+ * Cholesky; false when a pivot is not positive or, relative to its
+ * diagonal entry, at rounding level (p eps: the column is a combination of
+ * those before it) */
 bool cholInverse(const std::vector<double>& A, uint32_t p, std::vector<double>& R_inv)
 {
 	std::vector<double> L(A);
+	const double R_rel = (double)p * std::numeric_limits<double>::epsilon();
 	for (uint32_t j = 0; j < p; j++) {
 		double d = L[j * p + j];
 		for (uint32_t k = 0; k < j; k++) d -= L[j * p + k] * L[j * p + k];
-		if (!(d > 0.0) || !std::isfinite(d)) return false;
+		if (!(d > R_rel * A[j * p + j]) || !std::isfinite(d)) return false;
 		d = sqrt(d);
 		L[j * p + j] = d;
 		for (uint32_t i = j + 1; i < p; i++) {
@@ -93,22 +97,34 @@ bool cholInverse(const std::vector<double>& A, uint32_t p, std::vector<double>& 
 	return true;
 }
 
-/* Pseudo-inverse through the eigendecomposition; false when the matrix
- * has rank 0 or holds no numbers */
+/* Pseudo-inverse through the eigendecomposition, inverting the
+ * eigenvalues above the largest times p times the machine epsilon; false
+ * when the matrix has rank 0 or holds no numbers */
 bool pseudoInverse(const std::vector<double>& A, uint32_t p, std::vector<double>& R_inv)
 {
 	for (double v : A) if (!std::isfinite(v)) return false;
 	double** Ra_S = _sseSymMat(p);
 	for (uint32_t i = 0; i < p; i++) for (uint32_t j = 0; j <= i; j++) Ra_S[i][j] = A[i * p + j];
-	double** Ra_out = NULL;
-	uint32_t N_rank = 0;
-	EDinverse(Ra_S, p, &Ra_out, &N_rank);
+	double** Ra_vec = NULL;
+	char B_ok = 0;
+	double* Ra_e = EIGENDECOMPOSITION(Ra_S, (int)p, &B_ok, &Ra_vec, 0, 0);
 	deallocMatrix(Ra_S, p, (void*)1);
-	if (!Ra_out) return false;
+	if (!Ra_e) return false;
+	double R_max = 0.0;
+	for (uint32_t c = 0; c < p; c++) R_max = std::max(R_max, Ra_e[c]);
+	const double R_thr = R_max * (double)p * std::numeric_limits<double>::epsilon();
+	uint32_t N_rank = 0;
 	R_inv.assign(p * p, 0.0);
-	for (uint32_t i = 0; i < p; i++) for (uint32_t j = 0; j <= i; j++)
-		R_inv[i * p + j] = R_inv[j * p + i] = Ra_out[i][j];
-	deallocMatrix(Ra_out, p, (void*)1);
+	for (uint32_t c = 0; c < p; c++) {
+		if (!(Ra_e[c] > R_thr)) continue;
+		N_rank++;
+		double R_w = 1.0 / Ra_e[c];
+		const double* v = Ra_vec[c];
+		for (uint32_t i = 0; i < p; i++)
+			for (uint32_t j = 0; j < p; j++) R_inv[i * p + j] += v[i] * v[j] * R_w;
+	}
+	free(Ra_e);
+	deallocMatrix(Ra_vec, p, (void*)1);
 	return N_rank > 0;
 }
 
@@ -249,11 +265,15 @@ cQtestAnalysis::cQtestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cSetMan
 	}
 	N_ana = (uint32_t)Na_keep.size();
 
-	/* Null model: intercept and covariates */
-	std::vector<double> Ra_X((size_t)(N_cov + 1) * N_ana, 1.0);
-	for (uint32_t c = 0; c < N_cov; c++)
-		for (uint32_t k = 0; k < N_ana; k++) Ra_X[(size_t)(c + 1) * N_ana + k] = Ra_cov[c][Na_keep[k]];
-	Xp_null = regression(N_ana, Ra_y.data(), N_cov + 1, Ra_X.data());
+	/* Null model: intercept and covariates, those the others span left
+	 * out; a phenotype they fit exactly leaves nothing to test */
+	Na_cov = designCovariates(Cp_IO, Na_keep, "--qtest");
+	assertPhenotypeFit(Cp_IO, 0, Na_keep, Na_cov, "--qtest");
+	uint32_t N_dc = (uint32_t)Na_cov.size();
+	std::vector<double> Ra_X((size_t)(N_dc + 1) * N_ana, 1.0);
+	for (uint32_t c = 0; c < N_dc; c++)
+		for (uint32_t k = 0; k < N_ana; k++) Ra_X[(size_t)(c + 1) * N_ana + k] = Ra_cov[Na_cov[c]][Na_keep[k]];
+	Xp_null = regression(N_ana, Ra_y.data(), N_dc + 1, Ra_X.data());
 	if (!Xp_null) __halt(S_fn, "Failed to fit NULL model, cannot proceed Q-test");
 	if (Xp_null->Ra_resid.size() != N_ana)
 		__halt(S_fn, "SYSERR: Reduced Y size[%d] is unmatched with expectation[%d]",
@@ -534,14 +554,14 @@ void cQtestAnalysis::_doTest(const std::string& S_set, const std::vector<uint32_
 		for (uint32_t s = 0; s < N_samp; s++) if (!Ba_ex[s]) Na_k.push_back(s);
 		N_n = (uint32_t)Na_k.size();
 		N_used = N_n;
-		uint32_t N_cov = Cp_IO->sizeCovar();
+		uint32_t N_dc = (uint32_t)Na_cov.size();
 		double** Ra_cov = Cp_IO->getCovariates();
 		double** Ra_ph = Cp_IO->getPhenotypes();
-		std::vector<double> Ra_X((size_t)(N_cov + 1) * N_n, 1.0), Ra_yy(N_n);
+		std::vector<double> Ra_X((size_t)(N_dc + 1) * N_n, 1.0), Ra_yy(N_n);
 		for (uint32_t k = 0; k < N_n; k++) Ra_yy[k] = Ra_ph[0][Na_k[k]];
-		for (uint32_t c = 0; c < N_cov; c++)
-			for (uint32_t k = 0; k < N_n; k++) Ra_X[(size_t)(c + 1) * N_n + k] = Ra_cov[c][Na_k[k]];
-		Xp_own.reset(regression(N_n, Ra_yy.data(), N_cov + 1, Ra_X.data()));
+		for (uint32_t c = 0; c < N_dc; c++)
+			for (uint32_t k = 0; k < N_n; k++) Ra_X[(size_t)(c + 1) * N_n + k] = Ra_cov[Na_cov[c]][Na_k[k]];
+		Xp_own.reset(regression(N_n, Ra_yy.data(), N_dc + 1, Ra_X.data()));
 		if (!Xp_own) return;
 		Xp_fit = Xp_own.get();
 	} else N_used = N_n;

@@ -70,6 +70,8 @@ class cQtestAnalysis : public cAnalysis
 	std::vector<char>		Ba_excl;		/* per dataset sample, 1 excluded */
 	std::vector<uint32_t>	Na_keep;		/* data indices of the n samples */
 	std::vector<double>		Ra_y;			/* phenotype of the n samples */
+	std::vector<uint32_t>	Na_cov;			/* covariates of the null model (those
+											 * the others span left out) */
 	_xRegression*			Xp_null;
 	/* Options read once */
 	bool	B_clump, B_avail, B_makeBeta, B_betaCov, B_clGeno;
