@@ -1036,18 +1036,28 @@ void cGSTestAnalysis::_readGene(const std::vector<uint32_t>& Na_def, xGeneData& 
 		}
 	}
 
-	/* Kept: some analysed sample above 0, or on an autosome */
+	/* Kept: some analysed sample above 0, or on an autosome; never a
+	 * variant of one value above 0 in every analysed sample with a value
+	 * (every sample heterozygous, say): the intercept holds it, and the
+	 * tests would read its rounding as signal */
 	X_g.Na_vrt.clear();
 	std::vector<uint32_t> Na_keep;
 	for (uint32_t u = 0; u < K0; u++) {
-		bool B_poly = false;
+		bool B_poly = false, B_const = true;
+		double R_first = KORVAN_NAN;
+		auto H_val = [&](double v) {
+			if (v > 0) B_poly = true;
+			if (std::isnan(R_first)) R_first = v;
+			else if (v != R_first) B_const = false;
+		};
 		if (B_dos) {
 			const double* r = Ra_dos.data() + (size_t)u * N;
-			for (uint32_t j = 0; j < N && !B_poly; j++) B_poly = r[j] > 0;
+			for (uint32_t j = 0; j < N && B_const; j++) if (!std::isnan(r[j])) H_val(r[j]);
 		} else {
 			const uint8_t* r = Na_col.data() + (size_t)u * N;
-			for (uint32_t j = 0; j < N && !B_poly; j++) B_poly = r[j] > 0 && r[j] <= 2;
+			for (uint32_t j = 0; j < N && B_const; j++) if (r[j] <= 2) H_val((double)r[j]);
 		}
+		if (B_poly && B_const) continue;
 		int c = Xa_v[Na_def[u]].N_chr;
 		/* monomorphic variants stay on the autosomes, or on X for RODVELX */
 		bool B_kept = B_rodvelx ? c == N_auto + 1 : c >= 1 && c <= N_auto;

@@ -405,6 +405,17 @@ void cQtestAnalysis::_gather(const std::vector<uint32_t>& Na_vrt, std::vector<do
 	}
 }
 
+bool cQtestAnalysis::_isConstant(const double* Ra_g) const
+{
+	double R_first = R_NaN;
+	for (uint32_t k : Na_keep) {
+		if (std::isnan(Ra_g[k])) continue;
+		if (std::isnan(R_first)) R_first = Ra_g[k];
+		else if (Ra_g[k] != R_first) return false;
+	}
+	return true;
+}
+
 uint64_t cQtestAnalysis::_signature(const double* Ra_g) const
 {
 	uint64_t N_sig = 0;
@@ -712,7 +723,7 @@ void cQtestAnalysis::run()
 		for (uint32_t j = 0; j < Na_cand.size(); j++) {
 			const double* g = &Ra_vals[(size_t)j * N_samp];
 			uint64_t N_sig = _signature(g);
-			if (!N_sig) continue;
+			if (!N_sig || _isConstant(g)) continue;
 			if (isDuplicate(Xm_sig, N_sig, g, Na_keep,
 					[&](uint32_t q) { return &Ra_vals[(size_t)q * N_samp]; })) continue;
 			Xm_sig.emplace(N_sig, j);

@@ -87,6 +87,9 @@ class cQtestAnalysis : public cAnalysis
 	void	_gather(const std::vector<uint32_t>& Na_vrt, std::vector<double>& Ra_vals) const;
 	/* Carrier signature of one value row over the kept samples */
 	uint64_t	_signature(const double* Ra_g) const;
+	/* Whether a value row holds one value over the kept samples with a
+	 * value (the intercept holds such a variant: it is not tested) */
+	bool	_isConstant(const double* Ra_g) const;
 public:
 	cQtestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cSetManagerAnalysis* Cp_inpGS, cFemmaAnalysis* Cp_inpFemma);
 	~cQtestAnalysis();

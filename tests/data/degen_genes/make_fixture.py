@@ -3,16 +3,19 @@
 # (tests/e2e/test_degen_genes.sh):
 #   dg.bed/.bim/.fam  80 unrelated samples, 12 genes of 5 variants on
 #                     chromosome 1 (G00-G09 of allele frequencies 0.01-0.12;
-#                     G10 of 5 variants constant in every sample: two every
-#                     sample heterozygous, two homozygous for the counted
-#                     allele, one of no counted allele; G11 the 5 variants
-#                     of G03 and the 5 of G10)
+#                     GCONST of 5 variants constant in every sample: two
+#                     every sample heterozygous, two homozygous for the
+#                     counted allele, one of no counted allele; G03C the 5
+#                     variants of G03 and the 5 of GCONST; both sort after
+#                     G03, so the genes before them draw the same seeds)
 #   traits.txt        Q (continuous, depends on the burden of G01-G03), K
-#                     (one value, 25.3, whose mean is not exact), C (a covariate), Y (equal to C), Q1 (a
-#                     covariate) and Q2 = 2 Q1 + 1
+#                     (one value, 25.3, whose mean is not exact), C (a
+#                     covariate), Y (equal to C), Q1 (a covariate), Q2 =
+#                     2 Q1 + 1 (Q1 of four decimals) and B (dichotomous, 1
+#                     control, 2 case)
 #   genes.txt         the gene definitions (list form); genes_noconst.txt
-#                     the same without the constant variants (G10 empty, so
-#                     left out; G11 the variants of G03 only)
+#                     the same without the constant variants (GCONST empty,
+#                     so left out; G03C the variants of G03 only)
 #   sets.txt          two gene sets (pathways) of five genes
 # Run: /usr/bin/python3 make_fixture.py (in this folder).
 import numpy as np
@@ -44,15 +47,19 @@ burden = G[:, NVG:4 * NVG].sum(1)
 C = rng.normal(40, 5, n)
 Q1 = rng.normal(0, 1, n)
 Q = 0.8 * burden + 0.05 * C + 0.3 * Q1 + rng.normal(0, 1, n)
+# B: 1 control, 2 case, the 40 of the highest liability cases (drawn last:
+# the other values stay those drawn before it was added)
+liab = 0.8 * burden + rng.normal(0, 1, n)
+B = 1 + (liab > np.median(liab))
 with open("traits.txt", "w") as h:
-    h.write("FID IID Q K C Y Q1 Q2\n")
+    h.write("FID IID Q K C Y Q1 Q2 B\n")
     for i in range(n):
         # Q1 of four decimals: Q2 is exactly 2 Q1 + 1 as written
         q1 = round(Q1[i], 4)
-        h.write("S%02d S%02d %.6f 25.3 %.4f %.4f %.4f %.4f\n" % (i, i, Q[i], C[i], C[i], q1, 2 * q1 + 1))
+        h.write("S%02d S%02d %.6f 25.3 %.4f %.4f %.4f %.4f %d\n" % (i, i, Q[i], C[i], C[i], q1, 2 * q1 + 1, B[i]))
 genes = {"G%02d" % g: names[g * NVG:(g + 1) * NVG] for g in range(NG)}
-genes["G10"] = names[NV:NV + 5]
-genes["G11"] = names[3 * NVG:4 * NVG] + names[NV:NV + 5]
+genes["GCONST"] = names[NV:NV + 5]
+genes["G03C"] = names[3 * NVG:4 * NVG] + names[NV:NV + 5]
 with open("genes.txt", "w") as h:
     for g, v in genes.items():
         h.write(g + " " + " ".join(v) + "\n")
