@@ -1041,6 +1041,7 @@ void cGSTestAnalysis::_readGene(const std::vector<uint32_t>& Na_def, xGeneData& 
 	 * (every sample heterozygous, say): the intercept holds it, and the
 	 * tests would read its rounding as signal */
 	X_g.Na_vrt.clear();
+	X_g.N_const = 0;
 	std::vector<uint32_t> Na_keep;
 	for (uint32_t u = 0; u < K0; u++) {
 		bool B_poly = false, B_const = true;
@@ -1057,7 +1058,10 @@ void cGSTestAnalysis::_readGene(const std::vector<uint32_t>& Na_def, xGeneData& 
 			const uint8_t* r = Na_col.data() + (size_t)u * N;
 			for (uint32_t j = 0; j < N && B_const; j++) if (r[j] <= 2) H_val((double)r[j]);
 		}
-		if (B_poly && B_const) continue;
+		if (B_poly && B_const) {
+			X_g.N_const++;
+			continue;
+		}
 		int c = Xa_v[Na_def[u]].N_chr;
 		/* monomorphic variants stay on the autosomes, or on X for RODVELX */
 		bool B_kept = B_rodvelx ? c == N_auto + 1 : c >= 1 && c <= N_auto;
@@ -1283,6 +1287,7 @@ void cGSTestAnalysis::run()
 	X_run.R_alpha = R_alpha;
 	X_run.B_two = B_two;
 	X_run.R_pgC = R_pgC;
+	X_run.N_fields = (uint32_t)std::count(S_hdr.begin(), S_hdr.end(), '\t') + 1;
 	bool B_pool = !B_famvt && !B_geno && !Cp_femma && !_skatRequested() && WORKER()->getThreadCount() > 1 && N_gene > 1;
 	if (B_pool) {
 		struct { cGSTestAnalysis* Cp_ana; cSetManagerAnalysis* Cp_set; } X_sh = { this, Cp_anaSet };
@@ -1332,6 +1337,15 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress)
 		if (B_progress)
 			__notice(0, NULL, "%d/%d gene processing...(%d->%d variants)\r", (int)g + 1, (int)N_gene, (int)Na_def.size(),
 				(int)K);
+		if (!K && X_g.N_const) {
+			/* nothing but variants of one value: a row without a test */
+			appendf(S_row, "%s\t%s\t%d\t%d\t0\t0\t0\t0\tNA\tNA", getChrName2(Xa_v[Na_def[0]].N_chr), S_gene.c_str(),
+				(int)N, (int)Na_def.size());
+			for (uint32_t f = 10; f < X_run.N_fields; f++) S_row += "\tNA";
+			S_row += "\n";
+			X_run.Ba_row[g] = 1;
+			continue;
+		}
 		if (!K) continue;
 
 		if (B_geno) {

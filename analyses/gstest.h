@@ -57,6 +57,7 @@ struct xGeneData {
 	std::vector<double>		Ra_R;		/* carrier indicator, N */
 	std::vector<double>		Ra_Q;		/* weighted allele sum, N */
 	uint32_t	N_imp;
+	uint32_t	N_const;	/* variants left out for one value in every sample */
 	const double* row(uint32_t u) const { return Ra_G.data() + (size_t)u * N; }
 	uint32_t	size() const { return (uint32_t)Na_vrt.size(); }
 };
@@ -246,6 +247,7 @@ private:
 		const std::string*			S_iids;
 		double						R_alpha, R_pgC;
 		char						B_two;
+		uint32_t					N_fields;	/* columns of the table */
 	} X_run;
 	static int	thrGenes(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
 	void	_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress);

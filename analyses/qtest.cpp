@@ -98,9 +98,10 @@ bool cholInverse(const std::vector<double>& A, uint32_t p, std::vector<double>& 
 }
 
 /* Pseudo-inverse through the eigendecomposition, inverting the
- * eigenvalues above the largest times p times the machine epsilon; false
- * when the matrix has rank 0 or holds no numbers */
-bool pseudoInverse(const std::vector<double>& A, uint32_t p, std::vector<double>& R_inv)
+ * eigenvalues above the largest times p times the machine epsilon (their
+ * number in *Np_rank); false when the matrix has rank 0 or holds no
+ * numbers */
+bool pseudoInverse(const std::vector<double>& A, uint32_t p, std::vector<double>& R_inv, uint32_t* Np_rank)
 {
 	for (double v : A) if (!std::isfinite(v)) return false;
 	double** Ra_S = _sseSymMat(p);
@@ -125,6 +126,7 @@ bool pseudoInverse(const std::vector<double>& A, uint32_t p, std::vector<double>
 	}
 	free(Ra_e);
 	deallocMatrix(Ra_vec, p, (void*)1);
+	*Np_rank = N_rank;
 	return N_rank > 0;
 }
 
@@ -303,7 +305,9 @@ _xRegression* cQtestAnalysis::regression(uint32_t N_n, const double* Ra_y, uint3
 		for (uint32_t i = 0; i < N_n; i++) s += xa[i] * Ra_y[i];
 		Xy[a] = s;
 	}
-	if (!cholInverse(A, N_p, Ai) && !pseudoInverse(A, N_p, Ai)) return NULL;
+	/* the residual degrees of freedom count the independent predictors */
+	uint32_t N_rank = N_p;
+	if (!cholInverse(A, N_p, Ai) && !pseudoInverse(A, N_p, Ai, &N_rank)) return NULL;
 	_xRegression* Xp = new _xRegression;
 	Xp->Ra_beta.assign(N_p, 0.0);
 	for (uint32_t a = 0; a < N_p; a++) {
@@ -319,7 +323,7 @@ _xRegression* cQtestAnalysis::regression(uint32_t N_n, const double* Ra_y, uint3
 	}
 	double R_ss = 0.0;
 	for (double e : Xp->Ra_resid) R_ss += e * e;
-	double R_s2 = R_ss / (N_n - N_p);
+	double R_s2 = R_ss / (N_n - N_rank);
 	Xp->Ra_coefCov.resize(Ai.size());
 	for (size_t i = 0; i < Ai.size(); i++) Xp->Ra_coefCov[i] = Ai[i] * R_s2;
 	return Xp;
