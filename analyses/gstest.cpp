@@ -913,6 +913,21 @@ void cGSTestAnalysis::_makeProjection()
 	} else {
 		if (!Cp_anaNull || Cp_anaNull->Ba_failed[0]) __halt_format(S_fn, FAIL_FIT_NULLMODEL);
 		double R_s2 = Cp_anaNull->Ra_est[0][0], R_g2 = Cp_anaNull->Ra_est[0][1];
+		if (B_idtPhi && N_gsSamp == Cp_anaNull->sizeSample() && (uint32_t)N_gsPhenoSamp == N_gsSamp) {
+			/* Independent samples: the null model's start value, the
+			 * residual sum of squares over n - q - 1 (q the intercept and
+			 * covariates), made on the design without the covariates the
+			 * others span, as the run without them makes it */
+			std::vector<double> Ra_Xs((size_t)N * P), Ra_y(N);
+			for (uint32_t j = 0; j < N; j++) {
+				Ra_y[j] = Cp_IO->getPhenotypes()[0][Na_ana[j]];
+				for (uint32_t c = 0; c < P; c++) Ra_Xs[(size_t)j * P + c] = Ra_X[(size_t)c * N + j];
+			}
+			std::vector<double> Ra_r = getResidual(N, P, Ra_y.data(), Ra_Xs.data());
+			double R_rss = 0;
+			for (double e : Ra_r) R_rss += e * e;
+			if (N > P + 1) R_s2 = R_rss / ((double)N - P - 1);
+		}
 		if (B_idtPhi) {
 			Ra_vi.assign((size_t)N * N, 0.0);
 			for (uint32_t j = 0; j < N; j++) Ra_vi[(size_t)j * N + j] = 1.0 / R_s2;

@@ -16,13 +16,6 @@ halt_msg() {
 		h && /^ ERROR CODE/ { next }
 		h { print; exit }'
 }
-# Columns of a table by header name (tab-separated)
-cols() {
-	awk -F'\t' -v want="$2" 'BEGIN { n = split(want, w, ",") }
-		NR == 1 { for (i = 1; i <= NF; i++) c[$i] = i }
-		{ s = ""; for (k = 1; k <= n; k++) s = s (k > 1 ? "\t" : "") $(c[w[k]]); print s }' "$1"
-}
-
 # The stops: name | options | message (OPT: the option named in it)
 ONE='Phenotype [K] has the one value [25.3] in all [80] analysed samples: [OPT] has nothing to test (choose a phenotype that varies among them)'
 FIT='Phenotype [Y] is fitted exactly by the covariate [C] over the [80] analysed samples (its residual variance is at rounding level): [OPT] has nothing to test; leave [C] out of --cname, or test another phenotype'
@@ -50,9 +43,9 @@ q2gesca|--gesca|--pname Q --cname Q1,Q2 --cv 3 --nperm 3 --seed 3|Covariate [Q2]
 ROWS
 
 # Q2 = 2 Q1 + 1: named in a warning, and the results of the run without it
-# (the gene-level columns the null design decides)
+# (under --indep: the mixed model of related samples is the null model's)
 W='Covariate [Q2] is a linear combination of the intercept and the covariates [Q1] over the [80] analysed samples'
-while IFS='|' read -r name args table columns; do
+while IFS='|' read -r name args table; do
 	[ -z "$name" ] && continue
 	for c in Q1,Q2 Q1; do
 		# shellcheck disable=SC2086
@@ -61,12 +54,10 @@ while IFS='|' read -r name args table columns; do
 	done
 	expect_has "$name"Q1,Q2.log "$W"
 	expect_lacks "$name"Q1.log "linear combination"
-	f=$name"Q1.$table" g=$name"Q1,Q2.$table"
-	if [ "$columns" = all ]; then cmp -s "$f" "$g" || fail "$name: $g differs from $f"
-	else [ "$(cols "$f" "$columns")" = "$(cols "$g" "$columns")" ] || fail "$name: $columns of $g differ from $f"; fi
+	cmp -s "$name"Q1.$table "$name"Q1,Q2.$table || fail "$name: $name""Q1,Q2.$table differs from $name""Q1.$table"
 done <<'ROWS'
-q2qtest|--indep --qtest|qtest.res|all
-q2gene|--indep --genetest|gene.res|GENE,NVARIANT,MAC,STAT_CMC,P_CMC,STAT_CLP,P_CLP,ClpAVY
+q2qtest|--indep --qtest|qtest.res
+q2gene|--indep --genetest --skat --skato|gene.res
 ROWS
 
 # Variants of one value in every sample (GCONST; G03C = G03 and GCONST):
