@@ -819,7 +819,7 @@ void cQtestAnalysis::run()
 				for (uint32_t j = 0; j < Na_all.size(); j++) {
 					const double* gc = &Ra_vals[(size_t)j * N_samp];
 					uint64_t N_sig = _signature(gc);
-					if (!N_sig) continue;
+					if (!N_sig || _isConstant(gc)) continue;
 					if (isDuplicate(Xm_sig, N_sig, gc, Na_keep,
 							[&](uint32_t q) { return Ra_kept[q].data(); })) continue;
 					Xm_sig.emplace(N_sig, (uint32_t)Ra_kept.size());

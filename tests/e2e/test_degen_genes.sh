@@ -61,17 +61,17 @@ q2gene|--indep --genetest --skat --skato|gene.res
 ROWS
 
 # Variants of one value in every sample (GCONST; G03C = G03 and GCONST):
-# the tables equal those of the genes without them but for the defined
-# size (column SZ), and GCONST has no p-value
+# the gene and gene-set tables equal those of the genes without them but
+# for the defined size (column sz), and GCONST has no p-value
 while IFS='|' read -r name args table sz; do
 	[ -z "$name" ] && continue
 	for s in genes genes_noconst; do
 		# shellcheck disable=SC2086
-		run "$name$s" --bed "$D/dg" --sampvar "$D/traits.txt" --set "$D/$s.txt" $args --out "$name$s"
+		run "$name$s" --bed "$D/dg" --sampvar "$D/traits.txt" --set "$D/$s.txt" ${args//DATA/$D} --out "$name$s"
 		expect_rc "$name$s" 0
 	done
 	a=$name"genes.$table" b=$name"genes_noconst.$table"
-	grep -q 'G03C' "$b" || fail "$name: no G03C row in $b"
+	grep -qE 'G03C|P1' "$b" || fail "$name: no G03C row in $b"
 	[ "$(grep -v GCONST "$a" | cut -f"$sz" --complement)" = "$(cut -f"$sz" --complement "$b")" ] ||
 		fail "$name: $a differs from $b: $(grep -E 'G03|GCONST' "$a") against $(grep G03 "$b")"
 	awk -F'\t' 'NR == 1 { for (i = 1; i <= NF; i++) p[i] = $i ~ /^P_/ }
@@ -81,5 +81,6 @@ done <<'ROWS'
 cq|--pname Q --cname Q1 --indep --genetest --skat --skato|gene.res|4
 cb|--pname B --indep --genetest --prevalence 0.5 --kbac --wsum --pedcmc --vt --rodvel --pedgene --nperm 200 --seed 1|gene.res|4
 cqt|--pname Q --indep --qtest --qtestrange (0,0.6)|qtest.res|2
+cgs|--pname Q --indep --qtest --geneset DATA/sets_c.txt|gs.qtest.res|2
 ROWS
 finish

@@ -16,7 +16,8 @@
 #   genes.txt         the gene definitions (list form); genes_noconst.txt
 #                     the same without the constant variants (GCONST empty,
 #                     so left out; G03C the variants of G03 only)
-#   sets.txt          two gene sets (pathways) of five genes
+#   sets.txt          two gene sets (pathways) of five genes; sets_c.txt
+#                     the same with G03C for G03
 # Run: /usr/bin/python3 make_fixture.py (in this folder).
 import numpy as np
 
@@ -70,3 +71,5 @@ with open("genes_noconst.txt", "w") as h:
             h.write(g + " " + " ".join(v) + "\n")
 with open("sets.txt", "w") as h:
     h.write("P1 G00 G01 G02 G03 G04\nP2 G05 G06 G07 G08 G09\n")
+with open("sets_c.txt", "w") as h:
+    h.write("P1 G00 G01 G02 G03C G04\nP2 G05 G06 G07 G08 G09\n")
