@@ -25,7 +25,7 @@ while IFS='|' read -r name opt args want; do
 	run "$name" $IN $opt $args --out "$name"
 	exp=${want//OPT/$opt}
 	case "$want" in one) exp=${ONE//OPT/$opt} ;; fit) exp=${FIT//OPT/$opt} ;; esac
-	[ "$(cat "$name.rc")" = 1 ] || { fail "$name: status $(cat "$name.rc"), expected 1 ($(ls "$name".* | tr '\n' ' '))"; continue; }
+	[ "$(cat "$name.rc")" = 1 ] || { fail "$name: status $(cat "$name.rc"), expected 1"; continue; }
 	got=$(halt_msg "$name.err")
 	[ "$got" = "$exp" ] || fail "$name: message [$got], expected [$exp]"
 done <<'ROWS'
@@ -54,7 +54,7 @@ while IFS='|' read -r name args table; do
 	done
 	expect_has "$name"Q1,Q2.log "$W"
 	expect_lacks "$name"Q1.log "linear combination"
-	cmp -s "$name"Q1.$table "$name"Q1,Q2.$table || fail "$name: $name""Q1,Q2.$table differs from $name""Q1.$table"
+	cmp -s "$name""Q1.$table" "$name""Q1,Q2.$table" || fail "$name: $name""Q1,Q2.$table differs from $name""Q1.$table"
 done <<'ROWS'
 q2qtest|--indep --qtest|qtest.res
 q2gene|--indep --genetest --skat --skato|gene.res
