@@ -39,6 +39,7 @@ yskato|--skato|--pname Y --cname C|fit
 yqtest|--qtest|--pname Y --cname C --indep|fit
 yquintar|--quintar|--pname Y --cname C --prolambda 10 --nperm 3 --seed 3|fit
 ygesca|--gesca|--pname Y --cname C --cv 3 --nperm 3 --seed 3|fit
+ycqtest|--qtest|--pname YC --cname C,Q1 --indep|Phenotype [YC] is fitted exactly by the intercept and the covariates [C, Q1] over the [80] analysed samples (its residual variance is at rounding level): [OPT] has nothing to test; leave one of them out of --cname, or test another phenotype
 q2gesca|--gesca|--pname Q --cname Q1,Q2 --cv 3 --nperm 3 --seed 3|Covariate [Q2] is a linear combination of the intercept and the covariates [Q1] over the [80] analysed samples: [OPT] cannot fit it; remove it from --cname
 ROWS
 

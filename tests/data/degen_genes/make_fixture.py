@@ -11,8 +11,8 @@
 #   traits.txt        Q (continuous, depends on the burden of G01-G03), K
 #                     (one value, 25.3, whose mean is not exact), C (a
 #                     covariate), Y (equal to C), Q1 (a covariate), Q2 =
-#                     2 Q1 + 1 (Q1 of four decimals) and B (dichotomous, 1
-#                     control, 2 case)
+#                     2 Q1 + 1 (Q1 of four decimals), B (dichotomous, 1
+#                     control, 2 case) and YC = C + Q1
 #   genes.txt         the gene definitions (list form); genes_noconst.txt
 #                     the same without the constant variants (GCONST empty,
 #                     so left out; G03C the variants of G03 only)
@@ -53,11 +53,12 @@ Q = 0.8 * burden + 0.05 * C + 0.3 * Q1 + rng.normal(0, 1, n)
 liab = 0.8 * burden + rng.normal(0, 1, n)
 B = 1 + (liab > np.median(liab))
 with open("traits.txt", "w") as h:
-    h.write("FID IID Q K C Y Q1 Q2 B\n")
+    h.write("FID IID Q K C Y Q1 Q2 B YC\n")
     for i in range(n):
         # Q1 of four decimals: Q2 is exactly 2 Q1 + 1 as written
         q1 = round(Q1[i], 4)
-        h.write("S%02d S%02d %.6f 25.3 %.4f %.4f %.4f %.4f %d\n" % (i, i, Q[i], C[i], C[i], q1, 2 * q1 + 1, B[i]))
+        c = round(C[i], 4)
+        h.write("S%02d S%02d %.6f 25.3 %.4f %.4f %.4f %.4f %d %.4f\n" % (i, i, Q[i], c, c, q1, 2 * q1 + 1, B[i], c + q1))
 genes = {"G%02d" % g: names[g * NVG:(g + 1) * NVG] for g in range(NG)}
 genes["GCONST"] = names[NV:NV + 5]
 genes["G03C"] = names[3 * NVG:4 * NVG] + names[NV:NV + 5]
