@@ -6,6 +6,7 @@
 #include "analyses/emai.h"
 #include "analyses/fqls.h"
 #include "analyses/gemma.h"
+#include "analyses/gstest_design.h"
 #include "analyses/ppp.h"
 #include "analyses/regr.h"
 #include "analyses/setmgr.h"
@@ -78,6 +79,44 @@ std::vector<double> invFull(const std::vector<double>& Ra_a, uint32_t N)
 std::vector<double> invFull(std::vector<double>&& Ra_a, uint32_t N)
 {
 	return invFullOf(Ra_a, N, &Ra_a);
+}
+
+/* The null model's design over the analysed samples, (C+1) x N row-major:
+ * row 0 all 1, row c the c-th covariate of Na_cov; a missing covariate
+ * halts */
+std::vector<double> nullDesign(cIO* Cp_IO, const std::vector<uint32_t>& Na_ana, const std::vector<uint32_t>& Na_cov)
+{
+	uint32_t N = (uint32_t)Na_ana.size(), N_cov = (uint32_t)Na_cov.size(), P = N_cov + 1;
+	double** Ra_cov = Cp_IO->getCovariates();
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	std::vector<double> Ra_X((size_t)P * N);
+	for (uint32_t j = 0; j < N; j++) {
+		Ra_X[j] = 1.0;
+		for (uint32_t c = 0; c < N_cov; c++) {
+			double v = Ra_cov[Na_cov[c]][Na_ana[j]];
+			if (v == KORVAN_NA_REAL) {
+				xSample* Xp = Xa_s[Na_ana[j]];
+				__halt_format(S_fn, NULL_VTCOVAR, (int)Na_cov[c] + 1, Xp->S_FIID.c_str(), Xp->S_IID.c_str());
+			}
+			Ra_X[(size_t)(c + 1) * N + j] = v;
+		}
+	}
+	return Ra_X;
+}
+
+/* The null-model design X V^-1 X' had no inverse: its parts named */
+void haltDesignInverse(cIO* Cp_IO, const std::vector<uint32_t>& Na_cov)
+{
+	std::string S_cov;
+	for (uint32_t c : Na_cov)
+		for (const _xCovar& X : Cp_IO->getCovInfo())
+			if (X.N_rowIdx == (int32_t)c) S_cov += (S_cov.empty() ? "" : ", ") + X.S_name;
+	std::vector<_xPheno>& Xa_ph = Cp_IO->getPhenoInfo();
+	__halt(S_fn, "Failed to get an inverse of the null-model design (the intercept%s%s%s under the null model's "
+		"variance of phenotype [%s]): check that the phenotype varies among the analysed samples and that the null "
+		"model fitted it (its variance components in the log), or leave covariates out of --cname",
+		S_cov.empty() ? "" : " and the covariates [", S_cov.c_str(), S_cov.empty() ? "" : "]",
+		Xa_ph.empty() ? "" : Xa_ph[0].S_name.c_str());
 }
 
 } // namespace
@@ -191,6 +230,7 @@ cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnal
 		B_noSample = 1;
 		return;
 	}
+	_checkDesign();
 	_makePheno();
 	__output("NOTE", 32, 1, S_fn, B_continuous ? "Gene-level test with continuous phenotype will be performed\n"
 		: "Gene-level test with dichotomous phenotype will be performed\n");
@@ -378,6 +418,32 @@ static void dropAnalysed(std::vector<uint32_t>& Na_ana, std::vector<char>& Na_ex
 	Na_ana.swap(Na_keep);
 }
 
+void cGSTestAnalysis::_checkDesign()
+{
+	/* the samples of the design: the analysed ones with every covariate */
+	uint32_t N_cov = Cp_IO->sizeCovar();
+	double** Ra_cov = Cp_IO->getCovariates();
+	std::vector<uint32_t> Na_samp;
+	for (uint32_t i : Na_ana) {
+		bool B_ok = true;
+		for (uint32_t c = 0; c < N_cov && B_ok; c++) B_ok = Ra_cov[c][i] != KORVAN_NA_REAL;
+		if (B_ok) Na_samp.push_back(i);
+	}
+	const char* S_opt = on("skato") && !on("genetest") ? "--skato" : "--genetest";
+	Na_dsCov = designCovariates(Cp_IO, Na_samp, S_opt);
+	/* continuous phenotypes: one value, or one the covariates fit, leaves
+	 * no residual to test */
+	uint32_t N_ph = N_np > 1 || on("mfhom") || on("mfhet") ? Cp_IO->sizePheno() : 1;
+	char* Ba_cont = Cp_IO->getIsContPheno();
+	for (uint32_t p = 0; p < N_ph; p++) {
+		if (!Ba_cont[p]) continue;
+		const double* Ra_y = Cp_IO->getPhenotypes()[p];
+		std::vector<uint32_t> Na_obs;
+		for (uint32_t i : Na_samp) if (Ra_y[i] != KORVAN_NA_REAL) Na_obs.push_back(i);
+		assertPhenotypeFit(Cp_IO, p, Na_obs, Na_dsCov, S_opt);
+	}
+}
+
 void cGSTestAnalysis::_makePheno()
 {
 	uint32_t N_s = Cp_IO->sizeSample(), N_cov = Cp_IO->sizeCovar();
@@ -404,12 +470,14 @@ void cGSTestAnalysis::_makePheno()
 		N_gsSamp = (uint32_t)Na_ana.size();
 		N_gsPhenoSamp = (int)N_gsSamp;
 		if (!N_gsSamp) __halt(S_fn, "No available sample left for the logistic fit of the gene-level test");
-		uint32_t P = N_cov + 1;
+		/* the covariates of the design only: a redundant one would leave
+		 * the Newton steps a singular information matrix */
+		uint32_t P = (uint32_t)Na_dsCov.size() + 1;
 		double** Ra_X = _sseMatrix(P, N_gsSamp);
 		std::vector<double> Ra_y(N_gsSamp), Ra_b(P, 0.0);
 		for (uint32_t j = 0; j < N_gsSamp; j++) {
 			Ra_X[0][j] = 1.0;
-			for (uint32_t c = 0; c < N_cov; c++) Ra_X[c + 1][j] = Ra_cov[c][Na_ana[j]];
+			for (uint32_t c = 0; c + 1 < P; c++) Ra_X[c + 1][j] = Ra_cov[Na_dsCov[c]][Na_ana[j]];
 			Ra_y[j] = Ra_y0[Na_ana[j]];
 		}
 		Ra_logitW.assign(N_gsSamp, 0.0);
@@ -593,22 +661,12 @@ void cGSTestAnalysis::_makeVtPerm()
 		OPTION()->N_nperm = 1000;
 		__notice(1, S_fn, "# of permutations in VT set to %d\n", 1000);
 	}
-	uint32_t N = N_gsSamp, N_cov = Cp_IO->sizeCovar(), P = N_cov + 1;
+	uint32_t N = N_gsSamp, P = (uint32_t)Na_dsCov.size() + 1;
 	uint32_t S = OPT_NUMBER(nperm) > 0 ? (uint32_t)OPT_NUMBER(nperm) : 1;
-	double** Ra_cov = Cp_IO->getCovariates();
-	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
-	std::vector<double> Ra_X((size_t)N * P);
-	for (uint32_t j = 0; j < N; j++) {
-		Ra_X[(size_t)j * P] = 1.0;
-		for (uint32_t c = 0; c < N_cov; c++) {
-			double v = Ra_cov[c][Na_ana[j]];
-			if (v == KORVAN_NA_REAL) {
-				xSample* Xp = Xa_s[Na_ana[j]];
-				__halt_format(S_fn, NULL_VTCOVAR, (int)c + 1, Xp->S_FIID.c_str(), Xp->S_IID.c_str());
-			}
-			Ra_X[(size_t)j * P + c + 1] = v;
-		}
-	}
+	/* the design sample-major (nullDesign's rows transposed) */
+	std::vector<double> Ra_Xt = nullDesign(Cp_IO, Na_ana, Na_dsCov), Ra_X((size_t)N * P);
+	for (uint32_t j = 0; j < N; j++)
+		for (uint32_t c = 0; c < P; c++) Ra_X[(size_t)j * P + c] = Ra_Xt[(size_t)c * N + j];
 	/* Several values per sample: each phenotype's residuals on X, summed
 	 * over the sample's slots, so that the permutations move a sample's
 	 * values together and a score sums over its slots */
@@ -750,31 +808,6 @@ void cGSTestAnalysis::_makeCorr()
 	R_invOnePhiOne = 1.0 / R_onePhiOne;
 }
 
-namespace {
-
-/* The null model's design over the analysed samples, (C+1) x N row-major:
- * row 0 all 1, row c the c-th covariate; a missing covariate halts */
-std::vector<double> nullDesign(cIO* Cp_IO, const std::vector<uint32_t>& Na_ana)
-{
-	uint32_t N = (uint32_t)Na_ana.size(), N_cov = Cp_IO->sizeCovar(), P = N_cov + 1;
-	double** Ra_cov = Cp_IO->getCovariates();
-	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
-	std::vector<double> Ra_X((size_t)P * N);
-	for (uint32_t j = 0; j < N; j++) {
-		Ra_X[j] = 1.0;
-		for (uint32_t c = 0; c < N_cov; c++) {
-			double v = Ra_cov[c][Na_ana[j]];
-			if (v == KORVAN_NA_REAL) {
-				xSample* Xp = Xa_s[Na_ana[j]];
-				__halt_format(S_fn, NULL_VTCOVAR, (int)c + 1, Xp->S_FIID.c_str(), Xp->S_IID.c_str());
-			}
-			Ra_X[(size_t)(c + 1) * N + j] = v;
-		}
-	}
-	return Ra_X;
-}
-
-} // namespace
 
 /* --longitudinal: P = Q_X (x) Sigma^-1 with Q_X = I - X'(XX')^-1 X and
  * Sigma^-1 the eigen-inverse of the phenotype covariance.  The family VT
@@ -788,8 +821,8 @@ void cGSTestAnalysis::_makeLongProjection()
 {
 	cTimer C_t;
 	C_t.start();
-	uint32_t N = N_gsSamp, NP = N_np, P = Cp_IO->sizeCovar() + 1;
-	std::vector<double> Ra_X = nullDesign(Cp_IO, Na_ana);
+	uint32_t N = N_gsSamp, NP = N_np, P = (uint32_t)Na_dsCov.size() + 1;
+	std::vector<double> Ra_X = nullDesign(Cp_IO, Na_ana, Na_dsCov);
 	/* Sigma^-1 */
 	cSymMatrix M_s(NP);
 	for (uint32_t a = 0; a < NP; a++)
@@ -809,7 +842,7 @@ void cGSTestAnalysis::_makeLongProjection()
 			Ra_M[(size_t)a * P + b] = Ra_M[(size_t)b * P + a] = R_s;
 		}
 	std::vector<double> Ra_Mi = invFull(Ra_M, P);
-	if (Ra_Mi.empty()) __halt(S_fn, "Failed to get an inverse of the null-model design");
+	if (Ra_Mi.empty()) haltDesignInverse(Cp_IO, Na_dsCov);
 	std::vector<double> Ra_B((size_t)P * N, 0.0);
 	for (uint32_t a = 0; a < P; a++)
 		for (uint32_t b = 0; b < P; b++) {
@@ -869,8 +902,8 @@ void cGSTestAnalysis::_makeProjection()
 		_makeLongProjection();
 		return;
 	}
-	uint32_t N = N_gsSamp, N_cov = Cp_IO->sizeCovar(), P = N_cov + 1;
-	std::vector<double> Ra_X = nullDesign(Cp_IO, Na_ana);
+	uint32_t N = N_gsSamp, P = (uint32_t)Na_dsCov.size() + 1;
+	std::vector<double> Ra_X = nullDesign(Cp_IO, Na_ana, Na_dsCov);
 	/* V^-1 (its N x N made only where it is diagonal; the inverse of V
 	 * brings its own, V's going as soon as its triangle is taken) */
 	std::vector<double> Ra_vi;
@@ -880,6 +913,21 @@ void cGSTestAnalysis::_makeProjection()
 	} else {
 		if (!Cp_anaNull || Cp_anaNull->Ba_failed[0]) __halt_format(S_fn, FAIL_FIT_NULLMODEL);
 		double R_s2 = Cp_anaNull->Ra_est[0][0], R_g2 = Cp_anaNull->Ra_est[0][1];
+		if (B_idtPhi && N_gsSamp == Cp_anaNull->sizeSample() && (uint32_t)N_gsPhenoSamp == N_gsSamp) {
+			/* Independent samples: the null model's start value, the
+			 * residual sum of squares over n - q - 1 (q the intercept and
+			 * covariates), made on the design without the covariates the
+			 * others span, as the run without them makes it */
+			std::vector<double> Ra_Xs((size_t)N * P), Ra_y(N);
+			for (uint32_t j = 0; j < N; j++) {
+				Ra_y[j] = Cp_IO->getPhenotypes()[0][Na_ana[j]];
+				for (uint32_t c = 0; c < P; c++) Ra_Xs[(size_t)j * P + c] = Ra_X[(size_t)c * N + j];
+			}
+			std::vector<double> Ra_r = getResidual(N, P, Ra_y.data(), Ra_Xs.data());
+			double R_rss = 0;
+			for (double e : Ra_r) R_rss += e * e;
+			if (N > P + 1) R_s2 = R_rss / ((double)N - P - 1);
+		}
 		if (B_idtPhi) {
 			Ra_vi.assign((size_t)N * N, 0.0);
 			for (uint32_t j = 0; j < N; j++) Ra_vi[(size_t)j * N + j] = 1.0 / R_s2;
@@ -908,7 +956,7 @@ void cGSTestAnalysis::_makeProjection()
 			Ra_M[(size_t)a * P + b] = R_s;
 		}
 	std::vector<double> Ra_Mi = invFull(Ra_M, P);
-	if (Ra_Mi.empty()) __halt(S_fn, "Failed to get an inverse of the null-model design");
+	if (Ra_Mi.empty()) haltDesignInverse(Cp_IO, Na_dsCov);
 	std::vector<double> Ra_AM((size_t)N * P, 0.0);
 	for (uint32_t i = 0; i < N; i++)
 		for (uint32_t b = 0; b < P; b++) {
@@ -1003,17 +1051,31 @@ void cGSTestAnalysis::_readGene(const std::vector<uint32_t>& Na_def, xGeneData& 
 		}
 	}
 
-	/* Kept: some analysed sample above 0, or on an autosome */
+	/* Kept: some analysed sample above 0, or on an autosome; never a
+	 * variant of one value above 0 in every analysed sample with a value
+	 * (every sample heterozygous, say): the intercept holds it, and the
+	 * tests would read its rounding as signal */
 	X_g.Na_vrt.clear();
+	X_g.N_const = 0;
 	std::vector<uint32_t> Na_keep;
 	for (uint32_t u = 0; u < K0; u++) {
-		bool B_poly = false;
+		bool B_poly = false, B_const = true;
+		double R_first = KORVAN_NAN;
+		auto H_val = [&](double v) {
+			if (v > 0) B_poly = true;
+			if (std::isnan(R_first)) R_first = v;
+			else if (v != R_first) B_const = false;
+		};
 		if (B_dos) {
 			const double* r = Ra_dos.data() + (size_t)u * N;
-			for (uint32_t j = 0; j < N && !B_poly; j++) B_poly = r[j] > 0;
+			for (uint32_t j = 0; j < N && B_const; j++) if (!std::isnan(r[j])) H_val(r[j]);
 		} else {
 			const uint8_t* r = Na_col.data() + (size_t)u * N;
-			for (uint32_t j = 0; j < N && !B_poly; j++) B_poly = r[j] > 0 && r[j] <= 2;
+			for (uint32_t j = 0; j < N && B_const; j++) if (r[j] <= 2) H_val((double)r[j]);
+		}
+		if (B_poly && B_const) {
+			X_g.N_const++;
+			continue;
 		}
 		int c = Xa_v[Na_def[u]].N_chr;
 		/* monomorphic variants stay on the autosomes, or on X for RODVELX */
@@ -1240,6 +1302,7 @@ void cGSTestAnalysis::run()
 	X_run.R_alpha = R_alpha;
 	X_run.B_two = B_two;
 	X_run.R_pgC = R_pgC;
+	X_run.N_fields = (uint32_t)std::count(S_hdr.begin(), S_hdr.end(), '\t') + 1;
 	bool B_pool = !B_famvt && !B_geno && !Cp_femma && !_skatRequested() && WORKER()->getThreadCount() > 1 && N_gene > 1;
 	if (B_pool) {
 		struct { cGSTestAnalysis* Cp_ana; cSetManagerAnalysis* Cp_set; } X_sh = { this, Cp_anaSet };
@@ -1289,6 +1352,15 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress)
 		if (B_progress)
 			__notice(0, NULL, "%d/%d gene processing...(%d->%d variants)\r", (int)g + 1, (int)N_gene, (int)Na_def.size(),
 				(int)K);
+		if (!K && X_g.N_const) {
+			/* nothing but variants of one value: a row without a test */
+			appendf(S_row, "%s\t%s\t%d\t%d\t0\t0\t0\t0\tNA\tNA", getChrName2(Xa_v[Na_def[0]].N_chr), S_gene.c_str(),
+				(int)N, (int)Na_def.size());
+			for (uint32_t f = 10; f < X_run.N_fields; f++) S_row += "\tNA";
+			S_row += "\n";
+			X_run.Ba_row[g] = 1;
+			continue;
+		}
 		if (!K) continue;
 
 		if (B_geno) {

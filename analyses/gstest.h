@@ -57,6 +57,7 @@ struct xGeneData {
 	std::vector<double>		Ra_R;		/* carrier indicator, N */
 	std::vector<double>		Ra_Q;		/* weighted allele sum, N */
 	uint32_t	N_imp;
+	uint32_t	N_const;	/* variants left out for one value in every sample */
 	const double* row(uint32_t u) const { return Ra_G.data() + (size_t)u * N; }
 	uint32_t	size() const { return (uint32_t)Na_vrt.size(); }
 };
@@ -113,6 +114,8 @@ public:
 	/* Analysed samples */
 	std::vector<char>		Na_gsExcl;	/* per dataset sample, 1 left out; empty: none */
 	std::vector<uint32_t>	Na_ana;		/* data row of each analysed sample */
+	std::vector<uint32_t>	Na_dsCov;	/* covariates of the null designs (the
+										 * redundant ones left out) */
 	uint32_t				N_gsSamp;
 	int						N_gsPhenoSamp;
 	std::vector<char>		M_gsObsPheno;	/* 1 observed first phenotype */
@@ -244,11 +247,15 @@ private:
 		const std::string*			S_iids;
 		double						R_alpha, R_pgC;
 		char						B_two;
+		uint32_t					N_fields;	/* columns of the table */
 	} X_run;
 	static int	thrGenes(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
 	void	_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress);
 	void	_checkOptions();
 	void	_chooseSamples();
+	/* The covariates of the designs (Na_dsCov); stops on a continuous
+	 * phenotype of one value or fitted exactly by them */
+	void	_checkDesign();
 	void	_makePheno();
 	/* Model values of phenotype N_p over the analysed samples into Ra_out
 	 * (messages only for the first) */

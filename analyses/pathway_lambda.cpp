@@ -232,7 +232,10 @@ bool lambdaPassEnd(const char* S_func, vvReal& Xa_grid, std::vector<double>& Ra_
 	cExporter* Cp_out, char B_write, char B_last, double* Rp_lamG, double* Rp_lamP)
 {
 	unsigned N_best = lambdaReport(S_func, Xa_grid, B_two, Ra_dev, Na_iter, Cp_out, B_write);
-	if (std::isnan(Ra_dev[N_best])) __halt(S_func, "All optimal candidates were failed!");
+	if (std::isnan(Ra_dev[N_best]))
+		__halt(S_func, "All optimal candidates were failed! No penalty of the [%u] candidates gave a cross-validated "
+			"deviance: check that --cv is at least 2, that the phenotype varies among the analysed samples and that no "
+			"covariate fits it, or give the penalties with --prolambda", (unsigned)Xa_grid.size());
 	/* A --gxglambda point has two values even for a single-penalty search */
 	const std::vector<double>& B = Xa_grid[N_best];
 	double R_p = B.size() > 1 ? B[1] : B[0];

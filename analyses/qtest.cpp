@@ -1,5 +1,6 @@
 // Q-test of genes and gene sets (see analyses/qtest.h).
 #include "analyses/qtest.h"
+#include "analyses/gstest_design.h"
 #include "analyses/ppp.h"
 #include "analyses/setmgr.h"
 #include "global/common.h"
@@ -57,14 +58,17 @@ inline double pChi1(double R_x)
 }
 
 /* Inverse of a symmetric positive definite p x p matrix (full rows) by
- * Cholesky; false when a pivot is not positive */
+ * Cholesky; false when a pivot is not positive or, relative to its
+ * diagonal entry, at rounding level (p eps: the column is a combination of
+ * those before it) */
 bool cholInverse(const std::vector<double>& A, uint32_t p, std::vector<double>& R_inv)
 {
 	std::vector<double> L(A);
+	const double R_rel = (double)p * std::numeric_limits<double>::epsilon();
 	for (uint32_t j = 0; j < p; j++) {
 		double d = L[j * p + j];
 		for (uint32_t k = 0; k < j; k++) d -= L[j * p + k] * L[j * p + k];
-		if (!(d > 0.0) || !std::isfinite(d)) return false;
+		if (!(d > R_rel * A[j * p + j]) || !std::isfinite(d)) return false;
 		d = sqrt(d);
 		L[j * p + j] = d;
 		for (uint32_t i = j + 1; i < p; i++) {
@@ -93,37 +97,52 @@ bool cholInverse(const std::vector<double>& A, uint32_t p, std::vector<double>& 
 	return true;
 }
 
-/* Pseudo-inverse through the eigendecomposition; false when the matrix
- * has rank 0 or holds no numbers */
-bool pseudoInverse(const std::vector<double>& A, uint32_t p, std::vector<double>& R_inv)
+/* Pseudo-inverse through the eigendecomposition, inverting the
+ * eigenvalues above the largest times p times the machine epsilon (their
+ * number in *Np_rank); false when the matrix has rank 0 or holds no
+ * numbers */
+bool pseudoInverse(const std::vector<double>& A, uint32_t p, std::vector<double>& R_inv, uint32_t* Np_rank)
 {
 	for (double v : A) if (!std::isfinite(v)) return false;
 	double** Ra_S = _sseSymMat(p);
 	for (uint32_t i = 0; i < p; i++) for (uint32_t j = 0; j <= i; j++) Ra_S[i][j] = A[i * p + j];
-	double** Ra_out = NULL;
-	uint32_t N_rank = 0;
-	EDinverse(Ra_S, p, &Ra_out, &N_rank);
+	double** Ra_vec = NULL;
+	char B_ok = 0;
+	double* Ra_e = EIGENDECOMPOSITION(Ra_S, (int)p, &B_ok, &Ra_vec, 0, 0);
 	deallocMatrix(Ra_S, p, (void*)1);
-	if (!Ra_out) return false;
+	if (!Ra_e) return false;
+	double R_max = 0.0;
+	for (uint32_t c = 0; c < p; c++) R_max = std::max(R_max, Ra_e[c]);
+	const double R_thr = R_max * (double)p * std::numeric_limits<double>::epsilon();
+	uint32_t N_rank = 0;
 	R_inv.assign(p * p, 0.0);
-	for (uint32_t i = 0; i < p; i++) for (uint32_t j = 0; j <= i; j++)
-		R_inv[i * p + j] = R_inv[j * p + i] = Ra_out[i][j];
-	deallocMatrix(Ra_out, p, (void*)1);
+	for (uint32_t c = 0; c < p; c++) {
+		if (!(Ra_e[c] > R_thr)) continue;
+		N_rank++;
+		double R_w = 1.0 / Ra_e[c];
+		const double* v = Ra_vec[c];
+		for (uint32_t i = 0; i < p; i++)
+			for (uint32_t j = 0; j < p; j++) R_inv[i * p + j] += v[i] * v[j] * R_w;
+	}
+	free(Ra_e);
+	deallocMatrix(Ra_vec, p, (void*)1);
+	*Np_rank = N_rank;
 	return N_rank > 0;
 }
 
-/* Whether the codes g equal, over the kept samples, those of any variant
- * already indexed under the same carrier signature (rowOf gives the codes
- * of an indexed variant) */
+/* Whether the values g equal, over the kept samples, those of any variant
+ * already indexed under the same carrier signature (rowOf gives the values
+ * of an indexed variant; two missing values are equal) */
 template <class F>
-bool isDuplicate(const std::multimap<uint64_t, uint32_t>& Xm_sig, uint64_t N_sig, const uint8_t* g,
+bool isDuplicate(const std::multimap<uint64_t, uint32_t>& Xm_sig, uint64_t N_sig, const double* g,
 	const std::vector<uint32_t>& Na_keep, F rowOf)
 {
 	auto X_rng = Xm_sig.equal_range(N_sig);
 	for (auto X_it = X_rng.first; X_it != X_rng.second; X_it++) {
-		const uint8_t* h = rowOf(X_it->second);
+		const double* h = rowOf(X_it->second);
 		bool B_same = true;
-		for (uint32_t k : Na_keep) if (g[k] != h[k]) { B_same = false; break; }
+		for (uint32_t k : Na_keep)
+			if (g[k] != h[k] && !(std::isnan(g[k]) && std::isnan(h[k]))) { B_same = false; break; }
 		if (B_same) return true;
 	}
 	return false;
@@ -248,11 +267,15 @@ cQtestAnalysis::cQtestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cSetMan
 	}
 	N_ana = (uint32_t)Na_keep.size();
 
-	/* Null model: intercept and covariates */
-	std::vector<double> Ra_X((size_t)(N_cov + 1) * N_ana, 1.0);
-	for (uint32_t c = 0; c < N_cov; c++)
-		for (uint32_t k = 0; k < N_ana; k++) Ra_X[(size_t)(c + 1) * N_ana + k] = Ra_cov[c][Na_keep[k]];
-	Xp_null = regression(N_ana, Ra_y.data(), N_cov + 1, Ra_X.data());
+	/* Null model: intercept and covariates, those the others span left
+	 * out; a phenotype they fit exactly leaves nothing to test */
+	Na_cov = designCovariates(Cp_IO, Na_keep, "--qtest");
+	assertPhenotypeFit(Cp_IO, 0, Na_keep, Na_cov, "--qtest");
+	uint32_t N_dc = (uint32_t)Na_cov.size();
+	std::vector<double> Ra_X((size_t)(N_dc + 1) * N_ana, 1.0);
+	for (uint32_t c = 0; c < N_dc; c++)
+		for (uint32_t k = 0; k < N_ana; k++) Ra_X[(size_t)(c + 1) * N_ana + k] = Ra_cov[Na_cov[c]][Na_keep[k]];
+	Xp_null = regression(N_ana, Ra_y.data(), N_dc + 1, Ra_X.data());
 	if (!Xp_null) __halt(S_fn, "Failed to fit NULL model, cannot proceed Q-test");
 	if (Xp_null->Ra_resid.size() != N_ana)
 		__halt(S_fn, "SYSERR: Reduced Y size[%d] is unmatched with expectation[%d]",
@@ -282,7 +305,9 @@ _xRegression* cQtestAnalysis::regression(uint32_t N_n, const double* Ra_y, uint3
 		for (uint32_t i = 0; i < N_n; i++) s += xa[i] * Ra_y[i];
 		Xy[a] = s;
 	}
-	if (!cholInverse(A, N_p, Ai) && !pseudoInverse(A, N_p, Ai)) return NULL;
+	/* the residual degrees of freedom count the independent predictors */
+	uint32_t N_rank = N_p;
+	if (!cholInverse(A, N_p, Ai) && !pseudoInverse(A, N_p, Ai, &N_rank)) return NULL;
 	_xRegression* Xp = new _xRegression;
 	Xp->Ra_beta.assign(N_p, 0.0);
 	for (uint32_t a = 0; a < N_p; a++) {
@@ -298,7 +323,7 @@ _xRegression* cQtestAnalysis::regression(uint32_t N_n, const double* Ra_y, uint3
 	}
 	double R_ss = 0.0;
 	for (double e : Xp->Ra_resid) R_ss += e * e;
-	double R_s2 = R_ss / (N_n - N_p);
+	double R_s2 = R_ss / (N_n - N_rank);
 	Xp->Ra_coefCov.resize(Ai.size());
 	for (size_t i = 0; i < Ai.size(); i++) Xp->Ra_coefCov[i] = Ai[i] * R_s2;
 	return Xp;
@@ -333,19 +358,35 @@ double cQtestAnalysis::_cachedA(uint32_t N_K)
 	return a;
 }
 
-void cQtestAnalysis::_gather(const std::vector<uint32_t>& Na_vrt, std::vector<uint8_t>& Na_codes) const
+void cQtestAnalysis::_gather(const std::vector<uint32_t>& Na_vrt, std::vector<double>& Ra_vals) const
 {
 	size_t N_m = Na_vrt.size();
-	Na_codes.resize(N_m * N_samp);
+	Ra_vals.resize(N_m * N_samp);
 	if (!N_m) return;
+	/* a dataset of dosages: its values, -9 missing */
+	float** Fa_dos = Cp_IO->hasGenotypes() ? NULL : Cp_IO->getDosage();
+	if (Fa_dos) {
+		for (uint32_t i = 0; i < N_samp; i++) {
+			const float* Fp_row = Fa_dos[i];
+			for (size_t j = 0; j < N_m; j++) {
+				float f = Fp_row[Na_vrt[j]];
+				Ra_vals[j * N_samp + i] = f == -9.0f ? R_NaN : (double)f;
+			}
+		}
+		return;
+	}
+	/* genotype codes: every code above 2 is missing */
+	auto H_put = [&](size_t j, const uint8_t* Na_c) {
+		double* Rp = &Ra_vals[j * N_samp];
+		for (uint32_t i = 0; i < N_samp; i++) Rp[i] = Na_c[i] > 2 ? R_NaN : (double)Na_c[i];
+	};
 	uint32_t N_lo = *std::min_element(Na_vrt.begin(), Na_vrt.end());
 	uint32_t N_hi = *std::max_element(Na_vrt.begin(), Na_vrt.end());
 	if (N_hi - N_lo < KORVAN_VBLOCK) {
 		/* one tile over the span of the variants */
 		cVariantBlock C_b(Cp_IO, N_hi - N_lo + 1);
 		C_b.load(N_lo, N_hi - N_lo + 1);
-		for (size_t j = 0; j < N_m; j++)
-			memcpy(&Na_codes[j * N_samp], C_b.codes(Na_vrt[j] - N_lo), N_samp);
+		for (size_t j = 0; j < N_m; j++) H_put(j, C_b.codes(Na_vrt[j] - N_lo));
 		return;
 	}
 	/* variants far apart: one pass over the sample rows of the matrix, or
@@ -355,25 +396,39 @@ void cQtestAnalysis::_gather(const std::vector<uint32_t>& Na_vrt, std::vector<ui
 		cVariantBlock C_b(Cp_IO, 1);
 		for (size_t j = 0; j < N_m; j++) {
 			C_b.load(Na_vrt[j], 1);
-			memcpy(&Na_codes[j * N_samp], C_b.codes(0), N_samp);
+			H_put(j, C_b.codes(0));
 		}
 		return;
 	}
 	for (uint32_t i = 0; i < N_samp; i++) {
 		const uint8_t* Np_row = Na_g[i];
-		for (size_t j = 0; j < N_m; j++) Na_codes[j * N_samp + i] = Np_row[Na_vrt[j]];
+		for (size_t j = 0; j < N_m; j++) {
+			uint8_t c = Np_row[Na_vrt[j]];
+			Ra_vals[j * N_samp + i] = c > 2 ? R_NaN : (double)c;
+		}
 	}
 }
 
-uint64_t cQtestAnalysis::_signature(const uint8_t* Na_g) const
+bool cQtestAnalysis::_isConstant(const double* Ra_g) const
+{
+	double R_first = R_NaN;
+	for (uint32_t k : Na_keep) {
+		if (std::isnan(Ra_g[k])) continue;
+		if (std::isnan(R_first)) R_first = Ra_g[k];
+		else if (Ra_g[k] != R_first) return false;
+	}
+	return true;
+}
+
+uint64_t cQtestAnalysis::_signature(const double* Ra_g) const
 {
 	uint64_t N_sig = 0;
-	for (uint32_t k : Na_keep) if (Na_g[k] != 0 && Na_g[k] != KORVAN_MISGENO) N_sig += (uint64_t)k + 1;
+	for (uint32_t k : Na_keep) if (Ra_g[k] != 0 && !std::isnan(Ra_g[k])) N_sig += (uint64_t)k + 1;
 	return N_sig;
 }
 
 void cQtestAnalysis::_getClumpedGeno(const std::string& S_set, const std::vector<uint32_t>& Na_vrt,
-	const uint8_t* Na_codes, const std::vector<char>& Ba_ex, uint32_t N_n,
+	const double* Ra_vals, const std::vector<char>& Ba_ex, uint32_t N_n,
 	std::vector<double>& Ra_D, std::vector<double>& Ra_w, std::vector<std::string>& Sa_names)
 {
 	uint32_t N_m = (uint32_t)Na_vrt.size();
@@ -385,12 +440,12 @@ void cQtestAnalysis::_getClumpedGeno(const std::string& S_set, const std::vector
 	uint32_t N_labels = 0;
 	if (B_clump && N_m > 1) {
 		for (uint32_t i = 1; i < N_m; i++) {
-			const uint8_t* gi = Na_codes + (size_t)i * N_samp;
+			const double* gi = Ra_vals + (size_t)i * N_samp;
 			for (uint32_t j = 0; j < i; j++) {
-				const uint8_t* gj = Na_codes + (size_t)j * N_samp;
+				const double* gj = Ra_vals + (size_t)j * N_samp;
 				double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0, c = 0;
 				for (uint32_t s = 0; s < N_samp; s++) {
-					if (Ba_ex[s] || gi[s] == KORVAN_MISGENO || gj[s] == KORVAN_MISGENO) continue;
+					if (Ba_ex[s] || std::isnan(gi[s]) || std::isnan(gj[s])) continue;
 					double x = gi[s], y = gj[s];
 					sx += x; sy += y; sxx += x * x; syy += y * y; sxy += x * y; c++;
 				}
@@ -423,12 +478,12 @@ void cQtestAnalysis::_getClumpedGeno(const std::string& S_set, const std::vector
 		std::string S_name;
 		std::vector<uint32_t> Na_dsIdx;
 		for (uint32_t i : Na_var[r]) {
-			const uint8_t* g = Na_codes + (size_t)i * N_samp;
+			const double* g = Ra_vals + (size_t)i * N_samp;
 			double R_fill = 2.0 * Xa_maf[Na_vrt[i]].R_allMaf;
 			uint32_t k = 0;
 			for (uint32_t s = 0; s < N_samp; s++) {
 				if (Ba_ex[s]) continue;
-				Rp[k++] += g[s] == KORVAN_MISGENO ? R_fill : (double)g[s];
+				Rp[k++] += std::isnan(g[s]) ? R_fill : g[s];
 			}
 			if (!S_name.empty()) S_name += ',';
 			S_name += Xa_v[Na_vrt[i]].S_name;
@@ -447,8 +502,8 @@ void cQtestAnalysis::_getClumpedGeno(const std::string& S_set, const std::vector
 				double R_sum = 0.0;
 				bool B_any = false;
 				for (uint32_t i : Na_var[r]) {
-					uint8_t g = Na_codes[(size_t)i * N_samp + s];
-					if (g != KORVAN_MISGENO) { R_sum += g; B_any = true; }
+					double g = Ra_vals[(size_t)i * N_samp + s];
+					if (!std::isnan(g)) { R_sum += g; B_any = true; }
 				}
 				if (B_any) Cp_out->fmt("%g\t", R_sum);
 				else Cp_out->put("NA\t");
@@ -493,7 +548,7 @@ double cQtestAnalysis::_decomp(const std::vector<double>& Ra_V, const std::vecto
 }
 
 void cQtestAnalysis::_doTest(const std::string& S_set, const std::vector<uint32_t>& Na_vrt,
-	const uint8_t* Na_codes, double* Ra_p, uint32_t& N_var, uint32_t& N_used, double& R_z1, double& R_z2)
+	const double* Ra_vals, double* Ra_p, uint32_t& N_var, uint32_t& N_used, double& R_z1, double& R_z2)
 {
 	uint32_t N_m = (uint32_t)Na_vrt.size();
 	const std::vector<char>* Bp_ex = &Ba_excl;
@@ -506,29 +561,29 @@ void cQtestAnalysis::_doTest(const std::string& S_set, const std::vector<uint32_
 		 * refit the null model on the others */
 		Ba_ex = Ba_excl;
 		for (uint32_t j = 0; j < N_m; j++) {
-			const uint8_t* g = Na_codes + (size_t)j * N_samp;
-			for (uint32_t s = 0; s < N_samp; s++) if (g[s] == KORVAN_MISGENO) Ba_ex[s] = 1;
+			const double* g = Ra_vals + (size_t)j * N_samp;
+			for (uint32_t s = 0; s < N_samp; s++) if (std::isnan(g[s])) Ba_ex[s] = 1;
 		}
 		Bp_ex = &Ba_ex;
 		std::vector<uint32_t> Na_k;
 		for (uint32_t s = 0; s < N_samp; s++) if (!Ba_ex[s]) Na_k.push_back(s);
 		N_n = (uint32_t)Na_k.size();
 		N_used = N_n;
-		uint32_t N_cov = Cp_IO->sizeCovar();
+		uint32_t N_dc = (uint32_t)Na_cov.size();
 		double** Ra_cov = Cp_IO->getCovariates();
 		double** Ra_ph = Cp_IO->getPhenotypes();
-		std::vector<double> Ra_X((size_t)(N_cov + 1) * N_n, 1.0), Ra_yy(N_n);
+		std::vector<double> Ra_X((size_t)(N_dc + 1) * N_n, 1.0), Ra_yy(N_n);
 		for (uint32_t k = 0; k < N_n; k++) Ra_yy[k] = Ra_ph[0][Na_k[k]];
-		for (uint32_t c = 0; c < N_cov; c++)
-			for (uint32_t k = 0; k < N_n; k++) Ra_X[(size_t)(c + 1) * N_n + k] = Ra_cov[c][Na_k[k]];
-		Xp_own.reset(regression(N_n, Ra_yy.data(), N_cov + 1, Ra_X.data()));
+		for (uint32_t c = 0; c < N_dc; c++)
+			for (uint32_t k = 0; k < N_n; k++) Ra_X[(size_t)(c + 1) * N_n + k] = Ra_cov[Na_cov[c]][Na_k[k]];
+		Xp_own.reset(regression(N_n, Ra_yy.data(), N_dc + 1, Ra_X.data()));
 		if (!Xp_own) return;
 		Xp_fit = Xp_own.get();
 	} else N_used = N_n;
 
 	std::vector<double> Ra_D, Ra_w;
 	std::vector<std::string> Sa_names;
-	_getClumpedGeno(S_set, Na_vrt, Na_codes, *Bp_ex, N_n, Ra_D, Ra_w, Sa_names);
+	_getClumpedGeno(S_set, Na_vrt, Ra_vals, *Bp_ex, N_n, Ra_D, Ra_w, Sa_names);
 	uint32_t N_k = (uint32_t)Ra_w.size() + 1;
 	N_var = N_k - 1;
 	std::unique_ptr<_xRegression> Xp_j(regression(N_n, Xp_fit->Ra_resid.data(), N_k, Ra_D.data()));
@@ -663,18 +718,18 @@ void cQtestAnalysis::run()
 			if (B_incmac && !isInRange(X_incmac, Xa_maf[v].N_mac)) continue;
 			Na_cand.push_back(v);
 		}
-		std::vector<uint8_t> Na_codes, Na_sel;
-		_gather(Na_cand, Na_codes);
+		std::vector<double> Ra_vals, Ra_sel;
+		_gather(Na_cand, Ra_vals);
 		/* carriers and duplicates: a variant identical to any earlier one
 		 * of the same signature is dropped */
 		std::multimap<uint64_t, uint32_t> Xm_sig;
 		std::vector<uint32_t> Na_vrt, Na_pos;
 		for (uint32_t j = 0; j < Na_cand.size(); j++) {
-			const uint8_t* g = &Na_codes[(size_t)j * N_samp];
+			const double* g = &Ra_vals[(size_t)j * N_samp];
 			uint64_t N_sig = _signature(g);
-			if (!N_sig) continue;
+			if (!N_sig || _isConstant(g)) continue;
 			if (isDuplicate(Xm_sig, N_sig, g, Na_keep,
-					[&](uint32_t q) { return &Na_codes[(size_t)q * N_samp]; })) continue;
+					[&](uint32_t q) { return &Ra_vals[(size_t)q * N_samp]; })) continue;
 			Xm_sig.emplace(N_sig, j);
 			Na_vrt.push_back(Na_cand[j]);
 			Na_pos.push_back(j);
@@ -682,11 +737,11 @@ void cQtestAnalysis::run()
 		}
 		R.N_nvar = (uint32_t)Na_vrt.size();
 		if (R.N_nvar < 2) return;
-		Na_sel.resize((size_t)R.N_nvar * N_samp);
+		Ra_sel.resize((size_t)R.N_nvar * N_samp);
 		for (uint32_t j = 0; j < R.N_nvar; j++)
-			memcpy(&Na_sel[(size_t)j * N_samp], &Na_codes[(size_t)Na_pos[j] * N_samp], N_samp);
+			std::copy_n(&Ra_vals[(size_t)Na_pos[j] * N_samp], N_samp, &Ra_sel[(size_t)j * N_samp]);
 		R.B_tested = true;
-		_doTest(*X_job.Sa_gene[g], Na_vrt, Na_sel.data(), R.Ra_p, R.N_after, R.N_avail, R.R_z1, R.R_z2);
+		_doTest(*X_job.Sa_gene[g], Na_vrt, Ra_sel.data(), R.Ra_p, R.N_after, R.N_avail, R.R_z1, R.R_z2);
 	};
 	if (B_files || WORKER()->getThreadCount() <= 1) {
 		/* per-set files are written in gene order, on this thread */
@@ -752,23 +807,23 @@ void cQtestAnalysis::run()
 		if (n) {
 			double a = _cachedA(n), X1 = 0, X2 = 0, X3 = 0;
 			std::multimap<uint64_t, uint32_t> Xm_sig;
-			std::vector<uint8_t> Na_codes;
-			std::vector<std::vector<uint8_t>> Na_kept;
+			std::vector<double> Ra_vals;
+			std::vector<std::vector<double>> Ra_kept;
 			for (uint32_t g : Na_ok) {
 				xGeneRes& R = X_job.Xa_res[g];
 				X1 += qgamma(R.Ra_p[0], a, 1.0, 0, 0);
 				X2 += qgamma(R.Ra_p[1], a, 1.0, 0, 0);
 				X3 += qgamma(R.Ra_p[2], a, 1.0, 0, 0);
 				const std::vector<uint32_t>& Na_all = *X_job.Na_gene[g];
-				_gather(Na_all, Na_codes);
+				_gather(Na_all, Ra_vals);
 				for (uint32_t j = 0; j < Na_all.size(); j++) {
-					const uint8_t* gc = &Na_codes[(size_t)j * N_samp];
+					const double* gc = &Ra_vals[(size_t)j * N_samp];
 					uint64_t N_sig = _signature(gc);
-					if (!N_sig) continue;
+					if (!N_sig || _isConstant(gc)) continue;
 					if (isDuplicate(Xm_sig, N_sig, gc, Na_keep,
-							[&](uint32_t q) { return Na_kept[q].data(); })) continue;
-					Xm_sig.emplace(N_sig, (uint32_t)Na_kept.size());
-					Na_kept.emplace_back(gc, gc + N_samp);
+							[&](uint32_t q) { return Ra_kept[q].data(); })) continue;
+					Xm_sig.emplace(N_sig, (uint32_t)Ra_kept.size());
+					Ra_kept.emplace_back(gc, gc + N_samp);
 					Na_vrt.push_back(Na_all[j]);
 				}
 			}
@@ -776,11 +831,12 @@ void cQtestAnalysis::run()
 			P2b = PVchisq(2.0 * X2, 2.0 * a * n);
 			P3b = PVchisq(2.0 * X3, 2.0 * a * n);
 			if (!Na_vrt.empty()) {
-				std::vector<uint8_t> Na_all((size_t)Na_vrt.size() * N_samp);
-				for (size_t j = 0; j < Na_kept.size(); j++) memcpy(&Na_all[j * N_samp], Na_kept[j].data(), N_samp);
+				std::vector<double> Ra_all((size_t)Na_vrt.size() * N_samp);
+				for (size_t j = 0; j < Ra_kept.size(); j++)
+					std::copy(Ra_kept[j].begin(), Ra_kept[j].end(), &Ra_all[j * N_samp]);
 				double Ra_p[3] = { R_NaN, R_NaN, R_NaN }, z1 = R_NaN, z2 = R_NaN;
 				uint32_t N_v = 0, N_u = 0;
-				_doTest(X_s.first, Na_vrt, Na_all.data(), Ra_p, N_v, N_u, z1, z2);
+				_doTest(X_s.first, Na_vrt, Ra_all.data(), Ra_p, N_v, N_u, z1, z2);
 				if (!std::isnan(Ra_p[0]) && !std::isnan(z1)) P1q = Ra_p[0];
 				if (!std::isnan(Ra_p[1]) && !std::isnan(z2)) P2q = Ra_p[1];
 				if (!std::isnan(Ra_p[2]) && !std::isnan(z1) && !std::isnan(z2)) P3q = Ra_p[2];

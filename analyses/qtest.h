@@ -19,7 +19,8 @@
 // order by the main thread).  Cost per gene of m variants over n samples:
 // O(m^2 n) for the joint fit, O(m^3) for the decompositions; genotypes of a
 // gene are read through one variant block when its variants span at most
-// a block, else by one pass over the sample rows.
+// a block, else by one pass over the sample rows; a dataset of dosages is
+// tested on its dosages.
 #ifndef KORVAN_ANALYSES_QTEST_H
 #define KORVAN_ANALYSES_QTEST_H
 
@@ -69,6 +70,8 @@ class cQtestAnalysis : public cAnalysis
 	std::vector<char>		Ba_excl;		/* per dataset sample, 1 excluded */
 	std::vector<uint32_t>	Na_keep;		/* data indices of the n samples */
 	std::vector<double>		Ra_y;			/* phenotype of the n samples */
+	std::vector<uint32_t>	Na_cov;			/* covariates of the null model (those
+											 * the others span left out) */
 	_xRegression*			Xp_null;
 	/* Options read once */
 	bool	B_clump, B_avail, B_makeBeta, B_betaCov, B_clGeno;
@@ -79,10 +82,14 @@ class cQtestAnalysis : public cAnalysis
 	std::mutex					H_gammaLock;
 
 	double	_cachedA(uint32_t N_K);
-	/* Codes of the variants (m rows of N bytes, variant-major) */
-	void	_gather(const std::vector<uint32_t>& Na_vrt, std::vector<uint8_t>& Na_codes) const;
-	/* Carrier signature of one code row over the kept samples */
-	uint64_t	_signature(const uint8_t* Na_g) const;
+	/* Allele counts of the variants (m rows of N values, variant-major,
+	 * NaN missing): genotype calls, or the dosages of a dosage dataset */
+	void	_gather(const std::vector<uint32_t>& Na_vrt, std::vector<double>& Ra_vals) const;
+	/* Carrier signature of one value row over the kept samples */
+	uint64_t	_signature(const double* Ra_g) const;
+	/* Whether a value row holds one value over the kept samples with a
+	 * value (the intercept holds such a variant: it is not tested) */
+	bool	_isConstant(const double* Ra_g) const;
 public:
 	cQtestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cSetManagerAnalysis* Cp_inpGS, cFemmaAnalysis* Cp_inpFemma);
 	~cQtestAnalysis();
@@ -97,9 +104,9 @@ public:
 	/* Design of a set over the samples whose exclusion flag is 0: the
 	 * intercept row, then one row per variable (k rows of n' values, row
 	 * major); variable names and weights; writes "<set>.clumped.mat" with
-	 * --makeclgeno.  Na_codes: the set's code rows */
+	 * --makeclgeno.  Ra_vals: the set's value rows */
 	void	_getClumpedGeno(const std::string& S_set, const std::vector<uint32_t>& Na_vrt,
-				const uint8_t* Na_codes, const std::vector<char>& Ba_ex, uint32_t N_n,
+				const double* Ra_vals, const std::vector<char>& Ba_ex, uint32_t N_n,
 				std::vector<double>& Ra_D, std::vector<double>& Ra_w,
 				std::vector<std::string>& Sa_names);
 	/* Gamma-method p-value of b under V (k x k full rows); the statistic in
@@ -109,7 +116,7 @@ public:
 	/* The test of one set; p-values (Q1, Q2, Q3), variables after clumping,
 	 * samples used, Q1 and Q2 statistics (NaN / untouched as not formed) */
 	void	_doTest(const std::string& S_set, const std::vector<uint32_t>& Na_vrt,
-				const uint8_t* Na_codes, double* Ra_p, uint32_t& N_var, uint32_t& N_used,
+				const double* Ra_vals, double* Ra_p, uint32_t& N_var, uint32_t& N_used,
 				double& R_z1, double& R_z2);
 };
 

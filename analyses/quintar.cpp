@@ -5,6 +5,7 @@
 // maps; every fit reads only those.  run() prepares the iteration options
 // of the QUINTAR fits, the excluded-sample mask and the GeSCA model type,
 // then performs one fit, or one fit per gene pair under --gesca --gxg.
+#include "analyses/gstest_design.h"
 #include "analyses/quintar.h"
 #include "analyses/quintar_run.h"
 #include "analyses/setmgr.h"
@@ -123,6 +124,17 @@ void cQuintarAnalysis::run()
 		__halt(S_fn, "No sample left after missingness filtering, QUINTAR cannot be performed!");
 	}
 	if (OPT_ENABLED(gesca)) checkModelType(S_fn, N_pheno);
+	{
+		/* a covariate the others span, or a continuous phenotype the
+		 * covariates fit exactly, leaves the models nothing to fit */
+		const char* S_opt = OPT_ENABLED(gesca) ? "--gesca" : OPT_ENABLED(proopt) ? "--proopt" : "--quintar";
+		std::vector<uint32_t> Na_samp;
+		for (uint32_t i = 0; i < Cp_IO->sizeSample(); i++) if (!Ba_excl[i]) Na_samp.push_back(i);
+		std::vector<uint32_t> Na_cov = assertDesignCovariates(Cp_IO, Na_samp, S_opt);
+		const char* Ba_cont = Cp_IO->getIsContPheno();
+		for (unsigned p = 0; p < N_pheno; p++)
+			if (Ba_cont[p]) assertPhenotypeFit(Cp_IO, p, Na_samp, Na_cov, S_opt);
+	}
 
 	if (OPT_ENABLED(gesca) && OPT_ENABLED(gxg) && !OPT_ENABLED(gxgall)) {
 		if (OPTION()->isAssigned("gxglist")) {

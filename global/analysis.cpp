@@ -29,6 +29,7 @@
 #include "analyses/gemma.h"
 #include "analyses/grm.h"
 #include "analyses/gstest.h"
+#include "analyses/gstest_design.h"
 #include "analyses/ld.h"
 #include "analyses/ldprune.h"
 #include "analyses/lod.h"
@@ -549,6 +550,12 @@ int korvan_analysis(cIO* Cp_IO)
 			OPTION()->assertOptionAnd("set", "setconsec");
 			C_t.start();
 			checkPrevalenceCont(Cp_IO);
+			/* a continuous phenotype the covariates leave no residual of
+			 * stops before a null model is fitted to it */
+			if (isFirstPhenoCont(Cp_IO)) {
+				std::vector<uint32_t> Na_s = designSamples(Cp_IO);
+				assertPhenotypeFit(Cp_IO, 0, Na_s, designCovariates(Cp_IO, Na_s, NULL), S_curRequest);
+			}
 			cAnalysis* Cp_cor = getCorrelation(Cp_IO);
 			cEmAiAnalysisV2* Cp_fit = NULL;
 			bool B_noFit = OPTION()->isAssigned("prevalence") || OPTION()->isAssigned("longitudinal") ||

@@ -107,6 +107,10 @@ void cVariantBlock::load(uint32_t N_v0, uint32_t N_b)
 	if (N_b > N_cap || (uint64_t)N_v0 + N_b > N_vrt)
 		__halt("cVariantBlock::load", "SYSERR: block [%u, +%u) outside the matrix of [%u] variants "
 			"or above the capacity [%u]", N_v0, N_b, N_vrt, N_cap);
+	/* A dataset of dosage or expression values holds no genotype codes:
+	 * its analyses read the values, never a block */
+	if (N_b && !Xp_pk && !Na_rows)
+		__halt("cVariantBlock::load", "SYSERR: genotype calls read from a dataset that holds none");
 	/* Rows that held more variants last time: their padding goes back to 0 */
 	for (uint32_t k = N_b; k < N_cnt; k++) memset(Na_tile + N_stride * k, 0, N_samp);
 	N_first = N_v0;

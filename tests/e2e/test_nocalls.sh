@@ -148,6 +148,10 @@ genesplit|--genesplit --pname B|--genesplit exports genotype calls only; this da
 famsplit|--famsplit --pname B|ok|ok
 ROWS
 [ "$N" -gt 150 ] || fail "only $N runs"
+# The rare variants of G4 (the Q-test's default frequency range) are tested
+# on their dosages
+awk '$1 == "G4" && $3 == 4 && $5 != "NA" { f = 1 } END { exit !f }' qtest.dosage.qtest.res ||
+	fail "Q-test of the rare dosages of G4: $(cat qtest.dosage.qtest.res)"
 
 # Whole allele counts as dosages (one missing) give what the same calls
 # give as a BED fileset: the variant-level BLUP, the imputed genotypes and
@@ -162,10 +166,14 @@ for in in "--dosage $D/int.dose" "--bed $D/int"; do
 	run "imp$t" $in $P --pname Q --impute --makeimpute --out "imp$t"
 	# shellcheck disable=SC2086
 	run "tr$t" $in $P --pname B --tridge --out "tr$t"
-	for r in blup imp tr; do expect_rc "$r$t" 0; done
+	# shellcheck disable=SC2086
+	run "qt$t" $in $P --pname Q --set $D/fx.set --qtest --qtestrange "(0,0.5)" --qtestclump --out "qt$t"
+	for r in blup imp tr qt; do expect_rc "$r$t" 0; done
 done
 [ "$(cut -f2,5 blupdosage.variant.blup)" = "$(cut -f2,5 blupbed.variant.blup)" ] || fail "variant BLUP of dosages differs"
 grep -q 'NA' impdosage.imputed.dosage && fail "a dosage left missing by --impute"
+cmp -s qtdosage.qtest.res qtbed.qtest.res && grep -q '^G3	4	4	3	60	' qtbed.qtest.res ||
+	fail "Q-test of dosages differs from that of the calls"
 cmp -s impdosage.imputed.dosage impbed.imputed.dosage || fail "imputed dosages differ from the imputed calls"
 [ "$(grep -o 'Cross-validation chose.*' trdosage.log)" = "$(grep -o 'Cross-validation chose.*' trbed.log)" ] &&
 	grep -q 'Cross-validation chose' trbed.log || fail "truncated ridge of dosages differs"
@@ -178,6 +186,6 @@ awk 'BEGIN { for (i = 1; i <= 20; i++) if (i % 3 == 0) print "F" i - 2, "S" i, "
 run lodgene --dosage "$D/fx.dose" --fam lodfam.fam --set "$D/fx.set" --lod --out lodgene
 expect_rc lodgene 0
 expect_has lodgene.log "[6/6] nuclear families are included to LoD analysis"
-[ "$(tail -n +2 lodgene.lod.res | cut -f2-)" = "$(printf 'NA\tNA\t<NA>\nNA\tNA\t<NA>\nNA\tNA\t<NA>')" ] ||
+[ "$(tail -n +2 lodgene.lod.res | cut -f2-)" = "$(printf 'NA\tNA\t<NA>\nNA\tNA\t<NA>\nNA\tNA\t<NA>\nNA\tNA\t<NA>')" ] ||
 	fail "gene-level LoD of dosages: $(cat lodgene.lod.res)"
 finish

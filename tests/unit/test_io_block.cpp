@@ -131,6 +131,20 @@ TEST_F(VariantBlock, ReloadWithFewerVariantsAndValues)
 	}
 }
 
+/* A dataset of dosage or expression values has neither a genotype matrix
+ * nor packed calls: a block asked for calls stops with a framed error
+ * rather than read through a null row (the Q-test of dosages did) */
+TEST(VariantBlockNoCalls, LoadStopsWithoutCalls)
+{
+	xChildResult X = runChild([] {
+		cVariantBlock C_b((uint8_t**)NULL, 20, 12, 4);
+		C_b.load(0, 0);
+		C_b.load(2, 4);
+	});
+	EXPECT_NE(X.N_status, 0);
+	EXPECT_NE(X.S_err.find("genotype calls read from a dataset that holds none"), std::string::npos) << X.S_err;
+}
+
 TEST(CodeCount, VectorCountsEqualPlainCounts)
 {
 	std::mt19937 H_rng(3);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <string>
 
 using namespace PRAXEL;
@@ -88,6 +89,22 @@ TEST(QtestRegression, FitsAndRefusals)
 	ASSERT_NE(Xp, nullptr);
 	EXPECT_NEAR(Xp->Ra_beta[1] + Xp->Ra_beta[2], 2.0, 1e-9);
 	delete Xp;
+	/* a predictor 2 x + 1 of the others (a pivot of rounding size, not 0):
+	 * the fit of the run without it, the residual variance on n - 2
+	 * degrees of freedom; the estimable slope b1 + 2 b2 and its variance
+	 * those of the slope without it */
+	const double Ra_y5[5] = { 1, 3.5, 4.5, 7.2, 8.9 };
+	const double Ra_X2[10] = { 1, 1, 1, 1, 1, 0.1, 1.3, 2.2, 2.9, 4.7 };
+	double Ra_X3[15];
+	for (int i = 0; i < 10; i++) Ra_X3[i] = Ra_X2[i];
+	for (int i = 0; i < 5; i++) Ra_X3[10 + i] = 2.0 * Ra_X2[5 + i] + 1.0;
+	std::unique_ptr<_xRegression> Xp2(cQtestAnalysis::regression(5, Ra_y5, 2, Ra_X2));
+	std::unique_ptr<_xRegression> Xp3(cQtestAnalysis::regression(5, Ra_y5, 3, Ra_X3));
+	ASSERT_TRUE(Xp2 && Xp3);
+	for (int i = 0; i < 5; i++) EXPECT_NEAR(Xp3->Ra_resid[i], Xp2->Ra_resid[i], 1e-9);
+	const std::vector<double>& V3 = Xp3->Ra_coefCov;
+	EXPECT_NEAR(Xp3->Ra_beta[1] + 2.0 * Xp3->Ra_beta[2], Xp2->Ra_beta[1], 1e-9);
+	EXPECT_NEAR(V3[4] + 4.0 * V3[5] + 4.0 * V3[8], Xp2->Ra_coefCov[3], 1e-9 * Xp2->Ra_coefCov[3]);
 }
 
 } // namespace

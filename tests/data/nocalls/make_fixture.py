@@ -2,8 +2,9 @@
 """Fixtures of the runs of every analysis on datasets without genotype
 calls (tests/e2e/test_nocalls.sh): 20 samples, a dosage matrix and an
 expression matrix of 12 rows each (variants v1..v12, genes g1..g12, plain
-variant-by-sample layout), the same values in BED form where the dosages
-are whole allele counts (int.dose beside int.bed/.bim/.fam), the traits
+variant-by-sample layout; the dosages add four rare variants v13..v16 of
+gene G4), the same values in BED form where the dosages are whole allele
+counts (int.dose beside int.bed/.bim/.fam), the traits
 (B dichotomous 1/2, Q continuous, C a covariate), gene and gene-set
 definitions naming both kinds of rows, and a relatedness matrix.
 
@@ -29,6 +30,15 @@ for j in range(V):
     vals = ['%.3f' % min(2, max(0, random.gauss(0.6 + 0.1 * j, 0.6))) for _ in S]
     dos.append(('v%d' % (j + 1), vals))
 dos[4][1][7] = 'NA'
+# rare variants v13..v16 (MAF below 0.05, within the Q-test's default
+# range): two carriers each of a fractional dosage, from a generator of
+# their own (the other values stay those drawn before they were added)
+rare = random.Random(11)
+for j in range(V, V + 4):
+    vals = ['0'] * N
+    for i in rare.sample(range(N), 2):
+        vals[i] = '%.3f' % rare.uniform(0.3, 0.9)
+    dos.append(('v%d' % (j + 1), vals))
 matrix('fx.dose', dos)
 matrix('fx.expr', [('g%d' % (j + 1), ['%.3f' % random.gauss(5 + j, 1.5) for _ in S]) for j in range(V)])
 
@@ -37,9 +47,10 @@ with open('fx.pheno', 'w') as f:
     for i, s in enumerate(S):
         f.write('%s %s %d %.3f %.2f\n' % (s, s, 1 + (i % 2), random.gauss(0, 1), random.gauss(40, 5)))
 with open('fx.set', 'w') as f:
-    f.write('G1 v1 v2 v3 g1 g2 g3\nG2 v4 v5 v6 g4 g5 g6\nG3 v7 v8 v9 v10 g7 g8 g9 g10\n')
+    f.write('G1 v1 v2 v3 g1 g2 g3\nG2 v4 v5 v6 g4 g5 g6\nG3 v7 v8 v9 v10 g7 g8 g9 g10\n'
+            'G4 v13 v14 v15 v16 g11 g12\n')
 with open('fx.gset', 'w') as f:
-    f.write('P1 G1 G2\nP2 G2 G3\n')
+    f.write('P1 G1 G2\nP2 G2 G3 G4\n')
 with open('kin.txt', 'w') as f:
     f.write('\t'.join(S) + '\n')
     for i in range(N):
