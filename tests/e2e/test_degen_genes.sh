@@ -44,7 +44,8 @@ q2gesca|--gesca|--pname Q --cname Q1,Q2 --cv 3 --nperm 3 --seed 3|Covariate [Q2]
 ROWS
 
 # Q2 = 2 Q1 + 1: named in a warning, and the results of the run without it
-# (under --indep: the mixed model of related samples is the null model's)
+# (under --indep and under the relatedness matrix, whose null mixed model
+# leaves it out too)
 W='Covariate [Q2] is a linear combination of the intercept and the covariates [Q1] over the [80] analysed samples'
 while IFS='|' read -r name args table; do
 	[ -z "$name" ] && continue
@@ -59,6 +60,7 @@ while IFS='|' read -r name args table; do
 done <<'ROWS'
 q2qtest|--indep --qtest|qtest.res
 q2gene|--indep --genetest --skat --skato|gene.res
+q2generel|--genetest --skat --skato|gene.res
 ROWS
 
 # Variants of one value in every sample (GCONST; G03C = G03 and GCONST):
