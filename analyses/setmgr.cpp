@@ -120,6 +120,15 @@ bool makeRange(const std::string& S_chr, long N_st, long N_en, const std::string
 	return true;
 }
 
+/* A gene whose lines resume after another gene's: the message of the
+ * error table names no file, the notice before it does */
+void dupGene(const char* S_path, const std::string& S_g, int N_l)
+{
+	__notice(1, "cSetManagerAnalysis", "Gene [%s] on line [%d] of gene definition file [%s] is defined "
+		"on an earlier line already\n", S_g.c_str(), N_l, S_path);
+	__halt_format("cSetManagerAnalysis", DUPL_GSID, S_g.c_str(), N_l);
+}
+
 void eraseNote(const std::string& S_gene)
 {
 	__verbose(0, "cSetManagerAnalysis", "[%10s] erased ... \r", S_gene.c_str());
@@ -297,7 +306,7 @@ int cSetManagerAnalysis::_readPairedOrList(cStrFile* H_f, const char* S_path, bo
 	return _readList(H_f, S_path);
 }
 
-int cSetManagerAnalysis::_readPaired(cStrFile* H_f, const char* /*S_path*/)
+int cSetManagerAnalysis::_readPaired(cStrFile* H_f, const char* S_path)
 {
 	_buildVariantIndex();
 	std::string S_prev;
@@ -307,7 +316,7 @@ int cSetManagerAnalysis::_readPaired(cStrFile* H_f, const char* /*S_path*/)
 		if (Sa_t.empty() || Sa_t[0] == "intergenic") return true;
 		const std::string& S_g = Sa_t[0];
 		/* The lines of one gene must be contiguous */
-		if (S_g != S_prev && Sh_seen.count(S_g)) __halt_format("cSetManagerAnalysis", DUPL_GSID, S_g.c_str(), N_l);
+		if (S_g != S_prev && Sh_seen.count(S_g)) dupGene(S_path, S_g, N_l);
 		Sh_seen.insert(S_g);
 		S_prev = S_g;
 		Xm_gene[S_g];
@@ -318,7 +327,7 @@ int cSetManagerAnalysis::_readPaired(cStrFile* H_f, const char* /*S_path*/)
 	return N_line;
 }
 
-int cSetManagerAnalysis::_readList(cStrFile* H_f, const char* /*S_path*/)
+int cSetManagerAnalysis::_readList(cStrFile* H_f, const char* S_path)
 {
 	_buildVariantIndex();
 	std::unordered_set<std::string> Sh_created;
@@ -326,7 +335,7 @@ int cSetManagerAnalysis::_readList(cStrFile* H_f, const char* /*S_path*/)
 	int N_line = eachLine(H_f, true, [&](int N_l, std::vector<std::string>& Sa_t) {
 		if (Sa_t.empty() || Sa_t[0] == "intergenic") return true;
 		const std::string& S_g = Sa_t[0];
-		if (Sh_created.count(S_g)) __halt_format("cSetManagerAnalysis", DUPL_GSID, S_g.c_str(), N_l);
+		if (Sh_created.count(S_g)) dupGene(S_path, S_g, N_l);
 		if (!Xm_gene.count(S_g)) {
 			Xm_gene[S_g];
 			Sh_created.insert(S_g);
@@ -420,7 +429,7 @@ int cSetManagerAnalysis::_readRefSeq(cStrFile* H_f, const char* S_path)
 	return N_line;
 }
 
-int cSetManagerAnalysis::_readPlink(cStrFile* H_f, const char* /*S_path*/)
+int cSetManagerAnalysis::_readPlink(cStrFile* H_f, const char* S_path)
 {
 	_buildVariantIndex();
 	std::string S_block, S_prev;
@@ -438,8 +447,7 @@ int cSetManagerAnalysis::_readPlink(cStrFile* H_f, const char* /*S_path*/)
 		}
 		if (S_t == "END") { B_in = false; return true; }
 		if (S_block == "intergenic") return true;
-		if (S_block != S_prev && Sh_seen.count(S_block))
-			__halt_format("cSetManagerAnalysis", DUPL_GSID, S_block.c_str(), N_l);
+		if (S_block != S_prev && Sh_seen.count(S_block)) dupGene(S_path, S_block, N_l);
 		Sh_seen.insert(S_block);
 		S_prev = S_block;
 		Xm_gene[S_block];
