@@ -17,6 +17,7 @@
 #include "global/io_block.h"
 #include "global/option.h"
 #include "global/variantmap.h"
+#include "input/stream.h"
 #include "output/exporter.h"
 #include "utils/chrom.h"
 #include "utils/regex.h"
@@ -35,19 +36,21 @@ namespace PRAXEL {
 
 namespace {
 
-/* One line of a file, without its line end; false at the end of the file */
-bool readLine(FILE* H_f, std::string& S_line)
+/* One line of a file, without its line end; false at the end of the file
+ * (the stream refuses a line holding a zero byte, naming file and line) */
+bool readLine(cStrFile* Cp_f, std::string& S_line)
 {
 	S_line.clear();
-	int C;
-	bool B_any = false;
-	while ((C = fgetc(H_f)) != EOF) {
-		B_any = true;
-		if (C == '\n') return true;
-		S_line += (char)C;
-	}
-	return B_any;
+	char* S = Cp_f->ugets();
+	/* null is also an empty line, told apart from the end by the stream */
+	if (!S) return !Cp_f->end();
+	S_line = S;
+	free(S);
+	while (!S_line.empty() && S_line.back() == '\r') S_line.pop_back();
+	return true;
 }
+
+inline bool isBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
 
 /* Tokens separated by blanks, tabs, carriage returns and line feeds */
 void tokens(const std::string& S_line, std::vector<std::string>& Sa_out)
@@ -55,10 +58,10 @@ void tokens(const std::string& S_line, std::vector<std::string>& Sa_out)
 	Sa_out.clear();
 	size_t N = S_line.size(), i = 0;
 	while (i < N) {
-		while (i < N && strchr(" \t\r\n", S_line[i])) i++;
+		while (i < N && isBlank(S_line[i])) i++;
 		if (i >= N) break;
 		size_t N_s = i;
-		while (i < N && !strchr(" \t\r\n", S_line[i])) i++;
+		while (i < N && !isBlank(S_line[i])) i++;
 		Sa_out.push_back(S_line.substr(N_s, i - N_s));
 	}
 }
@@ -66,7 +69,7 @@ void tokens(const std::string& S_line, std::vector<std::string>& Sa_out)
 /* Calls H(line number from 1, tokens) for every line of the file, with the
  * progress notice every 1000 lines when B_progress; H returns false to
  * stop.  Returns the number of lines read */
-template <class F> int eachLine(FILE* H_f, bool B_progress, F H)
+template <class F> int eachLine(cStrFile* H_f, bool B_progress, F H)
 {
 	std::string S_l;
 	std::vector<std::string> Sa_t;
@@ -117,6 +120,15 @@ bool makeRange(const std::string& S_chr, long N_st, long N_en, const std::string
 	return true;
 }
 
+/* A gene whose lines resume after another gene's: the message of the
+ * error table names no file, the notice before it does */
+void dupGene(const char* S_path, const std::string& S_g, int N_l)
+{
+	__notice(1, "cSetManagerAnalysis", "Gene [%s] on line [%d] of gene definition file [%s] is defined "
+		"on an earlier line already\n", S_g.c_str(), N_l, S_path);
+	__halt_format("cSetManagerAnalysis", DUPL_GSID, S_g.c_str(), N_l);
+}
+
 void eraseNote(const std::string& S_gene)
 {
 	__verbose(0, "cSetManagerAnalysis", "[%10s] erased ... \r", S_gene.c_str());
@@ -138,20 +150,21 @@ cSetManagerAnalysis::cSetManagerAnalysis(cIO* Cp_inpIO) : cAnalysis(Cp_inpIO), C
 		uint32_t N_f = 0;
 		char** Sa_f = loadStringValues(OPT_STRING(set), &N_f);
 		for (uint32_t i = 0; i < N_f; i++) {
-			FILE* H_f = fopen(Sa_f[i], "r");
-			if (!H_f) __halt_format("cSetManagerAnalysis", FAIL_OPEN_GSFILE_IDX, (int)i, Sa_f[i]);
-			Ha_set.push_back(H_f);
+			/* (the stream notes the file: no output may replace it) */
+			cStrFile* Cp_f = new cStrFile(Sa_f[i], "Gene definition", 1);
+			if (Cp_f->isFailed()) {
+				delete Cp_f;
+				__halt_format("cSetManagerAnalysis", FAIL_OPEN_GSFILE_IDX, (int)i, Sa_f[i]);
+			}
+			Ha_set.push_back(Cp_f);
 			Sa_setPath.push_back(Sa_f[i]);
-			/* No output may replace a definition file */
-			struct stat X_st;
-			if (!fstat(fileno(H_f), &X_st)) noteInputFile(Sa_f[i], X_st.st_dev, X_st.st_ino);
 		}
 		for (uint32_t i = 0; i < N_f; i++) free(Sa_f[i]);
 		delete[] Sa_f;
 	}
 	if (OPTION()->isAssigned("geneset")) {
-		H_map = fopen(OPT_STRING(geneset), "r");
-		if (!H_map) __halt_format("cSetManagerAnalysis", FAIL_OPEN_FILEWITHDESC, "Gene-set definition", OPT_STRING(geneset));
+		H_map = new cStrFile(OPT_STRING(geneset), "Gene-set definition", 1);
+		if (H_map->isFailed()) __halt_format("cSetManagerAnalysis", FAIL_OPEN_FILEWITHDESC, "Gene-set definition", OPT_STRING(geneset));
 	}
 }
 
@@ -172,8 +185,8 @@ cSetManagerAnalysis::cSetManagerAnalysis(cIO* Cp_inpIO, cVariantMap* Cp_inpVrtMa
 
 cSetManagerAnalysis::~cSetManagerAnalysis()
 {
-	for (FILE* H : Ha_set) fclose(H);
-	if (H_map) fclose(H_map);
+	for (cStrFile* Cp : Ha_set) delete Cp;
+	delete H_map;
 }
 
 /* Windows of N consecutive variants per chromosome, advancing by N minus
@@ -276,7 +289,7 @@ void cSetManagerAnalysis::_mapVariant(const std::string& S_gene, const char* S_v
 	}
 }
 
-int cSetManagerAnalysis::_readPairedOrList(FILE* H_f, const char* S_path, bool B_detect)
+int cSetManagerAnalysis::_readPairedOrList(cStrFile* H_f, const char* S_path, bool B_detect)
 {
 	if (!B_detect) return _readList(H_f, S_path);
 	/* Paired when every line (blank lines aside) holds two tokens */
@@ -284,7 +297,7 @@ int cSetManagerAnalysis::_readPairedOrList(FILE* H_f, const char* S_path, bool B
 	eachLine(H_f, false, [&](int, std::vector<std::string>& Sa_t) {
 		return Sa_t.empty() || Sa_t.size() == 2 || (B_paired = false);
 	});
-	rewind(H_f);
+	H_f->rewind();
 	if (B_paired) {
 		LOGnote("cSetManagerAnalysis", "Given gene-set is identified as paired form\n");
 		return _readPaired(H_f, S_path);
@@ -293,7 +306,7 @@ int cSetManagerAnalysis::_readPairedOrList(FILE* H_f, const char* S_path, bool B
 	return _readList(H_f, S_path);
 }
 
-int cSetManagerAnalysis::_readPaired(FILE* H_f, const char* /*S_path*/)
+int cSetManagerAnalysis::_readPaired(cStrFile* H_f, const char* S_path)
 {
 	_buildVariantIndex();
 	std::string S_prev;
@@ -303,7 +316,7 @@ int cSetManagerAnalysis::_readPaired(FILE* H_f, const char* /*S_path*/)
 		if (Sa_t.empty() || Sa_t[0] == "intergenic") return true;
 		const std::string& S_g = Sa_t[0];
 		/* The lines of one gene must be contiguous */
-		if (S_g != S_prev && Sh_seen.count(S_g)) __halt_format("cSetManagerAnalysis", DUPL_GSID, S_g.c_str(), N_l);
+		if (S_g != S_prev && Sh_seen.count(S_g)) dupGene(S_path, S_g, N_l);
 		Sh_seen.insert(S_g);
 		S_prev = S_g;
 		Xm_gene[S_g];
@@ -314,7 +327,7 @@ int cSetManagerAnalysis::_readPaired(FILE* H_f, const char* /*S_path*/)
 	return N_line;
 }
 
-int cSetManagerAnalysis::_readList(FILE* H_f, const char* /*S_path*/)
+int cSetManagerAnalysis::_readList(cStrFile* H_f, const char* S_path)
 {
 	_buildVariantIndex();
 	std::unordered_set<std::string> Sh_created;
@@ -322,7 +335,7 @@ int cSetManagerAnalysis::_readList(FILE* H_f, const char* /*S_path*/)
 	int N_line = eachLine(H_f, true, [&](int N_l, std::vector<std::string>& Sa_t) {
 		if (Sa_t.empty() || Sa_t[0] == "intergenic") return true;
 		const std::string& S_g = Sa_t[0];
-		if (Sh_created.count(S_g)) __halt_format("cSetManagerAnalysis", DUPL_GSID, S_g.c_str(), N_l);
+		if (Sh_created.count(S_g)) dupGene(S_path, S_g, N_l);
 		if (!Xm_gene.count(S_g)) {
 			Xm_gene[S_g];
 			Sh_created.insert(S_g);
@@ -356,7 +369,7 @@ static void mapRanges(cIO* Cp_IO, const std::vector<_xGeneDefT1>& Xa_rng, mGeneD
 	}
 }
 
-int cSetManagerAnalysis::_readRanged(FILE* H_f, const char* /*S_path*/)
+int cSetManagerAnalysis::_readRanged(cStrFile* H_f, const char* /*S_path*/)
 {
 	std::vector<_xGeneDefT1> Xa_rng;
 	int N_skip = 0;
@@ -378,7 +391,7 @@ int cSetManagerAnalysis::_readRanged(FILE* H_f, const char* /*S_path*/)
 	return N_line;
 }
 
-int cSetManagerAnalysis::_readRefSeq(FILE* H_f, const char* S_path)
+int cSetManagerAnalysis::_readRefSeq(cStrFile* H_f, const char* S_path)
 {
 	std::string S_l;
 	std::vector<std::string> Sa_t;
@@ -416,7 +429,7 @@ int cSetManagerAnalysis::_readRefSeq(FILE* H_f, const char* S_path)
 	return N_line;
 }
 
-int cSetManagerAnalysis::_readPlink(FILE* H_f, const char* /*S_path*/)
+int cSetManagerAnalysis::_readPlink(cStrFile* H_f, const char* S_path)
 {
 	_buildVariantIndex();
 	std::string S_block, S_prev;
@@ -434,8 +447,7 @@ int cSetManagerAnalysis::_readPlink(FILE* H_f, const char* /*S_path*/)
 		}
 		if (S_t == "END") { B_in = false; return true; }
 		if (S_block == "intergenic") return true;
-		if (S_block != S_prev && Sh_seen.count(S_block))
-			__halt_format("cSetManagerAnalysis", DUPL_GSID, S_block.c_str(), N_l);
+		if (S_block != S_prev && Sh_seen.count(S_block)) dupGene(S_path, S_block, N_l);
 		Sh_seen.insert(S_block);
 		S_prev = S_block;
 		Xm_gene[S_block];
@@ -448,14 +460,14 @@ int cSetManagerAnalysis::_readPlink(FILE* H_f, const char* /*S_path*/)
 
 void cSetManagerAnalysis::_readFile(uint32_t N_file)
 {
-	FILE* H_f = Ha_set[N_file];
+	cStrFile* H_f = Ha_set[N_file];
 	const char* S_path = Sa_setPath[N_file].c_str();
 	std::string S_l;
 	if (!readLine(H_f, S_l)) __halt_format("cSetManagerAnalysis", NULL_GENESET_CONTENTS);
 	std::vector<std::string> Sa_t;
 	tokens(S_l, Sa_t);
 	if (Sa_t.empty()) __halt_format("cSetManagerAnalysis", SYST_INVL_GSTYPE, S_path, 0);
-	rewind(H_f);
+	H_f->rewind();
 	int N_lines;
 	if (Sa_t[0] == "#bin") {
 		LOGnote("cSetManagerAnalysis", "Given gene definition is RefSeq format\n");
@@ -469,7 +481,7 @@ void cSetManagerAnalysis::_readFile(uint32_t N_file)
 	} else if (Sa_t.size() == 4) {
 		N_lines = _readRanged(H_f, S_path);
 		if (N_lines < 0) {
-			rewind(H_f);
+			H_f->rewind();
 			LOGnote("cSetManagerAnalysis", "Given gene definition is paired form or list form\n");
 			N_lines = _readPairedOrList(H_f, S_path, true);
 		} else

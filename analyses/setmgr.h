@@ -5,7 +5,8 @@
 // A gene is a named list of dataset variant indices; a gene set a named
 // list of gene names.  The manager owns both maps; analyses read them
 // through the getters for as long as the manager lives.  Definition files
-// are plain text, read line by line without a length limit; tokens are
+// are text (plain or gzip-compressed), read line by line through the input
+// stream without a length limit (a zero byte stops the run); tokens are
 // separated by blanks, tabs, carriage returns and line feeds.  Blank lines
 // are skipped in every gene definition form.  Everything runs on the main
 // thread before the analyses start.
@@ -24,6 +25,7 @@
 namespace PRAXEL {
 
 class cVariantMap;
+class cStrFile;
 
 /* Gene name to the indices of its variants in dataset order */
 typedef std::map<std::string, std::vector<uint32_t>> mGeneDef;
@@ -36,19 +38,19 @@ class cSetManagerAnalysis : public cAnalysis
 	mGeneDef		Xm_gene;
 	mGeneSetDef		Xm_gset;
 	std::map<std::string, int32_t>	Xm_gsetSize;
-	std::vector<FILE*>			Ha_set;
-	FILE*						H_map;
+	std::vector<cStrFile*>		Ha_set;
+	cStrFile*					H_map;
 	std::vector<std::string>	Sa_setPath;
 
 	/* Readers of the definition forms; each returns the lines it read */
-	int		_readPairedOrList(FILE* H_f, const char* S_path, bool B_detect);
-	int		_readList(FILE* H_f, const char* S_path);
-	int		_readPaired(FILE* H_f, const char* S_path);
+	int		_readPairedOrList(cStrFile* H_f, const char* S_path, bool B_detect);
+	int		_readList(cStrFile* H_f, const char* S_path);
+	int		_readPaired(cStrFile* H_f, const char* S_path);
 	/* -1 when a line is no range line (the caller reads the file again
 	 * in another form) */
-	int		_readRanged(FILE* H_f, const char* S_path);
-	int		_readPlink(FILE* H_f, const char* S_path);
-	int		_readRefSeq(FILE* H_f, const char* S_path);
+	int		_readRanged(cStrFile* H_f, const char* S_path);
+	int		_readPlink(cStrFile* H_f, const char* S_path);
+	int		_readRefSeq(cStrFile* H_f, const char* S_path);
 	void	_readFile(uint32_t N_file);
 	void	_pruneAndSelect();
 	void	_buildConsecSets();

@@ -145,6 +145,8 @@ int logSet(LOGTYPE L_route, const char* S_path)
 		if (X_logState == LOGSTATE_BUFFER) X_logState = LOGSTATE_NONE;
 		return 1;
 	}
+	struct stat X_before;
+	bool B_made = lstat(S_path, &X_before) && errno == ENOENT;
 	FILE* H_new = fopen(S_path, "w+");
 	if (!H_new) {
 		freeBuffer();
@@ -153,8 +155,11 @@ int logSet(LOGTYPE L_route, const char* S_path)
 	}
 	/* Line buffering keeps the file current if the process dies */
 	setvbuf(H_new, NULL, _IOLBF, 65536);
+	/* (the error of the start-up text's write, kept for the check below) */
+	int N_putErr = 0;
 	if (X_logState == LOGSTATE_BUFFER && S_buf) {
-		fputs(S_buf, H_new);
+		errno = 0;
+		if (fputs(S_buf, H_new) < 0 || ferror(H_new)) N_putErr = errno ? errno : EIO;
 		freeBuffer();
 	}
 	H_logFile	= H_new;
@@ -162,6 +167,22 @@ int logSet(LOGTYPE L_route, const char* S_path)
 	free(S_logPath);
 	S_logPath	= strdup(S_path);
 	B_logFailed	= false;
+	if (N_putErr || fflush(H_new)) {
+		int N_err = N_putErr ? N_putErr : errno;
+		/* A new log of which not a byte could be written, on a full file
+		 * system: the empty file is removed and the run stops, for every
+		 * output would fail the same way (the halt removes the lock) */
+		if (B_made && (N_err == ENOSPC || N_err == EDQUOT)) {
+			fclose(H_new);
+			unlink(S_path);
+			H_logFile	= NULL;
+			X_logState	= LOGSTATE_NONE;
+			__halt("logSet", "No space is left on the file system of the log file [%s] (%s): "
+				"free some space or choose another --out", S_path, strerror(N_err));
+		}
+		errno = N_err;
+		logFailure("write");
+	}
 	__output("OUTPUT", 36, 1, "logSet", "Execution log is exported to [%s.log]\n",
 		OPT_STRING(out) ? OPT_STRING(out) : "res");
 	return 1;
@@ -327,6 +348,8 @@ _xOutLock outputLockTake(const char* S_path, int* Np_holder, int* Np_err)
 	}
 	for (int N_try = 0; N_try < 100; N_try++) {
 		/* never through a link: the file is removed at the end */
+		struct stat X_before;
+		bool B_made = lstat(S_path, &X_before) && errno == ENOENT;
 		int N_fd = open(S_path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
 		if (N_fd < 0) {
 			*Np_err = errno;
@@ -373,8 +396,17 @@ _xOutLock outputLockTake(const char* S_path, int* Np_holder, int* Np_err)
 		char S_sign[64];
 		int N_sign = snprintf(S_sign, sizeof(S_sign), "%s of process %d\n", S_lockSign,
 			(int)getpid());
-		if (ftruncate(N_fd, 0) || pwrite(N_fd, S_sign, (size_t)N_sign, 0) != N_sign) {
+		if (ftruncate(N_fd, 0)) {
 			*Np_err = errno;
+			close(N_fd);
+			return OUTLOCK_FAILED;
+		}
+		errno = 0;
+		if (pwrite(N_fd, S_sign, (size_t)N_sign, 0) != N_sign) {
+			/* (a short write is a full file system too) */
+			*Np_err = errno ? errno : ENOSPC;
+			/* a lock file this call made is not left behind, empty */
+			if (B_made) unlink(S_path);
 			close(N_fd);
 			return OUTLOCK_FAILED;
 		}

@@ -436,12 +436,15 @@ void cIO::_finalize()
 	if (OPTION()->isAssigned("nageno") && strcmp(getFormat(), "sim.fam")) _naGeno();
 	/* 4 */
 	if (OPTION()->isAssigned("annogene")) qzAnnot(this);
-	_md();
 	/* 6.  The counted allele of every variant is fixed here, before the
-	 * first file that names alleles (frequency and Hardy-Weinberg tables,
-	 * the list of removed variants, exports, analyses), whether or not a
-	 * frequency option asks for the table */
+	 * first file that names alleles (the Mendelian error tables, frequency
+	 * and Hardy-Weinberg tables, the list of removed variants, exports,
+	 * analyses), whether or not a frequency option asks for the table.  The
+	 * founders' frequencies do not depend on the Mendelian filters below,
+	 * which only mark samples and variants, and the Mendelian errors do not
+	 * depend on which allele is counted */
 	if (N_variant && !OPTION()->isAssigned("expression")) getMAF();
+	_md();
 	_freq();
 	_hwe();
 	/* 8 */

@@ -5,9 +5,9 @@
 // the sample-major matrix row by row over its chunk's cells and writes only
 // its own records, cells and allele fields.  The first computation of a run
 // fixes the counted allele: when the founders' frequency of the counted
-// allele exceeds 0.5 the variant is flipped (its alleles swap and every
-// genotype code g becomes 2 - g), so that code 2 means two copies of the
-// founders' minor allele.  The finalisation computes it before anything is
+// allele exceeds 0.5, or is 0.5 and its allele text the larger of the two,
+// the variant is flipped (its alleles swap and every genotype code g becomes
+// 2 - g), so that code 2 means two copies of the founders' minor allele.  The finalisation computes it before anything is
 // written, and a recomputation after the resize never flips again, so every
 // result file of a run names the same allele whatever options are added.
 // Each variant remembers the swap (B_swapped): toggleReadOrder undoes it
@@ -287,10 +287,17 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 			double R_f = Na_fnd[j] ? Ra_fnd[j] / (2.0 * Na_fnd[j]) : 0;
 			double R_a = Na_all[j] ? Ra_all[j] / (2.0 * Na_all[j]) : 0;
 			X_m.B_flipped = 0;
-			if (B_mayFlip && R_f > 0.5) {
+			xVariant& X_v = Cp_IO->Xa_vrt[N_v];
+			/* At a frequency of exactly 0.5 (twice the count equals the
+			 * allele number, an exact comparison of integers) the counted
+			 * allele is the one of the smaller allele text, so that no input
+			 * format or allele column order decides it */
+			bool B_tie = Na_fnd[j] && Ra_fnd[j] == (double)Na_fnd[j] && (B_indel ?
+				!X_v.S_indel1.empty() && !X_v.S_indel2.empty() && X_v.S_indel2 > X_v.S_indel1 :
+				X_v.al1 && X_v.al2 && (unsigned char)X_v.al2 > (unsigned char)X_v.al1);
+			if (B_mayFlip && (R_f > 0.5 || B_tie)) {
 				Ba_flip[j] = 1;
 				B_anyFlip = true;
-				xVariant& X_v = Cp_IO->Xa_vrt[N_v];
 				if (B_indel) std::swap(X_v.S_indel1, X_v.S_indel2);
 				else std::swap(X_v.al1, X_v.al2);
 				X_v.B_swapped ^= 1;

@@ -328,9 +328,10 @@ void cIO::_md()
 	bool B_fs = OPTION()->isAssigned("filmendelsamp"), B_is = OPTION()->isAssigned("incmendelsamp");
 	bool B_fv = OPTION()->isAssigned("filmendelvar"), B_iv = OPTION()->isAssigned("incmendelvar");
 	if (!OPT_ENABLED(mendel) && !B_ff && !B_if && !B_fs && !B_is && !B_fv && !B_iv) return;
-	/* A rate of 0 over 0 (no genotype to check: founders, families
-	 * without a genotyped trio) is not a number; neither kind of filter
-	 * removes such an entry, for lack of data is no evidence of errors */
+	/* A rate of 0 over 0 (no genotype to check: founders, unrelated
+	 * samples, families without a genotyped trio, a variant with no
+	 * genotyped child) is not a number and lies in no range: a fil
+	 * option keeps such an entry, an inc option removes it */
 	xMendelStat X_st;
 	runMendelCheck(this, X_st);
 	auto rate = [](int64_t N_e, int64_t N_a) { return N_a ? (double)N_e / (double)N_a : KORVAN_NAN; };
@@ -343,7 +344,6 @@ void cIO::_md()
 			auto X_e = X_st.Xm_famError.find(S_fid);
 			double R_r = rate(X_e == X_st.Xm_famError.end() ? 0 : X_e->second,
 				X_a == X_st.Xm_famAvail.end() ? 0 : X_a->second);
-			if (std::isnan(R_r)) continue;
 			bool B_in = isInRange(X_r, R_r);
 			if (B_ff ? B_in : !B_in) { Ba_filtSamp[i] = 1; N_filtSample++; }
 		}
@@ -355,16 +355,15 @@ void cIO::_md()
 			int32_t N_d = Xa_sample[i]->N_idx;
 			double R_r = N_d >= 0 && (size_t)N_d < X_st.Na_sampAvail.size() ?
 				rate(X_st.Na_sampError[N_d], X_st.Na_sampAvail[N_d]) : KORVAN_NAN;
-			if (std::isnan(R_r)) continue;
 			bool B_in = isInRange(X_r, R_r);
 			if (B_fs ? B_in : !B_in) { Ba_filtSamp[i] = 1; N_filtSample++; }
 		}
 	}
 	if (B_fv || B_iv) {
 		const xOptRange& X_r = B_fv ? OPT_RANGE(filmendelvar) : OPT_RANGE(incmendelvar);
-		for (uint32_t j = 0; j < N_variant && j < X_st.Na_varAvail.size(); j++) {
-			double R_r = rate(X_st.Na_varError[j], X_st.Na_varAvail[j]);
-			if (std::isnan(R_r)) continue;
+		for (uint32_t j = 0; j < N_variant; j++) {
+			double R_r = j < X_st.Na_varAvail.size() ?
+				rate(X_st.Na_varError[j], X_st.Na_varAvail[j]) : KORVAN_NAN;
 			bool B_in = isInRange(X_r, R_r);
 			if (B_fv ? B_in : !B_in) _markVariant(j, FILT_MENDEL);
 		}

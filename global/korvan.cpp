@@ -235,6 +235,12 @@ void qzInit(int N_argc, char* Sa_argv[])
 				S_opt ? "the file" : "its input file", S_in.c_str(), S_opt ? " given to " : "",
 				S_opt ? S_opt : "");
 		lockPrefix(OPT_STRING(out));
+		/* On a full file system nothing under the prefix can be written:
+		 * said before the log is made, so that the run leaves no file */
+		if (X_lock == OUTLOCK_FAILED && (N_lockErr == ENOSPC || N_lockErr == EDQUOT))
+			__halt("qzInit", "No space is left on the file system of output prefix [%s]: its lock "
+				"file [%s.lock] cannot be written (%s), free some space or choose another --out",
+				OPT_STRING(out), OPT_STRING(out), strerror(N_lockErr));
 	}
 	logSet(L_LOG, S_logPath);
 	if (X_lock == OUTLOCK_FAILED)

@@ -160,8 +160,19 @@ static bool solveBlock(double** Ra_cor, double** Ra_oo, const uint32_t* Na_o, ui
 	return true;
 }
 
+/* An imputed value as stored: |x| < 1e-10 as 0, and within [0, 2], the
+ * range of every genotype.  The conditional expectation is a linear
+ * predictor and leaves that range where the relatedness is far from the
+ * genotypes' covariance (a matrix of another scale, samples of one family
+ * observed in opposite ways), which no genotype can have */
+static inline double imputedValue(double R_v)
+{
+	if (fabs(R_v) < 1e-10) return 0.0;
+	return R_v < 0.0 ? 0.0 : R_v > 2.0 ? 2.0 : R_v;
+}
+
 /* x_m = C_mo w + 2p for the missing rows Na_m[0..N_k) over the observed
- * rows Na_o[0..N_o), written into Ra_x (|x| < 1e-10 as 0) */
+ * rows Na_o[0..N_o), written into Ra_x (see imputedValue) */
 static void fillMissing(double** Ra_cor, const uint32_t* Na_m, uint32_t N_k, const uint32_t* Na_o, uint32_t N_o,
 	const double* Ra_w, double R_2p, double* Ra_x)
 {
@@ -169,8 +180,7 @@ static void fillMissing(double** Ra_cor, const uint32_t* Na_m, uint32_t N_k, con
 		const double* Ra_c = Ra_cor[Na_m[r]];
 		double R_s = 0.0;
 		for (uint32_t a = 0; a < N_o; a++) R_s += Ra_c[Na_o[a]] * Ra_w[a];
-		double R_v = R_s + R_2p;
-		Ra_x[Na_m[r]] = fabs(R_v) < 1e-10 ? 0.0 : R_v;
+		Ra_x[Na_m[r]] = imputedValue(R_s + R_2p);
 	}
 }
 
@@ -213,8 +223,7 @@ bool cCorImpute::_fillByPrecision(uint32_t N_g, xImputeScratch& X_s, uint32_t N_
 		double R_z = 0.0;
 		for (uint32_t c = 0; c <= r; c++) R_z += Ra_inv[r][c] * Ra_b[c];
 		for (uint32_t c = r + 1; c < N_k; c++) R_z += Ra_inv[c][r] * Ra_b[c];
-		double R_v = R_2p - R_z;
-		Ra_x[Na_m[r]] = fabs(R_v) < 1e-10 ? 0.0 : R_v;
+		Ra_x[Na_m[r]] = imputedValue(R_2p - R_z);
 	}
 	delete Mp_inv;
 	return true;

@@ -365,6 +365,13 @@ int64_t cStrFile::_line(char** Sp_buf, size_t* Np_cap, size_t N_off)
 	if (!B_any) return -1;
 	(*Sp_buf)[N_len] = '\0';
 	N_line++;
+	/* No text line holds a zero byte: every reader works on C strings, to
+	 * which it would be a blank or the line's end (a name cut short, a
+	 * field lost without a word), so the line is refused here, once for
+	 * every reader, naming the file and the line */
+	if (memchr(*Sp_buf + N_off, '\0', N_len - N_off))
+		__halt_format("gets", INVL_FILE_INVALID, S_desc ? S_desc : "Input", getName(),
+			"a zero byte, which no text line holds", (int)N_line);
 	return (int64_t)N_len;
 }
 

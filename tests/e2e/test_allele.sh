@@ -28,19 +28,26 @@ for v in freq incmaf miss hwe; do
 		cmp -s base.$f $v.$f || fail "$v: $f differs from the run without it: $(diff base.$f $v.$f | head -3)"
 	done
 done
-# ALT of the analyses = PLINK's minor allele (founders), in both files
+# ALT of the analyses = PLINK's minor allele (founders), in both files; at
+# an exact tie (minor-allele count = number of samples with a call, every
+# rnd sample a founder) the allele of the smaller text, where PLINK keeps
+# the .bim's order (tie.lst: the tied variants whose allele differs)
+awk -F'\t' -v OFS='\t' 'NR == FNR { if (FNR > 1 && $6 == $8) t[$2] = 1; next }
+	($1 in t) && $3 < $2 { x = $2; $2 = $3; $3 = x; print $1 >"tie.lst" } 1' freq.all.maf "$A/rnd.frq" >want.frq
+[ "$(cat tie.lst 2>/dev/null)" = v6 ] || fail "rnd: tied variants of another allele than PLINK's: $(cat tie.lst 2>/dev/null)"
 for f in boost.marginal.res qepi.summary.res; do
 	bad=$(awk -F'\t' 'NR == FNR { a[$1] = $2; next } FNR > 1 && a[$2] != $4 { b++ } END { print b + 0 }' \
-		"$A/rnd.frq" base.$f)
+		want.frq base.$f)
 	[ "$bad" = 0 ] || fail "$f: $bad variants whose ALT is not PLINK's minor allele"
 done
 bad=$(awk -F'\t' 'NR == FNR { a[$1] = $2; next } FNR > 1 && a[$2] != $4 { b++ } END { print b + 0 }' \
-	"$A/rnd.frq" freq.all.maf)
+	want.frq freq.all.maf)
 [ "$bad" = 0 ] || fail "all.maf: $bad variants whose MINOR is not PLINK's minor allele"
-# r of every pair on one chromosome = PLINK's (printed to 6 digits)
-r=$(awk -F'\t' 'NR == FNR { r[$1 "/" $2] = $3; next }
+# r of every pair on one chromosome = PLINK's (printed to 6 digits; the
+# sign turned where one variant of the pair counts the other allele)
+r=$(awk -F'\t' 'NR == FNR { t[$1] = 1; next } FILENAME == ARGV[2] { r[$1 "/" $2] = (($1 in t) != ($2 in t)) ? -$3 : $3; next }
 	FNR > 1 && ($1 "/" $2) in r { n++; d = r[$1 "/" $2] - $3; if (d < 0) d = -d; if (d > 2e-6 + 1e-5 * ($3 < 0 ? -$3 : $3)) b++ }
-	END { print n + 0, b + 0 }' "$A/rnd.ld" base.ld.res)
+	END { print n + 0, b + 0 }' tie.lst "$A/rnd.ld" base.ld.res)
 [ "$r" = "14850 0" ] || fail "ld.res r vs PLINK --r: compared/bad $r"
 # the export writes the order read: the input fileset, PLINK's
 # --keep-allele-order .bim

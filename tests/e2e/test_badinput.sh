@@ -593,6 +593,7 @@ grep '^#CHROM' full.vcf | tr '\t' '\n' | tail -n +10 | awk '{ print $1, $1, 0, 0
 printf 'x S1 S2 S3\ng1 10.5 1 2\ng2 3 1e300 4\n' >vhuge.expr
 # a variant variable file that is binary data
 printf '\177ELF\002\001\001\000\000\000\nVARIANT X\n' >vvbin.txt
+printf '\177ELF\002\001\001\nVARIANT X\n' >vvctl.txt
 # text read as something else: a meta-analysis p-value with characters
 # after its number, a VCF QUAL that is no number (no QUAL filter asks), a
 # zero byte in a VCF record, empty --maf, --gxglist and --merge lists, a
@@ -616,7 +617,22 @@ awk 'NR == 2 { $6 = "\001T" } 1' "$D/tiny.bim" | tr '\001' '\000' >cnul.bim
 cp "$DS.dose" r2huge.dose; awk 'NR == 3 { $2 = "1e999" } 1' "$DS.r2" >r2huge.r2
 gzip -dc "$R/peer_gz.grm.gz" | awk 'NR == 3 { $1 = $1 ".5" } 1' | gzip -c >ridx.grm.gz
 cp "$R/peer_gz.grm.id" ridx.grm.id
+# a zero byte inside a line of the side files (a variant list, gene-set and
+# gene definitions, a gene pair list, a paired relatedness list): refused by
+# the input stream, naming the file and the line, where the readers took it
+# for a blank or the end of a name
+awk '{ print $2 }' "$DATA/plink/fx.bim" | awk 'NR == 3 { $1 = substr($1, 1, 2) "\001" substr($1, 3) } 1' \
+	| tr '\001' '\000' >znul.selv
+awk 'NR == 2 { $1 = $1 "\001" } 1' "$DATA/pathway/sets.txt" | tr '\001' '\000' >znul.gset
+awk 'NR == 2 { $1 = $1 "\001" } 1' "$DATA/gene/genes.txt" | tr '\001' '\000' >znul.set
+printf 'A B\nA\000 B\n' >znul.gxg
+printf 'IID1\tIID2\tCORR\tN\ns1\ts1\t1\t4\ns2\0\ts1\t0.1\t4\ns2\ts2\t1\t4\n' >znul.cor
 refused <<EOF
+znulselvar|$FX --selvariant znul.selv --freq|[Variant inclusion list file] file [znul.selv] have invalid data [a zero byte, which no text line holds] in line [3]
+znulgeneset|$PW --geneset znul.gset --seed 3 --quintar --prolambda 10 --nperm 3|[Gene-set definition] file [znul.gset] have invalid data [a zero byte, which no text line holds] in line [2]
+znulset|$GQ --set znul.set --indep --genetest|[Gene definition] file [znul.set] have invalid data [a zero byte, which no text line holds] in line [2]
+znulgxglist|--bed $DATA/pathway/pw.bed --sampvar $DATA/pathway/traits.txt --pname Y --set gxgabc.txt --gesca --gxg --proopt --prolambda 1 --nperm 3 --gxglist znul.gxg|[File contains gene pairs to test GxG] file [znul.gxg] have invalid data [a zero byte, which no text line holds] in line [2]
+znulcorpair|$T --cor znul.cor --corpair --makecor|[Alternative correlation file] file [znul.cor] have invalid data [a zero byte, which no text line holds] in line [3]
 novarvcf|--vcf nv.vcf --makebed|[VCF file] file [nv.vcf] holds no variant (no record follows its header line [$((VL - 1))]), there is nothing to analyse
 novarvcfregr|--vcf nv.vcf --regression|[VCF file] file [nv.vcf] holds no variant (no record follows its header line [$((VL - 1))]), there is nothing to analyse
 novartped|--tped nv.tped --makebed|[TPED file] file [nv.tped] holds no variant (no variant line), there is nothing to analyse
@@ -642,7 +658,8 @@ hugefam|$T --fam vhuge.fam|[FAM file] file [vhuge.fam] have invalid phenotype [1
 hugeped|--ped vhuge.ped|Phenotype [1e999] for sample [F1] looks invalid
 hugevcffam|--vcf full.vcf --fam vhugefam.fam|[FAM file] file [vhugefam.fam] have invalid phenotype [1e999] in line [2]
 hugeexpr|--expression vhuge.expr|[Dosage file] file [vhuge.expr] have invalid value [1e300] in line [3]
-vvbinary|$FX --variantvar vvbin.txt --freq|Line [1] of variant variable file [vvbin.txt] holds the control character [0x02]: not a text file
+vvbinary|$FX --variantvar vvbin.txt --freq|[Variant variable file] file [vvbin.txt] have invalid data [a zero byte, which no text line holds] in line [1]
+vvcontrol|$FX --variantvar vvctl.txt --freq|Line [1] of variant variable file [vvctl.txt] holds the control character [0x02]: not a text file
 metapx|--meta mpx.txt,$DATA/meta/study2.txt|Value [$MPX] of column [P] at line [3] of file [mpx.txt] is not a number
 metahuge|--meta mhuge.txt,$DATA/meta/study2.txt|Value [1e999] of column [SE] at line [3] of file [mhuge.txt] is not a number
 vcfqualtext|--vcf vqtext.vcf|[VCF file] file [vqtext.vcf] have invalid QUAL [high] in line [$VL]
@@ -711,6 +728,27 @@ frame_refused outempty "Output prefix [] given to --out has no file name part, t
 frame_refused outdir "Output prefix [osub/] given to --out has no file name part, the outputs would be hidden files such as [osub/.log]" $FX --freq --out osub/
 frame_refused outdot "Output prefix [osub/.] given to --out has no file name part, the outputs would be hidden files such as [osub/..log]" $FX --freq --out osub/.
 [ -z "$(find . -maxdepth 2 -name '.*' ! -name . | head -1)" ] || fail "hidden files made: $(find . -maxdepth 2 -name '.*' ! -name .)"
+# A full file system (a tmpfs of 16 KiB filled up, or with one page left for
+# the lock): the run says so, naming the prefix or the log, and leaves
+# neither its lock nor an empty log behind.  Needs the right to mount.
+mkdir fulld
+if mount -t tmpfs -o size=16k tmpfs fulld 2>/dev/null; then
+	for k in 16 12; do
+		rm -f fulld/*
+		head -c $((k * 1024)) /dev/zero >fulld/fill 2>/dev/null
+		run "full$k" $FX --freq --out fulld/x
+		got=$(ls fulld | tr '\n' ' ')
+		msg=$(halt_msg "full$k.err")
+		[ "$got" = "fill " ] || fail "full$k: files left on the full file system: $got"
+		expect_rc "full$k" 1
+		[ "$k" = 16 ] && want="No space is left on the file system of output prefix [fulld/x]: its lock file [fulld/x.lock] cannot be written (No space left on device), free some space or choose another --out"
+		[ "$k" = 12 ] && want="No space is left on the file system of the log file [fulld/x.log] (No space left on device): free some space or choose another --out"
+		[ "$msg" = "$want" ] || fail "full$k: message [$msg], expected [$want]"
+	done
+	umount fulld
+else
+	echo "skipped: the full file system cases (no right to mount a tmpfs)"
+fi
 # --meta reads summary tables: beside a genotype input it was passed over
 frame_refused metabed "[--bed] option and [--meta] option are mutually exclusive!" $FX --meta "$DATA/meta/study1.txt" --out metabed
 frame_refused metavcf "[--vcf] option and [--meta] option are mutually exclusive!" --vcf "$DATA/vcf/interop.vcf.gz" --meta "$DATA/meta/study1.txt" --out metavcf

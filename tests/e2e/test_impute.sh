@@ -11,6 +11,7 @@
 #  - that dense matrix under --kinship: family-block inverses, products
 #    over all observed samples;
 #  - founders only: the frequency rule with the X and Y ploidies;
+#  - a matrix under which the rule leaves [0, 2]: the values are clamped;
 #  - --thread 1 and --thread 4 give the same file.
 # The file is written with "%g" (six significant digits): values agree to
 # 5e-6 relative (1e-6 absolute near 0).
@@ -65,6 +66,15 @@ for t in 1 4; do
 	close fo$t.imputed.dosage "$D/ref_fo.tsv" || fail "frequency imputation (--thread $t) differs from the reference"
 done
 cmp -s fo1.imputed.dosage fo4.imputed.dosage || fail "--thread 1 and --thread 4 differ (frequency rule)"
+
+# A relatedness of another scale per sample (wide.cor): the conditional
+# expectation leaves [0, 2] at 8 calls; the values written are kept within
+# the range of a genotype, the others equal the reference
+run wide --ped "$D/fam.ped" --map "$D/fam.map" --cor "$D/wide.cor" --impute --makeimpute --out wide
+expect_rc wide 0
+close wide.imputed.dosage "$D/ref_wide.tsv" || fail "wide --cor imputation differs from the reference"
+tr '\t' '\n' <wide.imputed.dosage | awk '$1 != "" && ($1 < 0 || $1 > 2) { bad++ } END { exit bad > 0 }' \
+	|| fail "imputed values outside [0, 2]: $(tr '\t' '\n' <wide.imputed.dosage | grep . | sort -g | sed -n '1p;$p' | tr '\n' ' ')"
 
 # --impute alone keeps the matrix for the analyses and writes no file
 run only --ped "$D/fo.ped" --map "$D/fo.map" --impute --out only

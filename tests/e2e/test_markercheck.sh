@@ -34,8 +34,8 @@ sort "$D/bcftools_ok.txt" | cmp -s - ok.txt || fail "unreported variants differ 
 printf '1\t2500\t3500\tGENE_A\n' > genes.txt
 run an --ped "$D/mk.ped" --map "$D/mk.map" --markercheck --data cache --annogene genes.txt --out an
 expect_rc an 0
-expect_has an.rs.invalid.lst $'1\trs102\t3000\tG\tGENE_A\tPOSITION_ERR[3100]'
-expect_has an.rs.invalid.lst $'1\trs103\t4000\tG\t<NA>\tRSID_NOT_EXIST'
+expect_has an.rs.invalid.lst $'1\trs102\t3000\tA\tGENE_A\tPOSITION_ERR[3100]'
+expect_has an.rs.invalid.lst $'1\trs103\t4000\tA\t<NA>\tRSID_NOT_EXIST'
 
 # Nothing cached, no server: an empty table per chromosome
 mkdir empty

@@ -72,7 +72,8 @@ expect_has bedlast.err " (in options file [bedlast.opt] line [2])"
 printf -- "--seed 3\n\n--thread 2x\n" >badval.opt
 check badval 1 "SYSERR : Invalid option parameter [2x] for integer option [--thread]" --runas badval.opt
 expect_has badval.err " (in options file [badval.opt] line [3])"
-head -c 64 "$FX/fx.bed" >garbage.opt
+# (without its zero bytes, which the input stream refuses before any reader)
+head -c 64 "$FX/fx.bed" | tr -d '\000' >garbage.opt
 check garbage 1 "Line [1] of options file [garbage.opt] holds the control character [0x1b]: not a text file of options" \
 	--runas garbage.opt
 

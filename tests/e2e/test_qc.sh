@@ -105,10 +105,13 @@ run mff --bed "$QC/mendel.bed" --filmendelfam "[0.05,1]" --makebed --out mff
 [ "$(grep -c '^C ' mff.fam)" = 0 ] && [ "$(wc -l <mff.fam)" = 10 ] || fail "--filmendelfam [0.05,1]: $(cut -d' ' -f2 mff.fam | tr '\n' ' ')"
 run mff2 --bed "$QC/mendel.bed" --filmendelfam "[0.06,1]" --makebed --out mff2
 [ "$(wc -l <mff2.fam)" = 14 ] || fail "--filmendelfam [0.06,1] removed samples"
-# samples without a checked genotype (founders) are not removed by the
-# inc form: only C4 (0.068) leaves with [0,0.05]
+# a sample without a checked genotype (founders, D3 of an absent father)
+# has no rate, which lies in no range: the inc form removes it, and C4
+# (0.068) leaves with [0,0.05]; the family form keeps A and B only
 run mis --bed "$QC/mendel.bed" --incmendelsamp "[0,0.05]" --makebed --out mis
-[ "$(wc -l <mis.fam)" = 13 ] && ! grep -q ' C4 ' mis.fam || fail "--incmendelsamp: $(cut -d' ' -f2 mis.fam | tr '\n' ' ')"
+[ "$(cut -d' ' -f2 mis.fam | tr '\n' ' ')" = "A3 B3 C3 " ] || fail "--incmendelsamp: $(cut -d' ' -f2 mis.fam | tr '\n' ' ')"
+run mif --bed "$QC/mendel.bed" --incmendelfam "[0,0.05]" --makebed --out mif
+[ "$(cut -d' ' -f1 mif.fam | uniq | tr '\n' ' ')" = "A B " ] || fail "--incmendelfam: $(cut -d' ' -f2 mif.fam | tr '\n' ' ')"
 run mfv --bed "$QC/mendel.bed" --filmendelvar "(0,1]" --makebed --out mfv
 n_err=$(awk '$2>0' "$QC/plink_mendel.var" | wc -l)
 [ "$(wc -l <mfv.bim)" = $((60 - n_err)) ] || fail "--filmendelvar kept $(wc -l <mfv.bim)"

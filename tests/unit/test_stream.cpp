@@ -179,6 +179,38 @@ TEST(InputStreamDeath, LongLineInFixedBufferIsFatal)
 		"reader's line limit of \\[1023\\]");
 }
 
+/* A zero byte inside a line stops every way of reading lines, plain or
+ * gzip, naming the file's role, the file and the line */
+TEST(InputStreamDeath, ZeroByteInALineIsFatal)
+{
+	std::string S_text = std::string("a b\nc d\nrs4") + '\0' + "602093 x\nlast\n";
+	spit(tmpPath("nul.txt"), S_text);
+	spit(tmpPath("nul.gz"), gzipText(S_text));
+	const char* S_want = "\\[List\\] file \\[.*nul\\.(txt|gz)\\] have invalid data \\[a zero byte, "
+		"which no text line holds\\] in line \\[3\\]";
+	for (const char* S_f : { "nul.txt", "nul.gz" }) {
+		EXPECT_EXIT({
+			cStrFile C(tmpPath(S_f).c_str(), "List");
+			char S_buf[256];
+			while (C.gets(S_buf, sizeof(S_buf)));
+			_exit(0);
+		}, ::testing::ExitedWithCode(1), S_want) << S_f;
+		EXPECT_EXIT({
+			cStrFile C(tmpPath(S_f).c_str(), "List");
+			char* S_l;
+			while ((S_l = C.ugets()) != NULL) free(S_l);
+			_exit(0);
+		}, ::testing::ExitedWithCode(1), S_want) << S_f;
+		EXPECT_EXIT({
+			cStrFile C(tmpPath(S_f).c_str(), "List");
+			char* S_b = NULL;
+			uint32_t N_sz = 0;
+			while (C.gets(&S_b, &N_sz));
+			_exit(0);
+		}, ::testing::ExitedWithCode(1), S_want) << S_f;
+	}
+}
+
 TEST(InputStream, VeryLongLinesWhole)
 {
 	/* 5 MB lines, larger than the read-ahead block, plain and gzip */

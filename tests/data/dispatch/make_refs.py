@@ -16,7 +16,8 @@ estmaf_indep.tsv       frequencies weighted by the unit relatedness (--freq
                        founder frequency
 
 The counted allele is the first .bim allele unless its founder frequency
-exceeds 0.5, then the second (the dataset's minor-allele coding).
+exceeds 0.5, or is exactly 0.5 and the second allele's text is the smaller,
+then the second (the dataset's minor-allele coding).
 Run: /usr/bin/python3 make_refs.py (writes the two files beside it).
 """
 import os
@@ -41,7 +42,8 @@ for j in range(M):
         G[i, j] = code[(blk[i // 4] >> (2 * (i % 4))) & 3]
 obs = ~np.isnan(G)
 p = np.nansum(G, 0) / (2 * obs.sum(0))
-flip = p > 0.5
+tie = np.nansum(G, 0) == obs.sum(0)
+flip = (p > 0.5) | (tie & np.array([b[5] < b[4] for b in bim]))
 G[:, flip] = 2 - G[:, flip]
 p = np.nansum(G, 0) / (2 * obs.sum(0))   # all founders: founder = all-sample
 

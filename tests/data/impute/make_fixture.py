@@ -17,6 +17,10 @@
 #                    observed family blocks, x_m = 2p + R_mo R_oo^-1 y_o with
 #                    R_mo over all observed samples
 #   ref_fo.tsv       imputed matrix by the frequency rule
+#   wide.cor         fam.cor with sample i's row and column scaled by s_i
+#                    (0.4 to 1.8): a relatedness of another scale per sample,
+#                    under which the conditional expectation leaves [0, 2]
+#   ref_wide.tsv     the relatedness rule with wide.cor, clamped to [0, 2]
 #
 # The rules, as written for the reference (independently of the program):
 #   codes count the allele whose frequency among founders (non-missing
@@ -25,7 +29,8 @@
 #   frequency rule: missing -> c p, c = 2 on autosomes; on X 1 male, 2 female,
 #   0 unknown sex; on Y 1 male, 0 otherwise.
 #   relatedness rule: missing block m given observed block o of the same
-#   variant: x_m = 2p + R_mo R_oo^-1 (x_o - 2p); |x| < 1e-10 -> 0.
+#   variant: x_m = 2p + R_mo R_oo^-1 (x_o - 2p); |x| < 1e-10 -> 0; values
+#   below 0 or above 2, which no genotype has, -> 0 or 2.
 # Run once with /usr/bin/python3 (numpy) from this folder; the outputs are
 # committed and the tests read only them.
 import numpy as np
@@ -151,7 +156,7 @@ def impute_cor(R, by_family=False):
             w = np.linalg.solve(R[np.ix_(o, o)], y) if o.any() else np.zeros(0)
         xm = 2 * p[v] + R[np.ix_(m, o)] @ w
         xm[np.abs(xm) < 1e-10] = 0.0
-        out[v, m] = xm
+        out[v, m] = np.clip(xm, 0.0, 2.0)
     return out
 
 
@@ -162,6 +167,13 @@ with open("dense.cor", "w") as f:
         f.write(" ".join(f"{x:g}" for x in r) + "\n")
 save("ref_dense.tsv", impute_cor(Rd))
 save("ref_kincross.tsv", impute_cor(Rd, by_family=True))
+# (no draw of rng here: the fixtures below stay as they were)
+sc = np.array([0.4 + 1.4 * ((7 * i) % len(R)) / (len(R) - 1) for i in range(len(R))])
+with open("wide.cor", "w") as f:
+    for r in R * np.outer(sc, sc):
+        f.write(" ".join(f"{x:.10g}" for x in r) + "\n")
+Rw = np.loadtxt("wide.cor")
+save("ref_wide.tsv", impute_cor(Rw))
 
 # ---- founders only: frequency rule with X and Y ----
 rows = [(f"S{i}", f"S{i}", "0", "0", 1 if i % 2 else 2) for i in range(14)]

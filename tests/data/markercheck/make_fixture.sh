@@ -52,14 +52,15 @@ chrX	8999	9000	rs400	0	+
 BED
 for f in "$B"/*.bed; do gzip -n -9 "$f"; done
 
-# The expected records, by hand
+# The expected records, by hand (every genotype A/G: a founders' frequency
+# of 0.5, at which the counted allele is the smaller text, A)
 printf '%s\n' \
-	$'1\trs102\t3000\tG\tPOSITION_ERR[3100]' \
-	$'1\trs103\t4000\tG\tRSID_NOT_EXIST' \
-	$'1\trs_1\t6000\tG\tRSID_NOT_EXIST' \
-	$'1\trs7\t200\tG\tPOSITION_ERR[100]' \
-	$'1\trs5\t8000\tG\tRSID_NOT_EXIST' \
-	$'2\trs100\t1000\tG\tRSID_NOT_EXIST' > expected.lst
+	$'1\trs102\t3000\tA\tPOSITION_ERR[3100]' \
+	$'1\trs103\t4000\tA\tRSID_NOT_EXIST' \
+	$'1\trs_1\t6000\tA\tRSID_NOT_EXIST' \
+	$'1\trs7\t200\tA\tPOSITION_ERR[100]' \
+	$'1\trs5\t8000\tA\tRSID_NOT_EXIST' \
+	$'2\trs100\t1000\tA\tRSID_NOT_EXIST' > expected.lst
 
 # bcftools: IDs at each variant's position from the BED files
 T=$(mktemp -d)

@@ -168,14 +168,15 @@ def write_random(base, miss):
     with open(os.path.join(HERE, base + "_sm.bed"), "wb") as f:
         f.write(sm)
     # expected table: every sample is a founder; the counted allele is the
-    # fifth column, swapped when its frequency exceeds 0.5
+    # fifth column, swapped when its frequency exceeds 0.5, or is 0.5 and
+    # the sixth column's text is the smaller
     with open(os.path.join(HERE, base + ".all.maf"), "w") as f:
         f.write("CHR\tVARIANT\tMAJOR\tMINOR\tMAF\tMAC\tFMAC\tNIND\n")
         for j in range(nV):
             g = [geno[i][j] for i in range(nS) if geno[i][j] != -9]
             n, c = len(g), sum(g)
             al1, al2 = bim[j][5], bim[j][4]
-            if n and c / (2.0 * n) > 0.5:
+            if n and (c > n or (c == n and al1 < al2)):
                 c = 2 * n - c
                 al1, al2 = al2, al1
             maf = c / (2.0 * n) if n else 0
