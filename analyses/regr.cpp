@@ -130,26 +130,36 @@ int nrFit(uint32_t n, uint32_t p, double** Ra_X, const double* Ra_y, double* Ra_
 	double* Ra_work = _sseEmptyVec((q + 3) * LOGISTIC_CHUNK);
 	double** Ra_S = _sseEmptySymMat(q);
 	std::vector<double> Ra_info((size_t)q * q), Ra_score(q), Ra_step(q);
+	std::vector<double> Ra_cinv((size_t)q * q), Ra_cwork((size_t)q * (q + 1));
+	std::vector<char> Ba_red(q);
+	const double R_tol = rankTolerance(p, n);
 	uint32_t k = 0;
 
 	while (N_maxIter) {
 		/* mu and the weights of the current coefficients, the information
 		 * matrix and the score */
 		logisticPass(n, p, Ra_X, Ra_y, Ra_beta, Ra_mu, Ra_w, Ra_info.data(), Ra_score.data(), Ra_work);
-		for (uint32_t j = 0; j < p; j++)
-			for (uint32_t l = 0; l <= j; l++) Ra_S[j][l] = Ra_info[j * p + l];
-		/* the pseudo-inverse never fails: a singular information matrix
+		/* The step through the inverse of the information: the scaled
+		 * Cholesky one of full rank (which allocates nothing, and whose
+		 * scaling keeps a fit whose weights all shrink, a separated one,
+		 * on it), else the pseudo-inverse: a singular information matrix
 		 * still gives a step */
-		double** Ra_inv = NULL;
-		EDinverse(Ra_S, p, &Ra_inv);
+		const double* Ra_inv = Ra_cinv.data();
+		double** Ra_ginv = NULL;
+		if (rankInverse(Ra_info.data(), p, R_tol, Ra_cinv.data(), Ba_red.data(), Ra_cwork.data()) < p) {
+			for (uint32_t j = 0; j < p; j++)
+				for (uint32_t l = 0; l <= j; l++) Ra_S[j][l] = Ra_info[j * p + l];
+			EDinverse(Ra_S, p, &Ra_ginv);
+			for (uint32_t j = 0; j < p; j++)
+				for (uint32_t l = 0; l <= j; l++) Ra_cinv[j * p + l] = Ra_cinv[l * p + j] = Ra_ginv[j][l];
+			deallocMatrix(Ra_ginv, p, (void*)1);
+		}
 		double R_sum = 0.0;
 		for (uint32_t j = 0; j < p; j++) {
 			double R_s = 0.0;
-			for (uint32_t l = 0; l < p; l++)
-				R_s += (l <= j ? Ra_inv[j][l] : Ra_inv[l][j]) * Ra_score[l];
+			for (uint32_t l = 0; l < p; l++) R_s += Ra_inv[j * p + l] * Ra_score[l];
 			Ra_step[j] = R_s;
 		}
-		deallocMatrix(Ra_inv, p, (void*)1);
 		for (uint32_t j = 0; j < p; j++) {
 			Ra_beta[j] += Ra_step[j];
 			R_sum += fabs(Ra_step[j]);
@@ -292,7 +302,26 @@ void cRegrAnalysis::_checkDesign(bool B_covariates)
 				"columns are NA\n", Xa_cov[j - 1].S_name.c_str(), (int)n);
 	}
 	if (!B_covariates) N_covRed = 0;
-	if (!B_linear) return;
+	if (!B_linear) {
+		/* A logistic null model that does not converge: covariates that
+		 * separate the cases from the controls, and every fit of the
+		 * phenotype stops at the iteration cap */
+		std::vector<double*> Ra_rows;
+		for (uint32_t j : Na_kept) Ra_rows.push_back(Ra_X[j]);
+		std::vector<double> Ra_beta(Ra_rows.size()), Ra_nw(n);
+		for (uint32_t i = 0; i < N_pheno && N_cov; i++) {
+			bool B_conv = false;
+			std::fill(Ra_beta.begin(), Ra_beta.end(), 0.0);
+			nrFit(n, (uint32_t)Ra_rows.size(), Ra_rows.data(), Ra_Y[i], Ra_beta.data(), Ra_nw.data(), 20,
+				B_conv, NULL, NULL, NULL);
+			if (!B_conv)
+				LOGwarn("cRegrAnalysis", "The logistic fit of phenotype [%s] on the intercept and the "
+					"covariates does not converge in [20] iterations: the covariates may separate its cases "
+					"from its controls, and its fits will stop at the iteration cap (NITER 20)\n",
+					Xa_phe[i].S_name.c_str());
+		}
+		return;
+	}
 
 	/* The phenotypes: the residual sum of squares of the fit on the rows of
 	 * Na_rows, against the phenotype's own sum of squares */

@@ -7,8 +7,8 @@ deg       PLINK fileset of 60 founders (sex alternating), 10 variants:
           heterozygous where called (40 of 60 calls missing), vhom the same
           homozygote everywhere, vsep 0 copies in the controls of BSEP and
           1-2 in its cases, v9 ordinary
-degrev    the same data with the samples in reverse order
-deg.txt   sample-variable file (degrev.txt the same rows reversed):
+degperm   the same data with the samples in a shuffled order
+deg.txt   sample-variable file (degperm.txt the same rows shuffled):
           Y continuous, B 1/2, K constant, YC = C1 exactly, C1 C2
           covariates, Q1 and Q2 = 2 Q1 + 1, BSEP (separated by vsep), BCOV
           (separated by the covariate S), S
@@ -76,6 +76,8 @@ def write(prefix, order):
 
 
 write("deg", list(range(N)))
-write("degrev", list(range(N - 1, -1, -1)))
+order = list(range(N))
+random.Random(4).shuffle(order)
+write("degperm", order)
 with open(os.path.join(HERE, "deg.set"), "w") as f:
     f.write("GA v0 v1 vhet\nGB v2 v3\n")
