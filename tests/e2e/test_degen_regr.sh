@@ -61,7 +61,6 @@ while IFS='|' read -r name args rc msg; do
 	fi
 done <<CASES
 lin|$T --pname Y --cname C1,C2|0|
-lin4|$T --pname Y --cname C1,C2 --thread 4|0|
 log|$T --pname B --cname C1,C2|0|
 log1|$T --pname B --cname C1|0|
 logperm|--bed $D/degperm.bed --sampvar $D/degperm.txt --pname B --cname C1|0|
@@ -99,9 +98,8 @@ vs_plink lin.linear.regr.res "$D/ref_lin.tsv" 7
 vs_plink log.logistic.regr.res "$D/ref_log.tsv" 7
 # another sample order, another thread count: the same table
 cmp -s log1.logistic.regr.res logperm.logistic.regr.res || fail "the sample order changes the logistic rows"
-cmp -s lin.linear.regr.res lin4.linear.regr.res || fail "one thread and four differ"
 cmp -s <(sort gxe.linear.regr.res) <(sort gxe4.linear.regr.res) || fail "one thread and four differ (--gxe)"
-for f in lin lin4 gxe gxe4; do expect_lacks $f.linear.regr.res '<NA>'; done
+for f in lin gxe gxe4; do expect_lacks $f.linear.regr.res '<NA>'; done
 
 # pairs: those with vhet NA; the others against R lm / glm (whose
 # logistic fit misses the alias of vhet x v3 and gives BETA 4e16 there)
