@@ -18,6 +18,11 @@
 // covariate rows computed once, so a variant costs O(ncol n); samples left
 // out by --avail are subtracted from those sums.  Genotypes are read in
 // tiles of consecutive variants through the variant-block access path.
+// Every fit first decides the rank of its design (rankInverse): a genotype,
+// GxE or pair product that the rows before it explain has no estimate and
+// is NA, a covariate that the intercept and the covariates before it
+// explain is left out (named once before the fits), so that no rounding
+// error reads as a signal; residuals at rounding level give NA too.
 //
 // fitLogisticByNR is reentrant and keeps no state: the gene-level tests and
 // the generalized MDR call it too.
