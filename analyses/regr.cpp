@@ -293,6 +293,7 @@ void cRegrAnalysis::_checkDesign(bool B_covariates)
 	decide(Na_fix);
 	std::vector<uint32_t> Na_kept;
 	N_covRed = 0;
+	Ba_fixRed.assign(Ba_red.begin(), Ba_red.begin() + Q);
 	for (uint32_t j = 0; j < Q; j++) {
 		if (!Ba_red[j]) { Na_kept.push_back(j); continue; }
 		N_covRed++;
@@ -301,7 +302,7 @@ void cRegrAnalysis::_checkDesign(bool B_covariates)
 				"before it over the [%d] samples of the regression: the fits leave it out and its "
 				"columns are NA\n", Xa_cov[j - 1].S_name.c_str(), (int)n);
 	}
-	if (!B_covariates) N_covRed = 0;
+	if (!B_covariates) { N_covRed = 0; Ba_fixRed.clear(); }
 	if (!B_linear) {
 		/* A logistic null model that does not converge: covariates that
 		 * separate the cases from the controls, and every fit of the
@@ -379,40 +380,51 @@ void cRegrAnalysis::_doNull()
 	std::vector<std::vector<double>> Ra_beta(N_pheno, std::vector<double>(q, 0.0));
 	std::vector<std::vector<double>> Ra_res(N_pheno, std::vector<double>(n, 0.0));
 
+	/* The covariates the fits leave out are left out here too: their
+	 * coefficients NA, the rest those of the model without them */
+	std::vector<uint32_t> Na_kept;
+	for (uint32_t j = 0; j < q; j++)
+		if (Ba_fixRed.size() != q || !Ba_fixRed[j]) Na_kept.push_back(j);
+	const uint32_t r = (uint32_t)Na_kept.size();
+	for (auto& R : Ra_beta)
+		for (uint32_t j = 0; j < q; j++) R[j] = KORVAN_NAN;
+	std::vector<double*> Ra_rows(r ? r : 1);
+	for (uint32_t t = 0; t < r; t++) Ra_rows[t] = Ra_X[Na_kept[t]];
+	std::vector<double> Ra_bk(r ? r : 1);
+	auto fitted = [&](uint32_t k) {
+		double R_f = 0.0;
+		for (uint32_t t = 0; t < r; t++) R_f += Ra_bk[t] * Ra_rows[t][k];
+		return R_f;
+	};
+
 	if (B_linear) {
-		double** Ra_A = _sseMatrix(q, q);
-		for (uint32_t j = 0; j < q; j++)
-			for (uint32_t l = 0; l <= j; l++) Ra_A[j][l] = Ra_A[l][j] = dot(Ra_X[j], Ra_X[l], n);
-		double** Ra_inv = SO_invMatrix(Ra_A, q);
-		deallocMatrix(Ra_A, q, (void*)1);
-		if (!Ra_inv) {
+		std::vector<double> A((size_t)r * r), Ra_inv((size_t)r * r), Ra_work((size_t)r * (r + 1)), Ra_b(r);
+		std::vector<char> Ba_red(r);
+		for (uint32_t j = 0; j < r; j++)
+			for (uint32_t l = 0; l <= j; l++) A[j * r + l] = A[l * r + j] = dot(Ra_rows[j], Ra_rows[l], n);
+		if (rankInverse(A.data(), r, rankTolerance(N_col, n), Ra_inv.data(), Ba_red.data(), Ra_work.data()) < r) {
 			LOGwarn("cRegrAnalysis", "Null test failed\n");
 			return;
 		}
-		std::vector<double> Ra_b(q);
 		for (uint32_t i = 0; i < N_pheno; i++) {
-			for (uint32_t j = 0; j < q; j++) Ra_b[j] = dot(Ra_X[j], Ra_Y[i], n);
-			for (uint32_t j = 0; j < q; j++) {
+			for (uint32_t j = 0; j < r; j++) Ra_b[j] = dot(Ra_rows[j], Ra_Y[i], n);
+			for (uint32_t j = 0; j < r; j++) {
 				double R_s = 0.0;
-				for (uint32_t l = 0; l < q; l++) R_s += Ra_inv[j][l] * Ra_b[l];
-				Ra_beta[i][j] = R_s;
+				for (uint32_t l = 0; l < r; l++) R_s += Ra_inv[j * r + l] * Ra_b[l];
+				Ra_bk[j] = R_s;
+				Ra_beta[i][Na_kept[j]] = R_s;
 			}
-			for (uint32_t k = 0; k < n; k++) {
-				double R_f = 0.0;
-				for (uint32_t j = 0; j < q; j++) R_f += Ra_beta[i][j] * Ra_X[j][k];
-				Ra_res[i][k] = Ra_Y[i][k] - R_f;
-			}
+			for (uint32_t k = 0; k < n; k++) Ra_res[i][k] = Ra_Y[i][k] - fitted(k);
 		}
-		deallocMatrix(Ra_inv, q, (void*)1);
 	} else {
 		std::vector<double> Ra_w(n ? n : 1);
 		for (uint32_t i = 0; i < N_pheno; i++) {
 			bool B_conv;
-			fitLogisticByNR(n, q, Ra_X, Ra_Y[i], Ra_beta[i].data(), Ra_w.data(), 20, B_conv);
+			std::fill(Ra_bk.begin(), Ra_bk.end(), 0.0);
+			fitLogisticByNR(n, r, Ra_rows.data(), Ra_Y[i], Ra_bk.data(), Ra_w.data(), 20, B_conv);
+			for (uint32_t t = 0; t < r; t++) Ra_beta[i][Na_kept[t]] = Ra_bk[t];
 			for (uint32_t k = 0; k < n; k++) {
-				double R_eta = 0.0;
-				for (uint32_t j = 0; j < q; j++) R_eta += Ra_beta[i][j] * Ra_X[j][k];
-				double R_mu = 1.0 / (1.0 + exp(-R_eta));
+				double R_mu = 1.0 / (1.0 + exp(-fitted(k)));
 				Ra_res[i][k] = Ra_Y[i][k] == 1.0 ? sqrt(-2.0 * log(R_mu)) : -sqrt(-2.0 * log(1.0 - R_mu));
 			}
 		}
@@ -423,8 +435,11 @@ void cRegrAnalysis::_doNull()
 	cExporter* Cp_b = cExporter::summon(S_b.c_str(), 0, EXPORT_DEFAULT);
 	for (uint32_t i = 0; i < N_pheno; i++)
 		for (uint32_t j = 0; j < q; j++)
-			Cp_b->fmt("%s.%s\t%g\n", Xa_phe[i].S_name.c_str(),
-				j ? Xa_cov[j - 1].S_name.c_str() : "INTERCEPT", Ra_beta[i][j]);
+			if (std::isnan(Ra_beta[i][j]))
+				Cp_b->fmt("%s.%s\tNA\n", Xa_phe[i].S_name.c_str(), j ? Xa_cov[j - 1].S_name.c_str() : "INTERCEPT");
+			else
+				Cp_b->fmt("%s.%s\t%g\n", Xa_phe[i].S_name.c_str(),
+					j ? Xa_cov[j - 1].S_name.c_str() : "INTERCEPT", Ra_beta[i][j]);
 	delete Cp_b;
 
 	std::string S_r = std::string("res0.") + S_kind + ".regr.res";

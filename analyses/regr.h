@@ -59,6 +59,8 @@ class cRegrAnalysis : public cAnalysis
 
 	uint32_t	N_covRed;		/* covariates the intercept and the ones
 								 * before them explain (_checkDesign) */
+	std::vector<char>	Ba_fixRed;	/* per intercept and covariate row: 1
+									 * when it is one of those */
 
 	void		_makeX();
 	/* Before the fits: names every covariate that the intercept and the

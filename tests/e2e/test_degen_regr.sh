@@ -74,10 +74,10 @@ gxgcell|$T --pname B --set $D/deg.set --gxg|0|
 gxgcelly|$T --pname Y --set $D/deg.set --gxg|0|
 const|$T --pname Y,K --cname C1|1|[--regression] option is not allowed when [phenotype [K] has one value [3.5] over its [60] samples with every phenotype and covariate]
 covfit|$T --pname YC --cname C2,C1|1|[--regression] option is not allowed when [phenotype [YC] is fitted to rounding level by the covariate(s) [C1] over its [60] samples with every phenotype and covariate]
-q12|$T --pname Y --cname Q1,Q2|0|Covariate [Q2] is collinear with the intercept and the covariates before it over the [60] samples of the regression: the fits leave it out and its columns are NA
-q1|$T --pname Y --cname Q1|0|
-q12log|$T --pname B --cname Q1,Q2 --thread 3|0|Covariate [Q2] is collinear with the intercept
-q1log|$T --pname B --cname Q1 --thread 3|0|
+q12|$T --pname Y --cname Q1,Q2 --donull|0|Covariate [Q2] is collinear with the intercept and the covariates before it over the [60] samples of the regression: the fits leave it out and its columns are NA
+q1|$T --pname Y --cname Q1 --donull|0|
+q12log|$T --pname B --cname Q1,Q2 --thread 3 --donull|0|Covariate [Q2] is collinear with the intercept
+q1log|$T --pname B --cname Q1 --thread 3 --donull|0|
 q12gxg|$T --pname B --cname Q1,Q2 --set $D/deg.set --gxg|0|Covariate [Q2] is collinear with the intercept
 q1gxg|$T --pname B --cname Q1 --set $D/deg.set --gxg|0|
 sepvar|$T --pname BSEP --cname C1|0|
@@ -117,7 +117,7 @@ na_rows gxgcell.logistic.regr.res 13 NA vhet
 na_rows gxgcelly.linear.regr.res 13 1 vhet
 
 # the redundant covariate: its columns NA, every other column that of the
-# run without it (and of plink2 for the logistic fit)
+# run without it (and of plink2 for the logistic fit), the null model too
 for k in q12:q1:linear q12log:q1log:logistic q12gxg:q1gxg:logistic; do
 	IFS=: read -r a b kind <<<"$k"
 	if [ $a = q12gxg ]; then
@@ -127,6 +127,10 @@ for k in q12:q1:linear q12log:q1log:logistic q12gxg:q1gxg:logistic; do
 	cmp -s <(cut -f1-12 $a.$kind.regr.res | sed 1d) <(sed 1d $b.$kind.regr.res) || fail "$a differs from $b"
 	awk -F'\t' 'FNR > 1 && ($13 != "NA" || $14 != "NA" || $15 != "NA") { bad++ } END { exit bad > 0 }' \
 		$a.$kind.regr.res || fail "$a: the columns of Q2 are not NA"
+	# --donull: the null model of the run without Q2, Q2's coefficient NA
+	cmp -s $a.res0.$kind.regr.res $b.res0.$kind.regr.res || fail "$a: null residuals differ from $b"
+	cmp -s <(cat $b.beta0.$kind.regr.res; printf '%s.Q2\tNA\n' "$(head -c1 $b.beta0.$kind.regr.res)") \
+		$a.beta0.$kind.regr.res || fail "$a: null coefficients differ from $b"
 done
 vs_plink q12log.logistic.regr.res "$D/ref_logq1.tsv" 7
 
