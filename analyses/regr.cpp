@@ -46,6 +46,76 @@ static inline double dot(const double* a, const double* b, uint32_t n)
 }
 
 /*
+ * Rank decision of a design
+ */
+
+double rankTolerance(uint32_t p, uint32_t n)
+{
+	return (double)p * 2.220446049250313e-16 * (double)(n > p ? n : p);
+}
+
+uint32_t rankInverse(const double* A, uint32_t p, double R_tol, double* Ra_inv, char* Ba_red, double* Ra_work)
+{
+	/* Ra_work: the scales 1 / sqrt(A_jj), then L (p x p, row-major), whose
+	 * rows of redundant rows stay 0 */
+	double* s = Ra_work;
+	double* L = Ra_work + p;
+	uint32_t N_rank = 0;
+	for (uint32_t j = 0; j < p; j++) {
+		double R_d = A[(size_t)j * p + j];
+		s[j] = R_d > 0.0 ? 1.0 / sqrt(R_d) : 0.0;
+	}
+	for (uint32_t j = 0; j < p; j++) {
+		double* Lj = L + (size_t)j * p;
+		for (uint32_t k = 0; k < p; k++) Lj[k] = 0.0;
+		Ba_red[j] = 1;
+		if (s[j] == 0.0) continue;
+		double R_d = 1.0;
+		for (uint32_t k = 0; k < j; k++) {
+			if (Ba_red[k]) continue;
+			const double* Lk = L + (size_t)k * p;
+			double R_v = A[(size_t)j * p + k] * s[j] * s[k];
+			for (uint32_t m = 0; m < k; m++) R_v -= Lj[m] * Lk[m];
+			Lj[k] = R_v / Lk[k];
+			R_d -= Lj[k] * Lj[k];
+		}
+		if (!(R_d > R_tol)) {
+			for (uint32_t k = 0; k < j; k++) Lj[k] = 0.0;
+			continue;
+		}
+		Ba_red[j] = 0;
+		Lj[j] = sqrt(R_d);
+		N_rank++;
+	}
+	/* M = L^-1 over the kept rows, in place of L's rows from the top (row j
+	 * of M depends on the rows of M above it and row j of L) */
+	for (uint32_t j = 0; j < p; j++) {
+		if (Ba_red[j]) continue;
+		double* Lj = L + (size_t)j * p;
+		const double R_inv = 1.0 / Lj[j];
+		for (uint32_t l = 0; l < j; l++) {
+			if (Ba_red[l]) continue;
+			/* (M)_jl = -(sum_{l <= k < j} L_jk M_kl) / L_jj */
+			double R_v = 0.0;
+			for (uint32_t k = l; k < j; k++)
+				if (!Ba_red[k]) R_v += Lj[k] * L[(size_t)k * p + l];
+			Lj[l] = -R_v * R_inv;
+		}
+		Lj[j] = R_inv;
+	}
+	/* inverse of the scaled block M' M, scaled back */
+	for (uint32_t j = 0; j < p; j++)
+		for (uint32_t l = 0; l <= j; l++) {
+			double R_v = 0.0;
+			if (!Ba_red[j] && !Ba_red[l])
+				for (uint32_t k = j; k < p; k++)
+					R_v += L[(size_t)k * p + j] * L[(size_t)k * p + l];
+			Ra_inv[(size_t)j * p + l] = Ra_inv[(size_t)l * p + j] = R_v * s[j] * s[l];
+		}
+	return N_rank;
+}
+
+/*
  * Newton-Raphson logistic fit
  */
 
@@ -60,26 +130,36 @@ int nrFit(uint32_t n, uint32_t p, double** Ra_X, const double* Ra_y, double* Ra_
 	double* Ra_work = _sseEmptyVec((q + 3) * LOGISTIC_CHUNK);
 	double** Ra_S = _sseEmptySymMat(q);
 	std::vector<double> Ra_info((size_t)q * q), Ra_score(q), Ra_step(q);
+	std::vector<double> Ra_cinv((size_t)q * q), Ra_cwork((size_t)q * (q + 1));
+	std::vector<char> Ba_red(q);
+	const double R_tol = rankTolerance(p, n);
 	uint32_t k = 0;
 
 	while (N_maxIter) {
 		/* mu and the weights of the current coefficients, the information
 		 * matrix and the score */
 		logisticPass(n, p, Ra_X, Ra_y, Ra_beta, Ra_mu, Ra_w, Ra_info.data(), Ra_score.data(), Ra_work);
-		for (uint32_t j = 0; j < p; j++)
-			for (uint32_t l = 0; l <= j; l++) Ra_S[j][l] = Ra_info[j * p + l];
-		/* the pseudo-inverse never fails: a singular information matrix
+		/* The step through the inverse of the information: the scaled
+		 * Cholesky one of full rank (which allocates nothing, and whose
+		 * scaling keeps a fit whose weights all shrink, a separated one,
+		 * on it), else the pseudo-inverse: a singular information matrix
 		 * still gives a step */
-		double** Ra_inv = NULL;
-		EDinverse(Ra_S, p, &Ra_inv);
+		const double* Ra_inv = Ra_cinv.data();
+		double** Ra_ginv = NULL;
+		if (rankInverse(Ra_info.data(), p, R_tol, Ra_cinv.data(), Ba_red.data(), Ra_cwork.data()) < p) {
+			for (uint32_t j = 0; j < p; j++)
+				for (uint32_t l = 0; l <= j; l++) Ra_S[j][l] = Ra_info[j * p + l];
+			EDinverse(Ra_S, p, &Ra_ginv);
+			for (uint32_t j = 0; j < p; j++)
+				for (uint32_t l = 0; l <= j; l++) Ra_cinv[j * p + l] = Ra_cinv[l * p + j] = Ra_ginv[j][l];
+			deallocMatrix(Ra_ginv, p, (void*)1);
+		}
 		double R_sum = 0.0;
 		for (uint32_t j = 0; j < p; j++) {
 			double R_s = 0.0;
-			for (uint32_t l = 0; l < p; l++)
-				R_s += (l <= j ? Ra_inv[j][l] : Ra_inv[l][j]) * Ra_score[l];
+			for (uint32_t l = 0; l < p; l++) R_s += Ra_inv[j * p + l] * Ra_score[l];
 			Ra_step[j] = R_s;
 		}
-		deallocMatrix(Ra_inv, p, (void*)1);
 		for (uint32_t j = 0; j < p; j++) {
 			Ra_beta[j] += Ra_step[j];
 			R_sum += fabs(Ra_step[j]);
@@ -119,7 +199,7 @@ int cRegrAnalysis::fitLogisticByNR(uint32_t N_samp, uint32_t N_col, double** Ra_
 
 cRegrAnalysis::cRegrAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS)
 	: cAnalysis(Cp_inpIO), N_pheno(0), B_linear(1), Ra_Y(NULL), Ra_X(NULL), N_anaSamp(0),
-	N_col(0), N_type(0), Ba_excl(NULL), Cp_anaGS(Cp_inpGS), N_cov(0), N_gxe(0)
+	N_col(0), N_type(0), Ba_excl(NULL), Cp_anaGS(Cp_inpGS), N_cov(0), N_gxe(0), N_covRed(0)
 {
 	N_cov = Cp_IO->getCovariates() ? Cp_IO->sizeCovar() : 0;
 	N_gxe = Cp_IO->sizeGxEcovar();
@@ -177,6 +257,118 @@ void cRegrAnalysis::_makeX()
 }
 
 /*
+ * Checks of the fixed design
+ */
+
+void cRegrAnalysis::_checkDesign(bool B_covariates)
+{
+	const uint32_t n = N_anaSamp, Q = N_cov + 1, R = Q + 1;
+	std::vector<_xCovar>& Xa_cov = Cp_IO->getCovInfo();
+	std::vector<_xPheno>& Xa_phe = Cp_IO->getPhenoInfo();
+	/* The cross-products as the fits form them: weighted by the sample
+	 * weights, the phenotype (least squares) as the last row */
+	cVector& V_sw = Cp_IO->getSampWeight();
+	std::vector<double> Ra_w(n, 1.0);
+	if (V_sw.size())
+		for (uint32_t k = 0; k < n; k++) Ra_w[k] = V_sw.get()[Na_keep[k]];
+	std::vector<double> Ra_wx(n), A((size_t)R * R), Ra_inv((size_t)R * R), Ra_work((size_t)R * (R + 1));
+	std::vector<char> Ba_red(R);
+	for (uint32_t j = 0; j < Q; j++) {
+		for (uint32_t k = 0; k < n; k++) Ra_wx[k] = Ra_X[j][k] * Ra_w[k];
+		for (uint32_t l = 0; l <= j; l++) A[j * R + l] = dot(Ra_wx.data(), Ra_X[l], n);
+	}
+	/* The fits' own cut-off (of all their design rows) */
+	const double R_tol = rankTolerance(N_col, n);
+	std::vector<double> Ra_sub((size_t)R * R);
+	/* rank decision over the rows of Na_rows (cross-products from A) */
+	auto decide = [&](const std::vector<uint32_t>& Na_rows) {
+		const uint32_t p = (uint32_t)Na_rows.size();
+		for (uint32_t j = 0; j < p; j++)
+			for (uint32_t l = 0; l <= j; l++)
+				Ra_sub[j * p + l] = A[Na_rows[j] * R + Na_rows[l]];
+		return rankInverse(Ra_sub.data(), p, R_tol, Ra_inv.data(), Ba_red.data(), Ra_work.data());
+	};
+	std::vector<uint32_t> Na_fix;
+	for (uint32_t j = 0; j < Q; j++) Na_fix.push_back(j);
+	decide(Na_fix);
+	std::vector<uint32_t> Na_kept;
+	N_covRed = 0;
+	Ba_fixRed.assign(Ba_red.begin(), Ba_red.begin() + Q);
+	for (uint32_t j = 0; j < Q; j++) {
+		if (!Ba_red[j]) { Na_kept.push_back(j); continue; }
+		N_covRed++;
+		if (B_covariates && j)
+			LOGwarn("cRegrAnalysis", "Covariate [%s] is collinear with the intercept and the covariates "
+				"before it over the [%d] samples of the regression: the fits leave it out and its "
+				"columns are NA\n", Xa_cov[j - 1].S_name.c_str(), (int)n);
+	}
+	if (!B_covariates) { N_covRed = 0; Ba_fixRed.clear(); }
+	if (!B_linear) {
+		/* A logistic null model that does not converge: covariates that
+		 * separate the cases from the controls, and every fit of the
+		 * phenotype stops at the iteration cap */
+		std::vector<double*> Ra_rows;
+		for (uint32_t j : Na_kept) Ra_rows.push_back(Ra_X[j]);
+		std::vector<double> Ra_beta(Ra_rows.size()), Ra_nw(n);
+		for (uint32_t i = 0; i < N_pheno && N_cov; i++) {
+			bool B_conv = false;
+			std::fill(Ra_beta.begin(), Ra_beta.end(), 0.0);
+			nrFit(n, (uint32_t)Ra_rows.size(), Ra_rows.data(), Ra_Y[i], Ra_beta.data(), Ra_nw.data(), 20,
+				B_conv, NULL, NULL, NULL);
+			if (!B_conv)
+				LOGwarn("cRegrAnalysis", "The logistic fit of phenotype [%s] on the intercept and the "
+					"covariates does not converge in [20] iterations: the covariates may separate its cases "
+					"from its controls, and its fits will stop at the iteration cap (NITER 20)\n",
+					Xa_phe[i].S_name.c_str());
+		}
+		return;
+	}
+
+	/* The phenotypes: the residual sum of squares of the fit on the rows of
+	 * Na_rows, against the phenotype's own sum of squares */
+	for (uint32_t i = 0; i < N_pheno; i++) {
+		for (uint32_t k = 0; k < n; k++) Ra_wx[k] = Ra_Y[i][k] * Ra_w[k];
+		for (uint32_t l = 0; l < Q; l++) A[Q * R + l] = dot(Ra_wx.data(), Ra_X[l], n);
+		const double R_yy = dot(Ra_wx.data(), Ra_Y[i], n);
+		auto exact = [&](const std::vector<uint32_t>& Na_rows) {
+			const uint32_t p = (uint32_t)Na_rows.size();
+			decide(Na_rows);
+			double R_bb = 0.0;
+			for (uint32_t j = 0; j < p; j++)
+				for (uint32_t l = 0; l < p; l++)
+					R_bb += A[Q * R + Na_rows[j]] * Ra_inv[j * p + l] * A[Q * R + Na_rows[l]];
+			return !(R_yy - R_bb > R_tol * R_yy);
+		};
+		const std::string& S_phe = Xa_phe[i].S_name;
+		const std::string S_cnt = std::to_string(n);
+		if (exact({ 0 })) {
+			char S_val[64];
+			snprintf(S_val, sizeof(S_val), "%g", Ra_Y[i][0]);
+			__halt_format("cRegrAnalysis::run", CANT_OPT_W_SOMESTATE, "--regression",
+				("phenotype [" + S_phe + "] has one value [" + S_val + "] over its [" + S_cnt +
+				"] samples with every phenotype and covariate").c_str());
+		}
+		if (!exact(Na_kept)) continue;
+		/* The covariates that fit it: every one whose removal leaves the
+		 * fit exact is dropped, in order */
+		std::vector<uint32_t> Na_fit = Na_kept;
+		for (uint32_t t = 1; t < Na_fit.size();) {
+			std::vector<uint32_t> Na_try;
+			for (uint32_t u = 0; u < Na_fit.size(); u++)
+				if (u != t) Na_try.push_back(Na_fit[u]);
+			if (exact(Na_try)) Na_fit = Na_try;
+			else t++;
+		}
+		std::string S_names;
+		for (uint32_t t = 1; t < Na_fit.size(); t++)
+			S_names += (t > 1 ? "," : "") + Xa_cov[Na_fit[t] - 1].S_name;
+		__halt_format("cRegrAnalysis::run", CANT_OPT_W_SOMESTATE, "--regression",
+			("phenotype [" + S_phe + "] is fitted to rounding level by the covariate(s) [" + S_names +
+			"] over its [" + S_cnt + "] samples with every phenotype and covariate").c_str());
+	}
+}
+
+/*
  * Null model (--donull)
  */
 
@@ -188,40 +380,51 @@ void cRegrAnalysis::_doNull()
 	std::vector<std::vector<double>> Ra_beta(N_pheno, std::vector<double>(q, 0.0));
 	std::vector<std::vector<double>> Ra_res(N_pheno, std::vector<double>(n, 0.0));
 
+	/* The covariates the fits leave out are left out here too: their
+	 * coefficients NA, the rest those of the model without them */
+	std::vector<uint32_t> Na_kept;
+	for (uint32_t j = 0; j < q; j++)
+		if (Ba_fixRed.size() != q || !Ba_fixRed[j]) Na_kept.push_back(j);
+	const uint32_t r = (uint32_t)Na_kept.size();
+	for (auto& R : Ra_beta)
+		for (uint32_t j = 0; j < q; j++) R[j] = KORVAN_NAN;
+	std::vector<double*> Ra_rows(r ? r : 1);
+	for (uint32_t t = 0; t < r; t++) Ra_rows[t] = Ra_X[Na_kept[t]];
+	std::vector<double> Ra_bk(r ? r : 1);
+	auto fitted = [&](uint32_t k) {
+		double R_f = 0.0;
+		for (uint32_t t = 0; t < r; t++) R_f += Ra_bk[t] * Ra_rows[t][k];
+		return R_f;
+	};
+
 	if (B_linear) {
-		double** Ra_A = _sseMatrix(q, q);
-		for (uint32_t j = 0; j < q; j++)
-			for (uint32_t l = 0; l <= j; l++) Ra_A[j][l] = Ra_A[l][j] = dot(Ra_X[j], Ra_X[l], n);
-		double** Ra_inv = SO_invMatrix(Ra_A, q);
-		deallocMatrix(Ra_A, q, (void*)1);
-		if (!Ra_inv) {
+		std::vector<double> A((size_t)r * r), Ra_inv((size_t)r * r), Ra_work((size_t)r * (r + 1)), Ra_b(r);
+		std::vector<char> Ba_red(r);
+		for (uint32_t j = 0; j < r; j++)
+			for (uint32_t l = 0; l <= j; l++) A[j * r + l] = A[l * r + j] = dot(Ra_rows[j], Ra_rows[l], n);
+		if (rankInverse(A.data(), r, rankTolerance(N_col, n), Ra_inv.data(), Ba_red.data(), Ra_work.data()) < r) {
 			LOGwarn("cRegrAnalysis", "Null test failed\n");
 			return;
 		}
-		std::vector<double> Ra_b(q);
 		for (uint32_t i = 0; i < N_pheno; i++) {
-			for (uint32_t j = 0; j < q; j++) Ra_b[j] = dot(Ra_X[j], Ra_Y[i], n);
-			for (uint32_t j = 0; j < q; j++) {
+			for (uint32_t j = 0; j < r; j++) Ra_b[j] = dot(Ra_rows[j], Ra_Y[i], n);
+			for (uint32_t j = 0; j < r; j++) {
 				double R_s = 0.0;
-				for (uint32_t l = 0; l < q; l++) R_s += Ra_inv[j][l] * Ra_b[l];
-				Ra_beta[i][j] = R_s;
+				for (uint32_t l = 0; l < r; l++) R_s += Ra_inv[j * r + l] * Ra_b[l];
+				Ra_bk[j] = R_s;
+				Ra_beta[i][Na_kept[j]] = R_s;
 			}
-			for (uint32_t k = 0; k < n; k++) {
-				double R_f = 0.0;
-				for (uint32_t j = 0; j < q; j++) R_f += Ra_beta[i][j] * Ra_X[j][k];
-				Ra_res[i][k] = Ra_Y[i][k] - R_f;
-			}
+			for (uint32_t k = 0; k < n; k++) Ra_res[i][k] = Ra_Y[i][k] - fitted(k);
 		}
-		deallocMatrix(Ra_inv, q, (void*)1);
 	} else {
 		std::vector<double> Ra_w(n ? n : 1);
 		for (uint32_t i = 0; i < N_pheno; i++) {
 			bool B_conv;
-			fitLogisticByNR(n, q, Ra_X, Ra_Y[i], Ra_beta[i].data(), Ra_w.data(), 20, B_conv);
+			std::fill(Ra_bk.begin(), Ra_bk.end(), 0.0);
+			fitLogisticByNR(n, r, Ra_rows.data(), Ra_Y[i], Ra_bk.data(), Ra_w.data(), 20, B_conv);
+			for (uint32_t t = 0; t < r; t++) Ra_beta[i][Na_kept[t]] = Ra_bk[t];
 			for (uint32_t k = 0; k < n; k++) {
-				double R_eta = 0.0;
-				for (uint32_t j = 0; j < q; j++) R_eta += Ra_beta[i][j] * Ra_X[j][k];
-				double R_mu = 1.0 / (1.0 + exp(-R_eta));
+				double R_mu = 1.0 / (1.0 + exp(-fitted(k)));
 				Ra_res[i][k] = Ra_Y[i][k] == 1.0 ? sqrt(-2.0 * log(R_mu)) : -sqrt(-2.0 * log(1.0 - R_mu));
 			}
 		}
@@ -232,8 +435,11 @@ void cRegrAnalysis::_doNull()
 	cExporter* Cp_b = cExporter::summon(S_b.c_str(), 0, EXPORT_DEFAULT);
 	for (uint32_t i = 0; i < N_pheno; i++)
 		for (uint32_t j = 0; j < q; j++)
-			Cp_b->fmt("%s.%s\t%g\n", Xa_phe[i].S_name.c_str(),
-				j ? Xa_cov[j - 1].S_name.c_str() : "INTERCEPT", Ra_beta[i][j]);
+			if (std::isnan(Ra_beta[i][j]))
+				Cp_b->fmt("%s.%s\tNA\n", Xa_phe[i].S_name.c_str(), j ? Xa_cov[j - 1].S_name.c_str() : "INTERCEPT");
+			else
+				Cp_b->fmt("%s.%s\t%g\n", Xa_phe[i].S_name.c_str(),
+					j ? Xa_cov[j - 1].S_name.c_str() : "INTERCEPT", Ra_beta[i][j]);
 	delete Cp_b;
 
 	std::string S_r = std::string("res0.") + S_kind + ".regr.res";
@@ -283,6 +489,8 @@ struct xRegrShare {
 	double*			Ra_res;		/* N_phe x N_variant x L */
 	std::atomic<uint32_t>*	Na_done;	/* variants passed, one per thread */
 	int				N_thread;
+	uint32_t		N_fixRed;	/* covariates the intercept and the ones
+								 * before them explain */
 };
 
 /* Work storage of one thread, allocated once per job */
@@ -296,6 +504,9 @@ struct xRegrWork {
 	std::vector<double*>	Ra_rows;	/* design row pointers */
 	std::vector<uint32_t>	Na_miss;	/* kept positions without a genotype */
 	std::vector<double>		Ra_A, Ra_b, Ra_beta, Ra_tmp, Ra_w;
+	std::vector<double>		Ra_inv, Ra_rwork;	/* rank decisions */
+	std::vector<char>		Ba_red;		/* redundant rows: the design, the
+										 * information of the logistic fit */
 	std::vector<double*>	Ra_Arow;
 	std::vector<double*>	Ra_targets;	/* rows of one fused pass */
 	xRegrWork(const xRegrShare& S) {
@@ -316,6 +527,9 @@ struct xRegrWork {
 		Ra_tmp.resize((size_t)(S.N_col + S.N_phe + 1) * 2);
 		Ra_targets.resize(S.N_col + S.N_phe);
 		Ra_w.resize(n);
+		Ra_inv.resize((size_t)S.N_col * S.N_col);
+		Ra_rwork.resize((size_t)S.N_col * (S.N_col + 1));
+		Ba_red.resize(2 * (size_t)S.N_col);
 		E = S.E; N_col = S.N_col; N_phe = S.N_phe;
 	}
 	~xRegrWork() {
@@ -331,11 +545,8 @@ struct xRegrWork {
 /* Statistic, p-value and coefficient of design row j into a triple */
 static inline void putTriple(double* Ra_t, double R_beta, double R_stat, double R_df, char B_linear)
 {
-	if (std::isnan(R_stat)) {
-		Ra_t[0] = B_linear ? R_beta : KORVAN_NAN;
-		Ra_t[1] = Ra_t[2] = KORVAN_NAN;
-		return;
-	}
+	/* A term without a statistic is NA throughout, on every path */
+	if (std::isnan(R_stat)) return;
 	Ra_t[0] = R_beta;
 	Ra_t[1] = R_stat;
 	if (B_linear) {
@@ -417,10 +628,14 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 		for (uint32_t k = 0; k < n; k++) Ra_v[k] = Ra_ge[k] * g[k];
 	}
 
+	/* Cross-products of the fit's rows: the fixed block from the cache
+	 * (samples left out subtracted), the rows of this variant computed
+	 * afresh; weighted for the least squares.  The logistic fit takes them
+	 * for its rank decision (positive weights change no rank) */
 	double* A = W.Ra_A.data();
-	if (S.B_linear) {
-		/* Cross-products: the fixed block from the cache (samples left out
-		 * subtracted), the rows of this variant computed afresh */
+	std::vector<double>& Ra_b = W.Ra_b;
+	double* Ra_yy = &W.Ra_tmp[0];
+	{
 		double** Ra_Vw = W.Ra_V;
 		if (S.Ra_w) {
 			for (uint32_t r = 0; r <= E; r++)
@@ -429,10 +644,8 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 		}
 		for (uint32_t j = 0; j < Q; j++)
 			for (uint32_t l = 0; l <= j; l++) A[j * P + l] = S.Ra_Aff[j * Q + l];
-		std::vector<double>& Ra_b = W.Ra_b;
 		for (uint32_t i = 0; i < S.N_phe; i++)
 			for (uint32_t j = 0; j < Q; j++) Ra_b[i * P + j] = S.Ra_Fy[i * Q + j];
-		double* Ra_yy = &W.Ra_tmp[0];
 		for (uint32_t i = 0; i < S.N_phe; i++) Ra_yy[i] = S.Ra_yy[i];
 		for (uint32_t t = 0; t < m; t++) {
 			uint32_t k = W.Na_miss[t];
@@ -457,14 +670,30 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 			for (uint32_t l = 0; l <= j; l++) A[j * P + l] = Ra_d[l];
 			for (uint32_t i = 0; i < S.N_phe; i++) Ra_b[i * P + j] = Ra_d[j + 1 + i];
 		}
-		cSymMatrix M_A(W.Ra_Arow.data(), P, 1);
-		char B_ginv = 0;
-		cSymMatrix* Mp_inv = M_A.inv(B_ginv);
-		if (Mp_inv->row() == 0) { delete Mp_inv; return; }
-		double** Ra_inv = Mp_inv->get();
-		/* Residual degrees of freedom: n minus the design rows (the intercept
-		 * and the genotype among them); none left gives NA */
-		const double R_df = N_fit > P ? (double)(N_fit - P) : KORVAN_NAN;
+	}
+	/* The rank decision: a genotype or GxE product that the rows before it
+	 * explain (a genotype the same in every sample of the fit is the
+	 * intercept's multiple) has no estimate, and the whole record is NA
+	 * (least squares: the flag 1 marks it).  A covariate that the rows
+	 * before it explain is left out of the fit, its values NA */
+	double* Ra_inv = W.Ra_inv.data();
+	char* Ba_red = W.Ba_red.data();
+	const double R_tol = rankTolerance(P, N_fit);
+	const uint32_t N_rank = rankInverse(A, P, R_tol, Ra_inv, Ba_red, W.Ra_rwork.data());
+	bool B_varRed = false;
+	for (uint32_t j = Q; j < P; j++) B_varRed |= Ba_red[j] != 0;
+	/* index of design row j in the record (genotype first, then the
+	 * covariates and the GxE products) */
+	auto recPos = [&](uint32_t j) { return j == P - 1 ? 2 : (j < Q ? 5 + 3 * (j - 1) : 5 + 3 * (C + j - Q)); };
+
+	if (S.B_linear) {
+		/* the flag: a generalized inverse beyond the covariates the run
+		 * leaves out (named once before the fits) */
+		for (uint32_t i = 0; i < S.N_phe; i++) Ra_rec[i * N_stride + 1] = N_rank + S.N_fixRed < P ? 1.0 : 0.0;
+		if (B_varRed) return;
+		/* Residual degrees of freedom: n minus the rank of the design (the
+		 * intercept and the genotype among them); none left gives NA */
+		const double R_df = N_fit > N_rank ? (double)(N_fit - N_rank) : KORVAN_NAN;
 		double* Ra_beta = W.Ra_beta.data();
 		for (uint32_t i = 0; i < S.N_phe; i++) {
 			double* R = Ra_rec + i * N_stride;
@@ -472,60 +701,74 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 			double R_bb = 0.0;
 			for (uint32_t j = 0; j < P; j++) {
 				double R_s = 0.0;
-				for (uint32_t l = 0; l < P; l++) R_s += (l <= j ? Ra_inv[j][l] : Ra_inv[l][j]) * b[l];
+				for (uint32_t l = 0; l < P; l++) R_s += Ra_inv[j * P + l] * b[l];
 				Ra_beta[j] = R_s;
 				R_bb += R_s * b[j];
 			}
-			double R_s2 = (Ra_yy[i] - R_bb) / R_df;
-			if (R_s2 < 0.0) R_s2 = 0.0;
-			R[1] = (double)B_ginv;
-			auto stat = [&](uint32_t j) { return Ra_beta[j] / sqrt(Ra_inv[j][j] * R_s2); };
-			putTriple(R + 2, Ra_beta[P - 1], stat(P - 1), R_df, 1);
-			for (uint32_t c = 1; c <= C; c++) putTriple(R + 5 + 3 * (c - 1), Ra_beta[c], stat(c), R_df, 1);
-			for (uint32_t e = 0; e < E; e++)
-				putTriple(R + 5 + 3 * (C + e), Ra_beta[Q + e], stat(Q + e), R_df, 1);
+			/* Residuals at rounding level of the phenotype's sum of squares
+			 * leave no variance to test against: NA, never an infinite
+			 * statistic */
+			const double R_rss = Ra_yy[i] - R_bb;
+			if (!(R_rss > R_tol * Ra_yy[i])) continue;
+			const double R_s2 = R_rss / R_df;
+			for (uint32_t j = 1; j < P; j++) {
+				if (Ba_red[j]) continue;
+				putTriple(R + recPos(j), Ra_beta[j], Ra_beta[j] / sqrt(Ra_inv[j * P + j] * R_s2), R_df, 1);
+			}
 		}
-		delete Mp_inv;
 		return;
 	}
 
-	/* Logistic: the design over the samples of the fit */
+	/* Logistic: the design over the samples of the fit, its kept rows */
+	if (B_varRed) return;
 	double** Ra_rows = W.Ra_rows.data();
-	if (m == 0) {
-		for (uint32_t j = 0; j < Q; j++) Ra_rows[j] = S.Ra_F[j];
-		for (uint32_t r = 0; r <= E; r++) Ra_rows[Q + r] = W.Ra_V[r];
-	} else {
-		/* Compact copies without the samples left out */
-		uint32_t t = 0, c = 0;
-		for (uint32_t k = 0; k < n; k++) {
-			if (t < m && W.Na_miss[t] == k) { t++; continue; }
-			for (uint32_t j = 0; j < Q; j++) W.Ra_sub[j][c] = S.Ra_F[j][k];
-			for (uint32_t r = 0; r <= E; r++) W.Ra_sub[Q + r][c] = W.Ra_V[r][k];
-			for (uint32_t i = 0; i < S.N_phe; i++) W.Ra_ysub[i][c] = S.Ra_Y[i][k];
-			c++;
+	{
+		uint32_t K = 0;
+		if (m == 0) {
+			for (uint32_t j = 0; j < P; j++)
+				if (!Ba_red[j]) Ra_rows[K++] = j < Q ? S.Ra_F[j] : W.Ra_V[j - Q];
+		} else {
+			/* Compact copies without the samples left out */
+			uint32_t t = 0, c = 0;
+			for (uint32_t k = 0; k < n; k++) {
+				if (t < m && W.Na_miss[t] == k) { t++; continue; }
+				for (uint32_t j = 0; j < Q; j++) W.Ra_sub[j][c] = S.Ra_F[j][k];
+				for (uint32_t r = 0; r <= E; r++) W.Ra_sub[Q + r][c] = W.Ra_V[r][k];
+				for (uint32_t i = 0; i < S.N_phe; i++) W.Ra_ysub[i][c] = S.Ra_Y[i][k];
+				c++;
+			}
+			for (uint32_t j = 0; j < P; j++)
+				if (!Ba_red[j]) Ra_rows[K++] = W.Ra_sub[j];
 		}
-		for (uint32_t j = 0; j < P; j++) Ra_rows[j] = W.Ra_sub[j];
 	}
 	double* Ra_beta = W.Ra_beta.data();
 	double* Ra_w = W.Ra_w.data();
+	char* Ba_red2 = Ba_red + P;
 	for (uint32_t i = 0; i < S.N_phe; i++) {
 		double* R = Ra_rec + i * N_stride;
 		const double* y = m ? W.Ra_ysub[i] : S.Ra_Y[i];
-		for (uint32_t j = 0; j < P; j++) Ra_beta[j] = 0.0;
+		for (uint32_t j = 0; j < N_rank; j++) Ra_beta[j] = 0.0;
 		bool B_conv;
 		/* The information matrix of the last iteration is X diag(w) X' */
-		int N_it = nrFit(N_fit, P, Ra_rows, y, Ra_beta, Ra_w, 20, B_conv, NULL, NULL, A);
+		int N_it = nrFit(N_fit, N_rank, Ra_rows, y, Ra_beta, Ra_w, 20, B_conv, NULL, NULL, A);
 		R[1] = (double)N_it;
-		cSymMatrix M_A(W.Ra_Arow.data(), P, 1);
-		cSymMatrix* Mp_inv = M_A.inv();
-		if (Mp_inv->row() == 0) { delete Mp_inv; break; }
-		double** Ra_inv = Mp_inv->get();
-		auto stat = [&](uint32_t j) { return Ra_beta[j] / sqrt(Ra_inv[j][j]); };
-		putTriple(R + 2, Ra_beta[P - 1], stat(P - 1), 0, 0);
-		for (uint32_t c = 1; c <= C; c++) putTriple(R + 5 + 3 * (c - 1), Ra_beta[c], stat(c), 0, 0);
-		for (uint32_t e = 0; e < E; e++)
-			putTriple(R + 5 + 3 * (C + e), Ra_beta[Q + e], stat(Q + e), 0, 0);
-		delete Mp_inv;
+		/* Weights that vanished (a separated fit) can leave the information
+		 * singular: a term without a pivot has no standard error, and the
+		 * record is NA when that term is the genotype or a GxE product */
+		rankInverse(A, N_rank, R_tol, Ra_inv, Ba_red2, W.Ra_rwork.data());
+		bool B_bad = false;
+		for (uint32_t j = 0, K = 0; j < P; j++) {
+			if (Ba_red[j]) continue;
+			if (Ba_red2[K] && j >= Q) B_bad = true;
+			K++;
+		}
+		if (B_bad) continue;
+		for (uint32_t j = 0, K = 0; j < P; j++) {
+			if (Ba_red[j]) continue;
+			if (j && !Ba_red2[K])
+				putTriple(R + recPos(j), Ra_beta[K], Ra_beta[K] / sqrt(Ra_inv[K * N_rank + K]), 0, 0);
+			K++;
+		}
 	}
 }
 
@@ -579,14 +822,12 @@ static int thrRegression(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res
 	return 0;
 }
 
-/* Value columns of one record in the text of the path: the main thread
- * writes counts as integers and "<NA>" when unset, the pool every value as
- * a real */
-static void formatCount(char* S_out, size_t N_sz, double R_v, bool B_main)
+/* The count and flag columns of a record: integers, NA when unset, the
+ * same text on every path and thread count */
+static void formatCount(char* S_out, size_t N_sz, double R_v)
 {
-	if (std::isnan(R_v)) snprintf(S_out, N_sz, "%s", B_main ? "<NA>" : "NA");
-	else if (B_main) snprintf(S_out, N_sz, "%d", (int)R_v);
-	else snprintf(S_out, N_sz, "%g", R_v);
+	if (std::isnan(R_v)) snprintf(S_out, N_sz, "NA");
+	else snprintf(S_out, N_sz, "%d", (int)R_v);
 }
 
 /* Rows of the table per piece formatted on the pool */
@@ -634,19 +875,17 @@ static void regrRowText(const xRegrRows& X, uint64_t r, std::string& S)
 	if (X.B_anno) { S += '\t'; S += V.S_anno; }
 	if (X.N_phe > 1) { S += '\t'; S += (*X.Xa_phe)[i].S_name; }
 	char S_cnt[32], S_flag[32];
-	bool B_na = std::isnan(R[3]);
-	formatCount(S_cnt, sizeof(S_cnt), R[0], !X.B_pool);
-	formatCount(S_flag, sizeof(S_flag), X.B_pool && B_na ? KORVAN_NAN : R[1], !X.B_pool);
+	formatCount(S_cnt, sizeof(S_cnt), R[0]);
+	formatCount(S_flag, sizeof(S_flag), R[1]);
 	S += '\t';
 	S += S_cnt;
 	S += '\t';
 	S += S_flag;
 	for (uint32_t t = 0; t < X.N_term; t++) {
 		const double* T = R + 2 + 3 * t;
-		bool B_allNa = std::isnan(T[1]) && (!X.B_pool || t == 0);
 		for (int c = 0; c < 3; c++) {
 			S += '\t';
-			appendReal(S, B_allNa ? KORVAN_NAN : T[c]);
+			appendReal(S, T[c]);
 		}
 	}
 	S += '\n';
@@ -702,7 +941,7 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 		}
 	}
 	std::vector<double> Ra_Aff((size_t)Q * Q), Ra_Fy((size_t)N_pheno * Q), Ra_yy(N_pheno);
-	if (B_linear) {
+	{
 		for (uint32_t j = 0; j < Q; j++)
 			for (uint32_t l = 0; l <= j; l++) Ra_Aff[j * Q + l] = Ra_Aff[l * Q + j] = dot(Ra_Fw[j], Ra_X[l], n);
 		for (uint32_t i = 0; i < N_pheno; i++) {
@@ -734,6 +973,7 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 	S.Xa_maf = Cp_IO->getMAF();
 	S.Na_done = Na_done.data();
 	S.N_thread = N_thr;
+	S.N_fixRed = N_covRed;
 	if (!B_codes && !S.B_dosage)
 		__halt_format("cRegrAnalysis", SYST_NULL_INPUT, "Genotype matrix");
 
@@ -765,14 +1005,12 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 		if (B_anno) Cp_out->put(1, X.S_anno.c_str());
 		if (N_pheno > 1) Cp_out->put(1, Xa_phe[i].S_name.c_str());
 		char S_cnt[32], S_flag[32];
-		bool B_na = std::isnan(R[3]);
-		formatCount(S_cnt, sizeof(S_cnt), R[0], !B_pool);
-		formatCount(S_flag, sizeof(S_flag), B_pool && B_na ? KORVAN_NAN : R[1], !B_pool);
+		formatCount(S_cnt, sizeof(S_cnt), R[0]);
+		formatCount(S_flag, sizeof(S_flag), R[1]);
 		Cp_out->put(2, S_cnt, S_flag);
 		for (uint32_t t = 0; t < 1 + N_cov + N_gxe; t++) {
 			const double* T = R + 2 + 3 * t;
-			if (std::isnan(T[1]) && (!B_pool || t == 0)) Cp_out->put(3, KORVAN_NAN, KORVAN_NAN, KORVAN_NAN);
-			else Cp_out->put(3, T[0], T[1], T[2]);
+			Cp_out->put(3, T[0], T[1], T[2]);
 		}
 		Cp_out->next();
 		if (OPT_ENABLED(adjust)) Ra_adj[i][v] = R[3] * R[3];
@@ -885,6 +1123,7 @@ void cRegrAnalysis::run()
 		Cp_out = new cTableExporter(S_fn.c_str(), S_types.c_str(), "Result of regression analysis", 1, Sa_col);
 
 	_makeX();
+	_checkDesign(!B_setWise);
 	if (OPT_ENABLED(donull)) _doNull();
 	__notice(1, NULL, "%s regression start...\n", B_linear ? "Linear" : "Logistic");
 

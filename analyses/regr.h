@@ -18,6 +18,11 @@
 // covariate rows computed once, so a variant costs O(ncol n); samples left
 // out by --avail are subtracted from those sums.  Genotypes are read in
 // tiles of consecutive variants through the variant-block access path.
+// Every fit first decides the rank of its design (rankInverse): a genotype,
+// GxE or pair product that the rows before it explain has no estimate and
+// is NA, a covariate that the intercept and the covariates before it
+// explain is left out (named once before the fits), so that no rounding
+// error reads as a signal; residuals at rounding level give NA too.
 //
 // fitLogisticByNR is reentrant and keeps no state: the gene-level tests and
 // the generalized MDR call it too.
@@ -52,7 +57,18 @@ class cRegrAnalysis : public cAnalysis
 	uint32_t	N_gxe;			/* E */
 	std::vector<uint32_t>	Na_keep;	/* data index of every kept sample */
 
+	uint32_t	N_covRed;		/* covariates the intercept and the ones
+								 * before them explain (_checkDesign) */
+	std::vector<char>	Ba_fixRed;	/* per intercept and covariate row: 1
+									 * when it is one of those */
+
 	void		_makeX();
+	/* Before the fits: names every covariate that the intercept and the
+	 * covariates before it explain (the fits leave it out, its columns
+	 * NA) and stops on a continuous phenotype that has one value or that
+	 * the covariates fit to rounding level, naming those covariates.
+	 * B_covariates: check the covariates too */
+	void		_checkDesign(bool B_covariates);
 	void		_doNull();
 	void		_perVariant(cTableExporter* Cp_out);
 	/* Set-wise fits (analyses/lasso.cpp): the genotype rows of a gene's
@@ -110,6 +126,23 @@ inline uint32_t regrRecordSize(uint32_t N_cov, uint32_t N_gxe) { return 5 + 3 * 
 int		nrFit(uint32_t n, uint32_t p, double** Ra_X, const double* Ra_y, double* Ra_beta,
 			double* Ra_w, uint32_t N_maxIter, bool& B_converged, double** Rp_fitted, double* Rp_devPerDf,
 			double* Ra_infoOut);
+/* Rank decision and inverse of a fit's cross-products A (p x p, row-major,
+ * the lower triangle read).  The rows are taken
+ * in order through a Cholesky factorisation of A scaled to a unit
+ * diagonal: row j is redundant when its pivot, the share of it that the
+ * kept rows before it leave unexplained, is at most R_tol; a row that is 0
+ * on every sample is redundant too.  Ra_inv receives the inverse
+ * of the kept rows' block (p x p row-major, 0 in the rows and columns of
+ * the redundant ones), Ba_red 1 for a redundant row, 0 else; returns the
+ * rank.  Ra_work: p (p + 1) values.  Allocates nothing.
+ * rankTolerance: the cut-off of a fit of p design rows over n samples, the
+ * largest eigenvalue of the scaled matrix (bounded by its trace, p) times
+ * the machine epsilon times max(n, p), relative so that no unit of a row
+ * changes it; a residual sum of squares at most this share of the
+ * outcome's sum of squares is at rounding level */
+double		rankTolerance(uint32_t p, uint32_t n);
+uint32_t	rankInverse(const double* A, uint32_t p, double R_tol, double* Ra_inv, char* Ba_red, double* Ra_work);
+
 /* Ploidy kind of a chromosome code: 0 two copies, 1 the X, 2 the Y */
 int		ploidyMode(int N_chr);
 

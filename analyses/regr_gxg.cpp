@@ -297,6 +297,9 @@ struct xGxgWork {
 	std::vector<uint32_t>	Na_U, Na_D1, Na_D2;	/* left out: either, only by the
 												 * second, only by the first */
 	std::vector<double>		Ra_A, Ra_b, Ra_yy, Ra_d, Ra_beta, Ra_w;
+	std::vector<double>		Ra_inv, Ra_rwork;	/* rank decisions */
+	std::vector<char>		Ba_red;		/* redundant rows: the design, the
+										 * information of the logistic fit */
 	std::vector<double*>	Ra_Arow, Ra_T;
 	std::vector<double>		Ra_cell;	/* grouped fits: GXG_LEV^2 x N_stat sums */
 	std::vector<double>		Ra_cx;		/* grouped fits: the cells' designs (4 each) */
@@ -317,6 +320,8 @@ struct xGxgShare {
 	double*			Ra_res;		/* N_pair x H x GXG_REC */
 	const xGxgStore*	Xp_store;
 	uint32_t		n, Q, H;
+	uint32_t		N_fixRed;	/* covariates the intercept and the ones
+								 * before them explain */
 	char			B_linear, B_avail;
 	double**		Ra_F;		/* intercept and covariates (Q rows) */
 	double**		Ra_Fw;		/* the same times the weights */
@@ -452,6 +457,54 @@ static void mergeMissing(const std::vector<uint32_t>& Na_1, const std::vector<ui
 
 static void fitPairCells(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, double* Ra_rec);
 
+/* The product's values of a least-squares fit (its coefficient, diagonal
+ * element of the inverse, the phenotype's sum of squares and its fitted
+ * part): NA when the residuals are at rounding level of the phenotype's
+ * sum of squares, which leaves no variance to test against */
+static void putLinear(double* R, double R_beta, double R_ijj, double R_yy, double R_bb, double R_df, double R_tol)
+{
+	const double R_rss = R_yy - R_bb;
+	if (!(R_rss > R_tol * R_yy)) return;
+	double R_se = sqrt(R_ijj * R_rss / R_df);
+	double R_t = R_beta / R_se;
+	if (std::isnan(R_t)) return;
+	R[2] = R_beta;
+	R[3] = R_se;
+	R[4] = R_t;
+	R[5] = ptdist(&R_t, &R_df);
+}
+
+/* The product's values of a logistic fit from the information matrix A
+ * (p x p) of its last iteration, the product being the last row: NA when
+ * the information leaves that row without a pivot (weights that vanished
+ * in a separated fit) */
+static void putLogistic(double* R, const double* A, uint32_t p, const double* Ra_beta, double R_tol, xGxgWork& W)
+{
+	char* Ba_red = W.Ba_red.data() + p;
+	rankInverse(A, p, R_tol, W.Ra_inv.data(), Ba_red, W.Ra_rwork.data());
+	if (Ba_red[p - 1]) return;
+	double R_se = sqrt(W.Ra_inv[(size_t)(p - 1) * p + p - 1]);
+	double R_z = Ra_beta[p - 1] / R_se;
+	if (std::isnan(R_z)) return;
+	R[2] = Ra_beta[p - 1];
+	R[3] = R_se;
+	R[4] = R_z;
+	R[5] = PVchisq(R_z * R_z, 1.0);
+}
+
+/* Cross-products of the design of N_c cells (4 values each), weighted by
+ * the cells' sample counts, into A (4 x 4) */
+static void cellCross(const double* x, uint32_t N_c, const xGxgWork& W, double* A)
+{
+	for (uint32_t j = 0; j < 16; j++) A[j] = 0.0;
+	for (uint32_t c = 0; c < N_c; c++) {
+		const double* xc = x + 4 * c;
+		const double R_n = W.Ra_cp[c][0];
+		for (uint32_t j = 0; j < 4; j++)
+			for (uint32_t l = 0; l <= j; l++) A[j * 4 + l] += R_n * xc[j] * xc[l];
+	}
+}
+
 /* Fits one pair for every phenotype into Ra_rec (H records) */
 static void fitPair(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, double* Ra_rec)
 {
@@ -554,35 +607,30 @@ static void fitPair(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, double* 
 		A[JP * P + JP] = d[Q + 2];
 		for (uint32_t i = 0; i < H; i++) b[i * P + JP] = d[Q + 3 + i];
 
-		cSymMatrix M_A(W.Ra_Arow.data(), P, 1);
-		char B_ginv = 0;
-		cSymMatrix* Mp_inv = M_A.inv(B_ginv);
-		if (Mp_inv->row() == 0) { delete Mp_inv; return; }
-		double** Ra_inv = Mp_inv->get();
-		/* Residual degrees of freedom n - (design rows); none left: NA */
-		double R_df = N_fit > P ? (double)(N_fit - P) : KORVAN_NAN;
+		/* The rank decision (analyses/regr.h): a variant or the product
+		 * that the rows before it explain leaves the product's term
+		 * without an estimate, NA with the flag 1; a covariate explained
+		 * by the rows before it is left out */
+		const double R_tol = rankTolerance(P, N_fit);
+		double* Ra_inv = W.Ra_inv.data();
+		const uint32_t N_rank = rankInverse(A, P, R_tol, Ra_inv, W.Ba_red.data(), W.Ra_rwork.data());
+		for (uint32_t i = 0; i < H; i++) Ra_rec[i * GXG_REC + 1] = N_rank + S.N_fixRed < P ? 1.0 : 0.0;
+		if (W.Ba_red[J1] || W.Ba_red[J2] || W.Ba_red[JP]) return;
+		/* Residual degrees of freedom n - (rank of the design); none left:
+		 * NA */
+		double R_df = N_fit > N_rank ? (double)(N_fit - N_rank) : KORVAN_NAN;
 		for (uint32_t i = 0; i < H; i++) {
 			double* R = Ra_rec + i * GXG_REC;
 			const double* bi = b + i * P;
 			double R_bb = 0.0, R_beta = 0.0;
 			for (uint32_t j = 0; j < P; j++) {
 				double R_s = 0.0;
-				for (uint32_t l = 0; l < P; l++) R_s += (l <= j ? Ra_inv[j][l] : Ra_inv[l][j]) * bi[l];
+				for (uint32_t l = 0; l < P; l++) R_s += Ra_inv[j * P + l] * bi[l];
 				R_bb += R_s * bi[j];
 				if (j == JP) R_beta = R_s;
 			}
-			double R_s2 = (yy[i] - R_bb) / R_df;
-			if (R_s2 < 0.0) R_s2 = 0.0;
-			R[1] = (double)B_ginv;
-			double R_se = sqrt(Ra_inv[JP][JP] * R_s2);
-			double R_t = R_beta / R_se;
-			if (std::isnan(R_t)) continue;
-			R[2] = R_beta;
-			R[3] = R_se;
-			R[4] = R_t;
-			R[5] = ptdist(&R_t, &R_df);
+			putLinear(R, R_beta, Ra_inv[JP * P + JP], yy[i], R_bb, R_df, R_tol);
 		}
-		delete Mp_inv;
 		return;
 	}
 
@@ -608,24 +656,32 @@ static void fitPair(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, double* 
 		for (uint32_t j = 0; j < P; j++) Ra_rows[j] = W.Ra_sub[j];
 		Ra_y = W.Ra_ysub;
 	}
+	/* The rank decision on the design's cross-products over the samples
+	 * of the fit (the fixed block from the cache when none is left out):
+	 * a variant or the product that the rows before it explain gives NA,
+	 * a covariate that the rows before it explain is left out */
+	for (uint32_t j = m ? 0 : Q; j < P; j++) {
+		multiDot(Ra_rows[j], Ra_rows, j + 1, N_fit, W.Ra_d.data());
+		for (uint32_t l = 0; l <= j; l++) A[j * P + l] = W.Ra_d[l];
+	}
+	if (m == 0)
+		for (uint32_t j = 0; j < Q; j++)
+			for (uint32_t l = 0; l <= j; l++) A[j * P + l] = S.Ra_Aff[j * Q + l];
+	const double R_tol = rankTolerance(P, N_fit);
+	char* Ba_red = W.Ba_red.data();
+	const uint32_t N_rank = rankInverse(A, P, R_tol, W.Ra_inv.data(), Ba_red, W.Ra_rwork.data());
+	if (Ba_red[J1] || Ba_red[J2] || Ba_red[JP]) return;
+	for (uint32_t j = 0, K = 0; j < P; j++)
+		if (!Ba_red[j]) Ra_rows[K++] = Ra_rows[j];
 	double* Ra_beta = W.Ra_beta.data();
 	for (uint32_t i = 0; i < H; i++) {
 		double* R = Ra_rec + i * GXG_REC;
-		for (uint32_t j = 0; j < P; j++) Ra_beta[j] = 0.0;
+		for (uint32_t j = 0; j < N_rank; j++) Ra_beta[j] = 0.0;
 		bool B_conv;
-		/* The information matrix of the last iteration is X diag(w) X' */
-		R[1] = (double)nrFit(N_fit, P, Ra_rows, Ra_y[i], Ra_beta, W.Ra_w.data(), 20, B_conv, NULL, NULL, A);
-		cSymMatrix M_A(W.Ra_Arow.data(), P, 1);
-		cSymMatrix* Mp_inv = M_A.inv();
-		if (Mp_inv->row() == 0) { delete Mp_inv; continue; }
-		double R_se = sqrt(Mp_inv->get()[JP][JP]);
-		delete Mp_inv;
-		double R_z = Ra_beta[JP] / R_se;
-		if (std::isnan(R_z)) continue;
-		R[2] = Ra_beta[JP];
-		R[3] = R_se;
-		R[4] = R_z;
-		R[5] = PVchisq(R_z * R_z, 1.0);
+		/* The information matrix of the last iteration is X diag(w) X';
+		 * the product is the last kept row */
+		R[1] = (double)nrFit(N_fit, N_rank, Ra_rows, Ra_y[i], Ra_beta, W.Ra_w.data(), 20, B_conv, NULL, NULL, A);
+		putLogistic(R, A, N_rank, Ra_beta, R_tol, W);
 	}
 }
 
@@ -852,14 +908,7 @@ static void fitPairCells(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, dou
 	double* A = W.Ra_A.data();
 
 	if (S.B_linear) {
-		/* Cross-products of the design over the cells */
-		for (uint32_t j = 0; j < 16; j++) A[j] = 0.0;
-		for (uint32_t c = 0; c < N_c; c++) {
-			const double* xc = x + 4 * c;
-			const double R_n = W.Ra_cp[c][0];
-			for (uint32_t j = 0; j < 4; j++)
-				for (uint32_t l = 0; l <= j; l++) A[j * 4 + l] += R_n * xc[j] * xc[l];
-		}
+		cellCross(x, N_c, W, A);
 		/* The phenotypes' sums: over every kept sample (the variants' from
 		 * their levels), less the samples left out; with the product, the
 		 * first variant's values times y over the second's codes, plus the
@@ -909,11 +958,13 @@ static void fitPairCells(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, dou
 				}
 			}
 		}
-		cSymMatrix M_A(W.Ra_Arow.data(), 4, 1);
-		char B_ginv = 0;
-		cSymMatrix* Mp_inv = M_A.inv(B_ginv);
-		if (Mp_inv->row() == 0) { delete Mp_inv; return; }
-		double** Ra_inv = Mp_inv->get();
+		/* No covariates: any redundant row leaves the product without an
+		 * estimate */
+		const double R_tol = rankTolerance(4, (uint32_t)R_fit);
+		double* Ra_inv = W.Ra_inv.data();
+		const uint32_t N_rank = rankInverse(A, 4, R_tol, Ra_inv, W.Ba_red.data(), W.Ra_rwork.data());
+		for (uint32_t h = 0; h < H; h++) Ra_rec[h * GXG_REC + 1] = N_rank < 4 ? 1.0 : 0.0;
+		if (N_rank < 4) return;
 		double R_df = R_fit > 4.0 ? R_fit - 4.0 : KORVAN_NAN;
 		for (uint32_t h = 0; h < H; h++) {
 			double* R = Ra_rec + h * GXG_REC;
@@ -921,42 +972,27 @@ static void fitPairCells(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, dou
 			double R_bb = 0.0, R_beta = 0.0;
 			for (uint32_t j = 0; j < 4; j++) {
 				double R_s = 0.0;
-				for (uint32_t l = 0; l < 4; l++) R_s += (l <= j ? Ra_inv[j][l] : Ra_inv[l][j]) * bh[l];
+				for (uint32_t l = 0; l < 4; l++) R_s += Ra_inv[j * 4 + l] * bh[l];
 				R_bb += R_s * bh[j];
 				if (j == 3) R_beta = R_s;
 			}
-			double R_s2 = (yy[h] - R_bb) / R_df;
-			if (R_s2 < 0.0) R_s2 = 0.0;
-			R[1] = (double)B_ginv;
-			double R_se = sqrt(Ra_inv[3][3] * R_s2);
-			double R_t = R_beta / R_se;
-			if (std::isnan(R_t)) continue;
-			R[2] = R_beta;
-			R[3] = R_se;
-			R[4] = R_t;
-			R[5] = ptdist(&R_t, &R_df);
+			putLinear(R, R_beta, Ra_inv[15], yy[h], R_bb, R_df, R_tol);
 		}
-		delete Mp_inv;
 		return;
 	}
 
+	/* The rank decision of the design over the cells: any redundant row
+	 * (no covariates here) leaves the product without an estimate */
+	cellCross(x, N_c, W, A);
+	const double R_tol = rankTolerance(4, (uint32_t)R_fit);
+	if (rankInverse(A, 4, R_tol, W.Ra_inv.data(), W.Ba_red.data(), W.Ra_rwork.data()) < 4) return;
 	double* Ra_beta = W.Ra_beta.data();
 	for (uint32_t c = 0; c < N_c; c++) W.Ra_cn[c] = W.Ra_cp[c][0];
 	for (uint32_t h = 0; h < H; h++) {
 		for (uint32_t c = 0; c < N_c; c++) W.Ra_cs[c] = W.Ra_cp[c][1 + h];
 		double* R = Ra_rec + h * GXG_REC;
 		R[1] = (double)cellFit(N_c, x, W.Ra_cn.data(), W.Ra_cs.data(), Ra_beta, A);
-		cSymMatrix M_A(W.Ra_Arow.data(), 4, 1);
-		cSymMatrix* Mp_inv = M_A.inv();
-		if (Mp_inv->row() == 0) { delete Mp_inv; continue; }
-		double R_se = sqrt(Mp_inv->get()[3][3]);
-		delete Mp_inv;
-		double R_z = Ra_beta[3] / R_se;
-		if (std::isnan(R_z)) continue;
-		R[2] = Ra_beta[3];
-		R[3] = R_se;
-		R[4] = R_z;
-		R[5] = PVchisq(R_z * R_z, 1.0);
+		putLogistic(R, A, 4, Ra_beta, R_tol, W);
 	}
 }
 
@@ -1117,9 +1153,10 @@ void cRegrAnalysis::_gxg()
 	}
 	std::vector<double> Ra_Aff((size_t)Q * Q), Ra_Fy((size_t)H * Q), Ra_yy(H);
 	auto dot = [&](const double* a, double* b) { double R; multiDot(a, &b, 1, n, &R); return R; };
+	/* the fixed block serves the logistic fits' rank decisions too */
+	for (uint32_t j = 0; j < Q; j++)
+		for (uint32_t l = 0; l <= j; l++) Ra_Aff[j * Q + l] = Ra_Aff[l * Q + j] = dot(Ra_Fw[j], Ra_X[l]);
 	if (B_linear) {
-		for (uint32_t j = 0; j < Q; j++)
-			for (uint32_t l = 0; l <= j; l++) Ra_Aff[j * Q + l] = Ra_Aff[l * Q + j] = dot(Ra_Fw[j], Ra_X[l]);
 		for (uint32_t i = 0; i < H; i++) {
 			for (uint32_t j = 0; j < Q; j++) Ra_Fy[i * Q + j] = dot(Ra_Fw[j], Ra_Y[i]);
 			Ra_yy[i] = dot(Ra_Yw[i], Ra_Y[i]);
@@ -1364,6 +1401,9 @@ void cRegrAnalysis::_gxg()
 		W.Ra_T.resize(Q + 3 + H);
 		W.Ra_beta.assign(P, 0.0);
 		W.Ra_w.assign(n, 0.0);
+		W.Ra_inv.assign((size_t)P * P, 0.0);
+		W.Ra_rwork.assign((size_t)P * (P + 1), 0.0);
+		W.Ba_red.assign(2 * (size_t)P, 0);
 		if (X_st.B_cells) {
 			W.Ra_cell.assign((size_t)X_st.N_stat * GXG_LEV * GXG_LEV, 0.0);
 			W.Ra_cp.assign(GXG_LEV * GXG_LEV, NULL);
@@ -1378,6 +1418,7 @@ void cRegrAnalysis::_gxg()
 	S.N_chunk = S.N_pass = 0;
 	S.Xp_store = &X_st;
 	S.n = n; S.Q = Q; S.H = H;
+	S.N_fixRed = N_covRed;
 	S.B_linear = B_linear; S.B_avail = B_avail ? 1 : 0;
 	S.Ra_F = Ra_X; S.Ra_Fw = Ra_Fw; S.Ra_Y = Ra_Y; S.Ra_Yw = Ra_Yw;
 	S.Ra_w = Ra_w.empty() ? NULL : Ra_w.data();

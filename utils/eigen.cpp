@@ -670,6 +670,13 @@ public:
 		N_cap = (size_t)128 * N_col;
 		if (N_cap < 32768) N_cap = 32768;
 		if (N_cap > ((size_t)1 << 19)) N_cap = (size_t)1 << 19;
+		/* a small order queues no more than about 16 n^2 + 64 rotations in
+		 * all (a QL sweep makes n - 1, a few sweeps per eigenvalue): fits
+		 * that decompose small matrices in a loop then allocate kilobytes
+		 * rather than 1.5 MB per call, which the sanitizers' allocator
+		 * clears on every free.  Where the queue flushes changes no value */
+		const size_t N_small = (size_t)16 * N_col * N_col + 64;
+		if (N_cap > N_small) N_cap = N_small;
 		Xa_rot = (xEvRot*)malloc(sizeof(xEvRot) * N_cap);
 		Xa_ch = (xEvChain*)malloc(sizeof(xEvChain) * N_cap);
 		if (!Xa_rot || !Xa_ch)

@@ -167,7 +167,7 @@ cmp -s <(awk -F'\t' '$11 == "Y"' two.linear.regr.res | cut -f1-10,12-) <(sed 1d 
 # variants (42,000 pairs: several batches, both fits)
 for t in 1 4; do
 	run ex$t --bed "$EX/example.bed" --setconsec 20 --regression --gxg --thread $t --out ex$t
-	run ey$t --bed "$R/fxmiss.bed" --sampvar "$R/fxmiss.txt" --pname Y,C2 $COV --setconsec 5 --avail \
+	run ey$t --bed "$R/fxmiss.bed" --sampvar "$R/fxmiss.txt" --pname Y,B2 $COV --setconsec 5 --avail \
 		--sampleweight "$R/fx500.wt" --regression --gxg --thread $t --out ey$t
 	expect_rc ex$t 0
 	expect_rc ey$t 0

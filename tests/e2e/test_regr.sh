@@ -106,7 +106,7 @@ for kind in linear:Y:3 logistic:B:4; do
 done
 
 # One thread and four: the same rows (one thread variant by variant, four
-# phenotype by phenotype); a monomorphic variant is NA in both
+# phenotype by phenotype); a monomorphic variant is NA in both, in one form
 for t in 1 4; do
 	run t$t --bed "$R/fx40.bed" --sampvar "$R/fx40.txt" --pname Y,B $COV --regression --thread $t --out t$t
 	expect_rc t$t 0
@@ -115,12 +115,12 @@ expect_has t1.linear.regr.res $'CHR\tVARIANT\tPOS\tALT\tPHENO\tNIMPUTED'
 [ "$(sed -n 2p t1.linear.regr.res | cut -f2,5)" = $'v0\tY' ] && [ "$(sed -n 3p t1.linear.regr.res | cut -f2,5)" = $'v0\tB' ] \
 	|| fail "one thread: rows are not variant by variant"
 [ "$(sed -n 3p t4.linear.regr.res | cut -f2,5)" = $'v1\tY' ] || fail "four threads: rows are not phenotype by phenotype"
-expect_has t1.linear.regr.res $'v29\t30000\tA\tY\t<NA>\t<NA>\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA'
-expect_has t4.linear.regr.res $'v29\t30000\tA\tY\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA'
-cmp -s <(sed 1d t1.linear.regr.res | grep -v v29 | sort) <(sed 1d t4.linear.regr.res | grep -v v29 | sort) \
+for t in 1 4; do
+	expect_has t$t.linear.regr.res $'v29\t30000\tA\tY\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA'
+	expect_lacks t$t.linear.regr.res '<NA>'
+done
+cmp -s <(sed 1d t1.linear.regr.res | sort) <(sed 1d t4.linear.regr.res | sort) \
 	|| fail "values depend on the thread count"
-cmp -s <(sed 1d t1.linear.regr.res | sort) <(sed 1d t4.linear.regr.res | sed 's/\tNA\tNA\t/\t<NA>\t<NA>\t/' | sort) \
-	|| fail "monomorphic rows differ between the paths"
 # The tabular rows, formatted on the pool, are the rows the table writer
 # puts one value at a time in the CSV form (its quotes left out, commas
 # read as tabs), on both paths

@@ -1,7 +1,8 @@
 // The Newton-Raphson logistic fit shared by the regression, the gene-level
 // tests and the generalized MDR: a fit against R glm (coefficients and the
 // deviance per residual degree of freedom, tests/data/regr/make_refs.R),
-// then the edge cases of its contract in one table.
+// then the edge cases of its contract in one table; the rank decision of
+// the regression's fits in a table of designs.
 #include <gtest/gtest.h>
 #include "analyses/regr.h"
 #include "utils/logistic.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace PRAXEL;
@@ -149,5 +151,71 @@ TEST(LogisticNR, SamplePass)
 		EXPECT_NEAR(Ra_info[3], I[2], 1e-12 * fabs(I[2]) + 1e-12);
 		EXPECT_NEAR(Ra_score[0], U[0], 1e-12 * n);
 		EXPECT_NEAR(Ra_score[1], U[1], 1e-12 * n * 800);
+	}
+}
+
+/* The rank decision of the regression's fits: cross-products of design
+ * rows over n samples, the rows it finds redundant, and the inverse of the
+ * kept block (A times it is the identity there, 0 elsewhere).  Collinear
+ * rows as text data makes them (Q2 = 2 Q1 + 1 read from four decimals), a
+ * constant row beside the intercept, a row of zeros, a row scaled by 1e9
+ * (the decision follows no unit) and a nearly collinear but genuine row
+ * (its share left unexplained 1e-8, far above rounding) */
+TEST(RegrRank, RedundantRowsAndKeptInverse)
+{
+	const uint32_t n = 60;
+	std::vector<double> Ra_one(n, 1.0), Ra_q1(n), Ra_q2(n), Ra_g(n), Ra_c(n, 1.0), Ra_zero(n, 0.0),
+		Ra_big(n), Ra_near(n);
+	for (uint32_t i = 0; i < n; i++) {
+		/* four decimals, as a sample-variable file gives them */
+		Ra_q1[i] = atof(std::to_string(std::round(sin(1.7 * i + 0.3) * 1e4) / 1e4).c_str());
+		char S_b[32];
+		snprintf(S_b, sizeof(S_b), "%.4f", 2 * Ra_q1[i] + 1);
+		Ra_q2[i] = atof(S_b);
+		Ra_g[i] = (double)(i * 7 % 3);
+		Ra_big[i] = Ra_g[i] * 1e9;
+		Ra_near[i] = Ra_q1[i] + 1e-4 * cos(0.9 * i);
+	}
+	struct xCase {
+		const char*	S_name;
+		std::vector<const std::vector<double>*>	Xa_rows;
+		std::vector<char>	Ba_red;
+	} Xa_cases[] = {
+		{ "full rank", { &Ra_one, &Ra_q1, &Ra_g }, { 0, 0, 0 } },
+		{ "Q2 = 2 Q1 + 1", { &Ra_one, &Ra_q1, &Ra_q2, &Ra_g }, { 0, 0, 1, 0 } },
+		{ "constant genotype", { &Ra_one, &Ra_q1, &Ra_c }, { 0, 0, 1 } },
+		{ "zero row", { &Ra_one, &Ra_zero, &Ra_g }, { 0, 1, 0 } },
+		{ "scaled row", { &Ra_one, &Ra_q1, &Ra_big }, { 0, 0, 0 } },
+		{ "scaled collinear row", { &Ra_one, &Ra_g, &Ra_big }, { 0, 0, 1 } },
+		{ "nearly collinear", { &Ra_one, &Ra_q1, &Ra_near }, { 0, 0, 0 } },
+	};
+	for (const xCase& C : Xa_cases) {
+		SCOPED_TRACE(C.S_name);
+		const uint32_t p = (uint32_t)C.Xa_rows.size();
+		std::vector<double> A((size_t)p * p), Ra_inv((size_t)p * p), Ra_work((size_t)p * (p + 1));
+		std::vector<char> Ba_red(p);
+		for (uint32_t j = 0; j < p; j++)
+			for (uint32_t l = 0; l < p; l++) {
+				double R_s = 0.0;
+				for (uint32_t i = 0; i < n; i++) R_s += (*C.Xa_rows[j])[i] * (*C.Xa_rows[l])[i];
+				A[j * p + l] = R_s;
+			}
+		uint32_t N_rank = rankInverse(A.data(), p, rankTolerance(p, n), Ra_inv.data(), Ba_red.data(), Ra_work.data());
+		uint32_t N_want = 0;
+		for (uint32_t j = 0; j < p; j++) {
+			EXPECT_EQ(Ba_red[j], C.Ba_red[j]) << "row " << j;
+			N_want += !C.Ba_red[j];
+		}
+		EXPECT_EQ(N_rank, N_want);
+		/* over the kept rows A inv is the identity; the redundant rows and
+		 * columns of inv are 0 */
+		for (uint32_t j = 0; j < p; j++)
+			for (uint32_t l = 0; l < p; l++) {
+				if (Ba_red[j] || Ba_red[l]) { EXPECT_EQ(Ra_inv[j * p + l], 0.0); continue; }
+				double R_s = 0.0;
+				for (uint32_t k = 0; k < p; k++)
+					if (!Ba_red[k]) R_s += A[j * p + k] * Ra_inv[k * p + l];
+				EXPECT_NEAR(R_s, j == l ? 1.0 : 0.0, 1e-6) << j << "," << l;
+			}
 	}
 }
