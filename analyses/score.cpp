@@ -10,6 +10,7 @@
 #include "global/common.h"
 #include "output/exporter.h"
 #include "output/multitest.h"
+#include "output/tableexport.h"
 #include "utils/gemm.h"
 #include "utils/memmgr.h"
 #include "utils/pvalue.h"
@@ -285,7 +286,7 @@ void scoreVariant(const xScoreJob& J, uint32_t v, const double* g, const double*
 	double R_den = W - Q;
 	if (R_den > 1e-10 * W && W > 0) {
 		R.R_statRao = U * U / R_den;
-		R.R_pRao = PVchisq(R.R_statRao, 1.0);
+		R.R_pRao = PVchisqCell(R.R_statRao, 1.0);
 	}
 	if (!J.B_gen) return;
 	/* Generalised statistic: per-family score contributions */
@@ -317,7 +318,7 @@ void scoreVariant(const xScoreJob& J, uint32_t v, const double* g, const double*
 	double R_gden = SU2 - 2 * ATH + ATCTA;
 	if (R_gden > 1e-10 * SU2 && SU2 > 0) {
 		R.R_statGen = SU * SU / R_gden;
-		R.R_pGen = PVchisq(R.R_statGen, 1.0);
+		R.R_pGen = PVchisqCell(R.R_statGen, 1.0);
 	}
 }
 
@@ -534,7 +535,13 @@ bool cholLower(double** A, uint32_t n)
 void writeStat(cExporter* Cp_f, double R_s, double R_p)
 {
 	if (std::isnan(R_p)) Cp_f->put("\tNA\tNA");
-	else Cp_f->fmt("\t%g\t%g", R_s, R_p);
+	else {
+		/* the p-value cell: below the smallest double from its logarithm */
+		char S_p[64];
+		pvalText(S_p, sizeof(S_p), R_p);
+		if (std::isfinite(R_s)) Cp_f->fmt("\t%g\t%s", R_s, S_p);
+		else Cp_f->fmt("\tNA\t%s", S_p);
+	}
 }
 
 } // namespace
@@ -785,6 +792,7 @@ void cTestScoreAnalysis::run()
 			C_fit.run();
 			/* two nested fits: the variant is one more parameter */
 			LRtest(R_ll0, C_fit.Ra_est[0][2], &Xa_res[v].R_statLrt, &Xa_res[v].R_pLrt, 1.0);
+			Xa_res[v].R_pLrt = pvalKeep(Xa_res[v].R_pLrt, logPVchisq(Xa_res[v].R_statLrt, 1.0));
 		}
 	}
 
@@ -796,8 +804,8 @@ void cTestScoreAnalysis::run()
 		xScoreRes& R = Xa_res[v];
 		if (B_adj) Ra_raoStat[v] = R.R_statRao;
 		if (B_range) {
-			bool B_in = isInRange(OPT_RANGE(pvalrange), R.R_pRao) ||
-				(B_kin && isInRange(OPT_RANGE(pvalrange), R.R_pGen));
+			bool B_in = pvalInRange(OPT_RANGE(pvalrange), R.R_pRao) ||
+				(B_kin && pvalInRange(OPT_RANGE(pvalrange), R.R_pGen));
 			if (!B_in) { N_omit++; continue; }
 		}
 		/* --remna: a row goes when every p-value it reports is NA */

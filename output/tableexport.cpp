@@ -542,10 +542,8 @@ xRowFilter::xRowFilter()
 	X_range = B_range ? OPT_RANGE(pvalrange) : xOptRange{ 1, 1, 0.0, 1.0 };
 }
 
-bool xRowFilter::keep(double R_pval) const
+bool pvalInRange(const xOptRange& X_range, double R_pval)
 {
-	if (R_pval != R_pval) return !B_remna && !B_range;
-	if (!B_range) return true;
 	if (!pvalIsLog(R_pval)) return isInRange(X_range, R_pval);
 	/* a p-value below DBL_MIN held as its logarithm: the bounds compared
 	 * on the log scale (a bound of 0 or below lies under every p > 0) */
@@ -555,6 +553,12 @@ bool xRowFilter::keep(double R_pval) const
 	bool B_high = X_range.R_e > 0 &&
 		(X_range.B_includeH ? R_pval <= log(X_range.R_e) : R_pval < log(X_range.R_e));
 	return B_low && B_high;
+}
+
+bool xRowFilter::keep(double R_pval) const
+{
+	if (R_pval != R_pval) return !B_remna && !B_range;
+	return !B_range || pvalInRange(X_range, R_pval);
 }
 
 bool cTableExporter::keepRow(double R_pval)

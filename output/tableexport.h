@@ -122,6 +122,10 @@ public:
 	static bool	keepRow(double R_pval);
 };
 
+/* isInRange for a p-value cell (utils/pvalue.h): a p-value below the
+ * smallest double, held as its logarithm, is compared on the log scale */
+bool	pvalInRange(const xOptRange& X_range, double R_pval);
+
 /* The row filter of cTableExporter::keepRow with --remna and --pvalrange
  * read once, when it is made */
 struct xRowFilter {

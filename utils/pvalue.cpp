@@ -400,4 +400,11 @@ int pvalText(char* S_buf, unsigned long N_sz, double R_cell)
 	return snprintf(S_buf, N_sz, "%se%.0f", S_m, R_e);
 }
 
+void appendPvalText(std::string& S_row, double R_cell)
+{
+	char S_p[64];
+	pvalText(S_p, sizeof(S_p), R_cell);
+	S_row += S_p;
+}
+
 } // namespace PRAXEL

@@ -35,6 +35,8 @@
 #ifndef KORVAN_UTILS_PVALUE_H
 #define KORVAN_UTILS_PVALUE_H
 
+#include <string>
+
 namespace PRAXEL {
 
 /* Upper tail P(X > x) of the chi-square (R_ncp null) or noncentral
@@ -97,6 +99,8 @@ double	PVnormCell(double R_z);
  * of a logarithm with six significant digits, "NA" for NaN or infinity;
  * returns the length (as snprintf) */
 int		pvalText(char* S_buf, unsigned long N_sz, double R_cell);
+/* Appends a cell's text (pvalText) to a row of a table written by hand */
+void	appendPvalText(std::string& S_row, double R_cell);
 
 } // namespace PRAXEL
 
