@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace PRAXEL {
@@ -398,6 +399,23 @@ int pvalText(char* S_buf, unsigned long N_sz, double R_cell)
 	while (N_len > 1 && S_m[N_len - 1] == '0') S_m[--N_len] = 0;
 	if (N_len > 1 && S_m[N_len - 1] == '.') S_m[--N_len] = 0;
 	return snprintf(S_buf, N_sz, "%se%.0f", S_m, R_e);
+}
+
+double pvalFromText(const char* S_text, double R_parsed)
+{
+	if (!(R_parsed >= 0) || R_parsed >= DBL_MIN || !S_text) return R_parsed;
+	/* the mantissa alone: up to the exponent mark */
+	const char* Sp_e = S_text;
+	while (*Sp_e && *Sp_e != 'e' && *Sp_e != 'E') Sp_e++;
+	if (!*Sp_e) return R_parsed;
+	std::string S_m(S_text, Sp_e - S_text);
+	char* Sp_end = NULL;
+	double R_m = strtod(S_m.c_str(), &Sp_end);
+	if (*Sp_end || !(R_m > 0) || !std::isfinite(R_m)) return R_parsed;
+	char* Sp_x = NULL;
+	long N_e = strtol(Sp_e + 1, &Sp_x, 10);
+	if (Sp_x == Sp_e + 1) return R_parsed;
+	return pvalCell(log(R_m) + (double)N_e * M_LN10);
 }
 
 void appendPvalText(std::string& S_row, double R_cell)

@@ -99,6 +99,11 @@ double	PVnormCell(double R_z);
  * of a logarithm with six significant digits, "NA" for NaN or infinity;
  * returns the length (as snprintf) */
 int		pvalText(char* S_buf, unsigned long N_sz, double R_cell);
+/* The cell of a p-value read as text: R_parsed (the text's value as
+ * strtod gives it) unless it is 0 or subnormal while the text's mantissa
+ * is not 0 (6.03797e-774), whose logarithm is then taken from the
+ * mantissa and the decimal exponent of the text */
+double	pvalFromText(const char* S_text, double R_parsed);
 /* Appends a cell's text (pvalText) to a row of a table written by hand */
 void	appendPvalText(std::string& S_row, double R_cell);
 
