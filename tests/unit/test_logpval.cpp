@@ -1,15 +1,18 @@
 // Log-scale upper tails and p-value cells: the normal, chi-square,
-// two-sided t and F tails against the mpmath table of
+// two-sided t and F tails and Fisher's exact test against the mpmath table of
 // tests/data/degen_pvals (make_logtails.py), from ordinary p-values to far
 // below the smallest double; the cells keep every ordinary p-value to the
 // bit, carry the logarithm below DBL_MIN and print it with the digits and
 // decimal exponent of the reference; the scaling of the corrections.
 #include <gtest/gtest.h>
+#include "utils/exacttest.h"
 #include "utils/pvalue.h"
 #include "utils/stat.h"
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,6 +26,7 @@ struct xTailRef {
 	std::string	S_dist;
 	double		R_stat, R_df1, R_df2, R_logp;
 	std::string	S_text;
+	int			Na_tab[4];	/* fisher: the table a, b, c, d */
 };
 
 std::vector<xTailRef> readTails()
@@ -34,7 +38,13 @@ std::vector<xTailRef> readTails()
 	while (std::getline(H, S_line)) {
 		std::istringstream I(S_line);
 		xTailRef X;
-		I >> X.S_dist >> X.R_stat >> X.R_df1 >> X.R_df2 >> X.R_logp >> X.S_text;
+		std::string S_stat, S_df1;
+		I >> X.S_dist >> S_stat >> S_df1 >> X.R_df2 >> X.R_logp >> X.S_text;
+		X.R_stat = strtod(S_stat.c_str(), NULL);
+		X.R_df1 = strtod(S_df1.c_str(), NULL);
+		if (X.S_dist == "fisher")
+			sscanf((S_stat + "," + S_df1).c_str(), "%d,%d,%d,%d", &X.Na_tab[0], &X.Na_tab[1], &X.Na_tab[2],
+				&X.Na_tab[3]);
 		Xa.push_back(X);
 	}
 	return Xa;
@@ -42,6 +52,7 @@ std::vector<xTailRef> readTails()
 
 double logTail(const xTailRef& X)
 {
+	if (X.S_dist == "fisher") return pvalLog(fisherCell(X.Na_tab[0], X.Na_tab[1], X.Na_tab[2], X.Na_tab[3]));
 	if (X.S_dist == "norm") return logPVnorm(X.R_stat);
 	if (X.S_dist == "chisq") return logPVchisq(X.R_stat, X.R_df1);
 	if (X.S_dist == "t") return logPVt2(X.R_stat, X.R_df1);
@@ -50,6 +61,7 @@ double logTail(const xTailRef& X)
 
 double cellOf(const xTailRef& X)
 {
+	if (X.S_dist == "fisher") return fisherCell(X.Na_tab[0], X.Na_tab[1], X.Na_tab[2], X.Na_tab[3]);
 	if (X.S_dist == "norm") return PVnormCell(X.R_stat);
 	if (X.S_dist == "chisq") return PVchisqCell(X.R_stat, X.R_df1);
 	if (X.S_dist == "t") return ptdistCell(X.R_stat, X.R_df1);
@@ -60,6 +72,7 @@ double cellOf(const xTailRef& X)
 double plainOf(const xTailRef& X)
 {
 	double t = X.R_stat, df = X.R_df1;
+	if (X.S_dist == "fisher") return fisher(X.Na_tab[0], X.Na_tab[1], X.Na_tab[2], X.Na_tab[3]);
 	if (X.S_dist == "norm") return pnorm(t, 0, 1, 0, 0);
 	if (X.S_dist == "chisq") return PVchisq(t, df);
 	if (X.S_dist == "t") return ptdist(&t, &df);
@@ -84,6 +97,9 @@ TEST(LogPval, TailsMatchMpmath)
 	for (const xTailRef& X : Xa) {
 		double R_l = logTail(X);
 		double R_tol = std::max(1e-10, 1e-13 * std::fabs(X.R_logp));
+		/* Fisher's plain routine (kept where it is a normal double) is good
+		 * to 1e-6 relative when the observed table is far in the tail */
+		if (X.S_dist == "fisher" && X.R_logp > std::log(DBL_MIN)) R_tol = 1e-6;
 		EXPECT_NEAR(R_l, X.R_logp, R_tol) << X.S_dist << " " << X.R_stat << " " << X.R_df1 << " " << X.R_df2;
 	}
 }
@@ -106,7 +122,7 @@ TEST(LogPval, CellsKeepPlainValuesAndPrintTails)
 			EXPECT_EQ(pvalIsLog(R_c), X.R_logp < std::log(DBL_MIN));
 			EXPECT_EQ(text(R_c), X.S_text);
 		}
-		EXPECT_NEAR(pvalLog(R_c), X.R_logp, std::max(1e-8, 1e-13 * std::fabs(X.R_logp)));
+		EXPECT_NEAR(pvalLog(R_c), X.R_logp, X.S_dist == "fisher" ? 1e-6 : std::max(1e-8, 1e-13 * std::fabs(X.R_logp)));
 	}
 }
 

@@ -5,6 +5,8 @@
 # smallest double.  Writes logtails.tsv: DIST, STAT, DF1, DF2, LOGP (natural
 # logarithm of the tail, 20 digits) and TEXT (the tail with six significant
 # digits as mantissa and decimal exponent).
+# The fisher rows are two-sided Fisher exact tests of the table
+# [a b; c d] (STAT "a,b", DF1 "c,d"), summed exactly.
 #   /usr/bin/python3 make_logtails.py > logtails.tsv
 import mpmath as mp
 
@@ -37,6 +39,15 @@ CASES = [
         ("2e3", 3, 100000), ("1e30", 4, 20))]),
 ]
 
+def fisher(a, b, c, d):
+    # two-sided Fisher exact test, exact in integers: the tables of the
+    # margins no more probable than the observed one (ties within 1e-8)
+    R, C, N = a + b, a + c, a + b + c + d
+    lo, hi = max(0, R + C - N), min(R, C)
+    w = {x: mp.binomial(C, x) * mp.binomial(N - C, R - x) for x in range(lo, hi + 1)}
+    tie = w[a] * (1 + mp.mpf("1e-8"))
+    return mp.fsum(v for v in w.values() if v <= tie) / mp.fsum(w.values())
+
 def text(p):
     e = int(mp.floor(mp.log10(p)))
     m = p / mp.mpf(10) ** e
@@ -48,8 +59,12 @@ def text(p):
         s = s[:-2]
     return "%se%+03d" % (s, e)
 
+CASES.append(("fisher", None, [("%d,%d" % (a, b), "%d,%d" % (c, d), 0) for a, b, c, d in (
+    (5, 0, 0, 5), (30, 10, 12, 40), (800, 0, 0, 800), (1000, 200, 150, 1100), (500, 10, 20, 600),
+    (3, 1500, 1400, 2))]))
+
 print("DIST\tSTAT\tDF1\tDF2\tLOGP\tTEXT")
 for name, fn, rows in CASES:
     for stat, a, b in rows:
-        p = fn(stat, a, b)
+        p = fn(stat, a, b) if fn else fisher(*[int(v) for v in (stat + "," + a).split(",")])
         print("%s\t%s\t%s\t%s\t%s\t%s" % (name, stat, a, b, mp.nstr(mp.log(p), 20), text(p)))
