@@ -109,7 +109,7 @@ double studyReal(const xField& X_f, const std::string& S_col, const cStrFile& C_
 
 /* A p-value in [0, 1], or a p-value cell holding the logarithm of one
  * below the smallest double (utils/pvalue.h) */
-inline bool validP(double R_p) { return (R_p >= 0.0 && R_p <= 1.0) || R_p < log(DBL_MIN); }
+inline bool validP(double R_p) { return (R_p >= 0.0 && R_p <= 1.0) || pvalIsLog(R_p); }
 
 /* A study's p-value as a cell: its text read on the log scale below the
  * smallest double; a value outside [0, 1] is no p-value (NaN) */

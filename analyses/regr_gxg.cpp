@@ -580,7 +580,7 @@ static void fitPair(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, double* 
 			R[2] = R_beta;
 			R[3] = R_se;
 			R[4] = R_t;
-			R[5] = ptdist(&R_t, &R_df);
+			R[5] = ptdistCell(R_t, R_df);
 		}
 		delete Mp_inv;
 		return;
@@ -625,7 +625,7 @@ static void fitPair(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, double* 
 		R[2] = Ra_beta[JP];
 		R[3] = R_se;
 		R[4] = R_z;
-		R[5] = PVchisq(R_z * R_z, 1.0);
+		R[5] = PVchisqCell(R_z * R_z, 1.0);
 	}
 }
 
@@ -934,7 +934,7 @@ static void fitPairCells(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, dou
 			R[2] = R_beta;
 			R[3] = R_se;
 			R[4] = R_t;
-			R[5] = ptdist(&R_t, &R_df);
+			R[5] = ptdistCell(R_t, R_df);
 		}
 		delete Mp_inv;
 		return;
@@ -956,14 +956,14 @@ static void fitPairCells(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, dou
 		R[2] = Ra_beta[3];
 		R[3] = R_se;
 		R[4] = R_z;
-		R[5] = PVchisq(R_z * R_z, 1.0);
+		R[5] = PVchisqCell(R_z * R_z, 1.0);
 	}
 }
 
 /* A real as the table writes it: "%g", or NA */
 static inline void appendReal(std::string& S, double R_v)
 {
-	if (std::isnan(R_v)) S += "NA";
+	if (!std::isfinite(R_v)) S += "NA";
 	else appendf(S, "%g", R_v);
 }
 
@@ -1001,7 +1001,9 @@ static void formatRows(const xGxgShare& S, uint32_t x0, uint32_t x1, std::string
 			appendf(T, "%u\t", (unsigned)R[0]);
 			if (std::isnan(R[1]) || (int)R[1] == -1) T += "NA";
 			else appendf(T, "%d", (int)R[1]);
-			for (uint32_t l = 2; l < GXG_REC; l++) { T += '\t'; appendReal(T, R[l]); }
+			for (uint32_t l = 2; l < GXG_REC - 1; l++) { T += '\t'; appendReal(T, R[l]); }
+			T += '\t';
+			appendPvalText(T, R[GXG_REC - 1]);
 			T += '\n';
 		}
 	}
@@ -1094,7 +1096,7 @@ void cRegrAnalysis::_gxg()
 	for (const char* S : { B_avail ? "NMISSING" : "NIMPUTED", B_linear ? "GINV" : "NITER",
 		"BETA", "SE", "STAT", "P_REGR" })
 		Sa_col.push_back(S);
-	S_types += "uirrrr";
+	S_types += "uirrrp";
 	std::string S_file = std::string(S_kind) + ".regr.res";
 	cTableExporter C_out(S_file.c_str(), S_types.c_str(), "Result of regression analysis", 0, Sa_col);
 

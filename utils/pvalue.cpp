@@ -311,14 +311,14 @@ double pvalCell(double R_logp)
 {
 	if (std::isnan(R_logp)) return KORVAN_NAN;
 	if (R_logp >= 0) return 1.0;
-	double R_p = exp(R_logp);
-	return R_p >= DBL_MIN ? R_p : R_logp == -KORVAN_INF ? 0.0 : R_logp;
+	if (R_logp >= PVAL_LOGMIN) return exp(R_logp);
+	return R_logp == -KORVAN_INF ? 0.0 : R_logp;
 }
 
 double pvalLog(double R_cell)
 {
 	if (std::isnan(R_cell)) return KORVAN_NAN;
-	return R_cell < 0 ? R_cell : log(R_cell);
+	return pvalIsLog(R_cell) ? R_cell : log(R_cell);
 }
 
 double pvalKeep(double R_p, double R_logp)
@@ -330,7 +330,7 @@ double pvalKeep(double R_p, double R_logp)
 double pvalScale(double R_cell, double R_f)
 {
 	if (std::isnan(R_cell)) return R_cell;
-	if (R_cell >= 0) {
+	if (!pvalIsLog(R_cell)) {
 		double R_v = std::min(1.0, R_f * R_cell);
 		if (R_v >= DBL_MIN || R_cell == 0) return R_v;
 	}
@@ -382,7 +382,7 @@ double PVnormCell(double R_z)
 int pvalText(char* S_buf, unsigned long N_sz, double R_cell)
 {
 	if (!std::isfinite(R_cell)) return snprintf(S_buf, N_sz, "NA");
-	if (R_cell >= 0) return snprintf(S_buf, N_sz, "%g", R_cell);
+	if (!pvalIsLog(R_cell)) return snprintf(S_buf, N_sz, "%g", R_cell);
 	/* p = m 10^e with 1 <= m < 10, from log10 p; six significant digits
 	 * as "%g" gives them, trailing zeros dropped */
 	double R_l10 = R_cell / M_LN10;

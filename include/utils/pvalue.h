@@ -76,8 +76,10 @@ double	logIncBeta(double R_x, double R_y, double R_lx, double R_ly, double R_a, 
 /* The cell of a p-value given as its natural logarithm (NaN stays NaN,
  * -inf gives 0) */
 double	pvalCell(double R_logp);
-/* Whether a cell holds a logarithm */
-inline bool	pvalIsLog(double R_cell) { return R_cell < 0; }
+/* Whether a cell holds a logarithm: below log(DBL_MIN) (other negative
+ * values, such as the -9 that marks a missing value, are no cells) */
+const double	PVAL_LOGMIN = -708.3964185322641;	/* log(DBL_MIN) */
+inline bool	pvalIsLog(double R_cell) { return R_cell < PVAL_LOGMIN; }
 /* log p of a cell (-inf for 0, NaN for NaN) */
 double	pvalLog(double R_cell);
 /* R_p when it is NaN or at least DBL_MIN, else the cell of R_logp; lets a
