@@ -112,16 +112,18 @@ double studyReal(const xField& X_f, const std::string& S_col, const cStrFile& C_
 inline bool validP(double R_p) { return (R_p >= 0.0 && R_p <= 1.0) || pvalIsLog(R_p); }
 
 /* A study's p-value as a cell: its text read on the log scale below the
- * smallest double; a value outside [0, 1] is no p-value (NaN) */
+ * smallest double; a value outside [0, 1] is no p-value (NaN).  The field
+ * reader caps decimal exponents at 308 (1e-400 reads 1e-308), so a value
+ * near that bound is read again from its text */
 double studyPval(const xField& X_f, const std::string& S_col, const cStrFile& C_in, const std::string& S_file)
 {
 	double R = studyReal(X_f, S_col, C_in, S_file);
 	if (!(R >= 0.0 && R <= 1.0)) return R_NaN;
-	if (R >= DBL_MIN || R == 0.0 || X_f.N_len >= 64) return R;
+	if (R >= 1e-290 || X_f.N_len >= 64) return R;
 	char S_t[64];
 	memcpy(S_t, X_f.Sp, X_f.N_len);
 	S_t[X_f.N_len] = '\0';
-	return pvalFromText(S_t, R);
+	return pvalFromText(S_t, strtod(S_t, NULL));
 }
 
 /* One target's census entry: studies that report it, the last study seen,
