@@ -3,6 +3,7 @@
 // by Python's own csv, json and xml parsers.
 #include "outtest.h"
 #include "output/tableexport.h"
+#include "global/io_block.h"
 #include "global/common.h"
 
 #include <cmath>
@@ -125,6 +126,32 @@ TEST_F(Table, PvalueColumn)
 		EXPECT_EQ(content("pcol"), c.S_expect) << c.S_form;
 	}
 	setOpt("outformat", NULL);
+}
+
+/* Rows written by hand (a format and its values, through the sinks or
+ * appendf): a double that is not finite is NA in its width, a text that
+ * reads "nan" stays, every other conversion as printf writes it */
+TEST_F(Table, HandWrittenRowsWriteNA)
+{
+	const char* S_fmt = "%g\t%s\t%5.2f|%-6g|%d|%lld|%zu|%*.*f|%.3e%%\n";
+	const std::string S_exp = "NA\tnan\t   NA|NA    |3|-4|5|  NA|1.500e+00%\n";
+	std::string S_row;
+	appendf(S_row, S_fmt, KORVAN_NAN, "nan", KORVAN_INF, -KORVAN_INF, 3, -4LL, (size_t)5, 4, 1, KORVAN_NAN, 1.5);
+	EXPECT_EQ(S_row, S_exp);
+	/* finite values take the one-pass path: the same bytes as printf */
+	S_row.clear();
+	appendf(S_row, "%g\t%s\t%5.2f", 0.25, "info", 3.14159);
+	EXPECT_EQ(S_row, "0.25\tinfo\t 3.14");
+	for (int N_gz = 0; N_gz < 2; N_gz++) {
+		setOpt("gz", N_gz ? "1" : NULL);
+		cExporter* Cp_f = cExporter::summon(N_gz ? "hand.gz" : "hand");
+		Cp_f->fmt(S_fmt, KORVAN_NAN, "nan", KORVAN_INF, -KORVAN_INF, 3, -4LL, (size_t)5, 4, 1, KORVAN_NAN, 1.5);
+		delete Cp_f;
+	}
+	setOpt("gz", NULL);
+	EXPECT_EQ(content("hand"), S_exp);
+	EXPECT_TRUE(isGzip(content("hand.gz")));
+	EXPECT_EQ(readGz(path("hand.gz")), S_exp);
 }
 
 TEST_F(Table, EmptyTables)
