@@ -1387,7 +1387,7 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress)
 		if (Cp_femma) {
 			double Ra_gp[3];
 			_getGGemma(X_g, Ra_gp);
-			for (int k = 0; k < 3; k++) putNum(S_row, Ra_gp[k]);
+			for (int k = 0; k < 3; k++) putPval(S_row, Ra_gp[k]);
 		}
 		if (B_pedgene)
 			for (int k = 0; k < 4; k++) (k % 2 ? putPval : putNum)(S_row, R_pg[k]);
