@@ -1,9 +1,9 @@
 # p-values beyond the double range and the values tables cannot hold, on
 # the fixture of tests/data/degen_pvals (make_degen_pvals.py): a locus that
-# is the trait up to a small noise gives regression, score-test, mixed-model
-# and meta-analysis p-values far below 1e-308, which every table prints
-# from their logarithm (PLINK 2 --glm and mpmath as the references,
-# make_refs.sh); Sidak's corrections of p = 2e-32 are n p, not 0; --hwe
+# is the trait up to a small noise gives regression, score-test,
+# mixed-model, meta-analysis, Fisher and genotypic p-values far below
+# 1e-308, which every table prints from their logarithm (PLINK 2 --glm and
+# mpmath as the references, make_refs.sh); Sidak's corrections of p = 2e-32 are n p, not 0; --hwe
 # writes NA, never -nan, where its statistic cannot be computed (PLINK 1.9
 # --hardy for the counts).
 . "$(dirname "$0")/lib.sh"
@@ -15,10 +15,11 @@ run rc $S --pname Y --regression --outformat csv --out rc
 run s $S --pname Y --selsamp $D/small.sel --indep --scoretest --lrt --out s
 run g $S --pname Y --selsamp $D/small.sel --gemma --out g
 run h --bed $D/strong.bed --hwe all --out h
+run ft $S --pname B --fisher --trend --out ft
 printf 'VARIANT\tP\tWEIGHT\nv1\t1e-400\t1\nv2\t0.2\t1\n' >a.txt
 printf 'VARIANT\tP\tWEIGHT\nv1\t3.5e-500\t2\nv2\t0.3\t1\n' >b.txt
 run m --meta a.txt,b.txt --out m
-for n in r rc s g h m; do expect_rc $n 0; done
+for n in r rc s g h m ft; do expect_rc $n 0; done
 
 # cell <file> <key column>=<value>[,<column>=<value>] <column>: the field
 # of the row the keys select (tab-separated tables)
@@ -60,6 +61,8 @@ score lrt|s.scoretest.res|VARIANT=v1|P_LRT|$(ref score v1 P_LRT $MP)|5e-3
 gemma wald|g.gemma.res|VARIANT=v1|P_WALD|$(ref gemma v1 P_WALD $MP)|1e-3
 meta fisher|m.meta.res|TARGET=v1|P_FISHER_P|$(ref meta v1 P_FISHER_P $MP)|1e-5
 meta stouffer|m.meta.res|TARGET=v1|P_STOUFFER_P|$(ref meta v1 P_STOUFFER_P $MP)|1e-5
+fisher exact|ft.fisher.res|VARIANT=v1|P_FISHER|$(ref marker v1 P_FISHER $MP)|1e-5
+genotypic 2 df|ft.trend.res|VARIANT=v1|P_GENO2DF|$(ref marker v1 P_GENO2DF $MP)|1e-5
 TABLE
 
 # The structured forms write the same digits as a number
@@ -67,7 +70,7 @@ expect_has rc.linear.regr.res "$(ref Y v1 "" $P2)"
 # No table holds an unreadable value
 TAB=$'\t'
 for f in r.linear.regr.res r.linear.regr.Y.adjust.res r.linear.regr.Y2.adjust.res s.scoretest.res g.gemma.res \
-	h.all.hwe m.meta.res rc.linear.regr.res; do
+	h.all.hwe m.meta.res rc.linear.regr.res ft.fisher.res ft.trend.res; do
 	! grep -qiE "(^|[$TAB,])-?(nan|inf)([$TAB,]|\$)" "$f" || fail "$f holds nan or inf"
 done
 

@@ -7,7 +7,11 @@
 #    printed STAT_LRT;
 #  - Sidak single-step: 1 - (1 - p)^n with the printed P_ORIG;
 #  - meta-analysis: Fisher's -2 sum log p on 2k df and Stouffer's weighted
-#    z of the study p-values written by the test.
+#    z of the study p-values written by the test;
+#  - the case-control tests of B (the cases are v1's carriers; v1 has
+#    253/765/582 genotypes, PLINK 1.9 --hardy): Fisher's exact test of
+#    carriers summed in integers, and the 2-df genotypic chi-square of the
+#    2 x 3 table.
 # Columns: CASE, KEY, COLUMN, P (six significant digits).
 import mpmath as mp
 
@@ -43,6 +47,19 @@ ps, ws = [mp.mpf("1e-400"), mp.mpf("3.5e-500")], [1, 2]
 rows.append(("meta", "v1", "P_FISHER_P", chisq(-2 * sum(mp.log(x) for x in ps), 2 * len(ps))))
 Z = sum(w * zup(x) for w, x in zip(ws, ps)) / mp.sqrt(sum(w * w for w in ws))
 rows.append(("meta", "v1", "P_STOUFFER_P", mp.erfc(Z / mp.sqrt(2)) / 2))
+def fisher(a, b, c, d):
+    R, C, N = a + b, a + c, a + b + c + d
+    lo, hi = max(0, R + C - N), min(R, C)
+    w = {x: mp.binomial(C, x) * mp.binomial(N - C, R - x) for x in range(lo, hi + 1)}
+    tie = w[a] * (1 + mp.mpf("1e-8"))
+    return mp.fsum(v for v in w.values() if v <= tie) / mp.fsum(w.values())
+
+ctrl, case = [582, 0, 0], [0, 765, 253]
+rows.append(("marker", "v1", "P_FISHER", fisher(ctrl[0], ctrl[1] + ctrl[2], case[0], case[1] + case[2])))
+n, tot = sum(ctrl) + sum(case), [x + y for x, y in zip(ctrl, case)]
+X2 = mp.fsum((o - mp.mpf(g) * t / n) ** 2 / (mp.mpf(g) * t / n)
+    for row, g in ((ctrl, sum(ctrl)), (case, sum(case))) for o, t in zip(row, tot))
+rows.append(("marker", "v1", "P_GENO2DF", chisq(X2, 2)))
 print("CASE\tKEY\tCOLUMN\tP")
 for c, k, col, v in rows:
     print("%s\t%s\t%s\t%s" % (c, k, col, text(v)))
