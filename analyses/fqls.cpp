@@ -983,7 +983,12 @@ void cFamQlsAnalysis::run()
 			if (!X.Ba_use[p]) continue;
 			double R_s = X_r.R_stat[p];
 			if (std::isnan(R_s)) Cp_out->put("\tNA\tNA");
-			else Cp_out->fmt("\t%g\t%g", R_s, 2.0 * norprobP(-fabs(R_s), 0.0, 1.0));
+			else {
+				/* the p-value cell: below the smallest double from its logarithm */
+				char S_p[64];
+				pvalText(S_p, sizeof(S_p), PVnorm2Cell(R_s));
+				Cp_out->fmt("\t%g\t%s", R_s, S_p);
+			}
 		}
 		Cp_out->put("\n");
 	}

@@ -258,7 +258,7 @@ void testOne(xFemmaWork& W, const cVector& V_x, double R_lambda0, double R_logL0
 	R.R_logL = R_llm;
 	/* never negative: a tie is 0, a search that missed the maximum NaN */
 	R.R_statLrt = lrtStatistic(R_logL0, R_llm);
-	R.R_pLrt = std::isnan(R.R_statLrt) ? KORVAN_NAN : PVchisq(R.R_statLrt, 1.0);
+	R.R_pLrt = std::isnan(R.R_statLrt) ? KORVAN_NAN : PVchisqCell(R.R_statLrt, 1.0);
 	R.B_fail = 0;
 	R.R_time = C_t.get();
 }
@@ -368,6 +368,13 @@ inline void putNum(std::string& S, double R_v)
 	else S += "\tNA";
 }
 
+/* A p-value cell: "%g", below the smallest double from its logarithm */
+inline void putPval(std::string& S, double R_v)
+{
+	S += '\t';
+	appendPvalText(S, R_v);
+}
+
 struct xFemmaOut {
 	cExporter*			Cp_f;
 	const xFemmaCtx*	Xp_J;
@@ -399,11 +406,11 @@ void writeRow(xFemmaOut& O, uint32_t N_v)
 	else {
 		putNum(S, R.R_lambda);
 		putNum(S, R.R_fWald);
-		putNum(S, R.R_pWald);
+		putPval(S, R.R_pWald);
 		putNum(S, R.R_statLrt);
-		putNum(S, R.R_pLrt);
+		putPval(S, R.R_pLrt);
 		putNum(S, R.R_fScore);
-		putNum(S, R.R_pScore);
+		putPval(S, R.R_pScore);
 	}
 	S += "\n";
 	O.Cp_f->put(S.c_str());
@@ -615,9 +622,9 @@ void cFemmaAnalysis::_doTest(cStdMatrix& M_X, uint32_t N, uint32_t N_cov, double
 	double df2 = B_ml ? (double)n : (double)n - (double)R;
 	double R_df = (double)N - (double)N_cov - 2.0;
 	Xp_res->R_fWald = (G.R_P0yy - G.R_Pyy) * df2 / G.R_Pyy;
-	Xp_res->R_pWald = pf(Xp_res->R_fWald, 1.0, R_df, 0);
+	Xp_res->R_pWald = pfCell(Xp_res->R_fWald, 1.0, R_df);
 	Xp_res->R_fScore = (double)n * G.R_Pxy * G.R_Pxy / (G.R_Pxx * G.R_P0yy);
-	Xp_res->R_pScore = pf(Xp_res->R_fScore, 1.0, R_df, 0);
+	Xp_res->R_pScore = pfCell(Xp_res->R_fScore, 1.0, R_df);
 	/* Likelihood ratio between maximised likelihoods: the full model's ML
 	 * fit against the null ML fit */
 	double R_Lml = R_L;
@@ -627,7 +634,7 @@ void cFemmaAnalysis::_doTest(cStdMatrix& M_X, uint32_t N, uint32_t N_cov, double
 		if (std::isnan(R_lm)) R_Lml = KORVAN_NAN;
 	}
 	Xp_res->R_statLrt = 2.0 * (R_Lml - R_ll0);
-	Xp_res->R_pLrt = std::isnan(Xp_res->R_statLrt) ? KORVAN_NAN : PVchisq(Xp_res->R_statLrt, 1.0);
+	Xp_res->R_pLrt = std::isnan(Xp_res->R_statLrt) ? KORVAN_NAN : PVchisqCell(Xp_res->R_statLrt, 1.0);
 }
 
 } // namespace PRAXEL

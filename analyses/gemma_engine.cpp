@@ -3,6 +3,7 @@
 #include "global/common.h"
 #include "utils/gemm.h"
 #include "utils/memmgr.h"
+#include "utils/pvalue.h"
 #include "utils/stat.h"
 #include "utils/vector.h"
 #include "utils/matrices/std.h"
@@ -567,7 +568,7 @@ void CalcRLWald(double R_l, FUNC_PARAM& X_p, double& R_beta, double& R_se, doubl
 	double R_tau = df / Px_yy;
 	R_se = std::sqrt(1.0 / (R_tau * P_xx));
 	R_F = (P_yy - Px_yy) * R_tau;
-	R_p = pf(R_F, 1.0, df, 0);
+	R_p = pfCell(R_F, 1.0, df);
 }
 
 void CalcRLScore(double R_l, FUNC_PARAM& X_p, double& R_beta, double& R_se, double& R_p, double& R_F)
@@ -583,7 +584,7 @@ void CalcRLScore(double R_l, FUNC_PARAM& X_p, double& R_beta, double& R_se, doub
 	double R_tau = df / Px_yy;
 	R_se = std::sqrt(1.0 / (R_tau * P_xx));
 	R_F = n * P_xy * P_xy / (P_yy * P_xx);
-	R_p = pf(R_F, 1.0, df, 0);
+	R_p = pfCell(R_F, 1.0, df);
 }
 
 /*

@@ -18,6 +18,7 @@
 #include "input/loader.h"
 #include "output/exporter.h"
 #include "utils/chrom.h"
+#include "utils/pvalue.h"
 #include "utils/filesafe.h"
 #include "utils/matrices/diag.h"
 #include "utils/matrices/std.h"
@@ -998,6 +999,13 @@ void putNum(std::string& S, double v)
 	else S += "\tNA";
 }
 
+/* A p-value cell: "%g", below the smallest double from its logarithm */
+void putPval(std::string& S, double v)
+{
+	S += '\t';
+	appendPvalText(S, v);
+}
+
 } // namespace
 
 void cGSTestAnalysis::_slots(const std::vector<double>& Ra_in, std::vector<double>& Ra_out) const
@@ -1433,9 +1441,9 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress)
 			continue;
 		}
 		if (R_cmcP == -9 || std::isinf(R_cmcS) || std::isnan(R_cmcS)) S_row += "NA\tNA";
-		else appendf(S_row, "%g\t%g", R_cmcS, R_cmcP);
+		else { appendf(S_row, "%g\t", R_cmcS); appendPvalText(S_row, R_cmcP); }
 		if (R_clpP == -9 || std::isnan(R_clpS)) S_row += "\tNA\tNA";
-		else appendf(S_row, "\t%g\t%g", R_clpS, R_clpP);
+		else { appendf(S_row, "\t%g", R_clpS); putPval(S_row, R_clpP); }
 		putNum(S_row, R_clpT);
 		if (B_kbac) putNum(S_row, R_kbac);
 		if (B_wsum) {
@@ -1451,10 +1459,10 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress)
 		if (Cp_femma) {
 			double Ra_gp[3];
 			_getGGemma(X_g, Ra_gp);
-			for (int k = 0; k < 3; k++) putNum(S_row, Ra_gp[k]);
+			for (int k = 0; k < 3; k++) putPval(S_row, Ra_gp[k]);
 		}
 		if (B_pedgene)
-			for (int k = 0; k < 4; k++) putNum(S_row, R_pg[k]);
+			for (int k = 0; k < 4; k++) (k % 2 ? putPval : putNum)(S_row, R_pg[k]);
 		_skatGene(X_g, S_row);
 		if (B_pedcmc) {
 			appendf(S_row, "\t%d\t%d\t%d\t%d", (int)X_pc.N_caMa, (int)X_pc.N_ctMa, (int)X_pc.N_caMi, (int)X_pc.N_ctMi);
@@ -1465,7 +1473,7 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress)
 			for (uint32_t u = 0; u < K; u++) N_common += X_g.Ra_maf[u] >= OPT_REAL(raremaf);
 			appendf(S_row, "\t%d\t%d", (int)N_common, (int)(K - N_common));
 			putNum(S_row, X_pc.R_stat);
-			putNum(S_row, X_pc.R_p);
+			putPval(S_row, X_pc.R_p);
 		}
 		_skatoGene(X_g, S_row);
 		S_row += "\n";

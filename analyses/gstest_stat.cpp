@@ -68,7 +68,7 @@ double cGSTestAnalysis::_getCMC(const std::vector<char>& M_mask, std::vector<dou
 			T += V_yCentred[i] * Ra_x[i];
 		}
 	*Rp_stat = T * T / R_qlsVar;
-	return std::isnan(*Rp_stat) ? -9 : PVchisq(*Rp_stat, 1);
+	return std::isnan(*Rp_stat) ? -9 : PVchisqCell(*Rp_stat, 1);
 }
 
 double cGSTestAnalysis::_getCollapsing(const std::vector<char>& M_mask, std::vector<double>& Ra_x, double* Rp_stat,
@@ -93,7 +93,7 @@ double cGSTestAnalysis::_getCollapsing(const std::vector<char>& M_mask, std::vec
 		}
 	if (Rp_score) *Rp_score = T;
 	*Rp_stat = T * T / R_qlsVar;
-	return std::isnan(*Rp_stat) ? -9 : PVchisq(*Rp_stat, 1);
+	return std::isnan(*Rp_stat) ? -9 : PVchisqCell(*Rp_stat, 1);
 }
 
 /* Covariance of the rows of a k x n matrix (row-major), divisor n - 1 */
@@ -210,7 +210,7 @@ void cGSTestAnalysis::_getPEDCMC(const xGeneData& X_g, xPedcmcRes& X_r) const
 		X_r.R_stat = R_h * R_h * T2 / q;
 		X_r.R_df = N_rank;
 		X_r.N_kind = 2;
-		X_r.R_p = PVchisq(X_r.R_stat, N_rank);
+		X_r.R_p = PVchisqCell(X_r.R_stat, N_rank);
 		return;
 	}
 	/* One collapsed variable: the 2 x 2 table of carriers, on 1 df */
@@ -224,7 +224,7 @@ void cGSTestAnalysis::_getPEDCMC(const xGeneData& X_g, xPedcmcRes& X_r) const
 	X_r.N_kind = (int)N_which;
 	X_r.R_stat = R_h / q * x;
 	X_r.R_df = 1;
-	X_r.R_p = PVchisq(X_r.R_stat, 1);
+	X_r.R_p = PVchisqCell(X_r.R_stat, 1);
 }
 
 void cGSTestAnalysis::_getPedgene(const xGeneData& X_g, double R_c, double* Rp_bdStat, double* Rp_bdP,
@@ -268,7 +268,7 @@ void cGSTestAnalysis::_getPedgene(const xGeneData& X_g, double R_c, double* Rp_b
 	double d = std::accumulate(Ra_t.begin(), Ra_t.end(), 0.0);
 	double Z = d / sqrt(e);
 	*Rp_bdStat = Z;
-	*Rp_bdP = std::isnan(Z) ? KORVAN_NAN : PVchisq(Z * Z, 1);
+	*Rp_bdP = std::isnan(Z) ? KORVAN_NAN : PVchisqCell(Z * Z, 1);
 	if (m < 2) {
 		*Rp_knStat = Z * Z;
 		*Rp_knP = *Rp_bdP;

@@ -6,6 +6,7 @@
 #include "global/option.h"
 #include "global/worker.h"
 #include "output/exporter.h"
+#include "output/tableexport.h"
 #include "utils/chrom.h"
 #include "utils/exacttest.h"
 #include "utils/pvalue.h"
@@ -38,24 +39,25 @@ void trendTests(uint32_t r0, uint32_t r1, uint32_t r2, uint32_t s0, uint32_t s1,
 				double e = Ra_g[a] * Ra_t[b] / N;
 				X2 += (Ra_o[a][b] - e) * (Ra_o[a][b] - e) / e;
 			}
-		*Rp_geno = PVchisq(X2, 2);
+		*Rp_geno = PVchisqCell(X2, 2);
 	}
 	/* Trend test, scores 0, 1, 2 */
 	double m = (t1 + 2 * t2) / N;
 	double U = r0 * (0 - m) + r1 * (1 - m) + r2 * (2 - m);
 	double T = U * U / ((R / N) * (1 - R / N) * (t0 * m * m + t1 * (1 - m) * (1 - m) + t2 * (2 - m) * (2 - m)));
-	*Rp_trend = std::isnan(T) ? KORVAN_NAN : PVchisq(T, 1);
+	*Rp_trend = std::isnan(T) ? KORVAN_NAN : PVchisqCell(T, 1);
 	/* Allelic test */
 	double q = (t1 + 2 * t2) / (2 * N);
 	double d = (2.0 * s2 + s1) / (2 * S) - (2.0 * r2 + r1) / (2 * R);
 	double A = d * d / (q * (1 - q) * (1 / (2 * R) + 1 / (2 * S)));
-	*Rp_abt = std::isnan(A) ? KORVAN_NAN : PVchisq(A, 1);
+	*Rp_abt = std::isnan(A) ? KORVAN_NAN : PVchisqCell(A, 1);
 }
 
+/* A p-value cell: below the smallest double from its logarithm */
 static void pval(std::string& S, double p)
 {
-	if (std::isnan(p)) S += "\tNA";
-	else appendf(S, "\t%g", p);
+	S += '\t';
+	appendPvalText(S, p);
 }
 
 /* Output files of the pass, by slot */
@@ -114,10 +116,12 @@ static void markerRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 					if ((a == 0 && c == 0) || (b == 0 && d == 0) || a + b == 0 || c + d == 0) {
 						if (!X.B_remna) { S += S_cols; appendf(S, "\t%s\tNA\n", S_phe); }
 					} else {
-						double P = fisher((int)a, (int)b, (int)c, (int)d);
-						if (!X.B_prange || isInRange(OPT_RANGE(pvalrange), P)) {
+						double P = fisherCell((int)a, (int)b, (int)c, (int)d);
+						if (!X.B_prange || pvalInRange(OPT_RANGE(pvalrange), P)) {
 							S += S_cols;
-							appendf(S, "\t%s\t%g\n", S_phe, P);
+							appendf(S, "\t%s", S_phe);
+							pval(S, P);
+							S += '\n';
 						}
 					}
 				}
@@ -131,7 +135,9 @@ static void markerRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 					}
 					double Ra_p[3];
 					trendTests(Na_a[0], Na_a[1], Na_a[2], Na_b[0], Na_b[1], Na_b[2], Ra_p, Ra_p + 1, Ra_p + 2);
-					if (X.B_prange && !isInRangeOR(OPT_RANGE(pvalrange), Ra_p, 3)) continue;
+					if (X.B_prange && !pvalInRange(OPT_RANGE(pvalrange), Ra_p[0]) &&
+						!pvalInRange(OPT_RANGE(pvalrange), Ra_p[1]) && !pvalInRange(OPT_RANGE(pvalrange), Ra_p[2]))
+						continue;
 					S += S_cols;
 					appendf(S, "\t%s", S_phe);
 					for (int t = 0; t < 3; t++) pval(S, Ra_p[t]);

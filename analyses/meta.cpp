@@ -13,6 +13,7 @@
 #include "utils/util.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -106,7 +107,24 @@ double studyReal(const xField& X_f, const std::string& S_col, const cStrFile& C_
 	return R;
 }
 
-inline bool validP(double R_p) { return R_p >= 0.0 && R_p <= 1.0; }
+/* A p-value in [0, 1], or a p-value cell holding the logarithm of one
+ * below the smallest double (utils/pvalue.h) */
+inline bool validP(double R_p) { return (R_p >= 0.0 && R_p <= 1.0) || pvalIsLog(R_p); }
+
+/* A study's p-value as a cell: its text read on the log scale below the
+ * smallest double; a value outside [0, 1] is no p-value (NaN).  The field
+ * reader caps decimal exponents at 308 (1e-400 reads 1e-308), so a value
+ * near that bound is read again from its text */
+double studyPval(const xField& X_f, const std::string& S_col, const cStrFile& C_in, const std::string& S_file)
+{
+	double R = studyReal(X_f, S_col, C_in, S_file);
+	if (!(R >= 0.0 && R <= 1.0)) return R_NaN;
+	if (R >= 1e-290 || X_f.N_len >= 64) return R;
+	char S_t[64];
+	memcpy(S_t, X_f.Sp, X_f.N_len);
+	S_t[X_f.N_len] = '\0';
+	return pvalFromText(S_t, strtod(S_t, NULL));
+}
 
 /* One target's census entry: studies that report it, the last study seen,
  * its row among the complete targets (NO_ROW when incomplete) */
@@ -245,7 +263,7 @@ void metaRodvel(std::vector<std::unique_ptr<cStrFile>>& Ca_in, const std::vector
 			Xa_gene[C_idx.Xa_entry[N_e].N_idx].push_back(std::move(X_s));
 		}
 	}
-	cTableExporter C_out("meta.res", "srrr", "RODVEL meta analysis result", 0, 4,
+	cTableExporter C_out("meta.res", "sppp", "RODVEL meta analysis result", 0, 4,
 		"TARGET", "P_METARODVEL_BURDEN", "P_METARODVEL_VARCOMP", "P_METARODVEL_OPTIMAL");
 	for (size_t k = 0; k < Na_keys.size(); k++) {
 		std::vector<xStudyScores>& Xa_st = Xa_gene[k];
@@ -288,7 +306,7 @@ void metaRodvelGene(const std::vector<double>& U, const std::vector<double>& V, 
 		Q += U[e] * U[e];
 		for (uint32_t h = 0; h < m; h++) sB += V[(size_t)e * m + h];
 	}
-	if (sB > 0.0 && std::isfinite(sB)) Ra_p[0] = PVchisq(B * B / sB, 1.0);
+	if (sB > 0.0 && std::isfinite(sB)) Ra_p[0] = PVchisqCell(B * B / sB, 1.0);
 	if (m == 1) {
 		/* one variant: the variance component is the burden test, and
 		 * there is nothing to optimise */
@@ -334,11 +352,11 @@ double metaFisher(const double* Ra_p, uint32_t N_study)
 		if (!validP(Ra_p[i])) continue;
 		N_ok++;
 		if (Ra_p[i] == 0.0) B_zero = true;
-		else R_x -= 2.0 * log(Ra_p[i]);
+		else R_x -= 2.0 * pvalLog(Ra_p[i]);
 	}
 	if (!N_ok) return R_NaN;
 	if (B_zero) return 0.0;
-	return PVchisq(R_x, 2.0 * N_ok);
+	return PVchisqCell(R_x, 2.0 * N_ok);
 }
 
 double metaStouffer(const double* Ra_p, const double* Ra_w, uint32_t N_study)
@@ -349,13 +367,13 @@ double metaStouffer(const double* Ra_p, const double* Ra_w, uint32_t N_study)
 		if (!validP(Ra_p[i]) || !std::isfinite(Ra_w[i]) || Ra_w[i] <= 0.0) continue;
 		/* the upper-tail quantile keeps its precision below 1e-16, where
 		 * the lower-tail one at 1 - p would be infinite */
-		double R_z = qnorm(Ra_p[i], 0.0, 1.0, 0, 0);
+		double R_z = pvalIsLog(Ra_p[i]) ? qnorm(Ra_p[i], 0.0, 1.0, 0, 1) : qnorm(Ra_p[i], 0.0, 1.0, 0, 0);
 		R_num += Ra_w[i] * R_z;
 		R_den += Ra_w[i] * Ra_w[i];
 		N_ok++;
 	}
 	if (!N_ok) return R_NaN;
-	return pnorm(R_num / sqrt(R_den), 0.0, 1.0, 0, 0);
+	return PVnormCell(R_num / sqrt(R_den));
 }
 
 cMetaIO::cMetaIO(const char* S_list, char /*B_flag*/) : cIO()
@@ -519,7 +537,7 @@ cMetaIO::cMetaIO(const char* S_list, char /*B_flag*/) : cIO()
 			if (N_k == NO_ROW) continue;
 			for (size_t j = 0; j < N_pc; j++)
 				if (Na_pos[j] < Xa_f.size())
-					Ra_p[(N_k * N_pc + j) * N_study + i] = studyReal(Xa_f[Na_pos[j]], Sv_pcol[j], *Ca_in[i],
+					Ra_p[(N_k * N_pc + j) * N_study + i] = studyPval(Xa_f[Na_pos[j]], Sv_pcol[j], *Ca_in[i],
 						Sv_path[i]);
 			if (B_weight && N_wpos < Xa_f.size()) {
 				double R_w = studyReal(Xa_f[N_wpos], S_weight, *Ca_in[i], Sv_path[i]);
@@ -535,8 +553,8 @@ cMetaIO::cMetaIO(const char* S_list, char /*B_flag*/) : cIO()
 	std::string S_types = "s";
 	for (auto& S : Sv_pcol) {
 		Sv_names.push_back("P_FISHER_" + S);
-		S_types += 'r';
-		if (B_weight) { Sv_names.push_back("P_STOUFFER_" + S); S_types += 'r'; }
+		S_types += 'p';
+		if (B_weight) { Sv_names.push_back("P_STOUFFER_" + S); S_types += 'p'; }
 	}
 	{
 		/* the table announces "Meta-analysis result is exported to [%s.meta.res]" */

@@ -66,7 +66,7 @@ void qlsStat(double R_wg, double R_p, double R_q, double* Rp_stat, double* Rp_pv
 	}
 	double R_s = R_wg / sqrt(R_v);
 	*Rp_stat = R_s;
-	*Rp_pval = 2.0 * norprobP(-fabs(R_s), 0.0, 1.0);
+	*Rp_pval = PVnorm2Cell(R_s);
 }
 
 cQlsAnalysis::cQlsAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnalysis* Cp_inpCorr)
@@ -137,8 +137,8 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 	bool B_time = OPT_ENABLED(time) != 0, B_avail = OPT_ENABLED(avail) != 0;
 	bool B_indep = !Ra_cor;
 	cTableExporter* Cp_out = B_time
-		? new cTableExporter("simple.qls.res", "srr", "Simple QLS result", 1, 3, "TIME", "STAT", "P_QLS")
-		: new cTableExporter("simple.qls.res", "rr", "Simple QLS result", 1, 2, "STAT", "P_QLS");
+		? new cTableExporter("simple.qls.res", "srp", "Simple QLS result", 1, 3, "TIME", "STAT", "P_QLS")
+		: new cTableExporter("simple.qls.res", "rp", "Simple QLS result", 1, 2, "STAT", "P_QLS");
 
 	uint32_t N_s = Cp_IO->sizeSample(), N_v = Cp_IO->sizeVariant(), N = N_avail;
 	std::vector<uint32_t> Na_av;
@@ -294,7 +294,7 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 					qlsStat(R_wg, Ra_p[v], R_q, &R_stat, &R_pv);
 				}
 			}
-			if ((B_remna && std::isnan(R_pv)) || (B_range && !isInRange(OPT_RANGE(pvalrange), R_pv))) continue;
+			if ((B_remna && std::isnan(R_pv)) || (B_range && !pvalInRange(OPT_RANGE(pvalrange), R_pv))) continue;
 			if (B_time) Cp_out->writeVariant(&X_v, C_tm.getReadable(), R_stat, R_pv);
 			else Cp_out->writeVariant(&X_v, R_stat, R_pv);
 		}

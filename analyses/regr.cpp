@@ -549,11 +549,9 @@ static inline void putTriple(double* Ra_t, double R_beta, double R_stat, double 
 	if (std::isnan(R_stat)) return;
 	Ra_t[0] = R_beta;
 	Ra_t[1] = R_stat;
-	if (B_linear) {
-		double R_t = R_stat, R_d = R_df;
-		Ra_t[2] = ptdist(&R_t, &R_d);
-	} else
-		Ra_t[2] = PVchisq(R_stat * R_stat, 1.0);
+	/* p-value cells: a tail below the smallest double as its logarithm */
+	if (B_linear) Ra_t[2] = ptdistCell(R_stat, R_df);
+	else Ra_t[2] = PVchisqCell(R_stat * R_stat, 1.0);
 }
 
 /* Fits one variant for every phenotype; writes the records (one of L
@@ -848,9 +846,10 @@ struct xRegrRows {
 /* A real column as the tabular table writes it */
 static inline void appendReal(std::string& S, double R_v)
 {
-	if (std::isnan(R_v)) S += "NA";
+	if (!std::isfinite(R_v)) S += "NA";
 	else appendf(S, "%g", R_v);
 }
+
 
 /* Row r of the table (phenotype by phenotype on the pool, variant by
  * variant on one thread), as writeRow puts it */
@@ -885,7 +884,8 @@ static void regrRowText(const xRegrRows& X, uint64_t r, std::string& S)
 		const double* T = R + 2 + 3 * t;
 		for (int c = 0; c < 3; c++) {
 			S += '\t';
-			appendReal(S, T[c]);
+			if (c == 2) appendPvalText(S, T[c]);
+			else appendReal(S, T[c]);
 		}
 	}
 	S += '\n';
@@ -1103,12 +1103,13 @@ void cRegrAnalysis::run()
 	Sa_col.push_back(OPT_ENABLED(avail) ? "NMISSING" : "NIMPUTED");
 	Sa_col.push_back(B_linear ? "GINV" : "NITER");
 	S_types += "ss";
-	for (const char* S : { "BETA", "STAT", "P_REGR" }) { Sa_col.push_back(S); S_types += 'r'; }
+	for (const char* S : { "BETA", "STAT", "P_REGR" }) Sa_col.push_back(S);
+	S_types += "rrp";
 	std::vector<_xCovar>& Xa_cov = Cp_IO->getCovInfo();
 	for (uint32_t c = 0; c < N_cov; c++) {
 		const std::string& S_n = Xa_cov[c].S_name;
 		Sa_col.push_back("BETA_" + S_n); Sa_col.push_back("STAT_" + S_n); Sa_col.push_back("P_" + S_n);
-		S_types += "rrr";
+		S_types += "rrp";
 	}
 	const std::vector<uint32_t>& Na_gxeIdx = Cp_IO->getGxEidx();
 	for (uint32_t e = 0; e < N_gxe; e++) {
@@ -1116,7 +1117,7 @@ void cRegrAnalysis::run()
 		const std::string& S_n = N_c < Xa_cov.size() ? Xa_cov[N_c].S_name : Xa_cov[e].S_name;
 		Sa_col.push_back("BETA_" + S_n + "*GENO"); Sa_col.push_back("STAT_" + S_n + "*GENO");
 		Sa_col.push_back("P_" + S_n + "*GENO");
-		S_types += "rrr";
+		S_types += "rrp";
 	}
 	std::string S_fn = std::string(S_kind) + ".regr.res";
 	if (!B_pairs)

@@ -471,7 +471,7 @@ static void putLinear(double* R, double R_beta, double R_ijj, double R_yy, doubl
 	R[2] = R_beta;
 	R[3] = R_se;
 	R[4] = R_t;
-	R[5] = ptdist(&R_t, &R_df);
+	R[5] = ptdistCell(R_t, R_df);
 }
 
 /* The product's values of a logistic fit from the information matrix A
@@ -489,7 +489,7 @@ static void putLogistic(double* R, const double* A, uint32_t p, const double* Ra
 	R[2] = Ra_beta[p - 1];
 	R[3] = R_se;
 	R[4] = R_z;
-	R[5] = PVchisq(R_z * R_z, 1.0);
+	R[5] = PVchisqCell(R_z * R_z, 1.0);
 }
 
 /* Cross-products of the design of N_c cells (4 values each), weighted by
@@ -999,7 +999,7 @@ static void fitPairCells(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, dou
 /* A real as the table writes it: "%g", or NA */
 static inline void appendReal(std::string& S, double R_v)
 {
-	if (std::isnan(R_v)) S += "NA";
+	if (!std::isfinite(R_v)) S += "NA";
 	else appendf(S, "%g", R_v);
 }
 
@@ -1037,7 +1037,9 @@ static void formatRows(const xGxgShare& S, uint32_t x0, uint32_t x1, std::string
 			appendf(T, "%u\t", (unsigned)R[0]);
 			if (std::isnan(R[1]) || (int)R[1] == -1) T += "NA";
 			else appendf(T, "%d", (int)R[1]);
-			for (uint32_t l = 2; l < GXG_REC; l++) { T += '\t'; appendReal(T, R[l]); }
+			for (uint32_t l = 2; l < GXG_REC - 1; l++) { T += '\t'; appendReal(T, R[l]); }
+			T += '\t';
+			appendPvalText(T, R[GXG_REC - 1]);
 			T += '\n';
 		}
 	}
@@ -1130,7 +1132,7 @@ void cRegrAnalysis::_gxg()
 	for (const char* S : { B_avail ? "NMISSING" : "NIMPUTED", B_linear ? "GINV" : "NITER",
 		"BETA", "SE", "STAT", "P_REGR" })
 		Sa_col.push_back(S);
-	S_types += "uirrrr";
+	S_types += "uirrrp";
 	std::string S_file = std::string(S_kind) + ".regr.res";
 	cTableExporter C_out(S_file.c_str(), S_types.c_str(), "Result of regression analysis", 0, Sa_col);
 

@@ -10,6 +10,7 @@
 #include "global/common.h"
 #include "output/exporter.h"
 #include "output/multitest.h"
+#include "output/tableexport.h"
 #include "utils/gemm.h"
 #include "utils/memmgr.h"
 #include "utils/pvalue.h"
@@ -305,7 +306,7 @@ void scoreVariant(const xScoreJob& J, uint32_t v, const double* g, const double*
 	double R_den = W - Q;
 	if (R_den > 1e-10 * W && W > 0) {
 		R.R_statRao = U * U / R_den;
-		R.R_pRao = PVchisq(R.R_statRao, 1.0);
+		R.R_pRao = PVchisqCell(R.R_statRao, 1.0);
 	}
 	if (!J.B_gen) return;
 	/* Generalised statistic: per-family score contributions */
@@ -337,7 +338,7 @@ void scoreVariant(const xScoreJob& J, uint32_t v, const double* g, const double*
 	double R_gden = SU2 - 2 * ATH + ATCTA;
 	if (R_gden > 1e-10 * SU2 && SU2 > 0) {
 		R.R_statGen = SU * SU / R_gden;
-		R.R_pGen = PVchisq(R.R_statGen, 1.0);
+		R.R_pGen = PVchisqCell(R.R_statGen, 1.0);
 	}
 }
 
@@ -554,7 +555,13 @@ bool cholLower(double** A, uint32_t n)
 void writeStat(cExporter* Cp_f, double R_s, double R_p)
 {
 	if (std::isnan(R_p)) Cp_f->put("\tNA\tNA");
-	else Cp_f->fmt("\t%g\t%g", R_s, R_p);
+	else {
+		/* the p-value cell: below the smallest double from its logarithm */
+		char S_p[64];
+		pvalText(S_p, sizeof(S_p), R_p);
+		if (std::isfinite(R_s)) Cp_f->fmt("\t%g\t%s", R_s, S_p);
+		else Cp_f->fmt("\tNA\t%s", S_p);
+	}
 }
 
 } // namespace
@@ -809,7 +816,10 @@ void cTestScoreAnalysis::run()
 			xScoreRes& R = Xa_res[v];
 			if (C_fit.isDropped(q)) continue;
 			double R_st = lrtStatistic(R_ll0, C_fit.Ra_est[0][2]);
-			if (!std::isnan(R_st)) LRtest(0, R_st / 2, &R.R_statLrt, &R.R_pLrt, 1.0);
+			if (!std::isnan(R_st)) {
+				LRtest(0, R_st / 2, &R.R_statLrt, &R.R_pLrt, 1.0);
+				R.R_pLrt = pvalKeep(R.R_pLrt, logPVchisq(R.R_statLrt, 1.0));
+			}
 		}
 	}
 
@@ -821,8 +831,8 @@ void cTestScoreAnalysis::run()
 		xScoreRes& R = Xa_res[v];
 		if (B_adj) Ra_raoStat[v] = R.R_statRao;
 		if (B_range) {
-			bool B_in = isInRange(OPT_RANGE(pvalrange), R.R_pRao) ||
-				(B_kin && isInRange(OPT_RANGE(pvalrange), R.R_pGen));
+			bool B_in = pvalInRange(OPT_RANGE(pvalrange), R.R_pRao) ||
+				(B_kin && pvalInRange(OPT_RANGE(pvalrange), R.R_pGen));
 			if (!B_in) { N_omit++; continue; }
 		}
 		/* --remna: a row goes when every p-value it reports is NA */

@@ -14,6 +14,7 @@
 #include "global/worker.h"
 #include "output/exporter.h"
 #include "output/multitest.h"
+#include "output/tableexport.h"
 #include "utils/filesafe.h"
 #include "utils/pvalue.h"
 
@@ -153,7 +154,7 @@ void mcnemarPair(uint32_t N_a, uint32_t N_b, double* Rp_stat, double* Rp_p)
 	}
 	double R_s = (R_a - R_b) * (R_a - R_b) / (R_a + R_b);
 	*Rp_stat = R_s;
-	*Rp_p = PVchisq(R_s, 1.0);
+	*Rp_p = PVchisqCell(R_s, 1.0);
 }
 
 /*
@@ -255,11 +256,16 @@ static void runFamTest(cIO* Cp_IO, cFamStrAnalysis* Cp_fs, bool B_sdt)
 		for (uint32_t k = 0; k < N_p; k++) {
 			double R_s = Ra_res[k * N_row + 2 * v], R_p = Ra_res[k * N_row + 2 * v + 1];
 			/* a missing P lies in no range */
-			if ((B_remna && std::isnan(R_p)) || (B_range && !isInRange(OPT_RANGE(pvalrange), R_p))) continue;
+			if ((B_remna && std::isnan(R_p)) || (B_range && !pvalInRange(OPT_RANGE(pvalrange), R_p))) continue;
 			writeVariantKey(Cp_out, Xa_v[v]);
 			if (B_phenoCol) Cp_out->fmt("\t%s", Xa_pi[k].S_name.c_str());
 			if (std::isnan(B_sdt ? R_p : R_s)) Cp_out->put("\tNA\tNA\n");
-			else Cp_out->fmt("\t%g\t%g\n", R_s, R_p);
+			else {
+				/* the p-value cell: below the smallest double from its logarithm */
+				char S_p[64];
+				pvalText(S_p, sizeof(S_p), R_p);
+				Cp_out->fmt("\t%g\t%s\n", R_s, S_p);
+			}
 		}
 	delete Cp_out;
 

@@ -7,6 +7,7 @@
 // stores into consecutive variant rows.  Edges (fewer than 16 samples left,
 // a row end closer than 16 bytes) are copied cell by cell.
 #include "global/io_block.h"
+#include "utils/fmtfinite.h"
 #include "global/common.h"
 #include "global/io.h"
 #include "global/io_packed.h"
@@ -345,6 +346,13 @@ void appendf(std::string& S_out, const char* S_fmt, ...)
 	int N = vsnprintf(S_buf, sizeof(S_buf), S_fmt, H_args);
 	va_end(H_args);
 	if (N < 0) return;
+	if ((size_t)N < sizeof(S_buf) && textHasNonFinite(S_buf, (size_t)N)) {
+		/* a value that is not finite is written NA */
+		va_start(H_args, S_fmt);
+		appendFormatNA(S_out, S_fmt, H_args);
+		va_end(H_args);
+		return;
+	}
 	if ((size_t)N < sizeof(S_buf)) { S_out.append(S_buf, (size_t)N); return; }
 	size_t N_at = S_out.size();
 	S_out.resize(N_at + (size_t)N + 1);
@@ -352,6 +360,12 @@ void appendf(std::string& S_out, const char* S_fmt, ...)
 	vsnprintf(&S_out[N_at], (size_t)N + 1, S_fmt, H_args);
 	va_end(H_args);
 	S_out.resize(N_at + (size_t)N);
+	if (textHasNonFinite(S_out.data() + N_at, (size_t)N)) {
+		S_out.resize(N_at);
+		va_start(H_args, S_fmt);
+		appendFormatNA(S_out, S_fmt, H_args);
+		va_end(H_args);
+	}
 }
 
 /*

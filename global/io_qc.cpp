@@ -424,7 +424,13 @@ static void hweRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 		double R_exact = Ra_exact[j - N_s];
 		X_v.R_hweP = R_exact;
 		appendVariantCols(S_out, X_v, X.B_anno, X.B_indel);
-		appendf(S_out, "\t%d/%d/%d\t%g\t%g\t%g", c2, c1, c0, (double)c1 / n, 2.0 * R_p * R_q, R_stat);
+		/* a value that cannot be computed (no call: no heterozygosity;
+		 * a monomorphic variant: no statistic, 0/0) is written NA */
+		appendf(S_out, "\t%d/%d/%d", c2, c1, c0);
+		for (double R_v : { (double)c1 / n, 2.0 * R_p * R_q, R_stat }) {
+			if (std::isfinite(R_v)) appendf(S_out, "\t%g", R_v);
+			else S_out += "\tNA";
+		}
 		if (std::isnan(R_exact)) S_out += "\tNA";
 		else appendf(S_out, "\t%g", R_exact);
 		if (std::isnan(R_asym)) S_out += "\tNA";

@@ -5,6 +5,7 @@
 // committing (the rename into place) and abandoning a file happen here
 // only, for every kind: see output/exporter.h.
 #include "output/exporter.h"
+#include "utils/fmtfinite.h"
 #include "global/option.h"
 #include "global/io.h"
 #include "utils/filesafe.h"
@@ -409,14 +410,38 @@ void cPlainExporter::open(const char* S_name)
 	_start(S_path, 0, "open");
 }
 
+/* The text of a format: a value that is not finite is written NA (the
+ * text is formatted again only when it may hold "nan" or "inf") */
+static const char* formatFinite(char* S_stack, size_t N_stack, char** Sp_heap, int* Np_len,
+	std::string& S_na, const char* S_fmt, va_list H_args)
+{
+	va_list H_copy;
+	va_copy(H_copy, H_args);
+	const char* S_text = formatV(S_stack, N_stack, Sp_heap, Np_len, S_fmt, H_args);
+	if (textHasNonFinite(S_text, (size_t)*Np_len)) {
+		S_na.clear();
+		appendFormatNA(S_na, S_fmt, H_copy);
+		S_text = S_na.c_str();
+		*Np_len = (int)S_na.size();
+	}
+	va_end(H_copy);
+	return S_text;
+}
+
 void cPlainExporter::fmt(const char* S_fmt, ...)
 {
 	_check("fmt");
+	char S_stack[4096];
+	char* S_heap;
+	int N_len;
+	std::string S_na;
 	va_list H_args;
 	va_start(H_args, S_fmt);
-	int N_ret = vfprintf(H_fp, S_fmt, H_args);
+	const char* S_text = formatFinite(S_stack, sizeof(S_stack), &S_heap, &N_len, S_na, S_fmt, H_args);
 	va_end(H_args);
-	if (N_ret < 0)
+	size_t N_w = fwrite(S_text, 1, (size_t)N_len, H_fp);
+	if (S_heap) free(S_heap);
+	if (N_w != (size_t)N_len)
 		__halt("fmt", "Failed to write export file [%s] (%s)", S_final, strerror(errno));
 }
 
@@ -512,8 +537,9 @@ void cGzipExporter::fmt(const char* S_fmt, ...)
 	char* S_heap;
 	int N_len;
 	va_list H_args;
+	std::string S_na;
 	va_start(H_args, S_fmt);
-	const char* S_text = formatV(S_stack, sizeof(S_stack), &S_heap, &N_len, S_fmt, H_args);
+	const char* S_text = formatFinite(S_stack, sizeof(S_stack), &S_heap, &N_len, S_na, S_fmt, H_args);
 	va_end(H_args);
 	_write(S_text, (size_t)N_len);
 	if (S_heap) free(S_heap);

@@ -9,6 +9,7 @@
 #include "global/option.h"
 #include "global/io.h"
 #include "utils/chrom.h"
+#include "utils/pvalue.h"
 
 #include <cmath>
 #include <cstring>
@@ -393,14 +394,17 @@ void cTableExporter::_value(int N_colIdx, va_list* Hp_args, const char* S_func)
 	}
 	case 'r': {
 		double R_v = va_arg(*Hp_args, double);
-		/* The CSV form of writeVariant() quotes its missing real */
-		if (std::isnan(R_v)) { _missing(N_colIdx, S_func == NULL); return; }
+		/* A value that is not finite is missing in every form (no "inf"
+		 * or "-nan" that readers take for a number or a text); the CSV
+		 * form of writeVariant() quotes its missing real */
+		if (!std::isfinite(R_v)) { _missing(N_colIdx, S_func == NULL); return; }
 		snprintf(S_num, sizeof(S_num), "%g", R_v);
-		/* JSON has no infinite numbers: written as the text */
-		if (std::isinf(R_v) && N_outType == TABLE_JSON) {
-			_text(N_colIdx, S_num);
-			return;
-		}
+		break;
+	}
+	case 'p': {
+		double R_v = va_arg(*Hp_args, double);
+		if (!std::isfinite(R_v)) { _missing(N_colIdx, S_func == NULL); return; }
+		pvalText(S_num, sizeof(S_num), R_v);
 		break;
 	}
 	case 's':
@@ -536,6 +540,25 @@ xRowFilter::xRowFilter()
 	B_remna = OPT_ENABLED(remna) != 0;
 	B_range = OPTION()->isAssigned("pvalrange");
 	X_range = B_range ? OPT_RANGE(pvalrange) : xOptRange{ 1, 1, 0.0, 1.0 };
+}
+
+bool pvalInRange(const xOptRange& X_range, double R_pval)
+{
+	if (!pvalIsLog(R_pval)) return isInRange(X_range, R_pval);
+	/* a p-value below DBL_MIN held as its logarithm: the bounds compared
+	 * on the log scale (a bound of 0 or below lies under every p > 0) */
+	if (X_range.R_s == X_range.R_e) return false;
+	bool B_low = X_range.R_s <= 0 ||
+		(X_range.B_includeL ? R_pval >= log(X_range.R_s) : R_pval > log(X_range.R_s));
+	bool B_high = X_range.R_e > 0 &&
+		(X_range.B_includeH ? R_pval <= log(X_range.R_e) : R_pval < log(X_range.R_e));
+	return B_low && B_high;
+}
+
+bool xRowFilter::keep(double R_pval) const
+{
+	if (R_pval != R_pval) return !B_remna && !B_range;
+	return !B_range || pvalInRange(X_range, R_pval);
 }
 
 bool cTableExporter::keepRow(double R_pval)

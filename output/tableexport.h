@@ -3,8 +3,12 @@
 //
 // Column types, by letter, with the value each takes and its missing value:
 //   i  int32_t   (-1 missing)      u  uint32_t (never missing)
-//   z  int64_t   (-1 missing)      r  double   (NaN missing)
-//   s  text      (never missing)
+//   z  int64_t   (-1 missing)      r  double   (not finite: missing)
+//   s  text      (never missing)   p  p-value cell (utils/pvalue.h; not
+//                                     finite: missing)
+// A p column writes a p-value as "%g" does, and one below the smallest
+// double (held as its logarithm) with the same six digits and its decimal
+// exponent: 6.03797e-774.
 // A table made with the variant flag begins with CHR, VARIANT, POS, ALT and,
 // under --annogene, ANNOT; writeVariant() fills them from a variant record.
 //
@@ -97,9 +101,10 @@ public:
 	/* Ends a record built with put() */
 	void	next();
 	/* Whole records of the tabular form, formatted by the caller as put()
-	 * would write them (values joined by tabs, reals "%g", missing "NA", a
-	 * newline after each); only for a tabular table between records, so
-	 * that threads can format rows that one thread then writes */
+	 * would write them (values joined by tabs, reals "%g", p columns as
+	 * pvalText(), missing and non-finite values "NA", a newline after
+	 * each); only for a tabular table between records, so that threads can
+	 * format rows that one thread then writes */
 	void	putTabular(const std::string& S_rows);
 	/* Whether the table is written in the tabular form (putTabular's) */
 	bool	isTabular() const { return N_outType == TABLE_TABULAR; }
@@ -117,6 +122,10 @@ public:
 	static bool	keepRow(double R_pval);
 };
 
+/* isInRange for a p-value cell (utils/pvalue.h): a p-value below the
+ * smallest double, held as its logarithm, is compared on the log scale */
+bool	pvalInRange(const xOptRange& X_range, double R_pval);
+
 /* The row filter of cTableExporter::keepRow with --remna and --pvalrange
  * read once, when it is made */
 struct xRowFilter {
@@ -124,10 +133,8 @@ struct xRowFilter {
 	bool		B_range;
 	xOptRange	X_range;
 	xRowFilter();
-	bool		keep(double R_pval) const {
-		if (R_pval != R_pval) return !B_remna && !B_range;
-		return !B_range || isInRange(X_range, R_pval);
-	}
+	/* R_pval is a p-value cell (a logarithm below DBL_MIN) */
+	bool		keep(double R_pval) const;
 };
 
 } // namespace PRAXEL

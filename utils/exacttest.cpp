@@ -10,6 +10,8 @@
 #include "utils/stat.h"
 #include "global/common.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace PRAXEL {
@@ -143,6 +145,28 @@ double fisher(int a, int b, int c, int d)
 	}
 	double R_p = R_in / R_tot;
 	return R_p > 1.0 ? 1.0 : R_p;
+}
+
+double fisherCell(int a, int b, int c, int d)
+{
+	double R_p = fisher(a, b, c, d);
+	if (!(R_p < DBL_MIN)) return R_p;
+	/* log p = log sum_{P(x) <= P(a)} P(x) - log sum_x P(x), each sum
+	 * scaled by its largest term (the observed table's and the mode's) */
+	int R = a + b, C = a + c, N = a + b + c + d;
+	int hi = C < R ? C : R;
+	int lo = R + C - N;
+	if (lo < 0) lo = 0;
+	auto lnP = [&](int x) { return lnbico(C, x) + lnbico(N - C, R - x); };
+	double R_obs = lnP(a), R_tie = R_obs + log1p(1e-8), R_max = R_obs;
+	for (int x = lo; x <= hi; x++) R_max = std::max(R_max, lnP(x));
+	double R_in = 0, R_tot = 0;
+	for (int x = lo; x <= hi; x++) {
+		double R_l = lnP(x);
+		R_tot += exp(R_l - R_max);
+		if (R_l <= R_tie) R_in += exp(R_l - R_obs);
+	}
+	return pvalCell(R_obs + log(R_in) - R_max - log(R_tot));
 }
 
 double test2x2_PEDCMC(unsigned int a, unsigned int b, unsigned int c,

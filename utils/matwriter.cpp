@@ -8,6 +8,7 @@
 #include "global/option.h"
 #include "output/exporter.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -52,10 +53,11 @@ static void header(xMatSink& C_out, const vStr* Sa_names, uint32_t N_cnt)
 	C_out->put("\n");
 }
 
-/* One cell: "NA\t" for the missing value, else the value format */
+/* One cell: "NA\t" for the missing value and for a value that is not
+ * finite, else the value format */
 static inline void cell(xMatSink& C_out, const char* S_fmt, double R_v, const double* Rp_na)
 {
-	if (Rp_na && R_v == *Rp_na) C_out->put("NA\t");
+	if ((Rp_na && R_v == *Rp_na) || !std::isfinite(R_v)) C_out->put("NA\t");
 	else C_out->fmt(S_fmt, R_v);
 }
 
@@ -171,11 +173,11 @@ void exportMatrix(const char* S_name, const std::vector<float*>& Xa_rows, uint32
 	LOGoutput("exportMatrix", "Export matrix [%s.%s] (%d * %d)\n", outPrefix(), S_name,
 		(int)Xa_rows.size(), (int)N_col);
 	if (Sa_colNames) header(C_out, Sa_colNames, (uint32_t)Sa_colNames->size());
+	const double R_naF = -9.0;
 	for (size_t i = 0; i < Xa_rows.size(); i++) {
 		const float* Ra_r = Xa_rows[i];
 		for (uint32_t j = 0; j < N_col; j++) {
-			if (Ra_r[j] == -9.0f) C_out->put("NA\t");
-			else C_out->fmt("%g\t", (double)Ra_r[j]);
+			cell(C_out, "%g\t", (double)Ra_r[j], &R_naF);
 		}
 		C_out->put("\n");
 	}
@@ -196,8 +198,8 @@ void exportSymMat(const char* S_name, double** Ra_mat, uint32_t N_sz,
 	header(C_out, Sa_colNames, N_sz);
 	for (uint32_t i = 0; i < N_sz; i++) {
 		if (Sa_rowNames) C_out->fmt("%s ", (*Sa_rowNames)[i].c_str());
-		for (uint32_t j = 0; j <= i; j++) C_out->fmt(S_fmt, Ra_mat[i][j]);
-		for (uint32_t j = i + 1; j < N_sz; j++) C_out->fmt(S_fmt, Ra_mat[j][i]);
+		for (uint32_t j = 0; j <= i; j++) cell(C_out, S_fmt, Ra_mat[i][j], NULL);
+		for (uint32_t j = i + 1; j < N_sz; j++) cell(C_out, S_fmt, Ra_mat[j][i], NULL);
 		C_out->put("\n");
 	}
 }
@@ -220,7 +222,7 @@ void exportSpsMat(const char* S_name, const double* Ra_val, uint32_t N_row, uint
 			uint32_t N_c = Na_colIdx[k];
 			if (N_c < N_next || N_c >= N_col) continue;	/* out of order or range */
 			C_out->put("0\t", N_c - N_next);
-			C_out->fmt(S_fmt, Ra_val[k]);
+			cell(C_out, S_fmt, Ra_val[k], NULL);
 			N_next = N_c + 1;
 		}
 		C_out->put("0\t", N_col - N_next);
@@ -240,7 +242,7 @@ void exportBlkMat(const char* S_name, double** Ra_blk, uint32_t N_sz, uint32_t N
 	for (uint32_t b = 0; b < N_rep; b++)
 		for (uint32_t j = 0; j < N_sz; j++) {
 			C_out->put("0 ", b * N_sz);
-			for (uint32_t k = 0; k < N_sz; k++) C_out->fmt(S_fmt, Ra_blk[j][k]);
+			for (uint32_t k = 0; k < N_sz; k++) cell(C_out, S_fmt, Ra_blk[j][k], NULL);
 			C_out->put("0 ", (N_rep - b - 1) * N_sz);
 			C_out->put("\n");
 		}
@@ -276,7 +278,7 @@ void exportDiagMat(const char* S_name, const double* Ra_diag, uint32_t N_sz,
 	header(C_out, Sa_colNames, N_sz);
 	for (uint32_t i = 0; i < N_sz; i++) {
 		C_out->put("0 ", i);
-		C_out->fmt(S_fmt, Ra_diag[i]);
+		cell(C_out, S_fmt, Ra_diag[i], NULL);
 		C_out->put("0 ", N_sz - i - 1);
 		C_out->put("\n");
 	}

@@ -5,13 +5,24 @@
 // incomplete gamma ratio (never 1 - P), so it stays accurate far into the
 // tail: 1380 on 1 df gives 4.66e-302, and tails below the smallest normal
 // double come out subnormal or 0, never negative.
+//
+// Beyond that the log-scale tails take over: R's log-scale normal and
+// incomplete gamma (utils/stat.h), and for t and F the incomplete beta
+// I_x(a, b) = x^a y^b / (a B(a, b)) * CF, the prefactor summed as logs and
+// the continued fraction (modified Lentz) of order 1, so that nothing
+// underflows; checked against mpmath far below the double range
+// (tests/data/degen_pvals/logtails.tsv).
 #include "utils/pvalue.h"
 #include "utils/cdflib.h"
 #include "utils/incratio.h"
+#include "utils/stat.h"
 #include "global/common.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace PRAXEL {
 
@@ -172,6 +183,246 @@ double ltqnorm(double R_p, int* Np_status)
 	r = q * q;
 	return (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q /
 		(((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1.0);
+}
+
+/*
+ * Log-scale tails
+ */
+
+double logPVnorm(double R_z)
+{
+	if (std::isnan(R_z)) return KORVAN_NAN;
+	return pnorm(R_z, 0.0, 1.0, 0, 1);
+}
+
+double logPVchisq(double R_x, double R_df)
+{
+	if (std::isnan(R_x) || std::isnan(R_df) || R_df <= 0 || R_x < 0) return KORVAN_NAN;
+	return pgamma(R_x, R_df / 2.0, 2.0, 0, 1);
+}
+
+/* Continued fraction of I_x(a, b) (modified Lentz); converges for
+ * x < (a + 1) / (a + b + 2), in about sqrt(max(a, b)) steps */
+static double betaCF(double a, double b, double x)
+{
+	const double R_tiny = 1e-300;
+	const int N_maxIt = 1000000;
+	double qab = a + b, qap = a + 1.0, qam = a - 1.0;
+	double c = 1.0, d = 1.0 - qab * x / qap;
+	if (fabs(d) < R_tiny) d = R_tiny;
+	d = 1.0 / d;
+	double h = d;
+	for (int m = 1; m <= N_maxIt; m++) {
+		double m2 = 2.0 * m;
+		double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
+		d = 1.0 + aa * d;
+		if (fabs(d) < R_tiny) d = R_tiny;
+		c = 1.0 + aa / c;
+		if (fabs(c) < R_tiny) c = R_tiny;
+		d = 1.0 / d;
+		h *= d * c;
+		aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
+		d = 1.0 + aa * d;
+		if (fabs(d) < R_tiny) d = R_tiny;
+		c = 1.0 + aa / c;
+		if (fabs(c) < R_tiny) c = R_tiny;
+		d = 1.0 / d;
+		double del = d * c;
+		h *= del;
+		if (fabs(del - 1.0) <= DBL_EPSILON) break;
+	}
+	return h;
+}
+
+double logIncBeta(double R_x, double R_y, double R_lx, double R_ly, double R_a, double R_b)
+{
+	if (std::isnan(R_x) || std::isnan(R_y) || !(R_a > 0) || !(R_b > 0)) return KORVAN_NAN;
+	if (R_x <= 0) return -KORVAN_INF;
+	if (R_y <= 0) return 0.0;
+	/* the fraction converges on the side below (a + 1) / (a + b + 2); on
+	 * the other side the complement is the small one */
+	if (R_x * (R_a + R_b + 2.0) < R_a + 1.0)
+		return R_a * R_lx + R_b * R_ly - lbeta(R_a, R_b) - log(R_a) + log(betaCF(R_a, R_b, R_x));
+	double R_lc = R_b * R_ly + R_a * R_lx - lbeta(R_a, R_b) - log(R_b) + log(betaCF(R_b, R_a, R_y));
+	return R_lc > -M_LN2 ? log(-expm1(R_lc)) : log1p(-exp(R_lc));
+}
+
+double logPVt2(double R_t, double R_df)
+{
+	if (std::isnan(R_t) || std::isnan(R_df) || !(R_df > 0)) return KORVAN_NAN;
+	double R_tt = R_t * R_t;
+	if (std::isinf(R_df)) return M_LN2 + logPVnorm(fabs(R_t));
+	/* P(|T| >= |t|) = I_x(df / 2, 1 / 2), x = df / (df + t^2) */
+	double R_r = R_tt / R_df, R_x, R_y, R_lx, R_ly;
+	if (std::isfinite(R_r)) {
+		R_x = 1.0 / (1.0 + R_r);
+		R_y = R_r / (1.0 + R_r);
+		R_lx = -log1p(R_r);
+		R_ly = R_r < 1.0 ? log(R_r) - log1p(R_r) : -log1p(1.0 / R_r);
+	} else {
+		/* t^2 / df beyond the double range: log x from the logarithms */
+		R_x = 0.0;
+		R_y = 1.0;
+		R_lx = log(R_df) - 2.0 * log(fabs(R_t));
+		R_ly = 0.0;
+		if (std::isinf(R_lx)) return -KORVAN_INF;
+	}
+	if (R_x == 0.0) {
+		/* the fraction is 1 in the limit x -> 0 */
+		return R_df / 2.0 * R_lx - lbeta(R_df / 2.0, 0.5) - log(R_df / 2.0);
+	}
+	return logIncBeta(R_x, R_y, R_lx, R_ly, R_df / 2.0, 0.5);
+}
+
+double logPVf(double R_f, double R_df1, double R_df2)
+{
+	if (std::isnan(R_f) || std::isnan(R_df1) || std::isnan(R_df2) || !(R_df1 > 0) || !(R_df2 > 0))
+		return KORVAN_NAN;
+	if (R_f <= 0) return 0.0;
+	if (std::isinf(R_df2)) {
+		if (std::isinf(R_df1)) return R_f > 1.0 ? -KORVAN_INF : 0.0;
+		return logPVchisq(R_f * R_df1, R_df1);
+	}
+	/* P(F > f) = I_x(df2 / 2, df1 / 2), x = df2 / (df2 + df1 f) */
+	if (std::isinf(R_df1)) {
+		/* P(F > f) = P(chi-square on df2 < df2 / f) */
+		double R_lc = logPVchisq(R_df2 / R_f, R_df2);
+		return R_lc > -M_LN2 ? log(-expm1(R_lc)) : log1p(-exp(R_lc));
+	}
+	double R_r = R_df1 * R_f / R_df2;
+	double a = R_df2 / 2.0, b = R_df1 / 2.0;
+	if (!std::isfinite(R_r)) {
+		double R_lx = log(R_df2) - log(R_df1) - log(R_f);
+		if (std::isinf(R_lx)) return -KORVAN_INF;
+		return a * R_lx - lbeta(a, b) - log(a);
+	}
+	double R_x = 1.0 / (1.0 + R_r), R_y = R_r / (1.0 + R_r);
+	double R_lx = -log1p(R_r);
+	double R_ly = R_r < 1.0 ? log(R_r) - log1p(R_r) : -log1p(1.0 / R_r);
+	if (R_x == 0.0) return a * R_lx - lbeta(a, b) - log(a);
+	return logIncBeta(R_x, R_y, R_lx, R_ly, a, b);
+}
+
+/*
+ * p-value cells
+ */
+
+double pvalCell(double R_logp)
+{
+	if (std::isnan(R_logp)) return KORVAN_NAN;
+	if (R_logp >= 0) return 1.0;
+	if (R_logp >= PVAL_LOGMIN) return exp(R_logp);
+	return R_logp == -KORVAN_INF ? 0.0 : R_logp;
+}
+
+double pvalLog(double R_cell)
+{
+	if (std::isnan(R_cell)) return KORVAN_NAN;
+	return pvalIsLog(R_cell) ? R_cell : log(R_cell);
+}
+
+double pvalKeep(double R_p, double R_logp)
+{
+	if (std::isnan(R_p) || R_p >= DBL_MIN) return R_p;
+	return pvalCell(R_logp);
+}
+
+double pvalScale(double R_cell, double R_f)
+{
+	if (std::isnan(R_cell)) return R_cell;
+	if (!pvalIsLog(R_cell)) {
+		double R_v = std::min(1.0, R_f * R_cell);
+		if (R_v >= DBL_MIN || R_cell == 0) return R_v;
+	}
+	return pvalCell(std::min(0.0, log(R_f) + pvalLog(R_cell)));
+}
+
+/* The plain value, or the log-scale tail when it lies below DBL_MIN and
+ * the statistic is finite (an infinite statistic has the exact tail 0) */
+template <class F>
+static inline double keepOrLog(double R_p, double R_stat, F H_log)
+{
+	if (std::isnan(R_p) || R_p >= DBL_MIN) return R_p;
+	if (std::isinf(R_stat)) return 0.0;
+	return pvalCell(H_log());
+}
+
+double PVchisqCell(double R_x, double R_df)
+{
+	int N_status = 0;
+	double R_p = PVchisq(R_x, R_df, nullptr, 0, &N_status);
+	if (N_status != 0) return R_p;
+	return keepOrLog(R_p, R_x, [&] { return logPVchisq(R_x, R_df); });
+}
+
+double ptdistCell(double R_t, double R_df)
+{
+	double R_p = ptdist(&R_t, &R_df);
+	return keepOrLog(R_p, R_t, [&] { return logPVt2(R_t, R_df); });
+}
+
+double pfCell(double R_f, double R_df1, double R_df2)
+{
+	double R_p = pf(R_f, R_df1, R_df2, 0);
+	return keepOrLog(R_p, R_f, [&] { return logPVf(R_f, R_df1, R_df2); });
+}
+
+double PVnorm2Cell(double R_z)
+{
+	double R_p = 2.0 * norprobP(-fabs(R_z), 0.0, 1.0);
+	return keepOrLog(R_p, R_z, [&] { return M_LN2 + logPVnorm(fabs(R_z)); });
+}
+
+double PVnormCell(double R_z)
+{
+	double R_p = pnorm(R_z, 0.0, 1.0, 0, 0);
+	return keepOrLog(R_p, R_z, [&] { return logPVnorm(R_z); });
+}
+
+int pvalText(char* S_buf, unsigned long N_sz, double R_cell)
+{
+	if (!std::isfinite(R_cell)) return snprintf(S_buf, N_sz, "NA");
+	if (!pvalIsLog(R_cell)) return snprintf(S_buf, N_sz, "%g", R_cell);
+	/* p = m 10^e with 1 <= m < 10, from log10 p; six significant digits
+	 * as "%g" gives them, trailing zeros dropped */
+	double R_l10 = R_cell / M_LN10;
+	double R_e = floor(R_l10);
+	double R_m = pow(10.0, R_l10 - R_e);
+	char S_m[32];
+	snprintf(S_m, sizeof(S_m), "%.5f", R_m);
+	if (S_m[0] == '1' && S_m[1] == '0') {
+		/* the mantissa rounded up to 10 */
+		R_e += 1;
+		snprintf(S_m, sizeof(S_m), "%.5f", R_m / 10.0);
+	}
+	size_t N_len = strlen(S_m);
+	while (N_len > 1 && S_m[N_len - 1] == '0') S_m[--N_len] = 0;
+	if (N_len > 1 && S_m[N_len - 1] == '.') S_m[--N_len] = 0;
+	return snprintf(S_buf, N_sz, "%se%.0f", S_m, R_e);
+}
+
+double pvalFromText(const char* S_text, double R_parsed)
+{
+	if (!(R_parsed >= 0) || R_parsed >= DBL_MIN || !S_text) return R_parsed;
+	/* the mantissa alone: up to the exponent mark */
+	const char* Sp_e = S_text;
+	while (*Sp_e && *Sp_e != 'e' && *Sp_e != 'E') Sp_e++;
+	if (!*Sp_e) return R_parsed;
+	std::string S_m(S_text, Sp_e - S_text);
+	char* Sp_end = NULL;
+	double R_m = strtod(S_m.c_str(), &Sp_end);
+	if (*Sp_end || !(R_m > 0) || !std::isfinite(R_m)) return R_parsed;
+	char* Sp_x = NULL;
+	long N_e = strtol(Sp_e + 1, &Sp_x, 10);
+	if (Sp_x == Sp_e + 1) return R_parsed;
+	return pvalCell(log(R_m) + (double)N_e * M_LN10);
+}
+
+void appendPvalText(std::string& S_row, double R_cell)
+{
+	char S_p[64];
+	pvalText(S_p, sizeof(S_p), R_cell);
+	S_row += S_p;
 }
 
 } // namespace PRAXEL

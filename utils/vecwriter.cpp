@@ -7,6 +7,7 @@
 #include "global/common.h"
 #include "global/option.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace PRAXEL {
@@ -18,6 +19,13 @@ static cExporter* _open(const char* S_func, const char* S_name, uint32_t N_sz)
 	LOGoutput(S_func, "Export vector [%s.%s] (size %d)\n", OPT_STRING(out), S_name,
 		(int)N_sz);
 	return Cp_exp;
+}
+
+/* One value in the format S_fmt; "NA\t" for a value that is not finite */
+static void _real(cExporter* Cp_exp, const char* S_fmt, double R_v)
+{
+	if (std::isfinite(R_v)) Cp_exp->fmt(S_fmt, R_v);
+	else Cp_exp->put("NA\t");
 }
 
 /* "%g\t", or exponent form with N_prec decimals and a tab */
@@ -38,7 +46,7 @@ void exportVector(const char* S_name, const std::vector<int>& Na_vals)
 void exportVector(const char* S_name, const std::vector<float>& Fa_vals)
 {
 	cExporter* Cp_exp = _open("exportVector", S_name, (uint32_t)Fa_vals.size());
-	for (float F_v : Fa_vals) Cp_exp->fmt("%g\t", (double)F_v);
+	for (float F_v : Fa_vals) _real(Cp_exp, "%g\t", (double)F_v);
 	Cp_exp->put("\n");
 	delete Cp_exp;
 }
@@ -59,7 +67,7 @@ static void _exportArray(const char* S_name, const T* Xa_vals, uint32_t N_sz,
 	char S_fmt[32];
 	_realFormat(S_fmt, sizeof(S_fmt), N_prec);
 	cExporter* Cp_exp = _open("exportVector", S_name, N_sz);
-	for (uint32_t i = 0; i < N_sz; i++) Cp_exp->fmt(S_fmt, (double)Xa_vals[i]);
+	for (uint32_t i = 0; i < N_sz; i++) _real(Cp_exp, S_fmt, (double)Xa_vals[i]);
 	Cp_exp->put("\n");
 	delete Cp_exp;
 }

@@ -31,6 +31,10 @@ double	hyperProb(xHyperState* X_st, int x, int R, int C, int N);
 
 /* Two-sided exact p-value of the table [a b; c d] */
 double	fisher(int a, int b, int c, int d);
+/* fisher() as a p-value cell (utils/pvalue.h): below the smallest double
+ * the logarithm of the hypergeometric sum, over every table of the
+ * margins (O(min(R, C)) terms, taken only there) */
+double	fisherCell(int a, int b, int c, int d);
 /* Chi-square statistic (*which = 0) or Fisher p-value (*which = 1) */
 double	test2x2_PEDCMC(unsigned int a, unsigned int b, unsigned int c,
 	unsigned int d, char yates, unsigned int* which);

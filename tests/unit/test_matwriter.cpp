@@ -80,8 +80,9 @@ TEST(MatWriter, GeneralWriter)
 		double R_nan = KORVAN_NAN;
 		exportMatrix("p3", M, 1, 2, NULL, NULL, 3, &R_nan);
 	});
-	/* NaN never equals the missing value */
-	EXPECT_EQ(slurp("p3"), "5.000e-01\tnan\t\n");
+	/* NaN never equals the missing value, but is written NA as every
+	 * value that is not finite */
+	EXPECT_EQ(slurp("p3"), "5.000e-01\tNA\t\n");
 
 	run([] {
 		vStr Sa_col = { "a", "b" }, Sa_row = { "r1", "r2" };

@@ -291,6 +291,47 @@ TEST_F(Multcomp, MatchesRPadjust)
 	}
 }
 
+/* Sidak at small p: 1 - (1 - p)^n without cancellation (the literal form
+ * is 0 below p = 1e-16 and 1e-3 relative off at p = 3e-14 with n = 2048):
+ * the series n p - C(n, 2) p^2 + ..., to the printed digits; below the
+ * double range n p from the logarithm, as Bonferroni */
+TEST_F(Multcomp, SidakKeepsSmallPValues)
+{
+	const size_t N = 2048;
+	addVariants(N);
+	std::vector<double> Ra_s(N, statOf(0.5));
+	Ra_s[0] = statOf(3e-14);
+	Ra_s[2] = statOf(1e-20);
+	Ra_s[3] = 4000.0;	/* p = 2.6e-871 */
+	testing::internal::CaptureStderr();
+	multcomp(&C_io, Ra_s, "s.res");
+	plainStderr();
+	std::vector<xRow> Xa = rowsOf(readFile(path("s.res")));
+	ASSERT_EQ(Xa.size(), N);
+	std::map<std::string, const xRow*> Xm;
+	for (const xRow& X : Xa) Xm[X.Sa_f[1]] = &X;
+	auto series = [&](double p, double n) { return n * p - n * (n - 1) / 2 * p * p; };
+	/* v2 and v0 are the second and third smallest: step-down takes
+	 * n - 1 and n - 2 tests there */
+	struct { const char* S_v; double R_down; } Xa_c[] = { { "v2", N - 1.0 }, { "v0", N - 2.0 } };
+	for (auto& c : Xa_c) {
+		const xRow& X = *Xm[c.S_v];
+		double p = X.num(4);
+		SCOPED_TRACE(c.S_v);
+		EXPECT_GT(X.num(8), 0.0);
+		EXPECT_NEAR(X.num(8), series(p, (double)N), 6e-6 * N * p);
+		EXPECT_NEAR(X.num(9), series(p, c.R_down), 6e-6 * N * p);
+	}
+	/* mpmath: 1 - (1 - 3e-14)^2048 = 6.14400e-11 */
+	EXPECT_EQ(Xm["v0"]->Sa_f[8], "6.144e-11");
+	/* beyond the double range: n p written from the logarithm (mpmath:
+	 * the 1-df tail at 4000 is 3.2496587e-871, 2048 times it
+	 * 6.6553011e-868) */
+	const xRow& X = *Xm["v3"];
+	EXPECT_EQ(X.Sa_f[4], "3.24966e-871");
+	for (size_t c : { 6, 7, 8, 9 }) EXPECT_EQ(X.Sa_f[c], "6.6553e-868") << c;
+}
+
 TEST(Qbenjhoch, RunningMinimumFromTheEnd)
 {
 	xRealSort Xa[] = { { 2, 0.01 }, { 0, 0.04 }, { 1, 0.04 } };

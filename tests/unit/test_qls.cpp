@@ -5,6 +5,7 @@
 // phenotype, and --avail (K restricted per variant).  The table keeps six
 // significant digits: the tolerance is half a unit of the sixth.
 #include <gtest/gtest.h>
+#include "utils/pvalue.h"
 #include "analyses/famstr.h"
 #include "analyses/ppp.h"
 #include "analyses/qls.h"
@@ -47,6 +48,12 @@ TEST(QLS, StatisticIsTwoSidedAndNAWithoutSpread)
 		EXPECT_NEAR(R_s, X.R_stat, 1e-12);
 		EXPECT_NEAR(R_p, X.R_pv, 1e-12);
 	}
+	/* STAT 40: 2 Phi(-40) lies below the smallest double and is carried as
+	 * its logarithm (mpmath: log erfc(40 / sqrt 2) = -803.91529483319384) */
+	double R_s, R_p;
+	qlsStat(40.0 * sqrt(2 * 0.2 * 0.8 * 3.0), 0.2, 3.0, &R_s, &R_p);
+	EXPECT_TRUE(pvalIsLog(R_p));
+	EXPECT_NEAR(pvalLog(R_p), -803.91529483319384, 1e-10);
 }
 
 TEST(QLS, ProjectionRemovesTheMeanUnderAnyK)

@@ -3,6 +3,7 @@
 // by Python's own csv, json and xml parsers.
 #include "outtest.h"
 #include "output/tableexport.h"
+#include "global/io_block.h"
 #include "global/common.h"
 
 #include <cmath>
@@ -83,6 +84,7 @@ TEST_F(Table, ColumnTypesAndMissingValues)
 		cTableExporter C_t("types", "iuzrs", NULL, 0, 5, "I", "U", "Z", "R", "S");
 		C_t.write(5, -1, (uint32_t)-1, (int64_t)-1, KORVAN_NAN, "t");
 		C_t.write(5, -2, 7u, (int64_t)1234567890123LL, 1.0 / 3.0, "");
+		/* not finite: missing, as NaN */
 		C_t.write(5, 0, 0u, (int64_t)-5, KORVAN_INF, "x y");
 		/* -9 is an ordinary real here */
 		C_t.write(5, 2147483647, 4000000000u, (int64_t)9000000000000000000LL, -9.0, "z");
@@ -91,8 +93,65 @@ TEST_F(Table, ColumnTypesAndMissingValues)
 		"I\tU\tZ\tR\tS\n"
 		"NA\t4294967295\tNA\tNA\tt\n"
 		"-2\t7\t1234567890123\t0.333333\t\n"
-		"0\t0\t-5\tinf\tx y\n"
+		"0\t0\t-5\tNA\tx y\n"
 		"2147483647\t4000000000\t9000000000000000000\t-9\tz\n");
+}
+
+/* A p column: plain p-values as "%g", a p-value below the smallest double
+ * (a cell holding its logarithm) from its logarithm, missing and
+ * non-finite values as each form's missing value */
+TEST_F(Table, PvalueColumn)
+{
+	const double R_tiny = -1783.0 * std::log(10.0) + std::log(6.03797);
+	const xFormCase Xa_p[] = {
+		{ "tabular", "P\tR\n0.05\t-3\n6.03797e-1783\tNA\n0\tNA\nNA\t1\n" },
+		{ "csv", "\"P\",\"R\"\n0.05,-3\n6.03797e-1783,NA\n0,NA\nNA,1\n" },
+		{ "json", "[\n  {\n    \"P\":0.05,\n    \"R\":-3\n  },\n  {\n    \"P\":6.03797e-1783,\n"
+			"    \"R\":null\n  },\n  {\n    \"P\":0,\n    \"R\":null\n  },\n  {\n    \"P\":null,\n"
+			"    \"R\":1\n  }\n]\n" },
+		{ "xml", "<?xml version=\"1.0\"?>\n<korvanResult>\n  <korvanRecord>\n    <P>0.05</P>\n    <R>-3</R>\n"
+			"  </korvanRecord>\n  <korvanRecord>\n    <P>6.03797e-1783</P>\n    <R></R>\n  </korvanRecord>\n"
+			"  <korvanRecord>\n    <P>0</P>\n    <R></R>\n  </korvanRecord>\n  <korvanRecord>\n    <P></P>\n"
+			"    <R>1</R>\n  </korvanRecord>\n</korvanResult>\n" },
+	};
+	for (auto& c : Xa_p) {
+		setOpt("outformat", c.S_form);
+		{
+			cTableExporter C_t("pcol", "pr", NULL, 0, 2, "P", "R");
+			C_t.write(2, 0.05, -3.0);
+			C_t.write(2, R_tiny, KORVAN_INF);
+			C_t.write(2, 0.0, -KORVAN_INF);
+			C_t.write(2, KORVAN_NAN, 1.0);
+		}
+		EXPECT_EQ(content("pcol"), c.S_expect) << c.S_form;
+	}
+	setOpt("outformat", NULL);
+}
+
+/* Rows written by hand (a format and its values, through the sinks or
+ * appendf): a double that is not finite is NA in its width, a text that
+ * reads "nan" stays, every other conversion as printf writes it */
+TEST_F(Table, HandWrittenRowsWriteNA)
+{
+	const char* S_fmt = "%g\t%s\t%5.2f|%-6g|%d|%lld|%zu|%*.*f|%.3e%%\n";
+	const std::string S_exp = "NA\tnan\t   NA|NA    |3|-4|5|  NA|1.500e+00%\n";
+	std::string S_row;
+	appendf(S_row, S_fmt, KORVAN_NAN, "nan", KORVAN_INF, -KORVAN_INF, 3, -4LL, (size_t)5, 4, 1, KORVAN_NAN, 1.5);
+	EXPECT_EQ(S_row, S_exp);
+	/* finite values take the one-pass path: the same bytes as printf */
+	S_row.clear();
+	appendf(S_row, "%g\t%s\t%5.2f", 0.25, "info", 3.14159);
+	EXPECT_EQ(S_row, "0.25\tinfo\t 3.14");
+	for (int N_gz = 0; N_gz < 2; N_gz++) {
+		setOpt("gz", N_gz ? "1" : NULL);
+		cExporter* Cp_f = cExporter::summon(N_gz ? "hand.gz" : "hand");
+		Cp_f->fmt(S_fmt, KORVAN_NAN, "nan", KORVAN_INF, -KORVAN_INF, 3, -4LL, (size_t)5, 4, 1, KORVAN_NAN, 1.5);
+		delete Cp_f;
+	}
+	setOpt("gz", NULL);
+	EXPECT_EQ(content("hand"), S_exp);
+	EXPECT_TRUE(isGzip(content("hand.gz")));
+	EXPECT_EQ(readGz(path("hand.gz")), S_exp);
 }
 
 TEST_F(Table, EmptyTables)
@@ -326,6 +385,16 @@ TEST_F(Table, RowFilter)
 	EXPECT_TRUE(cTableExporter::keepRow(0.01));
 	EXPECT_TRUE(cTableExporter::keepRow(0.0));
 	EXPECT_FALSE(cTableExporter::keepRow(0.02));
+	/* p-values below the smallest double (cells holding their logarithm)
+	 * lie above 0 and below every positive bound */
+	EXPECT_TRUE(cTableExporter::keepRow(-2000.0));
+	ASSERT_TRUE(setRange("(0,1e-320]", xOptRange{ 0, 1, 0.0, 1e-320 }));
+	EXPECT_TRUE(cTableExporter::keepRow(-2000.0));
+	EXPECT_FALSE(cTableExporter::keepRow(-730.0));	/* 2e-317 */
+	EXPECT_FALSE(cTableExporter::keepRow(0.0));
+	ASSERT_TRUE(setRange("[1e-300,1]", xOptRange{ 1, 1, 1e-300, 1.0 }));
+	EXPECT_FALSE(cTableExporter::keepRow(-2000.0));
+	ASSERT_TRUE(setRange("[0,0.01]", X_r));
 	/* A missing p-value lies in no range: under --pvalrange its row goes,
 	 * with or without --remna */
 	EXPECT_FALSE(cTableExporter::keepRow(KORVAN_NAN));
@@ -390,8 +459,8 @@ TEST_F(Table, HostileTextsReadBackByStandardParsers)
 		S_exp << "row " << cellText(r.S_a);
 		snprintf(S_num, sizeof(S_num), "%g", r.R_p);
 		S_exp << " n:" << S_num << " " << cellText(r.S_c);
-		if (std::isnan(r.R_q)) S_exp << " na";
-		else if (std::isinf(r.R_q)) S_exp << (r.R_q > 0 ? " inf:inf" : " inf:-inf");
+		/* a value that is not finite is missing in every form */
+		if (!std::isfinite(r.R_q)) S_exp << " na";
 		else { snprintf(S_num, sizeof(S_num), "%g", r.R_q); S_exp << " n:" << S_num; }
 		if (r.N_i == -1) S_exp << " na"; else S_exp << " n:" << r.N_i;
 		if (r.N_z == -1) S_exp << " na"; else S_exp << " n:" << r.N_z;

@@ -6,6 +6,7 @@
 // PLINK 1.9 counted (ref_fxc.tdt, made by make_refs.sh): {T1, T2} must
 // equal plink's {T, U} as an unordered pair on every variant.
 #include <gtest/gtest.h>
+#include "utils/pvalue.h"
 #include "analyses/famstr.h"
 #include "analyses/tdt.h"
 #include "global/analysis.h"
@@ -99,6 +100,13 @@ TEST(TDT, StatisticOfCounts)
 	mcnemarPair(0, 0, &R_s, &R_p);
 	EXPECT_TRUE(std::isnan(R_s));
 	EXPECT_TRUE(std::isnan(R_p));
+	/* 2000 transmissions against none: the tail erfc(sqrt(1000)) lies
+	 * below the smallest double and is carried as its logarithm (mpmath:
+	 * -1004.026741958951945), never 0 */
+	mcnemarPair(0, 2000, &R_s, &R_p);
+	EXPECT_EQ(R_s, 2000.0);
+	EXPECT_TRUE(pvalIsLog(R_p));
+	EXPECT_NEAR(pvalLog(R_p), -1004.026741958951945, 1e-10);
 }
 
 TEST(TDT, MorePhenotypesThanSixteen)
