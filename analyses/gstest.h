@@ -41,6 +41,7 @@ struct _xMaf;
 struct _xLiuCov;
 struct xKernelState;
 class cVariantBlock;
+class cProgress;
 
 /* One gene's data, rebuilt for every gene by run() */
 struct xGeneData {
@@ -246,7 +247,7 @@ private:
 		char						B_two;
 	} X_run;
 	static int	thrGenes(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
-	void	_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress);
+	void	_runGenes(uint32_t N_g0, uint32_t N_g1, cProgress* Cp_prog);
 	void	_checkOptions();
 	void	_chooseSamples();
 	void	_makePheno();

@@ -7,6 +7,7 @@
 #include "global/io.h"
 #include "global/io_block.h"
 #include "global/option.h"
+#include "global/progress.h"
 #include "output/exporter.h"
 #include "utils/eigen.h"
 #include "utils/gemm.h"
@@ -79,6 +80,7 @@ double** powerMethod(double** Ra_A, double* Ra_eval, uint32_t n, int& N_k, doubl
 		for (uint32_t t = 0; t < n; t++) Fa_rows[i][t] = (float)Ra_A[i][t];
 	}
 	float** Fa_A = Fa_rows.data();
+	cProgress C_prog("powerMethod", "components", N_max);
 	for (uint32_t c = 0; c < N_max; c++) {
 		/* A fixed start that no eigenvector is orthogonal to in general: an
 		 * all-ones start never reaches eigenvectors orthogonal to it, such
@@ -128,6 +130,7 @@ double** powerMethod(double** Ra_A, double* Ra_eval, uint32_t n, int& N_k, doubl
 			for (uint32_t i = s; i < e; i++)
 				for (uint32_t t = 0; t < J.n; t++) J.A[i][t] = (float)((double)J.A[i][t] - J.v[t] * J.s[i]);
 		}, &X);
+		C_prog.add(1);
 		if (B_prop && R_total >= R_prop) break;
 	}
 	__notice(1, "powerMethod", "[%d] PCs explained [%g%%] of entire variance\n", (int)Xa_vec.size(), R_total);
@@ -414,6 +417,7 @@ void cPcaAnalysisV2::_relatedness()
 	X.Ra_tile = _sseEmptyMatrix(X.N_cap, (uint32_t)N_pad);
 	X.Ra_c = _sseEmptyMatrix(n, n);
 	X.Cp_blk = B_calls ? new cVariantBlock(Cp_IO, X.N_cap) : NULL;
+	cProgress C_prog("cPcaAnalysisV2", "variants", N_v);
 	for (uint32_t N_b0 = 0; N_b0 < N_v; N_b0 += X.N_cap) {
 		uint32_t N_b = std::min(X.N_cap, N_v - N_b0);
 		X.Na_pos.clear();
@@ -423,7 +427,7 @@ void cPcaAnalysisV2::_relatedness()
 		if (X.Cp_blk) X.Cp_blk->load(N_b0, N_b);
 		runRanges((uint32_t)X.Na_pos.size(), relFill, &X);
 		runRanges(n, relProduct, &X);
-		__notice(0, "cPcaAnalysisV2", "%d/%d variants processed\r", (int)(N_b0 + N_b), (int)N_v);
+		C_prog.set(N_b0 + N_b);
 	}
 	delete X.Cp_blk;
 	deallocMatrix(X.Ra_tile, X.N_cap, (void*)1);

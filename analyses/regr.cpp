@@ -11,6 +11,7 @@
 #include "global/io.h"
 #include "global/io_block.h"
 #include "global/option.h"
+#include "global/progress.h"
 #include "global/worker.h"
 #include "output/exporter.h"
 #include "output/multitest.h"
@@ -283,6 +284,7 @@ struct xRegrShare {
 	double*			Ra_res;		/* N_phe x N_variant x L */
 	std::atomic<uint32_t>*	Na_done;	/* variants passed, one per thread */
 	int				N_thread;
+	cProgress*		Cp_prog;
 };
 
 /* Work storage of one thread, allocated once per job */
@@ -553,20 +555,12 @@ static void fitRange(const xRegrShare& S, int N_idx, uint32_t v0, uint32_t v1)
 		if (W.Cp_block) W.Cp_block->load(t0, nb);
 		for (uint32_t b = 0; b < nb; b++) {
 			uint32_t v = t0 + b;
-			if (v % 100 == 0) {
-				if (N_idx < 0)
-					__notice(0, NULL, "%d/%d variants tested...\r", (int)v, (int)N_v);
-				else if (N_idx == 0) {
-					uint32_t N_sum = 0;
-					for (int i = 0; i < S.N_thread; i++) N_sum += S.Na_done[i].load(std::memory_order_relaxed);
-					__notice(0, NULL, "[%d/%d] variants tested...\r", (int)N_sum, (int)N_v);
-				}
-			}
 			fitVariant(S, W, v, W.Cp_block ? W.Cp_block->codes(b) : NULL, Xa_maf ? Xa_maf[v] : X_noMaf,
 				ploidyMode(Xa_v[v].N_chr),
 				S.Ra_res + (size_t)v * S.L, N_stride);
 			S.Na_done[N_idx < 0 ? 0 : N_idx].fetch_add(1, std::memory_order_relaxed);
 		}
+		S.Cp_prog->add(nb);
 	}
 }
 
@@ -734,6 +728,8 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 	S.Xa_maf = Cp_IO->getMAF();
 	S.Na_done = Na_done.data();
 	S.N_thread = N_thr;
+	cProgress C_prog("cRegrAnalysis", "variants", N_v);
+	S.Cp_prog = &C_prog;
 	if (!B_codes && !S.B_dosage)
 		__halt_format("cRegrAnalysis", SYST_NULL_INPUT, "Genotype matrix");
 

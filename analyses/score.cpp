@@ -7,6 +7,7 @@
 #include "global/io_block.h"
 #include "global/worker.h"
 #include "global/option.h"
+#include "global/progress.h"
 #include "global/common.h"
 #include "output/exporter.h"
 #include "output/multitest.h"
@@ -430,6 +431,7 @@ struct xScoreQueue {
 	const xScoreJob*		Xp_job;
 	uint32_t				N_v;
 	std::atomic<uint32_t>	N_next;
+	cProgress*				Cp_prog;
 };
 
 void scoreQueue(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
@@ -440,7 +442,9 @@ void scoreQueue(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
 		uint32_t c = Q.N_next.fetch_add(1);
 		uint32_t v0 = c * N_SCORECHUNK;
 		if (v0 >= Q.N_v) break;
-		scoreRange(N_thr, v0, std::min(Q.N_v, v0 + N_SCORECHUNK), (void*)Q.Xp_job);
+		uint32_t v1 = std::min(Q.N_v, v0 + N_SCORECHUNK);
+		scoreRange(N_thr, v0, v1, (void*)Q.Xp_job);
+		Q.Cp_prog->add(v1 - v0);
 	}
 }
 
@@ -720,17 +724,19 @@ void cTestScoreAnalysis::run()
 		Ra_et.data(), Ra_Xt, Ra_S.data(), Ra_freq.data(), Ra_fmaf.data(), Na_plX.data(), Na_plY.data(),
 		Na_cls.data(), B_w ? Ra_sw.data() : NULL, Ra_pk, B_tri ? &X_tri : NULL, B_kin, Na_ord.data(), B_kin ? &Na_famSz : NULL, Ra_vf.data(), Ra_C.data(),
 		Xa_res.data() };
+	cProgress C_prog("cTestScoreAnalysis", "variants", N_v);
 	if (OPT_NUMBER(thread) < 2 || B_lrt) {
 		/* single-thread mode, in blocks on the main thread */
 		for (uint32_t v0 = 0; v0 < N_v; v0 += KORVAN_VBLOCK) {
-			if ((v0 / KORVAN_VBLOCK) % 4 == 0) __notice(0, NULL, "%d/%d variants tested...\r", (int)v0, (int)N_v);
 			scoreRange(0, v0, std::min(N_v, v0 + KORVAN_VBLOCK), &J);
+			C_prog.set(std::min(N_v, v0 + KORVAN_VBLOCK));
 		}
 	} else {
 		xScoreQueue X_q;
 		X_q.Xp_job = &J;
 		X_q.N_v = N_v;
 		X_q.N_next.store(0);
+		X_q.Cp_prog = &C_prog;
 		runRanges((uint32_t)WORKER()->getThreadCount(), scoreQueue, &X_q);
 	}
 	free(Ra_pk);

@@ -50,6 +50,7 @@
 #include "utils/gemm.h"
 #include "global/common.h"
 #include "global/option.h"
+#include "global/progress.h"
 #include "global/worker.h"
 
 #include <immintrin.h>
@@ -64,6 +65,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <time.h>
 #include <vector>
 
@@ -751,13 +753,11 @@ KORVAN_ROWOP void kFusedRow(double* Ra_r, const double* Ra_v, const double* Ra_w
  * e_{n-1} = 0), row i of A holds reflection vector i in columns i+1..n-1
  * and Ra_beta[i] its factor (0 when step i made no reflection). */
 KORVAN_ROWOP void hhReduceBody(double** Ra_A, uint32_t N_sz, double* Ra_d, double* Ra_e,
-	double* Ra_beta, bool B_progress)
+	double* Ra_beta)
 {
 	double* Ra_p = _sseEmptyVec(N_sz);	/* product of the current step */
 	double* Ra_w = _sseEmptyVec(N_sz);	/* w of the pending step */
 	const double* Ra_vp = NULL;			/* v of the pending step (row of A) */
-	cTimer C_t;
-	if (B_progress) C_t.start();
 
 	for (uint32_t i = 0; i + 1 < N_sz; i++) {
 		double* Ra_ai = Ra_A[i];
@@ -803,12 +803,6 @@ KORVAN_ROWOP void hhReduceBody(double** Ra_A, uint32_t N_sz, double* Ra_d, doubl
 			Ra_vp = Ra_u;
 		} else
 			Ra_vp = NULL;
-
-		if (B_progress && C_t.get() > 1000.0) {
-			__notice(0, "trdg", "Tridiagonalization [dim %d]...%g%% over\r", (int)N_sz,
-				100.0 * (double)i / (double)(N_sz - 1));
-			C_t.start();
-		}
 	}
 	double* Ra_last = Ra_A[N_sz - 1] + N_sz - 1;
 	if (Ra_vp)
@@ -820,24 +814,24 @@ KORVAN_ROWOP void hhReduceBody(double** Ra_A, uint32_t N_sz, double* Ra_d, doubl
 }
 
 static void hhReduceBase(double** Ra_A, uint32_t N_sz, double* Ra_d, double* Ra_e,
-	double* Ra_beta, bool B_progress)
+	double* Ra_beta)
 {
-	hhReduceBody(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta, B_progress);
+	hhReduceBody(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta);
 }
 
 __attribute__((target("avx2")))
 static void hhReduceAvx2(double** Ra_A, uint32_t N_sz, double* Ra_d, double* Ra_e,
-	double* Ra_beta, bool B_progress)
+	double* Ra_beta)
 {
-	hhReduceBody(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta, B_progress);
+	hhReduceBody(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta);
 }
 
 static void hhReduceUnblocked(double** Ra_A, uint32_t N_sz, double* Ra_d, double* Ra_e,
-	double* Ra_beta, bool B_progress)
+	double* Ra_beta)
 {
 	if (N_sz == 0) return;
-	if (rowopsAvx2()) hhReduceAvx2(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta, B_progress);
-	else hhReduceBase(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta, B_progress);
+	if (rowopsAvx2()) hhReduceAvx2(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta);
+	else hhReduceBase(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta);
 }
 
 /* ------------------------------------------------------------------ */
@@ -1137,13 +1131,28 @@ static void trdgBounds(xTrdg& X, uint32_t N_lo)
 		X.Na_col[r] = N_lo + (uint32_t)((uint64_t)N_len * r / N_rg);
 }
 
+/* The work of an eigendecomposition of order n, for its progress line, in
+ * floating-point operations weighted by their speed: the reduction makes
+ * 4/3 n^3, half of them matrix-vector products bound by the memory, which
+ * run at about a third of the speed of the rest, so it counts 4 n^3 (of
+ * it, done once the rows before q are reduced: 4 (n^3 - (n - q)^3)); the
+ * merges of the divide and conquer about 2/3 n^3 (a merge of order L about
+ * L^3 / 2) and the back-transformation 2 n^3, both matrix products */
+static uint64_t reductionWork(uint32_t n, uint32_t q)
+{
+	const double R_n = n, R_r = (double)(n - (q < n ? q : n));
+	return (uint64_t)(4.0 * (R_n * R_n * R_n - R_r * R_r * R_r));
+}
+static uint64_t mergeWork(uint32_t L) { return (uint64_t)(0.5 * (double)L * L * L); }
+static uint64_t backWork(uint32_t n, uint32_t N_m, uint32_t N_k) { return (uint64_t)4 * n * N_m * N_k; }
+
 struct xTrdgRun {
 	double**	Ra_A;
 	uint32_t	n;
 	double*		Ra_d;
 	double*		Ra_e;
 	double*		Ra_beta;
-	bool		B_progress;
+	cProgress*	Cp_prog;	/* the reduction's share of the work, or NULL */
 	bool		B_pool;		/* the steps on the team */
 	uint32_t	N_first;	/* out: first row left to the unblocked form */
 };
@@ -1168,9 +1177,6 @@ static uint32_t trdgPanels(xTrdgRun& R)
 	xTrdg		X = {};
 	X.Ra_A = Ra_A; X.n = n; X.Ra_W = Ra_W; X.Ra_part = Ra_part; X.Ra_dot = Ra_dot;
 	X.Ra_p = Ra_p; X.Ra_L = Ra_L; X.Ra_Ls = Ra_Ls; X.Ra_crow = Ra_crow;
-	cTimer C_t;
-	if (R.B_progress) C_t.start();
-
 	uint32_t i0 = 0;
 	for ( ; n - i0 > N_TRTAIL; i0 += nb) {
 		X.i0 = i0;
@@ -1220,11 +1226,7 @@ static uint32_t trdgPanels(xTrdgRun& R)
 		evParallel(B_pool, N_blk, trdgPackChunk, &X);
 		evParallel(B_pool, N_blk, trdgUpdateChunk, &X, true);
 
-		if (R.B_progress && C_t.get() > 1000.0) {
-			__notice(0, "trdg", "Tridiagonalization [dim %d]...%g%% over\r", (int)n,
-				100.0 * (double)(X.q - 1) / (double)(n - 1));
-			C_t.start();
-		}
+		if (R.Cp_prog) R.Cp_prog->set(reductionWork(n, X.q));
 	}
 	deallocMatrix(Ra_W, nb, (void*)1);
 	deallocMatrix(Ra_L, n, (void*)1);
@@ -1245,15 +1247,15 @@ static void trdgLead(void* Vp)
 /* The reduction of EIGENDECOMPOSITION (see hhReduceBody for what it leaves
  * in A, d, e and beta) */
 static void hhReduce(double** Ra_A, uint32_t n, double* Ra_d, double* Ra_e, double* Ra_beta,
-	bool B_progress, bool B_pool)
+	cProgress* Cp_prog, bool B_pool)
 {
 	if (n <= N_TRTAIL) {
-		hhReduceUnblocked(Ra_A, n, Ra_d, Ra_e, Ra_beta, B_progress);
+		hhReduceUnblocked(Ra_A, n, Ra_d, Ra_e, Ra_beta);
 		return;
 	}
 	/* the panels' thousands of short steps on a team */
 	const bool B_team = B_pool;
-	xTrdgRun X_run = { Ra_A, n, Ra_d, Ra_e, Ra_beta, B_progress, B_team, 0 };
+	xTrdgRun X_run = { Ra_A, n, Ra_d, Ra_e, Ra_beta, Cp_prog, B_team, 0 };
 	evTeamRun(B_team, trdgLead, &X_run);
 	const uint32_t i0 = X_run.N_first;
 
@@ -1261,7 +1263,8 @@ static void hhReduce(double** Ra_A, uint32_t n, double* Ra_d, double* Ra_e, doub
 	const uint32_t N_rest = n - i0;
 	double** Ra_view = new double*[N_rest];
 	for (uint32_t j = 0; j < N_rest; j++) Ra_view[j] = Ra_A[i0 + j] + i0;
-	hhReduceUnblocked(Ra_view, N_rest, Ra_d + i0, Ra_e + i0, Ra_beta + i0, false);
+	hhReduceUnblocked(Ra_view, N_rest, Ra_d + i0, Ra_e + i0, Ra_beta + i0);
+	if (Cp_prog) Cp_prog->set(reductionWork(n, n));
 	delete [] Ra_view;
 }
 
@@ -1457,7 +1460,7 @@ static void accWyFree(xAccWy& W)
 /* Rows Z (n of them, n columns) times Q' = P_K ... P_0, in place: for
  * each block, from the last, M <- M - ((M V') T') V over its columns, the
  * packings of V shared by the chunks of rows */
-static void accWyApply(const xAccWy& W, double** Ra_Z, bool B_pool)
+static void accWyApply(const xAccWy& W, double** Ra_Z, bool B_pool, cProgress* Cp_prog)
 {
 	const uint32_t n = W.n;
 	double** Ra_M = new double*[n];
@@ -1476,6 +1479,7 @@ static void accWyApply(const xAccWy& W, double** Ra_Z, bool B_pool)
 		evParallel(B_pool, (n + N_EVGROWS - 1) / N_EVGROWS, accRowsChunk, &J);
 		free(G.Ra_pk[0]);
 		free(G.Ra_pk[1]);
+		if (Cp_prog) Cp_prog->add(backWork(n, N_m, N_k));
 	}
 	deallocMatrix(Ra_Y, n, (void*)1);
 	deallocMatrix(Ra_Y2, n, (void*)1);
@@ -1800,6 +1804,7 @@ struct xDcCtx {
 	double**	Ra_w;		/* work rows, swapped with those of S */
 	bool		B_pool;
 	int			N_maxIter;
+	cProgress*	Cp_prog;	/* the merges' share of the work, or NULL */
 };
 
 static int dcSolve(xDcCtx& C, uint32_t N_o, uint32_t N_len);
@@ -2000,7 +2005,9 @@ static int dcJoin(xDcCtx& C, uint32_t o, uint32_t len)
 	uint32_t m = len / 2;
 	double R_beta = C.e[o + m - 1];
 	if (dcJoin(C, o, m) || dcJoin(C, o + m, len - m)) return 1;
-	return dcMerge(C, o, len, m, R_beta);
+	int N_ret = dcMerge(C, o, len, m, R_beta);
+	if (C.Cp_prog) C.Cp_prog->add(mergeWork(len));
+	return N_ret;
 }
 
 static int dcSolveTop(xDcCtx& C, uint32_t n)
@@ -2028,11 +2035,15 @@ static void evVecLead(void* Vp)
 {
 	xEvVecStage& X = *(xEvVecStage*)Vp;
 	X.N_fail = dcSolveTop(*X.Cp_dc, X.n);
-	if (!X.N_fail && X.Xp_wy->N_blk) accWyApply(*X.Xp_wy, X.Cp_dc->Ra_s, X.Cp_dc->B_pool);
+	if (!X.N_fail && X.Xp_wy->N_blk) accWyApply(*X.Xp_wy, X.Cp_dc->Ra_s, X.Cp_dc->B_pool,
+		X.Cp_dc->Cp_prog);
 }
 
 /* Order from which the decomposition hands freed pages back */
 static const uint32_t N_EVTRIM = 1024;
+
+/* Order from which a decomposition shows its progress */
+static const uint32_t N_EVPROGRESS = 512;
 
 /* The solver; with B_spend the input is the caller's to give away: it is
  * freed once copied into the work rows and a failure returns null (there
@@ -2055,6 +2066,12 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 	 * compact WY blocks, applied to the eigenvectors of the tridiagonal
 	 * form at the end */
 	xAccWy		X_wy	= { n, 0, NULL };
+	/* the progress line of a long decomposition (the work as in
+	 * reductionWork); a small one makes none */
+	const bool	B_dc	= Rp_V && n > N_DCMIN && n > N_TRTAIL;
+	std::unique_ptr<cProgress> Cp_line(n < N_EVPROGRESS ? NULL : new cProgress("EIGENDECOMPOSITION",
+		NULL, reductionWork(n, n) + (B_dc ? mergeWork(n) * 4 / 3 + backWork(n, n, n) / 2 : 0)));
+	cProgress* const Cp_prog = Cp_line.get();
 	{
 		cEvMat*		Cp_A	= new cEvMat(n, n, B_pool);
 		double**	Ra_A	= Cp_A->rows();
@@ -2066,7 +2083,7 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 			deallocMatrix(Ra_S, n, (void*)1);
 			Ra_S = NULL;
 		}
-		hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, false, B_pool);
+		hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, Cp_prog, B_pool);
 		if (Rp_V && n <= N_TRTAIL) {
 			Cp_Z = new cEvMat(n, n);
 			hhAccumulateInto(Ra_A, n, Ra_beta, Cp_Z->rows());
@@ -2097,7 +2114,7 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 			/* the divide and conquer, then the reflections applied to its
 			 * vectors in place (row by row: the pairing below only moves
 			 * rows), on a team; the QL values beside them */
-			xDcCtx C = { Ra_d, Ra_e, Cp_S->rows(), Cp_S->rows() + n, B_pool, 500 };
+			xDcCtx C = { Ra_d, Ra_e, Cp_S->rows(), Cp_S->rows() + n, B_pool, 500, Cp_prog };
 			xEvVecStage X_vec = { &C, &X_wy, n, 0 };
 			evTeamRun(B_pool, evVecLead, &X_vec, evQlValues, &X_ql);
 			N_fail = X_vec.N_fail | X_ql.N_fail;
@@ -2443,7 +2460,8 @@ void trdg(double** Ra_A, int N_sz, double* Ra_d, double* Ra_e)
 {
 	if (N_sz <= 0) return;
 	double* Ra_beta = _sseVector((uint32_t)N_sz);
-	hhReduce(Ra_A, (uint32_t)N_sz, Ra_d, Ra_e, Ra_beta, true, evUsePool());
+	cProgress C_prog("trdg", NULL, reductionWork((uint32_t)N_sz, (uint32_t)N_sz));
+	hhReduce(Ra_A, (uint32_t)N_sz, Ra_d, Ra_e, Ra_beta, &C_prog, evUsePool());
 	free(Ra_beta);
 }
 
@@ -2482,7 +2500,10 @@ double* eigenDecomp2(double** Ra_A, int N_sz, char* Bp_failed, double*** Rp_V,
 	char		S_trdg[64], S_evcm[64] = "", S_evex[64];
 
 	C_t.start();
-	hhReduce(Ra_W, n, Ra_d, Ra_e, Ra_beta, true, evUsePool());
+	{
+		cProgress C_prog("trdg", NULL, reductionWork(n, n));
+		hhReduce(Ra_W, n, Ra_d, Ra_e, Ra_beta, &C_prog, evUsePool());
+	}
 	double R_trdg = C_t.get();
 	cTimer::format(S_trdg, R_trdg, false);
 
