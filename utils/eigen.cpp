@@ -55,6 +55,7 @@
 
 #include <immintrin.h>
 #include <linux/futex.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sched.h>
 #include <unistd.h>
@@ -388,8 +389,11 @@ class cEvMat
 {
 	double*		Ra_blk;
 	double**	Ra_row;
+	size_t		N_size;		/* bytes of the block */
+	size_t		N_given;	/* bytes from the block's start handed back */
 public:
-	cEvMat(uint32_t N_row, uint32_t N_col, bool B_pool = false) : Ra_blk(NULL), Ra_row(NULL) {
+	cEvMat(uint32_t N_row, uint32_t N_col, bool B_pool = false) : Ra_blk(NULL), Ra_row(NULL), N_size(0),
+		N_given(0) {
 		size_t N_ld = ((size_t)N_col + 7) / 8 * 8;
 		if ((N_ld / 8) % 2 == 0) N_ld += 8;
 		size_t N_bytes = N_ld * N_row * sizeof(double);
@@ -399,6 +403,7 @@ public:
 			__halt_format("cEvMat", FAIL_MEMALLOC_W_SYSMSG, (int)N_bytes, KORVAN_SRCNAME,
 				__LINE__, "out of memory");
 		Ra_blk = (double*)Vp;
+		N_size = N_bytes;
 		xEvZero X = { Ra_blk, N_bytes };
 		evParallel(B_pool, (uint32_t)((N_bytes + N_EVZERO - 1) / N_EVZERO), evZeroChunk, &X,
 			false);
@@ -407,6 +412,26 @@ public:
 	}
 	~cEvMat() { free(Ra_blk); delete [] Ra_row; }
 	double** rows() { return Ra_row; }
+	/* Hands the pages wholly inside [Vp_a, Vp_b) of the block back to the
+	 * system: their values are gone (they read as zeros if touched), the
+	 * block stays allocated.  The pages a neighbouring range shares are
+	 * kept */
+	void giveBack(const void* Vp_a, const void* Vp_b) {
+		const uintptr_t N_pg = (uintptr_t)sysconf(_SC_PAGESIZE);
+		uintptr_t a = ((uintptr_t)Vp_a + N_pg - 1) / N_pg * N_pg, b = (uintptr_t)Vp_b / N_pg * N_pg;
+		if (b > a) madvise((void*)a, b - a, MADV_DONTNEED);
+	}
+	/* The same for everything before Vp_end (ranges already given back are
+	 * not given again) */
+	void giveBackBefore(const void* Vp_end) {
+		const char* Cp_blk = (const char*)Ra_blk;
+		size_t N_to = std::min(N_size, (size_t)((const char*)Vp_end - Cp_blk));
+		if (N_to <= N_given) return;
+		giveBack(Cp_blk + N_given, Cp_blk + N_to);
+		N_given = N_to;
+	}
+	/* The end of the block */
+	const void* end() const { return (const char*)Ra_blk + N_size; }
 };
 
 /* Copies between n x n row sets in chunks of 64 destination rows on the
@@ -451,6 +476,47 @@ static double** evCopyOut(double** Ra_Z, uint32_t n, bool B_trans, bool B_pool)
 {
 	double** Ra_V = _sseMatrix(n, n);
 	evCopy(B_pool, Ra_Z, Ra_V, n, B_trans ? 't' : 'n');
+	return Ra_V;
+}
+
+/* Rows 0 .. n - 1 of the block S (n columns each) moved into new aligned
+ * rows: copied in the order of their addresses, a batch at a time, and
+ * the block's pages before the next row to copy handed back after each
+ * batch, so that the rows are never held twice.  The other rows of S must
+ * be of no further use (their pages are handed back first) */
+struct xEvMove {
+	double**		Ra_src;
+	double**		Ra_dst;
+	const uint32_t*	Na_row;		/* the batch's rows */
+	uint32_t		N_cnt, n;
+};
+
+static void evMoveChunk(void* Vp, uint32_t c)
+{
+	const xEvMove& X = *(const xEvMove*)Vp;
+	const uint32_t k1 = std::min(X.N_cnt, c * 8 + 8);
+	for (uint32_t k = c * 8; k < k1; k++) {
+		const uint32_t r = X.Na_row[k];
+		memcpy(X.Ra_dst[r], X.Ra_src[r], sizeof(double) * X.n);
+	}
+}
+
+static double** evMoveOut(cEvMat* Cp_S, uint32_t N_rows, uint32_t n, bool B_pool)
+{
+	double** Ra_s = Cp_S->rows();
+	for (uint32_t r = n; r < N_rows; r++) Cp_S->giveBack(Ra_s[r], Ra_s[r] + n);
+	double** Ra_V = _sseMatrix(n, n);
+
+	std::vector<uint32_t> Na_ord(n);
+	for (uint32_t i = 0; i < n; i++) Na_ord[i] = i;
+	std::sort(Na_ord.begin(), Na_ord.end(), [Ra_s](uint32_t a, uint32_t b) { return Ra_s[a] < Ra_s[b]; });
+	const uint32_t N_batch = 256;
+	for (uint32_t b0 = 0; b0 < n; b0 += N_batch) {
+		const uint32_t b1 = std::min(n, b0 + N_batch);
+		xEvMove X = { Ra_s, Ra_V, Na_ord.data() + b0, b1 - b0, n };
+		evParallel(B_pool, (b1 - b0 + 7) / 8, evMoveChunk, &X);
+		Cp_S->giveBackBefore(b1 < n ? (const void*)Ra_s[Na_ord[b1]] : Cp_S->end());
+	}
 	return Ra_V;
 }
 
@@ -1681,12 +1747,16 @@ struct xDcSecular {
 	uint32_t*		Na_org;		/* per root: index of its pole */
 	double*			Ra_tau;		/* per root: root - d[org] */
 	double*			Ra_zh;		/* recomputed components */
-	double**		Ra_u;		/* K x K: row j = eigenvector j, columns in
-								 * the order Na_col gives */
+	double**		Ra_u;		/* rows N_j0 .. N_j1 - 1 of K x K: row j =
+								 * eigenvector j, columns in the order
+								 * Na_col gives */
 	const uint32_t*	Na_col;		/* column of value i in Ra_u */
 	int*			Na_fail;	/* per root: 1 when not converged */
+	uint32_t		N_j0, N_j1;	/* the rows of U made at a time */
 };
 static const uint32_t N_DCROWS = 64;
+/* Rows of U made at a time, at least (a multiple of N_DCROWS) */
+static const uint32_t N_DCUROWS = 256;
 
 /* Root j: tau from the nearer pole */
 static void dcRoot(const xDcSecular& S, uint32_t j)
@@ -1754,12 +1824,13 @@ static void dcZhatChunk(void* Vp, uint32_t c)
 	}
 }
 
-/* Row j of U: z^_i / (d_i - lambda_j), normalised */
+/* Row j of U: z^_i / (d_i - lambda_j), normalised; chunk c of the rows
+ * N_j0 .. N_j1 - 1 */
 static void dcVecChunk(void* Vp, uint32_t c)
 {
 	const xDcSecular& S = *(const xDcSecular*)Vp;
-	uint32_t K = S.N_K, j1 = std::min(K, (c + 1) * N_DCROWS);
-	for (uint32_t j = c * N_DCROWS; j < j1; j++) {
+	uint32_t K = S.N_K, j1 = std::min(S.N_j1, S.N_j0 + (c + 1) * N_DCROWS);
+	for (uint32_t j = S.N_j0 + c * N_DCROWS; j < j1; j++) {
 		double* u = S.Ra_u[j];
 		double R_ss = 0;
 		for (uint32_t i = 0; i < K; i++) {
@@ -1902,43 +1973,58 @@ static int dcMerge(xDcCtx& C, uint32_t o, uint32_t len, uint32_t m, double R_bet
 		Na_col[i] = p;
 		Ra_b[p] = S[Na_keep[i]];
 	}
-	double** Ra_u = _sseMatrix(K, K);
-	xDcSecular X = { dl.data(), zl.data(), R_rho, K, Na_org.data(), tau.data(), zh.data(), Ra_u,
-		Na_col.data(), Na_fail.data() };
+	/* U is made and used a slab of rows at a time (a sixteenth of its rows,
+	 * at least N_DCUROWS): its K x K would otherwise be the largest work
+	 * space of the merge beside S and its work rows */
+	const uint32_t N_slab = std::min(K, std::max(N_DCUROWS, (K / 16 + N_DCROWS - 1) / N_DCROWS * N_DCROWS));
+	double** Ra_slab = _sseMatrix(N_slab, K);
+	std::vector<double*> Ra_u(K, (double*)NULL);
+	xDcSecular X = { dl.data(), zl.data(), R_rho, K, Na_org.data(), tau.data(), zh.data(), Ra_u.data(),
+		Na_col.data(), Na_fail.data(), 0, K };
 	uint32_t N_ch = (K + N_DCROWS - 1) / N_DCROWS;
 	evParallel(B_pool, N_ch, dcRootsChunk, &X);
 	for (uint32_t j = 0; j < K; j++)
 		if (Na_fail[j]) {
-			deallocMatrix(Ra_u, K, (void*)1);
+			deallocMatrix(Ra_slab, N_slab, (void*)1);
 			return 1;
 		}
 	evParallel(B_pool, N_ch, dcZhatChunk, &X);
-	evParallel(B_pool, N_ch, dcVecChunk, &X);
 
 	/* New rows of the kept values: U times the rows of the halves, the
-	 * first half's columns from types 1 and 2, the second's from 2 and 3 */
-	std::vector<double*> Ra_c(K), Ra_cl(K), Ra_cr(K), Ra_bl(K), Ra_ur(K);
+	 * first half's columns from types 1 and 2, the second's from 2 and 3;
+	 * each row of the product is that row of U times the same rows, so
+	 * making it slab by slab gives the same rows */
+	std::vector<double*> Ra_cl(K), Ra_cr(K), Ra_bl(K), Ra_br(K), Ra_ur(K);
 	for (uint32_t j = 0; j < K; j++) {
 		double* w = C.Ra_w[o + Na_keep[j]];
 		Ra_cl[j] = w + o;
 		Ra_cr[j] = w + o + m;
-		Ra_ur[j] = Ra_u[j] + Na_cnt[1];
 	}
-	for (uint32_t p = 0; p < K; p++) Ra_bl[p] = Ra_b[p] + o;
 	{
 		xDcZero X_z = { NULL, 0, 0, len, Ra_cl.data(), K };
 		evParallel(B_pool, (K + 63) / 64, dcZeroChunk, &X_z);
 	}
 	uint32_t N_l = Na_cnt[1] + Na_cnt[2], N_r = Na_cnt[2] + Na_cnt[3];
-	dcProduct(B_pool, Ra_cl.data(), Ra_u, Ra_bl.data(), K, m, N_l);
-	for (uint32_t p = 0; p < N_r; p++) Ra_bl[p] = Ra_b[Na_cnt[1] + p] + o + m;
-	dcProduct(B_pool, Ra_cr.data(), Ra_ur.data(), Ra_bl.data(), K, len - m, N_r);
+	for (uint32_t p = 0; p < K; p++) Ra_bl[p] = Ra_b[p] + o;
+	for (uint32_t p = 0; p < N_r; p++) Ra_br[p] = Ra_b[Na_cnt[1] + p] + o + m;
+	for (uint32_t j0 = 0; j0 < K; j0 += N_slab) {
+		const uint32_t j1 = std::min(K, j0 + N_slab);
+		for (uint32_t j = j0; j < j1; j++) {
+			Ra_u[j] = Ra_slab[j - j0];
+			Ra_ur[j] = Ra_u[j] + Na_cnt[1];
+		}
+		X.N_j0 = j0;
+		X.N_j1 = j1;
+		evParallel(B_pool, (j1 - j0 + N_DCROWS - 1) / N_DCROWS, dcVecChunk, &X);
+		dcProduct(B_pool, Ra_cl.data() + j0, Ra_u.data() + j0, Ra_bl.data(), j1 - j0, m, N_l);
+		dcProduct(B_pool, Ra_cr.data() + j0, Ra_ur.data() + j0, Ra_br.data(), j1 - j0, len - m, N_r);
+	}
 	for (uint32_t j = 0; j < K; j++) {
 		uint32_t r = o + Na_keep[j];
 		std::swap(C.Ra_s[r], C.Ra_w[r]);
 	}
 	for (uint32_t j = 0; j < K; j++) d[Na_keep[j]] = dl[Na_org[j]] + tau[j];
-	deallocMatrix(Ra_u, K, (void*)1);
+	deallocMatrix(Ra_slab, N_slab, (void*)1);
 	return 0;
 }
 
@@ -2161,9 +2247,18 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		for (uint32_t i = 0; i < n; i++) if (Ra_d[i] < R_thr) Ra_d[i] = 0.0;
 	}
 	if (Cp_S && X_wy.N_blk) {
-		/* the eigenvectors of A: rows of S Q', in place */
+		/* the eigenvectors of A: rows of S Q', in place; moved out (large
+		 * orders: the block's pages handed back as its rows leave) */
 		accWyFree(X_wy);
-		*Rp_V = evCopyOut(Cp_S->rows(), n, B_transposeV != 0, B_pool);
+		if (!B_trim)
+			*Rp_V = evCopyOut(Cp_S->rows(), n, B_transposeV != 0, B_pool);
+		else if (B_transposeV) {
+			/* the work rows go before the transpose is made */
+			double** Ra_s = Cp_S->rows();
+			for (uint32_t r = n; r < 2 * n; r++) Cp_S->giveBack(Ra_s[r], Ra_s[r] + n);
+			*Rp_V = evCopyOut(Ra_s, n, true, B_pool);
+		} else
+			*Rp_V = evMoveOut(Cp_S, 2 * n, n, B_pool);
 		delete Cp_S;
 	} else if (Cp_S) {
 		/* the eigenvectors of A: rows of S Q' */
