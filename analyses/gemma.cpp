@@ -81,8 +81,8 @@ cFemmaAnalysis::cFemmaAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr) : cAnalysis
 	/* Null design: intercept and covariates of the analysed samples */
 	Ra_X = Cp_IO->getFiltNullDesignMat(Ba_mask, 0, n, 0);
 
-	/* Relatedness of the analysed samples and its decomposition; the
-	 * restricted matrix is not needed after it */
+	/* Relatedness of the analysed samples and its decomposition, which
+	 * takes the restricted matrix away (it is not needed after it) */
 	double** Ra_full = Cp_anaCorr ? getFullCorMat(Cp_anaCorr) : NULL;
 	double** Ra_cor = _sseMatrix(n, n);
 	for (uint32_t a = 0; a < n; a++)
@@ -94,9 +94,8 @@ cFemmaAnalysis::cFemmaAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr) : cAnalysis
 	double* Ra_val = NULL;
 	cTimer C_t;
 	C_t.start();
-	getEigenPhi(Ra_cor, n, &Ra_eVec, &Ra_val, NULL, &Sa_ids);
+	getEigenPhi(Ra_cor, n, &Ra_eVec, &Ra_val, NULL, &Sa_ids, true);
 	__notice(1, S_fn, "Eigendecomposition [%s]\n", C_t.getReadable());
-	deallocMatrix(Ra_cor, n, (void*)1);
 	V_eVal.init(n, Ra_val);
 
 	/* Rotations: X E' and E y */

@@ -108,8 +108,7 @@ void cTestScoreAnalysis::_build(double** Ra_full, const char* S_func)
 		double** Ra_kw = _sseMatrix(N, N);
 		for (uint32_t a = 0; a < N; a++)
 			for (uint32_t b = 0; b < N; b++) Ra_kw[a][b] = Ra_sw[a] * Ra_cor[a][b] * Ra_sw[b];
-		getEigenPhi(Ra_kw, N, &Ra_eVec, &Ra_eVal, Na_fam.empty() ? NULL : Na_fam.data(), &Sa_ids);
-		deallocMatrix(Ra_kw, N, (void*)1);
+		getEigenPhi(Ra_kw, N, &Ra_eVec, &Ra_eVal, Na_fam.empty() ? NULL : Na_fam.data(), &Sa_ids, true);
 	}
 	__notice(1, S_func, "Eigendecomposition [%s]\n", C_t.getReadable());
 
@@ -606,15 +605,21 @@ void cTestScoreAnalysis::run()
 	if (!B_kin) {
 		double** Ra_L = _sseEmptyMatrix(N, N);
 		{
-			/* V^-1 = E' diag(D) E, lower triangle */
-			double** Ra_Es = _sseMatrix(N, N);
-			for (uint32_t k = 0; k < N; k++) {
-				double f = sqrt(Ra_D[k]);
-				for (uint32_t a = 0; a < N; a++) Ra_Es[k][a] = Ra_eVec[k][a] * f;
+			/* V^-1 = E' diag(D) E, lower triangle, summed over slabs of
+			 * the scaled rows of E (a sixteenth of them, a multiple of
+			 * 256), so that no second N x N is held beside E and L */
+			const uint32_t N_slab = std::min(N, std::max(256u, (N / 16 + 255) / 256 * 256));
+			double** Ra_Es = _sseMatrix(N_slab, N);
+			for (uint32_t k0 = 0; k0 < N; k0 += N_slab) {
+				const uint32_t k1 = std::min(N, k0 + N_slab);
+				for (uint32_t k = k0; k < k1; k++) {
+					double f = sqrt(Ra_D[k]);
+					for (uint32_t a = 0; a < N; a++) Ra_Es[k - k0][a] = Ra_eVec[k][a] * f;
+				}
+				xGemmArg X = { Ra_Es, 't', Ra_Es, 'n', N, N, k1 - k0, Ra_L, true };
+				pooledProduct(X);
 			}
-			xGemmArg X = { Ra_Es, 't', Ra_Es, 'n', N, N, N, Ra_L, true };
-			pooledProduct(X);
-			deallocMatrix(Ra_Es, N, (void*)1);
+			deallocMatrix(Ra_Es, N_slab, (void*)1);
 			returnFreedMemory();
 		}
 		B_tri = cholLower(Ra_L, N);
