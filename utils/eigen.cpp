@@ -1738,6 +1738,24 @@ static void dcProduct(bool B_pool, double** Ra_c, double** Ra_a, double** Ra_b, 
 	evGemm(B_pool, X);
 }
 
+/* The same in blocks of columns of B and C (a quarter of them, at least
+ * N_DCCOLS), each product packing only its block of B: the packed copy of
+ * a whole half would be the merge's largest work space after S and its
+ * work rows.  Every element is the same sum as in one product */
+static const uint32_t N_DCCOLS = 1024;
+
+static void dcSlabProduct(bool B_pool, double** Ra_c, double** Ra_a, double** Ra_b, uint32_t m, uint32_t n,
+	uint32_t k)
+{
+	const uint32_t N_w = std::max(N_DCCOLS, (n + 3) / 4);
+	std::vector<double*> Ra_bc(k), Ra_cc(m);
+	for (uint32_t c0 = 0; c0 < n; c0 += N_w) {
+		for (uint32_t p = 0; p < k; p++) Ra_bc[p] = Ra_b[p] + c0;
+		for (uint32_t i = 0; i < m; i++) Ra_cc[i] = Ra_c[i] + c0;
+		dcProduct(B_pool, Ra_cc.data(), Ra_a, Ra_bc.data(), m, std::min(N_w, n - c0), k);
+	}
+}
+
 /* The secular equation of one merge over its K undeflated values */
 struct xDcSecular {
 	const double*	Ra_dl;		/* sorted values, K */
@@ -2016,8 +2034,8 @@ static int dcMerge(xDcCtx& C, uint32_t o, uint32_t len, uint32_t m, double R_bet
 		X.N_j0 = j0;
 		X.N_j1 = j1;
 		evParallel(B_pool, (j1 - j0 + N_DCROWS - 1) / N_DCROWS, dcVecChunk, &X);
-		dcProduct(B_pool, Ra_cl.data() + j0, Ra_u.data() + j0, Ra_bl.data(), j1 - j0, m, N_l);
-		dcProduct(B_pool, Ra_cr.data() + j0, Ra_ur.data() + j0, Ra_br.data(), j1 - j0, len - m, N_r);
+		dcSlabProduct(B_pool, Ra_cl.data() + j0, Ra_u.data() + j0, Ra_bl.data(), j1 - j0, m, N_l);
+		dcSlabProduct(B_pool, Ra_cr.data() + j0, Ra_ur.data() + j0, Ra_br.data(), j1 - j0, len - m, N_r);
 	}
 	for (uint32_t j = 0; j < K; j++) {
 		uint32_t r = o + Na_keep[j];
