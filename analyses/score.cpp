@@ -606,9 +606,10 @@ void cTestScoreAnalysis::run()
 		double** Ra_L = _sseEmptyMatrix(N, N);
 		{
 			/* V^-1 = E' diag(D) E, lower triangle, summed over slabs of
-			 * the scaled rows of E (a sixteenth of them, a multiple of
-			 * 256), so that no second N x N is held beside E and L */
-			const uint32_t N_slab = std::min(N, std::max(256u, (N / 16 + 255) / 256 * 256));
+			 * the scaled rows of E (an eighth of them, at least 2048, a
+			 * multiple of 256), so that no second N x N is held beside E
+			 * and L */
+			const uint32_t N_slab = std::min(N, std::max(2048u, (N / 8 + 255) / 256 * 256));
 			double** Ra_Es = _sseMatrix(N_slab, N);
 			for (uint32_t k0 = 0; k0 < N; k0 += N_slab) {
 				const uint32_t k1 = std::min(N, k0 + N_slab);

@@ -1992,9 +1992,13 @@ static int dcMerge(xDcCtx& C, uint32_t o, uint32_t len, uint32_t m, double R_bet
 		Ra_b[p] = S[Na_keep[i]];
 	}
 	/* U is made and used a slab of rows at a time (a sixteenth of its rows,
-	 * at least N_DCUROWS): its K x K would otherwise be the largest work
-	 * space of the merge beside S and its work rows */
-	const uint32_t N_slab = std::min(K, std::max(N_DCUROWS, (K / 16 + N_DCROWS - 1) / N_DCROWS * N_DCROWS));
+	 * at least N_DCUROWS and four row chunks of the products per thread):
+	 * its K x K would otherwise be the largest work space of the merge
+	 * beside S and its work rows.  A row of the product is the same sum
+	 * whatever the slab, so the slab may depend on the thread count */
+	const uint32_t N_thr = B_pool ? (uint32_t)std::max(1, WORKER()->getThreadCount()) : 1;
+	const uint32_t N_slab = std::min(K, std::max(std::max(N_DCUROWS, 4 * N_EVGROWS * N_thr),
+		(K / 16 + N_DCROWS - 1) / N_DCROWS * N_DCROWS));
 	double** Ra_slab = _sseMatrix(N_slab, K);
 	std::vector<double*> Ra_u(K, (double*)NULL);
 	xDcSecular X = { dl.data(), zl.data(), R_rho, K, Na_org.data(), tau.data(), zh.data(), Ra_u.data(),
@@ -2184,8 +2188,12 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		 * reduction reads nothing else */
 		evCopy(B_pool, Ra_S, Ra_A, n, 'u');
 		if (B_spend) {
+			/* the given matrix's rows go back to the system at once (large
+			 * orders): they are not reused by the work blocks, which are
+			 * mapped afresh */
 			deallocMatrix(Ra_S, n, (void*)1);
 			Ra_S = NULL;
+			if (n >= N_EVTRIM) returnFreedMemory((size_t)n * n * 2);
 		}
 		hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, Cp_prog, B_pool);
 		if (Rp_V && n <= N_TRTAIL) {
