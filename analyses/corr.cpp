@@ -10,6 +10,7 @@
 #include "global/io_block.h"
 #include "global/io_packed.h"
 #include "global/option.h"
+#include "global/progress.h"
 #include "global/worker.h"
 #include "output/export_common.h"
 #include "output/exporter.h"
@@ -140,6 +141,7 @@ struct xPoolJob {
 	uint32_t	N_rows;		/* row jobs: rows to hand out */
 	uint32_t	N_pos;
 	bool		B_done;
+	cProgress*	Cp_prog;	/* row jobs: the rows done */
 };
 
 int thrRange(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
@@ -148,7 +150,10 @@ int thrRange(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 	xPoolJob* Xp = (xPoolJob*)Vp_shared;
 	uint32_t* Np = (uint32_t*)Vp_data;
 	if (Xp->H_range) Xp->H_range(Xp->Vp_ctx, Np[0], Np[1]);
-	else Xp->H_row(Xp->Vp_ctx, Np[0], N_idx);
+	else {
+		Xp->H_row(Xp->Vp_ctx, Np[0], N_idx);
+		if (Xp->Cp_prog) Xp->Cp_prog->add(1);
+	}
 	return 0;
 }
 
@@ -180,8 +185,6 @@ int distRange(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData, voi
 		for (; k < N_thread && Xp->N_pos < Xp->N_rows; k++, Xp->N_pos++) {
 			uint32_t* Np = (uint32_t*)(Sp + (size_t)k * N_szData);
 			Np[0] = Xp->N_pos;
-			if (Xp->N_pos % 10 == 0)
-				__notice(0, "forAllSample_corr", "%d/%d samples processed\r", (int)Xp->N_pos, (int)Xp->N_rows);
 		}
 		return k;
 	}
@@ -211,6 +214,7 @@ void splitJob(void* Vp_ctx, void (*H)(void*, uint32_t, uint32_t), uint32_t N_n, 
 	X_j.N_rows = N_n;
 	X_j.N_pos = 0;
 	X_j.B_done = false;
+	X_j.Cp_prog = NULL;
 	WORKER()->run(thrRange, distRange, &X_j, NULL, 3 * sizeof(uint32_t));
 }
 
@@ -218,10 +222,11 @@ void splitJob(void* Vp_ctx, void (*H)(void*, uint32_t, uint32_t), uint32_t N_n, 
 void runRows(void* Vp_ctx, void (*H)(void*, uint32_t, int), uint32_t N_n)
 {
 	int N_t = poolThreads();
+	cProgress C_prog("forAllSample_corr", "samples", N_n);
 	if (N_t <= 1) {
 		for (uint32_t r = 0; r < N_n; r++) {
 			H(Vp_ctx, r, 0);
-			if (r % 10 == 0) __notice(0, "forAllSample_corr", "%d/%d samples processed\r", (int)r, (int)N_n);
+			C_prog.add(1);
 		}
 	} else {
 		xPoolJob X_j;
@@ -231,6 +236,7 @@ void runRows(void* Vp_ctx, void (*H)(void*, uint32_t, int), uint32_t N_n)
 		X_j.N_rows = N_n;
 		X_j.N_pos = 0;
 		X_j.B_done = false;
+		X_j.Cp_prog = &C_prog;
 		WORKER()->run(thrRange, distRange, &X_j, NULL, 3 * sizeof(uint32_t));
 	}
 	__notice(1, "forAllSample_corr", "%d/%d samples processed\n", (int)N_n, (int)N_n);
@@ -504,6 +510,7 @@ void cCorrAnalysis::_defaultGRM(bool B_bn)
 		X.Cp_blk = Cp_blk;
 	}
 	X.N_v0 = 0;
+	cProgress C_prog("_getGRM", "variants", X.N_usable);
 	for (uint32_t N_b0 = 0; N_b0 < N_v && X.N_v0 < X.N_usable; N_b0 += X.N_blk) {
 		uint32_t N_b = std::min(X.N_blk, N_v - N_b0);
 		X.Na_kpos.clear();
@@ -515,7 +522,7 @@ void cCorrAnalysis::_defaultGRM(bool B_bn)
 		splitJob(&X, gramFill, N_sz, false);
 		splitJob(&X, gramProduct, N_sz, true);
 		X.N_v0 += X.N_vb;
-		__notice(0, "_getGRM", "%d/%d variants processed\r", (int)X.N_v0, (int)X.N_usable);
+		C_prog.set(X.N_v0);
 	}
 	delete Cp_blk;
 	splitJob(&X, gramFinish, N_sz, true);

@@ -103,17 +103,28 @@ static bool loadCache(const char* S_pre, const std::string& S_fp, uint32_t N_sz,
 }
 
 void getEigenPhi(double** Ra_sym, uint32_t N_sz, double*** Rp_vec, double** Rp_val, const uint32_t* Na_fam,
-	const std::vector<std::string>* Sa_ids)
+	const std::vector<std::string>* Sa_ids, bool B_spend)
 {
 	const char* S_pre = NULL;
 	if (OPTION()->isAssigned("ev")) S_pre = OPT_STRING(ev);
 	else if (OPT_ENABLED(makeev)) S_pre = OPT_STRING(out);
 	std::string S_fp = eigenFingerprint(Ra_sym, N_sz, Sa_ids);
-	if (S_pre && loadCache(S_pre, S_fp, N_sz, Rp_vec, Rp_val)) return;
+	if (S_pre && loadCache(S_pre, S_fp, N_sz, Rp_vec, Rp_val)) {
+		if (B_spend) deallocMatrix(Ra_sym, N_sz, (void*)1);
+		return;
+	}
 
 	double** Ra_vec = NULL;
-	double* Ra_val = Na_fam ? famEIGENDECOMPOSITION(Ra_sym, N_sz, Na_fam, &Ra_vec, 0)
-		: EIGENDECOMPOSITION(Ra_sym, (int)N_sz, &Ra_vec);
+	double* Ra_val = NULL;
+	if (Na_fam) {
+		Ra_val = famEIGENDECOMPOSITION(Ra_sym, N_sz, Na_fam, &Ra_vec, 0);
+		if (B_spend) deallocMatrix(Ra_sym, N_sz, (void*)1);
+	} else if (B_spend) {
+		Ra_val = eigenDecompSpent(Ra_sym, (int)N_sz, &Ra_vec);
+		if (!Ra_val)
+			__halt("EIGENDECOMPOSITION", "Eigendecomposition failed of dimension [%d] matrix", (int)N_sz);
+	} else
+		Ra_val = EIGENDECOMPOSITION(Ra_sym, (int)N_sz, &Ra_vec);
 	*Rp_vec = Ra_vec;
 	*Rp_val = Ra_val;
 	if (!OPT_ENABLED(makeev)) return;

@@ -25,9 +25,14 @@ namespace PRAXEL {
 /* Eigenvectors (a new n x n matrix, one per row, deallocMatrix with a
  * non-null flag) and eigenvalues (a new aligned array, free()) of the
  * symmetric Ra_sym (lower-triangle rows); with family indexes (one per row)
- * by family blocks.  Sa_ids names the samples of the rows (may be NULL) */
+ * by family blocks.  Sa_ids names the samples of the rows (may be NULL).
+ * With B_spend the matrix (n rows of _sseMatrix storage) is the caller's to
+ * give away: it is freed here, by the decomposition as soon as it is
+ * copied into its work rows, so that it is not held beside them (a failed
+ * decomposition then halts without writing the matrix out) */
 void		getEigenPhi(double** Ra_sym, uint32_t N_sz, double*** Rp_vec, double** Rp_val,
-				const uint32_t* Na_fam = NULL, const std::vector<std::string>* Sa_ids = NULL);
+				const uint32_t* Na_fam = NULL, const std::vector<std::string>* Sa_ids = NULL,
+				bool B_spend = false);
 /* The fingerprint text of a matrix and its samples ("order", "matrix",
  * "samples" lines) */
 std::string	eigenFingerprint(double** Ra_sym, uint32_t N_sz, const std::vector<std::string>* Sa_ids);

@@ -6,6 +6,7 @@
 #include "global/io.h"
 #include "global/io_block.h"
 #include "global/option.h"
+#include "global/progress.h"
 #include "global/common.h"
 #include "global/worker.h"
 #include "output/exporter.h"
@@ -94,8 +95,8 @@ cFemmaAnalysis::cFemmaAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr) : cAnalysis
 		Ra_kept.push_back(Ra_X[l]);
 	}
 
-	/* Relatedness of the analysed samples and its decomposition; the
-	 * restricted matrix is not needed after it */
+	/* Relatedness of the analysed samples and its decomposition, which
+	 * takes the restricted matrix away (it is not needed after it) */
 	double** Ra_full = Cp_anaCorr ? getFullCorMat(Cp_anaCorr) : NULL;
 	double** Ra_cor = _sseMatrix(n, n);
 	for (uint32_t a = 0; a < n; a++)
@@ -107,9 +108,8 @@ cFemmaAnalysis::cFemmaAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr) : cAnalysis
 	double* Ra_val = NULL;
 	cTimer C_t;
 	C_t.start();
-	getEigenPhi(Ra_cor, n, &Ra_eVec, &Ra_val, NULL, &Sa_ids);
+	getEigenPhi(Ra_cor, n, &Ra_eVec, &Ra_val, NULL, &Sa_ids, true);
 	__notice(1, S_fn, "Eigendecomposition [%s]\n", C_t.getReadable());
-	deallocMatrix(Ra_cor, n, (void*)1);
 	V_eVal.init(n, Ra_val);
 
 	/* Rotations: X E' and E y */
@@ -232,6 +232,7 @@ struct xFemmaCtx {
 	_xFemmaRes*			Xa_res;
 	std::atomic<uint32_t>*	Na_cnt;	/* finished variants per thread */
 	int					N_thr;
+	cProgress*			Cp_prog;
 };
 
 /* The three tests of one rotated variant */
@@ -339,11 +340,8 @@ void threadDone(uint32_t N_v, void* Vp)
 	const xFemmaCtx& J = *T.Xp_J;
 	J.Na_cnt[T.N_idx].fetch_add(1, std::memory_order_relaxed);
 	__atomic_fetch_add(&T.Np_slot[2], 1u, __ATOMIC_RELAXED);
-	if (T.N_idx == 0 && N_v % 100 == 0) {
-		uint32_t N_sum = 0;
-		for (int i = 0; i < J.N_thr; i++) N_sum += J.Na_cnt[i].load(std::memory_order_relaxed);
-		__notice(0, NULL, "%d/%d variants tested...\r", (int)N_sum, (int)J.N_vrt);
-	}
+	(void)N_v;
+	J.Cp_prog->add(1);
 }
 
 } // namespace
@@ -420,10 +418,8 @@ void writeRow(xFemmaOut& O, uint32_t N_v)
 void singleDone(uint32_t N_v, void* Vp)
 {
 	xFemmaOut& O = *(xFemmaOut*)Vp;
-	const _xFemmaRes& R = O.Xp_J->Xa_res[N_v];
 	writeRow(O, N_v);
-	if (N_v % 100 == 0 && keepRow(O, R))
-		__notice(0, NULL, "%d/%d variants tested...\r", (int)N_v, (int)O.Xp_J->N_vrt);
+	O.Xp_J->Cp_prog->add(1);
 }
 
 } // namespace
@@ -462,10 +458,11 @@ void cFemmaAnalysis::run()
 	int N_thr = OPT_NUMBER(thread) > 1 ? OPT_NUMBER(thread) : 1;
 	std::vector<std::atomic<uint32_t>> Na_cnt(N_thr);
 	for (auto& X : Na_cnt) X.store(0);
+	cProgress C_prog("cFemmaAnalysis", "variants", N_v);
 	xFemmaCtx J = { Cp_IO, n, N_v, Na_idx.data(), n == Cp_IO->sizeSample(), Ra_eVec, &M_UtW, &V_Uty, &V_eVal,
 		R_lambda0, R_logL0, Ra_freq.data(), Ra_fmaf.data(), Na_cls.data(), Na_plX.data(), Na_plY.data(),
 		OPTION()->isAssigned("dosage") ? Cp_IO->getDosage() : NULL, Cp_IO->getImputeGeno(), Xa_res.data(),
-		Na_cnt.data(), N_thr };
+		Na_cnt.data(), N_thr, &C_prog };
 	xFemmaOut O = { Cp_f, &J, &Xa_v, B_anno, OPT_ENABLED(indel) != 0, OPT_ENABLED(time) != 0,
 		OPT_ENABLED(remna) != 0, std::string() };
 	if (N_thr == 1) testRange(J, 0, N_v, singleDone, &O);

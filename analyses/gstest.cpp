@@ -14,6 +14,7 @@
 #include "global/io.h"
 #include "global/io_block.h"
 #include "global/option.h"
+#include "global/progress.h"
 #include "global/worker.h"
 #include "input/loader.h"
 #include "output/exporter.h"
@@ -163,6 +164,14 @@ double quadfactor(double** Ra_K, uint32_t N, const double* Ra_y)
 
 /* The distribution counter is process-wide: only the main thread drives a
  * distributor */
+/* What the gene pool job shares: the analysis and the gene sets first
+ * (the distributor reads the second), then the progress line */
+struct xGeneShare {
+	cGSTestAnalysis*		Cp_ana;
+	cSetManagerAnalysis*	Cp_set;
+	cProgress*				Cp_prog;
+};
+
 int forGene_equal(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData, void* Vp_shareData,
 	uint32_t* Na_waitQueue)
 {
@@ -1312,10 +1321,11 @@ void cGSTestAnalysis::run()
 	X_run.R_pgC = R_pgC;
 	X_run.N_fields = (uint32_t)std::count(S_hdr.begin(), S_hdr.end(), '\t') + 1;
 	bool B_pool = !B_famvt && !B_geno && !Cp_femma && !_skatRequested() && WORKER()->getThreadCount() > 1 && N_gene > 1;
+	cProgress C_prog(S_fn, "genes", N_gene);
 	if (B_pool) {
-		struct { cGSTestAnalysis* Cp_ana; cSetManagerAnalysis* Cp_set; } X_sh = { this, Cp_anaSet };
+		xGeneShare X_sh = { this, Cp_anaSet, &C_prog };
 		WORKER()->run(thrGenes, forGene_equal, &X_sh, NULL, 3 * sizeof(uint32_t));
-	} else _runGenes(0, N_gene, true);
+	} else _runGenes(0, N_gene, &C_prog);
 	for (uint32_t g = 0; g < N_gene; g++)
 		if (X_run.Ba_row[g]) Cp_out->put(X_run.Sa_rows[g].c_str());
 	X_run.Sa_rows.clear();
@@ -1327,15 +1337,14 @@ int cGSTestAnalysis::thrGenes(int N_idx, void* Vp_shared, void* Vp_data, void* V
 {
 	(void)N_idx;
 	(void)Vp_res;
-	cGSTestAnalysis* Cp_ana = *(cGSTestAnalysis**)Vp_shared;
+	const xGeneShare* Xp = (const xGeneShare*)Vp_shared;
 	uint32_t* Np = (uint32_t*)Vp_data;
-	Cp_ana->_runGenes(Np[0], Np[1], false);
+	Xp->Cp_ana->_runGenes(Np[0], Np[1], Xp->Cp_prog);
 	return 0;
 }
 
-/* Genes [N_g0, N_g1) into their rows; progress notices on the main thread
- * only */
-void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress)
+/* Genes [N_g0, N_g1) into their rows, each counted on the progress line */
+void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, cProgress* Cp_prog)
 {
 	uint32_t N = N_gsSamp;
 	bool B_pedcmc = on("pedcmc"), B_kbac = on("kbac"), B_wsum = on("wsum"), B_vt = on("vt");
@@ -1343,7 +1352,6 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress)
 	bool B_macThr = OPTION()->isAssigned("gsmacthr"), B_rvx = on("rodvelx");
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	std::vector<char> M_all((size_t)N * N_np, 1);
-	uint32_t N_gene = (uint32_t)X_run.Xa_genes->size();
 	xGeneData X_g;
 	std::vector<uint8_t> Na_col;
 	cVariantBlock C_blk(Cp_IO, Cp_IO->hasGenotypes() ? 64 : 16);
@@ -1357,9 +1365,7 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress)
 		C_t.start();
 		_readGene(Na_def, X_g, Na_col, C_blk);
 		uint32_t K = X_g.size();
-		if (B_progress)
-			__notice(0, NULL, "%d/%d gene processing...(%d->%d variants)\r", (int)g + 1, (int)N_gene, (int)Na_def.size(),
-				(int)K);
+		Cp_prog->add(1);
 		if (!K && X_g.N_const) {
 			/* nothing but variants of one value: a row without a test */
 			appendf(S_row, "%s\t%s\t%d\t%d\t0\t0\t0\t0\tNA\tNA", getChrName2(Xa_v[Na_def[0]].N_chr), S_gene.c_str(),

@@ -41,6 +41,7 @@ struct _xMaf;
 struct _xLiuCov;
 struct xKernelState;
 class cVariantBlock;
+class cProgress;
 
 /* One gene's data, rebuilt for every gene by run() */
 struct xGeneData {
@@ -250,7 +251,7 @@ private:
 		uint32_t					N_fields;	/* columns of the table */
 	} X_run;
 	static int	thrGenes(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
-	void	_runGenes(uint32_t N_g0, uint32_t N_g1, bool B_progress);
+	void	_runGenes(uint32_t N_g0, uint32_t N_g1, cProgress* Cp_prog);
 	void	_checkOptions();
 	void	_chooseSamples();
 	/* The covariates of the designs (Na_dsCov); stops on a continuous

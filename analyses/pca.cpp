@@ -7,6 +7,7 @@
 #include "global/io.h"
 #include "global/io_block.h"
 #include "global/option.h"
+#include "global/progress.h"
 #include "output/exporter.h"
 #include "utils/eigen.h"
 #include "utils/gemm.h"
@@ -199,6 +200,11 @@ double** powerMethod(double** Ra_A, double* Ra_eval, uint32_t n, int& N_k, doubl
 		double R_floor = 0.0;
 		const uint32_t N_maxRound = 400;
 		B_conv = false;
+		/* Progress: how far the worst wanted residual has come down (on a
+		 * log scale, on which it falls about evenly by round) towards the
+		 * tolerance */
+		cProgress C_prog("powerMethod", NULL, 1000);
+		double R_first = -1.0;
 		for (uint32_t N_round = 0; N_round < N_maxRound && !B_conv; N_round++) {
 			/* Grow the basis: the next block is A times the last one */
 			uint32_t N_last = N_q - N_blk;
@@ -244,11 +250,13 @@ double** powerMethod(double** Ra_A, double* Ra_eval, uint32_t n, int& N_k, doubl
 			/* Every wanted component converged, or the basis spans it all */
 			uint32_t N_w = std::min(N_want, N_r);
 			B_conv = N_q == n || B_inv;
-			if (!B_conv) {
-				B_conv = true;
-				for (uint32_t c = 0; c < N_w; c++)
-					if (Ra_res[c] > std::max(R_tol, R_floor)) { B_conv = false; break; }
-			}
+			double R_worst = 0.0;
+			for (uint32_t c = 0; c < N_w; c++) R_worst = std::max(R_worst, Ra_res[c] / std::max(R_tol, R_floor));
+			if (!B_conv) B_conv = R_worst <= 1.0;
+			if (R_first < 0.0) R_first = R_worst;
+			if (B_conv) C_prog.set(1000);
+			else if (R_first > 1.0 && R_worst < R_first)
+				C_prog.set((uint64_t)(1000.0 * log(R_first / R_worst) / log(R_first)));
 			/* Restart from the Ritz vectors and their products */
 			for (uint32_t i = 0; i < n; i++) {
 				memcpy(K.Q[i], K.G[i], sizeof(double) * N_r);
@@ -609,6 +617,7 @@ void cPcaAnalysisV2::_relatedness()
 	X.Ra_tile = _sseEmptyMatrix(X.N_cap, (uint32_t)N_pad);
 	X.Ra_c = _sseEmptyMatrix(n, n);
 	X.Cp_blk = B_calls ? new cVariantBlock(Cp_IO, X.N_cap) : NULL;
+	cProgress C_prog("cPcaAnalysisV2", "variants", N_v);
 	for (uint32_t N_b0 = 0; N_b0 < N_v; N_b0 += X.N_cap) {
 		uint32_t N_b = std::min(X.N_cap, N_v - N_b0);
 		X.Na_pos.clear();
@@ -618,7 +627,7 @@ void cPcaAnalysisV2::_relatedness()
 		if (X.Cp_blk) X.Cp_blk->load(N_b0, N_b);
 		runRanges((uint32_t)X.Na_pos.size(), relFill, &X);
 		runRanges(n, relProduct, &X);
-		__notice(0, "cPcaAnalysisV2", "%d/%d variants processed\r", (int)(N_b0 + N_b), (int)N_v);
+		C_prog.set(N_b0 + N_b);
 	}
 	delete X.Cp_blk;
 	deallocMatrix(X.Ra_tile, X.N_cap, (void*)1);

@@ -11,6 +11,7 @@
 #include "global/io.h"
 #include "global/io_block.h"
 #include "global/option.h"
+#include "global/progress.h"
 #include "global/worker.h"
 #include "output/exporter.h"
 #include "output/multitest.h"
@@ -491,6 +492,7 @@ struct xRegrShare {
 	int				N_thread;
 	uint32_t		N_fixRed;	/* covariates the intercept and the ones
 								 * before them explain */
+	cProgress*		Cp_prog;
 };
 
 /* Work storage of one thread, allocated once per job */
@@ -794,20 +796,12 @@ static void fitRange(const xRegrShare& S, int N_idx, uint32_t v0, uint32_t v1)
 		if (W.Cp_block) W.Cp_block->load(t0, nb);
 		for (uint32_t b = 0; b < nb; b++) {
 			uint32_t v = t0 + b;
-			if (v % 100 == 0) {
-				if (N_idx < 0)
-					__notice(0, NULL, "%d/%d variants tested...\r", (int)v, (int)N_v);
-				else if (N_idx == 0) {
-					uint32_t N_sum = 0;
-					for (int i = 0; i < S.N_thread; i++) N_sum += S.Na_done[i].load(std::memory_order_relaxed);
-					__notice(0, NULL, "[%d/%d] variants tested...\r", (int)N_sum, (int)N_v);
-				}
-			}
 			fitVariant(S, W, v, W.Cp_block ? W.Cp_block->codes(b) : NULL, Xa_maf ? Xa_maf[v] : X_noMaf,
 				ploidyMode(Xa_v[v].N_chr),
 				S.Ra_res + (size_t)v * S.L, N_stride);
 			S.Na_done[N_idx < 0 ? 0 : N_idx].fetch_add(1, std::memory_order_relaxed);
 		}
+		S.Cp_prog->add(nb);
 	}
 }
 
@@ -974,6 +968,8 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 	S.Na_done = Na_done.data();
 	S.N_thread = N_thr;
 	S.N_fixRed = N_covRed;
+	cProgress C_prog("cRegrAnalysis", "variants", N_v);
+	S.Cp_prog = &C_prog;
 	if (!B_codes && !S.B_dosage)
 		__halt_format("cRegrAnalysis", SYST_NULL_INPUT, "Genotype matrix");
 

@@ -5,10 +5,12 @@
 #include "global/io.h"
 #include "global/io_packed.h"
 #include "global/option.h"
+#include "global/progress.h"
 #include "output/export_common.h"
 #include "utils/matwriter.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace PRAXEL {
@@ -130,6 +132,9 @@ void packedRowPairs(const xPackedGeno& X_pk, const uint32_t* Na_data, uint32_t N
 	bool B_notice)
 {
 	xTiles T(X_pk, Na_data, N_n, Xp_std, true);
+	/* the pairs (a, b), a <= b, of the rows a before c: c n - c (c - 1) / 2 */
+	auto pairsBefore = [N_n](uint64_t c) { return c * N_n - c * (c - 1) / 2; };
+	std::unique_ptr<cProgress> Cp_prog(B_notice ? new cProgress("forAllSample_corr", NULL, pairsBefore(N_n)) : NULL);
 	for (uint32_t c0 = 0; c0 < N_n; c0 += T.N_tile) {
 		uint32_t c1 = std::min(N_n, c0 + T.N_tile);
 		T.decode(c0, c1, 0, Na_rows, Fa_rows);
@@ -143,8 +148,9 @@ void packedRowPairs(const xPackedGeno& X_pk, const uint32_t* Na_data, uint32_t N
 			T.H_pair = H_pair;
 			T.Vp = Vp;
 			runRanges((c1 - c0 + 1) / 2, pairUnits, &T);
+			const uint64_t r = c1 - c0;
+			if (Cp_prog) Cp_prog->set(pairsBefore(c0) + r * (i1 - c0) - r * (r - 1) / 2);
 		}
-		if (B_notice) __notice(0, "forAllSample_corr", "%d/%d samples processed\r", (int)c1, (int)N_n);
 	}
 	if (B_notice) __notice(1, "forAllSample_corr", "%d/%d samples processed\n", (int)N_n, (int)N_n);
 }
@@ -154,6 +160,7 @@ void packedRowTiles(const xPackedGeno& X_pk, const uint32_t* Na_data, uint32_t N
 	bool B_notice)
 {
 	xTiles T(X_pk, Na_data, N_n, Xp_std, false);
+	std::unique_ptr<cProgress> Cp_prog(B_notice ? new cProgress("forAllSample_corr", "samples", N_n) : NULL);
 	for (uint32_t c0 = 0; c0 < N_n; c0 += T.N_tile) {
 		uint32_t c1 = std::min(N_n, c0 + T.N_tile);
 		T.decode(c0, c1, 0, Na_rows, Fa_rows);
@@ -161,7 +168,7 @@ void packedRowTiles(const xPackedGeno& X_pk, const uint32_t* Na_data, uint32_t N
 		T.H_rows = H_rows;
 		T.Vp = Vp;
 		runRanges(c1 - c0, tileRows, &T);
-		if (B_notice) __notice(0, "forAllSample_corr", "%d/%d samples processed\r", (int)c1, (int)N_n);
+		if (Cp_prog) Cp_prog->set(c1);
 	}
 	if (B_notice) __notice(1, "forAllSample_corr", "%d/%d samples processed\n", (int)N_n, (int)N_n);
 }

@@ -7,6 +7,7 @@
 #include "global/io_block.h"
 #include "global/worker.h"
 #include "global/option.h"
+#include "global/progress.h"
 #include "global/common.h"
 #include "output/exporter.h"
 #include "output/multitest.h"
@@ -112,8 +113,7 @@ void cTestScoreAnalysis::_build(double** Ra_full, const char* S_func)
 		double** Ra_kw = _sseMatrix(N, N);
 		for (uint32_t a = 0; a < N; a++)
 			for (uint32_t b = 0; b < N; b++) Ra_kw[a][b] = Ra_sw[a] * Ra_cor[a][b] * Ra_sw[b];
-		getEigenPhi(Ra_kw, N, &Ra_eVec, &Ra_eVal, Na_fam.empty() ? NULL : Na_fam.data(), &Sa_ids);
-		deallocMatrix(Ra_kw, N, (void*)1);
+		getEigenPhi(Ra_kw, N, &Ra_eVec, &Ra_eVal, Na_fam.empty() ? NULL : Na_fam.data(), &Sa_ids, true);
 	}
 	__notice(1, S_func, "Eigendecomposition [%s]\n", C_t.getReadable());
 
@@ -451,6 +451,7 @@ struct xScoreQueue {
 	const xScoreJob*		Xp_job;
 	uint32_t				N_v;
 	std::atomic<uint32_t>	N_next;
+	cProgress*				Cp_prog;
 };
 
 void scoreQueue(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
@@ -461,7 +462,9 @@ void scoreQueue(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
 		uint32_t c = Q.N_next.fetch_add(1);
 		uint32_t v0 = c * N_SCORECHUNK;
 		if (v0 >= Q.N_v) break;
-		scoreRange(N_thr, v0, std::min(Q.N_v, v0 + N_SCORECHUNK), (void*)Q.Xp_job);
+		uint32_t v1 = std::min(Q.N_v, v0 + N_SCORECHUNK);
+		scoreRange(N_thr, v0, v1, (void*)Q.Xp_job);
+		Q.Cp_prog->add(v1 - v0);
 	}
 }
 
@@ -629,15 +632,22 @@ void cTestScoreAnalysis::run()
 	if (!B_kin) {
 		double** Ra_L = _sseEmptyMatrix(N, N);
 		{
-			/* V^-1 = E' diag(D) E, lower triangle */
-			double** Ra_Es = _sseMatrix(N, N);
-			for (uint32_t k = 0; k < N; k++) {
-				double f = sqrt(Ra_D[k]);
-				for (uint32_t a = 0; a < N; a++) Ra_Es[k][a] = Ra_eVec[k][a] * f;
+			/* V^-1 = E' diag(D) E, lower triangle, summed over slabs of
+			 * the scaled rows of E (an eighth of them, at least 2048, a
+			 * multiple of 256), so that no second N x N is held beside E
+			 * and L */
+			const uint32_t N_slab = std::min(N, std::max(2048u, (N / 8 + 255) / 256 * 256));
+			double** Ra_Es = _sseMatrix(N_slab, N);
+			for (uint32_t k0 = 0; k0 < N; k0 += N_slab) {
+				const uint32_t k1 = std::min(N, k0 + N_slab);
+				for (uint32_t k = k0; k < k1; k++) {
+					double f = sqrt(Ra_D[k]);
+					for (uint32_t a = 0; a < N; a++) Ra_Es[k - k0][a] = Ra_eVec[k][a] * f;
+				}
+				xGemmArg X = { Ra_Es, 't', Ra_Es, 'n', N, N, k1 - k0, Ra_L, true };
+				pooledProduct(X);
 			}
-			xGemmArg X = { Ra_Es, 't', Ra_Es, 'n', N, N, N, Ra_L, true };
-			pooledProduct(X);
-			deallocMatrix(Ra_Es, N, (void*)1);
+			deallocMatrix(Ra_Es, N_slab, (void*)1);
 			returnFreedMemory();
 		}
 		B_tri = cholLower(Ra_L, N);
@@ -747,17 +757,19 @@ void cTestScoreAnalysis::run()
 		Ra_et.data(), Ra_Xt, Ra_S.data(), Ra_freq.data(), Ra_fmaf.data(), Na_plX.data(), Na_plY.data(),
 		Na_cls.data(), B_w ? Ra_sw.data() : NULL, Ra_pk, B_tri ? &X_tri : NULL, B_kin, Na_ord.data(), B_kin ? &Na_famSz : NULL, Ra_vf.data(), Ra_C.data(),
 		Xa_res.data() };
+	cProgress C_prog("cTestScoreAnalysis", "variants", N_v);
 	if (OPT_NUMBER(thread) < 2 || B_lrt) {
 		/* single-thread mode, in blocks on the main thread */
 		for (uint32_t v0 = 0; v0 < N_v; v0 += KORVAN_VBLOCK) {
-			if ((v0 / KORVAN_VBLOCK) % 4 == 0) __notice(0, NULL, "%d/%d variants tested...\r", (int)v0, (int)N_v);
 			scoreRange(0, v0, std::min(N_v, v0 + KORVAN_VBLOCK), &J);
+			C_prog.set(std::min(N_v, v0 + KORVAN_VBLOCK));
 		}
 	} else {
 		xScoreQueue X_q;
 		X_q.Xp_job = &J;
 		X_q.N_v = N_v;
 		X_q.N_next.store(0);
+		X_q.Cp_prog = &C_prog;
 		runRanges((uint32_t)WORKER()->getThreadCount(), scoreQueue, &X_q);
 	}
 	free(Ra_pk);

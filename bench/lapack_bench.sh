@@ -8,7 +8,9 @@
 # then at 1 thread against the netlib reference LAPACK with the reference
 # BLAS, printing per table the files loaded and the load average, and per
 # size our time, the peer's, their ratio (ours / peer; below 1 is faster)
-# and the target's extra column when it prints one.
+# and the target's extra column when it prints one.  LAPACK_THREADS (default
+# "1 8") sets the thread counts of the OpenBLAS tables, LAPACK_NETLIB=0
+# leaves out the reference table (hours at the largest orders).
 # the build dependencies (the netlib reference LAPACK and BLAS among them),
 # Google Benchmark and OpenBLAS
 source "$ROOT/bench/blas_env.sh"
@@ -26,9 +28,11 @@ lapack_bench() {
 	cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKORVAN_BENCH=ON -DKORVAN_TESTS=OFF >/dev/null
 	cmake --build "$BUILD" -j4 --target "$target" >/dev/null
 	echo "OpenBLAS: $(dpkg-query -W -f='${Package} ${Version}' libopenblas0-pthread 2>/dev/null || true)"
-	_lapack_run "OpenBLAS $peer" 1 "$openblas"
-	_lapack_run "OpenBLAS $peer" 8 "$openblas"
-	if [ -e "$netlib" ] && [ -e "$lib/blas/libblas.so.3" ]; then
+	local thr
+	for thr in ${LAPACK_THREADS:-1 8}; do
+		_lapack_run "OpenBLAS $peer" "$thr" "$openblas"
+	done
+	if [ "${LAPACK_NETLIB:-1}" = 1 ] && [ -e "$netlib" ] && [ -e "$lib/blas/libblas.so.3" ]; then
 		# the reference LAPACK resolves its BLAS through the library path first
 		_lapack_run "netlib $peer (reference BLAS)" 1 "$netlib" \
 			LD_LIBRARY_PATH="$lib/blas:$lib/lapack"

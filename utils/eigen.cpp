@@ -50,10 +50,12 @@
 #include "utils/gemm.h"
 #include "global/common.h"
 #include "global/option.h"
+#include "global/progress.h"
 #include "global/worker.h"
 
 #include <immintrin.h>
 #include <linux/futex.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sched.h>
 #include <unistd.h>
@@ -64,6 +66,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <time.h>
 #include <vector>
 
@@ -386,8 +389,11 @@ class cEvMat
 {
 	double*		Ra_blk;
 	double**	Ra_row;
+	size_t		N_size;		/* bytes of the block */
+	size_t		N_given;	/* bytes from the block's start handed back */
 public:
-	cEvMat(uint32_t N_row, uint32_t N_col, bool B_pool = false) : Ra_blk(NULL), Ra_row(NULL) {
+	cEvMat(uint32_t N_row, uint32_t N_col, bool B_pool = false) : Ra_blk(NULL), Ra_row(NULL), N_size(0),
+		N_given(0) {
 		size_t N_ld = ((size_t)N_col + 7) / 8 * 8;
 		if ((N_ld / 8) % 2 == 0) N_ld += 8;
 		size_t N_bytes = N_ld * N_row * sizeof(double);
@@ -397,6 +403,7 @@ public:
 			__halt_format("cEvMat", FAIL_MEMALLOC_W_SYSMSG, (int)N_bytes, KORVAN_SRCNAME,
 				__LINE__, "out of memory");
 		Ra_blk = (double*)Vp;
+		N_size = N_bytes;
 		xEvZero X = { Ra_blk, N_bytes };
 		evParallel(B_pool, (uint32_t)((N_bytes + N_EVZERO - 1) / N_EVZERO), evZeroChunk, &X,
 			false);
@@ -405,6 +412,26 @@ public:
 	}
 	~cEvMat() { free(Ra_blk); delete [] Ra_row; }
 	double** rows() { return Ra_row; }
+	/* Hands the pages wholly inside [Vp_a, Vp_b) of the block back to the
+	 * system: their values are gone (they read as zeros if touched), the
+	 * block stays allocated.  The pages a neighbouring range shares are
+	 * kept */
+	void giveBack(const void* Vp_a, const void* Vp_b) {
+		const uintptr_t N_pg = (uintptr_t)sysconf(_SC_PAGESIZE);
+		uintptr_t a = ((uintptr_t)Vp_a + N_pg - 1) / N_pg * N_pg, b = (uintptr_t)Vp_b / N_pg * N_pg;
+		if (b > a) madvise((void*)a, b - a, MADV_DONTNEED);
+	}
+	/* The same for everything before Vp_end (ranges already given back are
+	 * not given again) */
+	void giveBackBefore(const void* Vp_end) {
+		const char* Cp_blk = (const char*)Ra_blk;
+		size_t N_to = std::min(N_size, (size_t)((const char*)Vp_end - Cp_blk));
+		if (N_to <= N_given) return;
+		giveBack(Cp_blk + N_given, Cp_blk + N_to);
+		N_given = N_to;
+	}
+	/* The end of the block */
+	const void* end() const { return (const char*)Ra_blk + N_size; }
 };
 
 /* Copies between n x n row sets in chunks of 64 destination rows on the
@@ -449,6 +476,47 @@ static double** evCopyOut(double** Ra_Z, uint32_t n, bool B_trans, bool B_pool)
 {
 	double** Ra_V = _sseMatrix(n, n);
 	evCopy(B_pool, Ra_Z, Ra_V, n, B_trans ? 't' : 'n');
+	return Ra_V;
+}
+
+/* Rows 0 .. n - 1 of the block S (n columns each) moved into new aligned
+ * rows: copied in the order of their addresses, a batch at a time, and
+ * the block's pages before the next row to copy handed back after each
+ * batch, so that the rows are never held twice.  The other rows of S must
+ * be of no further use (their pages are handed back first) */
+struct xEvMove {
+	double**		Ra_src;
+	double**		Ra_dst;
+	const uint32_t*	Na_row;		/* the batch's rows */
+	uint32_t		N_cnt, n;
+};
+
+static void evMoveChunk(void* Vp, uint32_t c)
+{
+	const xEvMove& X = *(const xEvMove*)Vp;
+	const uint32_t k1 = std::min(X.N_cnt, c * 8 + 8);
+	for (uint32_t k = c * 8; k < k1; k++) {
+		const uint32_t r = X.Na_row[k];
+		memcpy(X.Ra_dst[r], X.Ra_src[r], sizeof(double) * X.n);
+	}
+}
+
+static double** evMoveOut(cEvMat* Cp_S, uint32_t N_rows, uint32_t n, bool B_pool)
+{
+	double** Ra_s = Cp_S->rows();
+	for (uint32_t r = n; r < N_rows; r++) Cp_S->giveBack(Ra_s[r], Ra_s[r] + n);
+	double** Ra_V = _sseMatrix(n, n);
+
+	std::vector<uint32_t> Na_ord(n);
+	for (uint32_t i = 0; i < n; i++) Na_ord[i] = i;
+	std::sort(Na_ord.begin(), Na_ord.end(), [Ra_s](uint32_t a, uint32_t b) { return Ra_s[a] < Ra_s[b]; });
+	const uint32_t N_batch = 256;
+	for (uint32_t b0 = 0; b0 < n; b0 += N_batch) {
+		const uint32_t b1 = std::min(n, b0 + N_batch);
+		xEvMove X = { Ra_s, Ra_V, Na_ord.data() + b0, b1 - b0, n };
+		evParallel(B_pool, (b1 - b0 + 7) / 8, evMoveChunk, &X);
+		Cp_S->giveBackBefore(b1 < n ? (const void*)Ra_s[Na_ord[b1]] : Cp_S->end());
+	}
 	return Ra_V;
 }
 
@@ -758,13 +826,11 @@ KORVAN_ROWOP void kFusedRow(double* Ra_r, const double* Ra_v, const double* Ra_w
  * e_{n-1} = 0), row i of A holds reflection vector i in columns i+1..n-1
  * and Ra_beta[i] its factor (0 when step i made no reflection). */
 KORVAN_ROWOP void hhReduceBody(double** Ra_A, uint32_t N_sz, double* Ra_d, double* Ra_e,
-	double* Ra_beta, bool B_progress)
+	double* Ra_beta)
 {
 	double* Ra_p = _sseEmptyVec(N_sz);	/* product of the current step */
 	double* Ra_w = _sseEmptyVec(N_sz);	/* w of the pending step */
 	const double* Ra_vp = NULL;			/* v of the pending step (row of A) */
-	cTimer C_t;
-	if (B_progress) C_t.start();
 
 	for (uint32_t i = 0; i + 1 < N_sz; i++) {
 		double* Ra_ai = Ra_A[i];
@@ -810,12 +876,6 @@ KORVAN_ROWOP void hhReduceBody(double** Ra_A, uint32_t N_sz, double* Ra_d, doubl
 			Ra_vp = Ra_u;
 		} else
 			Ra_vp = NULL;
-
-		if (B_progress && C_t.get() > 1000.0) {
-			__notice(0, "trdg", "Tridiagonalization [dim %d]...%g%% over\r", (int)N_sz,
-				100.0 * (double)i / (double)(N_sz - 1));
-			C_t.start();
-		}
 	}
 	double* Ra_last = Ra_A[N_sz - 1] + N_sz - 1;
 	if (Ra_vp)
@@ -827,24 +887,24 @@ KORVAN_ROWOP void hhReduceBody(double** Ra_A, uint32_t N_sz, double* Ra_d, doubl
 }
 
 static void hhReduceBase(double** Ra_A, uint32_t N_sz, double* Ra_d, double* Ra_e,
-	double* Ra_beta, bool B_progress)
+	double* Ra_beta)
 {
-	hhReduceBody(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta, B_progress);
+	hhReduceBody(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta);
 }
 
 __attribute__((target("avx2")))
 static void hhReduceAvx2(double** Ra_A, uint32_t N_sz, double* Ra_d, double* Ra_e,
-	double* Ra_beta, bool B_progress)
+	double* Ra_beta)
 {
-	hhReduceBody(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta, B_progress);
+	hhReduceBody(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta);
 }
 
 static void hhReduceUnblocked(double** Ra_A, uint32_t N_sz, double* Ra_d, double* Ra_e,
-	double* Ra_beta, bool B_progress)
+	double* Ra_beta)
 {
 	if (N_sz == 0) return;
-	if (rowopsAvx2()) hhReduceAvx2(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta, B_progress);
-	else hhReduceBase(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta, B_progress);
+	if (rowopsAvx2()) hhReduceAvx2(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta);
+	else hhReduceBase(Ra_A, N_sz, Ra_d, Ra_e, Ra_beta);
 }
 
 /* ------------------------------------------------------------------ */
@@ -1144,13 +1204,28 @@ static void trdgBounds(xTrdg& X, uint32_t N_lo)
 		X.Na_col[r] = N_lo + (uint32_t)((uint64_t)N_len * r / N_rg);
 }
 
+/* The work of an eigendecomposition of order n, for its progress line, in
+ * floating-point operations weighted by their speed: the reduction makes
+ * 4/3 n^3, half of them matrix-vector products bound by the memory, which
+ * run at about a third of the speed of the rest, so it counts 4 n^3 (of
+ * it, done once the rows before q are reduced: 4 (n^3 - (n - q)^3)); the
+ * merges of the divide and conquer about 2/3 n^3 (a merge of order L about
+ * L^3 / 2) and the back-transformation 2 n^3, both matrix products */
+static uint64_t reductionWork(uint32_t n, uint32_t q)
+{
+	const double R_n = n, R_r = (double)(n - (q < n ? q : n));
+	return (uint64_t)(4.0 * (R_n * R_n * R_n - R_r * R_r * R_r));
+}
+static uint64_t mergeWork(uint32_t L) { return (uint64_t)(0.5 * (double)L * L * L); }
+static uint64_t backWork(uint32_t n, uint32_t N_m, uint32_t N_k) { return (uint64_t)4 * n * N_m * N_k; }
+
 struct xTrdgRun {
 	double**	Ra_A;
 	uint32_t	n;
 	double*		Ra_d;
 	double*		Ra_e;
 	double*		Ra_beta;
-	bool		B_progress;
+	cProgress*	Cp_prog;	/* the reduction's share of the work, or NULL */
 	bool		B_pool;		/* the steps on the team */
 	uint32_t	N_first;	/* out: first row left to the unblocked form */
 };
@@ -1175,9 +1250,6 @@ static uint32_t trdgPanels(xTrdgRun& R)
 	xTrdg		X = {};
 	X.Ra_A = Ra_A; X.n = n; X.Ra_W = Ra_W; X.Ra_part = Ra_part; X.Ra_dot = Ra_dot;
 	X.Ra_p = Ra_p; X.Ra_L = Ra_L; X.Ra_Ls = Ra_Ls; X.Ra_crow = Ra_crow;
-	cTimer C_t;
-	if (R.B_progress) C_t.start();
-
 	uint32_t i0 = 0;
 	for ( ; n - i0 > N_TRTAIL; i0 += nb) {
 		X.i0 = i0;
@@ -1227,11 +1299,7 @@ static uint32_t trdgPanels(xTrdgRun& R)
 		evParallel(B_pool, N_blk, trdgPackChunk, &X);
 		evParallel(B_pool, N_blk, trdgUpdateChunk, &X, true);
 
-		if (R.B_progress && C_t.get() > 1000.0) {
-			__notice(0, "trdg", "Tridiagonalization [dim %d]...%g%% over\r", (int)n,
-				100.0 * (double)(X.q - 1) / (double)(n - 1));
-			C_t.start();
-		}
+		if (R.Cp_prog) R.Cp_prog->set(reductionWork(n, X.q));
 	}
 	deallocMatrix(Ra_W, nb, (void*)1);
 	deallocMatrix(Ra_L, n, (void*)1);
@@ -1252,15 +1320,15 @@ static void trdgLead(void* Vp)
 /* The reduction of EIGENDECOMPOSITION (see hhReduceBody for what it leaves
  * in A, d, e and beta) */
 static void hhReduce(double** Ra_A, uint32_t n, double* Ra_d, double* Ra_e, double* Ra_beta,
-	bool B_progress, bool B_pool)
+	cProgress* Cp_prog, bool B_pool)
 {
 	if (n <= N_TRTAIL) {
-		hhReduceUnblocked(Ra_A, n, Ra_d, Ra_e, Ra_beta, B_progress);
+		hhReduceUnblocked(Ra_A, n, Ra_d, Ra_e, Ra_beta);
 		return;
 	}
 	/* the panels' thousands of short steps on a team */
 	const bool B_team = B_pool;
-	xTrdgRun X_run = { Ra_A, n, Ra_d, Ra_e, Ra_beta, B_progress, B_team, 0 };
+	xTrdgRun X_run = { Ra_A, n, Ra_d, Ra_e, Ra_beta, Cp_prog, B_team, 0 };
 	evTeamRun(B_team, trdgLead, &X_run);
 	const uint32_t i0 = X_run.N_first;
 
@@ -1268,7 +1336,8 @@ static void hhReduce(double** Ra_A, uint32_t n, double* Ra_d, double* Ra_e, doub
 	const uint32_t N_rest = n - i0;
 	double** Ra_view = new double*[N_rest];
 	for (uint32_t j = 0; j < N_rest; j++) Ra_view[j] = Ra_A[i0 + j] + i0;
-	hhReduceUnblocked(Ra_view, N_rest, Ra_d + i0, Ra_e + i0, Ra_beta + i0, false);
+	hhReduceUnblocked(Ra_view, N_rest, Ra_d + i0, Ra_e + i0, Ra_beta + i0);
+	if (Cp_prog) Cp_prog->set(reductionWork(n, n));
 	delete [] Ra_view;
 }
 
@@ -1464,7 +1533,7 @@ static void accWyFree(xAccWy& W)
 /* Rows Z (n of them, n columns) times Q' = P_K ... P_0, in place: for
  * each block, from the last, M <- M - ((M V') T') V over its columns, the
  * packings of V shared by the chunks of rows */
-static void accWyApply(const xAccWy& W, double** Ra_Z, bool B_pool)
+static void accWyApply(const xAccWy& W, double** Ra_Z, bool B_pool, cProgress* Cp_prog)
 {
 	const uint32_t n = W.n;
 	double** Ra_M = new double*[n];
@@ -1483,6 +1552,7 @@ static void accWyApply(const xAccWy& W, double** Ra_Z, bool B_pool)
 		evParallel(B_pool, (n + N_EVGROWS - 1) / N_EVGROWS, accRowsChunk, &J);
 		free(G.Ra_pk[0]);
 		free(G.Ra_pk[1]);
+		if (Cp_prog) Cp_prog->add(backWork(n, N_m, N_k));
 	}
 	deallocMatrix(Ra_Y, n, (void*)1);
 	deallocMatrix(Ra_Y2, n, (void*)1);
@@ -1675,6 +1745,24 @@ static void dcProduct(bool B_pool, double** Ra_c, double** Ra_a, double** Ra_b, 
 	evGemm(B_pool, X);
 }
 
+/* The same in blocks of columns of B and C (a quarter of them, at least
+ * N_DCCOLS), each product packing only its block of B: the packed copy of
+ * a whole half would be the merge's largest work space after S and its
+ * work rows.  Every element is the same sum as in one product */
+static const uint32_t N_DCCOLS = 1024;
+
+static void dcSlabProduct(bool B_pool, double** Ra_c, double** Ra_a, double** Ra_b, uint32_t m, uint32_t n,
+	uint32_t k)
+{
+	const uint32_t N_w = std::max(N_DCCOLS, (n + 3) / 4);
+	std::vector<double*> Ra_bc(k), Ra_cc(m);
+	for (uint32_t c0 = 0; c0 < n; c0 += N_w) {
+		for (uint32_t p = 0; p < k; p++) Ra_bc[p] = Ra_b[p] + c0;
+		for (uint32_t i = 0; i < m; i++) Ra_cc[i] = Ra_c[i] + c0;
+		dcProduct(B_pool, Ra_cc.data(), Ra_a, Ra_bc.data(), m, std::min(N_w, n - c0), k);
+	}
+}
+
 /* The secular equation of one merge over its K undeflated values */
 struct xDcSecular {
 	const double*	Ra_dl;		/* sorted values, K */
@@ -1684,12 +1772,16 @@ struct xDcSecular {
 	uint32_t*		Na_org;		/* per root: index of its pole */
 	double*			Ra_tau;		/* per root: root - d[org] */
 	double*			Ra_zh;		/* recomputed components */
-	double**		Ra_u;		/* K x K: row j = eigenvector j, columns in
-								 * the order Na_col gives */
+	double**		Ra_u;		/* rows N_j0 .. N_j1 - 1 of K x K: row j =
+								 * eigenvector j, columns in the order
+								 * Na_col gives */
 	const uint32_t*	Na_col;		/* column of value i in Ra_u */
 	int*			Na_fail;	/* per root: 1 when not converged */
+	uint32_t		N_j0, N_j1;	/* the rows of U made at a time */
 };
 static const uint32_t N_DCROWS = 64;
+/* Rows of U made at a time, at least (a multiple of N_DCROWS) */
+static const uint32_t N_DCUROWS = 256;
 
 /* Root j: tau from the nearer pole */
 static void dcRoot(const xDcSecular& S, uint32_t j)
@@ -1757,12 +1849,13 @@ static void dcZhatChunk(void* Vp, uint32_t c)
 	}
 }
 
-/* Row j of U: z^_i / (d_i - lambda_j), normalised */
+/* Row j of U: z^_i / (d_i - lambda_j), normalised; chunk c of the rows
+ * N_j0 .. N_j1 - 1 */
 static void dcVecChunk(void* Vp, uint32_t c)
 {
 	const xDcSecular& S = *(const xDcSecular*)Vp;
-	uint32_t K = S.N_K, j1 = std::min(K, (c + 1) * N_DCROWS);
-	for (uint32_t j = c * N_DCROWS; j < j1; j++) {
+	uint32_t K = S.N_K, j1 = std::min(S.N_j1, S.N_j0 + (c + 1) * N_DCROWS);
+	for (uint32_t j = S.N_j0 + c * N_DCROWS; j < j1; j++) {
 		double* u = S.Ra_u[j];
 		double R_ss = 0;
 		for (uint32_t i = 0; i < K; i++) {
@@ -1807,6 +1900,7 @@ struct xDcCtx {
 	double**	Ra_w;		/* work rows, swapped with those of S */
 	bool		B_pool;
 	int			N_maxIter;
+	cProgress*	Cp_prog;	/* the merges' share of the work, or NULL */
 };
 
 static int dcSolve(xDcCtx& C, uint32_t N_o, uint32_t N_len);
@@ -1904,43 +1998,62 @@ static int dcMerge(xDcCtx& C, uint32_t o, uint32_t len, uint32_t m, double R_bet
 		Na_col[i] = p;
 		Ra_b[p] = S[Na_keep[i]];
 	}
-	double** Ra_u = _sseMatrix(K, K);
-	xDcSecular X = { dl.data(), zl.data(), R_rho, K, Na_org.data(), tau.data(), zh.data(), Ra_u,
-		Na_col.data(), Na_fail.data() };
+	/* U is made and used a slab of rows at a time (a sixteenth of its rows,
+	 * at least N_DCUROWS and four row chunks of the products per thread):
+	 * its K x K would otherwise be the largest work space of the merge
+	 * beside S and its work rows.  A row of the product is the same sum
+	 * whatever the slab, so the slab may depend on the thread count */
+	const uint32_t N_thr = B_pool ? (uint32_t)std::max(1, WORKER()->getThreadCount()) : 1;
+	const uint32_t N_slab = std::min(K, std::max(std::max(N_DCUROWS, 4 * N_EVGROWS * N_thr),
+		(K / 16 + N_DCROWS - 1) / N_DCROWS * N_DCROWS));
+	double** Ra_slab = _sseMatrix(N_slab, K);
+	std::vector<double*> Ra_u(K, (double*)NULL);
+	xDcSecular X = { dl.data(), zl.data(), R_rho, K, Na_org.data(), tau.data(), zh.data(), Ra_u.data(),
+		Na_col.data(), Na_fail.data(), 0, K };
 	uint32_t N_ch = (K + N_DCROWS - 1) / N_DCROWS;
 	evParallel(B_pool, N_ch, dcRootsChunk, &X);
 	for (uint32_t j = 0; j < K; j++)
 		if (Na_fail[j]) {
-			deallocMatrix(Ra_u, K, (void*)1);
+			deallocMatrix(Ra_slab, N_slab, (void*)1);
 			return 1;
 		}
 	evParallel(B_pool, N_ch, dcZhatChunk, &X);
-	evParallel(B_pool, N_ch, dcVecChunk, &X);
 
 	/* New rows of the kept values: U times the rows of the halves, the
-	 * first half's columns from types 1 and 2, the second's from 2 and 3 */
-	std::vector<double*> Ra_c(K), Ra_cl(K), Ra_cr(K), Ra_bl(K), Ra_ur(K);
+	 * first half's columns from types 1 and 2, the second's from 2 and 3;
+	 * each row of the product is that row of U times the same rows, so
+	 * making it slab by slab gives the same rows */
+	std::vector<double*> Ra_cl(K), Ra_cr(K), Ra_bl(K), Ra_br(K), Ra_ur(K);
 	for (uint32_t j = 0; j < K; j++) {
 		double* w = C.Ra_w[o + Na_keep[j]];
 		Ra_cl[j] = w + o;
 		Ra_cr[j] = w + o + m;
-		Ra_ur[j] = Ra_u[j] + Na_cnt[1];
 	}
-	for (uint32_t p = 0; p < K; p++) Ra_bl[p] = Ra_b[p] + o;
 	{
 		xDcZero X_z = { NULL, 0, 0, len, Ra_cl.data(), K };
 		evParallel(B_pool, (K + 63) / 64, dcZeroChunk, &X_z);
 	}
 	uint32_t N_l = Na_cnt[1] + Na_cnt[2], N_r = Na_cnt[2] + Na_cnt[3];
-	dcProduct(B_pool, Ra_cl.data(), Ra_u, Ra_bl.data(), K, m, N_l);
-	for (uint32_t p = 0; p < N_r; p++) Ra_bl[p] = Ra_b[Na_cnt[1] + p] + o + m;
-	dcProduct(B_pool, Ra_cr.data(), Ra_ur.data(), Ra_bl.data(), K, len - m, N_r);
+	for (uint32_t p = 0; p < K; p++) Ra_bl[p] = Ra_b[p] + o;
+	for (uint32_t p = 0; p < N_r; p++) Ra_br[p] = Ra_b[Na_cnt[1] + p] + o + m;
+	for (uint32_t j0 = 0; j0 < K; j0 += N_slab) {
+		const uint32_t j1 = std::min(K, j0 + N_slab);
+		for (uint32_t j = j0; j < j1; j++) {
+			Ra_u[j] = Ra_slab[j - j0];
+			Ra_ur[j] = Ra_u[j] + Na_cnt[1];
+		}
+		X.N_j0 = j0;
+		X.N_j1 = j1;
+		evParallel(B_pool, (j1 - j0 + N_DCROWS - 1) / N_DCROWS, dcVecChunk, &X);
+		dcSlabProduct(B_pool, Ra_cl.data() + j0, Ra_u.data() + j0, Ra_bl.data(), j1 - j0, m, N_l);
+		dcSlabProduct(B_pool, Ra_cr.data() + j0, Ra_ur.data() + j0, Ra_br.data(), j1 - j0, len - m, N_r);
+	}
 	for (uint32_t j = 0; j < K; j++) {
 		uint32_t r = o + Na_keep[j];
 		std::swap(C.Ra_s[r], C.Ra_w[r]);
 	}
 	for (uint32_t j = 0; j < K; j++) d[Na_keep[j]] = dl[Na_org[j]] + tau[j];
-	deallocMatrix(Ra_u, K, (void*)1);
+	deallocMatrix(Ra_slab, N_slab, (void*)1);
 	return 0;
 }
 
@@ -2007,7 +2120,9 @@ static int dcJoin(xDcCtx& C, uint32_t o, uint32_t len)
 	uint32_t m = len / 2;
 	double R_beta = C.e[o + m - 1];
 	if (dcJoin(C, o, m) || dcJoin(C, o + m, len - m)) return 1;
-	return dcMerge(C, o, len, m, R_beta);
+	int N_ret = dcMerge(C, o, len, m, R_beta);
+	if (C.Cp_prog) C.Cp_prog->add(mergeWork(len));
+	return N_ret;
 }
 
 static int dcSolveTop(xDcCtx& C, uint32_t n)
@@ -2035,11 +2150,15 @@ static void evVecLead(void* Vp)
 {
 	xEvVecStage& X = *(xEvVecStage*)Vp;
 	X.N_fail = dcSolveTop(*X.Cp_dc, X.n);
-	if (!X.N_fail && X.Xp_wy->N_blk) accWyApply(*X.Xp_wy, X.Cp_dc->Ra_s, X.Cp_dc->B_pool);
+	if (!X.N_fail && X.Xp_wy->N_blk) accWyApply(*X.Xp_wy, X.Cp_dc->Ra_s, X.Cp_dc->B_pool,
+		X.Cp_dc->Cp_prog);
 }
 
 /* Order from which the decomposition hands freed pages back */
 static const uint32_t N_EVTRIM = 1024;
+
+/* Order from which a decomposition shows its progress */
+static const uint32_t N_EVPROGRESS = 512;
 
 /* The solver; with B_spend the input is the caller's to give away: it is
  * freed once copied into the work rows and a failure returns null (there
@@ -2062,6 +2181,12 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 	 * compact WY blocks, applied to the eigenvectors of the tridiagonal
 	 * form at the end */
 	xAccWy		X_wy	= { n, 0, NULL };
+	/* the progress line of a long decomposition (the work as in
+	 * reductionWork); a small one makes none */
+	const bool	B_dc	= Rp_V && n > N_DCMIN && n > N_TRTAIL;
+	std::unique_ptr<cProgress> Cp_line(n < N_EVPROGRESS ? NULL : new cProgress("EIGENDECOMPOSITION",
+		NULL, reductionWork(n, n) + (B_dc ? mergeWork(n) * 4 / 3 + backWork(n, n, n) / 2 : 0)));
+	cProgress* const Cp_prog = Cp_line.get();
 	{
 		cEvMat*		Cp_A	= new cEvMat(n, n, B_pool);
 		double**	Ra_A	= Cp_A->rows();
@@ -2070,10 +2195,14 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		 * reduction reads nothing else */
 		evCopy(B_pool, Ra_S, Ra_A, n, 'u');
 		if (B_spend) {
+			/* the given matrix's rows go back to the system at once (large
+			 * orders): they are not reused by the work blocks, which are
+			 * mapped afresh */
 			deallocMatrix(Ra_S, n, (void*)1);
 			Ra_S = NULL;
+			if (n >= N_EVTRIM) returnFreedMemory((size_t)n * n * 2);
 		}
-		hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, false, B_pool);
+		hhReduce(Ra_A, n, Ra_d, Ra_e, Ra_beta, Cp_prog, B_pool);
 		if (Rp_V && n <= N_TRTAIL) {
 			Cp_Z = new cEvMat(n, n);
 			hhAccumulateInto(Ra_A, n, Ra_beta, Cp_Z->rows());
@@ -2104,7 +2233,7 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 			/* the divide and conquer, then the reflections applied to its
 			 * vectors in place (row by row: the pairing below only moves
 			 * rows), on a team; the QL values beside them */
-			xDcCtx C = { Ra_d, Ra_e, Cp_S->rows(), Cp_S->rows() + n, B_pool, 500 };
+			xDcCtx C = { Ra_d, Ra_e, Cp_S->rows(), Cp_S->rows() + n, B_pool, 500, Cp_prog };
 			xEvVecStage X_vec = { &C, &X_wy, n, 0 };
 			evTeamRun(B_pool, evVecLead, &X_vec, evQlValues, &X_ql);
 			N_fail = X_vec.N_fail | X_ql.N_fail;
@@ -2151,9 +2280,18 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		for (uint32_t i = 0; i < n; i++) if (Ra_d[i] < R_thr) Ra_d[i] = 0.0;
 	}
 	if (Cp_S && X_wy.N_blk) {
-		/* the eigenvectors of A: rows of S Q', in place */
+		/* the eigenvectors of A: rows of S Q', in place; moved out (large
+		 * orders: the block's pages handed back as its rows leave) */
 		accWyFree(X_wy);
-		*Rp_V = evCopyOut(Cp_S->rows(), n, B_transposeV != 0, B_pool);
+		if (!B_trim)
+			*Rp_V = evCopyOut(Cp_S->rows(), n, B_transposeV != 0, B_pool);
+		else if (B_transposeV) {
+			/* the work rows go before the transpose is made */
+			double** Ra_s = Cp_S->rows();
+			for (uint32_t r = n; r < 2 * n; r++) Cp_S->giveBack(Ra_s[r], Ra_s[r] + n);
+			*Rp_V = evCopyOut(Ra_s, n, true, B_pool);
+		} else
+			*Rp_V = evMoveOut(Cp_S, 2 * n, n, B_pool);
 		delete Cp_S;
 	} else if (Cp_S) {
 		/* the eigenvectors of A: rows of S Q' */
@@ -2450,7 +2588,8 @@ void trdg(double** Ra_A, int N_sz, double* Ra_d, double* Ra_e)
 {
 	if (N_sz <= 0) return;
 	double* Ra_beta = _sseVector((uint32_t)N_sz);
-	hhReduce(Ra_A, (uint32_t)N_sz, Ra_d, Ra_e, Ra_beta, true, evUsePool());
+	cProgress C_prog("trdg", NULL, reductionWork((uint32_t)N_sz, (uint32_t)N_sz));
+	hhReduce(Ra_A, (uint32_t)N_sz, Ra_d, Ra_e, Ra_beta, &C_prog, evUsePool());
 	free(Ra_beta);
 }
 
@@ -2489,7 +2628,10 @@ double* eigenDecomp2(double** Ra_A, int N_sz, char* Bp_failed, double*** Rp_V,
 	char		S_trdg[64], S_evcm[64] = "", S_evex[64];
 
 	C_t.start();
-	hhReduce(Ra_W, n, Ra_d, Ra_e, Ra_beta, true, evUsePool());
+	{
+		cProgress C_prog("trdg", NULL, reductionWork(n, n));
+		hhReduce(Ra_W, n, Ra_d, Ra_e, Ra_beta, &C_prog, evUsePool());
+	}
 	double R_trdg = C_t.get();
 	cTimer::format(S_trdg, R_trdg, false);
 

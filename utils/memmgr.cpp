@@ -164,7 +164,7 @@ void deallocMatrix(uint16_t** Na_mat, uint32_t N_row, void* Vp_flag)
 	releaseMatrix(Na_mat, N_row, Vp_flag);
 }
 
-void returnFreedMemory()
+void returnFreedMemory(size_t N_least)
 {
 #ifdef __GLIBC__
 	/* Pages handed back cost a fault each when the heap grows again (tens
@@ -172,7 +172,9 @@ void returnFreedMemory()
 	 * samples took longer than the fits: hand them back only when much
 	 * memory lies free, as after the matrices of many samples */
 	struct mallinfo2 X_mi = mallinfo2();
-	if (X_mi.fordblks >= ((size_t)256 << 20)) malloc_trim(0);
+	if (X_mi.fordblks >= N_least) malloc_trim(0);
+#else
+	(void)N_least;
 #endif
 }
 

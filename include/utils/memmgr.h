@@ -52,10 +52,10 @@ void		deallocMatrix(uint16_t** Na_mat, uint32_t N_row, void* Vp_flag);
  * they stay resident until reused, so a large matrix freed before a phase
  * whose work space is mapped afresh (a decomposition) would still count;
  * call this after freeing such matrices.  Does so only when at least
- * 256 MiB lie free (a page given back costs a fault when it is used
- * again); costs a walk over the free blocks, nothing on allocators without
- * the service */
-void		returnFreedMemory();
+ * N_least bytes (by default 256 MiB) lie free (a page given back costs a
+ * fault when it is used again); costs a walk over the free blocks, nothing
+ * on allocators without the service */
+void		returnFreedMemory(size_t N_least = (size_t)256 << 20);
 
 /* Number of values an aligned row of N_sz doubles physically holds (N_sz
  * rounded up to an even count) */

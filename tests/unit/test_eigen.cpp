@@ -226,6 +226,32 @@ TEST(EigenKnown, ValuesResidualsAndOrthogonality)
 	}
 }
 
+TEST(EigenKnown, LargeOrderMovesTheVectorsOut)
+{
+	/* from order 1024 the vectors one per row are moved out of the work
+	 * block, its pages handed back as they leave, and the transposed form
+	 * is copied after the work rows are given back: both hold the same
+	 * vectors, which are eigenvectors */
+	const uint32_t n = 1030;
+	xKnown X = makeKnown(n, MIXED, 77);
+	double** S = X.lower();
+	xResult R = decompose(S, n), Rt = decompose(S, n, 1);
+	EXPECT_EQ(Rt.Ra_e, R.Ra_e);
+	bool B_same = true;
+	for (uint32_t i = 0; i < n && B_same; i++)
+		for (uint32_t k = 0; k < n; k++)
+			if (Rt.Ra_V[(size_t)i * n + k] != R.Ra_V[(size_t)k * n + i]) { B_same = false; break; }
+	EXPECT_TRUE(B_same);
+	const double g = X.norm();
+	for (uint32_t k : { 0u, 1u, 257u, 700u, n - 1 }) {
+		if (R.Ra_e[k] == 0.0) continue;
+		const double* v = &R.Ra_V[(size_t)k * n];
+		std::vector<double> Av = X.times(v);
+		for (uint32_t i = 0; i < n; i++) ASSERT_NEAR(Av[i], R.Ra_e[k] * v[i], 8.0 * n * EPS * g) << k;
+	}
+	deallocMatrix(S, n, (void*)1);
+}
+
 TEST(EigenKnown, NoSortKeepsValuesAndCuts)
 {
 	/* on the blocked path: the same multiset, the final cut still applied,
@@ -352,7 +378,8 @@ TEST(EigenKnown, FailureOnTheBlockedPath)
 	EXPECT_EQ(R.N_status, 1);
 	EXPECT_NE(R.S_err.find("Eigendecomposition failed of dimension [180] matrix"),
 		std::string::npos) << R.S_err;
-	/* the dump holds the input: n rows of n values, the NaN in place */
+	/* the dump holds the input: n rows of n values, the NaN in place (NA,
+	 * as every writer prints a value that is not finite) */
 	std::ifstream H_in(S_pfx + ".eigen.failed.mat");
 	ASSERT_TRUE(H_in.good());
 	std::string S_line;
@@ -362,7 +389,7 @@ TEST(EigenKnown, FailureOnTheBlockedPath)
 		std::string S_v;
 		uint32_t N_c = 0;
 		while (H_row >> S_v) {
-			if ((N_rows == 97 && N_c == 40) || (N_rows == 40 && N_c == 97)) { EXPECT_EQ(S_v, "nan"); }
+			if ((N_rows == 97 && N_c == 40) || (N_rows == 40 && N_c == 97)) { EXPECT_EQ(S_v, "NA"); }
 			N_c++;
 		}
 		EXPECT_EQ(N_c, n);

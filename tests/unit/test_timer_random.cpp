@@ -1,5 +1,6 @@
-// Stopwatch formats and the random number generators.
+// Stopwatch formats, the progress line's estimate and the random number generators.
 #include <gtest/gtest.h>
+#include "global/progress.h"
 #include "utils/random.h"
 #include "utils/timer.h"
 
@@ -127,5 +128,26 @@ TEST(RandomDraws, MomentsMatchTheDistributions)
 		double ev = c.a * c.b / ((c.a + c.b) * (c.a + c.b) * (c.a + c.b + 1));
 		EXPECT_NEAR(m, em, 5 * sqrt(ev / N)) << c.a << " " << c.b;
 		EXPECT_NEAR(v / ev, 1.0, 0.06) << c.a << " " << c.b;
+	}
+}
+
+TEST(Progress, TimeLeftForms)
+{
+	/* share done, seconds so far, the estimate of the time left */
+	struct { double f, sec; const char* left; } Xa_cases[] = {
+		{ 0.5, 10.0, "about 10 sec. left" },
+		{ 0.25, 20.0, "about 1 min. 0 sec. left" },
+		{ 0.1, 30.0, "about 4 min. 30 sec. left" },
+		{ 0.01, 40.0, "about 1 h 6 min. left" },
+		{ 1.0, 12.0, "about 0 sec. left" },
+		{ 0.6, 1.0, "about 1 sec. left" },		/* 0.667 s rounds to 1 */
+		{ 0.0005, 5.0, "" },					/* too little done to tell */
+		{ 0.0, 5.0, "" },
+		{ std::nan(""), 5.0, "" },
+	};
+	for (auto& c : Xa_cases) {
+		char S_buf[64];
+		cProgress::formatLeft(S_buf, c.f, c.sec);
+		EXPECT_STREQ(S_buf, c.left) << c.f << " " << c.sec;
 	}
 }

@@ -212,7 +212,7 @@ TEST(Eigen, NonConvergenceDumpsAndHalts)
 		<< X.S_err;
 	EXPECT_NE(X.S_err.find("EIGENDECOMPOSITION"), std::string::npos);
 	EXPECT_EQ(testmat::slurp(S_pfx + ".eigen.failed.mat"),
-		"1\t2\t0\t\n2\tnan\t1\t\n0\t1\t3\t\n");
+		"1\t2\t0\t\n2\tNA\t1\t\n0\t1\t3\t\n");
 }
 
 TEST(Eigen, PseudoInverseAndSquareRoots)

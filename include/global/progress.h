@@ -1,0 +1,69 @@
+// Progress of a long step, with an estimate of the time left.
+//
+// A step that runs for more than a moment (the relatedness matrix, an
+// eigendecomposition, the iterations of a fit, the per-variant and the
+// per-gene tests) counts its work in units of its own choice (variants,
+// genes, floating-point operations) against a known total.  While the step
+// runs, the count, the share done and the time left (elapsed time times the
+// work left over the work done) are shown on one line of the terminal,
+// rewritten in place at most four times a second, and only after the step
+// has run for a second: a short step shows nothing.  The line goes to
+// standard error only when it is a terminal and the run is not quiet; the
+// log never receives it, so the log and every output file are the same
+// whatever the thread count or the machine's speed.  The line is cleared
+// when the step ends; a step that wants a closing line in the log writes it
+// with its own message.
+//
+// Threads: add() may be called from any thread (an atomic add; the thread
+// whose call finds the line due writes it, under the message lock).  One
+// line is shown at a time: a step started inside another takes the line
+// over, and the outer one shows again once the inner one has ended.  A step
+// begun on a pool thread inside a running job counts but never shows.
+// Cost: add() is one atomic add and one read of the monotonic clock.
+#ifndef KORVAN_GLOBAL_PROGRESS_H
+#define KORVAN_GLOBAL_PROGRESS_H
+
+#include <atomic>
+#include <cstdint>
+
+namespace PRAXEL {
+
+class cProgress
+{
+	const char*				S_func;
+	const char*				S_unit;		/* NULL: the share only */
+	uint64_t				N_total;
+	std::atomic<uint64_t>	N_done;
+	std::atomic<int64_t>	N_nextUs;	/* when the line is due next */
+	int64_t					N_startUs;
+	bool					B_shown;
+	bool					B_active;	/* begun outside a pool job */
+	cProgress*				Cp_outer;
+	void	_show(uint64_t N_now, int64_t N_us);
+public:
+	/* A step of N_total units (of the plural S_unit, "variants"; NULL when
+	 * the units are no count a user knows, such as operations); the clock
+	 * starts here */
+	cProgress(const char* S_func, const char* S_unit, uint64_t N_total);
+	/* Clears the line if one was shown */
+	~cProgress();
+	cProgress(const cProgress&) = delete;
+	cProgress& operator=(const cProgress&) = delete;
+	/* N more units done (any thread) */
+	void	add(uint64_t N);
+	/* The count of units done, when the caller keeps it (any thread; a
+	 * smaller count than the last one is ignored) */
+	void	set(uint64_t N_now);
+	/* A new total, for steps whose work is known better as they go */
+	void	total(uint64_t N) { N_total = N; }
+	/* Seconds since the start */
+	double	elapsed() const;
+	/* Formats the time left of a step at share R_f done after R_sec
+	 * seconds into S_buf (64 bytes): "about 2 min. 10 sec. left"; empty
+	 * below a share of 0.001 (no estimate yet) */
+	static void	formatLeft(char* S_buf, double R_f, double R_sec);
+};
+
+} // namespace PRAXEL
+
+#endif
