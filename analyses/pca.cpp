@@ -187,7 +187,7 @@ void cPcaAnalysisV2::_buildRows()
 			_addDataRow(Xp);
 		}
 		N_pca = (uint32_t)Xa_rows.size();
-		__verbose(1, "cPcaAnalysisV2", "%d final founders found\n", (int)N_pca);
+		printf("%d final founders found\n", (int)N_pca);
 		fflush(stdout);
 		return;
 	}
@@ -228,7 +228,7 @@ void cPcaAnalysisV2::_buildRows()
 		_addDataRow(Xp);
 	}
 	uint32_t N_f = (uint32_t)Xa_rows.size();
-	__verbose(1, "cPcaAnalysisV2", "%d final founders found\n", (int)(N_f + N_add));
+	printf("%d final founders found\n", (int)(N_f + N_add));
 	fflush(stdout);
 	if (N_f != Cp_IO->sizeFounder())
 		__halt("cPcaAnalysisV2", "N_founder[%d] in cIO and re-counted number of parents[%d] is not match, maybe system bug?",

@@ -18,6 +18,7 @@
 
 #include <cpuid.h>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -129,6 +130,15 @@ static void checkPrefix(const char* S_out)
 		"would be hidden files such as [%s.log]", S_out, S_out);
 }
 
+/* A fatal error under the code of a log that cannot be made */
+[[noreturn]] static void haltNoLog(const char* S_fmt, ...) KORVAN_PRINTF(1, 2);
+[[noreturn]] static void haltNoLog(const char* S_fmt, ...)
+{
+	va_list H_args;
+	va_start(H_args, S_fmt);
+	__halt_main("FAIL_INIT_LOG", "qzInit", S_fmt, H_args);
+}
+
 /* The folder of an --out prefix must exist: the run makes no folder */
 static void checkPrefixFolder(const char* S_out)
 {
@@ -138,12 +148,12 @@ static void checkPrefixFolder(const char* S_out)
 	struct stat X_st;
 	if (stat(S_dir.c_str(), &X_st) != 0) {
 		if (errno == ENOENT || errno == ENOTDIR)
-			__halt("qzInit", "Folder [%s] of output prefix [%s] given to --out does not exist; "
+			haltNoLog("Folder [%s] of output prefix [%s] given to --out does not exist; "
 				"create it first (mkdir -p %s) or choose another --out", S_dir.c_str(), S_out, S_dir.c_str());
 		return;	/* other failures are the log's to report */
 	}
 	if (!S_ISDIR(X_st.st_mode))
-		__halt("qzInit", "[%s] of output prefix [%s] given to --out is a file, not a folder; "
+		haltNoLog("[%s] of output prefix [%s] given to --out is a file, not a folder; "
 			"choose another --out", S_dir.c_str(), S_out);
 }
 
@@ -223,8 +233,15 @@ static void printHelp()
 
 void qzInit(int N_argc, char* Sa_argv[])
 {
-	/* Help */
-	bool B_help = N_argc <= 1;
+	/* Help: asked for, or a run without any argument and without the
+	 * configuration file beside the executable (which gives options) */
+	bool B_help = false;
+	if (N_argc <= 1) {
+		char S_dir[512] = { 0 };
+		struct stat X_st;
+		B_help = !getItselfPath(S_dir) ||
+			stat((std::string(S_dir) + KORVAN_NAME + ".cnf").c_str(), &X_st) != 0;
+	}
 	for (int i = 1; i < N_argc; i++)
 		if (!strcmp(Sa_argv[i], "--help")) B_help = true;
 	if (B_help) {

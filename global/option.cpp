@@ -722,20 +722,19 @@ std::string closestOptions(const char* S_tok)
 	if (!N_len) return "";
 	/* a few edits for a short name, more for a long one */
 	size_t N_best = N_len <= 4 ? 1 : N_len <= 8 ? 2 : 3;
-	std::vector<const char*> Sa_best;
+	std::vector<const char*> Sa_best, Sa_prefix;
 	for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
 		const char* S_name = Xa_defOption[i].S_longName + 2;
+		if (N_len >= 3 && !strncasecmp(S_name, S_tok, N_len)) Sa_prefix.push_back(Xa_defOption[i].S_longName);
 		size_t N_d = nameDistance(S_tok, S_name);
 		if (N_d > N_best) continue;
 		if (N_d < N_best) { N_best = N_d; Sa_best.clear(); }
 		Sa_best.push_back(Xa_defOption[i].S_longName);
 	}
-	/* no close spelling: the names that begin with the given text */
-	if (Sa_best.empty() && N_len >= 3)
-		for (uint32_t i = 0; i < KORVAN_NOPTION; i++)
-			if (!strncasecmp(Xa_defOption[i].S_longName + 2, S_tok, N_len))
-				Sa_best.push_back(Xa_defOption[i].S_longName);
-	if (Sa_best.size() > 5) return "";
+	/* one edit away is a typing slip; farther, the names that begin with
+	 * the given text (a name cut short) come first */
+	if ((Sa_best.empty() || N_best > 1) && !Sa_prefix.empty() && Sa_prefix.size() <= 8) Sa_best.swap(Sa_prefix);
+	if (Sa_best.size() > 8) return "";
 	std::string S_ret;
 	for (size_t k = 0; k < Sa_best.size(); k++) {
 		if (k) S_ret += k + 1 == Sa_best.size() ? " or " : ", ";

@@ -47,11 +47,17 @@ quiet_log() {
 # output), quiet (PREFIX.log holds no bare line), nolog (no res.log),
 # plain (FILE is no gzip stream), notrail (no line of FILE ends in a blank
 # or tab), file (FILE exists), nocolour (no escape code on the screen)
-while IFS='|' read -r name args rc check text; do
-	[ -z "$name" ] && continue
-	rm -f res.log
-	# shellcheck disable=SC2086
-	if [ "$args" = "-" ]; then run "$name"; else run "$name" $args; fi
+# An argument list "@NAME" checks the run of an earlier row again.
+while IFS='|' read -r row args rc check text; do
+	[ -z "$row" ] && continue
+	name=$row
+	if [ "${args#@}" != "$args" ]; then
+		name=${args#@}
+	else
+		rm -f res.log
+		# shellcheck disable=SC2086
+		if [ "$args" = "-" ]; then run "$name"; else run "$name" $args; fi
+	fi
 	expect_rc "$name" "$rc"
 	case $check in
 	err) plain "$name.err" | grep -qF -- "$text" || fail "$name: no line [$text]" ;;
@@ -72,22 +78,22 @@ done <<EOF
 help|--help|0|out|Documentation: README.md of the source folder
 helpnolog|--help --bed ex|0|nolog|
 noarg|-|0|out|Documentation: README.md of the source folder
-noarglog|-|0|nolog|
+noarglog|@noarg|0|nolog|
 typo|--regresion|1|halt2|Did you mean --regression? (korvan --help says where the documentation of every option is)
 typo2|--bed ex --makebde|1|halt2|Did you mean --makebed? (korvan --help says where the documentation of every option is)
 typofar|--bed ex --zzzzzzzzzz|1|halt2|(korvan --help says where the documentation of every option is)
 example|--seed 1 --bed ex --freq --hwe --makecor --scoretest --out example|0|quiet|example.log
-exsig|--seed 1 --bed ex --scoretest --out exsig|0|lacks|(sig2)
-exstep|--seed 1 --bed ex --scoretest --out exstep|0|lacks|Step 1/7
-exprop|--seed 1 --bed ex --scoretest --out exprop|0|lacks|Inappropriate prop
+exsig|@example|0|lacks|(sig2)
+exstep|@example|0|lacks|Step 1/7
+exprop|@example|0|lacks|Inappropriate prop
+extested|@example|0|err|[300] variants tested
+excolour|@example|0|nocolour|
 exverb|--seed 1 --bed ex --scoretest --verbose --out exverb|0|err|(sig2)
-extested|--seed 1 --bed ex --scoretest --out extested|0|err|[300] variants tested
-excolour|--bed ex --freq --out excolour|0|nocolour|
 remsum|--bed ex --remsamp rem.txt --freq --out remsum|0|err|[5] samples matched the removal list of --remsamp [rem.txt] and were removed
-remquiet|--bed ex --remsamp rem.txt --freq --out remquiet|0|lacks|[isSampleFiltered]
-remind|--bed ex --remsamp rem.txt --freq --out remind|0|err|[_finalize] 32 individuals read
-remfam|--bed ex --remsamp rem.txt --freq --out remfam|0|err|[_finalize] 12 family read
-remgeno|--bed ex --remsamp rem.txt --freq --out remgeno|0|err|Genotype loaded [BED format] [1500 genotypes of left-out samples or variants skipped]
+remquiet|@remsum|0|lacks|[isSampleFiltered]
+remind|@remsum|0|err|[_finalize] 32 individuals read
+remfam|@remsum|0|err|[_finalize] 12 family read
+remgeno|@remsum|0|err|Genotype loaded [BED format] [1500 genotypes of left-out samples or variants skipped]
 single|--bed one --freq --out single|0|err|Phenotype [PHENOTYPE] holds the single value [2] in every sample with a value, a test of it has nothing to compare and gives no result
 nocov|--bed ex --sampvar sv.txt --pname BMI --cname AGEX --regression --out nocov|1|halt2|The columns of [sv.txt] are: AGE, BMI (names are matched with their letter case)
 nopheno|--bed ex --sampvar sv.txt --pname bmi --regression --out nopheno|1|halt2|The columns of [sv.txt] are: AGE, BMI (names are matched with their letter case)
@@ -96,15 +102,18 @@ nodir|--bed ex --freq --out nodir/x|1|halt|Folder [nodir] of output prefix [nodi
 zeroone|--bed zo --regression --out zeroone|0|err|Phenotype [PHENOTYPE] holds only the values 0 and 1 and is read as continuous (the case and control codes are [2] and [1]), so it gets the tests of a quantitative trait such as linear regression; give --1case if 1 means case and 0 control
 zeroone1case|--bed zo --1case --regression --out zeroone1case|0|lacks|holds only the values 0 and 1
 onevalue|--bed ex --filmaf 0.01 --out onevalue|0|err|Range [0.01] of option [--filmaf] is a single value: it selects the value 0.01 exactly, nothing below or above it; a range is written "<0.01", "<=0.01", ">0.01", ">=0.01", "[a,b]", "(a,b)" or "a~b" (quoted on the command line)
-rangeok|--bed ex --filmaf <0.01 --out rangeok|0|lacks|is a single value
+rangeok|--bed ex --filmaf <0.01 --filhwe <1e-6 --out rangeok|0|lacks|is a single value
 rodvelx|--bed ex --set genes.txt --genetest --rodvelx --cormaf (0.6,1] --out rodvelx|1|halt|--rodvelx needs the relatedness of the samples, but no variant can enter the empirical relatedness matrix (it takes the autosomal variants whose MAF lies in the range of --cormaf), so the samples are taken as unrelated: extend --cormaf, or give a relatedness matrix with --cor or --kinship
 rodvelxgiven|--bed ex --set genes.txt --genetest --rodvelx --indep --out rodvelxgiven|1|halt|[--rodvelx] option and [--indep] option are mutually exclusive!
 pcax|--bed xonly --pca --out pcax|1|halt|Cannot proceed anymore : the relatedness matrix of the PCA is zero, no variant entered it: of the [300] variants, [300] are on the sex chromosomes or the mitochondria, which the matrix never uses, and [0] have a MAF outside the range of --cormaf; the PCA needs autosomal variants (or a matrix given with --cor)
 vcfgz|--bed ex --makevcf --gz --out vcfgz|0|plain|vcfgz.fam
 cor|--bed ex --makecor --out cor|0|notrail|cor.empi.cor
 corrv|--bed ex --makecor rvtests --out corrv|0|notrail|corrv.empi.cor
-qcmaf|--bed ex --filmaf <0.01 --out qcmaf|0|file|qcmaf.all.maf
-qchwe|--bed ex --filhwe <1e-6 --out qchwe|0|file|qchwe.founders.hwe
+theo|--bed ex --kinship --makecor --out theo|0|notrail|theo.theo.cor
+idt|--bed ex --makecor --indep --out idt|0|notrail|idt.empi.cor
+qcmaf|@rangeok|0|file|rangeok.all.maf
+qcsamp|@rangeok|0|file|rangeok.sample.maf
+qchwe|@rangeok|0|file|rangeok.founders.hwe
 EOF
 
 # The program reads its own matrix back (--cor writes what it read as
