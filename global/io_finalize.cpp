@@ -409,7 +409,9 @@ void cIO::_reportSampList()
 			LOGoutput("_finalize", "Samples in sample list but not in dataset are exported to [%s.samplist.miss.lst]\n",
 				OPT_STRING(out));
 		}
-		__notice(1, "_finalize", "Sample [%s] listed in sample list, but not exists in dataset\n", S_e.c_str());
+		/* the first few by name, every one in the list file */
+		if (N_cnt < 9)
+			__notice(1, "_finalize", "Sample [%s] listed in sample list, but not exists in dataset\n", S_e.c_str());
 		Cp_f->fmt("%s\n", S_e.c_str());
 		N_cnt++;
 	}

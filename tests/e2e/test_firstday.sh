@@ -22,8 +22,9 @@ awk '{ $6 = 2; print }' "$EX.fam" >one.fam
 # a sample variable file whose FIDs are not the dataset's
 awk 'BEGIN { print "FID IID AGE BMI" } { print "F" $1, $2, 30 + NR, 20 + NR % 7 }' "$EX.fam" >otherfid.txt
 awk 'BEGIN { print "FID IID AGE BMI" } { print $1, $2, 30 + NR, 20 + NR % 7 }' "$EX.fam" >sv.txt
-# five samples to remove, two genes
+# five samples to remove, twelve names the dataset lacks, two genes
 head -5 "$EX.fam" | cut -d' ' -f1,2 >rem.txt
+for i in 1 2 3 4 5 6 7 8 9 10 11 12; do echo "N$i N$i"; done >miss12.txt
 awk 'NR <= 20 { s = s " " $2 } NR > 20 && NR <= 40 { t = t " " $2 } END { print "G1" s; print "G2" t }' \
 	"$EX.bim" >genes.txt
 
@@ -138,6 +139,14 @@ expect_rc vcfback 0
 # --ignorefid matches the samples of a file with other FIDs
 run ignorefid --bed ex --sampvar otherfid.txt --pname BMI --regression --ignorefid --out ignorefid
 expect_rc ignorefid 0
+# names of a sample list that the dataset lacks: the first nine by name,
+# all of them in the list file
+run remmiss --bed ex --remsamp miss12.txt --freq --out remmiss
+expect_rc remmiss 0
+[ "$(grep -c 'listed in sample list, but not exists in dataset' remmiss.err)" = 9 ] ||
+	fail "remmiss: $(grep -c 'listed in sample list' remmiss.err) names printed, 9 expected"
+expect_has remmiss.err "[12] samples from sample list are missing in dataset"
+[ "$(wc -l <remmiss.samplist.miss.lst)" = 13 ] || fail "remmiss: samplist.miss.lst"
 # colour codes reach a terminal only: none through a pipe
 "$KORVAN" --bed ex --freq --out piped 2>&1 </dev/null | cat >piped.txt
 ! grep -q $'\033' piped.txt || fail "colour codes written to a pipe"
