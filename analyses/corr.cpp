@@ -918,6 +918,7 @@ void cCorrAnalysis::run()
 			/* Every later reader of --indep sees it, by name or by member */
 			OPTION()->assign("indep", "1", 1);
 			OPTION()->B_indep = 1;
+			setIndepImplied("no variant can enter the empirical relatedness matrix (it takes the autosomal variants whose MAF lies in the range of --cormaf)");
 			B_idt = true;
 			if (Ra_corr) {
 				deallocMatrix(Ra_corr, N_sz ? N_sz : 1, (void*)1);

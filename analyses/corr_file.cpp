@@ -101,16 +101,18 @@ void cCorrAnalysis::_export()
 	} else {
 		bool B_rv = S_form == "rvtests";
 		cExporter* Cp_o = cExporter::summon(S_suf, 0, EXPORT_DEFAULT);
+		/* fields are separated, no line ends in a separator */
 		for (uint32_t i = 0; i < N_sz; i++) {
-			if (B_rv) Cp_o->fmt("%s\t%s\t", Xa_rows[i]->S_FIID.c_str(), Xa_rows[i]->S_IID.c_str());
-			else Cp_o->fmt("%s\t", Xa_rows[i]->S_IID.c_str());
+			const char* S_sep = i ? "\t" : "";
+			if (B_rv) Cp_o->fmt("%s%s\t%s", S_sep, Xa_rows[i]->S_FIID.c_str(), Xa_rows[i]->S_IID.c_str());
+			else Cp_o->fmt("%s%s", S_sep, Xa_rows[i]->S_IID.c_str());
 		}
 		Cp_o->put("\n");
 		for (uint32_t i = 0; i < N_sz; i++) {
 			if (B_idt)
-				for (uint32_t j = 0; j < N_sz; j++) Cp_o->put(i == j ? "1 " : "0 ");
+				for (uint32_t j = 0; j < N_sz; j++) Cp_o->put(i == j ? (j ? " 1" : "1") : (j ? " 0" : "0"));
 			else
-				for (uint32_t j = 0; j < N_sz; j++) Cp_o->fmt("%.10e\t", Ra_corr[i][j]);
+				for (uint32_t j = 0; j < N_sz; j++) Cp_o->fmt(j ? "\t%.10e" : "%.10e", Ra_corr[i][j]);
 			Cp_o->put("\n");
 		}
 		if (!B_idt)
@@ -124,10 +126,10 @@ void cCorrAnalysis::_exportAlt()
 {
 	cExporter* Cp_o = cExporter::summon("alt.cor", 0, EXPORT_DEFAULT);
 	for (uint32_t i = 0; i < N_sz; i++)
-		Cp_o->fmt("%s\t", Xa_rows.size() ? Xa_rows[i]->S_IID.c_str() : Sa_names[i].c_str());
+		Cp_o->fmt(i ? "\t%s" : "%s", Xa_rows.size() ? Xa_rows[i]->S_IID.c_str() : Sa_names[i].c_str());
 	Cp_o->put("\n");
 	for (uint32_t i = 0; i < N_sz; i++) {
-		for (uint32_t j = 0; j < N_sz; j++) Cp_o->fmt("%g\t", Ra_corr[i][j]);
+		for (uint32_t j = 0; j < N_sz; j++) Cp_o->fmt(j ? "\t%g" : "%g", Ra_corr[i][j]);
 		Cp_o->put("\n");
 	}
 	LOGoutput("cCorrAnalysis", "Export matrix [%s.alt.cor] [%d * %d]\n", OPT_STRING(out), (int)N_sz, (int)N_sz);

@@ -667,7 +667,7 @@ void cEmAiAnalysisV2::_startValues(double** Ra_bols, double* Ra_s2, double* Ra_g
 		R_num -= R_m * R_zs * R_zs;
 		double R_h = R_num / R_den;
 		if (R_h <= 0.01 || R_h >= 0.99 || std::isnan(R_h)) {
-			LOGwarn(NULL, "Inappropriate prop[%g] was adjusted\n", R_h);
+			__verbose(1, NULL, "Inappropriate prop[%g] was adjusted\n", R_h);
 			R_h = R_h >= 0.99 ? 0.99 : 0.01;
 		}
 		Ra_g[j] = R_h * R_s2;
@@ -708,10 +708,10 @@ void cEmAiAnalysisV2::run()
 		return;
 	}
 	_startValues(Ra_bols, Ra_s2.data(), Ra_g.data());
-	if (!B_fullRank) __notice(1, NULL, "[NOTICE] Skip EM part...\n");
+	if (!B_fullRank) __verbose(1, NULL, "Skip EM part...\n");
 	for (uint32_t j = 0; j < P; j++) {
 		double R_s2 = Ra_s2[j], R_g = Ra_g[j];
-		if (!B_quiet) __notice(1, NULL, "sig2 [%g] sig2g [%g]\n", R_s2, R_g);
+		if (!B_quiet) __verbose(1, NULL, "sig2 [%g] sig2g [%g]\n", R_s2, R_g);
 		if (R_g == 0) {
 			double R_rss = Ra_yy[j];
 			for (uint32_t l = 0; l < q; l++) R_rss -= Ra_bols[j][l] * Ra_YX[j][l];
@@ -823,7 +823,7 @@ void cEmAiAnalysisV2::EM_REML(uint32_t j, double& R_G, double& R_delta)
 		double R_ll = _logL(R_G, R_delta, X.R_logdetB, X.R_Q);
 		double R_tV = sqrt((R_G2 - R_G) * (R_G2 - R_G) + (R_d2 - R_delta) * (R_d2 - R_delta));
 		if (!B_quiet)
-			__notice(1, NULL, "(sig2) %g (sig2g) %g (logL) %g (tV) %g\n", R_G2 * R_d2, R_G2, R_ll, R_tV);
+			__verbose(1, NULL, "(sig2) %g (sig2g) %g (logL) %g (tV) %g\n", R_G2 * R_d2, R_G2, R_ll, R_tV);
 		bool B_still = emStill(R_G * R_delta, R_G, R_G2 * R_d2, R_G2, R_aiThr);
 		R_G = R_G2;
 		R_delta = R_d2;
@@ -871,7 +871,7 @@ void cEmAiAnalysisV2::AI_REML(uint32_t j, double R_G, double R_delta)
 			sqrt(R_Gn * R_Gn + R_dn * R_dn);
 		if (R_rho < R_thr) B_conv = true;
 		if (std::isnan(R_dn) || std::isnan(R_Gn) || !(R_dn > 0) || !(R_Gn > 0)) break;
-		if (!B_quiet) __notice(1, NULL, "(sig2) %g (sig2g) %g (tV) %g\n", R_Gn * R_dn, R_Gn, R_rho);
+		if (!B_quiet) __verbose(1, NULL, "(sig2) %g (sig2g) %g (tV) %g\n", R_Gn * R_dn, R_Gn, R_rho);
 		i++;
 		R_G = R_Gn;
 		R_delta = R_dn;
@@ -899,7 +899,7 @@ void cEmAiAnalysisV2::EM_ML(uint32_t j, double& R_sig2, double& R_sig2g)
 		double R_s2n = R_sig2 + R_sig2 * R_sig2 * (S1 - S0) / n;
 		double R_gn = R_sig2g + R_sig2g * R_sig2g * (S1d - S0d) / n;
 		double R_tV = sqrt((R_sig2g - R_gn) * (R_sig2g - R_gn) + (R_sig2 - R_s2n) * (R_sig2 - R_s2n));
-		if (!B_quiet) __notice(1, NULL, "(sig2) %g (sig2g) %g (tV) %g\n", R_s2n, R_gn, R_tV);
+		if (!B_quiet) __verbose(1, NULL, "(sig2) %g (sig2g) %g (tV) %g\n", R_s2n, R_gn, R_tV);
 		bool B_still = emStill(R_sig2, R_sig2g, R_s2n, R_gn, R_aiThr);
 		R_sig2 = R_s2n;
 		R_sig2g = R_gn;
@@ -932,7 +932,7 @@ void cEmAiAnalysisV2::NR_ML(uint32_t j, double R_sig2, double R_sig2g)
 		double O = n / (2 * G2) - s1 / (G2 * R_G), R = -s2 / (2 * G2), J = 0.5 * tC2 - s3 / R_G;
 		double R_det = O * J - R * R;
 		if (R_det == 0) {
-			__notice(1, NULL, "NR-ML error, not invertiable II\n");
+			__verbose(1, NULL, "NR-ML error, not invertiable II\n");
 			break;
 		}
 		double gG = -(double)n / (2 * R_G) + s1 / (2 * G2), gd = -0.5 * tC + s2 / (2 * R_G);
@@ -940,7 +940,7 @@ void cEmAiAnalysisV2::NR_ML(uint32_t j, double R_sig2, double R_sig2g)
 		double R_Gn = R_G - (J * gG - R * gd) / R_det;
 		double R_tV = sqrt((R_Gn - R_G) * (R_Gn - R_G) + (R_dn - R_delta) * (R_dn - R_delta));
 		if (std::isnan(R_tV) || std::isnan(R_dn) || std::isnan(R_Gn) || !(R_dn > 0) || !(R_Gn > 0)) break;
-		if (!B_quiet) __notice(1, NULL, "(sig2) %g (sig2g) %g (tV) %g\n", R_Gn * R_dn, R_Gn, R_tV);
+		if (!B_quiet) __verbose(1, NULL, "(sig2) %g (sig2g) %g (tV) %g\n", R_Gn * R_dn, R_Gn, R_tV);
 		if (R_tV < 1e-5) B_conv = true;
 		R_G = R_Gn;
 		R_delta = R_dn;
@@ -965,7 +965,7 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 		}
 	} else {
 		/* S = I - X'(XX')^-1 X, lower triangle */
-		__notice(0, NULL, "Step 1/7...\r");
+		__verbose(0, NULL, "Step 1/7...\r");
 		std::vector<double> XXf(q * q), XXi(q * q);
 		for (uint32_t l = 0; l < q; l++)
 			for (uint32_t c = 0; c < q; c++) XXf[l * q + c] = Ra_XX[l][c];
@@ -991,7 +991,7 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 		 * copied into their work rows); should one fail, the input is made
 		 * again for the solver that writes it out and halts */
 		double** Ra_S = makeS();
-		__notice(0, NULL, "Step 2/7...\r");
+		__verbose(0, NULL, "Step 2/7...\r");
 		double** Ra_V = NULL;
 		double* Ra_sv = eigenDecompSpent(Ra_S, (int)n, &Ra_V);
 		if (!Ra_sv) {
@@ -1003,7 +1003,7 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 		/* V K V' over the leading n - q eigenvectors of S; T = V K is spent
 		 * once M is made: its m x n go before the decomposition of M needs
 		 * its work space, R takes fresh rows after it */
-		__notice(0, NULL, "Step 3/7...\r");
+		__verbose(0, NULL, "Step 3/7...\r");
 		auto makeM = [&]() {
 			double** Ra_T = _sseEmptyMatrix(m ? m : 1, n);
 			if (m) {
@@ -1017,7 +1017,7 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 			return Ra_M;
 		};
 		double** Ra_M = makeM();
-		__notice(0, NULL, "Step 4/7...\r");
+		__verbose(0, NULL, "Step 4/7...\r");
 		double** Ra_Q = NULL;
 		double* Ra_l = NULL;
 		if (m) {
@@ -1030,7 +1030,7 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 		} else
 			deallocMatrix(Ra_M, 1, (void*)1);
 		/* R = Q V[0..m) */
-		__notice(0, NULL, "Step 5/7...\r");
+		__verbose(0, NULL, "Step 5/7...\r");
 		double** Ra_R = _sseEmptyMatrix(m ? m : 1, n);
 		if (m) {
 			xGemmArg X2 = { Ra_Q, 'n', Ra_V, 'n', m, n, m, Ra_R, false };
@@ -1038,7 +1038,7 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 		}
 		deallocMatrix(Ra_Q, m, (void*)1);
 		deallocMatrix(Ra_V, n, (void*)1);
-		__notice(0, NULL, "Step 6/7...\r");
+		__verbose(0, NULL, "Step 6/7...\r");
 		std::vector<double> eta(m);
 		for (uint32_t j = 0; j < P; j++) {
 			for (uint32_t i = 0; i < m; i++) {
@@ -1102,7 +1102,7 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 					R_cand = 100;
 					B_prevClamp = true;
 				}
-				if (B_prevClamp) LOGwarn(NULL, "Too distant(%g) delta value, it will be clamped\n", R_cand);
+				if (B_prevClamp) __verbose(1, NULL, "Too distant(%g) delta value, it will be clamped\n", R_cand);
 				B_prev = true;
 				R_dPrev = R_delta;
 				R_llPrev = R_ll;
@@ -1115,7 +1115,7 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 			/* the profiled forms are the full log-likelihoods of the fitted
 			 * model; REML's design term is that of the caller's design */
 			Ra_est[j][2] = R_ll + R_llW + (B_ml ? 0.0 : 0.5 * (R_ldXX0 - R_ldXX));
-			__notice(1, NULL, "Spectral decomposition succeeded : sig2 (%g) sig2g (%g) logL (%g)\n",
+			__verbose(1, NULL, "Spectral decomposition succeeded : sig2 (%g) sig2g (%g) logL (%g)\n",
 				Ra_est[j][0], Ra_est[j][1], Ra_est[j][2]);
 		}
 		free(Ra_l);
@@ -1127,7 +1127,7 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 	 * together */
 	for (uint32_t j = 0; j < P; j++) _predict(j, Ra_est[j][0], Ra_est[j][1]);
 	for (uint32_t j = 0; j < N_flag; j++) Ba_failed[j] = 0;
-	__notice(1, NULL, "Spectral decomposition complete\n");
+	__verbose(1, NULL, "Spectral decomposition complete\n");
 }
 
 /*

@@ -294,6 +294,9 @@ void cGSTestAnalysis::_checkOptions()
 	/* X-chromosome RODVEL */
 	if (on("rodvelx")) {
 		if (on("rodvel")) __halt_format(S_fn, CANT_EXCL_OPT, "--rodvelx", "--rodvel");
+		if (on("indep") && indepImplied())
+			__halt(S_fn, "--rodvelx needs the relatedness of the samples, but %s, so the samples are taken as unrelated: "
+				"extend --cormaf, or give a relatedness matrix with --cor or --kinship", indepImplied());
 		if (on("indep")) __halt_format(S_fn, CANT_EXCL_OPT, "--rodvelx", "--indep");
 		if (on("autoonly")) __halt_format(S_fn, CANT_EXCL_OPT, "--rodvelx", "--autoonly");
 	}
@@ -1205,7 +1208,7 @@ void cGSTestAnalysis::run()
 			R_yy += Cp_Y[i] * R_s;
 		}
 		R_qlsVar = R_yy - R_sy * R_sy * R_invOnePhiOne;
-		__notice(1, S_fn, "qlsUinv vars = %g\n", R_qlsVar);
+		__verbose(1, S_fn, "qlsUinv vars = %g\n", R_qlsVar);
 		R_yQy = R_skatoScale = R_qlsVar;
 	}
 	if (B_famvt) _makeProjection();

@@ -587,6 +587,7 @@ void cPcaAnalysisV2::_relatedness()
 	if (!M && !OPT_ENABLED(kinship)) {
 		OPTION()->assign("indep", "1", 1);
 		OPT_ENABLED(indep) = 1;
+		setIndepImplied("no variant can enter the empirical relatedness matrix (it takes the autosomal variants whose MAF lies in the range of --cormaf)");
 	}
 	if (M < 10000) {
 		if (OPT_ENABLED(ibs))
@@ -790,7 +791,18 @@ void cPcaAnalysisV2::run()
 
 	double R_trace = 0.0;
 	for (uint32_t i = 0; i < n; i++) R_trace += Ra_rel[i][i];
-	if (R_trace == 0.0) __halt("cPcaAnalysisV2", "Cannot proceed anymore : Sample relatedness is complete wrong!");
+	if (R_trace == 0.0) {
+		if (OPTION()->isAssigned("cor"))
+			__halt("cPcaAnalysisV2", "Cannot proceed anymore : the relatedness matrix of [--cor %s] is zero on its "
+				"diagonal, no principal component can be found in it", OPT_STRING(cor));
+		uint32_t N_all = Cp_IO->sizeVariant();
+		uint32_t N_nonAuto = Cp_anaPPP ? Cp_anaPPP->getExcludedNonAutoCount() : 0;
+		uint32_t N_out = Cp_anaPPP ? Cp_anaPPP->getExcludedCount() - N_nonAuto : 0;
+		__halt("cPcaAnalysisV2", "Cannot proceed anymore : the relatedness matrix of the PCA is zero, no variant "
+			"entered it: of the [%u] variants, [%u] are on the sex chromosomes or the mitochondria, which the "
+			"matrix never uses, and [%u] have a MAF outside the range of --cormaf; the PCA needs autosomal "
+			"variants (or a matrix given with --cor)", N_all, N_nonAuto, N_out);
+	}
 	if ((uint32_t)N_k > n) {
 		__notice(1, "cPcaAnalysisV2", "# of PC adjusted from %d to %d by # of pca-included sample size\n", N_k, (int)n);
 		N_k = (int)n;

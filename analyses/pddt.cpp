@@ -254,11 +254,12 @@ void cPDDTAnalysis::run()
 	if (!OPT_ENABLED(corpair)) {
 		/* The square form replaces whatever the pair lines wrote */
 		Cp_out->open(B_hyb ? "hybrid.cor" : "theo.cor");
-		for (xSample* Xp : Xa_s) Cp_out->fmt("%s\t", Xp->S_IID.c_str());
+		/* fields are separated, no line ends in a separator */
+		for (size_t j = 0; j < Xa_s.size(); j++) Cp_out->fmt(j ? "\t%s" : "%s", Xa_s[j]->S_IID.c_str());
 		Cp_out->put("\n");
 		for (xSample* Xp_r : Xa_s) {
 			const double* Ra_row = Ra_pddt[Xp_r->N_idx];
-			for (xSample* Xp_c : Xa_s) Cp_out->fmt("%g\t", Ra_row[Xp_c->N_idx]);
+			for (size_t j = 0; j < Xa_s.size(); j++) Cp_out->fmt(j ? "\t%g" : "%g", Ra_row[Xa_s[j]->N_idx]);
 			Cp_out->put("\n");
 		}
 	} else if (!B_mqls) {

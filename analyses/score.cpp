@@ -861,7 +861,7 @@ void cTestScoreAnalysis::run()
 		Cp_f->put("\n");
 	}
 	if (N_omit) LOGnote("cTestScoreAnalysis", "[%d] results were omitted by p-value filtering\n", (int)N_omit);
-	__notice(1, "cTestScoreAnalysis", "[%d] varinats tested, [%s] taken\n", (int)N_v, C_t.getReadable());
+	__notice(1, "cTestScoreAnalysis", "[%d] variants tested, [%s] taken\n", (int)N_v, C_t.getReadable());
 	delete Cp_f;
 	deallocMatrix(Ra_Xt, q, (void*)1);
 	if (B_adj) multcomp(Cp_IO, Ra_raoStat, "scoretest.adjust.res");

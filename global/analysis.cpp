@@ -55,6 +55,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <string>
 
 namespace PRAXEL {
 
@@ -70,6 +71,17 @@ static const char* S_curRequest = NULL;
 
 const char* currentRequest() { return S_curRequest; }
 void setCurrentRequest(const char* S_opt) { S_curRequest = S_opt; }
+
+static std::string S_indepWhy;
+static bool B_indepImplied = false;
+
+void setIndepImplied(const char* S_why)
+{
+	B_indepImplied = S_why != NULL;
+	S_indepWhy = S_why ? S_why : "";
+}
+
+const char* indepImplied() { return B_indepImplied ? S_indepWhy.c_str() : NULL; }
 
 bool isRequested(const char* S_opt)
 {

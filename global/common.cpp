@@ -76,6 +76,11 @@ static void logFailure(const char* S_what)
 }
 
 bool isQuiet() { return B_noLog; }
+
+/* Colour and underline codes only for a terminal: a file or a pipe that
+ * receives standard error gets the plain text, as the log does.  Asked
+ * on every message, so that a redirection made while running is followed */
+bool consoleColour() { return isatty(2) == 1; }
 const char* logBuffer() { return X_logState == LOGSTATE_BUFFER ? S_buf : NULL; }
 
 /* True when text can go to the log */
@@ -225,7 +230,7 @@ int __notice(char B_log, const char* S_func, const char* S_fmt, ...)
 	va_list H_args;
 	int N_ret = 0;
 	if (!B_noLog) {
-		if (S_func) fprintf(stderr, "\033[4m[%s]\033[0m ", S_func);
+		if (S_func) fprintf(stderr, consoleColour() ? "\033[4m[%s]\033[0m " : "[%s] ", S_func);
 		va_start(H_args, S_fmt);
 		N_ret = vfprintf(stderr, S_fmt, H_args);
 		va_end(H_args);
@@ -273,10 +278,11 @@ int __output(const char* S_tag, int N_colour, char B_log, const char* S_func,
 	va_list H_args;
 	int N_ret = 0;
 	if (!B_noLog) {
-		if (S_func) {
+		if (S_func && consoleColour()) {
 			fprintf(stderr, "\033[4m[%s]", S_func);
 			fprintf(stderr, "\033[0;%dm [%s]\033[0m ", N_colour, S_tag);
-		}
+		} else if (S_func)
+			fprintf(stderr, "[%s] [%s] ", S_func, S_tag);
 		va_start(H_args, S_fmt);
 		N_ret = vfprintf(stderr, S_fmt, H_args);
 		va_end(H_args);

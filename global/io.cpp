@@ -115,6 +115,7 @@ cIO::cIO()
 	B_probandAvail = B_blupLoaded = 0;
 	Cp_ppp = Cp_impute = NULL;
 	N_sampListMode = N_vrtListMode = N_rangeMode = 0;
+	N_sampListHit = 0;
 	Na_acgt = NULL;
 	B_vrtUpdated = 0;
 	Cp_vrtDef = NULL;

@@ -671,8 +671,8 @@ int cIO::isSampleFiltered(const char* S_FID, const char* S_IID, char B_quiet)
 	const char* S_word = N_sampListMode == 1 ? "filtered" : "selected";
 	int N_hit = N_sampListMode == 1 ? 1 : 0;
 	if (OPT_ENABLED(regex)) {
-		for (TRex* Xp : Xa_sampRegex) if (trex_match(Xp, S_IID)) return N_hit;
-		for (TRex* Xp : Xa_famRegex) if (trex_match(Xp, S_FID)) return N_hit;
+		for (TRex* Xp : Xa_sampRegex) if (trex_match(Xp, S_IID)) { N_sampListHit++; return N_hit; }
+		for (TRex* Xp : Xa_famRegex) if (trex_match(Xp, S_FID)) { N_sampListHit++; return N_hit; }
 		return 1 - N_hit;
 	}
 	std::string S_key = std::string(S_FID) + "," + S_IID;
@@ -682,14 +682,18 @@ int cIO::isSampleFiltered(const char* S_FID, const char* S_IID, char B_quiet)
 	 * of every family that has this IID */
 	bool B_byIID = !B_byKey && B_inline &&
 		(Sh_sampList.count(S_IID) != 0 || Sh_sampListIIDHit.count(S_IID) != 0);
+	/* Each match is named under --verbose only; the run says how many
+	 * samples the lists matched once, when the dataset is finalised */
 	if (Sh_famList.count(S_FID)) {
-		if (!B_quiet) __notice(1, "isSampleFiltered", "Family [%s] member [%s] %s\n", S_FID, S_IID, S_word);
+		N_sampListHit++;
+		if (!B_quiet) __verbose(1, "isSampleFiltered", "Family [%s] member [%s] %s\n", S_FID, S_IID, S_word);
 		return N_hit;
 	}
 	if (B_byKey || B_byIID) {
+		N_sampListHit++;
 		if (!B_quiet) {
-			if (B_byIID) __notice(1, "isSampleFiltered", "Sample [%s] %s\n", S_IID, S_word);
-			else __notice(1, "isSampleFiltered", "Sample [%s] from family [%s] %s\n", S_IID, S_FID, S_word);
+			if (B_byIID) __verbose(1, "isSampleFiltered", "Sample [%s] %s\n", S_IID, S_word);
+			else __verbose(1, "isSampleFiltered", "Sample [%s] from family [%s] %s\n", S_IID, S_FID, S_word);
 		}
 		if (B_byKey) Sh_sampList.erase(S_key);
 		else if (Sh_sampList.erase(S_IID)) Sh_sampListIIDHit.insert(S_IID);

@@ -409,7 +409,9 @@ void cIO::_reportSampList()
 			LOGoutput("_finalize", "Samples in sample list but not in dataset are exported to [%s.samplist.miss.lst]\n",
 				OPT_STRING(out));
 		}
-		__notice(1, "_finalize", "Sample [%s] listed in sample list, but not exists in dataset\n", S_e.c_str());
+		/* the first few by name, every one in the list file */
+		if (N_cnt < 9)
+			__notice(1, "_finalize", "Sample [%s] listed in sample list, but not exists in dataset\n", S_e.c_str());
 		Cp_f->fmt("%s\n", S_e.c_str());
 		N_cnt++;
 	}
@@ -421,9 +423,34 @@ void cIO::_reportSampList()
 
 /* Step 20, the phenotype preparation: global/io_phenoprep.cpp */
 
+/* One line for what the sample and family lists did, in place of a line
+ * per matched sample (those are printed under --verbose) */
+void cIO::_reportSampListHits()
+{
+	if (!N_sampListMode) return;
+	const std::pair<const char*, const char*> Xa_opt[] = { { "remsamp", OPT_STRING(remsamp) },
+		{ "remfam", OPT_STRING(remfam) }, { "selsamp", OPT_STRING(selsamp) }, { "selfam", OPT_STRING(selfam) } };
+	std::string S_lists;
+	for (const auto& X_o : Xa_opt) {
+		const char* S_o = X_o.first;
+		if (!OPTION()->isAssigned(S_o) || !X_o.second) continue;
+		std::string S_v = X_o.second;
+		if (S_v.size() > 60) S_v = S_v.substr(0, 57) + "...";
+		if (!S_lists.empty()) S_lists += ", ";
+		S_lists += std::string("--") + S_o + " [" + S_v + "]";
+	}
+	if (N_sampListMode == 1)
+		__notice(1, "_finalize", "[%u] samples matched the removal list of %s and were removed\n",
+			N_sampListHit, S_lists.c_str());
+	else
+		__notice(1, "_finalize", "[%u] samples matched the selection list of %s and were kept, "
+			"the others were removed\n", N_sampListHit, S_lists.c_str());
+}
+
 void cIO::_finalize()
 {
 	bool B_sampvarPname = OPTION()->isAssigned("sampvar") && OPTION()->isAssigned("pname");
+	_reportSampListHits();
 	/* The reader's own selections (--selsamp, --remsamp, ...) left no
 	 * sample: the steps below have nothing to count (the consistency checks
 	 * first, they name a list entry that matched nothing) */

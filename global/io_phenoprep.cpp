@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,6 @@ void cIO::_prepPhenotypes()
 	auto phName = [&](uint32_t p) { return p < Xa_phenoInfo.size() ? Xa_phenoInfo[p].S_name.c_str() : ""; };
 
 	/* Single-value check */
-	bool B_single = false;
 	for (uint32_t p = 0; p < N_pheno; p++) {
 		double R_ref = KORVAN_NA_REAL;
 		bool B_one = true, B_any = false;
@@ -69,12 +69,12 @@ void cIO::_prepPhenotypes()
 			else if (R_v != R_ref) { B_one = false; break; }
 		}
 		if (B_any && B_one) {
-			LOGwarn("_finalize", "Phenotype [%s] consists of single value [%g], cannot continue!\n",
-				phName(p), R_ref);
-			B_single = true;
+			/* the run goes on: exports and summaries need no variation of
+			 * the phenotype, a test of it does */
+			LOGwarn("_finalize", "Phenotype [%s] holds the single value [%g] in every sample with a "
+				"value, a test of it has nothing to compare and gives no result\n", phName(p), R_ref);
 		}
 	}
-	if (B_single) LOGwarn("_finalize", "At least one of phenotype have problem, please check it!");
 
 	/* --napheno */
 	if (OPTION()->isAssigned("napheno")) {
@@ -145,19 +145,30 @@ void cIO::_prepPhenotypes()
 
 	/* Phenotype summary */
 	std::vector<char> Ba_misPh(N_sample, 0), Ba_misSex(N_sample, 0);
+	bool B_01codes = (N_case == 0 || N_case == 1) && (N_ctrl == 0 || N_ctrl == 1);
 	for (uint32_t p = 0; p < N_pheno; p++) {
-		int N_ca = 0, N_co = 0, N_mi = 0;
+		int N_ca = 0, N_co = 0, N_mi = 0, N_0 = 0, N_1 = 0;
 		for (uint32_t i = 0; i < N_sample; i++) {
 			double R_v = Ra_pheno[p][i];
 			if (Xa_sample[i]->N_sex == -9) Ba_misSex[i] = 1;
 			if (R_v == KORVAN_NA_REAL) { N_mi++; Ba_misPh[i] = 1; continue; }
-			if (Ba_isContPheno[p]) continue;
+			if (Ba_isContPheno[p]) {
+				N_0 += R_v == 0;
+				N_1 += R_v == 1;
+				continue;
+			}
 			if (R_v == 1) N_ca++;
 			else if (R_v == 0) N_co++;
 			else __halt("_finalize", "Invalid phenotype value [%g] found", R_v);
 		}
 		if (Ba_isContPheno[p]) {
 			if (N_mi) __notice(1, "_finalize", "Continuous phenotype [%s] have [%d] missings\n", phName(p), N_mi);
+			/* 0/1 coding of a case/control trait, read as a quantity */
+			if (!B_01codes && N_0 && N_1 && N_0 + N_1 + N_mi == (int)N_sample)
+				LOGwarn("_finalize", "Phenotype [%s] holds only the values 0 and 1 and is read as continuous "
+					"(the case and control codes are [%d] and [%d]), so it gets the tests of a quantitative "
+					"trait such as linear regression; give --1case if 1 means case and 0 control\n",
+					phName(p), N_case, N_ctrl);
 		} else
 			__notice(1, "_finalize", "Binary phenotype [%s] have [%d] cases, [%d] controls, and [%d] missings\n",
 				phName(p), N_ca, N_co, N_mi);
@@ -306,10 +317,12 @@ void cIO::_prepPhenotypes()
 				(int)Xa_covInfo.size(), (int)N_covar);
 	}
 
-	uint64_t N_ind = 0;
-	for (auto& X_f : Xm_family) N_ind += X_f.second.N_size;
-	__notice(1, "_finalize", "%d family read\n", (int)Xm_family.size());
-	__notice(1, "_finalize", "%d[?] individuals read\n", (int)N_ind);
+	/* The samples the run keeps and their families: the family table also
+	 * holds the members the selections and filters removed */
+	std::set<std::string> Sh_fid;
+	for (const xSample* Xp_s : Xa_sample) Sh_fid.insert(Xp_s->S_FIID);
+	__notice(1, "_finalize", "%d family read\n", (int)Sh_fid.size());
+	__notice(1, "_finalize", "%d individuals read\n", (int)Xa_sample.size());
 
 	/* Rank-based inverse normal transformation; ties take consecutive
 	 * ranks in data order */

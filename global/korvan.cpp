@@ -17,6 +17,8 @@
 #include "utils/timer.h"
 
 #include <cpuid.h>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -26,6 +28,7 @@
 #include <stdexcept>
 #include <strings.h>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 using namespace PRAXEL;
@@ -51,6 +54,10 @@ static void safeWrite(int N_fd, const char* S_text)
 	}
 }
 
+/* Whether standard error is a terminal, taken at start for the crash
+ * handler (which may call nothing but async-signal-safe functions) */
+static volatile sig_atomic_t B_colour = 0;
+
 void handler(int N_sig, siginfo_t* Xp_info, void* Vp_ctx)
 {
 	(void)N_sig; (void)Xp_info; (void)Vp_ctx;
@@ -59,7 +66,7 @@ void handler(int N_sig, siginfo_t* Xp_info, void* Vp_ctx)
 	 * was logged before the crash is already in the file.  Unfinished
 	 * output files go, as on the fatal path */
 	if (!isQuiet()) {
-		safeWrite(2, "\033[4m[handler]\033[0m ");
+		safeWrite(2, B_colour ? "\033[4m[handler]\033[0m " : "[handler] ");
 		safeWrite(2, S_crashHead);
 		safeWrite(2, S_contact);
 		safeWrite(2, S_crashTail);
@@ -123,6 +130,33 @@ static void checkPrefix(const char* S_out)
 		"would be hidden files such as [%s.log]", S_out, S_out);
 }
 
+/* A fatal error under the code of a log that cannot be made */
+[[noreturn]] static void haltNoLog(const char* S_fmt, ...) KORVAN_PRINTF(1, 2);
+[[noreturn]] static void haltNoLog(const char* S_fmt, ...)
+{
+	va_list H_args;
+	va_start(H_args, S_fmt);
+	__halt_main("FAIL_INIT_LOG", "qzInit", S_fmt, H_args);
+}
+
+/* The folder of an --out prefix must exist: the run makes no folder */
+static void checkPrefixFolder(const char* S_out)
+{
+	const char* S_base = strrchr(S_out, '/');
+	if (!S_base || S_base == S_out) return;
+	std::string S_dir(S_out, (size_t)(S_base - S_out));
+	struct stat X_st;
+	if (stat(S_dir.c_str(), &X_st) != 0) {
+		if (errno == ENOENT || errno == ENOTDIR)
+			haltNoLog("Folder [%s] of output prefix [%s] given to --out does not exist; "
+				"create it first (mkdir -p %s) or choose another --out", S_dir.c_str(), S_out, S_dir.c_str());
+		return;	/* other failures are the log's to report */
+	}
+	if (!S_ISDIR(X_st.st_mode))
+		haltNoLog("[%s] of output prefix [%s] given to --out is a file, not a folder; "
+			"choose another --out", S_dir.c_str(), S_out);
+}
+
 /* State of the prefix lock taken before the log opens */
 static _xOutLock	X_lock		= OUTLOCK_TAKEN;
 static int			N_lockErr	= 0;
@@ -162,8 +196,59 @@ static void checkExclusive(const char* S_a, const char* S_b, bool B_both)
 		__halt_format("qzInit", CANT_EXCL_OPT, S_a, S_b);
 }
 
+/* The folder of the documentation when the executable sits in the source
+ * tree (build/korvan) or beside it, else "" */
+static std::string docFolder()
+{
+	char S_dir[512] = { 0 };
+	if (!getItselfPath(S_dir)) return "";
+	struct stat X_st;
+	for (const char* S_up : { "", "../" }) {
+		std::string S_try = std::string(S_dir) + S_up + "docs";
+		if (stat((S_try + "/running.md").c_str(), &X_st) == 0) {
+			char S_real[4096];
+			return realpath(S_try.c_str(), S_real) ? std::string(S_real) : S_try;
+		}
+	}
+	return "";
+}
+
+/* --help, and a run without any argument: where the documentation is, on
+ * standard output; no log is written and the run ends with status 0 */
+static void printHelp()
+{
+	std::string S_docs = docFolder();
+	printf("%s %s - Genetic association workbench for related and unrelated samples\n\n"
+		"Usage: korvan INPUT [options] --out PREFIX\n"
+		"  e.g. korvan --bed examples/example --freq --hwe --out out/example\n\n"
+		"Documentation: README.md of the source folder (installation and a tour of\n"
+		"the main analyses) and the folder docs/ beside it, which describes every\n"
+		"option by topic: running.md (messages, the log, option syntax), input.md,\n"
+		"selection-qc.md, relatedness.md, association.md, genes.md, interaction.md,\n"
+		"marker-ld.md, exports.md.\n", KORVAN_NAME, KORVAN_VERSION);
+	if (!S_docs.empty()) printf("The documentation of this build is in [%s]\n", S_docs.c_str());
+	printf("An unknown option name is answered with the valid names closest to it.\n");
+	fflush(stdout);
+}
+
 void qzInit(int N_argc, char* Sa_argv[])
 {
+	/* Help: asked for, or a run without any argument and without the
+	 * configuration file beside the executable (which gives options) */
+	bool B_help = false;
+	if (N_argc <= 1) {
+		char S_dir[512] = { 0 };
+		struct stat X_st;
+		B_help = !getItselfPath(S_dir) ||
+			stat((std::string(S_dir) + KORVAN_NAME + ".cnf").c_str(), &X_st) != 0;
+	}
+	for (int i = 1; i < N_argc; i++)
+		if (!strcmp(Sa_argv[i], "--help")) B_help = true;
+	if (B_help) {
+		printHelp();
+		exit(0);
+	}
+
 	/* Quiet scan */
 	bool B_quiet = false;
 	for (int i = 0; i < N_argc; i++)
@@ -224,6 +309,7 @@ void qzInit(int N_argc, char* Sa_argv[])
 		__halt("qzInit", "Output prefix [%s] is too long", OPT_STRING(out));
 	if (!OPT_ENABLED(version)) {
 		checkPrefix(OPT_STRING(out));
+		checkPrefixFolder(OPT_STRING(out));
 		/* The log is an output like any other: an options file, an earlier
 		 * log given to --runas or the configuration file is not written
 		 * over */
@@ -321,6 +407,7 @@ cIO* qzInitData()
 
 void qzUninit(cIO* Cp_IO)
 {
+	setIndepImplied(NULL);
 	if (!Cp_IO) return;
 	if (Cp_anaFamStr) { delete Cp_anaFamStr; Cp_anaFamStr = NULL; }
 	if (Cp_PPP) { delete Cp_PPP; Cp_PPP = NULL; }
@@ -396,6 +483,7 @@ static void installStopHandlers()
 int korvanMain(int N_argc, char* Sa_argv[])
 {
 	t.start();
+	B_colour = consoleColour() ? 1 : 0;
 	installNewHandler();
 	installHandler(handler);
 	installStopHandlers();

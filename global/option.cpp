@@ -23,13 +23,16 @@
 #include "utils/sysutil.h"
 #include "utils/util.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
+#include <vector>
 
 namespace PRAXEL {
 
@@ -512,6 +515,14 @@ char cOption::procRange(xOption* X_opt, const char* S_val)
 	double R_v = rangeBound(std::string(S_val), S_val, X_opt);
 	X_r.B_includeL = X_r.B_includeH = 1;
 	X_r.R_s = X_r.R_e = R_v;
+	/* A filter given one value (the habit of --maf 0.01 elsewhere) keeps or
+	 * removes that value alone, which is seldom what was meant */
+	const char* S_name = X_opt->S_longName;
+	if (!strncmp(S_name, "--fil", 5) || !strncmp(S_name, "--inc", 5))
+		LOGwarn("procRange", "Range [%s] of option [%s] is a single value: it selects the value %s "
+			"exactly, nothing below or above it; a range is written \"<%s\", \"<=%s\", \">%s\", "
+			"\">=%s\", \"[a,b]\", \"(a,b)\" or \"a~b\" (quoted on the command line)\n", S_val, S_name,
+			S_val, S_val, S_val, S_val, S_val);
 	return 1;
 }
 
@@ -683,6 +694,65 @@ static bool isBareNumber(const char* S)
 	return Sp_end != S && !*Sp_end;
 }
 
+/* Edit distance of two names ignoring letter case, an exchange of two
+ * neighbouring letters counting as one edit (optimal string alignment) */
+static size_t nameDistance(const char* S_a, const char* S_b)
+{
+	size_t N_a = strlen(S_a), N_b = strlen(S_b);
+	std::vector<size_t> Na_d((N_a + 1) * (N_b + 1));
+	auto D = [&](size_t i, size_t j) -> size_t& { return Na_d[i * (N_b + 1) + j]; };
+	for (size_t i = 0; i <= N_a; i++) D(i, 0) = i;
+	for (size_t j = 0; j <= N_b; j++) D(0, j) = j;
+	for (size_t i = 1; i <= N_a; i++)
+		for (size_t j = 1; j <= N_b; j++) {
+			unsigned char a = foldCase((unsigned char)S_a[i - 1]), b = foldCase((unsigned char)S_b[j - 1]);
+			size_t N_v = std::min(std::min(D(i - 1, j) + 1, D(i, j - 1) + 1), D(i - 1, j - 1) + (a != b));
+			if (i > 1 && j > 1 && a == foldCase((unsigned char)S_b[j - 2]) &&
+				foldCase((unsigned char)S_a[i - 2]) == b)
+				N_v = std::min(N_v, D(i - 2, j - 2) + 1);
+			D(i, j) = N_v;
+		}
+	return D(N_a, N_b);
+}
+
+std::string closestOptions(const char* S_tok)
+{
+	while (*S_tok == '-') S_tok++;
+	size_t N_len = strlen(S_tok);
+	if (!N_len) return "";
+	/* a few edits for a short name, more for a long one */
+	size_t N_best = N_len <= 4 ? 1 : N_len <= 8 ? 2 : 3;
+	std::vector<const char*> Sa_best, Sa_prefix;
+	for (uint32_t i = 0; i < KORVAN_NOPTION; i++) {
+		const char* S_name = Xa_defOption[i].S_longName + 2;
+		if (N_len >= 3 && !strncasecmp(S_name, S_tok, N_len)) Sa_prefix.push_back(Xa_defOption[i].S_longName);
+		size_t N_d = nameDistance(S_tok, S_name);
+		if (N_d > N_best) continue;
+		if (N_d < N_best) { N_best = N_d; Sa_best.clear(); }
+		Sa_best.push_back(Xa_defOption[i].S_longName);
+	}
+	/* one edit away is a typing slip; farther, the names that begin with
+	 * the given text (a name cut short) come first */
+	if ((Sa_best.empty() || N_best > 1) && !Sa_prefix.empty() && Sa_prefix.size() <= 8) Sa_best.swap(Sa_prefix);
+	if (Sa_best.size() > 8) return "";
+	std::string S_ret;
+	for (size_t k = 0; k < Sa_best.size(); k++) {
+		if (k) S_ret += k + 1 == Sa_best.size() ? " or " : ", ";
+		S_ret += Sa_best[k];
+	}
+	return S_ret;
+}
+
+/* The fatal error of an unknown option name, with its code, naming the
+ * valid names closest to it */
+[[noreturn]] static void haltOptionName(const char* S_fmt, ...) KORVAN_PRINTF(1, 2);
+[[noreturn]] static void haltOptionName(const char* S_fmt, ...)
+{
+	va_list H_args;
+	va_start(H_args, S_fmt);
+	__halt_main("INVL_OPTNAME", "__procOption", S_fmt, H_args);
+}
+
 uint32_t cOption::__procOption(const char* S_tok, const char* S_prev)
 {
 	uint32_t N_idx = N_NOTFOUND;
@@ -706,6 +776,13 @@ uint32_t cOption::__procOption(const char* S_tok, const char* S_prev)
 		 * where the option joins them by commas (--prunepw 50 5 0.5) */
 		if (N_prev && isBareNumber(S_tok) && isBareNumber(S_prev))
 			__halt_format("__procOption", INVL_OPTVAL_SPACE, S_tok, S_prev, S_tok);
+		std::string S_near = S_tok[0] == '-' ? closestOptions(S_tok) : "";
+		if (!S_near.empty())
+			haltOptionName("Argument [%s] is not valid option name\nDid you mean %s? (korvan --help "
+				"says where the documentation of every option is)", S_tok, S_near.c_str());
+		if (S_tok[0] == '-')
+			haltOptionName("Argument [%s] is not valid option name\n(korvan --help says where the "
+				"documentation of every option is)", S_tok);
 		__halt_format("__procOption", INVL_OPTNAME, S_tok);
 	}
 	if (Xa_defOption[N_idx].N_type == OT_ONOFF) {

@@ -1092,7 +1092,7 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 		for (uint32_t N_b0 = 0; N_b0 < N_blocks; N_b0 += (uint32_t)N_chunk) {
 			uint32_t N_cb = (uint32_t)std::min<size_t>(N_chunk, N_blocks - N_b0);
 			for (uint32_t v = 0; v < N_cb; v++) N_skipped += Ba_vrtFlt[N_b0 + v] ? S : S - N_ks;
-			__notice(0, NULL, "%d/%d variants retrieved (%u filtered)\r", (int)(N_b0 + N_cb), (int)V,
+			__notice(0, NULL, "%d/%d variants retrieved (%u genotypes of left-out samples or variants skipped)\r", (int)(N_b0 + N_cb), (int)V,
 				(unsigned)N_skipped);
 		}
 		C_bed.seek(N_expect, SEEK_SET);
@@ -1206,7 +1206,7 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 		runRanges(X_job.N_units, decodeRange, &X_job);
 		if (X_map.Na) X_map.release((size_t)N_offset);
 		if (B_vrtMajor)
-			__notice(0, NULL, "%d/%d variants retrieved (%u filtered)\r", (int)(N_b0 + N_cb), (int)V,
+			__notice(0, NULL, "%d/%d variants retrieved (%u genotypes of left-out samples or variants skipped)\r", (int)(N_b0 + N_cb), (int)V,
 				(unsigned)N_skipped);
 		else
 			__notice(0, NULL, "[%d/%d] samples retrieved\r", (int)(N_b0 + N_cb), (int)S);
@@ -1473,7 +1473,7 @@ void cPlinkIO::_loadBED(const char* S_inPath)
 		__halt_format("_loadBED", INVL_BEDSIZE, "larger", (int)V, (int)S);
 	}
 	C_bed.close();
-	__notice(1, "_loadBED", "Genotype loaded [BED format] [%u filtered]\n", (unsigned)N_skip);
+	__notice(1, "_loadBED", "Genotype loaded [BED format] [%u genotypes of left-out samples or variants skipped]\n", (unsigned)N_skip);
 
 	/* Variant-major: the genotyping-rate test once every count is known */
 	if (B_vrtMajor) {

@@ -316,8 +316,10 @@ class cSampVarLoader
 	/* The value of a derived term's column as a number; false when missing */
 	bool			termValue(uint32_t N_r, int32_t N_c, const xSvCovar& X_t, double* Rp_v) const;
 
+	std::set<std::string>	Sh_freeIID;	/* IIDs of file lines no sample matched */
 	std::vector<int32_t> rangeCols(const std::string& S_it, size_t N_dash, const xRangeMsg& X_m);
 	void			selectPheno();
+	std::string		columnList() const;
 	void			selectCovar();
 	void			applyBaseline();
 	void			passMatch();
@@ -440,8 +442,25 @@ void cSampVarLoader::selectPheno()
 				S_it.c_str());
 			continue;
 		}
-		__halt("loadSampVar", "Phenotype [%s] was not found on altpheno file", S_it.c_str());
+		__halt("loadSampVar", "Phenotype [%s] was not found on altpheno file\n%s", S_it.c_str(),
+			columnList().c_str());
 	}
+}
+
+/* What the sample variable files hold, for a name that is no column of
+ * them: the files and their variable columns (the first 30) */
+std::string cSampVarLoader::columnList() const
+{
+	std::string S_files, S_cols;
+	for (const std::string& S_f : X.Sa_files) S_files += (S_files.empty() ? "" : ", ") + S_f;
+	uint32_t N_n = 0;
+	for (uint32_t c = 0; c < N_col; c++) {
+		if (X.specialOf((int32_t)c) >= 0) continue;
+		if (N_n++ == 30) { S_cols += ", ..."; break; }
+		S_cols += (S_cols.empty() ? "" : ", ") + X.Sa_cols[c];
+	}
+	return "The columns of [" + S_files + "] are: " + (S_cols.empty() ? "(none)" : S_cols) +
+		" (names are matched with their letter case)";
 }
 
 /* Covariate selection (--cname, --fname): expands the list into its descriptors and gives them
@@ -465,8 +484,9 @@ void cSampVarLoader::selectCovar()
 		Xa_out.push_back(X_c);
 		Na_covSel[N_c] = (int32_t)Xa_out.size();
 	};
-	auto H_notFound = [](const std::string& S) {
-		__halt("loadSampVar", "Covariate [%s] was not found on alternative phenotype list", S.c_str());
+	auto H_notFound = [&](const std::string& S) {
+		__halt("loadSampVar", "Covariate [%s] was not found on alternative phenotype list\n%s", S.c_str(),
+			columnList().c_str());
 	};
 	bool B_all = OPTION()->isAssigned("cname") && OPT_STRING(cname) && !strcmp(OPT_STRING(cname), "*");
 	if (B_all) {
@@ -615,6 +635,8 @@ void cSampVarLoader::passMatch()
 			readIds(Sa_fld, &S_fid, &S_iid);
 			xSample* Xp_found = lookup(S_fid, S_iid, S_path);
 			if (!Xp_found) {
+				/* kept to tell FIDs that differ from the dataset's */
+				if (!X.B_nofid) Sh_freeIID.insert(S_iid);
 				if (N_notice++ < 9)
 					__notice(1, "loadSampVar", "Sample [%s::%s] in [%s] is not exists in the dataset\n", S_fid,
 						S_iid, S_path);
@@ -640,16 +662,28 @@ void cSampVarLoader::passMatch()
 
 	/* Every sample with data must appear in some file */
 	cExporter* Cp_miss = cExporter::summon("sampvar.missing.lst");
-	uint32_t N_lack = 0;
+	uint32_t N_lack = 0, N_byIID = 0;
 	for (uint32_t r = 0; r < N_row; r++) {
 		if (Ba_found[r] || !hasData(r)) continue;
 		xSample* Xp = rowSample(r);
-		__notice(1, "loadSampVar", "Sample [%s::%s] does not exists in sample variable file\n",
-			Xp->S_FIID.c_str(), Xp->S_IID.c_str());
+		/* the first few by name, all of them in the list */
+		if (N_lack < 9)
+			__notice(1, "loadSampVar", "Sample [%s::%s] does not exists in sample variable file\n",
+				Xp->S_FIID.c_str(), Xp->S_IID.c_str());
 		Cp_miss->fmt("%s\t%s\n", Xp->S_FIID.c_str(), Xp->S_IID.c_str());
 		N_lack++;
+		N_byIID += Sh_freeIID.count(Xp->S_IID) ? 1 : 0;
 	}
 	delete Cp_miss;
+	if (N_lack > 9)
+		__notice(1, "loadSampVar", "... and [%u] more samples that the sample variable file lacks\n", N_lack - 9);
+	/* No sample matched with its FID, yet the IIDs match: the file's
+	 * family identifiers are not the dataset's */
+	if (!N_found && N_byIID)
+		__halt("loadSampVar", "No sample of the dataset is in the sample variable file with its FID and IID, "
+			"but [%u] of the [%u] samples are there with their IID alone: the FIDs of [%s] differ from "
+			"those of the dataset; --ignorefid matches the samples by their IIDs", N_byIID, N_lack,
+			X.Sa_files.size() == 1 ? X.Sa_files[0].c_str() : "the files");
 	/* The list is what --remsamp takes: say so, so that the way on is plain */
 	__halt("loadSampVar", "[%d] samples are lacked in sample variable file; they are listed in [%s.sampvar.missing.lst], "
 		"which [--remsamp %s.sampvar.missing.lst] leaves out of the run", (int)N_lack, OPT_STRING(out), OPT_STRING(out));
@@ -702,6 +736,8 @@ void cSampVarLoader::passValues()
 			readIds(Sa_fld, &S_fid, &S_iid);
 			xSample* Xp_found = lookup(S_fid, S_iid, S_path);
 			if (!Xp_found) {
+				/* kept to tell FIDs that differ from the dataset's */
+				if (!X.B_nofid) Sh_freeIID.insert(S_iid);
 				if (N_notice++ < 9) {
 					if (X.B_nofid) __notice(1, "loadSampVar", "IID [%s] not exists in the dataset\n", S_iid);
 					else __notice(1, "loadSampVar", "[%s::%s] not exists in the dataset\n", S_fid, S_iid);

@@ -322,7 +322,9 @@ void cIO::exportVCF(char B_bcf)
 		std::string S_f = S_base.empty() ? std::string("fam") : S_base + ".fam";
 		X_s.Cp_vcf = cExporter::summon(S_v.c_str(), 0, (B_bcf || B_bgz) ? EXPORT_BINARY : EXPORT_TEXT);
 		X_s.Cp_bgzf = (B_bcf || B_bgz) ? new cBgzfWriter(X_s.Cp_vcf) : NULL;
-		X_s.Cp_fam = cExporter::summon(S_f.c_str());
+		/* the companion .fam is plain text under --gz too: its name
+		 * says so, and every reader of a FAM file takes it */
+		X_s.Cp_fam = cExporter::summon(S_f.c_str(), 0, EXPORT_TEXT);
 		Xa_sink.push_back(X_s);
 	};
 	const char* S_out = OPT_STRING(out);

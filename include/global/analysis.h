@@ -63,6 +63,11 @@ const char* currentRequest();
 void setCurrentRequest(const char* S_opt);
 /* True when the option was given and, for a boolean one, set */
 bool isRequested(const char* S_opt);
+/* --indep set by the run itself, because the relatedness of the samples
+ * could not be estimated: why (a clause), or NULL when the run did not set
+ * it; NULL clears it */
+void setIndepImplied(const char* S_why);
+const char* indepImplied();
 /* Stops the run with the not-available error (NULL_FEATURE) naming the
  * first of the options that is requested ("--x"), or the first one when
  * none is */

@@ -85,6 +85,8 @@ int		logSet(LOGTYPE L_route, FILE* H_stream);
 void	logEnd();
 /* True when messages are silenced (quiet mode) */
 bool	isQuiet();
+/* True when standard error is a terminal, the only place colour codes go */
+bool	consoleColour();
 /* Text held in the start-up buffer, or NULL when there is none */
 const char* logBuffer();
 

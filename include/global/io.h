@@ -299,6 +299,7 @@ protected:
 	std::vector<TRex*>	Xa_sampRegex;
 	std::vector<TRex*>	Xa_famRegex;
 	char		N_sampListMode;
+	uint32_t	N_sampListHit;	/* samples the sample and family lists matched */
 	char		N_vrtListMode;
 	char		N_rangeMode;
 	std::vector<std::vector<_xRange>>	Xa_rangeByChr;
@@ -383,6 +384,7 @@ protected:
 	void		_checkConsistency();
 	void		_setComplete();
 	void		_reportSampList();
+	void		_reportSampListHits();
 	void		_resizeData();
 	void		_prepPhenotypes();
 	/* --markercheck: variant identifiers against reference positions

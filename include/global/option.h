@@ -47,6 +47,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+#include <string>
 
 namespace PRAXEL {
 
@@ -645,6 +646,10 @@ cOption* OPTION();
 /* Stops the run, naming both amounts, when the memory an option value asks
  * for (N_bytes, for S_what) exceeds the machine's physical memory; S_opt is
  * the option as given ("--randpheno"), S_val its value */
+/* The long names of the option table closest to an unknown name ("--a",
+ * "--a or --b", "--a, --b or --c"), "" when none is close or too many are */
+std::string closestOptions(const char* S_tok);
+
 void checkOptionMemory(const char* S_func, const char* S_opt, const char* S_val,
 	unsigned long long N_bytes, const char* S_what);
 /* The same for a numeric option value */

@@ -372,7 +372,7 @@ expect_rc emmaname 1
 	|| fail "emmaname: message [$(halt_msg emmaname.err)]"
 run emma --bed "$D/tiny.bed" --cor emma.kin --makecor --out emma
 expect_rc emma 0
-printf 's1\ts2\ts3\t\n1\t0.5\t0.125\t\n0.5\t1\t0.25\t\n0.125\t0.25\t1\t\n' >emma.expect
+printf 's1\ts2\ts3\n1\t0.5\t0.125\n0.5\t1\t0.25\n0.125\t0.25\t1\n' >emma.expect
 cmp -s emma.alt.cor emma.expect || fail "EMMA kinship file read as $(tr '\n' ',' <emma.alt.cor)"
 # an expression file whose only variant a selection leaves out is read to
 # its end (no rows to move) and stops as every selection that leaves nothing

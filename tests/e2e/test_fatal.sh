@@ -29,6 +29,6 @@ check_fatal sep "" "--sep must be single character!" --sep ab
 check_fatal quiet CANT_OPT_W_OTHEROPT "not allowed with [--chr]" --quiet --chrwise --chr 2 --out q
 expect_has q.log " ERROR CODE : CANT_OPT_W_OTHEROPT"
 # a log that cannot be created
-check_fatal nolog FAIL_INIT_LOG "Failed to open log file [no/such/dir/x.log]" --out no/such/dir/x
+check_fatal nolog FAIL_INIT_LOG "Folder [no/such/dir] of output prefix [no/such/dir/x] given to --out does not exist" --out no/such/dir/x
 
 finish

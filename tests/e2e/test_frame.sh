@@ -1,13 +1,14 @@
 # The run frame: banner, features, completion, log, exit codes.
 . "$(dirname "$0")/lib.sh"
 
-# No arguments: banner, features, no dataset, completion line, res.log.
+# No input option (only --thread): banner, features, no dataset,
+# completion line, res.log.
 # The zlib version reported is the one of the library the binary loads
 # (taken from the file name of the shared library it resolves to)
 ZV=$(readlink -f "$(ldd "$KORVAN" 2>/dev/null | awk '/libz\.so/ { print $3 }')" 2>/dev/null |
 	sed -n 's/.*libz\.so\.\([0-9][0-9.]*[0-9]\)$/\1/p')
 [ -n "$ZV" ] || ZV=$(grep -h '#define ZLIB_VERSION' /usr/include/zlib.h | cut -d'"' -f2)
-run plain
+run plain --thread 1
 expect_rc plain 0
 expect_has plain.err " KORVAN - "
 expect_has plain.err " Version 1.3.2"

@@ -88,7 +88,7 @@ expect_has cov.covar.mat "$(printf 'FID\tIID\tAGE\tBMI\tPC1\tPC2')"
 # A relatedness whose diagonal sums to 0 (no usable variant) stops the run
 run zero --bed $P/fam --pca --cormaf 0.99 --out zero
 expect_rc zero 1
-expect_has zero.err "Cannot proceed anymore : Sample relatedness is complete wrong!"
+expect_has zero.err "Cannot proceed anymore : the relatedness matrix of the PCA is zero, no variant entered it: of the ["
 # Estimators the PCA rows cannot feed are refused
 run med --bed $P/fam --pca --medcor --out med
 expect_rc med 1

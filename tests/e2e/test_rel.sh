@@ -118,7 +118,7 @@ run r_nohdr --bed "$FX/miss.bed" --cor nohdr.cor --makecor --out r_nohdr
 expect_has r_nohdr.err "AltCor format : No header, matrix format"
 sqref r_nohdr.alt.cor ref.tri 1e-5
 # header names beyond the dataset go to altcor.miss.lst
-awk 'NR == 1 { print $0 "XB\tXA\t"; next } { print $0 "0\t0\t" } END { for (k = 0; k < 2; k++) { for (j = 0; j < 50; j++) printf "0\t"; print "" } }' \
+awk 'NR == 1 { print $0 "\tXB\tXA"; next } { print $0 "\t0\t0" } END { for (k = 0; k < 2; k++) { for (j = 0; j < 50; j++) printf j ? "\t0" : "0"; print "" } }' \
 	e_default.empi.cor >extra.cor
 run r_extra --bed "$FX/miss.bed" --cor extra.cor --makecor --out r_extra
 expect_rc r_extra 0
@@ -155,7 +155,7 @@ bad b_short "Invalid alternative correlation format at line [3], found [2] colum
 	--bed "$FX/miss.bed" --cor short.cor --makecor
 awk 'NR == 1 { $2 = $1 } { print }' OFS='\t' e_default.empi.cor >dup.cor
 bad b_dup "Duplicated key found in header of alternative correlation matrix" --bed "$FX/miss.bed" --cor dup.cor --makecor
-awk 'NR == 5 { print $0 "1\t"; next } { print }' nohdr.cor >long.cor
+awk 'NR == 5 { print $0 "\t1"; next } { print }' nohdr.cor >long.cor
 bad b_long "[5]th line in correlation alternation file have more samples than expected ([48] expected)" \
 	--bed "$FX/miss.bed" --cor long.cor --makecor
 bad b_excl "[--corpair] option and [--corgrm/--corepacts] option are mutually exclusive!" \
@@ -214,7 +214,7 @@ awk 'NR == FNR { if (FNR == 1) for (j = 1; j <= NF; j++) nm[j] = $j; else for (j
 # ---- --founderonly: the founders' matrix, then the run stops ----
 run fo --bed "$FX/ped.bed" --founderonly --makecor --out fo
 expect_rc fo 1
-[ "$(head -1 fo.empi.cor)" = "$(awk '$3 == 0 { printf "%s\t", $2 }' "$FX/ped.fam")" ] || fail "--founderonly header"
+[ "$(head -1 fo.empi.cor)" = "$(awk '$3 == 0 { printf "%s%s", n++ ? "\t" : "", $2 }' "$FX/ped.fam")" ] || fail "--founderonly header"
 [ "$(wc -l <fo.empi.cor)" = 15 ] || fail "--founderonly rows"
 
 # ---- no usable variant: the identity, --indep for the rest of the run ----

@@ -345,6 +345,9 @@ TEST(OptionParse, RangeValues)
 			CHK(rangeIs(OPT_RANGE(filmaf), 0, INF, 0.5, 1)); }, NULL },
 		{ "single", { "--filmaf", "0.05" }, []() {
 			CHK(rangeIs(OPT_RANGE(filmaf), 1, 0.05, 0.05, 1)); }, NULL },
+		{ "single filter warns", { "--incmaf", "0.05" }, []() {
+			CHK(rangeIs(OPT_RANGE(incmaf), 1, 0.05, 0.05, 1)); },
+			"Range [0.05] of option [--incmaf] is a single value: it selects the value 0.05 exactly" },
 		{ "k and M bounds", { "--genesize", "[2k,3M]" }, []() {
 			CHK(rangeIs(OPT_RANGE(genesize), 1, 2000, 3000000, 1)); }, NULL },
 		{ "kind 0 open zero", { "--gsetconsec", "(0,10]" }, []() {
@@ -588,6 +591,25 @@ TEST(OptionParse, FatalErrors)
 		{ { "--filvariant", "x = 5" }, "", "Assignment operator(=) is not supported" },
 		{ { "--filvariant", "--out", "x" }, "", "HALTED in [parse]" },
 	});
+}
+
+/* An unknown name is answered with the closest long names of the table:
+ * a letter missing, added, changed or two letters exchanged, any letter
+ * case, or a beginning of several names; nothing when none is close */
+TEST(OptionParse, ClosestNamesOfAnUnknownOption)
+{
+	const struct { const char* S_tok; const char* S_want; } Xa_case[] = {
+		{ "--regresion", "--regression" },
+		{ "--makebde", "--makebed" },
+		{ "--REGRESSION", "--regression" },
+		{ "-regression", "--regression" },
+		{ "--freqq", "--freq" },
+		{ "--zzzzzzzzzz", "" },
+		{ "--", "" },
+		{ "--makeb", "--makeblup, --makebeta, --makebed, --makebcf, --makebgen or --makebeagle" },
+	};
+	for (const auto& X : Xa_case)
+		EXPECT_EQ(closestOptions(X.S_tok), X.S_want) << X.S_tok;
 }
 
 /*
