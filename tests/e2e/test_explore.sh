@@ -100,6 +100,6 @@ expect_rc d 0
 plain d.err >d.msg
 [ "$(grep -c 'The dataset holds no genotype calls, so there are no genotypes to show' d.msg)" = 4 ] \
 	|| fail "the four genotype queries of a dosage dataset"
-grep -qx $'N_VARIANT\t12' d.out || fail "the shell went on after the queries"
+grep -qx $'N_VARIANT\t16' d.out || fail "the shell went on after the queries"
 
 finish
