@@ -116,6 +116,8 @@ void cVariantBlock::load(uint32_t N_v0, uint32_t N_b)
 	for (uint32_t k = N_b; k < N_cnt; k++) memset(Na_tile + N_stride * k, 0, N_samp);
 	N_first = N_v0;
 	N_cnt = N_b;
+	/* An empty block reads no row (a dataset without calls has none) */
+	if (!N_b) return;
 	if (Xp_pk) {
 		/* the row holds N_stride >= (N + 3) / 4 * 4 bytes */
 		for (uint32_t k = 0; k < N_b; k++) {
