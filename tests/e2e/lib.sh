@@ -28,6 +28,14 @@ expect_nofile() { [ ! -e "$1" ] || fail "unexpected file $1"; }
 expect_empty() { [ ! -s "$1" ] || fail "$1 is not empty"; }
 # strip colour codes
 plain() { sed -e 's/\x1b\[[0-9;]*m//g' "$1"; }
+# halt_msg <stderr file>: the first line of the message of a halted run
+# (after the error-code block)
+halt_msg() {
+	plain "$1" | awk '/\*\*\* HALTED/ { h = 1; next }
+		h && /^-+$/ { next }
+		h && /^ ERROR CODE/ { next }
+		h { print; exit }'
+}
 finish() {
 	if [ "$FAILS" -ne 0 ]; then echo "$FAILS expectation(s) failed"; exit 1; fi
 	echo "ok"

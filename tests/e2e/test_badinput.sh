@@ -10,14 +10,6 @@
 D=$DATA/bad
 T="--bed $D/tiny.bed"
 
-# The first line of the message of a halted run (after the error-code block)
-halt_msg() {
-	plain "$1" | awk '/\*\*\* HALTED/ { h = 1; next }
-		h && /^-+$/ { next }
-		h && /^ ERROR CODE/ { next }
-		h { print; exit }'
-}
-
 # Cut copies of sound files: a .bed short of its last bytes or of its
 # signature, a VCF cut mid-line (plain) and mid-stream (BGZF), a GCTA text
 # list cut after 20 of its lines (pairs without a line stop the run rather

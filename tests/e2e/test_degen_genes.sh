@@ -9,13 +9,6 @@
 D=$DATA/degen_genes
 IN="--bed $D/dg --sampvar $D/traits.txt --set $D/genes.txt --geneset $D/sets.txt"
 
-# The first line of the message of a halted run
-halt_msg() {
-	plain "$1" | awk '/\*\*\* HALTED/ { h = 1; next }
-		h && /^-+$/ { next }
-		h && /^ ERROR CODE/ { next }
-		h { print; exit }'
-}
 # The stops: name | options | message (OPT: the option named in it)
 ONE='Phenotype [K] has the one value [25.3] in all [80] analysed samples: [OPT] has nothing to test (choose a phenotype that varies among them)'
 FIT='Phenotype [Y] is fitted exactly by the covariate [C] over the [80] analysed samples (its residual variance is at rounding level): [OPT] has nothing to test; leave [C] out of --cname, or test another phenotype'

@@ -14,13 +14,6 @@
 T=$DATA/degen_null
 BASE=(--bed "$T/dn" --sampvar "$T/dn.pheno")
 
-halt_msg() {
-	plain "$1" | awk '/\*\*\* HALTED/ { h = 1; next }
-		h && /^-+$/ { next }
-		h && /^ ERROR CODE/ { next }
-		h { print; exit }'
-}
-
 # Stops: name|options|message
 ONE='has one value [3.5] in every one of the [60] analysed samples, it has no variance to model: give a phenotype that varies'
 EQ='is fitted exactly by the intercept and the covariates up to the covariate [C1] over the [60] analysed samples: its residual variance is zero and no test is defined, leave that covariate out'

@@ -13,13 +13,6 @@
 D=$DATA/degen_regr
 T="--bed $D/deg.bed --sampvar $D/deg.txt"
 
-# The first line of the message of a halted run (after the error-code block)
-halt_msg() {
-	plain "$1" | awk '/\*\*\* HALTED/ { h = 1; next }
-		h && /^-+$/ { next }
-		h && /^ ERROR CODE/ { next }
-		h { print; exit }'
-}
 # na_rows <table> <first value column> <flag> <variants...>: every value
 # column of the variants' rows is NA and the flag column (the one before
 # the first value column) holds <flag>

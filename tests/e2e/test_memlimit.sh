@@ -4,13 +4,6 @@
 # neither, or with a count that overflowed).
 . "$(dirname "$0")/lib.sh"
 
-# The first line of the message of a halted run (after the error-code block)
-halt_msg() {
-	plain "$1" | awk '/\*\*\* HALTED/ { h = 1; next }
-		h && /^-+$/ { next }
-		h && /^ ERROR CODE/ { next }
-		h { print; exit }'
-}
 MDR="--bed $DATA/mdr/mx.bed --order 2"
 PW="--bed $DATA/powercalc/ped.bed --kinship --powercalc --prevalence 0.3 --heri 0.5 --beta 0.1 --rhopheno 0.5 --rho 0.9"
 

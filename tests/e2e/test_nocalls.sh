@@ -11,13 +11,6 @@
 D=$DATA/nocalls
 BASE="--sampvar $D/fx.pheno --set $D/fx.set --geneset $D/fx.gset --prevalence 0.3 --heri 0.5 --nsamp 5"
 
-# The first line of the message of a halted run (after the error-code block)
-halt_msg() {
-	plain "$1" | awk '/\*\*\* HALTED/ { h = 1; next }
-		h && /^-+$/ { next }
-		h && /^ ERROR CODE/ { next }
-		h { print; exit }'
-}
 # The refusals: calls (both kinds), counts (expression values), rel (the
 # empirical relatedness of expression values)
 want_of() {

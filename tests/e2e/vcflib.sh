@@ -1,13 +1,5 @@
 # Helpers of the VCF, dosage and merge tests (sourced after lib.sh).
 
-# The first line of the message of a halted run (after the error-code block)
-halt_msg() {
-	plain "$1" | awk '/\*\*\* HALTED/ { h = 1; next }
-		h && /^-+$/ { next }
-		h && /^ ERROR CODE/ { next }
-		h { print; exit }'
-}
-
 # bedcalls <prefix>: "CHR POS FID:IID ALLELES" per variant and sample of a
 # binary fileset, sorted, the two alleles in sorted order ("--" missing)
 bedcalls() {
