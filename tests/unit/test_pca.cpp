@@ -33,6 +33,42 @@ double absDot(const double* a, const double* b, uint32_t n)
 	return fabs(s);
 }
 
+/* A random orthogonal n x n matrix, one unit vector per row (Gram-Schmidt
+ * with two passes of the projections over normal draws) */
+std::vector<std::vector<double>> randomOrthogonal(uint32_t n, std::mt19937& H_rng)
+{
+	std::normal_distribution<double> H_n;
+	std::vector<std::vector<double>> Q(n, std::vector<double>(n));
+	for (uint32_t c = 0; c < n; c++) {
+		for (uint32_t i = 0; i < n; i++) Q[c][i] = H_n(H_rng);
+		for (int pass = 0; pass < 2; pass++)
+			for (uint32_t d = 0; d < c; d++) {
+				double s = 0;
+				for (uint32_t i = 0; i < n; i++) s += Q[c][i] * Q[d][i];
+				for (uint32_t i = 0; i < n; i++) Q[c][i] -= s * Q[d][i];
+			}
+		double s = 0;
+		for (uint32_t i = 0; i < n; i++) s += Q[c][i] * Q[c][i];
+		for (uint32_t i = 0; i < n; i++) Q[c][i] /= sqrt(s);
+	}
+	return Q;
+}
+
+/* A = Q' diag(lambda) Q, Q's rows the eigenvectors; R_tr gets the trace */
+std::vector<std::vector<double>> withSpectrum(const std::vector<std::vector<double>>& Q,
+	const std::vector<double>& Ra_l, double& R_tr)
+{
+	uint32_t n = (uint32_t)Q.size();
+	std::vector<std::vector<double>> A(n, std::vector<double>(n, 0.0));
+	R_tr = 0;
+	for (uint32_t c = 0; c < n; c++) {
+		R_tr += Ra_l[c];
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t j = 0; j < n; j++) A[i][j] += Ra_l[c] * Q[c][i] * Q[c][j];
+	}
+	return A;
+}
+
 } // namespace
 
 TEST(PcaPower, KnownSpectraAndSolverAgree)
@@ -45,27 +81,11 @@ TEST(PcaPower, KnownSpectraAndSolverAgree)
 		{ { 40, 20, 10, 5, 2, 1, 1, 1 }, 3 },
 	};
 	std::mt19937 H_rng(7);
-	std::normal_distribution<double> H_n;
 	for (const xCase& X : Xa) {
 		uint32_t n = (uint32_t)X.Ra_l.size();
-		std::vector<std::vector<double>> Q(n, std::vector<double>(n));
-		for (uint32_t c = 0; c < n; c++) {
-			for (uint32_t i = 0; i < n; i++) Q[c][i] = H_n(H_rng);
-			for (uint32_t d = 0; d < c; d++) {
-				double s = 0;
-				for (uint32_t i = 0; i < n; i++) s += Q[c][i] * Q[d][i];
-				for (uint32_t i = 0; i < n; i++) Q[c][i] -= s * Q[d][i];
-			}
-			double s = 0;
-			for (uint32_t i = 0; i < n; i++) s += Q[c][i] * Q[c][i];
-			for (uint32_t i = 0; i < n; i++) Q[c][i] /= sqrt(s);
-		}
-		std::vector<std::vector<double>> A(n, std::vector<double>(n, 0.0));
-		double R_tr = 0;
-		for (uint32_t c = 0; c < n; c++) R_tr += X.Ra_l[c];
-		for (uint32_t i = 0; i < n; i++)
-			for (uint32_t j = 0; j < n; j++)
-				for (uint32_t c = 0; c < n; c++) A[i][j] += X.Ra_l[c] * Q[c][i] * Q[c][j];
+		std::vector<std::vector<double>> Q = randomOrthogonal(n, H_rng);
+		double R_tr;
+		std::vector<std::vector<double>> A = withSpectrum(Q, X.Ra_l, R_tr);
 
 		double** Ra_A = fullCopy(A);
 		std::vector<double> Ra_e(n, 0.0);
@@ -162,30 +182,12 @@ TEST(PcaPower, ClusteredLeadingEigenvaluesConvergeInOrder)
 	 * values in descending order, equal to the exact decomposition's */
 	const uint32_t n = 300;
 	std::mt19937 H_rng(11);
-	std::normal_distribution<double> H_n;
 	std::uniform_real_distribution<double> H_u(0.0, 5.0);
-	std::vector<std::vector<double>> Q(n, std::vector<double>(n));
-	for (uint32_t c = 0; c < n; c++) {
-		for (uint32_t i = 0; i < n; i++) Q[c][i] = H_n(H_rng);
-		for (int pass = 0; pass < 2; pass++)
-			for (uint32_t d = 0; d < c; d++) {
-				double s = 0;
-				for (uint32_t i = 0; i < n; i++) s += Q[c][i] * Q[d][i];
-				for (uint32_t i = 0; i < n; i++) Q[c][i] -= s * Q[d][i];
-			}
-		double s = 0;
-		for (uint32_t i = 0; i < n; i++) s += Q[c][i] * Q[c][i];
-		for (uint32_t i = 0; i < n; i++) Q[c][i] /= sqrt(s);
-	}
+	std::vector<std::vector<double>> Q = randomOrthogonal(n, H_rng);
 	std::vector<double> Ra_l(n);
 	for (uint32_t c = 0; c < n; c++) Ra_l[c] = c < 12 ? 10.0 - 0.001 * c : H_u(H_rng);
-	std::vector<std::vector<double>> A(n, std::vector<double>(n, 0.0));
-	double R_tr = 0;
-	for (uint32_t c = 0; c < n; c++) {
-		R_tr += Ra_l[c];
-		for (uint32_t i = 0; i < n; i++)
-			for (uint32_t j = 0; j < n; j++) A[i][j] += Ra_l[c] * Q[c][i] * Q[c][j];
-	}
+	double R_tr;
+	std::vector<std::vector<double>> A = withSpectrum(Q, Ra_l, R_tr);
 	double** Ra_A = fullCopy(A);
 	const double R_tol = 1e-7;
 	for (int N_want : { 5, 10 }) {
