@@ -126,3 +126,16 @@ best_alternating_ms() {
 	done
 	echo "${bt[*]}"
 }
+
+# want ROW: the row is asked for by the script's WHAT list ("all": every row)
+want() { [ "$WHAT" = all ] || [[ ",$WHAT," == *",$1,"* ]]; }
+
+# peak <cmd...>: "wall_seconds peak_KiB" of one run (status 1 when it fails;
+# called in a process substitution, so the script's own run goes on)
+peak() {
+	/usr/bin/time -v -o "$WORK/timev.$$.txt" "$@" >/dev/null 2>&1 </dev/null || {
+		echo "failed: $*" >&2; tail -5 "$WORK/timev.$$.txt" >&2; return 1; }
+	awk -F': ' '/Maximum resident set size/ { m = $2 }
+		/Elapsed \(wall clock\)/ { n = split($2, a, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + a[i] }
+		END { printf "%.2f %d\n", s, m }' "$WORK/timev.$$.txt"
+}

@@ -83,18 +83,6 @@ if [ ! -f "$WORK/cov.txt" ]; then
 fi
 PACKED_KIB=$(( (N + 3) / 4 * M / 1024 ))
 NN_KIB=$(( N * N * 8 / 1024 ))
-# want ROW: the row is asked for
-want() { [ "$WHAT" = all ] || [[ ",$WHAT," == *",$1,"* ]]; }
-
-# peak <cmd...>: "wall_seconds peak_KiB" of one run
-peak() {
-	/usr/bin/time -v -o "$WORK/timev.$$.txt" "$@" >/dev/null 2>&1 </dev/null || {
-		echo "failed: $*" >&2; tail -5 "$WORK/timev.$$.txt" >&2; exit 1; }
-	awk -F': ' '/Maximum resident set size/ { m = $2 }
-		/Elapsed \(wall clock\)/ { n = split($2, a, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + a[i] }
-		END { printf "%.2f %d\n", s, m }' "$WORK/timev.$$.txt"
-}
-
 # line <name> <our s> <our KiB> [<peer name> <peer s> <peer KiB>]
 line() {
 	local name=$1 kt=$2 km=$3

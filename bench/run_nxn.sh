@@ -40,17 +40,6 @@ WORK=$BASE
 bench_prepare
 mkdir -p "$BASE"
 BASE=$(cd "$BASE" && pwd)
-want() { [ "$WHAT" = all ] || [[ ",$WHAT," == *",$1,"* ]]; }
-
-# peak <cmd...>: "wall_seconds peak_KiB" of one run
-peak() {
-	/usr/bin/time -v -o "$WORK/timev.txt" "$@" >/dev/null 2>&1 </dev/null || {
-		echo "failed: $*" >&2; tail -5 "$WORK/timev.txt" >&2; return 1; }
-	awk -F': ' '/Maximum resident set size/ { m = $2 }
-		/Elapsed \(wall clock\)/ { n = split($2, a, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + a[i] }
-		END { printf "%.2f %d\n", s, m }' "$WORK/timev.txt"
-}
-
 # cell <s> <KiB>: "MiB  x(8N^2)  s"
 cell() {
 	awk -v s="$1" -v k="$2" -v n="$N" 'BEGIN { printf "%8.1f %6.2f %8.2f", k / 1024, k * 1024 / (8 * n * n), s }'
