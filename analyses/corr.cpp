@@ -92,6 +92,8 @@ cCorrAnalysis::~cCorrAnalysis()
 
 double** cCorrAnalysis::getCorr()
 {
+	if (B_taken)
+		__halt("cCorrAnalysis", "SYSERR: the relatedness matrix was asked for after its last reader took it");
 	if (!Ra_corr) {
 		/* The identity, made on first request */
 		_alloc(N_sz, false);
@@ -100,10 +102,23 @@ double** cCorrAnalysis::getCorr()
 	return Ra_corr;
 }
 
+double** cCorrAnalysis::takeCorr()
+{
+	double** Ra_m = getCorr();
+	Ra_corr = NULL;
+	B_taken = true;
+	return Ra_m;
+}
+
 /* The dataset's accessors reach the matrix through this service */
 double** corrGetMatrix(cAnalysis* Cp_corr)
 {
 	return ((cCorrAnalysis*)Cp_corr)->getCorr();
+}
+
+double** corrTakeMatrix(cAnalysis* Cp_corr)
+{
+	return ((cCorrAnalysis*)Cp_corr)->takeCorr();
 }
 
 /*

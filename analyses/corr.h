@@ -59,6 +59,7 @@ class cCorrAnalysis : public cAnalysis
 	std::vector<int32_t>	Na_cntSlot;
 	std::vector<uint32_t>	Na_cntBoth;
 	bool			B_idt;		/* the identity matrix (--indep) */
+	bool			B_taken = false;	/* the matrix went to its last reader */
 	/* Sample of each matrix row: data order, or founders under --founderonly */
 	std::vector<xSample*>	Xa_rows;
 	/* Names of the rows of a matrix loaded without a dataset */
@@ -96,6 +97,11 @@ public:
 	void		run();
 	/* The samples x samples matrix (full rows, data order), owned here */
 	double**	getCorr();
+	/* The same matrix handed over to its last reader, which owns it from
+	 * then on (deallocMatrix with a non-null flag): the run then holds one
+	 * n x n matrix less while that reader works.  Reading it afterwards is
+	 * a fault of the run's plan and halts */
+	double**	takeCorr();
 	uint32_t	size() const { return N_sz; }
 };
 

@@ -342,8 +342,11 @@ void cEmAiAnalysisV2::_init(cMatrix& M_K, cStdMatrix* Mp_eVec, cDiagMatrix* Mp_e
 	N_flag = Cp_IO && Cp_IO->sizePheno() > P ? Cp_IO->sizePheno() : P;
 	Ba_failed = new char[N_flag ? N_flag : 1];
 	memset(Ba_failed, 1, N_flag ? N_flag : 1);
+	/* a matrix of null rows: the caller keeps no K (see emai.h) */
 	Ra_K = M_K.get();
+	if (Ra_K && n && !Ra_K[0]) Ra_K = NULL;
 	B_Ksym = M_K.kind() == MATTYPE_SYM;
+	if (!Ra_K && (!Ra_U || !Ra_d)) __halt(S_func, "SYSERR: neither the relatedness nor its eigendecomposition given");
 	B_quiet = 0;
 	B_noExport = 0;
 	B_ml = OPT_ENABLED(ml) ? 1 : 0;
@@ -355,6 +358,8 @@ void cEmAiAnalysisV2::_init(cMatrix& M_K, cStdMatrix* Mp_eVec, cDiagMatrix* Mp_e
 	R_llW = 0;
 	{
 		std::vector<double> w = fitSampleWeights(Cp_IO, Ba_mask, n, S_func);
+		if (!w.empty() && !Ra_K)
+			__halt(S_func, "SYSERR: sample weights need the relatedness matrix itself");
 		if (!w.empty()) {
 			/* the transformed model: W^1/2 y, X W^1/2, W^1/2 K W^1/2 */
 			Ra_sw.resize(n);
@@ -483,6 +488,7 @@ void cEmAiAnalysisV2::releaseBasis()
 	Ra_Kw = NULL;
 	Ra_K = NULL;
 }
+
 
 bool cEmAiAnalysisV2::anyFailed() const
 {
@@ -623,7 +629,32 @@ void cEmAiAnalysisV2::_startValues(double** Ra_bols, double* Ra_s2, double* Ra_g
 	uint32_t n = N_samp, q = N_fix;
 	bool B_indep = OPT_ENABLED(indep) != 0;
 	double R_m = 0, R_den = 0;
-	if (!B_indep) {
+	/* Without K (the caller gave it to the decomposition) its sums come
+	 * from the eigenbasis K = U' diag(d) U: sum K = sum_k d_k (U 1)_k^2,
+	 * sum K^2 = sum_k d_k^2, z' K z = sum_k d_k (U z)_k^2 */
+	const bool B_basis = !Ra_K;
+	auto H_quadK = [&](const double* z) {
+		double R_q = 0;
+		for (uint32_t k = 0; k < n; k++) {
+			if (Ra_d[k] == 0) continue;
+			const double* u = Ra_U[k];
+			double t = 0;
+			for (uint32_t i = 0; i < n; i++) t += u[i] * z[i];
+			R_q += Ra_d[k] * t * t;
+		}
+		return R_q;
+	};
+	if (!B_indep && B_basis) {
+		std::vector<double> Ra_one(n, 1.0);
+		double R_sK = H_quadK(Ra_one.data()), R_sK2 = 0, R_tr = 0;
+		for (uint32_t k = 0; k < n; k++) {
+			R_sK2 += Ra_d[k] * Ra_d[k];
+			R_tr += Ra_d[k];
+		}
+		double R_sum = R_sK - (double)n, R_ss = R_sK2 - 2 * R_tr + (double)n;
+		R_m = R_sum / ((double)n * (double)n);
+		R_den = R_ss - (double)n * (double)n * R_m * R_m;
+	} else if (!B_indep) {
 		/* m = mean of K - I; sum of (K - I - m)^2 = sum (K - I)^2 - n^2 m^2 */
 		double R_sum = 0, R_ss = 0;
 		for (uint32_t i = 0; i < n; i++)
@@ -659,11 +690,16 @@ void cEmAiAnalysisV2::_startValues(double** Ra_bols, double* Ra_s2, double* Ra_g
 			z[i] /= R_s;
 			R_zs += z[i];
 		}
-		for (uint32_t i = 0; i < n; i++) {
-			double t = 0;
-			for (uint32_t k = 0; k < n; k++) t += (_K(i, k) - (i == k ? 1.0 : 0.0)) * z[k];
-			R_num += z[i] * t;
-		}
+		if (B_basis) {
+			double R_zz = 0;
+			for (uint32_t i = 0; i < n; i++) R_zz += z[i] * z[i];
+			R_num = H_quadK(z.data()) - R_zz;
+		} else
+			for (uint32_t i = 0; i < n; i++) {
+				double t = 0;
+				for (uint32_t k = 0; k < n; k++) t += (_K(i, k) - (i == k ? 1.0 : 0.0)) * z[k];
+				R_num += z[i] * t;
+			}
 		R_num -= R_m * R_zs * R_zs;
 		double R_h = R_num / R_den;
 		if (R_h <= 0.01 || R_h >= 0.99 || std::isnan(R_h)) {
@@ -964,104 +1000,64 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 			Ra_est[j][2] = KORVAN_NAN;
 		}
 	} else {
-		/* S = I - X'(XX')^-1 X, lower triangle */
-		__verbose(0, NULL, "Step 1/7...\r");
-		std::vector<double> XXf(q * q), XXi(q * q);
-		for (uint32_t l = 0; l < q; l++)
-			for (uint32_t c = 0; c < q; c++) XXf[l * q + c] = Ra_XX[l][c];
-		invSmall(XXf.data(), q, XXi.data(), NULL, N_samp);
-		auto makeS = [&]() {
-			double** Ra_S = _sseSymMat(n);
-			std::vector<double> t(q);
-			for (uint32_t a = 0; a < n; a++) {
-				for (uint32_t l = 0; l < q; l++) {
-					double s = 0;
-					for (uint32_t c = 0; c < q; c++) s += XXi[l * q + c] * Ra_X[c][a];
-					t[l] = s;
+		/* The profiled likelihood in delta = sig2 / sig2g.  Its sums over
+		 * the eigenvalues l_i of S K S on the n - q dimensions S = I -
+		 * X'(XX')^-1 X keeps (W_i = l_i + delta, eta = the phenotype in
+		 * that basis) are forms of the REML projection P = V^-1 - V^-1 X'
+		 * (X V^-1 X')^-1 X V^-1 at V = K + delta I, which the eigenbasis
+		 * of K gives in O(n q^2) without a matrix of order n:
+		 *   sum eta^2 / W = y'Py, sum eta^2 / W^2 = |Py|^2,
+		 *   sum eta^2 / W^3 = (Py)' P (Py), sum 1 / W = tr P,
+		 *   sum 1 / W^2 = tr P^2, sum log W = sum_k log(d_k + delta) +
+		 *   log det X V^-1 X' - log det X X' */
+		__verbose(0, NULL, "Step 1/2...\r");
+		xSol X(n, q);
+		auto H_sums = [&](uint32_t j, double R_dl, double& A1, double& A2, double& A3, double& B1, double& B2,
+			double& R_lw) {
+			_solve(j, R_dl, X);
+			A1 = X.R_Q;
+			A2 = 0;
+			for (uint32_t k = 0; k < n; k++) A2 += X.p[k] * X.p[k];
+			A3 = quadPv(X.v.data(), X.p.data(), Ra_Xr, X.L, n, q);
+			B1 = B2 = R_lw = 0;
+			if (B_ml) return;
+			B1 = tracePv(X.v.data(), Ra_Xr, X.L, n, q);
+			/* tr P^2 = sum v^2 - 2 tr(B^-1 C3) + tr((B^-1 C2)^2), Cr =
+			 * Xr diag(v^r) Xr' */
+			std::vector<double> C2(q * q), C3(q * q), M2(q * q, 0.0);
+			for (uint32_t l = 0; l < q; l++)
+				for (uint32_t c = 0; c <= l; c++) {
+					double s2 = 0, s3 = 0;
+					for (uint32_t k = 0; k < n; k++) {
+						double v2 = X.v[k] * X.v[k], t = Ra_Xr[l][k] * Ra_Xr[c][k] * v2;
+						s2 += t;
+						s3 += t * X.v[k];
+					}
+					C2[l * q + c] = C2[c * q + l] = s2;
+					C3[l * q + c] = C3[c * q + l] = s3;
 				}
-				for (uint32_t b = 0; b <= a; b++) {
-					double s = 0;
-					for (uint32_t l = 0; l < q; l++) s += Ra_X[l][b] * t[l];
-					Ra_S[a][b] = (a == b ? 1.0 : 0.0) - s;
+			double R_v2 = 0, R_t3 = 0, R_t22 = 0;
+			for (uint32_t k = 0; k < n; k++) R_v2 += X.v[k] * X.v[k];
+			for (uint32_t l = 0; l < q; l++)
+				for (uint32_t c = 0; c < q; c++) {
+					R_t3 += X.L[l * q + c] * C3[c * q + l];
+					double t = 0;
+					for (uint32_t u = 0; u < q; u++) t += X.L[l * q + u] * C2[u * q + c];
+					M2[l * q + c] = t;
 				}
-			}
-			return Ra_S;
+			for (uint32_t l = 0; l < q; l++)
+				for (uint32_t c = 0; c < q; c++) R_t22 += M2[l * q + c] * M2[c * q + l];
+			B2 = R_v2 - 2 * R_t3 + R_t22;
+			for (uint32_t k = 0; k < n; k++) R_lw += log(Ra_d[k] + R_dl);
+			R_lw += X.R_logdetB - R_ldXX;
 		};
-		/* The two decompositions take their input away (it is freed once
-		 * copied into their work rows); should one fail, the input is made
-		 * again for the solver that writes it out and halts */
-		double** Ra_S = makeS();
-		__verbose(0, NULL, "Step 2/7...\r");
-		double** Ra_V = NULL;
-		double* Ra_sv = eigenDecompSpent(Ra_S, (int)n, &Ra_V);
-		if (!Ra_sv) {
-			Ra_S = makeS();
-			Ra_sv = EIGENDECOMPOSITION(Ra_S, (int)n, &Ra_V);
-			deallocMatrix(Ra_S, n, (void*)1);
-		}
-		free(Ra_sv);
-		/* V K V' over the leading n - q eigenvectors of S; T = V K is spent
-		 * once M is made: its m x n go before the decomposition of M needs
-		 * its work space, R takes fresh rows after it */
-		__verbose(0, NULL, "Step 3/7...\r");
-		auto makeM = [&]() {
-			double** Ra_T = _sseEmptyMatrix(m ? m : 1, n);
-			if (m) {
-				xGemmArg X1 = { Ra_V, 'n', Ra_K, B_Ksym ? 's' : 'n', m, n, n, Ra_T, false };
-				gemmRun(X1);
-			}
-			double** Ra_M = _sseEmptyMatrix(m ? m : 1, m ? m : 1);
-			prodABt(Ra_T, m, n, Ra_V, m, Ra_M);
-			deallocMatrix(Ra_T, m ? m : 1, (void*)1);
-			returnFreedMemory();
-			return Ra_M;
-		};
-		double** Ra_M = makeM();
-		__verbose(0, NULL, "Step 4/7...\r");
-		double** Ra_Q = NULL;
-		double* Ra_l = NULL;
-		if (m) {
-			Ra_l = eigenDecompSpent(Ra_M, (int)m, &Ra_Q);
-			if (!Ra_l) {
-				Ra_M = makeM();
-				Ra_l = EIGENDECOMPOSITION(Ra_M, (int)m, &Ra_Q);
-				deallocMatrix(Ra_M, m, (void*)1);
-			}
-		} else
-			deallocMatrix(Ra_M, 1, (void*)1);
-		/* R = Q V[0..m) */
-		__verbose(0, NULL, "Step 5/7...\r");
-		double** Ra_R = _sseEmptyMatrix(m ? m : 1, n);
-		if (m) {
-			xGemmArg X2 = { Ra_Q, 'n', Ra_V, 'n', m, n, m, Ra_R, false };
-			gemmRun(X2);
-		}
-		deallocMatrix(Ra_Q, m, (void*)1);
-		deallocMatrix(Ra_V, n, (void*)1);
-		__verbose(0, NULL, "Step 6/7...\r");
-		std::vector<double> eta(m);
+		__verbose(0, NULL, "Step 2/2...\r");
 		for (uint32_t j = 0; j < P; j++) {
-			for (uint32_t i = 0; i < m; i++) {
-				double s = 0;
-				for (uint32_t k = 0; k < n; k++) s += Ra_R[i][k] * Ra_Y[j][k];
-				eta[i] = s;
-			}
 			double R_delta = 1, A1 = 0, R_ll = 0, R_dPrev = 1, R_llPrev = 0;
 			bool B_prevClamp = false, B_stop = false, B_prev = false;
 			for (int it = 0; it < 99; it++) {
 				double A2 = 0, A3 = 0, B1 = 0, B2 = 0, R_lw = 0;
-				A1 = 0;
-				for (uint32_t i = 0; i < m; i++) {
-					double W = R_delta + Ra_l[i], e2 = eta[i] * eta[i];
-					A1 += e2 / W;
-					A2 += e2 / (W * W);
-					A3 += e2 / (W * W * W);
-					if (!B_ml) {
-						B1 += 1 / W;
-						B2 += 1 / (W * W);
-						R_lw += log(W);
-					}
-				}
+				H_sums(j, R_delta, A1, A2, A3, B1, B2, R_lw);
 				double g, c;
 				if (B_ml) {
 					/* exact maximum-likelihood forms: the log-determinant
@@ -1118,9 +1114,6 @@ void cEmAiAnalysisV2::spectralDecomposition(const double* Ra_sig2, const double*
 			__verbose(1, NULL, "Spectral decomposition succeeded : sig2 (%g) sig2g (%g) logL (%g)\n",
 				Ra_est[j][0], Ra_est[j][1], Ra_est[j][2]);
 		}
-		free(Ra_l);
-		deallocMatrix(Ra_R, m ? m : 1, (void*)1);
-		returnFreedMemory();
 	}
 	/* Predictions and fixed effects at the spectral estimates, every
 	 * phenotype, so that a record, its b and its BLUP always belong

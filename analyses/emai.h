@@ -98,6 +98,12 @@ void	haltExactFit(cIO* Cp_IO, double** Ra_X, uint32_t q, uint32_t n, const doubl
  * weight, or with one that is not a positive finite number, halts */
 std::vector<double>	fitSampleWeights(cIO* Cp_IO, const char* Ba_mask, uint32_t n, const char* S_func);
 
+struct xGemmArg;
+/* C += op(A) op(B) on the worker pool: op(B) packed once, the rows of C
+ * split between the threads; the sums do not depend on the split
+ * (analyses/score.cpp) */
+void		pooledProduct(const xGemmArg& X);
+
 class cEmAiAnalysisV2 : public cAnalysis
 {
 	uint32_t	N_samp;		/* n, columns of X */
@@ -116,7 +122,8 @@ class cEmAiAnalysisV2 : public cAnalysis
 	double**	Ra_U;		/* n x n, row k = k-th eigenvector */
 	double*		Ra_d;		/* eigenvalues, descending */
 	double		R_trDp;		/* sum of 1 / d_k over d_k > 0 */
-	double**	Ra_K;		/* caller's relatedness rows */
+	double**	Ra_K;		/* caller's relatedness rows, NULL when the caller
+							 * gave the matrix to its decomposition */
 	char		B_Ksym;		/* Ra_K holds lower-triangle rows */
 	double**	Ra_X;		/* design of the fit, q x n (the caller's, or its weighted copy) */
 	double**	Ra_X0;		/* caller's design, q x n */
@@ -177,7 +184,10 @@ public:
 	double**	Ra_beta;	/* P x q */
 
 	/* One phenotype; K square n x n (full or symmetric rows); the
-	 * eigen-decomposition of K when the caller has it (not owned) */
+	 * eigen-decomposition of K when the caller has it (not owned).  With
+	 * the decomposition given, K may be a matrix of null rows: the
+	 * start values then come from the eigenbasis (every other part of the
+	 * fit works in it anyway) */
 	cEmAiAnalysisV2(cIO* Cp_inpIO, cStdMatrix& M_X, cVector& V_y, cMatrix& M_K, char B_reml,
 		char* Ba_inpMask, cStdMatrix* Mp_eVec = NULL, cDiagMatrix* Mp_eVal = NULL);
 	/* Several phenotypes, one row of Y each */

@@ -96,12 +96,22 @@ cFemmaAnalysis::cFemmaAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr) : cAnalysis
 	}
 
 	/* Relatedness of the analysed samples and its decomposition, which
-	 * takes the restricted matrix away (it is not needed after it) */
-	double** Ra_full = Cp_anaCorr ? getFullCorMat(Cp_anaCorr) : NULL;
-	double** Ra_cor = _sseMatrix(n, n);
-	for (uint32_t a = 0; a < n; a++)
-		for (uint32_t b = 0; b < n; b++)
-			Ra_cor[a][b] = Ra_full ? Ra_full[Na_idx[a]][Na_idx[b]] : (a == b ? 1.0 : 0.0);
+	 * takes the restricted matrix away (it is not needed after it).  As
+	 * the matrix's last reader the model takes the run's matrix itself:
+	 * with every sample analysed it is the restricted one, no copy is
+	 * made, and no K is held beside the decomposition */
+	double** Ra_taken = Cp_anaCorr ? takeFullCorMat(Cp_anaCorr) : NULL;
+	double** Ra_full = Ra_taken ? Ra_taken : (Cp_anaCorr ? getFullCorMat(Cp_anaCorr) : NULL);
+	double** Ra_cor = NULL;
+	if (Ra_taken && n == N_all)
+		Ra_cor = Ra_taken;
+	else {
+		Ra_cor = _sseMatrix(n, n);
+		for (uint32_t a = 0; a < n; a++)
+			for (uint32_t b = 0; b < n; b++)
+				Ra_cor[a][b] = Ra_full ? Ra_full[Na_idx[a]][Na_idx[b]] : (a == b ? 1.0 : 0.0);
+		if (Ra_taken) deallocMatrix(Ra_taken, N_all, (void*)1);
+	}
 	std::vector<std::string> Sa_ids;
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 	for (uint32_t a = 0; a < n; a++) Sa_ids.push_back(Xa_s[Na_idx[a]]->S_FIID + "\t" + Xa_s[Na_idx[a]]->S_IID);

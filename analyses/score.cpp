@@ -87,15 +87,31 @@ void cTestScoreAnalysis::_build(double** Ra_full, const char* S_func)
 	/* Relatedness restricted to the analysed samples.  When every sample is
 	 * analysed the restriction is the matrix itself: the model reads it in
 	 * place (it only ever reads it) rather than holding an N x N copy */
-	if (!Ra_full && Cp_anaCorr) Ra_full = getFullCorMat(Cp_anaCorr);
-	B_ownCor = !Ra_full || N != N_all;
-	if (B_ownCor) {
+	/* When this model is the matrix's last reader it takes the matrix and
+	 * gives it (or its restriction) to the decomposition, which frees it
+	 * once copied: the run then never holds K beside the decomposition's
+	 * work or the eigenvectors.  The fit then takes its start values from
+	 * the eigenbasis and a spectral refit makes K again from it; the fits
+	 * that read K itself keep it (sample weights, --lrt refits, a spectral
+	 * fit asked for, family-wise decompositions) */
+	double** Ra_taken = NULL;
+	if (!Ra_full && Cp_anaCorr && !OPTION()->isAssigned("sampleweight") && !OPT_ENABLED(lrt) &&
+		!OPT_ENABLED(specdcmp) && !OPT_ENABLED(kinship))
+		Ra_taken = takeFullCorMat(Cp_anaCorr);
+	if (Ra_taken) Ra_full = Ra_taken;
+	else if (!Ra_full && Cp_anaCorr) Ra_full = getFullCorMat(Cp_anaCorr);
+	B_ownCor = !Ra_full || N != N_all || Ra_taken;
+	if (Ra_taken && N == N_all)
+		Ra_cor = Ra_taken;
+	else if (B_ownCor) {
 		Ra_cor = _sseMatrix(N, N);
 		for (uint32_t a = 0; a < N; a++)
 			for (uint32_t b = 0; b < N; b++)
 				Ra_cor[a][b] = Ra_full ? Ra_full[Na_anaIdx[a]][Na_anaIdx[b]] : (a == b ? 1.0 : 0.0);
+		if (Ra_taken) deallocMatrix(Ra_taken, N_all, (void*)1);
 	} else
 		Ra_cor = Ra_full;
+	const bool B_spendK = Ra_taken != NULL;
 
 	/* Eigendecomposition, family by family under --kinship */
 	cTimer C_t;
@@ -105,9 +121,10 @@ void cTestScoreAnalysis::_build(double** Ra_full, const char* S_func)
 	for (uint32_t a = 0; a < N; a++)
 		Sa_ids.push_back(Xa_s[Na_anaIdx[a]]->S_FIID + "\t" + Xa_s[Na_anaIdx[a]]->S_IID);
 	std::vector<double> Ra_w = fitSampleWeights(Cp_IO, Ba_mask, N, S_func);
-	if (Ra_w.empty())
-		getEigenPhi(Ra_cor, N, &Ra_eVec, &Ra_eVal, Na_fam.empty() ? NULL : Na_fam.data(), &Sa_ids);
-	else {
+	if (Ra_w.empty()) {
+		getEigenPhi(Ra_cor, N, &Ra_eVec, &Ra_eVal, Na_fam.empty() ? NULL : Na_fam.data(), &Sa_ids, B_spendK);
+		if (B_spendK) Ra_cor = NULL;
+	} else {
 		/* the residual covariance sig2 W^-1: decompose W^1/2 K W^1/2 */
 		for (double w : Ra_w) Ra_sw.push_back(sqrt(w));
 		double** Ra_kw = _sseMatrix(N, N);
@@ -144,7 +161,10 @@ void cTestScoreAnalysis::_test0()
 
 	cStdMatrix M_X(N_fix, N, Ra_X, MATDEALLOC_NONE);
 	cStdMatrix M_Y(P, N, Ra_Y, MATDEALLOC_NONE);
-	cStdMatrix M_K(N, N, Ra_cor, MATDEALLOC_NONE);
+	/* without K (given to the decomposition) the fit gets rows of nothing
+	 * and works from the eigenbasis */
+	std::vector<double*> Ra_noK(Ra_cor ? 0 : N, (double*)NULL);
+	cStdMatrix M_K(N, N, Ra_cor ? Ra_cor : Ra_noK.data(), MATDEALLOC_NONE);
 	cStdMatrix M_vec(N, N, Ra_eVec, MATDEALLOC_NONE);
 	cDiagMatrix M_val(N, Ra_eVal, 1);
 	cTimer C_t;
@@ -157,7 +177,10 @@ void cTestScoreAnalysis::_test0()
 			__notice(1, "cTestScoreAnalysis", "Null test failed using EM-AI algorithm has failed\n");
 			__notice(1, "cTestScoreAnalysis", "Spectral decomposition will be used\n");
 			delete Cp_anaEmAi;
-			Cp_anaEmAi = new cEmAiAnalysisV2(Cp_IO, M_X, M_Y, M_K, B_reml, Ba_mask);
+			/* the refit decomposes K again, or, without K, takes the
+			 * decomposition it is the same as */
+			Cp_anaEmAi = Ra_cor ? new cEmAiAnalysisV2(Cp_IO, M_X, M_Y, M_K, B_reml, Ba_mask) :
+				new cEmAiAnalysisV2(Cp_IO, M_X, M_Y, M_K, B_reml, Ba_mask, &M_vec, &M_val);
 			Cp_anaEmAi->B_spectral = 1;
 			Cp_anaEmAi->run();
 		}
@@ -481,8 +504,8 @@ void rowsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
 	if (N_s < N_e) gemmRowsPacked(*R.Xp, N_s, N_e, R.Ra_pk);
 }
 
-/* C += op(A) op(B) on the pool: op(B) packed once, rows split; the sums do
- * not depend on the split */
+} // namespace
+
 void pooledProduct(const xGemmArg& X)
 {
 	if (!X.N_m || !X.N_n || !X.N_k) return;
@@ -493,6 +516,8 @@ void pooledProduct(const xGemmArg& X)
 	runRanges(X.N_m, rowsRange, &R);
 	free(Ra_pk);
 }
+
+namespace {
 
 /* Panel rows of the blocked Cholesky: row i of [k1, n) solves
  * x L_kk' = A[i][k0, k1) */
@@ -633,10 +658,10 @@ void cTestScoreAnalysis::run()
 		double** Ra_L = _sseEmptyMatrix(N, N);
 		{
 			/* V^-1 = E' diag(D) E, lower triangle, summed over slabs of
-			 * the scaled rows of E (an eighth of them, at least 2048, a
-			 * multiple of 256), so that no second N x N is held beside E
+			 * scaled rows of E (a sixteenth of them, 256 to 1024, a
+			 * multiple of 64), so that no second N x N is held beside E
 			 * and L */
-			const uint32_t N_slab = std::min(N, std::max(2048u, (N / 8 + 255) / 256 * 256));
+			const uint32_t N_slab = std::min(N, std::max(256u, std::min(1024u, (N / 16 + 63) / 64 * 64)));
 			double** Ra_Es = _sseMatrix(N_slab, N);
 			for (uint32_t k0 = 0; k0 < N; k0 += N_slab) {
 				const uint32_t k1 = std::min(N, k0 + N_slab);
@@ -651,6 +676,14 @@ void cTestScoreAnalysis::run()
 			returnFreedMemory();
 		}
 		B_tri = cholLower(Ra_L, N);
+		if (B_tri && !B_lrt) {
+			/* the blocks are rotated by L alone: the eigenvectors go
+			 * before L is packed (the refits of --lrt read them) */
+			Cp_anaEmAi->releaseBasis();
+			deallocMatrix(Ra_eVec, N, (void*)1);
+			Ra_eVec = NULL;
+			returnFreedMemory();
+		}
 		if (B_tri) {
 			/* L' r, L' X (rows of X: X L) and (X V^-1 X')^-1 */
 			std::fill(Ra_et.begin(), Ra_et.end(), 0.0);

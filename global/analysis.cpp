@@ -119,6 +119,28 @@ static const char* selectStep(std::initializer_list<const char*> Sa_opts)
 	return NULL;
 }
 
+/* Whether a step after the running one reads the relatedness matrix:
+ * when none does, the running step may take the matrix (takeFullCorMat)
+ * and the run holds one n x n matrix less while it works.  The steps are
+ * those of the fixed order below that come after the exact mixed model */
+enum eCorReader { CORREAD_GEMMA = 0, CORREAD_NULL = 1, CORREAD_GENES = 2 };
+static bool corReadLater(eCorReader X_step)
+{
+	if (isRequested("ext")) return true;
+	if (X_step < CORREAD_GENES && (isRequested("genetest") || isRequested("skato"))) return true;
+	if (X_step < CORREAD_NULL && (isRequested("scoretest") || isRequested("heritability") ||
+		isRequested("makeblup")))
+		return true;
+	return false;
+}
+
+/* The permission of setCorTakeable for one construction; withdrawn when
+ * the construction ends, a halt included */
+struct xCorTakeable {
+	explicit xCorTakeable(bool B_last) { setCorTakeable(B_last); }
+	~xCorTakeable() { setCorTakeable(false); }
+};
+
 /* Step pattern: run the analysis, give its notice with the stopwatch's
  * readable time, destroy it */
 static void runStep(cTimer& C_t, cAnalysis* Cp_ana, const char* S_notice)
@@ -332,6 +354,7 @@ static void runExtensions()
 int korvan_analysis(cIO* Cp_IO)
 {
 	if (!Cp_IO) return analysisWithoutData();
+	setCorTakeable(false);
 
 	cTimer C_t;
 	cVariantMap* Cp_vrtMap = new cVariantMap(Cp_IO);
@@ -516,7 +539,11 @@ int korvan_analysis(cIO* Cp_IO)
 		if (selectStep({ "gemma" })) {
 			requireAlleleCounts(Cp_IO, S_curRequest);
 			C_t.start();
-			Cp_femma = new cFemmaAnalysis(Cp_IO, getCorrelation(Cp_IO));
+			cAnalysis* Cp_cor = getCorrelation(Cp_IO);
+			{
+				xCorTakeable X_take(!corReadLater(CORREAD_GEMMA));
+				Cp_femma = new cFemmaAnalysis(Cp_IO, Cp_cor);
+			}
 			Cp_femma->run();
 			__notice(1, "korvan_analysis", "[%s] FEMMA performed\n", C_t.getReadable());
 		}
@@ -547,7 +574,10 @@ int korvan_analysis(cIO* Cp_IO)
 			C_t.start();
 			cAnalysis* Cp_cor = getCorrelation(Cp_IO);
 			delete Cp_null;
-			Cp_null = newNullModel(Cp_IO, Cp_cor);
+			{
+				xCorTakeable X_take(!corReadLater(CORREAD_NULL));
+				Cp_null = newNullModel(Cp_IO, Cp_cor);
+			}
 			Cp_null->run();
 			/* later steps read the fit only: its N x N matrices go now */
 			Cp_null->releaseRelatedness();
@@ -593,8 +623,13 @@ int korvan_analysis(cIO* Cp_IO)
 			 * only: the null model's N x N matrices go before theirs come */
 			if (Cp_null) Cp_null->releaseRelatedness();
 			cPPPAnalysisV2* Cp_ppp = (cPPPAnalysisV2*)getPPP(Cp_IO);
-			runStep(C_t, new cGSTestAnalysis(Cp_IO, Cp_ppp, Cp_cor, Cp_gs, Cp_fit),
-				"[%s] Gene-level test performed\n");
+			/* gene-level GEMMA reads the matrix inside the step again */
+			cGSTestAnalysis* Cp_genes = NULL;
+			{
+				xCorTakeable X_take(!corReadLater(CORREAD_GENES) && !isRequested("ggemma"));
+				Cp_genes = new cGSTestAnalysis(Cp_IO, Cp_ppp, Cp_cor, Cp_gs, Cp_fit);
+			}
+			runStep(C_t, Cp_genes, "[%s] Gene-level test performed\n");
 		}
 		if (OPT_ENABLED(corpair) || OPTION()->isAssigned("makecor")) {
 			setCurrentRequest(OPTION()->isAssigned("makecor") ? "--makecor" : "--corpair");

@@ -226,6 +226,22 @@ double** getFullCorMat(cAnalysis* Cp_corr)
 	return corrGetMatrix(Cp_corr);
 }
 
+/* Whether the running step may take the relatedness matrix (main thread) */
+static bool B_corTakeable = false;
+
+void setCorTakeable(bool B_last)
+{
+	B_corTakeable = B_last;
+}
+
+double** takeFullCorMat(cAnalysis* Cp_corr)
+{
+	if (!B_corTakeable || !Cp_corr) return NULL;
+	if ((OPT_ENABLED(kinship) && !OPTION()->isAssigned("cor")) || OPT_ENABLED(hybrid)) return NULL;
+	B_corTakeable = false;
+	return corrTakeMatrix(Cp_corr);
+}
+
 /*
  * Conditional variances
  */

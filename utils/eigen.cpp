@@ -1998,14 +1998,14 @@ static int dcMerge(xDcCtx& C, uint32_t o, uint32_t len, uint32_t m, double R_bet
 		Na_col[i] = p;
 		Ra_b[p] = S[Na_keep[i]];
 	}
-	/* U is made and used a slab of rows at a time (a sixteenth of its rows,
-	 * at least N_DCUROWS and four row chunks of the products per thread):
+	/* U is made and used a slab of rows at a time (a 32nd of its rows, at
+	 * least N_DCUROWS and two row chunks of the products per thread):
 	 * its K x K would otherwise be the largest work space of the merge
 	 * beside S and its work rows.  A row of the product is the same sum
 	 * whatever the slab, so the slab may depend on the thread count */
 	const uint32_t N_thr = B_pool ? (uint32_t)std::max(1, WORKER()->getThreadCount()) : 1;
-	const uint32_t N_slab = std::min(K, std::max(std::max(N_DCUROWS, 4 * N_EVGROWS * N_thr),
-		(K / 16 + N_DCROWS - 1) / N_DCROWS * N_DCROWS));
+	const uint32_t N_slab = std::min(K, std::max(std::max(N_DCUROWS, 2 * N_EVGROWS * N_thr),
+		(K / 32 + N_DCROWS - 1) / N_DCROWS * N_DCROWS));
 	double** Ra_slab = _sseMatrix(N_slab, K);
 	std::vector<double*> Ra_u(K, (double*)NULL);
 	xDcSecular X = { dl.data(), zl.data(), R_rho, K, Na_org.data(), tau.data(), zh.data(), Ra_u.data(),

@@ -577,6 +577,15 @@ std::vector<int8_t> chrClasses(std::vector<xVariant>& Xa_v);
  * relatedness result: the pedigree kinship under --kinship without --cor
  * or under --hybrid, else the empirical or loaded matrix */
 double**	getFullCorMat(cAnalysis* Cp_corr);
+/* The same matrix handed over to the step that reads it last (the caller
+ * then owns its rows: deallocMatrix with a non-null flag), so that the
+ * step's own n x n work does not sit beside it; NULL when the running step
+ * is not the matrix's last reader (setCorTakeable) or the matrix is the
+ * pedigree kinship, in which case the caller reads getFullCorMat */
+double**	takeFullCorMat(cAnalysis* Cp_corr);
+/* Set by the dispatcher around a step: whether that step reads the
+ * relatedness matrix last, so that it may take it */
+void		setCorTakeable(bool B_last);
 /* New aligned vector, by data row, of each listed sample's variance given
  * all others under the relatedness C (full rows, order = list length) */
 double*		getCondVar(cIO* Cp_IO, std::vector<xSample*>& Xa_samp, cSymMatrix& M_cor);
@@ -587,6 +596,7 @@ void		pppNormalize(void* Cp_ppp, float** Fa_out);
 /* The founder allele-frequency result's genotype standard deviations */
 const double* pppGetSD(void* Cp_ppp);
 double**	corrGetMatrix(cAnalysis* Cp_corr);
+double**	corrTakeMatrix(cAnalysis* Cp_corr);
 double**	pddtGetKinship(cAnalysis* Cp_pddt);
 double**	imputerGetGeno(void* Cp_impute);
 /* ---- end of the accessors' block ---- */
