@@ -962,6 +962,10 @@ void cCorrAnalysis::run()
 	}
 	if (!B_idt && N_v) _compute();
 	_export();
+	/* the tiles of standardised genotypes (n x a block each) go back to
+	 * the system: the n x n work that follows maps fresh pages and would
+	 * otherwise sit beside what the heap keeps of them */
+	returnFreedMemory(0);
 	if (OPT_ENABLED(founderonly)) __halt("cCorrAnalysis::run", "Cannot perform subsequent analysis due to --founderonly");
 }
 

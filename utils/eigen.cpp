@@ -432,6 +432,7 @@ public:
 	}
 	/* The end of the block */
 	const void* end() const { return (const char*)Ra_blk + N_size; }
+	bool contains(const void* Vp) const { return Vp >= (const void*)Ra_blk && Vp < end(); }
 };
 
 /* Copies between n x n row sets in chunks of 64 destination rows on the
@@ -516,6 +517,30 @@ static double** evMoveOut(cEvMat* Cp_S, uint32_t N_rows, uint32_t n, bool B_pool
 		xEvMove X = { Ra_s, Ra_V, Na_ord.data() + b0, b1 - b0, n };
 		evParallel(B_pool, (b1 - b0 + 7) / 8, evMoveChunk, &X);
 		Cp_S->giveBackBefore(b1 < n ? (const void*)Ra_s[Na_ord[b1]] : Cp_S->end());
+	}
+	return Ra_V;
+}
+
+/* The rows 0 .. n - 1 of Ra_rows, each in one of the blocks (of n columns
+ * or more), moved into new aligned rows block by block as evMoveOut does,
+ * so that no row is held twice */
+static double** evMoveOutOf(double** Ra_rows, cEvMat* const* Cpa_blk, uint32_t N_blk, uint32_t n, bool B_pool)
+{
+	double** Ra_V = _sseMatrix(n, n);
+	const uint32_t N_batch = 256;
+	for (uint32_t b = 0; b < N_blk; b++) {
+		cEvMat* Cp = Cpa_blk[b];
+		std::vector<uint32_t> Na_ord;
+		for (uint32_t i = 0; i < n; i++)
+			if (Cp->contains(Ra_rows[i])) Na_ord.push_back(i);
+		std::sort(Na_ord.begin(), Na_ord.end(), [Ra_rows](uint32_t a, uint32_t c) { return Ra_rows[a] < Ra_rows[c]; });
+		const uint32_t N_r = (uint32_t)Na_ord.size();
+		for (uint32_t b0 = 0; b0 < N_r; b0 += N_batch) {
+			const uint32_t b1 = std::min(N_r, b0 + N_batch);
+			xEvMove X = { Ra_rows, Ra_V, Na_ord.data() + b0, b1 - b0, n };
+			evParallel(B_pool, (b1 - b0 + 7) / 8, evMoveChunk, &X);
+			Cp->giveBackBefore(b1 < N_r ? (const void*)Ra_rows[Na_ord[b1]] : Cp->end());
+		}
 	}
 	return Ra_V;
 }
@@ -1901,6 +1926,12 @@ struct xDcCtx {
 	bool		B_pool;
 	int			N_maxIter;
 	cProgress*	Cp_prog;	/* the merges' share of the work, or NULL */
+	/* A merge of rows that are no longer block-diagonal (the halves'
+	 * eigenvectors already taken back to the basis of the full matrix):
+	 * the z components of the halves' own eigenvectors are given, the
+	 * rows are used over all their columns and nothing is zeroed */
+	const double*	Ra_zrow;	/* per row: its entry in the last column of
+								 * its half (first half) or the first (second) */
 };
 
 static int dcSolve(xDcCtx& C, uint32_t N_o, uint32_t N_len);
@@ -1915,9 +1946,12 @@ static int dcMerge(xDcCtx& C, uint32_t o, uint32_t len, uint32_t m, double R_bet
 	/* z, and the halves' rows made zero over the other half's columns */
 	std::vector<double> z(len);
 	double R_sgn = R_beta < 0 ? -1.0 : 1.0;
-	for (uint32_t i = 0; i < len; i++)
-		z[i] = i < m ? S[i][o + m - 1] : R_sgn * S[i][o + m];
-	{
+	const bool B_full = C.Ra_zrow != NULL;
+	for (uint32_t i = 0; i < len; i++) {
+		double R_z = B_full ? C.Ra_zrow[o + i] : (i < m ? S[i][o + m - 1] : S[i][o + m]);
+		z[i] = i < m ? R_z : R_sgn * R_z;
+	}
+	if (!B_full) {
 		xDcZero X_z = { S, o, m, len, NULL, 0 };
 		evParallel(B_pool, (len + 63) / 64, dcZeroChunk, &X_z);
 	}
@@ -1942,8 +1976,9 @@ static int dcMerge(xDcCtx& C, uint32_t o, uint32_t len, uint32_t m, double R_bet
 	double R_tol = 8 * R_EPS * std::max(R_dmax, R_zmax);
 
 	/* Deflation; type 1: row over the first half only, 3: second, 2: both */
+	/* full rows: every row spans both halves' columns */
 	std::vector<uint8_t> Na_type(len);
-	for (uint32_t i = 0; i < len; i++) Na_type[i] = i < m ? 1 : 3;
+	for (uint32_t i = 0; i < len; i++) Na_type[i] = B_full ? 2 : (i < m ? 1 : 3);
 	std::vector<uint32_t> Na_keep;
 	int64_t N_pj = -1;
 	for (uint32_t t = 0; t < len; t++) {
@@ -2154,6 +2189,72 @@ static void evVecLead(void* Vp)
 		X.Cp_dc->Cp_prog);
 }
 
+/* The same in n^2 + max(m^2, (n - m)^2) doubles beside the reflections,
+ * then 2 n^2 without them (instead of 2 n^2 beside them): the two halves
+ * of the top cut are solved one after the other, each with work rows of
+ * its own order, inside the n x n block S (they leave it block-diagonal);
+ * their rows are taken to the basis of the full matrix (the reflections
+ * applied, then freed) and the top merge combines those rows over all
+ * their columns, its z taken before from the halves' own eigenvectors.
+ * The halves are the blocks dcSolve makes (the same cuts, the same bits);
+ * the top merge's products run over all n columns (n^3 multiply-adds
+ * instead of n^3 / 2 on the two diagonal blocks).  *Cpp_w receives the
+ * top merge's work block (rows of the result lie in both blocks) */
+struct xEvLeanStage {
+	xDcCtx*		Cp_dc;		/* d, e, S = the rows of Cp_s (n), the settings */
+	xAccWy*		Xp_wy;
+	cEvMat*		Cp_s;
+	cEvMat**	Cpp_w;
+	uint32_t	n;
+	int			N_fail;
+};
+
+/* One half [o, o + len) of the top cut solved as an order-len problem over
+ * columns [o, o + len) of S, with work rows of its own; rows that end in
+ * the work block are copied back to their rows of S */
+static int evLeanHalf(xDcCtx& C, double** Ra_s, uint32_t o, uint32_t len)
+{
+	cEvMat C_w(len, len, C.B_pool);
+	std::vector<double*> Ra_hs(len), Ra_hw(len);
+	for (uint32_t i = 0; i < len; i++) {
+		Ra_hs[i] = Ra_s[o + i] + o;
+		Ra_hw[i] = C_w.rows()[i];
+	}
+	std::vector<double*> Ra_home(Ra_hs);
+	xDcCtx H = { C.d + o, C.e + o, Ra_hs.data(), Ra_hw.data(), C.B_pool, C.N_maxIter, C.Cp_prog, NULL };
+	int N_fail = dcSolveTop(H, len);
+	for (uint32_t i = 0; i < len; i++)
+		if (Ra_hs[i] != Ra_home[i]) memcpy(Ra_home[i], Ra_hs[i], sizeof(double) * len);
+	return N_fail;
+}
+
+static void evVecLeanLead(void* Vp)
+{
+	xEvLeanStage& X = *(xEvLeanStage*)Vp;
+	xDcCtx& C = *X.Cp_dc;
+	const uint32_t n = X.n, m = n / 2;
+	double** Ra_s = X.Cp_s->rows();
+	/* the top cut, as dcSolve makes it */
+	const double R_beta = C.e[m - 1];
+	C.d[m - 1] -= fabs(R_beta);
+	C.d[m] -= fabs(R_beta);
+	X.N_fail = evLeanHalf(C, Ra_s, 0, m);
+	if (!X.N_fail) X.N_fail = evLeanHalf(C, Ra_s, m, n - m);
+	if (X.N_fail) return;
+	std::vector<double> Ra_z(n);
+	for (uint32_t i = 0; i < n; i++) Ra_z[i] = i < m ? Ra_s[i][m - 1] : Ra_s[i][m];
+	accWyApply(*X.Xp_wy, Ra_s, C.B_pool, C.Cp_prog);
+	accWyFree(*X.Xp_wy);
+	if (n >= 1024) returnFreedMemory();
+	*X.Cpp_w = new cEvMat(n, n, C.B_pool);
+	xDcCtx T = C;
+	T.Ra_s = Ra_s;
+	T.Ra_w = (*X.Cpp_w)->rows();
+	T.Ra_zrow = Ra_z.data();
+	X.N_fail = dcMerge(T, 0, n, m, R_beta);
+	if (C.Cp_prog) C.Cp_prog->add(mergeWork(n));
+}
+
 /* Order from which the decomposition hands freed pages back */
 static const uint32_t N_EVTRIM = 1024;
 
@@ -2220,6 +2321,10 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 
 	cutTridiag(Ra_d, Ra_e, N_sz);
 	int N_fail;
+	/* with reflections to apply (orders above N_TRTAIL), the vectors come
+	 * out of the lean stage: rows of S and of its top merge's block W */
+	const bool B_lean = Rp_V && n > N_DCMIN && X_wy.N_blk > 0;
+	cEvMat* Cp_W = NULL;
 	/* eigenvectors of the tridiagonal form by divide and conquer (rows of
 	 * S, 2n rows with the work rows), unless the order is small */
 	cEvMat* Cp_S = NULL;
@@ -2228,12 +2333,20 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		 * returns the same bits); the vectors pair with them by rank */
 		xEvQlValues X_ql = { _sseVector(n, Ra_d), _sseVector(n, Ra_e), N_sz, 0 };
 		double* Ra_dq = X_ql.Ra_d;
-		Cp_S = new cEvMat(2 * n, n, B_pool);
-		{
+		if (B_lean) {
+			/* the halves, the reflections and the top merge (see
+			 * evVecLeanLead) on a team; the QL values beside them */
+			Cp_S = new cEvMat(n, n, B_pool);
+			xDcCtx C = { Ra_d, Ra_e, Cp_S->rows(), NULL, B_pool, 500, Cp_prog, NULL };
+			xEvLeanStage X_vec = { &C, &X_wy, Cp_S, &Cp_W, n, 0 };
+			evTeamRun(B_pool, evVecLeanLead, &X_vec, evQlValues, &X_ql);
+			N_fail = X_vec.N_fail | X_ql.N_fail;
+		} else {
+			Cp_S = new cEvMat(2 * n, n, B_pool);
 			/* the divide and conquer, then the reflections applied to its
 			 * vectors in place (row by row: the pairing below only moves
 			 * rows), on a team; the QL values beside them */
-			xDcCtx C = { Ra_d, Ra_e, Cp_S->rows(), Cp_S->rows() + n, B_pool, 500, Cp_prog };
+			xDcCtx C = { Ra_d, Ra_e, Cp_S->rows(), Cp_S->rows() + n, B_pool, 500, Cp_prog, NULL };
 			xEvVecStage X_vec = { &C, &X_wy, n, 0 };
 			evTeamRun(B_pool, evVecLead, &X_vec, evQlValues, &X_ql);
 			N_fail = X_vec.N_fail | X_ql.N_fail;
@@ -2265,6 +2378,7 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		free(Ra_d);
 		delete Cp_Z;
 		delete Cp_S;
+		delete Cp_W;
 		accWyFree(X_wy);
 		if (Bp_flag || B_spend) return NULL;
 		exportSymMat("eigen.failed.mat", Ra_S, n, NULL, NULL, 0);
@@ -2279,7 +2393,18 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		double R_thr = R_g * R_EPS;
 		for (uint32_t i = 0; i < n; i++) if (Ra_d[i] < R_thr) Ra_d[i] = 0.0;
 	}
-	if (Cp_S && X_wy.N_blk) {
+	if (B_lean) {
+		/* the eigenvectors of A, in rows of S and W: moved out block by
+		 * block (one row per column with transposeV) */
+		if (B_transposeV)
+			*Rp_V = evCopyOut(Cp_S->rows(), n, true, B_pool);
+		else {
+			cEvMat* Cpa_blk[2] = { Cp_S, Cp_W };
+			*Rp_V = evMoveOutOf(Cp_S->rows(), Cpa_blk, Cp_W ? 2 : 1, n, B_pool);
+		}
+		delete Cp_S;
+		delete Cp_W;
+	} else if (Cp_S && X_wy.N_blk) {
 		/* the eigenvectors of A: rows of S Q', in place; moved out (large
 		 * orders: the block's pages handed back as its rows leave) */
 		accWyFree(X_wy);

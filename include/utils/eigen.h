@@ -9,8 +9,13 @@
 // "eigen.failed.mat" and halts, unless a flag pointer is given, in which
 // case it returns null.  Cost: 4/3 n^3 flops for the reduction, and with
 // eigenvectors divide and conquer on the tridiagonal form (products of at
-// most 4/3 n^3 flops; QL rotations up to order 64) and 2 n^3 for the
-// back-transformation; the reduction is blocked, and every stage runs on
+// most 1/3 n^3 flops below the top merge, whose products of 2 n^3 combine
+// rows already taken back to the full matrix; QL rotations up to order 64)
+// and 2 n^3 for the back-transformation.  Memory beside the input and the
+// result: at most 2 n^2 doubles (the n x n work block with the reflections,
+// then the halves' eigenvectors with the reflections and half-order work
+// rows, then the top merge's two n x n blocks), a given-away input freed as
+// soon as it is copied; the reduction is blocked, and every stage runs on
 // the worker pool when --thread asks for more than one thread and the call
 // is not made from inside a running pool job.  The results are the same
 // bits for every thread count on one machine; machines with and without
