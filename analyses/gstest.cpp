@@ -21,6 +21,7 @@
 #include "utils/chrom.h"
 #include "utils/pvalue.h"
 #include "utils/filesafe.h"
+#include "utils/gemm.h"
 #include "utils/matrices/diag.h"
 #include "utils/matrices/std.h"
 #include "utils/matrices/sym.h"
@@ -29,6 +30,7 @@
 #include "utils/util.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +83,282 @@ std::vector<double> invFull(const std::vector<double>& Ra_a, uint32_t N)
 std::vector<double> invFull(std::vector<double>&& Ra_a, uint32_t N)
 {
 	return invFullOf(Ra_a, N, &Ra_a);
+}
+
+/*
+ * Pooled dense products of the N x N work.  Every element of a result is
+ * one sum over the inner index in increasing order (utils/gemm.h), and a
+ * thread only ever computes whole elements: the results are the same for
+ * every thread count and every split
+ */
+
+/* C += op(A) op(B) in chunks of result rows taken in turn from a counter
+ * by whichever pool thread is free, from one shared packing of op(B) (so
+ * op(B) must be small: O(N x block)); a lower-triangle product has rows
+ * of unequal cost, which the chunks even out */
+struct xPooledJob {
+	const xGemmArg*			Xp;
+	double*					Ra_pk;
+	uint32_t				N_chunk;
+	std::atomic<uint32_t>	N_next;
+};
+
+void packRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
+{
+	(void)N_thr;
+	xPooledJob& J = *(xPooledJob*)Vp_data;
+	if (N_s < N_e) gemmPackB(*J.Xp, N_s, N_e, J.Ra_pk);
+}
+
+void rowChunks(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
+{
+	(void)N_thr;
+	if (N_s >= N_e) return;
+	xPooledJob& J = *(xPooledJob*)Vp_data;
+	for (;;) {
+		uint32_t N_i0 = J.N_next.fetch_add(1) * J.N_chunk;
+		if (N_i0 >= J.Xp->N_m) break;
+		gemmRowsPacked(*J.Xp, N_i0, std::min(J.Xp->N_m, N_i0 + J.N_chunk), J.Ra_pk);
+	}
+}
+
+uint32_t poolThreads()
+{
+	int N_t = WORKER()->getThreadCount();
+	return N_t > 1 ? (uint32_t)N_t : 1;
+}
+
+void rowsProduct(const xGemmArg& X)
+{
+	if (!X.N_m || !X.N_n || !X.N_k) return;
+	xPooledJob J;
+	J.Xp = &X;
+	J.Ra_pk = gemmPackedAlloc(X);
+	J.N_next = 0;
+	runRanges(gemmPanelsB(X), packRange, &J);
+	/* about four chunks per thread, each a multiple of every kernel's rows */
+	uint32_t N_t = poolThreads();
+	J.N_chunk = std::max<uint32_t>(48, (X.N_m + 4 * N_t - 1) / (4 * N_t) / 24 * 24);
+	runRanges(N_t, rowChunks, &J);
+	free(J.Ra_pk);
+}
+
+/* C += op(A) op(B) (not lower mode, op(B) 'n' or 't') in chunks of result
+ * columns taken in turn by the pool threads, each packing its own blocks
+ * of op(B): for a product whose op(B) is too large to pack whole */
+struct xColJob {
+	const xGemmArg*			Xp;
+	uint32_t				N_chunk;
+	std::atomic<uint32_t>	N_next;
+};
+
+void colChunks(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
+{
+	(void)N_thr;
+	if (N_s >= N_e) return;
+	xColJob& J = *(xColJob*)Vp_data;
+	const xGemmArg& X = *J.Xp;
+	bool B_n = X.C_opB == 'n';
+	std::vector<double*> Ra_b(B_n ? X.N_k : J.N_chunk), Ra_c(X.N_m);
+	for (;;) {
+		uint32_t j0 = J.N_next.fetch_add(1) * J.N_chunk;
+		if (j0 >= X.N_n) break;
+		uint32_t j1 = std::min(X.N_n, j0 + J.N_chunk);
+		xGemmArg Y = X;
+		if (B_n)
+			for (uint32_t p = 0; p < X.N_k; p++) Ra_b[p] = X.Ra_b[p] + j0;
+		else
+			for (uint32_t j = j0; j < j1; j++) Ra_b[j - j0] = X.Ra_b[j];
+		for (uint32_t i = 0; i < X.N_m; i++) Ra_c[i] = X.Ra_c[i] + j0;
+		Y.Ra_b = Ra_b.data();
+		Y.Ra_c = Ra_c.data();
+		Y.N_n = j1 - j0;
+		gemmRun(Y);
+	}
+}
+
+void pooledCols(const xGemmArg& X)
+{
+	if (!X.N_m || !X.N_n || !X.N_k) return;
+	if (X.B_lower) __halt(S_fn, "SYSERR: column-split product asked for a lower-triangle result");
+	xColJob J;
+	J.Xp = &X;
+	J.N_next = 0;
+	uint32_t N_t = poolThreads();
+	J.N_chunk = std::max<uint32_t>(96, (X.N_n + 4 * N_t - 1) / (4 * N_t) / 48 * 48);
+	runRanges(N_t, colChunks, &J);
+}
+
+/* Row pointers of a row-major block of storage */
+std::vector<double*> rowsOf(double* Ra_A, uint32_t N_row, uint32_t N_col)
+{
+	std::vector<double*> Ra_r(N_row);
+	for (uint32_t i = 0; i < N_row; i++) Ra_r[i] = Ra_A + (size_t)i * N_col;
+	return Ra_r;
+}
+
+/* Whether some of the n values is not positive */
+bool anyNonPositive(const double* Ra_v, uint32_t N)
+{
+	for (uint32_t k = 0; k < N; k++)
+		if (!(Ra_v[k] > 0)) return true;
+	return false;
+}
+
+/* Block of the in-place factorisations */
+const uint32_t N_FACBLK = 128;
+
+/* Panel rows of the blocked Cholesky: row i of [k1, n) solves
+ * x L_kk' = A[i][k0, k1) */
+struct xCholPanel {
+	double**	Ra_A;
+	uint32_t	N_k0, N_k1;
+};
+
+void cholPanelRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
+{
+	(void)N_thr;
+	const xCholPanel& C = *(const xCholPanel*)Vp_data;
+	double** A = C.Ra_A;
+	for (uint32_t i = N_s + C.N_k1; i < N_e + C.N_k1; i++)
+		for (uint32_t j = C.N_k0; j < C.N_k1; j++) {
+			double t = A[i][j];
+			for (uint32_t p = C.N_k0; p < j; p++) t -= A[i][p] * A[j][p];
+			A[i][j] = t / A[j][j];
+		}
+}
+
+/* Rows [s, e) of the block below the diagonal of the triangular inverse:
+ * row r of A[j1..n)[j0, j1) becomes minus its product with the trailing
+ * inverse (in Ra_c) times the inverse of the diagonal block (Ra_d, w x w
+ * lower) */
+struct xTriPanel {
+	double**		Ra_A;
+	const double*	Ra_c;	/* m x w */
+	const double*	Ra_d;	/* w x w, lower */
+	uint32_t		N_j0, N_j1;
+};
+
+void triPanelRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
+{
+	(void)N_thr;
+	const xTriPanel& T = *(const xTriPanel*)Vp_data;
+	uint32_t w = T.N_j1 - T.N_j0;
+	for (uint32_t r = N_s; r < N_e; r++) {
+		const double* c = T.Ra_c + (size_t)r * w;
+		double* o = T.Ra_A[T.N_j1 + r] + T.N_j0;
+		for (uint32_t q = 0; q < w; q++) {
+			double s = 0;
+			for (uint32_t p = q; p < w; p++) s += c[p] * T.Ra_d[(size_t)p * w + q];
+			o[q] = -s;
+		}
+	}
+}
+
+/* Columns [s, e) of A[i0..i1)[0, i0) become M_ii' times themselves (M_ii
+ * the diagonal block at i0, lower): row r is the sum over the block's
+ * rows t >= r, so ascending rows may be overwritten in place */
+struct xLauumRows {
+	double**	Ra_A;
+	uint32_t	N_i0, N_i1;
+};
+
+void lauumRowsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
+{
+	(void)N_thr;
+	const xLauumRows& L = *(const xLauumRows*)Vp_data;
+	double** A = L.Ra_A;
+	for (uint32_t r = L.N_i0; r < L.N_i1; r++) {
+		double R_d = A[r][r];
+		double* o = A[r];
+		for (uint32_t c = N_s; c < N_e; c++) o[c] *= R_d;
+		for (uint32_t t = r + 1; t < L.N_i1; t++) {
+			double R_l = A[t][r];
+			const double* a = A[t];
+			for (uint32_t c = N_s; c < N_e; c++) o[c] += R_l * a[c];
+		}
+	}
+}
+
+/* Y (m x N rows) = X (m x N rows) times a symmetric N x N matrix held as
+ * full row-major rows (Ra_M), or as the relatedness rows read at the
+ * analysed positions (Ra_K, Na_pos; null positions: the rows as they
+ * are); the samples of the result split over the pool, each element one
+ * sum in column order */
+struct xRowsTimes {
+	const double*	Ra_M;
+	double**		Ra_K;
+	const uint32_t*	Na_pos;
+	const double*	Ra_X;
+	double*			Ra_Y;
+	uint32_t		N, m;
+};
+
+void rowsTimesRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
+{
+	(void)N_thr;
+	const xRowsTimes& J = *(const xRowsTimes*)Vp_data;
+	uint32_t N = J.N;
+	std::vector<double> Ra_row(J.Ra_K && J.Na_pos ? N : 0);
+	for (uint32_t i = N_s; i < N_e; i++) {
+		const double* r;
+		if (J.Ra_K) {
+			const double* k = J.Ra_K[J.Na_pos ? J.Na_pos[i] : i];
+			if (J.Na_pos) {
+				for (uint32_t j = 0; j < N; j++) Ra_row[j] = k[J.Na_pos[j]];
+				r = Ra_row.data();
+			} else r = k;
+		} else r = J.Ra_M + (size_t)i * N;
+		for (uint32_t q = 0; q < J.m; q++) {
+			const double* x = J.Ra_X + (size_t)q * N;
+			double s = 0;
+			for (uint32_t j = 0; j < N; j++) s += r[j] * x[j];
+			J.Ra_Y[(size_t)q * N + i] = s;
+		}
+	}
+}
+
+/* Y (m x N) = X (m x N) E' diag(f) E for the rows E (N of N values) */
+void basisTimes(double** Ra_E, const double* Ra_f, uint32_t N, const double* Ra_X, uint32_t m, double* Ra_Y)
+{
+	if (!m || !N) return;
+	std::vector<double*> Ra_x(m);
+	for (uint32_t q = 0; q < m; q++) Ra_x[q] = (double*)Ra_X + (size_t)q * N;
+	/* T = E X' (N x m), scaled by f, then U = E' T */
+	double** Ra_T = _sseEmptyMatrix(N, m);
+	double** Ra_U = _sseEmptyMatrix(N, m);
+	xGemmArg X1 = { Ra_E, 'n', Ra_x.data(), 't', N, m, N, Ra_T, false };
+	rowsProduct(X1);
+	for (uint32_t k = 0; k < N; k++)
+		for (uint32_t q = 0; q < m; q++) Ra_T[k][q] *= Ra_f[k];
+	xGemmArg X2 = { Ra_E, 't', Ra_T, 'n', N, m, N, Ra_U, false };
+	rowsProduct(X2);
+	for (uint32_t i = 0; i < N; i++)
+		for (uint32_t q = 0; q < m; q++) Ra_Y[(size_t)q * N + i] = Ra_U[i][q];
+	deallocMatrix(Ra_T, N, (void*)1);
+	deallocMatrix(Ra_U, N, (void*)1);
+}
+
+/* b = A^-1 b from the lower Cholesky factor L of A (full rows) */
+void cholSolve(double** L, uint32_t N, double* Ra_b)
+{
+	for (uint32_t i = 0; i < N; i++) {
+		double s = Ra_b[i];
+		for (uint32_t p = 0; p < i; p++) s -= L[i][p] * Ra_b[p];
+		Ra_b[i] = s / L[i][i];
+	}
+	for (uint32_t i = N; i-- > 0;) {
+		Ra_b[i] /= L[i][i];
+		double R_x = Ra_b[i];
+		for (uint32_t p = 0; p < i; p++) Ra_b[p] -= L[i][p] * R_x;
+	}
+}
+
+/* The upper triangle of full rows set to the lower one */
+void mirrorLower(double* Ra_A, uint32_t N)
+{
+	for (uint32_t i = 0; i < N; i++)
+		for (uint32_t j = 0; j < i; j++) Ra_A[(size_t)j * N + i] = Ra_A[(size_t)i * N + j];
 }
 
 /* The null model's design over the analysed samples, (C+1) x N row-major:
@@ -149,6 +427,179 @@ std::vector<double> getResidual(uint32_t N, uint32_t P, const double* Ra_y, cons
 	return Ra_res;
 }
 
+void poolRowsProduct(const xGemmArg& X)
+{
+	rowsProduct(X);
+}
+
+bool cholInPlace(double* Ra_A, uint32_t N)
+{
+	std::vector<double*> Ra_r = rowsOf(Ra_A, N, N);
+	double** A = Ra_r.data();
+	for (uint32_t i = 0; i < N; i++)
+		for (uint32_t j = i + 1; j < N; j++) A[i][j] = 0;
+	double** Ra_n = N > N_FACBLK ? _sseMatrix(N - N_FACBLK, N_FACBLK) : NULL;
+	std::vector<double*> Ra_pan, Ra_c;
+	bool B_ok = true;
+	for (uint32_t k0 = 0; k0 < N && B_ok; k0 += N_FACBLK) {
+		uint32_t k1 = std::min(N, k0 + N_FACBLK), w = k1 - k0;
+		for (uint32_t j = k0; j < k1; j++) {
+			double t = A[j][j];
+			for (uint32_t p = k0; p < j; p++) t -= A[j][p] * A[j][p];
+			if (!(t > 0) || !std::isfinite(t)) {
+				B_ok = false;
+				break;
+			}
+			A[j][j] = sqrt(t);
+			for (uint32_t i = j + 1; i < k1; i++) {
+				double u = A[i][j];
+				for (uint32_t p = k0; p < j; p++) u -= A[i][p] * A[j][p];
+				A[i][j] = u / A[j][j];
+			}
+		}
+		if (!B_ok || k1 == N) break;
+		uint32_t m = N - k1;
+		xCholPanel C = { A, k0, k1 };
+		runRanges(m, cholPanelRange, &C);
+		/* A[k1.., k1..] -= P P' (lower part), P the panel */
+		Ra_pan.resize(m);
+		Ra_c.resize(m);
+		for (uint32_t i = 0; i < m; i++) {
+			for (uint32_t p = 0; p < w; p++) Ra_n[i][p] = -A[k1 + i][k0 + p];
+			Ra_pan[i] = A[k1 + i] + k0;
+			Ra_c[i] = A[k1 + i] + k1;
+		}
+		xGemmArg X = { Ra_n, 'n', Ra_pan.data(), 't', m, m, w, Ra_c.data(), true };
+		rowsProduct(X);
+	}
+	if (Ra_n) deallocMatrix(Ra_n, N - N_FACBLK, (void*)1);
+	return B_ok;
+}
+
+void cholInverseInPlace(double* Ra_A, uint32_t N)
+{
+	if (!N) return;
+	std::vector<double*> Ra_r = rowsOf(Ra_A, N, N);
+	double** A = Ra_r.data();
+	const uint32_t B = N_FACBLK;
+	std::vector<double> Ra_d((size_t)B * B), Ra_c, Ra_p;
+	std::vector<double*> Ra_a, Ra_o, Ra_pb;
+
+	/* M = L^-1 by column blocks from the last: below the diagonal block j
+	 * lies -L22^-1 L21 L11^-1, L22^-1 (the trailing part, done before it)
+	 * times the panel, then times the diagonal block's inverse.  The part
+	 * above the diagonal is 0, so the trailing inverse enters the product
+	 * as full rows */
+	for (uint32_t j0 = (N - 1) / B * B;; j0 -= B) {
+		uint32_t j1 = std::min(N, j0 + B), w = j1 - j0, m = N - j1;
+		double* D = Ra_d.data();
+		/* the diagonal block's inverse, column by column from the last */
+		std::fill(Ra_d.begin(), Ra_d.end(), 0.0);
+		for (uint32_t a = 0; a < w; a++)
+			for (uint32_t b = 0; b <= a; b++) D[(size_t)a * w + b] = A[j0 + a][j0 + b];
+		for (uint32_t c = w; c-- > 0;) {
+			D[(size_t)c * w + c] = 1.0 / D[(size_t)c * w + c];
+			double R_m = -D[(size_t)c * w + c];
+			/* x = T x for the inverted block T below and right of c, from
+			 * the bottom (each x_i reads x_p, p <= i, not yet replaced) */
+			for (uint32_t i = w; i-- > c + 1;) {
+				double s = 0;
+				for (uint32_t p = c + 1; p <= i; p++) s += D[(size_t)i * w + p] * D[(size_t)p * w + c];
+				D[(size_t)i * w + c] = s;
+			}
+			for (uint32_t i = c + 1; i < w; i++) D[(size_t)i * w + c] *= R_m;
+		}
+		if (m) {
+			/* C = L22^-1 P (m x w), P = A[j1..n)[j0, j1) */
+			Ra_c.assign((size_t)m * w, 0.0);
+			Ra_p.resize((size_t)m * w);
+			for (uint32_t i = 0; i < m; i++)
+				for (uint32_t q = 0; q < w; q++) Ra_p[(size_t)i * w + q] = A[j1 + i][j0 + q];
+			Ra_a.resize(m);
+			Ra_pb.resize(m);
+			Ra_o.resize(m);
+			for (uint32_t i = 0; i < m; i++) {
+				Ra_a[i] = A[j1 + i] + j1;
+				Ra_pb[i] = Ra_p.data() + (size_t)i * w;
+				Ra_o[i] = Ra_c.data() + (size_t)i * w;
+			}
+			xGemmArg X = { Ra_a.data(), 'n', Ra_pb.data(), 'n', m, w, m, Ra_o.data(), false };
+			rowsProduct(X);
+			xTriPanel T = { A, Ra_c.data(), D, j0, j1 };
+			runRanges(m, triPanelRange, &T);
+		}
+		for (uint32_t a = 0; a < w; a++)
+			for (uint32_t b = 0; b <= a; b++) A[j0 + a][j0 + b] = D[(size_t)a * w + b];
+		if (!j0) break;
+	}
+	std::vector<double>().swap(Ra_c);
+	std::vector<double>().swap(Ra_p);
+
+	/* A^-1 = M' M (lower part) by row blocks from the first: row block i
+	 * of the result reads the rows of M from i on only, which are not yet
+	 * replaced */
+	for (uint32_t i0 = 0; i0 < N; i0 += B) {
+		uint32_t i1 = std::min(N, i0 + B), w = i1 - i0, m = N - i1;
+		/* A[i0..i1)[0, i0) = M_ii' A[i0..i1)[0, i0) */
+		if (i0) {
+			xLauumRows L = { A, i0, i1 };
+			runRanges(i0, lauumRowsRange, &L);
+		}
+		/* the diagonal block: M_ii' M_ii (lower), a row at a time */
+		double* o = Ra_d.data();
+		for (uint32_t r = 0; r < w; r++) {
+			for (uint32_t c = 0; c <= r; c++) {
+				double s = 0;
+				for (uint32_t t = r; t < w; t++) s += A[i0 + t][i0 + r] * A[i0 + t][i0 + c];
+				o[c] = s;
+			}
+			for (uint32_t c = 0; c <= r; c++) A[i0 + r][i0 + c] = o[c];
+		}
+		if (!m) break;
+		/* + M[i1..n)[i0, i1)' M[i1..n)[0, i1) */
+		Ra_a.resize(m);
+		Ra_pb.resize(m);
+		Ra_o.resize(w);
+		for (uint32_t p = 0; p < m; p++) {
+			Ra_a[p] = A[i1 + p] + i0;
+			Ra_pb[p] = A[i1 + p];
+		}
+		if (i0) {
+			for (uint32_t r = 0; r < w; r++) Ra_o[r] = A[i0 + r];
+			xGemmArg X = { Ra_a.data(), 't', Ra_pb.data(), 'n', w, i0, m, Ra_o.data(), false };
+			pooledCols(X);
+		}
+		for (uint32_t r = 0; r < w; r++) Ra_o[r] = A[i0 + r] + i0;
+		xGemmArg X = { Ra_a.data(), 't', Ra_a.data(), 'n', w, w, m, Ra_o.data(), true };
+		rowsProduct(X);
+	}
+	mirrorLower(Ra_A, N);
+}
+
+void basisQuadForm(double** Ra_E, const double* Ra_f, uint32_t N, double* Ra_out)
+{
+	std::fill(Ra_out, Ra_out + (size_t)N * N, 0.0);
+	if (!N) return;
+	std::vector<double*> Ra_c = rowsOf(Ra_out, N, N);
+	const uint32_t N_slab = 256;
+	uint32_t N_s = std::min(N, N_slab);
+	double** Ra_s = _sseMatrix(N_s, N);
+	for (uint32_t k0 = 0; k0 < N; k0 += N_slab) {
+		uint32_t k1 = std::min(N, k0 + N_slab);
+		for (uint32_t k = k0; k < k1; k++) {
+			double R_f = Ra_f[k];
+			const double* e = Ra_E[k];
+			double* o = Ra_s[k - k0];
+			for (uint32_t j = 0; j < N; j++) o[j] = e[j] * R_f;
+		}
+		/* C += S' E_slab, S the slab scaled by f */
+		xGemmArg X = { Ra_s, 't', Ra_E + k0, 'n', N, N, k1 - k0, Ra_c.data(), true };
+		rowsProduct(X);
+	}
+	deallocMatrix(Ra_s, N_s, (void*)1);
+	mirrorLower(Ra_out, N);
+}
+
 double quadfactor(double** Ra_K, uint32_t N, const double* Ra_y)
 {
 	std::vector<double> Ra_s(N);
@@ -209,8 +660,8 @@ cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnal
 	cSetManagerAnalysis* Cp_inpGS, cEmAiAnalysisV2* Cp_inpFit)
 	: cAnalysis(Cp_inpIO), Cp_anaPPP(Cp_inpPPP), Cp_anaCorr(Cp_inpCorr), Cp_anaSet(Cp_inpGS), Cp_anaNull(Cp_inpFit),
 	N_gsSamp(0), N_gsPhenoSamp(0), B_continuous(0), B_noSample(0), N_np(1), R_logitDev(KORVAN_NAN), N_mfPheno(0),
-	R_mfQuadSum(0), B_idtPhi(0),
-	R_onePhiOne(0), R_invOnePhiOne(0), Ra_weight(NULL), N_vtPerm(0), R_vtMean(0), R_qlsVar(0), R_yQy(0),
+	R_mfQuadSum(0), B_idtPhi(0), Ra_phiE(NULL), Ra_phiD(NULL), N_phiZero(0), Ra_corK(NULL), B_corOwned(0),
+	B_corAsked(0), B_corAll(0), R_onePhiOne(0), R_invOnePhiOne(0), R_pedcmcQ(0), Ra_weight(NULL), N_vtPerm(0), R_vtMean(0), R_qlsVar(0), R_yQy(0),
 	R_skatoScale(0), R_longOne(0), N_perm(1000), N_case(0), N_ctrl(0), Cp_femma(NULL)
 {
 	if (!Cp_anaSet) __halt_format(S_fn, SYST_NULL_INPUT, "gene definitions");
@@ -285,6 +736,100 @@ cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnal
 cGSTestAnalysis::~cGSTestAnalysis()
 {
 	delete Cp_femma;
+	_dropCor();
+}
+
+bool cGSTestAnalysis::runsOnFitBasis(cIO* Cp_IO)
+{
+	if (!Cp_IO || !Cp_IO->sizePheno()) return false;
+	/* the samples are related and a null model is fitted to them */
+	if (on("indep") || on("logistic") || OPTION()->isAssigned("longitudinal") || OPTION()->isAssigned("prevalence"))
+		return false;
+	/* other readers of the matrix in the step */
+	if (on("ggemma") || on("adjf1") || on("adjf2")) return false;
+	/* the analysed samples are the fit's: no sample without a phenotype
+	 * kept, none with a missing covariate left in (the adjusted phenotype
+	 * of --blup and --nolmm keeps them), and every phenotype of the fit
+	 * analysed */
+	if (on("imputepheno") || OPTION()->isAssigned("blup") || on("nolmm")) return false;
+	if (Cp_IO->sizePheno() > 1 && !on("mfhom") && !on("mfhet")) return false;
+	/* the fit's basis is that of the weighted relatedness */
+	if (OPTION()->isAssigned("sampleweight")) return false;
+	/* the pedigree kinship stays with its owner whatever reads it: its
+	 * rows cost less than the basis beside them */
+	if ((OPT_ENABLED(kinship) && !OPTION()->isAssigned("cor")) || OPT_ENABLED(hybrid)) return false;
+	return true;
+}
+
+bool cGSTestAnalysis::_fitBasisUsable() const
+{
+	if (!Cp_anaNull || !Cp_anaNull->getEigenVectors() || !Cp_anaNull->getEigenValues()) return false;
+	if (OPTION()->isAssigned("sampleweight") || Cp_anaNull->sizeSample() != N_gsSamp) return false;
+	/* the fit's samples: those with every phenotype and covariate, in
+	 * data order */
+	uint32_t N_s = Cp_IO->sizeSample(), N_f = 0;
+	char* Ba_mis = Cp_IO->getPheCovMissing(NULL);
+	bool B_same = true;
+	for (uint32_t i = 0; i < N_s && B_same; i++) {
+		if (Ba_mis[i]) continue;
+		B_same = N_f < N_gsSamp && Na_ana[N_f] == i;
+		N_f++;
+	}
+	delete[] Ba_mis;
+	return B_same && N_f == N_gsSamp;
+}
+
+double** cGSTestAnalysis::_corRows()
+{
+	if (B_corAsked) return Ra_corK;
+	B_corAsked = 1;
+	if (!Cp_anaCorr) return NULL;
+	/* --ggemma reads the matrix after this step's set-up */
+	Ra_corK = on("ggemma") ? NULL : takeFullCorMat(Cp_anaCorr);
+	if (Ra_corK) B_corOwned = 1;
+	else Ra_corK = getFullCorMat(Cp_anaCorr);
+	return Ra_corK;
+}
+
+void cGSTestAnalysis::_dropCor()
+{
+	if (B_corOwned && Ra_corK) {
+		uint32_t N_s = Cp_IO->sizeSample();
+		deallocMatrix(Ra_corK, N_s, (void*)1);
+		/* its rows lie in the heap: handed back, so that the N x N
+		 * matrices made after it do not sit beside them */
+		returnFreedMemory((size_t)N_s * N_s * sizeof(double) / 2);
+	}
+	B_corOwned = 0;
+	Ra_corK = NULL;
+}
+
+void cGSTestAnalysis::_phiTimes(const double* Ra_X, uint32_t m, double* Ra_Y) const
+{
+	uint32_t N = N_gsSamp;
+	if (B_idtPhi) {
+		std::copy(Ra_X, Ra_X + (size_t)m * N, Ra_Y);
+		return;
+	}
+	if (Ra_phiE) {
+		basisTimes(Ra_phiE, Ra_phiD, N, Ra_X, m, Ra_Y);
+		return;
+	}
+	if (!Ra_corK) __halt(S_fn, "SYSERR: sample relatedness asked for after it was released");
+	xRowsTimes J = { NULL, Ra_corK, B_corAll ? NULL : Na_ana.data(), Ra_X, Ra_Y, N, m };
+	runRanges(N, rowsTimesRange, &J);
+}
+
+void cGSTestAnalysis::_phiInvTimes(const double* Ra_X, uint32_t m, double* Ra_Y) const
+{
+	uint32_t N = N_gsSamp;
+	if (B_idtPhi) {
+		std::copy(Ra_X, Ra_X + (size_t)m * N, Ra_Y);
+		return;
+	}
+	if (M_phiInv.empty()) __halt(S_fn, "SYSERR: inverse of the sample relatedness asked for but not formed");
+	xRowsTimes J = { M_phiInv.data(), NULL, NULL, Ra_X, Ra_Y, N, m };
+	runRanges(N, rowsTimesRange, &J);
 }
 
 void cGSTestAnalysis::_checkOptions()
@@ -566,7 +1111,7 @@ void cGSTestAnalysis::_phenoValues(uint32_t N_p, int N_kind, const double* Ra_pr
 		std::vector<double> Ra_pv = getPrevalenceList();
 		double* Ra_adj = genAdjPheno(Cp_IO, Cp_anaNull, Ra_pv, NULL);
 		double* Ra_fam = _sseEmptyVec(N_s ? N_s : 1);
-		double** Ra_R = Cp_anaCorr ? getFullCorMat(Cp_anaCorr) : NULL;
+		double** Ra_R = _corRows();
 		bool B_t1 = on("adjf1");
 		genFqlsPheno(Cp_IO, Ra_adj, Ra_R, B_t1 ? Ra_fam : NULL, B_t1 ? NULL : Ra_fam);
 		for (uint32_t j = 0; j < N_gsSamp; j++) Cp_Y[j] = Ra_fam[Na_ana[j]];
@@ -754,16 +1299,58 @@ void cGSTestAnalysis::_makeCorr()
 	} else if (on("indep") || on("logistic")) {
 		B_idtPhi = 1;
 		V_phiInvOne.assign(N, 1.0);
+	} else if (_fitBasisUsable() && (runsOnFitBasis(Cp_IO) || !anyNonPositive(Cp_anaNull->getEigenValues(), N))) {
+		/* Phi = E' D E from the null fit's eigenbasis, over the same
+		 * samples in the same order.  A basis with eigenvalues set to 0
+		 * (a matrix not positive definite) no longer holds the matrix
+		 * itself: the rows are read instead while they are there */
+		Ra_phiE = Cp_anaNull->getEigenVectors();
+		Ra_phiD = Cp_anaNull->getEigenValues();
+		N_phiZero = 0;
+		double R_max = 0;
+		for (uint32_t k = 0; k < N; k++) {
+			N_phiZero += !(Ra_phiD[k] > 0);
+			R_max = std::max(R_max, Ra_phiD[k]);
+		}
+		__notice(1, S_fn, "Sample relatedness of [%d] samples taken from the null model's eigendecomposition\n", (int)N);
+		/* the relatedness result's matrix has no reader in this step: it
+		 * goes now, when this step is its last reader */
+		if (Cp_anaCorr && !on("ggemma")) {
+			B_corAsked = 1;
+			Ra_corK = takeFullCorMat(Cp_anaCorr);
+			B_corOwned = Ra_corK != NULL;
+			_dropCor();
+		}
+		/* diag(Phi)_j = sum_k d_k e_kj^2 */
+		V_phiDiag.assign(N, 0.0);
+		for (uint32_t k = 0; k < N; k++) {
+			double R_d = Ra_phiD[k];
+			const double* e = Ra_phiE[k];
+			for (uint32_t j = 0; j < N; j++) V_phiDiag[j] += R_d * e[j] * e[j];
+		}
+		/* Every eigenvalue positive: the inverse itself.  Some 0 (Phi
+		 * singular, or not positive semi-definite, its negative eigenvalues
+		 * set to 0 as the null model fits it): the generalised inverse
+		 * over the eigenvalues above the cut-off of the symmetric inverse's
+		 * generalised form, R_max (2^-52)^(2/3), so that directions of
+		 * rounding size are left out as there */
+		if (N_phiZero)
+			__output("WARNING", 31, 1, S_fn, "Sample relatedness of the analysed samples is singular or not positive "
+				"semi-definite ([%d] of [%d] eigenvalues are 0 or below): its generalised inverse over the positive "
+				"eigenvalues is used\n", (int)N_phiZero, (int)N);
+		_phiInverseFromBasis(Ra_phiE, Ra_phiD, N_phiZero ? R_max * 3.666852862501036e-11 : 0.0);
 	} else {
-		double** Ra_full = Cp_anaCorr ? getFullCorMat(Cp_anaCorr) : NULL;
+		double** Ra_full = _corRows();
 		if (!Ra_full) __halt(S_fn, "Failed to get correlation matrix");
 		if (on("imputepheno")) __notice(1, S_fn, "Sample relatedness matrix will be retained by --imputepheno\n");
 		else if (N != N_s)
 			__notice(1, S_fn, "Sample relatedness matrix will reduced from [%d] samples to [%d] samples from "
 				"missingness\n", (int)N_s, (int)N);
-		Ra_phi.resize((size_t)N * N);
-		for (uint32_t a = 0; a < N; a++)
-			for (uint32_t b = 0; b < N; b++) Ra_phi[(size_t)a * N + b] = Ra_full[Na_ana[a]][Na_ana[b]];
+		/* Phi is read from the rows at the analysed positions, never copied */
+		B_corAll = N == N_s;
+		for (uint32_t a = 0; a < N && B_corAll; a++) B_corAll = Na_ana[a] == a;
+		V_phiDiag.resize(N);
+		for (uint32_t a = 0; a < N; a++) V_phiDiag[a] = Ra_full[Na_ana[a]][Na_ana[a]];
 
 		if (OPT_ENABLED(makeev) || OPTION()->isAssigned("ev")) {
 			if (OPTION()->isAssigned("ev")) {
@@ -778,42 +1365,27 @@ void cGSTestAnalysis::_makeCorr()
 				if (r2 != 1 || c2 != N) __halt(S_fn, "Sample size[%d * %d] is not match with analysis size[%d]", (int)r2, (int)c2, (int)N);
 				deallocMatrix(Ra_e, r2, (void*)1);
 			}
+			/* the lower triangle goes to the decomposition, which frees it */
 			double** Ra_sym = _sseSymMat(N);
 			for (uint32_t a = 0; a < N; a++)
-				for (uint32_t b = 0; b <= a; b++) Ra_sym[a][b] = Ra_phi[(size_t)a * N + b];
+				for (uint32_t b = 0; b <= a; b++) Ra_sym[a][b] = Ra_full[Na_ana[a]][Na_ana[b]];
 			std::vector<std::string> Sa_ids;
 			std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 			for (uint32_t j = 0; j < N; j++) Sa_ids.push_back(sampleKey(Xa_s[Na_ana[j]]->S_FIID, Xa_s[Na_ana[j]]->S_IID));
 			double** Ra_vec = NULL;
 			double* Ra_val = NULL;
-			getEigenPhi(Ra_sym, N, &Ra_vec, &Ra_val, NULL, &Sa_ids);
-			deallocMatrix(Ra_sym, N, (void*)1);
+			getEigenPhi(Ra_sym, N, &Ra_vec, &Ra_val, NULL, &Sa_ids, true);
+			/* the pseudo-inverse over the eigenvalues above the rounding
+			 * level of the largest */
 			double R_max = 0;
 			for (uint32_t k = 0; k < N; k++) R_max = std::max(R_max, Ra_val[k]);
-			Ra_phiInv.assign((size_t)N * N, 0.0);
-			for (uint32_t k = 0; k < N; k++) {
-				if (!(Ra_val[k] > R_max * 2.220446049250313e-16)) continue;
-				double R_i = 1.0 / Ra_val[k];
-				const double* v = Ra_vec[k];
-				for (uint32_t a = 0; a < N; a++) {
-					double R_va = v[a] * R_i;
-					double* Ra_o = Ra_phiInv.data() + (size_t)a * N;
-					for (uint32_t b = 0; b < N; b++) Ra_o[b] += R_va * v[b];
-				}
-			}
+			for (uint32_t k = 0; k < N; k++)
+				if (!(Ra_val[k] > R_max * 2.220446049250313e-16)) Ra_val[k] = 0;
+			_phiInverseFromBasis(Ra_vec, Ra_val, 0.0);
 			deallocMatrix(Ra_vec, N, (void*)1);
 			free(Ra_val);
-		} else {
-			Ra_phiInv = invFull(Ra_phi, N);
-			if (Ra_phiInv.empty()) __halt(S_fn, "Failed to get an inverse of sample relatedness");
-		}
-		V_phiInvOne.assign(N, 0.0);
-		for (uint32_t a = 0; a < N; a++) {
-			double R_s = 0;
-			const double* Ra_r = Ra_phiInv.data() + (size_t)a * N;
-			for (uint32_t b = 0; b < N; b++) R_s += Ra_r[b];
-			V_phiInvOne[a] = R_s;
-		}
+		} else
+			_phiInverseFromRows();
 	}
 	R_onePhiOne = 0;
 	for (double v : V_phiInvOne) R_onePhiOne += v;
@@ -821,6 +1393,61 @@ void cGSTestAnalysis::_makeCorr()
 	R_invOnePhiOne = 1.0 / R_onePhiOne;
 }
 
+
+/* Phi^-1 = E' D^+ E over the eigenvalues above R_cut (and 0): Phi^-1 1,
+ * and Phi^-1 itself for RODVELX */
+void cGSTestAnalysis::_phiInverseFromBasis(double** Ra_E, const double* Ra_d, double R_cut)
+{
+	uint32_t N = N_gsSamp;
+	std::vector<double> Ra_f(N), Ra_one(N, 1.0);
+	for (uint32_t k = 0; k < N; k++) Ra_f[k] = Ra_d[k] > 0 && Ra_d[k] >= R_cut ? 1.0 / Ra_d[k] : 0.0;
+	V_phiInvOne.assign(N, 0.0);
+	basisTimes(Ra_E, Ra_f.data(), N, Ra_one.data(), 1, V_phiInvOne.data());
+	if (on("rodvelx")) {
+		M_phiInv.resize((size_t)N * N);
+		basisQuadForm(Ra_E, Ra_f.data(), N, M_phiInv.data());
+	}
+}
+
+/* Phi^-1 1 by the Cholesky factor of Phi, made in place in one N x N
+ * matrix (which becomes Phi^-1 for RODVELX and goes otherwise).  Phi that
+ * is not positive definite takes the generalised inverse of the
+ * symmetric inverse (a factorisation's memory more) */
+void cGSTestAnalysis::_phiInverseFromRows()
+{
+	uint32_t N = N_gsSamp;
+	bool B_inv = on("rodvelx");
+	std::vector<double> Ra_w((size_t)N * N, 0.0);
+	for (uint32_t a = 0; a < N; a++) {
+		const double* k = Ra_corK[Na_ana[a]];
+		double* o = Ra_w.data() + (size_t)a * N;
+		for (uint32_t b = 0; b <= a; b++) o[b] = k[Na_ana[b]];
+	}
+	V_phiInvOne.assign(N, 1.0);
+	if (cholInPlace(Ra_w.data(), N)) {
+		std::vector<double*> Ra_l = rowsOf(Ra_w.data(), N, N);
+		cholSolve(Ra_l.data(), N, V_phiInvOne.data());
+		if (B_inv) {
+			cholInverseInPlace(Ra_w.data(), N);
+			M_phiInv.swap(Ra_w);
+		}
+		return;
+	}
+	for (uint32_t a = 0; a < N; a++) {
+		const double* k = Ra_corK[Na_ana[a]];
+		double* o = Ra_w.data() + (size_t)a * N;
+		for (uint32_t b = 0; b < N; b++) o[b] = k[Na_ana[b]];
+	}
+	std::vector<double> Ra_inv = invFull(std::move(Ra_w), N);
+	if (Ra_inv.empty()) __halt(S_fn, "Failed to get an inverse of sample relatedness");
+	for (uint32_t a = 0; a < N; a++) {
+		double R_s = 0;
+		const double* Ra_r = Ra_inv.data() + (size_t)a * N;
+		for (uint32_t b = 0; b < N; b++) R_s += Ra_r[b];
+		V_phiInvOne[a] = R_s;
+	}
+	if (B_inv) M_phiInv.swap(Ra_inv);
+}
 
 /* --longitudinal: P = Q_X (x) Sigma^-1 with Q_X = I - X'(XX')^-1 X and
  * Sigma^-1 the eigen-inverse of the phenotype covariance.  The family VT
@@ -908,21 +1535,23 @@ void cGSTestAnalysis::_applyP(const double* Ra_g, double* Ra_out) const
 }
 
 /* P = V^-1 - V^-1 X'(X V^-1 X')^-1 X V^-1 of the continuous null model and
- * yP = P y (family VT) */
+ * yP = P y (family VT), in the one N x N matrix of P */
 void cGSTestAnalysis::_makeProjection()
 {
 	if (N_np > 1) {
 		_makeLongProjection();
 		return;
 	}
+	cTimer C_t;
+	C_t.start();
 	uint32_t N = N_gsSamp, P = (uint32_t)Na_dsCov.size() + 1;
 	std::vector<double> Ra_X = nullDesign(Cp_IO, Na_ana, Na_dsCov);
-	/* V^-1 (its N x N made only where it is diagonal; the inverse of V
-	 * brings its own, V's going as soon as its triangle is taken) */
-	std::vector<double> Ra_vi;
+	/* V^-1 into P's own storage: diagonal, from the eigenbasis (V^-1 =
+	 * E' diag(1 / (g2 d + s2)) E), or V = g2 Phi + s2 I factorised and
+	 * inverted in place */
 	if (on("logistic")) {
-		Ra_vi.assign((size_t)N * N, 0.0);
-		for (uint32_t j = 0; j < N; j++) Ra_vi[(size_t)j * N + j] = Ra_logitW[j];
+		Cp_P.assign((size_t)N * N, 0.0);
+		for (uint32_t j = 0; j < N; j++) Cp_P[(size_t)j * N + j] = Ra_logitW[j];
 	} else {
 		if (!Cp_anaNull || Cp_anaNull->Ba_failed[0]) __halt_format(S_fn, FAIL_FIT_NULLMODEL);
 		double R_s2 = Cp_anaNull->Ra_est[0][0], R_g2 = Cp_anaNull->Ra_est[0][1];
@@ -942,14 +1571,39 @@ void cGSTestAnalysis::_makeProjection()
 			if (N > P + 1) R_s2 = R_rss / ((double)N - P - 1);
 		}
 		if (B_idtPhi) {
-			Ra_vi.assign((size_t)N * N, 0.0);
-			for (uint32_t j = 0; j < N; j++) Ra_vi[(size_t)j * N + j] = 1.0 / R_s2;
+			Cp_P.assign((size_t)N * N, 0.0);
+			for (uint32_t j = 0; j < N; j++) Cp_P[(size_t)j * N + j] = 1.0 / R_s2;
+		} else if (Ra_phiE) {
+			std::vector<double> Ra_f(N);
+			for (uint32_t k = 0; k < N; k++) {
+				double R_v = R_g2 * Ra_phiD[k] + R_s2;
+				Ra_f[k] = R_v > 0 ? 1.0 / R_v : 0.0;
+			}
+			Cp_P.resize((size_t)N * N);
+			basisQuadForm(Ra_phiE, Ra_f.data(), N, Cp_P.data());
 		} else {
-			std::vector<double> Ra_v((size_t)N * N);
-			for (size_t k = 0; k < Ra_v.size(); k++) Ra_v[k] = R_g2 * Ra_phi[k];
-			for (uint32_t j = 0; j < N; j++) Ra_v[(size_t)j * N + j] += R_s2;
-			Ra_vi = invFull(std::move(Ra_v), N);
-			if (Ra_vi.empty()) __halt(S_fn, "Failed to get an inverse of the null-model variance");
+			if (!Ra_corK) __halt(S_fn, "SYSERR: sample relatedness asked for after it was released");
+			/* the lower triangle of V */
+			Cp_P.assign((size_t)N * N, 0.0);
+			for (uint32_t a = 0; a < N; a++) {
+				const double* k = Ra_corK[Na_ana[a]];
+				double* o = Cp_P.data() + (size_t)a * N;
+				for (uint32_t b = 0; b <= a; b++) o[b] = R_g2 * k[Na_ana[b]];
+				o[a] += R_s2;
+			}
+			if (cholInPlace(Cp_P.data(), N)) cholInverseInPlace(Cp_P.data(), N);
+			else {
+				/* not positive definite: the generalised inverse of the
+				 * symmetric inverse (a factorisation's memory more) */
+				for (uint32_t a = 0; a < N; a++) {
+					const double* k = Ra_corK[Na_ana[a]];
+					double* o = Cp_P.data() + (size_t)a * N;
+					for (uint32_t b = 0; b < N; b++) o[b] = R_g2 * k[Na_ana[b]];
+					o[a] += R_s2;
+				}
+				Cp_P = invFull(std::move(Cp_P), N);
+				if (Cp_P.empty()) __halt(S_fn, "Failed to get an inverse of the null-model variance");
+			}
 		}
 	}
 	/* A = V^-1 X' (N x P), M = X V^-1 X' (P x P) */
@@ -957,7 +1611,7 @@ void cGSTestAnalysis::_makeProjection()
 	for (uint32_t i = 0; i < N; i++)
 		for (uint32_t c = 0; c < P; c++) {
 			double R_s = 0;
-			const double* Ra_vr = Ra_vi.data() + (size_t)i * N;
+			const double* Ra_vr = Cp_P.data() + (size_t)i * N;
 			const double* Ra_xc = Ra_X.data() + (size_t)c * N;
 			for (uint32_t j = 0; j < N; j++) R_s += Ra_vr[j] * Ra_xc[j];
 			Ra_A[(size_t)i * P + c] = R_s;
@@ -977,14 +1631,15 @@ void cGSTestAnalysis::_makeProjection()
 			for (uint32_t a = 0; a < P; a++) R_s += Ra_A[(size_t)i * P + a] * Ra_Mi[(size_t)a * P + b];
 			Ra_AM[(size_t)i * P + b] = R_s;
 		}
-	/* P starts as V^-1, which has no other reader: moved, not copied */
-	Cp_P = std::move(Ra_vi);
+	/* P = V^-1 - A M^-1 A', in place: the lower triangle, mirrored, so
+	 * that P is symmetric to the bit (its rows stand for its columns) */
 	for (uint32_t i = 0; i < N; i++)
-		for (uint32_t j = 0; j < N; j++) {
+		for (uint32_t j = 0; j <= i; j++) {
 			double R_s = 0;
 			for (uint32_t a = 0; a < P; a++) R_s += Ra_AM[(size_t)i * P + a] * Ra_A[(size_t)j * P + a];
 			Cp_P[(size_t)i * N + j] -= R_s;
 		}
+	mirrorLower(Cp_P.data(), N);
 	/* yP = P y, y the raw phenotype (Y itself under --logistic) */
 	bool B_lgY = on("logistic");
 	double* Ra_y0 = Cp_IO->getPhenotypes()[0];
@@ -996,6 +1651,7 @@ void cGSTestAnalysis::_makeProjection()
 		Ra_yP[i] = R_s;
 	}
 	if (on("logistic")) Ra_yP = Cp_Y;
+	__notice(1, S_fn, "[%s] Null-model projection of [%d] samples formed\n", C_t.getReadable(), (int)N);
 }
 
 /*
@@ -1200,12 +1856,13 @@ void cGSTestAnalysis::run()
 				R_sy += y;
 				R_yy += y * y;
 			}
-		else for (uint32_t i = 0; i < N; i++) {
-			R_sy += Cp_Y[i];
-			const double* Ra_r = Ra_phi.data() + (size_t)i * N;
-			double R_s = 0;
-			for (uint32_t j = 0; j < N; j++) R_s += Ra_r[j] * Cp_Y[j];
-			R_yy += Cp_Y[i] * R_s;
+		else {
+			std::vector<double> Ra_py(N);
+			_phiTimes(Cp_Y.data(), 1, Ra_py.data());
+			for (uint32_t i = 0; i < N; i++) {
+				R_sy += Cp_Y[i];
+				R_yy += Cp_Y[i] * Ra_py[i];
+			}
 		}
 		R_qlsVar = R_yy - R_sy * R_sy * R_invOnePhiOne;
 		__verbose(1, S_fn, "qlsUinv vars = %g\n", R_qlsVar);
@@ -1240,11 +1897,29 @@ void cGSTestAnalysis::run()
 			for (double y : Cp_Y) R_pgC += y * y;
 			R_pgC *= 2.0;
 		} else {
-			std::vector<double*> Ra_rows(N);
-			for (uint32_t j = 0; j < N; j++) Ra_rows[j] = Ra_phi.data() + (size_t)j * N;
-			R_pgC = quadfactor(Ra_rows.data(), N, Cp_Y.data());
+			/* quadfactor over Phi's rows: 2 s'Phi s, s_i = y_i / sqrt(Phi_ii) */
+			std::vector<double> Ra_s(N), Ra_ps(N);
+			for (uint32_t i = 0; i < N; i++) Ra_s[i] = Cp_Y[i] / sqrt(phiDiag(i));
+			_phiTimes(Ra_s.data(), 1, Ra_ps.data());
+			double R_q = 0;
+			for (uint32_t i = 0; i < N; i++) R_q += Ra_s[i] * Ra_ps[i];
+			R_pgC = 2.0 * R_q;
 		}
 	}
+	if (B_pedcmc && N_case + N_ctrl) {
+		/* the family CMC's scale z' Phi z over the observed phenotypes, z =
+		 * binY - nCase / n (0 for the others), the same for every gene */
+		double R_pc = N_case / ((double)N_case + N_ctrl);
+		std::vector<double> Ra_z(N, 0.0), Ra_pz(N);
+		for (uint32_t j = 0; j < N; j++)
+			if (M_gsObsPheno[j]) Ra_z[j] = Cp_binY[j] - R_pc;
+		_phiTimes(Ra_z.data(), 1, Ra_pz.data());
+		R_pedcmcQ = 0;
+		for (uint32_t i = 0; i < N; i++)
+			if (M_gsObsPheno[i]) R_pedcmcQ += Ra_z[i] * Ra_pz[i];
+	}
+	/* the genes read no element of Phi: relatedness rows this step owns go */
+	_dropCor();
 
 	/* Gene-level GEMMA: the exact mixed model of the samples with every
 	 * phenotype and covariate observed, which must be the analysed ones */
@@ -1355,138 +2030,157 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, cProgress* Cp_prog
 	bool B_macThr = OPTION()->isAssigned("gsmacthr"), B_rvx = on("rodvelx");
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	std::vector<char> M_all((size_t)N * N_np, 1);
-	xGeneData X_g;
 	std::vector<uint8_t> Na_col;
 	cVariantBlock C_blk(Cp_IO, Cp_IO->hasGenotypes() ? 64 : 16);
 	std::vector<double> Ra_rep, Ra_var, Ra_x, Ra_thr;
 	cTimer C_t;
-	for (uint32_t g = N_g0; g < N_g1; g++) {
-		const std::string& S_gene = (*X_run.Xa_genes)[g]->first;
-		const std::vector<uint32_t>& Na_def = (*X_run.Xa_genes)[g]->second;
-		std::string& S_row = X_run.Sa_rows[g];
-		X_g.Sp_name = &S_gene;
-		C_t.start();
-		_readGene(Na_def, X_g, Na_col, C_blk);
-		uint32_t K = X_g.size();
-		Cp_prog->add(1);
-		if (!K && X_g.N_const) {
-			/* nothing but variants of one value: a row without a test */
-			appendf(S_row, "%s\t%s\t%d\t%d\t0\t0\t0\t0\tNA\tNA", getChrName2(Xa_v[Na_def[0]].N_chr), S_gene.c_str(),
-				(int)N, (int)Na_def.size());
-			for (uint32_t f = 10; f < X_run.N_fields; f++) S_row += "\tNA";
-			S_row += "\n";
-			X_run.Ba_row[g] = 1;
-			continue;
+	/* Genes in batches (of one, unless a kernel test forms a product of
+	 * several genes' genotypes at once): a batch of several is read ahead
+	 * of its statistics */
+	uint32_t N_batch = _skatBatchSize();
+	std::vector<xGeneData> Xa_batch(N_batch);
+	for (uint32_t N_b0 = N_g0; N_b0 < N_g1; N_b0 += N_batch) {
+		uint32_t N_b1 = std::min(N_g1, N_b0 + N_batch);
+		if (N_batch > 1) {
+			for (uint32_t g = N_b0; g < N_b1; g++) {
+				xGeneData& X_r = Xa_batch[g - N_b0];
+				X_r.Sp_name = &(*X_run.Xa_genes)[g]->first;
+				_readGene((*X_run.Xa_genes)[g]->second, X_r, Na_col, C_blk);
+				Cp_prog->add(1);
+			}
+			_skatBatch(Xa_batch.data(), N_b1 - N_b0);
 		}
-		if (!K) continue;
+		for (uint32_t g = N_b0; g < N_b1; g++) {
+			const std::string& S_gene = (*X_run.Xa_genes)[g]->first;
+			const std::vector<uint32_t>& Na_def = (*X_run.Xa_genes)[g]->second;
+			std::string& S_row = X_run.Sa_rows[g];
+			xGeneData& X_g = Xa_batch[g - N_b0];
+			C_t.start();
+			if (N_batch == 1) {
+				X_g.Sp_name = &S_gene;
+				_readGene(Na_def, X_g, Na_col, C_blk);
+				Cp_prog->add(1);
+			}
+			uint32_t K = X_g.size();
+			if (!K && X_g.N_const) {
+				/* nothing but variants of one value: a row without a test */
+				appendf(S_row, "%s\t%s\t%d\t%d\t0\t0\t0\t0\tNA\tNA", getChrName2(Xa_v[Na_def[0]].N_chr), S_gene.c_str(),
+					(int)N, (int)Na_def.size());
+				for (uint32_t f = 10; f < X_run.N_fields; f++) S_row += "\tNA";
+				S_row += "\n";
+				X_run.Ba_row[g] = 1;
+				continue;
+			}
+			if (!K) continue;
 
-		if (B_geno) {
-			std::string S_name = S_gene + ".geno";
-			cExporter* Cp_g = cExporter::summon(S_name.c_str(), 0, EXPORT_TEXT);
-			Cp_g->put(X_run.S_iids->c_str());
-			std::string S_l;
+			if (B_geno) {
+				std::string S_name = S_gene + ".geno";
+				cExporter* Cp_g = cExporter::summon(S_name.c_str(), 0, EXPORT_TEXT);
+				Cp_g->put(X_run.S_iids->c_str());
+				std::string S_l;
+				for (uint32_t u = 0; u < K; u++) {
+					S_l.clear();
+					const double* r = X_g.row(u);
+					for (uint32_t j = 0; j < N; j++) appendf(S_l, "%g\t", r[j]);
+					S_l += "\n";
+					Cp_g->put(S_l.c_str());
+				}
+				delete Cp_g;
+			}
+
+			uint32_t N_single = 0, N_mac = 0;
 			for (uint32_t u = 0; u < K; u++) {
-				S_l.clear();
-				const double* r = X_g.row(u);
-				for (uint32_t j = 0; j < N; j++) appendf(S_l, "%g\t", r[j]);
-				S_l += "\n";
-				Cp_g->put(S_l.c_str());
+				N_single += X_g.Na_ac[u] == 1;
+				N_mac += X_g.Na_ac[u];
 			}
-			delete Cp_g;
-		}
+			if (B_macThr && (int64_t)N_mac < (int64_t)OPT_NUMBER(gsmacthr)) continue;
 
-		uint32_t N_single = 0, N_mac = 0;
-		for (uint32_t u = 0; u < K; u++) {
-			N_single += X_g.Na_ac[u] == 1;
-			N_mac += X_g.Na_ac[u];
-		}
-		if (B_macThr && (int64_t)N_mac < (int64_t)OPT_NUMBER(gsmacthr)) continue;
-
-		int N_start = Xa_v[X_g.Na_vrt[0]].N_pos, N_end = N_start;
-		for (uint32_t v : X_g.Na_vrt) {
-			N_start = std::min(N_start, (int)Xa_v[v].N_pos);
-			N_end = std::max(N_end, (int)Xa_v[v].N_pos);
-		}
-
-		/* Statistics, in the order of the row */
-		double R_kbac = KORVAN_NAN, R_wz = KORVAN_NAN, R_wp = KORVAN_NAN, R_fv = KORVAN_NAN;
-		double R_vtP = KORVAN_NAN, R_vtThr = KORVAN_NAN, R_vtStat = KORVAN_NAN;
-		double R_pg[4] = { KORVAN_NAN, KORVAN_NAN, KORVAN_NAN, KORVAN_NAN };
-		if (B_kbac) R_kbac = _getKBAC(X_g, N_perm, X_run.R_alpha, X_run.B_two, X_run.Na_seedK[g]);
-		if (B_vt) {
-			Ra_thr = X_g.Ra_maf;
-			std::sort(Ra_thr.begin(), Ra_thr.end());
-			Ra_thr.erase(std::unique(Ra_thr.begin(), Ra_thr.end()), Ra_thr.end());
-			uint32_t S = N_vtPerm, n0 = std::min<uint32_t>(S, 200);
-			_vtScores(X_g, 0, n0, Ra_rep, Ra_var);
-			R_vtP = getVT(n0, X_g.Ra_maf.data(), K, Ra_thr, Ra_rep.data(), S, Ra_var.data(), &R_vtThr, &R_vtStat);
-			if (S > 200 && R_vtP < 0.1) {
-				_vtScores(X_g, n0, S, Ra_rep, Ra_var);
-				R_vtP = getVT(S, X_g.Ra_maf.data(), K, Ra_thr, Ra_rep.data(), S, Ra_var.data(), &R_vtThr, &R_vtStat);
+			int N_start = Xa_v[X_g.Na_vrt[0]].N_pos, N_end = N_start;
+			for (uint32_t v : X_g.Na_vrt) {
+				N_start = std::min(N_start, (int)Xa_v[v].N_pos);
+				N_end = std::max(N_end, (int)Xa_v[v].N_pos);
 			}
-		}
-		if (B_famvt) R_fv = _getFamVT(X_g);
-		if (B_wsum) _getWSUM(X_g, &R_wz, &R_wp, X_run.Na_seedW[g]);
-		if (B_pedgene) _getPedgene(X_g, X_run.R_pgC, R_pg, R_pg + 1, R_pg + 2, R_pg + 3);
 
-		double R_cmcS = KORVAN_NAN, R_clpS = KORVAN_NAN, R_clpT = KORVAN_NAN;
-		_slots(X_g.Ra_R, Ra_x);
-		double R_cmcP = _getCMC(M_all, Ra_x, &R_cmcS);
-		_slots(X_g.Ra_Q, Ra_x);
-		double R_clpP = _getCollapsing(M_all, Ra_x, &R_clpS, &R_clpT);
-		xPedcmcRes X_pc;
-		if (B_pedcmc) _getPEDCMC(X_g, X_pc);
-		_skatCompute(X_g);
+			/* Statistics, in the order of the row */
+			double R_kbac = KORVAN_NAN, R_wz = KORVAN_NAN, R_wp = KORVAN_NAN, R_fv = KORVAN_NAN;
+			double R_vtP = KORVAN_NAN, R_vtThr = KORVAN_NAN, R_vtStat = KORVAN_NAN;
+			double R_pg[4] = { KORVAN_NAN, KORVAN_NAN, KORVAN_NAN, KORVAN_NAN };
+			if (B_kbac) R_kbac = _getKBAC(X_g, N_perm, X_run.R_alpha, X_run.B_two, X_run.Na_seedK[g]);
+			if (B_vt) {
+				Ra_thr = X_g.Ra_maf;
+				std::sort(Ra_thr.begin(), Ra_thr.end());
+				Ra_thr.erase(std::unique(Ra_thr.begin(), Ra_thr.end()), Ra_thr.end());
+				uint32_t S = N_vtPerm, n0 = std::min<uint32_t>(S, 200);
+				_vtScores(X_g, 0, n0, Ra_rep, Ra_var);
+				R_vtP = getVT(n0, X_g.Ra_maf.data(), K, Ra_thr, Ra_rep.data(), S, Ra_var.data(), &R_vtThr, &R_vtStat);
+				if (S > 200 && R_vtP < 0.1) {
+					_vtScores(X_g, n0, S, Ra_rep, Ra_var);
+					R_vtP = getVT(S, X_g.Ra_maf.data(), K, Ra_thr, Ra_rep.data(), S, Ra_var.data(), &R_vtThr, &R_vtStat);
+				}
+			}
+			if (B_famvt) R_fv = _getFamVT(X_g);
+			if (B_wsum) _getWSUM(X_g, &R_wz, &R_wp, X_run.Na_seedW[g]);
+			if (B_pedgene) _getPedgene(X_g, X_run.R_pgC, R_pg, R_pg + 1, R_pg + 2, R_pg + 3);
 
-		/* Row */
-		const xVariant& X_v0 = Xa_v[Na_def[0]];
-		appendf(S_row, "%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t", getChrName2(X_v0.N_chr), S_gene.c_str(), (int)N,
-			(int)Na_def.size(), (int)K, (int)N_single, (int)N_mac, (int)X_g.N_imp, N_start, N_end);
-		if (B_time) appendf(S_row, "%s\t", C_t.getReadable());
-		if (B_rvx) {
+			double R_cmcS = KORVAN_NAN, R_clpS = KORVAN_NAN, R_clpT = KORVAN_NAN;
+			_slots(X_g.Ra_R, Ra_x);
+			double R_cmcP = _getCMC(M_all, Ra_x, &R_cmcS);
+			_slots(X_g.Ra_Q, Ra_x);
+			double R_clpP = _getCollapsing(M_all, Ra_x, &R_clpS, &R_clpT);
+			xPedcmcRes X_pc;
+			if (B_pedcmc) _getPEDCMC(X_g, X_pc);
+			_skatCompute(X_g);
+
+			/* Row */
+			const xVariant& X_v0 = Xa_v[Na_def[0]];
+			appendf(S_row, "%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t", getChrName2(X_v0.N_chr), S_gene.c_str(), (int)N,
+				(int)Na_def.size(), (int)K, (int)N_single, (int)N_mac, (int)X_g.N_imp, N_start, N_end);
+			if (B_time) appendf(S_row, "%s\t", C_t.getReadable());
+			if (B_rvx) {
+				_skatGene(X_g, S_row);
+				S_row += "\n";
+				X_run.Ba_row[g] = 1;
+				continue;
+			}
+			if (R_cmcP == -9 || std::isinf(R_cmcS) || std::isnan(R_cmcS)) S_row += "NA\tNA";
+			else { appendf(S_row, "%g\t", R_cmcS); appendPvalText(S_row, R_cmcP); }
+			if (R_clpP == -9 || std::isnan(R_clpS)) S_row += "\tNA\tNA";
+			else { appendf(S_row, "\t%g", R_clpS); putPval(S_row, R_clpP); }
+			putNum(S_row, R_clpT);
+			if (B_kbac) putNum(S_row, R_kbac);
+			if (B_wsum) {
+				if (std::isnan(R_wz) || std::isnan(R_wp)) S_row += "\tNA\tNA";
+				else appendf(S_row, "\t%g\t%g", R_wz, R_wp);
+			}
+			if (B_famvt) putNum(S_row, R_fv);
+			if (B_vt) {
+				putNum(S_row, R_vtStat);
+				putNum(S_row, R_vtThr);
+				putNum(S_row, R_vtP);
+			}
+			if (Cp_femma) {
+				double Ra_gp[3];
+				_getGGemma(X_g, Ra_gp);
+				for (int k = 0; k < 3; k++) putPval(S_row, Ra_gp[k]);
+			}
+			if (B_pedgene)
+				for (int k = 0; k < 4; k++) (k % 2 ? putPval : putNum)(S_row, R_pg[k]);
 			_skatGene(X_g, S_row);
+			if (B_pedcmc) {
+				appendf(S_row, "\t%d\t%d\t%d\t%d", (int)X_pc.N_caMa, (int)X_pc.N_ctMa, (int)X_pc.N_caMi, (int)X_pc.N_ctMi);
+				if (X_pc.N_kind < 0) S_row += "\tNA\tNA";
+				else appendf(S_row, "\t%s\t%g", X_pc.N_kind == 2 ? "non2x2" : (X_pc.N_kind == 0 ? "2x2chisq" : "2x2fisher"),
+					X_pc.R_df);
+				uint32_t N_common = 0;
+				for (uint32_t u = 0; u < K; u++) N_common += X_g.Ra_maf[u] >= OPT_REAL(raremaf);
+				appendf(S_row, "\t%d\t%d", (int)N_common, (int)(K - N_common));
+				putNum(S_row, X_pc.R_stat);
+				putPval(S_row, X_pc.R_p);
+			}
+			_skatoGene(X_g, S_row);
 			S_row += "\n";
 			X_run.Ba_row[g] = 1;
-			continue;
 		}
-		if (R_cmcP == -9 || std::isinf(R_cmcS) || std::isnan(R_cmcS)) S_row += "NA\tNA";
-		else { appendf(S_row, "%g\t", R_cmcS); appendPvalText(S_row, R_cmcP); }
-		if (R_clpP == -9 || std::isnan(R_clpS)) S_row += "\tNA\tNA";
-		else { appendf(S_row, "\t%g", R_clpS); putPval(S_row, R_clpP); }
-		putNum(S_row, R_clpT);
-		if (B_kbac) putNum(S_row, R_kbac);
-		if (B_wsum) {
-			if (std::isnan(R_wz) || std::isnan(R_wp)) S_row += "\tNA\tNA";
-			else appendf(S_row, "\t%g\t%g", R_wz, R_wp);
-		}
-		if (B_famvt) putNum(S_row, R_fv);
-		if (B_vt) {
-			putNum(S_row, R_vtStat);
-			putNum(S_row, R_vtThr);
-			putNum(S_row, R_vtP);
-		}
-		if (Cp_femma) {
-			double Ra_gp[3];
-			_getGGemma(X_g, Ra_gp);
-			for (int k = 0; k < 3; k++) putPval(S_row, Ra_gp[k]);
-		}
-		if (B_pedgene)
-			for (int k = 0; k < 4; k++) (k % 2 ? putPval : putNum)(S_row, R_pg[k]);
-		_skatGene(X_g, S_row);
-		if (B_pedcmc) {
-			appendf(S_row, "\t%d\t%d\t%d\t%d", (int)X_pc.N_caMa, (int)X_pc.N_ctMa, (int)X_pc.N_caMi, (int)X_pc.N_ctMi);
-			if (X_pc.N_kind < 0) S_row += "\tNA\tNA";
-			else appendf(S_row, "\t%s\t%g", X_pc.N_kind == 2 ? "non2x2" : (X_pc.N_kind == 0 ? "2x2chisq" : "2x2fisher"),
-				X_pc.R_df);
-			uint32_t N_common = 0;
-			for (uint32_t u = 0; u < K; u++) N_common += X_g.Ra_maf[u] >= OPT_REAL(raremaf);
-			appendf(S_row, "\t%d\t%d", (int)N_common, (int)(K - N_common));
-			putNum(S_row, X_pc.R_stat);
-			putPval(S_row, X_pc.R_p);
-		}
-		_skatoGene(X_g, S_row);
-		S_row += "\n";
-		X_run.Ba_row[g] = 1;
 	}
 }
 

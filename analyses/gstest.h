@@ -3,22 +3,49 @@
 //
 // The constructor does the whole set-up: the option checks, the analysed
 // samples, the analysis phenotype Y (raw, prevalence-centred, logistic or
-// mixed-model residuals), the relatedness Phi of the analysed samples and
-// its inverse, the permuted residuals of the variable-threshold test and
-// the variant weights.  run() visits the genes in gene-name order; for each
-// it reads the genotypes of the gene's variants once, through variant
-// blocks, into a K x N matrix G of the kept variants (a missing genotype
-// replaced by twice the variant's frequency), gathers the collapsed scores
-// and per-variant summaries in that pass, then calls the requested
-// statistics, each a function of the gene's data (analyses/gstest_stat.cpp)
-// that returns its values and nothing else.  The kernel statistics (SKAT,
+// mixed-model residuals), the relatedness Phi of the analysed samples with
+// Phi^-1 1, the permuted residuals of the variable-threshold test and the
+// variant weights.  run() visits the genes in gene-name order; for each it
+// reads the genotypes of the gene's variants once, through variant blocks,
+// into a K x N matrix G of the kept variants (a missing genotype replaced
+// by twice the variant's frequency), gathers the collapsed scores and
+// per-variant summaries in that pass, then calls the requested statistics,
+// each a function of the gene's data (analyses/gstest_stat.cpp) that
+// returns its values and nothing else.  The kernel statistics (SKAT,
 // SKAT-O, RODVEL) hook in through the _skat* members (gstest_skat.cpp).
+//
+// Relatedness: Phi is never copied.  When the null fit's eigenbasis covers
+// the analysed samples (same samples, same order, no --sampleweight), Phi
+// = E' D E is applied as E'(D(E x)) and every N x N matrix of the tests
+// (the projection P of the continuous SKAT-O and the family VT, Phi^-1 of
+// RODVELX) is built from the basis, E' diag(f(d)) E, slab by slab into its
+// own storage; the relatedness result's matrix is then not needed at all
+// (runsOnFitBasis() says so from the options, so that the null model may
+// spend it).  The fit sets negative and negligible eigenvalues to 0: with
+// every eigenvalue positive the basis is the matrix itself; with some 0
+// the rows are read instead while they are there, and otherwise Phi^-1 is
+// the generalised inverse over the eigenvalues above R_max (2^-52)^(2/3)
+// (the cut-off of the generalised symmetric inverse), with a warning: for
+// a matrix that is not positive semi-definite that is the inverse of the
+// relatedness as the null model fits it, its negative part left out.
+// Otherwise Phi is read from the relatedness result's rows (taken over
+// when this step reads them last, and freed before the genes run), and
+// the inverses are Cholesky factorisations and inverses in place in the
+// one N x N matrix they produce (the generalised symmetric inverse, with a
+// factorisation's memory more, for a matrix that is not positive
+// definite).  Memory: two N x N matrices (the basis or the relatedness
+// rows, and P or Phi^-1) beside O(N x block) buffers.  The continuous
+// SKAT-O route reads its genes in batches and forms P G_w of a batch as
+// one product, so that P is read once per batch.
 //
 // Runs on the main thread: the permutation statistics draw from the C
 // library generator in a fixed order, so the table depends only on the
-// seed.  Costs: the set-up inverts Phi (O(N^3)) once; a gene costs K reads
-// of N genotypes plus its statistics (VT: carriers x permutations; KBAC:
-// permutations x (cases + carriers)).
+// seed.  The N x N products run on the worker pool, each element one sum
+// in a fixed order, so the table is the same for every thread count.
+// Costs: the set-up is O(N^3) once (the products of the basis, or the
+// factorisations); a gene costs K reads of N genotypes plus its
+// statistics (VT: carriers x permutations; KBAC: permutations x (cases +
+// carriers)).
 #ifndef KORVAN_ANALYSES_GSTEST_H
 #define KORVAN_ANALYSES_GSTEST_H
 
@@ -98,6 +125,27 @@ double getVT(uint32_t S, const double* Ra_maf, uint32_t K, const std::vector<dou
 /* y' M y, M[i][j] = 2 K[i][j] / sqrt(K[i][i] K[j][j]) (K full rows) */
 double quadfactor(double** Ra_K, uint32_t N, const double* Ra_y);
 
+struct xGemmArg;
+/* C += op(A) op(B) on the worker pool (utils/gemm.h): op(B) packed once
+ * (it must be small, O(N x block)), chunks of result rows taken in turn by
+ * the threads; every element one sum in the inner index's order, so the
+ * result does not depend on the thread count */
+void	poolRowsProduct(const xGemmArg& X);
+
+/* In place, for the symmetric N x N matrix A (row-major, its lower
+ * triangle read): the Cholesky factor L (A = L L', L lower, the part above
+ * the diagonal set to 0), false when a pivot is not positive (A is then
+ * spent).  Blocks of 128 columns, the panel rows and the trailing products
+ * on the worker pool; the result does not depend on the thread count */
+bool	cholInPlace(double* Ra_A, uint32_t N);
+/* In place: the lower factor L of cholInPlace becomes A^-1 = L^-T L^-1
+ * (full rows) */
+void	cholInverseInPlace(double* Ra_A, uint32_t N);
+/* Ra_out (N x N row-major, overwritten) = E' diag(f) E for the rows E
+ * (N of N values), built in slabs of E rows with pooled products: O(N x
+ * slab) scratch, elements summed over the rows in order */
+void	basisQuadForm(double** Ra_E, const double* Ra_f, uint32_t N, double* Ra_out);
+
 /* Distributor of the worker pool over the genes of the gene-set manager:
  * one contiguous range of genes per thread (slot: first, end, 0) */
 int forGene_equal(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData, void* Vp_shareData,
@@ -146,14 +194,29 @@ public:
 	 * read from its file */
 	std::vector<double>		M_longSigma;
 
-	/* Relatedness: Phi (full rows N x N) unless B_idtPhi (with
+	/* Relatedness: Phi of the analysed samples unless B_idtPhi (with
 	 * --longitudinal the identity of order N NP); the vectors below have
-	 * N NP entries */
+	 * N NP entries.  Phi is one of: the null fit's eigenbasis (rows of
+	 * Ra_phiE are the eigenvectors over the analysed samples, Ra_phiD the
+	 * eigenvalues; both the fit's), or the relatedness result's full rows
+	 * over the dataset samples (Ra_corK, read at the analysed positions;
+	 * owned when this step took them over, until _dropCor()) */
 	char					B_idtPhi;
-	std::vector<double>		Ra_phi;		/* N x N row-major */
-	std::vector<double>		Ra_phiInv;	/* N x N row-major, empty when B_idtPhi */
+	double**				Ra_phiE;
+	const double*			Ra_phiD;
+	uint32_t				N_phiZero;	/* eigenvalues of the basis that are 0 */
+	double**				Ra_corK;
+	char					B_corOwned;
+	char					B_corAsked;	/* _corRows() was called */
+	char					B_corAll;	/* analysed = dataset samples, data order */
+	std::vector<double>		V_phiDiag;	/* diagonal of Phi, N */
+	/* Phi^-1 (N x N row-major), formed for RODVELX only */
+	std::vector<double>		M_phiInv;
 	std::vector<double>		V_phiInvOne, V_phiInvOneScaled, V_yCentred;
 	double					R_onePhiOne, R_invOnePhiOne;
+	/* z' Phi z of the family CMC (z the centred 0/1 phenotype of the
+	 * observed samples), formed by run() */
+	double					R_pedcmcQ;
 
 	/* Variant weights of the dataset (NULL: all 1) */
 	const double*			Ra_weight;
@@ -191,10 +254,25 @@ public:
 	~cGSTestAnalysis();
 	void	run();
 
-	/* Phi element of analysed samples i, j */
-	double	phi(uint32_t i, uint32_t j) const {
-		return B_idtPhi ? (i == j ? 1.0 : 0.0) : Ra_phi[(size_t)i * N_gsSamp + j];
-	}
+	/* Whether, from the options alone, the gene tests of this run use the
+	 * relatedness through the null fit's eigenbasis only: relatedness
+	 * used (no --indep, --logistic, --longitudinal, --prevalence), so a
+	 * fit is made, over the samples the tests analyse (no --imputepheno,
+	 * --blup, --nolmm; one phenotype or --mfhom/--mfhet) with the basis
+	 * of the relatedness itself (no --sampleweight), a matrix that its
+	 * reader may take over (not the pedigree kinship of --kinship without
+	 * --cor, nor --hybrid), and no other reader of the matrix in the step
+	 * (--ggemma, --adjf1, --adjf2).  When true and the fit's basis is
+	 * alive through construction and run(), the step reads no relatedness
+	 * matrix */
+	static bool	runsOnFitBasis(cIO* Cp_IO);
+
+	/* Phi element (i, i) of analysed sample i */
+	double	phiDiag(uint32_t i) const { return B_idtPhi ? 1.0 : V_phiDiag[i]; }
+	/* Y = X Phi and Y = X Phi^-1 for the m rows X of N values (Y m x N,
+	 * row-major; X is not changed); Phi^-1 is formed for RODVELX only */
+	void	_phiTimes(const double* Ra_X, uint32_t m, double* Ra_Y) const;
+	void	_phiInvTimes(const double* Ra_X, uint32_t m, double* Ra_Y) const;
 
 	/* The statistics of one gene (analyses/gstest_stat.cpp) */
 	double	_getCMC(const std::vector<char>& M_mask, std::vector<double>& Ra_x, double* Rp_stat) const;
@@ -228,6 +306,11 @@ public:
 	void	_skatCols(const xGeneData& X_g, std::string& S_row);
 	void	_skatoCols(const xGeneData& X_g, std::string& S_row);
 	bool	_skatRequested() const;
+	/* Genes read ahead as one batch (1: one at a time): the continuous
+	 * SKAT-O route forms P G_w of a batch's genes in one product, so that P
+	 * is read once per batch */
+	uint32_t	_skatBatchSize() const;
+	void	_skatBatch(const xGeneData* Xa_g, uint32_t N_g);
 	/* SKAT p-value of one gene from its centred weighted genotypes (K x N)
 	 * and statistic; *Bp_liu 1 when the Liu approximation was used */
 	double	_getSKAT(const std::string& S_gene, const std::vector<double>& Ra_M, uint32_t K, uint32_t N,
@@ -263,6 +346,16 @@ private:
 	void	_phenoValues(uint32_t N_p, int N_kind, const double* Ra_prev, std::vector<double>& Ra_out);
 	void	_makeMultiPheno();
 	void	_makeCorr();
+	/* Whether the null fit's eigenbasis covers the analysed samples */
+	bool	_fitBasisUsable() const;
+	/* The relatedness rows: taken over (unless a later reader of this
+	 * step needs them) or borrowed, once per step */
+	double**	_corRows();
+	/* Frees the relatedness rows when owned (no Phi product after it) */
+	void	_dropCor();
+	/* Phi^-1 1 (and Phi^-1 under RODVELX) from the relatedness rows */
+	void	_phiInverseFromRows();
+	void	_phiInverseFromBasis(double** Ra_E, const double* Ra_d, double R_cut);
 	void	_makeVtPerm();
 	void	_makeProjection();
 	void	_makeLongProjection();

@@ -5,9 +5,11 @@
 //
 // Every SKAT-O route is solved in variant space (analyses/skat.h): the
 // continuous route takes t = G_w' P y and M = G_w' P G_w, with P G_w formed
-// by adding the rows of P for the non-zero genotypes only (rare variants
-// have few carriers, so a gene costs about N times its non-zero genotypes);
-// the score-covariance route takes t = W u / sqrt(s) and M = W J W, J the
+// by adding the rows of P for the non-zero genotypes only when at most one
+// genotype in 16 is not 0 (rare variants have few carriers, so a gene costs
+// about N times its non-zero genotypes), else as one matrix product of P
+// with the weighted genotypes of a batch of 16 genes read ahead (P read
+// once per batch); the score-covariance route takes t = W u / sqrt(s) and M = W J W, J the
 // genotype covariance.  Nothing of sample-space size is formed per gene.
 //
 // The multi-phenotype forms of RODVEL take the scores of the P phenotypes
@@ -33,6 +35,7 @@
 #include "utils/davies.h"
 #include "utils/eigen.h"
 #include "utils/filesafe.h"
+#include "utils/gemm.h"
 #include "utils/memmgr.h"
 #include "utils/pvalue.h"
 #include "utils/stat.h"
@@ -69,9 +72,15 @@ struct xKernelState {
 	std::vector<double>	Ra_v;			/* n_d x n_d: (y_a' S y_b) s_a s_b */
 	/* The current gene's columns: SKAT (or RODVELX), SKAT-O and summaries */
 	std::string	S_cols, S_colsO;
+	/* The continuous route's P G_w' of the genes of one batch read ahead
+	 * (N x N_bCols, sample-major): gene Xa_bGene[b] at columns Na_bCol[b] */
+	std::vector<const xGeneData*>	Xa_bGene;
+	std::vector<uint32_t>	Na_bCol;
+	uint32_t			N_bCols;
+	std::vector<double>	Ra_bPg;
 	xKernelState() : B_skat(false), B_skato(false), B_rodvel(false), B_rodvelx(false),
 		B_makerodvel(false), B_cont(false), B_mfhom(false), B_mfhet(false), Ra_rho(NULL), N_rho(0), Cp_fail(NULL), N_div(0),
-		R_invWPhiW(0), R_freqNorm(0) {}
+		R_invWPhiW(0), R_freqNorm(0), N_bCols(0) {}
 	~xKernelState() {
 		free(Ra_rho);
 		delete Cp_fail;
@@ -86,17 +95,6 @@ void putNumK(std::string& S, double v)
 {
 	if (std::isfinite(v)) appendf(S, "\t%g", v);
 	else S += "\tNA";
-}
-
-/* y = A x for the N x N row-major A (rows of a symmetric A read as columns) */
-void symTimes(const std::vector<double>& Ra_A, uint32_t N, const double* Ra_x, double* Ra_y)
-{
-	for (uint32_t i = 0; i < N; i++) {
-		const double* r = Ra_A.data() + (size_t)i * N;
-		double s = 0;
-		for (uint32_t j = 0; j < N; j++) s += r[j] * Ra_x[j];
-		Ra_y[i] = s;
-	}
 }
 
 /* Q_ab = y_a' (Phi y_b) - c s_a s_b for the D rows y (N values each), their
@@ -185,6 +183,17 @@ void symTimesRows(const double* Ra_A, uint32_t N, const double* Ra_X, uint32_t m
 	WORKER()->run(thrRowsTimes, forAllRow_array_equal, &X, NULL, sizeof(xThrRowBlock));
 }
 
+/* Whether B = A X' is formed densely, as one matrix product over every
+ * sample, rather than from the rows of the carriers: when more than one
+ * genotype in 16 is not 0 (the product's kernel runs many times faster
+ * per term than the additions of rows) */
+bool denseRows(const double* Ra_X, uint32_t m, uint32_t N)
+{
+	size_t N_nz = 0, N_all = (size_t)m * N;
+	for (size_t k = 0; k < N_all; k++) N_nz += Ra_X[k] != 0;
+	return N_nz * 16 > N_all;
+}
+
 /* Row covariance (divisor N - 1) of the m x N rows X, full m x m rows */
 double** rowCov(const double* Ra_X, uint32_t m, uint32_t N)
 {
@@ -219,6 +228,58 @@ double* symEigen(double** Ra_C, uint32_t m)
 }
 
 } // namespace
+
+uint32_t cGSTestAnalysis::_skatBatchSize() const
+{
+	return Xp_kernel && Xp_kernel->B_cont && !Cp_P.empty() ? 16 : 1;
+}
+
+/* The weighted genotypes G_w of a gene, row u at u N */
+static void weightedRows(const xGeneData& X_g, double* Ra_gw)
+{
+	uint32_t N = X_g.N;
+	for (uint32_t u = 0; u < X_g.size(); u++) {
+		const double* g = X_g.row(u);
+		double* gw = Ra_gw + (size_t)u * N;
+		for (uint32_t j = 0; j < N; j++) gw[j] = g[j] * X_g.Ra_w[u];
+	}
+}
+
+void cGSTestAnalysis::_skatBatch(const xGeneData* Xa_g, uint32_t N_g)
+{
+	xKernelState& X = *Xp_kernel;
+	X.Xa_bGene.clear();
+	X.Na_bCol.clear();
+	X.N_bCols = 0;
+	if (!X.B_cont || Cp_P.empty()) return;
+	uint32_t N = N_gsSamp;
+	/* the genes that take the dense product (a gene of one variant has no
+	 * SKAT-O) */
+	std::vector<double> Ra_gw;
+	for (uint32_t b = 0; b < N_g; b++) {
+		const xGeneData& X_g = Xa_g[b];
+		uint32_t K = X_g.size();
+		if (K < 2 || !denseRows(X_g.Ra_G.data(), K, N)) continue;
+		X.Xa_bGene.push_back(&X_g);
+		X.Na_bCol.push_back(X.N_bCols);
+		X.N_bCols += K;
+	}
+	uint32_t C = X.N_bCols;
+	if (!C) return;
+	Ra_gw.resize((size_t)C * N);
+	std::vector<double*> Ra_rows(C), Ra_p(N), Ra_o(N);
+	for (size_t b = 0; b < X.Xa_bGene.size(); b++)
+		weightedRows(*X.Xa_bGene[b], Ra_gw.data() + (size_t)X.Na_bCol[b] * N);
+	for (uint32_t c = 0; c < C; c++) Ra_rows[c] = Ra_gw.data() + (size_t)c * N;
+	X.Ra_bPg.assign((size_t)N * C, 0.0);
+	for (uint32_t i = 0; i < N; i++) {
+		Ra_p[i] = Cp_P.data() + (size_t)i * N;
+		Ra_o[i] = X.Ra_bPg.data() + (size_t)i * C;
+	}
+	/* P G_w' of the whole batch: P read once for all its genes */
+	xGemmArg Y = { Ra_p.data(), 'n', Ra_rows.data(), 't', N, C, N, Ra_o.data(), false };
+	poolRowsProduct(Y);
+}
 
 bool cGSTestAnalysis::_skatRequested() const
 {
@@ -277,6 +338,7 @@ void cGSTestAnalysis::_makeMultiPheno()
 	V_mfColSum.assign(N, 0.0);
 	/* F = Y - (Y 1) c Phi^-1 1; Sigma_ab = y_a' Phi y_b - c (1'y_a)(1'y_b) */
 	std::vector<double> Ra_sum(P), Ra_py((size_t)P * N);
+	_phiTimes(M_mfPheno.data(), P, Ra_py.data());
 	for (uint32_t k = 0; k < P; k++) {
 		const double* y = M_mfPheno.data() + (size_t)k * N;
 		double s = 0;
@@ -287,9 +349,6 @@ void cGSTestAnalysis::_makeMultiPheno()
 			f[j] = y[j] - s * V_phiInvOneScaled[j];
 			V_mfColSum[j] += f[j];
 		}
-		double* py = Ra_py.data() + (size_t)k * N;
-		if (B_idtPhi) std::memcpy(py, y, sizeof(double) * N);
-		else symTimes(Ra_phi, N, y, py);
 	}
 	S_mfQuad = crossQuad(M_mfPheno.data(), Ra_py.data(), Ra_sum.data(), R_invOnePhiOne, P, N);
 	R_mfQuadSum = 0;
@@ -319,12 +378,11 @@ void cGSTestAnalysis::_skatPrepare()
 		if (!Xp->Xp_pat && !Xp->Xp_mat) {
 			X.Na_founder.push_back(j);
 			Ra_fv.push_back(B_f ? 2.0 * OPT_REAL(rodvelxd) : 1.0);
-			Ra_fd.push_back(phi(j, j));
+			Ra_fd.push_back(phiDiag(j));
 		}
 	}
 	X.Ra_phiInvW.assign(N, 0.0);
-	if (B_idtPhi) X.Ra_phiInvW = X.Ra_w;
-	else symTimes(Ra_phiInv, N, X.Ra_w.data(), X.Ra_phiInvW.data());
+	_phiInvTimes(X.Ra_w.data(), 1, X.Ra_phiInvW.data());
 	double R_wPw = 0;
 	for (uint32_t j = 0; j < N; j++) R_wPw += X.Ra_w[j] * X.Ra_phiInvW[j];
 	X.R_invWPhiW = 1.0 / R_wPw;
@@ -358,9 +416,10 @@ void cGSTestAnalysis::_skatPrepare()
 		double* y = Ra_y.data() + (size_t)k * N;
 		for (uint32_t j = 0; j < N; j++) y[j] = Cp_Y[j];
 		for (uint32_t j : Na_female) y[j] *= X.Ra_div[k];
-		double* py = Ra_py.data() + (size_t)k * N;
-		if (B_idtPhi) std::memcpy(py, y, sizeof(double) * N);
-		else symTimes(Ra_phi, N, y, py);
+	}
+	_phiTimes(Ra_y.data(), D, Ra_py.data());
+	for (uint32_t k = 0; k < D; k++) {
+		const double* y = Ra_y.data() + (size_t)k * N;
 		double R_wy = 0;
 		for (uint32_t j = 0; j < N; j++) R_wy += X.Ra_w[j] * y[j];
 		Ra_wy[k] = R_wy;
@@ -552,25 +611,44 @@ _xLiuCov** cGSTestAnalysis::_getSKATo(const xGeneData& X_g, double* Rp_best, dou
 	if (X.B_cont) {
 		/* t = G_w' yP, M = G_w' P G_w */
 		std::vector<double> Ra_gw((size_t)K * N), Ra_pg;
+		weightedRows(X_g, Ra_gw.data());
 		for (uint32_t u = 0; u < K; u++) {
-			const double* g = X_g.row(u);
-			double* gw = Ra_gw.data() + (size_t)u * N;
+			const double* gw = Ra_gw.data() + (size_t)u * N;
 			double s = 0;
-			for (uint32_t j = 0; j < N; j++) {
-				gw[j] = g[j] * X_g.Ra_w[u];
-				s += gw[j] * Ra_yP[j];
-			}
+			for (uint32_t j = 0; j < N; j++) s += gw[j] * Ra_yP[j];
 			Ra_t[u] = s;
 		}
-		symTimesRows(Cp_P.data(), N, Ra_gw.data(), K, Ra_pg);
-		for (uint32_t u = 0; u < K; u++)
-			for (uint32_t v = 0; v <= u; v++) {
-				const double* a = Ra_gw.data() + (size_t)u * N;
-				const double* b = Ra_pg.data() + (size_t)v * N;
-				double s = 0;
-				for (uint32_t j = 0; j < N; j++) s += a[j] * b[j];
-				M[u][v] = s;
+		/* P G_w: from the batch's product (columns C0.., sample-major), or
+		 * the rows of P at the carriers */
+		const double* Ra_bp = NULL;
+		uint32_t N_c0 = 0, N_str = X.N_bCols;
+		for (size_t b = 0; b < X.Xa_bGene.size() && !Ra_bp; b++)
+			if (X.Xa_bGene[b] == &X_g) {
+				Ra_bp = X.Ra_bPg.data();
+				N_c0 = X.Na_bCol[b];
 			}
+		if (!Ra_bp) {
+			symTimesRows(Cp_P.data(), N, Ra_gw.data(), K, Ra_pg);
+			for (uint32_t u = 0; u < K; u++)
+				for (uint32_t v = 0; v <= u; v++) {
+					const double* a = Ra_gw.data() + (size_t)u * N;
+					const double* b = Ra_pg.data() + (size_t)v * N;
+					double s = 0;
+					for (uint32_t j = 0; j < N; j++) s += a[j] * b[j];
+					M[u][v] = s;
+				}
+		} else {
+			for (uint32_t u = 0; u < K; u++)
+				for (uint32_t v = 0; v <= u; v++) M[u][v] = 0;
+			for (uint32_t j = 0; j < N; j++) {
+				const double* b = Ra_bp + (size_t)j * N_str + N_c0;
+				for (uint32_t u = 0; u < K; u++) {
+					double a = Ra_gw[(size_t)u * N + j];
+					double* m = M[u];
+					for (uint32_t v = 0; v <= u; v++) m[v] += a * b[v];
+				}
+			}
+		}
 		for (uint32_t u = 0; u < K; u++)
 			for (uint32_t v = u + 1; v < K; v++) M[u][v] = M[v][u];
 	} else {
@@ -648,7 +726,7 @@ void cGSTestAnalysis::_rodvelxGene(const xGeneData& X_g, std::string& S_row)
 
 	/* C = (G Phi^-1 G' - bb' / w'Phi^-1 w) / (N - 1), b = G Phi^-1 w; M = D C D */
 	std::vector<double> Ra_a;
-	symTimesRows(B_idtPhi ? NULL : Ra_phiInv.data(), N, X_g.Ra_G.data(), K, Ra_a);
+	symTimesRows(B_idtPhi ? NULL : M_phiInv.data(), N, X_g.Ra_G.data(), K, Ra_a);
 	std::vector<double> Ra_b(K, 0.0);
 	for (uint32_t u = 0; u < K; u++) {
 		const double* g = X_g.row(u);

@@ -172,23 +172,9 @@ void cGSTestAnalysis::_getPEDCMC(const xGeneData& X_g, xPedcmcRes& X_r) const
 	/* Too few cases or controls: no test */
 	if (nCa < 2 || nCt < 2) return;
 
-	/* q = z' Phi z over the observed phenotypes, z = binY - nCase / n */
-	double R_n = (double)nCa + nCt, R_pc = nCa / R_n, q = 0;
-	std::vector<double> Ra_z(N, 0.0);
-	for (uint32_t j = 0; j < N; j++)
-		if (M_gsObsPheno[j]) Ra_z[j] = Cp_binY[j] - R_pc;
-	for (uint32_t i = 0; i < N; i++) {
-		if (!M_gsObsPheno[i]) continue;
-		if (B_idtPhi) {
-			q += Ra_z[i] * Ra_z[i];
-			continue;
-		}
-		const double* r = Ra_phi.data() + (size_t)i * N;
-		double s = 0;
-		for (uint32_t j = 0; j < N; j++)
-			if (M_gsObsPheno[j]) s += r[j] * Ra_z[j];
-		q += Ra_z[i] * s;
-	}
+	/* q = z' Phi z over the observed phenotypes, z = binY - nCase / n
+	 * (formed once by run()) */
+	double R_n = (double)nCa + nCt, q = R_pedcmcQ;
 	double R_h = nCa * (double)nCt / R_n;
 
 	if (k >= 2) {
