@@ -755,9 +755,11 @@ bool cGSTestAnalysis::runsOnFitBasis(cIO* Cp_IO)
 	if (Cp_IO->sizePheno() > 1 && !on("mfhom") && !on("mfhet")) return false;
 	/* the fit's basis is that of the weighted relatedness */
 	if (OPTION()->isAssigned("sampleweight")) return false;
-	/* the pedigree kinship stays with its owner whatever reads it: its
-	 * rows cost less than the basis beside them */
-	if ((OPT_ENABLED(kinship) && !OPTION()->isAssigned("cor")) || OPT_ENABLED(hybrid)) return false;
+	/* the null model keeps the matrix (or the pedigree kinship stays with
+	 * its owner) for refits that read it, a spectral fit asked for and the
+	 * family-wise decompositions of --kinship: its rows then cost less
+	 * than the basis beside them */
+	if (OPT_ENABLED(kinship) || OPT_ENABLED(hybrid) || OPT_ENABLED(lrt) || OPT_ENABLED(specdcmp)) return false;
 	return true;
 }
 
@@ -1314,8 +1316,9 @@ void cGSTestAnalysis::_makeCorr()
 		}
 		__notice(1, S_fn, "Sample relatedness of [%d] samples taken from the null model's eigendecomposition\n", (int)N);
 		/* the relatedness result's matrix has no reader in this step: it
-		 * goes now, when this step is its last reader */
-		if (Cp_anaCorr && !on("ggemma")) {
+		 * goes now, when this step is its last reader (when the options
+		 * let the tests run on the basis alone, the null model spent it) */
+		if (Cp_anaCorr && !on("ggemma") && !runsOnFitBasis(Cp_IO)) {
 			B_corAsked = 1;
 			Ra_corK = takeFullCorMat(Cp_anaCorr);
 			B_corOwned = Ra_corK != NULL;

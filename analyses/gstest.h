@@ -259,12 +259,13 @@ public:
 	 * used (no --indep, --logistic, --longitudinal, --prevalence), so a
 	 * fit is made, over the samples the tests analyse (no --imputepheno,
 	 * --blup, --nolmm; one phenotype or --mfhom/--mfhet) with the basis
-	 * of the relatedness itself (no --sampleweight), a matrix that its
-	 * reader may take over (not the pedigree kinship of --kinship without
-	 * --cor, nor --hybrid), and no other reader of the matrix in the step
+	 * of the relatedness itself (no --sampleweight), a matrix the null
+	 * model may spend on its decomposition (no --kinship, --hybrid, --lrt,
+	 * --specdcmp), and no other reader of the matrix in the step
 	 * (--ggemma, --adjf1, --adjf2).  When true and the fit's basis is
 	 * alive through construction and run(), the step reads no relatedness
-	 * matrix */
+	 * matrix (and asks for none: the null model is expected to have spent
+	 * it) */
 	static bool	runsOnFitBasis(cIO* Cp_IO);
 
 	/* Phi element (i, i) of analysed sample i */
