@@ -16,6 +16,7 @@
 #include "utils/davies.h"
 #include "utils/eigen.h"
 #include "utils/exacttest.h"
+#include "utils/gemm.h"
 #include "utils/memmgr.h"
 #include "utils/mvnorm.h"
 #include "utils/pvalue.h"
@@ -504,9 +505,23 @@ double cGSTestAnalysis::_getFamVT(const xGeneData& X_g) const
 	std::vector<uint32_t> Na_o(m);
 	std::iota(Na_o.begin(), Na_o.end(), 0);
 	std::stable_sort(Na_o.begin(), Na_o.end(), [&](uint32_t a, uint32_t b) { return X_g.Ra_maf[a] < X_g.Ra_maf[b]; });
-	/* P g of each variant */
+	/* P g of each variant: with P itself, one pooled product of P with
+	 * the gene's genotypes (P symmetric: its rows stand for its columns) */
 	std::vector<double> Ra_pg((size_t)m * N, 0.0);
-	for (uint32_t a = 0; a < m; a++) _applyP(X_g.row(Na_o[a]), Ra_pg.data() + (size_t)a * N);
+	if (N_np == 1 && !Cp_P.empty()) {
+		std::vector<double> Ra_c((size_t)N * m, 0.0);
+		std::vector<double*> Ra_p(N), Ra_o(N), Ra_g(m);
+		for (uint32_t i = 0; i < N; i++) {
+			Ra_p[i] = (double*)Cp_P.data() + (size_t)i * N;
+			Ra_o[i] = Ra_c.data() + (size_t)i * m;
+		}
+		for (uint32_t a = 0; a < m; a++) Ra_g[a] = (double*)X_g.row(Na_o[a]);
+		xGemmArg X = { Ra_p.data(), 'n', Ra_g.data(), 't', N, m, N, Ra_o.data(), false };
+		poolRowsProduct(X);
+		for (uint32_t i = 0; i < N; i++)
+			for (uint32_t a = 0; a < m; a++) Ra_pg[(size_t)a * N + i] = Ra_c[(size_t)i * m + a];
+	} else
+		for (uint32_t a = 0; a < m; a++) _applyP(X_g.row(Na_o[a]), Ra_pg.data() + (size_t)a * N);
 	/* E, its two-dimensional prefix sums C, and the cumulative T */
 	std::vector<double> E((size_t)m * m), C((size_t)m * m), T(m);
 	for (uint32_t a = 0; a < m; a++) {
