@@ -8,7 +8,10 @@
 //    twice: with the null fit's eigenbasis kept (Phi, P and Phi^-1 from
 //    the basis) and with it released (the relatedness rows, Cholesky in
 //    place): Phi^-1 1, P, P y, Phi^-1, the quadratic forms and gene.res
-//    agree, and each route gives the same bits on 1 and 4 threads.
+//    agree, and each route gives the same bits on 1 and 4 threads;
+//  - a basis whose eigenvalues the fit set to 0 (a relatedness that is not
+//    positive semi-definite) left for the matrix's rows where the null
+//    model keeps them, and taken, with a warning, where it spends them.
 #include <gtest/gtest.h>
 #include "analyses/emai.h"
 #include "analyses/famstr.h"
@@ -415,4 +418,30 @@ TEST(GeneRelatedness, FitBasisAndRelatednessRowsGiveOneTable)
 		std::string S_at;
 		EXPECT_EQ(tableDiff(Xb1.S_res, Xk1.S_res, 1e-5, &S_at), 0u) << C.S_case << ": gene.res, " << S_at;
 	}
+}
+
+TEST(GeneRelatedness, BasisWithZeroEigenvaluesLeavesTheRows)
+{
+	/* The relatedness from the fixture's 114 usable variants over 200
+	 * samples is not positive semi-definite: the fit's basis, its negative
+	 * eigenvalues set to 0, is not the matrix.  Where the options let the
+	 * null model keep the matrix (--specdcmp) the tests read its rows, and
+	 * give the table of the run without the basis; where they let it
+	 * spend the matrix, the tests take the basis and say what it is */
+	std::vector<std::string> Sv = { "--sampvar", S_geneDir + "/traits.txt", "--pname", "Q", "--cname", "AGE",
+		"--genetest", "--skato", "--pedgene" };
+	const char* S_basis = "taken from the null model's eigendecomposition";
+	std::vector<std::string> Sv_keep = Sv;
+	Sv_keep.push_back("--specdcmp");
+	xGeneState Xb = geneRun(Sv_keep, 2, true), Xk = geneRun(Sv_keep, 2, false);
+	ASSERT_EQ(Xb.N_status, 0) << Xb.S_err;
+	ASSERT_EQ(Xk.N_status, 0) << Xk.S_err;
+	EXPECT_EQ(Xb.S_err.find(S_basis), std::string::npos) << "the basis was used";
+	EXPECT_EQ(Xb.S_res, Xk.S_res);
+	EXPECT_EQ(Xb.Cp_P, Xk.Cp_P);
+	xGeneState Xs = geneRun(Sv, 2, true);
+	ASSERT_EQ(Xs.N_status, 0) << Xs.S_err;
+	EXPECT_NE(Xs.S_err.find(S_basis), std::string::npos) << "the basis was not used";
+	EXPECT_NE(Xs.S_err.find("not positive semi-definite ([33] of [200] eigenvalues are 0 or below)"),
+		std::string::npos) << Xs.S_err;
 }
