@@ -104,6 +104,8 @@ double** cCorrAnalysis::getCorr()
 
 double** cCorrAnalysis::takeCorr()
 {
+	/* a second taker gets nothing and reads the matrix (which halts) */
+	if (B_taken) return NULL;
 	double** Ra_m = getCorr();
 	Ra_corr = NULL;
 	B_taken = true;

@@ -676,7 +676,7 @@ void cTestScoreAnalysis::run()
 			returnFreedMemory();
 		}
 		B_tri = cholLower(Ra_L, N);
-		if (B_tri && !B_lrt) {
+		if (B_tri && !B_lrt && !B_keepE) {
 			/* the blocks are rotated by L alone: the eigenvectors go
 			 * before L is packed (the refits of --lrt read them) */
 			Cp_anaEmAi->releaseBasis();

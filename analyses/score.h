@@ -70,6 +70,7 @@ class cTestScoreAnalysis : public cAnalysis
 	 * scaled by W^1/2 before the rotation (empty without weights) */
 	std::vector<double>	Ra_sw;
 	std::vector<double>	Ra_raoStat;	/* for the adjusted-p table */
+	bool				B_keepE = false;	/* see keepBasis() */
 
 	void		_build(double** Ra_full, const char* S_func);
 	void		_test0();
@@ -88,6 +89,9 @@ public:
 	 * fit's own) once the model is only read for its fit: the estimates,
 	 * BLUP and predictions stay, run() is no longer possible */
 	void	releaseRelatedness();
+	/* Set before run(): the eigenbasis is read after run() (the gene tests
+	 * on the fit's basis), so run() keeps the eigenvectors */
+	void	keepBasis(bool B_keep) { B_keepE = B_keep; }
 	uint32_t	sizeAnalysed() const { return N_anaSamp; }
 };
 

@@ -124,10 +124,23 @@ static const char* selectStep(std::initializer_list<const char*> Sa_opts)
  * and the run holds one n x n matrix less while it works.  The steps are
  * those of the fixed order below that come after the exact mixed model */
 enum eCorReader { CORREAD_GEMMA = 0, CORREAD_NULL = 1, CORREAD_GENES = 2 };
-static bool corReadLater(eCorReader X_step)
+/* Whether the gene tests of this run read no relatedness beyond the null
+ * fit's eigenbasis (so the null model that precedes them may take the
+ * matrix and hands its basis on) */
+static bool genesOnFitBasis(cIO* Cp_IO)
+{
+	return (isRequested("genetest") || isRequested("skato")) && !isRequested("ggemma") &&
+		cGSTestAnalysis::runsOnFitBasis(Cp_IO);
+}
+
+static bool corReadLater(eCorReader X_step, cIO* Cp_IO)
 {
 	if (isRequested("ext")) return true;
-	if (X_step < CORREAD_GENES && (isRequested("genetest") || isRequested("skato"))) return true;
+	/* the gene step reads the matrix itself, or fits a null model on it
+	 * when no earlier step made one */
+	if (X_step < CORREAD_NULL && (isRequested("genetest") || isRequested("skato"))) return true;
+	if (X_step < CORREAD_GENES && (isRequested("genetest") || isRequested("skato")) && !genesOnFitBasis(Cp_IO))
+		return true;
 	if (X_step < CORREAD_NULL && (isRequested("scoretest") || isRequested("heritability") ||
 		isRequested("makeblup")))
 		return true;
@@ -541,7 +554,7 @@ int korvan_analysis(cIO* Cp_IO)
 			C_t.start();
 			cAnalysis* Cp_cor = getCorrelation(Cp_IO);
 			{
-				xCorTakeable X_take(!corReadLater(CORREAD_GEMMA));
+				xCorTakeable X_take(!corReadLater(CORREAD_GEMMA, Cp_IO));
 				Cp_femma = new cFemmaAnalysis(Cp_IO, Cp_cor);
 			}
 			Cp_femma->run();
@@ -575,12 +588,15 @@ int korvan_analysis(cIO* Cp_IO)
 			cAnalysis* Cp_cor = getCorrelation(Cp_IO);
 			delete Cp_null;
 			{
-				xCorTakeable X_take(!corReadLater(CORREAD_NULL));
+				xCorTakeable X_take(!corReadLater(CORREAD_NULL, Cp_IO));
 				Cp_null = newNullModel(Cp_IO, Cp_cor);
 			}
+			/* gene tests that run on the fit's eigenbasis read it later */
+			const bool B_basisLater = genesOnFitBasis(Cp_IO);
+			Cp_null->keepBasis(B_basisLater);
 			Cp_null->run();
 			/* later steps read the fit only: its N x N matrices go now */
-			Cp_null->releaseRelatedness();
+			if (!B_basisLater) Cp_null->releaseRelatedness();
 			if (OPT_ENABLED(scoretest))
 				__notice(1, "korvan_analysis", "[%s] Score test performed\n", C_t.getReadable());
 			if (OPT_ENABLED(heritability) || OPT_ENABLED(makeblup))
@@ -602,12 +618,20 @@ int korvan_analysis(cIO* Cp_IO)
 			cEmAiAnalysisV2* Cp_fit = NULL;
 			bool B_noFit = OPTION()->isAssigned("prevalence") || OPTION()->isAssigned("longitudinal") ||
 				OPT_ENABLED(logistic);
+			/* gene tests that need no relatedness beyond the null fit's
+			 * eigenbasis let a null model fitted here take the matrix for
+			 * its decomposition, and read the basis through the step */
+			const bool B_basis = !corReadLater(CORREAD_GENES, Cp_IO) && genesOnFitBasis(Cp_IO);
+			/* a null model of the score step kept its basis for them */
+			bool B_keepBasis = B_basis && Cp_null;
 			if (!B_noFit) {
 				if (!Cp_null) {
 					if (!OPTION()->isAssigned("blup"))
 						__notice(1, "korvan_analysis", "--prevalence is not given, BLUP will be calculated in order "
 							"to substitute prevalence information\n");
+					xCorTakeable X_take(B_basis);
 					Cp_null = newNullModel(Cp_IO, Cp_cor);
+					B_keepBasis = B_basis;
 				}
 				Cp_fit = Cp_null->getFit();
 			}
@@ -615,21 +639,25 @@ int korvan_analysis(cIO* Cp_IO)
 				if (!Cp_null) {
 					__notice(1, "korvan_analysis", "--scoretest disabled, null model will be evaluated in order to "
 						"perform gene-level test for continuous trait\n");
+					xCorTakeable X_take(B_basis);
 					Cp_null = newNullModel(Cp_IO, Cp_cor);
+					B_keepBasis = B_basis;
 				}
 				Cp_fit = Cp_null->getFit();
 			}
 			/* the gene tests read the fit's estimates, BLUP and predictions
-			 * only: the null model's N x N matrices go before theirs come */
-			if (Cp_null) Cp_null->releaseRelatedness();
+			 * (and the basis when they run on it): the null model's N x N
+			 * matrices go before theirs come */
+			if (Cp_null && !B_keepBasis) Cp_null->releaseRelatedness();
 			cPPPAnalysisV2* Cp_ppp = (cPPPAnalysisV2*)getPPP(Cp_IO);
 			/* gene-level GEMMA reads the matrix inside the step again */
 			cGSTestAnalysis* Cp_genes = NULL;
 			{
-				xCorTakeable X_take(!corReadLater(CORREAD_GENES) && !isRequested("ggemma"));
+				xCorTakeable X_take(!corReadLater(CORREAD_GENES, Cp_IO) && !isRequested("ggemma"));
 				Cp_genes = new cGSTestAnalysis(Cp_IO, Cp_ppp, Cp_cor, Cp_gs, Cp_fit);
 			}
 			runStep(C_t, Cp_genes, "[%s] Gene-level test performed\n");
+			if (Cp_null && B_keepBasis) Cp_null->releaseRelatedness();
 		}
 		if (OPT_ENABLED(corpair) || OPTION()->isAssigned("makecor")) {
 			setCurrentRequest(OPTION()->isAssigned("makecor") ? "--makecor" : "--corpair");
