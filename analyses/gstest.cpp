@@ -205,6 +205,32 @@ bool anyNonPositive(const double* Ra_v, uint32_t N)
 	return false;
 }
 
+/* The weights f of the inverse E' diag(f) E of E' diag(v) E as the
+ * symmetric inverse takes it: 1 / v when every v is positive (the
+ * Cholesky inverse), else the generalised inverse over the v of magnitude
+ * above max |v| (2^-52)^(2/3), the cut-off of its singular values (a
+ * negative v inverted as it is); *Np_out counts the v left out or not
+ * positive */
+std::vector<double> inverseWeights(const double* Ra_v, uint32_t N, uint32_t* Np_out)
+{
+	std::vector<double> Ra_f(N);
+	double R_max = 0;
+	bool B_pd = true;
+	for (uint32_t k = 0; k < N; k++) {
+		R_max = std::max(R_max, fabs(Ra_v[k]));
+		B_pd = B_pd && Ra_v[k] > 0;
+	}
+	double R_cut = B_pd ? 0.0 : R_max * 3.666852862501036e-11;
+	uint32_t N_out = 0;
+	for (uint32_t k = 0; k < N; k++) {
+		bool B_in = Ra_v[k] != 0 && fabs(Ra_v[k]) >= R_cut;
+		Ra_f[k] = B_in ? 1.0 / Ra_v[k] : 0.0;
+		N_out += !B_in || !(Ra_v[k] > 0);
+	}
+	if (Np_out) *Np_out = N_out;
+	return Ra_f;
+}
+
 /* Block of the in-place factorisations */
 const uint32_t N_FACBLK = 128;
 
@@ -657,11 +683,12 @@ int forGene_equal(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
  */
 
 cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnalysis* Cp_inpCorr,
-	cSetManagerAnalysis* Cp_inpGS, cEmAiAnalysisV2* Cp_inpFit)
+	cSetManagerAnalysis* Cp_inpGS, cEmAiAnalysisV2* Cp_inpFit, const double* Ra_inpEigen)
 	: cAnalysis(Cp_inpIO), Cp_anaPPP(Cp_inpPPP), Cp_anaCorr(Cp_inpCorr), Cp_anaSet(Cp_inpGS), Cp_anaNull(Cp_inpFit),
 	N_gsSamp(0), N_gsPhenoSamp(0), B_continuous(0), B_noSample(0), N_np(1), R_logitDev(KORVAN_NAN), N_mfPheno(0),
-	R_mfQuadSum(0), B_idtPhi(0), Ra_phiE(NULL), Ra_phiD(NULL), N_phiZero(0), Ra_corK(NULL), B_corOwned(0),
-	B_corAsked(0), B_corAll(0), R_onePhiOne(0), R_invOnePhiOne(0), R_pedcmcQ(0), Ra_weight(NULL), N_vtPerm(0), R_vtMean(0), R_qlsVar(0), R_yQy(0),
+	R_mfQuadSum(0), B_idtPhi(0), Ra_phiE(NULL), Ra_phiD(NULL), Ra_fitEigen(Ra_inpEigen), N_phiZero(0),
+	Ra_corK(NULL), B_corOwned(0), B_corAsked(0), B_corAll(0), R_onePhiOne(0), R_invOnePhiOne(0), R_pedcmcQ(0),
+	Ra_weight(NULL), N_vtPerm(0), R_vtMean(0), R_qlsVar(0), R_yQy(0),
 	R_skatoScale(0), R_longOne(0), N_perm(1000), N_case(0), N_ctrl(0), Cp_femma(NULL)
 {
 	if (!Cp_anaSet) __halt_format(S_fn, SYST_NULL_INPUT, "gene definitions");
@@ -1301,19 +1328,16 @@ void cGSTestAnalysis::_makeCorr()
 	} else if (on("indep") || on("logistic")) {
 		B_idtPhi = 1;
 		V_phiInvOne.assign(N, 1.0);
-	} else if (_fitBasisUsable() && (runsOnFitBasis(Cp_IO) || !anyNonPositive(Cp_anaNull->getEigenValues(), N))) {
+	} else if (_fitBasisUsable() && (Ra_fitEigen || runsOnFitBasis(Cp_IO) ||
+		!anyNonPositive(Cp_anaNull->getEigenValues(), N))) {
 		/* Phi = E' D E from the null fit's eigenbasis, over the same
 		 * samples in the same order.  A basis with eigenvalues set to 0
 		 * (a matrix not positive definite) no longer holds the matrix
-		 * itself: the rows are read instead while they are there */
+		 * itself, unless the caller gave them as the decomposition made
+		 * them: the rows are read instead while they are there */
 		Ra_phiE = Cp_anaNull->getEigenVectors();
-		Ra_phiD = Cp_anaNull->getEigenValues();
-		N_phiZero = 0;
-		double R_max = 0;
-		for (uint32_t k = 0; k < N; k++) {
-			N_phiZero += !(Ra_phiD[k] > 0);
-			R_max = std::max(R_max, Ra_phiD[k]);
-		}
+		Ra_phiD = Ra_fitEigen ? Ra_fitEigen : Cp_anaNull->getEigenValues();
+		std::vector<double> Ra_f = inverseWeights(Ra_phiD, N, &N_phiZero);
 		__notice(1, S_fn, "Sample relatedness of [%d] samples taken from the null model's eigendecomposition\n", (int)N);
 		/* the relatedness result's matrix has no reader in this step: it
 		 * goes now, when this step is its last reader (when the options
@@ -1331,17 +1355,20 @@ void cGSTestAnalysis::_makeCorr()
 			const double* e = Ra_phiE[k];
 			for (uint32_t j = 0; j < N; j++) V_phiDiag[j] += R_d * e[j] * e[j];
 		}
-		/* Every eigenvalue positive: the inverse itself.  Some 0 (Phi
-		 * singular, or not positive semi-definite, its negative eigenvalues
-		 * set to 0 as the null model fits it): the generalised inverse
-		 * over the eigenvalues above the cut-off of the symmetric inverse's
-		 * generalised form, R_max (2^-52)^(2/3), so that directions of
-		 * rounding size are left out as there */
-		if (N_phiZero)
+		/* Every eigenvalue positive: the inverse itself.  Some 0 or below
+		 * (Phi singular or not positive definite; without the caller's
+		 * eigenvalues the negative ones are 0, as the null model fits it):
+		 * the generalised inverse, as the symmetric inverse of a matrix
+		 * that is not positive definite takes it */
+		if (N_phiZero && Ra_fitEigen)
+			__output("WARNING", 31, 1, S_fn, "Sample relatedness of the analysed samples is not positive definite "
+				"([%d] of [%d] eigenvalues are 0 or below, or negligible): its generalised inverse is used\n",
+				(int)N_phiZero, (int)N);
+		else if (N_phiZero)
 			__output("WARNING", 31, 1, S_fn, "Sample relatedness of the analysed samples is singular or not positive "
 				"semi-definite ([%d] of [%d] eigenvalues are 0 or below): its generalised inverse over the positive "
 				"eigenvalues is used\n", (int)N_phiZero, (int)N);
-		_phiInverseFromBasis(Ra_phiE, Ra_phiD, N_phiZero ? R_max * 3.666852862501036e-11 : 0.0);
+		_phiInverseFromBasis(Ra_phiE, Ra_f);
 	} else {
 		double** Ra_full = _corRows();
 		if (!Ra_full) __halt(S_fn, "Failed to get correlation matrix");
@@ -1382,9 +1409,9 @@ void cGSTestAnalysis::_makeCorr()
 			 * level of the largest */
 			double R_max = 0;
 			for (uint32_t k = 0; k < N; k++) R_max = std::max(R_max, Ra_val[k]);
-			for (uint32_t k = 0; k < N; k++)
-				if (!(Ra_val[k] > R_max * 2.220446049250313e-16)) Ra_val[k] = 0;
-			_phiInverseFromBasis(Ra_vec, Ra_val, 0.0);
+			std::vector<double> Ra_f(N);
+			for (uint32_t k = 0; k < N; k++) Ra_f[k] = Ra_val[k] > R_max * 2.220446049250313e-16 ? 1.0 / Ra_val[k] : 0.0;
+			_phiInverseFromBasis(Ra_vec, Ra_f);
 			deallocMatrix(Ra_vec, N, (void*)1);
 			free(Ra_val);
 		} else
@@ -1397,13 +1424,12 @@ void cGSTestAnalysis::_makeCorr()
 }
 
 
-/* Phi^-1 = E' D^+ E over the eigenvalues above R_cut (and 0): Phi^-1 1,
- * and Phi^-1 itself for RODVELX */
-void cGSTestAnalysis::_phiInverseFromBasis(double** Ra_E, const double* Ra_d, double R_cut)
+/* Phi^-1 = E' diag(f) E for the inverse weights f of the eigenvalues:
+ * Phi^-1 1, and Phi^-1 itself for RODVELX */
+void cGSTestAnalysis::_phiInverseFromBasis(double** Ra_E, const std::vector<double>& Ra_f)
 {
 	uint32_t N = N_gsSamp;
-	std::vector<double> Ra_f(N), Ra_one(N, 1.0);
-	for (uint32_t k = 0; k < N; k++) Ra_f[k] = Ra_d[k] > 0 && Ra_d[k] >= R_cut ? 1.0 / Ra_d[k] : 0.0;
+	std::vector<double> Ra_one(N, 1.0);
 	V_phiInvOne.assign(N, 0.0);
 	basisTimes(Ra_E, Ra_f.data(), N, Ra_one.data(), 1, V_phiInvOne.data());
 	if (on("rodvelx")) {
@@ -1577,11 +1603,9 @@ void cGSTestAnalysis::_makeProjection()
 			Cp_P.assign((size_t)N * N, 0.0);
 			for (uint32_t j = 0; j < N; j++) Cp_P[(size_t)j * N + j] = 1.0 / R_s2;
 		} else if (Ra_phiE) {
-			std::vector<double> Ra_f(N);
-			for (uint32_t k = 0; k < N; k++) {
-				double R_v = R_g2 * Ra_phiD[k] + R_s2;
-				Ra_f[k] = R_v > 0 ? 1.0 / R_v : 0.0;
-			}
+			std::vector<double> Ra_v(N);
+			for (uint32_t k = 0; k < N; k++) Ra_v[k] = R_g2 * Ra_phiD[k] + R_s2;
+			std::vector<double> Ra_f = inverseWeights(Ra_v.data(), N, NULL);
 			Cp_P.resize((size_t)N * N);
 			basisQuadForm(Ra_phiE, Ra_f.data(), N, Cp_P.data());
 		} else {

@@ -204,6 +204,7 @@ public:
 	char					B_idtPhi;
 	double**				Ra_phiE;
 	const double*			Ra_phiD;
+	const double*			Ra_fitEigen;	/* the caller's unclipped eigenvalues, or NULL */
 	uint32_t				N_phiZero;	/* eigenvalues of the basis that are 0 */
 	double**				Ra_corK;
 	char					B_corOwned;
@@ -249,8 +250,14 @@ public:
 	cFemmaAnalysis*			Cp_femma;
 	std::vector<uint32_t>	Na_femPos;
 
+	/* Ra_inpEigen: the eigenvalues of the relatedness in the fit's basis
+	 * as its decomposition gave them, before the fit set the negative and
+	 * negligible ones to 0 (NULL: the fit's own).  With them the basis is
+	 * the matrix itself whatever its spectrum, and the tests under a
+	 * matrix that is not positive semi-definite give what they give under
+	 * its rows */
 	cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnalysis* Cp_inpCorr, cSetManagerAnalysis* Cp_inpGS,
-		cEmAiAnalysisV2* Cp_inpFit);
+		cEmAiAnalysisV2* Cp_inpFit, const double* Ra_inpEigen = NULL);
 	~cGSTestAnalysis();
 	void	run();
 
@@ -356,7 +363,7 @@ private:
 	void	_dropCor();
 	/* Phi^-1 1 (and Phi^-1 under RODVELX) from the relatedness rows */
 	void	_phiInverseFromRows();
-	void	_phiInverseFromBasis(double** Ra_E, const double* Ra_d, double R_cut);
+	void	_phiInverseFromBasis(double** Ra_E, const std::vector<double>& Ra_f);
 	void	_makeVtPerm();
 	void	_makeProjection();
 	void	_makeLongProjection();

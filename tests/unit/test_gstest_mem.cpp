@@ -246,7 +246,7 @@ std::string slurp(const std::string& S_path)
 /* The set-up of the gene step as the dispatcher makes it: gene sets, the
  * relatedness, the null model (its eigenbasis kept, or released as before
  * the gene step of a run without the basis), then the gene tests */
-xGeneState geneRun(const std::vector<std::string>& Sv_args, int N_thread, bool B_basis)
+xGeneState geneRun(const std::vector<std::string>& Sv_args, int N_thread, bool B_basis, bool B_unclipped = false)
 {
 	xScratch X_d;
 	std::string S_dir = X_d.S_dir;
@@ -266,8 +266,28 @@ xGeneState geneRun(const std::vector<std::string>& Sv_args, int N_thread, bool B
 		cTestScoreAnalysis* Cp_null = new cTestScoreAnalysis(Cp_IO, Cp_cor, (cFamStrAnalysis*)Cp_anaFamStr, 1);
 		Cp_null->run();
 		if (!B_basis) Cp_null->releaseRelatedness();
-		cGSTestAnalysis* Cp_g =
-			new cGSTestAnalysis(Cp_IO, (cPPPAnalysisV2*)getPPP(Cp_IO), Cp_cor, Cp_gs, Cp_null->getFit());
+		/* the eigenvalues the fit set to 0 as the matrix has them (its
+		 * Rayleigh quotients), every sample analysed */
+		std::vector<double> Ra_eig;
+		if (B_unclipped) {
+			cEmAiAnalysisV2* Cp_f = Cp_null->getFit();
+			uint32_t n = Cp_f->sizeSample();
+			double** K = getFullCorMat(Cp_cor);
+			double** E = Cp_f->getEigenVectors();
+			Ra_eig.assign(Cp_f->getEigenValues(), Cp_f->getEigenValues() + n);
+			for (uint32_t k = 0; k < n; k++) {
+				if (Ra_eig[k] != 0) continue;
+				double q = 0;
+				for (uint32_t a = 0; a < n; a++) {
+					double t = 0;
+					for (uint32_t b = 0; b < n; b++) t += K[a][b] * E[k][b];
+					q += E[k][a] * t;
+				}
+				Ra_eig[k] = q;
+			}
+		}
+		cGSTestAnalysis* Cp_g = new cGSTestAnalysis(Cp_IO, (cPPPAnalysisV2*)getPPP(Cp_IO), Cp_cor, Cp_gs,
+			Cp_null->getFit(), B_unclipped ? Ra_eig.data() : NULL);
 		Cp_g->run();
 		FILE* H = fopen("state.bin", "wb");
 		putVec(H, Cp_g->V_phiInvOne);
@@ -444,4 +464,13 @@ TEST(GeneRelatedness, BasisWithZeroEigenvaluesLeavesTheRows)
 	EXPECT_NE(Xs.S_err.find(S_basis), std::string::npos) << "the basis was not used";
 	EXPECT_NE(Xs.S_err.find("not positive semi-definite ([33] of [200] eigenvalues are 0 or below)"),
 		std::string::npos) << Xs.S_err;
+	/* the basis with the eigenvalues as the matrix has them is the matrix:
+	 * the table of its rows, negative eigenvalues and all */
+	xGeneState Xu = geneRun(Sv, 2, true, true), Xr = geneRun(Sv, 2, false);
+	ASSERT_EQ(Xu.N_status, 0) << Xu.S_err;
+	EXPECT_NE(Xu.S_err.find(S_basis), std::string::npos) << "the basis was not used";
+	EXPECT_LE(arrayDiff(Xu.V_phiInvOne, Xr.V_phiInvOne), 1e-9) << "Phi^-1 1";
+	EXPECT_LE(arrayDiff(Xu.Cp_P, Xr.Cp_P), 1e-10) << "P";
+	std::string S_at;
+	EXPECT_EQ(tableDiff(Xu.S_res, Xr.S_res, 1e-5, &S_at), 0u) << "gene.res, " << S_at;
 }
