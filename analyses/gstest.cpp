@@ -1340,9 +1340,9 @@ void cGSTestAnalysis::_makeCorr()
 		std::vector<double> Ra_f = inverseWeights(Ra_phiD, N, &N_phiZero);
 		__notice(1, S_fn, "Sample relatedness of [%d] samples taken from the null model's eigendecomposition\n", (int)N);
 		/* the relatedness result's matrix has no reader in this step: it
-		 * goes now, when this step is its last reader (when the options
-		 * let the tests run on the basis alone, the null model spent it) */
-		if (Cp_anaCorr && !on("ggemma") && !runsOnFitBasis(Cp_IO)) {
+		 * goes now, when this step is its last reader and no null model
+		 * spent it before */
+		if (Cp_anaCorr && !on("ggemma")) {
 			B_corAsked = 1;
 			Ra_corK = takeFullCorMat(Cp_anaCorr);
 			B_corOwned = Ra_corK != NULL;
