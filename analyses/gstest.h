@@ -271,8 +271,7 @@ public:
 	 * --specdcmp), and no other reader of the matrix in the step
 	 * (--ggemma, --adjf1, --adjf2).  When true and the fit's basis is
 	 * alive through construction and run(), the step reads no relatedness
-	 * matrix (and asks for none: the null model is expected to have spent
-	 * it) */
+	 * matrix (it only takes over and frees one that no null model spent) */
 	static bool	runsOnFitBasis(cIO* Cp_IO);
 
 	/* Phi element (i, i) of analysed sample i */
