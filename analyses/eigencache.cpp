@@ -103,8 +103,9 @@ static bool loadCache(const char* S_pre, const std::string& S_fp, uint32_t N_sz,
 }
 
 void getEigenPhi(double** Ra_sym, uint32_t N_sz, double*** Rp_vec, double** Rp_val, const uint32_t* Na_fam,
-	const std::vector<std::string>* Sa_ids, bool B_spend)
+	const std::vector<std::string>* Sa_ids, bool B_spend, double** Rp_raw)
 {
+	if (Rp_raw) *Rp_raw = NULL;
 	const char* S_pre = NULL;
 	if (OPTION()->isAssigned("ev")) S_pre = OPT_STRING(ev);
 	else if (OPT_ENABLED(makeev)) S_pre = OPT_STRING(out);
@@ -120,9 +121,11 @@ void getEigenPhi(double** Ra_sym, uint32_t N_sz, double*** Rp_vec, double** Rp_v
 		Ra_val = famEIGENDECOMPOSITION(Ra_sym, N_sz, Na_fam, &Ra_vec, 0);
 		if (B_spend) deallocMatrix(Ra_sym, N_sz, (void*)1);
 	} else if (B_spend) {
-		Ra_val = eigenDecompSpent(Ra_sym, (int)N_sz, &Ra_vec);
+		Ra_val = eigenDecompSpent(Ra_sym, (int)N_sz, &Ra_vec, Rp_raw);
 		if (!Ra_val)
 			__halt("EIGENDECOMPOSITION", "Eigendecomposition failed of dimension [%d] matrix", (int)N_sz);
+	} else if (Rp_raw) {
+		Ra_val = eigenDecompRaw(Ra_sym, (int)N_sz, &Ra_vec, Rp_raw);
 	} else
 		Ra_val = EIGENDECOMPOSITION(Ra_sym, (int)N_sz, &Ra_vec);
 	*Rp_vec = Ra_vec;

@@ -29,10 +29,13 @@ namespace PRAXEL {
  * With B_spend the matrix (n rows of _sseMatrix storage) is the caller's to
  * give away: it is freed here, by the decomposition as soon as it is
  * copied into its work rows, so that it is not held beside them (a failed
- * decomposition then halts without writing the matrix out) */
+ * decomposition then halts without writing the matrix out).  With Rp_raw,
+ * a decomposition of the whole matrix made here also gives the eigenvalues
+ * before their cut to 0 (eigenDecompRaw); a cached or family-wise one sets
+ * it to NULL */
 void		getEigenPhi(double** Ra_sym, uint32_t N_sz, double*** Rp_vec, double** Rp_val,
 				const uint32_t* Na_fam = NULL, const std::vector<std::string>* Sa_ids = NULL,
-				bool B_spend = false);
+				bool B_spend = false, double** Rp_raw = NULL);
 /* The fingerprint text of a matrix and its samples ("order", "matrix",
  * "samples" lines) */
 std::string	eigenFingerprint(double** Ra_sym, uint32_t N_sz, const std::vector<std::string>* Sa_ids);

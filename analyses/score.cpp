@@ -51,7 +51,7 @@ void cTestScoreAnalysis::_build(double** Ra_full, const char* S_func)
 	Cp_anaEmAi = NULL;
 	Ra_cor = Ra_Y = Ra_X = Ra_eVec = NULL;
 	B_ownCor = true;
-	Ra_eVal = NULL;
+	Ra_eVal = Ra_eValRaw = NULL;
 	N_fix = 1 + Cp_IO->sizeCovar();
 	uint32_t N_all = Cp_IO->sizeSample(), P = Cp_IO->sizePheno();
 
@@ -122,7 +122,8 @@ void cTestScoreAnalysis::_build(double** Ra_full, const char* S_func)
 		Sa_ids.push_back(Xa_s[Na_anaIdx[a]]->S_FIID + "\t" + Xa_s[Na_anaIdx[a]]->S_IID);
 	std::vector<double> Ra_w = fitSampleWeights(Cp_IO, Ba_mask, N, S_func);
 	if (Ra_w.empty()) {
-		getEigenPhi(Ra_cor, N, &Ra_eVec, &Ra_eVal, Na_fam.empty() ? NULL : Na_fam.data(), &Sa_ids, B_spendK);
+		getEigenPhi(Ra_cor, N, &Ra_eVec, &Ra_eVal, Na_fam.empty() ? NULL : Na_fam.data(), &Sa_ids, B_spendK,
+			&Ra_eValRaw);
 		if (B_spendK) Ra_cor = NULL;
 	} else {
 		/* the residual covariance sig2 W^-1: decompose W^1/2 K W^1/2 */
@@ -229,6 +230,7 @@ cTestScoreAnalysis::~cTestScoreAnalysis()
 	if (Ra_X) deallocMatrix(Ra_X, N_fix + 1, (void*)1);
 	if (Ra_eVec) deallocMatrix(Ra_eVec, N, (void*)1);
 	free(Ra_eVal);
+	free(Ra_eValRaw);
 	delete[] Ba_mask;
 }
 

@@ -64,6 +64,7 @@ class cTestScoreAnalysis : public cAnalysis
 	uint32_t			N_fix;		/* covariates + 1 */
 	double**			Ra_eVec;	/* N x N, row k = k-th eigenvector */
 	double*				Ra_eVal;
+	double*				Ra_eValRaw;	/* the eigenvalues before their cut to 0, or NULL */
 	std::vector<uint32_t>	Na_fam;	/* family number per analysed sample (--kinship) */
 	/* --sampleweight: sqrt(w) per analysed sample; the eigen-decomposition
 	 * is then that of W^1/2 K W^1/2 and genotypes, residual and design are
@@ -85,6 +86,11 @@ public:
 	~cTestScoreAnalysis();
 	void	run();
 	cEmAiAnalysisV2*	getFit() { return Cp_anaEmAi; }
+	/* The eigenvalues of the fit's basis as the decomposition made them,
+	 * before the negative and negligible ones were set to 0 (NULL when
+	 * the decomposition came from the cache, family by family, or was
+	 * released) */
+	const double*	getRawEigenValues() const { return Ra_eVec ? Ra_eValRaw : NULL; }
 	/* Frees the N x N matrices (the relatedness copy, the eigenvectors, the
 	 * fit's own) once the model is only read for its fit: the estimates,
 	 * BLUP and predictions stay, run() is no longer possible */

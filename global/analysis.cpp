@@ -654,7 +654,11 @@ int korvan_analysis(cIO* Cp_IO)
 			cGSTestAnalysis* Cp_genes = NULL;
 			{
 				xCorTakeable X_take(!corReadLater(CORREAD_GENES, Cp_IO) && !isRequested("ggemma"));
-				Cp_genes = new cGSTestAnalysis(Cp_IO, Cp_ppp, Cp_cor, Cp_gs, Cp_fit);
+				/* on the basis, the eigenvalues as decomposed: the tests
+				 * under a matrix that is not positive semi-definite then
+				 * give what they give under its rows */
+				Cp_genes = new cGSTestAnalysis(Cp_IO, Cp_ppp, Cp_cor, Cp_gs, Cp_fit,
+					B_keepBasis && Cp_null ? Cp_null->getRawEigenValues() : NULL);
 			}
 			runStep(C_t, Cp_genes, "[%s] Gene-level test performed\n");
 			if (Cp_null && B_keepBasis) Cp_null->releaseRelatedness();

@@ -2265,8 +2265,9 @@ static const uint32_t N_EVPROGRESS = 512;
  * freed once copied into the work rows and a failure returns null (there
  * is no input left to write) */
 static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_V,
-	char B_transposeV, char B_noSort, bool B_spend)
+	char B_transposeV, char B_noSort, bool B_spend, double** Rp_raw = NULL)
 {
+	if (Rp_raw) *Rp_raw = NULL;
 	if (N_sz <= 0) {
 		if (B_spend) deallocMatrix(Ra_S, 0, (void*)1);
 		if (Rp_V) *Rp_V = _sseMatrix(0, 0);
@@ -2386,6 +2387,9 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 	}
 
 	if (!B_noSort) sortEigen(Ra_d, n, Cp_S ? Cp_S->rows() : Ra_Z, false);
+	/* the values as the decomposition made them, for a caller that reads
+	 * the matrix itself through them */
+	if (Rp_raw) *Rp_raw = _sseVector(n, Ra_d);
 	/* cut after sorting: below g eps (strictly) becomes 0, negatives too */
 	double R_g = 0.0;
 	for (uint32_t i = 0; i < n; i++) if (fabs(Ra_d[i]) > R_g) R_g = fabs(Ra_d[i]);
@@ -2456,9 +2460,14 @@ double* EIGENDECOMPOSITION(double** Ra_S, int N_sz, double*** Rp_V, char B_trans
 	return EIGENDECOMPOSITION(Ra_S, N_sz, NULL, Rp_V, B_transposeV, B_noSort);
 }
 
-double* eigenDecompSpent(double** Ra_S, int N_sz, double*** Rp_V)
+double* eigenDecompSpent(double** Ra_S, int N_sz, double*** Rp_V, double** Rp_raw)
 {
-	return evDecompose(Ra_S, N_sz, NULL, Rp_V, 0, 0, true);
+	return evDecompose(Ra_S, N_sz, NULL, Rp_V, 0, 0, true, Rp_raw);
+}
+
+double* eigenDecompRaw(double** Ra_S, int N_sz, double*** Rp_V, double** Rp_raw)
+{
+	return evDecompose(Ra_S, N_sz, NULL, Rp_V, 0, 0, false, Rp_raw);
 }
 
 /* q_i from eigenvalues: 0 below lambda_max eps, else f(lambda_i).  A zero

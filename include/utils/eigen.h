@@ -44,7 +44,12 @@ double*		EIGENDECOMPOSITION(double** Ra_S, int N_sz, double*** Rp_V = 0,
  * same values and vectors; a failure returns null without writing or
  * halting (S is gone: a caller that can remake it hands it to
  * EIGENDECOMPOSITION, which fails the same way and reports it) */
-double*		eigenDecompSpent(double** Ra_S, int N_sz, double*** Rp_V);
+double*		eigenDecompSpent(double** Ra_S, int N_sz, double*** Rp_V, double** Rp_raw = 0);
+/* EIGENDECOMPOSITION(S, n, V) that also gives, with Rp_raw, a new aligned
+ * array of the eigenvalues in the same order before the cut to 0 of the
+ * negative and negligible ones (eigenDecompSpent takes it too); a failure
+ * writes the input out and halts as EIGENDECOMPOSITION does */
+double*		eigenDecompRaw(double** Ra_S, int N_sz, double*** Rp_V, double** Rp_raw);
 
 /* Pseudo-inverse of a symmetric matrix (lower-triangle rows) through its
  * eigendecomposition: *Rp_out = V diag(q) V' in lower-triangle rows, q_i = 0
