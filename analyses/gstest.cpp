@@ -234,26 +234,6 @@ std::vector<double> inverseWeights(const double* Ra_v, uint32_t N, uint32_t* Np_
 /* Block of the in-place factorisations */
 const uint32_t N_FACBLK = 128;
 
-/* Panel rows of the blocked Cholesky: row i of [k1, n) solves
- * x L_kk' = A[i][k0, k1) */
-struct xCholPanel {
-	double**	Ra_A;
-	uint32_t	N_k0, N_k1;
-};
-
-void cholPanelRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
-{
-	(void)N_thr;
-	const xCholPanel& C = *(const xCholPanel*)Vp_data;
-	double** A = C.Ra_A;
-	for (uint32_t i = N_s + C.N_k1; i < N_e + C.N_k1; i++)
-		for (uint32_t j = C.N_k0; j < C.N_k1; j++) {
-			double t = A[i][j];
-			for (uint32_t p = C.N_k0; p < j; p++) t -= A[i][p] * A[j][p];
-			A[i][j] = t / A[j][j];
-		}
-}
-
 /* Rows [s, e) of the block below the diagonal of the triangular inverse:
  * row r of A[j1..n)[j0, j1) becomes minus its product with the trailing
  * inverse (in Ra_c) times the inverse of the diagonal block (Ra_d, w x w
@@ -464,42 +444,7 @@ bool cholInPlace(double* Ra_A, uint32_t N)
 	double** A = Ra_r.data();
 	for (uint32_t i = 0; i < N; i++)
 		for (uint32_t j = i + 1; j < N; j++) A[i][j] = 0;
-	double** Ra_n = N > N_FACBLK ? _sseMatrix(N - N_FACBLK, N_FACBLK) : NULL;
-	std::vector<double*> Ra_pan, Ra_c;
-	bool B_ok = true;
-	for (uint32_t k0 = 0; k0 < N && B_ok; k0 += N_FACBLK) {
-		uint32_t k1 = std::min(N, k0 + N_FACBLK), w = k1 - k0;
-		for (uint32_t j = k0; j < k1; j++) {
-			double t = A[j][j];
-			for (uint32_t p = k0; p < j; p++) t -= A[j][p] * A[j][p];
-			if (!(t > 0) || !std::isfinite(t)) {
-				B_ok = false;
-				break;
-			}
-			A[j][j] = sqrt(t);
-			for (uint32_t i = j + 1; i < k1; i++) {
-				double u = A[i][j];
-				for (uint32_t p = k0; p < j; p++) u -= A[i][p] * A[j][p];
-				A[i][j] = u / A[j][j];
-			}
-		}
-		if (!B_ok || k1 == N) break;
-		uint32_t m = N - k1;
-		xCholPanel C = { A, k0, k1 };
-		runRanges(m, cholPanelRange, &C);
-		/* A[k1.., k1..] -= P P' (lower part), P the panel */
-		Ra_pan.resize(m);
-		Ra_c.resize(m);
-		for (uint32_t i = 0; i < m; i++) {
-			for (uint32_t p = 0; p < w; p++) Ra_n[i][p] = -A[k1 + i][k0 + p];
-			Ra_pan[i] = A[k1 + i] + k0;
-			Ra_c[i] = A[k1 + i] + k1;
-		}
-		xGemmArg X = { Ra_n, 'n', Ra_pan.data(), 't', m, m, w, Ra_c.data(), true };
-		rowsProduct(X);
-	}
-	if (Ra_n) deallocMatrix(Ra_n, N - N_FACBLK, (void*)1);
-	return B_ok;
+	return cholLower(A, N);
 }
 
 void cholInverseInPlace(double* Ra_A, uint32_t N)

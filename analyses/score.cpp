@@ -519,19 +519,17 @@ void pooledProduct(const xGemmArg& X)
 	free(Ra_pk);
 }
 
-namespace {
-
 /* Panel rows of the blocked Cholesky: row i of [k1, n) solves
  * x L_kk' = A[i][k0, k1) */
-struct xCholPanel {
+struct xScoreCholPanel {
 	double**	Ra_A;
 	uint32_t	N_k0, N_k1;
 };
 
-void cholPanelRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
+static void cholPanelRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
 {
 	(void)N_thr;
-	const xCholPanel& C = *(const xCholPanel*)Vp_data;
+	const xScoreCholPanel& C = *(const xScoreCholPanel*)Vp_data;
 	double** A = C.Ra_A;
 	for (uint32_t i = N_s + C.N_k1; i < N_e + C.N_k1; i++)
 		for (uint32_t j = C.N_k0; j < C.N_k1; j++) {
@@ -564,7 +562,7 @@ bool cholLower(double** A, uint32_t n)
 		}
 		if (k1 == n) break;
 		uint32_t m = n - k1;
-		xCholPanel C = { A, k0, k1 };
+		xScoreCholPanel C = { A, k0, k1 };
 		runRanges(m, cholPanelRange, &C);
 		/* A[k1.., k1..] -= P P' (lower part), P the panel */
 		double** Ra_n = _sseMatrix(m, w);
@@ -581,6 +579,8 @@ bool cholLower(double** A, uint32_t n)
 	}
 	return true;
 }
+
+namespace {
 
 void writeStat(cExporter* Cp_f, double R_s, double R_p)
 {
