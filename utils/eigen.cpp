@@ -480,11 +480,10 @@ static double** evCopyOut(double** Ra_Z, uint32_t n, bool B_trans, bool B_pool)
 	return Ra_V;
 }
 
-/* Rows 0 .. n - 1 of the block S (n columns each) moved into new aligned
- * rows: copied in the order of their addresses, a batch at a time, and
- * the block's pages before the next row to copy handed back after each
- * batch, so that the rows are never held twice.  The other rows of S must
- * be of no further use (their pages are handed back first) */
+/* Rows moved into new aligned rows: copied in the order of their
+ * addresses, a batch at a time, and the block's pages before the next row
+ * to copy handed back after each batch, so that the rows are never held
+ * twice (evMoveOutOf) */
 struct xEvMove {
 	double**		Ra_src;
 	double**		Ra_dst;
@@ -502,28 +501,9 @@ static void evMoveChunk(void* Vp, uint32_t c)
 	}
 }
 
-static double** evMoveOut(cEvMat* Cp_S, uint32_t N_rows, uint32_t n, bool B_pool)
-{
-	double** Ra_s = Cp_S->rows();
-	for (uint32_t r = n; r < N_rows; r++) Cp_S->giveBack(Ra_s[r], Ra_s[r] + n);
-	double** Ra_V = _sseMatrix(n, n);
-
-	std::vector<uint32_t> Na_ord(n);
-	for (uint32_t i = 0; i < n; i++) Na_ord[i] = i;
-	std::sort(Na_ord.begin(), Na_ord.end(), [Ra_s](uint32_t a, uint32_t b) { return Ra_s[a] < Ra_s[b]; });
-	const uint32_t N_batch = 256;
-	for (uint32_t b0 = 0; b0 < n; b0 += N_batch) {
-		const uint32_t b1 = std::min(n, b0 + N_batch);
-		xEvMove X = { Ra_s, Ra_V, Na_ord.data() + b0, b1 - b0, n };
-		evParallel(B_pool, (b1 - b0 + 7) / 8, evMoveChunk, &X);
-		Cp_S->giveBackBefore(b1 < n ? (const void*)Ra_s[Na_ord[b1]] : Cp_S->end());
-	}
-	return Ra_V;
-}
-
 /* The rows 0 .. n - 1 of Ra_rows, each in one of the blocks (of n columns
- * or more), moved into new aligned rows block by block as evMoveOut does,
- * so that no row is held twice */
+ * or more), moved into new aligned rows block by block, each block's rows
+ * in the order of their addresses with its pages handed back behind them */
 static double** evMoveOutOf(double** Ra_rows, cEvMat* const* Cpa_blk, uint32_t N_blk, uint32_t n, bool B_pool)
 {
 	double** Ra_V = _sseMatrix(n, n);
@@ -2173,10 +2153,10 @@ static int dcSolveTop(xDcCtx& C, uint32_t n)
 
 /* ------------------------------------------------------------------ */
 
-/* The stage of the eigenvectors for orders above N_TRTAIL */
+/* The stage of the eigenvectors for orders up to N_TRTAIL (Q' made
+ * whole, the vectors its product with S afterwards) */
 struct xEvVecStage {
 	xDcCtx*			Cp_dc;
-	const xAccWy*	Xp_wy;
 	uint32_t		n;
 	int				N_fail;
 };
@@ -2185,8 +2165,6 @@ static void evVecLead(void* Vp)
 {
 	xEvVecStage& X = *(xEvVecStage*)Vp;
 	X.N_fail = dcSolveTop(*X.Cp_dc, X.n);
-	if (!X.N_fail && X.Xp_wy->N_blk) accWyApply(*X.Xp_wy, X.Cp_dc->Ra_s, X.Cp_dc->B_pool,
-		X.Cp_dc->Cp_prog);
 }
 
 /* The same in n^2 + max(m^2, (n - m)^2) doubles beside the reflections,
@@ -2344,11 +2322,9 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 			N_fail = X_vec.N_fail | X_ql.N_fail;
 		} else {
 			Cp_S = new cEvMat(2 * n, n, B_pool);
-			/* the divide and conquer, then the reflections applied to its
-			 * vectors in place (row by row: the pairing below only moves
-			 * rows), on a team; the QL values beside them */
+			/* the divide and conquer on a team, the QL values beside it */
 			xDcCtx C = { Ra_d, Ra_e, Cp_S->rows(), Cp_S->rows() + n, B_pool, 500, Cp_prog, NULL };
-			xEvVecStage X_vec = { &C, &X_wy, n, 0 };
+			xEvVecStage X_vec = { &C, n, 0 };
 			evTeamRun(B_pool, evVecLead, &X_vec, evQlValues, &X_ql);
 			N_fail = X_vec.N_fail | X_ql.N_fail;
 		}
@@ -2408,20 +2384,6 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		}
 		delete Cp_S;
 		delete Cp_W;
-	} else if (Cp_S && X_wy.N_blk) {
-		/* the eigenvectors of A: rows of S Q', in place; moved out (large
-		 * orders: the block's pages handed back as its rows leave) */
-		accWyFree(X_wy);
-		if (!B_trim)
-			*Rp_V = evCopyOut(Cp_S->rows(), n, B_transposeV != 0, B_pool);
-		else if (B_transposeV) {
-			/* the work rows go before the transpose is made */
-			double** Ra_s = Cp_S->rows();
-			for (uint32_t r = n; r < 2 * n; r++) Cp_S->giveBack(Ra_s[r], Ra_s[r] + n);
-			*Rp_V = evCopyOut(Ra_s, n, true, B_pool);
-		} else
-			*Rp_V = evMoveOut(Cp_S, 2 * n, n, B_pool);
-		delete Cp_S;
 	} else if (Cp_S) {
 		/* the eigenvectors of A: rows of S Q' */
 		if (!B_transposeV) {
