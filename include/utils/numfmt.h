@@ -1,0 +1,58 @@
+// Number texts for large tables: the bytes printf gives for "%d", "%u",
+// "%lld", "%g", "%.Pg", "%.Pe" and "%.Pf" (C locale, no flags, no width),
+// several times faster than printf.
+//
+// Up to 9 kept digits, a real is scaled once by an exact power of ten (one
+// correctly rounded product or quotient, off by less than 1.2e-7 below
+// 10^9) and rounded, unless the scaled value lies within 1e-6 of a
+// midpoint.  Otherwise it is written as its shortest round-trip decimal
+// (std::to_chars, exact) and that is rounded to the digits the conversion
+// keeps, which equals the rounding of the exact binary value whenever at
+// most 15 digits are kept and the shortest text does not end exactly on
+// the midpoint ("...5" at the first dropped digit with nothing after it):
+// a normal double lies within half an ulp of its shortest text, closer
+// than any midpoint of 15 digits, and a midpoint between the two would
+// itself be a shorter (or as short and closer) round-trip text.  Every
+// other case (a midpoint, more than 15 digits, a subnormal, "%f" of a
+// value of 1e15 and above) is handed to snprintf, so the text is always
+// printf's.  NaN and infinities are written as printf writes them ("nan",
+// "-nan", "inf", "-inf"); the tables write "NA" for them themselves
+// (appendRealNA).
+//
+// Every function writes at p, returns the end of the text and writes no
+// terminating zero.  A real needs at most NUMFMT_REAL bytes for "%g" and
+// "%e" of precision up to 17; "%f" needs its precision plus 312.
+// Reentrant and allocation-free (the std::string forms grow their text).
+#ifndef KORVAN_UTILS_NUMFMT_H
+#define KORVAN_UTILS_NUMFMT_H
+
+#include <cstdint>
+#include <string>
+
+namespace PRAXEL {
+
+/* Room for one "%g"/"%e" text of precision up to 17 */
+const size_t NUMFMT_REAL = 32;
+
+/* "%d" / "%lld" */
+char*	fmtInt(char* p, int64_t N);
+/* "%u" / "%llu" */
+char*	fmtUint(char* p, uint64_t N);
+/* "%.Pg" (P 0 counts as 1); fmtG is "%g" */
+char*	fmtGp(char* p, double R, int P);
+inline char* fmtG(char* p, double R) { return fmtGp(p, R, 6); }
+/* "%.Pe" */
+char*	fmtE(char* p, double R, int P);
+/* "%.Pf"; needs P + 312 bytes at p */
+char*	fmtF(char* p, double R, int P);
+
+/* The same, appended to a text */
+void	appendInt(std::string& S, int64_t N);
+void	appendUint(std::string& S, uint64_t N);
+void	appendG(std::string& S, double R, int P = 6);
+/* "%g", or "NA" when R is not finite, as the result tables write a real */
+void	appendRealNA(std::string& S, double R);
+
+} // namespace PRAXEL
+
+#endif

@@ -1,0 +1,134 @@
+// The fast number texts give printf's bytes: a table of edge values (zero
+// and negative zero, subnormals, the extremes, midpoints of the kept digits,
+// carries into a new digit, the "%g" style boundaries, NaN and infinities)
+// and seeded sweeps of bit patterns and short decimals, for every
+// conversion and precision the tables use.
+#include "utils/numfmt.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+using namespace PRAXEL;
+
+namespace {
+
+const int Na_prec[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14, 15, 16, 17 };
+
+std::string viaPrintf(const char* S_fmt, int P, double R)
+{
+	char S[512];
+	snprintf(S, sizeof(S), S_fmt, P, R);
+	return S;
+}
+
+std::string viaFast(char C, int P, double R)
+{
+	char S[512];
+	char* e = C == 'g' ? fmtGp(S, R, P) : C == 'e' ? fmtE(S, R, P) : fmtF(S, R, P);
+	return std::string(S, e);
+}
+
+/* Every conversion and precision of one value; the count of mismatches,
+ * the first few reported */
+int compareAll(double R, int* Np_shown)
+{
+	int N_bad = 0;
+	for (int P : Na_prec) {
+		const char* Sa_fmt[3] = { "%.*g", "%.*e", "%.*f" };
+		const char Ca[3] = { 'g', 'e', 'f' };
+		for (int c = 0; c < 3; c++) {
+			std::string S_want = viaPrintf(Sa_fmt[c], P, R), S_got = viaFast(Ca[c], P, R);
+			if (S_want == S_got) continue;
+			N_bad++;
+			if ((*Np_shown)++ < 10)
+				ADD_FAILURE() << Sa_fmt[c] << " P=" << P << " of " << viaPrintf("%.*g", 17, R) << ": printf ["
+							  << S_want << "] fast [" << S_got << "]";
+		}
+	}
+	return N_bad;
+}
+
+} // namespace
+
+TEST(NumFmt, EdgeValuesGivePrintfBytes)
+{
+	const double Ra_edge[] = {
+		0.0, -0.0, 1, -1, 10, 100, 1e5, 1e6, -1e6, 123456, 1234567,
+		/* midpoints of six and of other digit counts, exact in binary */
+		0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 1234565, 123456.5, 999999.5, 9999995, 0.0625, 1.0000005,
+		/* decimal midpoints that binary holds only approximately */
+		0.05, 0.15, 0.25, 0.35, 0.45, 2.675, 1.005, 1.115, 5e-5, 0.000123455,
+		/* carries into a new first digit */
+		9.9999995, 99999.95, 999999.4, 9999999, 0.99999996, 9.5, 99.5, 0.95, 0.095, 9.999999e-5,
+		/* the "%g" style boundaries: exponent -4 and -5, the precision */
+		1e-4, 0.000123456, 0.0000999999, 0.00009999995, 1e-5, 999999, 1e15, 1e16, 1e21, 1e22, 1e23,
+		/* extremes, subnormals and tiny values */
+		1e-300, -1e-300, 1e300, DBL_MAX, -DBL_MAX, DBL_MIN, -DBL_MIN, DBL_MIN * 0.5, 4.9406564584124654e-324,
+		2.2250738585072009e-308, 1e-310, DBL_EPSILON, 1.0 + DBL_EPSILON, 1.0 - DBL_EPSILON / 2,
+		/* typical statistics */
+		3.14159265358979, 0.0001234567, 6.02214076e23, 1.602176634e-19, 0.6931471805599453, 2.0 / 3,
+		/* integers above 2^53 */
+		9007199254740993.0, 18446744073709551616.0,
+		/* not finite */
+		std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+		std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+	};
+	int N_shown = 0, N_bad = 0;
+	for (double R : Ra_edge) {
+		N_bad += compareAll(R, &N_shown);
+		N_bad += compareAll(-R, &N_shown);
+	}
+	EXPECT_EQ(N_bad, 0);
+	/* fmtG is "%g"; appendRealNA "%g" or NA */
+	char S[NUMFMT_REAL];
+	EXPECT_EQ(std::string(S, fmtG(S, 0.1 + 0.2)), "0.3");
+	std::string S_t;
+	appendRealNA(S_t, std::nan(""));
+	appendRealNA(S_t, -1.5e-7);
+	appendRealNA(S_t, -std::numeric_limits<double>::infinity());
+	EXPECT_EQ(S_t, "NA-1.5e-07NA");
+}
+
+TEST(NumFmt, SeededSweepsGivePrintfBytes)
+{
+	std::mt19937_64 X_rng(20261217);
+	int N_shown = 0, N_bad = 0;
+	for (int i = 0; i < 1500; i++) {
+		/* any bit pattern: every exponent, subnormals, NaN payloads */
+		uint64_t N_bits = X_rng();
+		double R;
+		memcpy(&R, &N_bits, sizeof(R));
+		N_bad += compareAll(R, &N_shown);
+		/* short decimals, where the midpoints lie */
+		double R_dec = (double)(X_rng() % 20000001) / std::pow(10.0, (double)(X_rng() % 14));
+		N_bad += compareAll(R_dec, &N_shown);
+		/* a p-value range: products of a mantissa and a power of two */
+		N_bad += compareAll(std::ldexp((double)(X_rng() >> 11), -(int)(X_rng() % 1100)), &N_shown);
+	}
+	EXPECT_EQ(N_bad, 0);
+}
+
+TEST(NumFmt, IntegersGivePrintfBytes)
+{
+	const int64_t Na_v[] = { 0, 1, -1, 9, 10, 99, 100, 101, 999, 1000, 65535, 2147483647, -2147483647 - 1,
+		4294967295ll, 999999999999ll, INT64_MAX, INT64_MIN };
+	for (int64_t N : Na_v) {
+		char S[32], S_want[32];
+		snprintf(S_want, sizeof(S_want), "%lld", (long long)N);
+		EXPECT_EQ(std::string(S, fmtInt(S, N)), S_want);
+		snprintf(S_want, sizeof(S_want), "%llu", (unsigned long long)N);
+		EXPECT_EQ(std::string(S, fmtUint(S, (uint64_t)N)), S_want);
+	}
+	std::string S_t;
+	appendInt(S_t, -42);
+	appendUint(S_t, 7);
+	EXPECT_EQ(S_t, "-427");
+}
