@@ -8,6 +8,7 @@
 #include "global/option.h"
 #include "global/worker.h"
 #include "utils/chrom.h"
+#include "utils/numfmt.h"
 #include "output/exporter.h"
 
 #include <algorithm>
@@ -256,8 +257,14 @@ static void boostRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 						T.X_q.Na_sig[b]++;
 						const std::string& S_a = (*X.Sa_key)[a];
 						const std::string& S_b = (*X.Sa_key)[b];
-						T.S_rows.append(S_a).append(1, '\t').append(S_b);
-						appendf(T.S_rows, "\t%g\t%g\n", z, std::erfc(z * M_SQRT1_2));
+						char S_num[2 * NUMFMT_REAL + 4];
+						char* p = S_num;
+						*p++ = '\t';
+						p = fmtRealNA(p, z);
+						*p++ = '\t';
+						p = fmtRealNA(p, std::erfc(z * M_SQRT1_2));
+						*p++ = '\n';
+						T.S_rows.append(S_a).append(1, '\t').append(S_b).append(S_num, (size_t)(p - S_num));
 					}
 					T.X_q.best(a, b, z);
 					T.X_q.best(b, a, z);

@@ -6,9 +6,11 @@
 #include "global/io_block.h"
 #include "global/option.h"
 #include "global/variantmap.h"
+#include "global/worker.h"
 #include "input/stream.h"
 #include "output/tableexport.h"
 #include "utils/chrom.h"
+#include "utils/numfmt.h"
 #include "utils/util.h"
 
 #include <algorithm>
@@ -155,17 +157,47 @@ struct xLdJob {
 	double*				Ra_r;
 	double*				Ra_dp;
 	bool				B_r;
+	/* Tabular table: each thread's rows as text (its ranges are contiguous
+	 * and in thread order, so the texts joined in thread order are the
+	 * rows in pair order); null for the other forms */
+	std::string*		Sa_text;
+	const std::vector<xVariant>*	Xa_v;
+	bool				B_remna;
 };
 
-static void ldRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+static void ldRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xLdJob& X = *(xLdJob*)Vp;
+	std::string* Sp = X.Sa_text ? &X.Sa_text[N_thr] : NULL;
 	for (uint32_t k = N_s; k < N_e; k++) {
 		uint32_t a = X.Na_a[k], b = X.Na_b[k];
 		xPairTable X_t;
 		X.Cp_pack->table(a, b, X_t);
 		if (X.B_r) X.Ra_r[k] = tableR(X_t);
 		X.Ra_dp[k] = a == b ? 1.0 : tableDprime(X_t);
+		if (!Sp) continue;
+		/* the row as the table writes it: texts as they are, reals "%g"
+		 * or NA */
+		double R_r = X.Ra_r[k], R_dp = X.Ra_dp[k];
+		if (X.B_remna && (X.B_r ? std::isnan(R_r) && std::isnan(R_dp) : std::isnan(R_dp))) continue;
+		const std::string& S_a = (*X.Xa_v)[a].S_name;
+		const std::string& S_b = (*X.Xa_v)[b].S_name;
+		char S_num[3 * NUMFMT_REAL + 4];
+		char* p = S_num;
+		if (X.B_r) {
+			*p++ = '\t';
+			p = fmtRealNA(p, R_r);
+			*p++ = '\t';
+			p = fmtRealNA(p, R_r * R_r);
+		}
+		*p++ = '\t';
+		p = fmtRealNA(p, R_dp);
+		if (!X.B_r) {
+			*p++ = '\t';
+			p = fmtRealNA(p, R_dp * R_dp);
+		}
+		*p++ = '\n';
+		Sp->append(S_a).append(1, '\t').append(S_b).append(S_num, (size_t)(p - S_num));
 	}
 }
 
@@ -183,7 +215,7 @@ void cLdAnalysis::run()
 	uint32_t n = B_list ? (uint32_t)Na_listed.size() : Cp_IO->sizeVariant();
 	bool B_win = !Na_window.empty();
 	bool B_remna = OPT_ENABLED(remna) != 0;
-	const size_t N_chunk = 1u << 20;
+	const size_t N_chunk = 1u << 18;
 	std::vector<uint32_t> Na_a, Na_b;
 	std::vector<double> Ra_r, Ra_dp;
 	Na_a.reserve(N_chunk + 4096);
@@ -206,24 +238,34 @@ void cLdAnalysis::run()
 		LOGwarn("cLdAnalysis", "[%llu] rows is a very large output; --ldbin or --ldsize limits LD to nearby "
 			"variants\n", (unsigned long long)N_total);
 	uint64_t N_done = 0;
+	/* The tabular form is formatted on the pool, one text per thread */
+	bool B_tab = Cp_t->isTabular();
+	std::vector<std::string> Sa_text(B_tab ? std::max(1, WORKER()->getThreadCount()) : 0);
 	auto flush = [&]() {
 		size_t N = Na_a.size();
 		if (!N) return;
 		Ra_r.assign(N, KORVAN_NAN);
 		Ra_dp.assign(N, KORVAN_NAN);
-		xLdJob X = { &C_pack, Na_a.data(), Na_b.data(), Ra_r.data(), Ra_dp.data(), !B_cor };
+		xLdJob X = { &C_pack, Na_a.data(), Na_b.data(), Ra_r.data(), Ra_dp.data(), !B_cor,
+			B_tab ? Sa_text.data() : NULL, &Xa_v, B_remna };
 		runRanges((uint32_t)N, ldRange, &X);
-		for (size_t k = 0; k < N; k++) {
-			const char* S_a = Xa_v[Na_a[k]].S_name.c_str();
-			const char* S_b = Xa_v[Na_b[k]].S_name.c_str();
-			if (B_cor) {
-				if (B_remna && std::isnan(Ra_dp[k])) continue;
-				Cp_t->write(4, S_a, S_b, Ra_dp[k], Ra_dp[k] * Ra_dp[k]);
-			} else {
-				if (B_remna && std::isnan(Ra_r[k]) && std::isnan(Ra_dp[k])) continue;
-				Cp_t->write(5, S_a, S_b, Ra_r[k], Ra_r[k] * Ra_r[k], Ra_dp[k]);
+		if (B_tab) {
+			for (std::string& S : Sa_text) {
+				Cp_t->putTabular(S);
+				S.clear();
 			}
-		}
+		} else
+			for (size_t k = 0; k < N; k++) {
+				const char* S_a = Xa_v[Na_a[k]].S_name.c_str();
+				const char* S_b = Xa_v[Na_b[k]].S_name.c_str();
+				if (B_cor) {
+					if (B_remna && std::isnan(Ra_dp[k])) continue;
+					Cp_t->write(4, S_a, S_b, Ra_dp[k], Ra_dp[k] * Ra_dp[k]);
+				} else {
+					if (B_remna && std::isnan(Ra_r[k]) && std::isnan(Ra_dp[k])) continue;
+					Cp_t->write(5, S_a, S_b, Ra_r[k], Ra_r[k] * Ra_r[k], Ra_dp[k]);
+				}
+			}
 		Na_a.clear();
 		Na_b.clear();
 		N_done += N;

@@ -23,6 +23,7 @@
 #include "utils/logistic.h"
 #include "utils/matrices/sym.h"
 #include "utils/memmgr.h"
+#include "utils/numfmt.h"
 #include "utils/pvalue.h"
 
 #include <algorithm>
@@ -819,6 +820,7 @@ static int thrRegression(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res
 static void formatCount(char* S_out, size_t N_sz, double R_v)
 {
 	if (std::isnan(R_v)) snprintf(S_out, N_sz, "NA");
+	else if (N_sz > 11) *fmtInt(S_out, (int)R_v) = '\0';
 	else snprintf(S_out, N_sz, "%d", (int)R_v);
 }
 
@@ -840,8 +842,7 @@ struct xRegrRows {
 /* A real column as the tabular table writes it */
 static inline void appendReal(std::string& S, double R_v)
 {
-	if (!std::isfinite(R_v)) S += "NA";
-	else appendf(S, "%g", R_v);
+	appendRealNA(S, R_v);
 }
 
 
@@ -862,7 +863,7 @@ static void regrRowText(const xRegrRows& X, uint64_t r, std::string& S)
 	S += V.S_name;
 	S += '\t';
 	if ((int)V.N_pos == -1) S += "NA";
-	else appendf(S, "%d", (int)V.N_pos);
+	else appendInt(S, (int)V.N_pos);
 	S += '\t';
 	S += S_alt[0] ? S_alt : "<NA>";
 	if (X.B_anno) { S += '\t'; S += V.S_anno; }

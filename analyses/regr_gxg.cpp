@@ -49,6 +49,7 @@
 #include "utils/logistic.h"
 #include "utils/matrices/sym.h"
 #include "utils/memmgr.h"
+#include "utils/numfmt.h"
 #include "utils/pvalue.h"
 
 #include <algorithm>
@@ -999,8 +1000,7 @@ static void fitPairCells(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, dou
 /* A real as the table writes it: "%g", or NA */
 static inline void appendReal(std::string& S, double R_v)
 {
-	if (!std::isfinite(R_v)) S += "NA";
-	else appendf(S, "%g", R_v);
+	appendRealNA(S, R_v);
 }
 
 /* The rows of pairs [x0, x1) as the tabular table writes them: per pair and
@@ -1021,7 +1021,7 @@ static void formatRows(const xGxgShare& S, uint32_t x0, uint32_t x1, std::string
 		T += X.S_name;
 		T += '\t';
 		if ((int)X.N_pos == -1) T += "NA";
-		else appendf(T, "%d", (int)X.N_pos);
+		else appendInt(T, (int)X.N_pos);
 		T += '\t';
 		T += S_alt[0] ? S_alt : "<NA>";
 		T += '\t';
@@ -1034,9 +1034,10 @@ static void formatRows(const xGxgShare& S, uint32_t x0, uint32_t x1, std::string
 			variant(X.N_g1, X.N_v1);
 			variant(X.N_g2, X.N_v2);
 			if (S.H > 1) { T += (*S.Xp_phe)[i].S_name; T += '\t'; }
-			appendf(T, "%u\t", (unsigned)R[0]);
+			appendUint(T, (unsigned)R[0]);
+			T += '\t';
 			if (std::isnan(R[1]) || (int)R[1] == -1) T += "NA";
-			else appendf(T, "%d", (int)R[1]);
+			else appendInt(T, (int)R[1]);
 			for (uint32_t l = 2; l < GXG_REC - 1; l++) { T += '\t'; appendReal(T, R[l]); }
 			T += '\t';
 			appendPvalText(T, R[GXG_REC - 1]);

@@ -8,6 +8,7 @@
 // a row end closer than 16 bytes) are copied cell by cell.
 #include "global/io_block.h"
 #include "utils/fmtfinite.h"
+#include "utils/numfmt.h"
 #include "global/common.h"
 #include "global/io.h"
 #include "global/io_packed.h"
@@ -425,15 +426,20 @@ void runRanges(uint32_t N, fnRange H_fn, void* Vp_data)
 
 void appendVariantCols(std::string& S, const xVariant& X_v, bool B_anno, bool B_indel)
 {
-	const char* S_chr = getChrName2(X_v.N_chr);
-	if (B_indel) {
-		const char* S_alt = X_v.S_indel2.empty() ? "<NA>" : X_v.S_indel2.c_str();
-		appendf(S, "%s\t%s\t%d\t%s", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, S_alt);
-	} else if (X_v.al2)
-		appendf(S, "%s\t%s\t%d\t%c", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos, X_v.al2);
-	else
-		appendf(S, "%s\t%s\t%d\t<NA>", S_chr, X_v.S_name.c_str(), (int)X_v.N_pos);
-	if (B_anno) appendf(S, "\t%s", X_v.S_anno.c_str());
+	/* "%s\t%s\t%d\t%s" without printf: these columns lead every row */
+	S += getChrName2(X_v.N_chr);
+	S += '\t';
+	S += X_v.S_name;
+	S += '\t';
+	appendInt(S, (int)X_v.N_pos);
+	S += '\t';
+	if (B_indel) S += X_v.S_indel2.empty() ? "<NA>" : X_v.S_indel2.c_str();
+	else if (X_v.al2) S += X_v.al2;
+	else S += "<NA>";
+	if (B_anno) {
+		S += '\t';
+		S += X_v.S_anno;
+	}
 }
 
 } // namespace PRAXEL

@@ -9,6 +9,7 @@
 #include "global/option.h"
 #include "global/io.h"
 #include "utils/chrom.h"
+#include "utils/numfmt.h"
 #include "utils/pvalue.h"
 
 #include <cmath>
@@ -380,16 +381,16 @@ void cTableExporter::_value(int N_colIdx, va_list* Hp_args, const char* S_func)
 	case 'i': {
 		int N_v = va_arg(*Hp_args, int);
 		if (N_v == -1) { _missing(N_colIdx, 0); return; }
-		snprintf(S_num, sizeof(S_num), "%d", N_v);
+		*fmtInt(S_num, N_v) = '\0';
 		break;
 	}
 	case 'u':
-		snprintf(S_num, sizeof(S_num), "%u", va_arg(*Hp_args, unsigned int));
+		*fmtUint(S_num, va_arg(*Hp_args, unsigned int)) = '\0';
 		break;
 	case 'z': {
 		long long N_v = va_arg(*Hp_args, long long);
 		if (N_v == -1) { _missing(N_colIdx, 0); return; }
-		snprintf(S_num, sizeof(S_num), "%lld", N_v);
+		*fmtInt(S_num, N_v) = '\0';
 		break;
 	}
 	case 'r': {
@@ -398,7 +399,7 @@ void cTableExporter::_value(int N_colIdx, va_list* Hp_args, const char* S_func)
 		 * or "-nan" that readers take for a number or a text); the CSV
 		 * form of writeVariant() quotes its missing real */
 		if (!std::isfinite(R_v)) { _missing(N_colIdx, S_func == NULL); return; }
-		snprintf(S_num, sizeof(S_num), "%g", R_v);
+		*fmtG(S_num, R_v) = '\0';
 		break;
 	}
 	case 'p': {
@@ -494,7 +495,7 @@ void cTableExporter::writeVariant(const xVariant* Xp_vrt, ...)
 	_separator(0);
 	_text(1, Xp_vrt->S_name.c_str());
 	_separator(1);
-	snprintf(S_num, sizeof(S_num), "%d", (int)Xp_vrt->N_pos);
+	*fmtInt(S_num, (int)Xp_vrt->N_pos) = '\0';
 	_number(2, S_num);
 	_separator(2);
 

@@ -75,6 +75,10 @@ inline bool normalOrZero(double R)
 const double Ra_pow10[23] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
 	1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
 
+/* The nearest doubles to 10^0 to 10^-22 */
+const double Ra_pow10neg[23] = { 1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11,
+	1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22 };
+
 /* Most digits of the quick path: the scaled value stays below 10^9, where
  * one rounding of a multiplication or division errs by less than 1.2e-7 */
 const int N_QUICKKEEP = 9;
@@ -89,9 +93,12 @@ bool quickDigits(double a, int k, char* D, int* Xp)
 	uint64_t N_bits;
 	memcpy(&N_bits, &a, sizeof(N_bits));
 	int N_e2 = (int)((N_bits >> 52) & 0x7ff) - 1023;	/* 2^N_e2 <= a < 2^(N_e2+1) */
-	/* 10^X <= a < 10^(X+1), give or take one (floor by the shift: the
-	 * product is negative for a < 1) */
+	/* 10^X <= a < 10^(X+1): X is floor(N_e2 log10 2) or one more (the
+	 * shift floors, the product being negative for a < 1); the table's
+	 * inexact negative powers can misplace a value next to a power, which
+	 * the range check of the scaled value mends */
 	int X = (N_e2 * 1233) >> 12;
+	if (X >= -22 && X < 22 && a >= (X + 1 >= 0 ? Ra_pow10[X + 1] : Ra_pow10neg[-X - 1])) X++;
 	double R_lo = Ra_pow10[k - 1], R_hi = Ra_pow10[k];
 	double s = 0;
 	for (int N_try = 0; N_try < 3; N_try++) {
@@ -103,18 +110,23 @@ bool quickDigits(double a, int k, char* D, int* Xp)
 		else break;
 	}
 	if (s < R_lo || s >= R_hi) return false;
-	uint64_t N = (uint64_t)s;
-	double R_frac = s - (double)N;
+	double R_frac = s - (double)(uint64_t)s;
 	if (std::fabs(R_frac - 0.5) < 1e-6) return false;
-	if (R_frac > 0.5) N++;
+	/* s + 0.5 is exact below 2^30; away from a midpoint its integer part
+	 * is s rounded */
+	uint64_t N = (uint64_t)(s + 0.5);
 	if (N == (uint64_t)R_hi) {
 		N /= 10;
 		X++;
 	}
-	for (int i = k - 1; i >= 0; i--) {
-		D[i] = (char)('0' + N % 10);
-		N /= 10;
+	/* k digits, two at a time from the last */
+	int i = k;
+	while (i >= 2) {
+		i -= 2;
+		memcpy(D + i, S_pairs + 2 * (N % 100), 2);
+		N /= 100;
 	}
+	if (i) D[0] = (char)('0' + N);
 	*Xp = X;
 	return true;
 }
@@ -333,14 +345,18 @@ void appendG(std::string& S, double R, int P)
 	S.append(S_b, (size_t)(fmtGp(S_b, R, P) - S_b));
 }
 
+char* fmtRealNA(char* p, double R)
+{
+	if (std::isfinite(R)) return fmtG(p, R);
+	p[0] = 'N';
+	p[1] = 'A';
+	return p + 2;
+}
+
 void appendRealNA(std::string& S, double R)
 {
-	if (!std::isfinite(R)) {
-		S.append("NA", 2);
-		return;
-	}
 	char S_b[NUMFMT_REAL];
-	S.append(S_b, (size_t)(fmtG(S_b, R) - S_b));
+	S.append(S_b, (size_t)(fmtRealNA(S_b, R) - S_b));
 }
 
 } // namespace PRAXEL

@@ -13,6 +13,7 @@
 // underflows; checked against mpmath far below the double range
 // (tests/data/degen_pvals/logtails.tsv).
 #include "utils/pvalue.h"
+#include "utils/numfmt.h"
 #include "utils/cdflib.h"
 #include "utils/incratio.h"
 #include "utils/stat.h"
@@ -382,7 +383,12 @@ double PVnormCell(double R_z)
 int pvalText(char* S_buf, unsigned long N_sz, double R_cell)
 {
 	if (!std::isfinite(R_cell)) return snprintf(S_buf, N_sz, "NA");
-	if (!pvalIsLog(R_cell)) return snprintf(S_buf, N_sz, "%g", R_cell);
+	if (!pvalIsLog(R_cell)) {
+		if (N_sz <= NUMFMT_REAL) return snprintf(S_buf, N_sz, "%g", R_cell);
+		char* Sp_end = fmtG(S_buf, R_cell);
+		*Sp_end = '\0';
+		return (int)(Sp_end - S_buf);
+	}
 	/* p = m 10^e with 1 <= m < 10, from log10 p; six significant digits
 	 * as "%g" gives them, trailing zeros dropped */
 	double R_l10 = R_cell / M_LN10;

@@ -46,6 +46,9 @@ char*	fmtE(char* p, double R, int P);
 /* "%.Pf"; needs P + 312 bytes at p */
 char*	fmtF(char* p, double R, int P);
 
+/* "%g", or "NA" when R is not finite, as the result tables write a real */
+char*	fmtRealNA(char* p, double R);
+
 /* The same, appended to a text */
 void	appendInt(std::string& S, int64_t N);
 void	appendUint(std::string& S, uint64_t N);
