@@ -824,6 +824,15 @@ static void formatCount(char* S_out, size_t N_sz, double R_v)
 	else snprintf(S_out, N_sz, "%d", (int)R_v);
 }
 
+/* The statistic a row hands to the multiple-testing correction, which
+ * takes 1-df chi-squares: the logistic Wald z squared is one; the least
+ * squares' t is not, and gives the chi-square whose tail is its own p-value,
+ * so that the adjusted table starts from the p-value of the row */
+double regrAdjustStat(double R_stat, double R_p, bool B_linear)
+{
+	return B_linear ? chisqOfPval(R_p) : R_stat * R_stat;
+}
+
 /* Rows of the table per piece formatted on the pool */
 static const uint32_t REGR_ROWPIECE = 2048;
 
@@ -832,7 +841,7 @@ struct xRegrRows {
 	std::vector<_xPheno>*		Xa_phe;
 	const double*				Ra_res;
 	uint32_t					N_v, L, N_phe, N_term;
-	bool						B_pool, B_anno, B_indel;
+	bool						B_pool, B_anno, B_indel, B_linear;
 	const xRowFilter*			Xp_keep;
 	std::vector<std::vector<double>>*	Ra_adj;	/* --adjust: its statistics, else NULL */
 	uint64_t					N_r0, N_rows;	/* first row of the pieces, all rows */
@@ -884,7 +893,7 @@ static void regrRowText(const xRegrRows& X, uint64_t r, std::string& S)
 		}
 	}
 	S += '\n';
-	if (X.Ra_adj) (*X.Ra_adj)[i][v] = R[3] * R[3];
+	if (X.Ra_adj) (*X.Ra_adj)[i][v] = regrAdjustStat(R[3], R[4], X.B_linear);
 }
 
 static void regrRowPieces(int, uint32_t N_s, uint32_t N_e, void* Vp)
@@ -1010,7 +1019,7 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 			Cp_out->put(3, T[0], T[1], T[2]);
 		}
 		Cp_out->next();
-		if (OPT_ENABLED(adjust)) Ra_adj[i][v] = R[3] * R[3];
+		if (OPT_ENABLED(adjust)) Ra_adj[i][v] = regrAdjustStat(R[3], R[4], B_linear);
 	};
 	if (Cp_out->isTabular()) {
 		/* The tabular rows formatted on the pool, in pieces of consecutive
@@ -1019,7 +1028,7 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 		xRegrRows X_r;
 		X_r.Xa_v = &Xa_v; X_r.Xa_phe = &Xa_phe; X_r.Ra_res = Ra_res.data(); X_r.N_v = N_v; X_r.L = L;
 		X_r.N_phe = N_pheno; X_r.N_term = 1 + N_cov + N_gxe; X_r.B_pool = B_pool; X_r.B_anno = B_anno;
-		X_r.B_indel = B_indel; X_r.Xp_keep = &X_keep;
+		X_r.B_indel = B_indel; X_r.B_linear = B_linear; X_r.Xp_keep = &X_keep;
 		X_r.Ra_adj = OPT_ENABLED(adjust) ? &Ra_adj : NULL;
 		const uint64_t N_rows = (uint64_t)N_pheno * N_v;
 		const uint32_t N_pieces = 64;

@@ -146,6 +146,11 @@ uint32_t	rankInverse(const double* A, uint32_t p, double R_tol, double* Ra_inv, 
 /* Ploidy kind of a chromosome code: 0 two copies, 1 the X, 2 the Y */
 int		ploidyMode(int N_chr);
 
+/* The statistic a row of STAT and p-value cell P gives --adjust: STAT
+ * squared for the logistic Wald z, the 1-df chi-square of P (chisqOfPval)
+ * for the least squares' t, so that P_ORIG is the row's P */
+double		regrAdjustStat(double R_stat, double R_p, bool B_linear);
+
 } // namespace PRAXEL
 
 #endif

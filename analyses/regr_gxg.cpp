@@ -1504,7 +1504,7 @@ void cRegrAnalysis::_gxg()
 			for (uint32_t i = 0; i < H; i++) {
 				const double* R = &Ra_res[((size_t)x * H + i) * GXG_REC];
 				bool B_row = X_keep.keep(R[5]);
-				if (B_adjust) Ra_adj[i].push_back(B_row ? R[4] * R[4] : KORVAN_NAN);
+				if (B_adjust) Ra_adj[i].push_back(B_row ? regrAdjustStat(R[4], R[5], B_linear) : KORVAN_NAN);
 				if (!B_row || S.Sa_text) continue;
 				putVariant(X.N_g1, X.N_v1);
 				putVariant(X.N_g2, X.N_v2);

@@ -380,6 +380,33 @@ double PVnormCell(double R_z)
 	return keepOrLog(R_p, R_z, [&] { return logPVnorm(R_z); });
 }
 
+double chisqOfPval(double R_cell)
+{
+	if (std::isnan(R_cell)) return KORVAN_NAN;
+	if (R_cell == 0.0) return KORVAN_INF;
+	if (R_cell >= 1.0) return 0.0;
+	/* P(X > x) = 2 P(Z > sqrt x) for one degree of freedom */
+	if (R_cell < 0.0 && !pvalIsLog(R_cell)) return KORVAN_NAN;
+	/* the log scale well before p / 2 leaves the normal doubles */
+	if (R_cell >= 1e-300) {
+		double R_z = qnorm(0.5 * R_cell, 0.0, 1.0, 0, 0);
+		return R_z * R_z;
+	}
+	/* The log-scale quantile loses digits far out (relative 1e-10 at
+	 * log p = -1000, 1e-3 at -10000): Newton steps on log P(Z > z), whose
+	 * derivative is -phi(z) / P(Z > z), bring it to the accuracy of the
+	 * log-scale tail itself */
+	const double R_lt = pvalLog(R_cell) - M_LN2;
+	double R_z = qnorm(R_lt, 0.0, 1.0, 0, 1);
+	for (int k = 0; k < 8 && std::isfinite(R_z); k++) {
+		double R_lq = logPVnorm(R_z);
+		double R_step = (R_lq - R_lt) / exp(-0.5 * R_z * R_z - 0.5 * log(2.0 * M_PI) - R_lq);
+		R_z += R_step;
+		if (fabs(R_step) <= 1e-15 * R_z) break;
+	}
+	return R_z * R_z;
+}
+
 int pvalText(char* S_buf, unsigned long N_sz, double R_cell)
 {
 	if (!std::isfinite(R_cell)) return snprintf(S_buf, N_sz, "NA");

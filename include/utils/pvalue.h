@@ -97,6 +97,13 @@ double	ptdistCell(double R_t, double R_df);
 double	pfCell(double R_f, double R_df1, double R_df2);
 double	PVnorm2Cell(double R_z);
 double	PVnormCell(double R_z);
+/* The 1-df chi-square statistic whose upper tail is the p-value of a cell
+ * (the square of the normal quantile of p / 2, on the log scale for a cell
+ * that holds a logarithm): what a test whose statistic is not a 1-df
+ * chi-square hands to the multiple-testing correction, so that
+ * PVchisqCell(chisqOfPval(p), 1) gives p back.  0 for p >= 1, infinity for
+ * p = 0, NaN for NaN or a negative value */
+double	chisqOfPval(double R_cell);
 /* Text of a cell: "%g" of a plain value, the mantissa and decimal exponent
  * of a logarithm with six significant digits, "NA" for NaN or infinity;
  * returns the length (as snprintf) */

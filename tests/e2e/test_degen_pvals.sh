@@ -3,7 +3,9 @@
 # is the trait up to a small noise gives regression, score-test,
 # mixed-model, meta-analysis, Fisher and genotypic p-values far below
 # 1e-308, which every table prints from their logarithm (PLINK 2 --glm and
-# mpmath as the references, make_refs.sh); Sidak's corrections of p = 2e-32 are n p, not 0; --hwe
+# mpmath as the references, make_refs.sh); the adjusted table starts from
+# the t test's own p-value (P_ORIG = P_REGR); Sidak's corrections of p = 4e-31
+# are n p, not 0; --hwe
 # writes NA, never -nan, where its statistic cannot be computed (PLINK 1.9
 # --hardy for the counts).
 . "$(dirname "$0")/lib.sh"
@@ -40,6 +42,10 @@ near() {
 			d = (x - y) * log(10); if (d < 0) d = -d; exit !(d <= t) }'
 }
 
+# times4 <p>: four times a p-value written as mantissa and decimal exponent
+# (the corrections of the smallest of four tests)
+times4() { awk -v p="$1" 'BEGIN { n = split(tolower(p), a, "e"); m = a[1] * 4; e = (n > 1 ? a[2] : 0)
+	while (m >= 10) { m /= 10; e++ } printf "%.6ge%d\n", m, e }'; }
 # case | table | row keys | column | expected | relative tolerance
 P2=$D/ref_plink2_glm.tsv
 MP=$D/ref_mpmath.tsv
@@ -50,11 +56,12 @@ done <<TABLE
 t below the double range|r.linear.regr.res|VARIANT=v1,PHENO=Y|P_REGR|$(ref Y v1 "" $P2)|1e-5
 t ordinary|r.linear.regr.res|VARIANT=v3,PHENO=Y2|P_REGR|$(ref Y2 v3 "" $P2)|1e-5
 t ordinary|r.linear.regr.res|VARIANT=v5,PHENO=Y|P_REGR|$(ref Y v5 "" $P2)|1e-5
-adjust orig|r.linear.regr.Y.adjust.res|VARIANT=v1|P_ORIG|6.44304e-406728|1e-5
-adjust bonferroni|r.linear.regr.Y.adjust.res|VARIANT=v1|P_BON|2.57722e-406727|1e-5
-adjust sidak ss|r.linear.regr.Y.adjust.res|VARIANT=v1|P_SIDAKSS|2.57722e-406727|1e-5
-adjust sidak sd|r.linear.regr.Y.adjust.res|VARIANT=v1|P_SIDAKSD|2.57722e-406727|1e-5
-adjust fdr|r.linear.regr.Y.adjust.res|VARIANT=v1|P_FDRBH|2.57722e-406727|1e-5
+adjust orig is the t p-value|r.linear.regr.Y.adjust.res|VARIANT=v1|P_ORIG|$(ref Y v1 "" $P2)|1e-5
+adjust bonferroni|r.linear.regr.Y.adjust.res|VARIANT=v1|P_BON|$(times4 "$(ref Y v1 "" $P2)")|1e-5
+adjust sidak ss|r.linear.regr.Y.adjust.res|VARIANT=v1|P_SIDAKSS|$(times4 "$(ref Y v1 "" $P2)")|1e-5
+adjust sidak sd|r.linear.regr.Y.adjust.res|VARIANT=v1|P_SIDAKSD|$(times4 "$(ref Y v1 "" $P2)")|1e-5
+adjust fdr|r.linear.regr.Y.adjust.res|VARIANT=v1|P_FDRBH|$(times4 "$(ref Y v1 "" $P2)")|1e-5
+adjust orig ordinary|r.linear.regr.Y2.adjust.res|VARIANT=v3|P_ORIG|$(ref Y2 v3 "" $P2)|1e-5
 adjust sidak 2e-32|r.linear.regr.Y2.adjust.res|VARIANT=v3|P_SIDAKSS|$(ref adjust v3 P_SIDAKSS $MP)|1e-5
 adjust sidak sd 2e-32|r.linear.regr.Y2.adjust.res|VARIANT=v3|P_SIDAKSD|$(ref adjust v3 P_SIDAKSS $MP)|1e-5
 score lrt|s.scoretest.res|VARIANT=v1|P_LRT|$(ref score v1 P_LRT $MP)|5e-3

@@ -5,7 +5,9 @@
 #    printed STAT_WALD (n = 300 samples, no covariate);
 #  - the score test's likelihood ratio: the 1-df chi-square tail at the
 #    printed STAT_LRT;
-#  - Sidak single-step: 1 - (1 - p)^n with the printed P_ORIG;
+#  - Sidak single-step: 1 - (1 - p)^n with the t test's p-value of Y2 v3
+#    (PLINK 2's P, ref_plink2_glm.tsv), which the adjusted table starts
+#    from;
 #  - meta-analysis: Fisher's -2 sum log p on 2k df and Stouffer's weighted
 #    z of the study p-values written by the test;
 #  - the case-control tests of B (the cases are v1's carriers; v1 has
@@ -41,7 +43,7 @@ def zup(p):
 rows = []
 rows.append(("gemma", "v1", "P_WALD", ftail("187189", 1, 298)))
 rows.append(("score", "v1", "P_LRT", chisq("2132.06", 1)))
-p = mp.mpf("2.14137e-32")
+p = mp.mpf("4.12267e-31")
 rows.append(("adjust", "v3", "P_SIDAKSS", 1 - (1 - p) ** 4))
 ps, ws = [mp.mpf("1e-400"), mp.mpf("3.5e-500")], [1, 2]
 rows.append(("meta", "v1", "P_FISHER_P", chisq(-2 * sum(mp.log(x) for x in ps), 2 * len(ps))))
