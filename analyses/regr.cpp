@@ -258,6 +258,42 @@ void cRegrAnalysis::_makeX()
 	}
 }
 
+void cRegrAnalysis::_centreCovariates()
+{
+	const uint32_t n = N_anaSamp;
+	Ra_covShift.assign(N_cov, 0.0);
+	Ra_covScale.assign(N_cov, 1.0);
+	if (!n) return;
+	/* the fits' own rounding level, on the values (not their squares) */
+	const double R_tol = rankTolerance(N_col, n);
+	for (uint32_t c = 0; c < N_cov; c++) {
+		double* x = Ra_X[c + 1];
+		double R_sum = 0.0, R_max = 0.0;
+		for (uint32_t k = 0; k < n; k++) {
+			R_sum += x[k];
+			R_max = std::max(R_max, fabs(x[k]));
+		}
+		const double R_m = R_sum / n;
+		double R_ss = 0.0, R_dev = 0.0;
+		for (uint32_t k = 0; k < n; k++) {
+			double d = x[k] - R_m;
+			R_ss += d * d;
+			R_dev = std::max(R_dev, fabs(d));
+		}
+		Ra_covShift[c] = R_m;
+		if (!(R_dev > R_tol * R_max)) {
+			/* constant to rounding level: no row at all */
+			for (uint32_t k = 0; k < n; k++) x[k] = 0.0;
+			continue;
+		}
+		int N_e = 0;
+		frexp(sqrt(R_ss / n), &N_e);
+		const double R_f = ldexp(1.0, -N_e);
+		Ra_covScale[c] = R_f;
+		for (uint32_t k = 0; k < n; k++) x[k] = (x[k] - R_m) * R_f;
+	}
+}
+
 /*
  * Checks of the fixed design
  */
@@ -320,7 +356,7 @@ void cRegrAnalysis::_checkDesign(bool B_covariates)
 			if (!B_conv)
 				LOGwarn("cRegrAnalysis", "The logistic fit of phenotype [%s] on the intercept and the "
 					"covariates does not converge in [20] iterations: the covariates may separate its cases "
-					"from its controls, and its fits will stop at the iteration cap (NITER 20)\n",
+					"from its controls, and its fits that stop at the iteration cap (NITER 20) are NA\n",
 					Xa_phe[i].S_name.c_str());
 		}
 		return;
@@ -432,6 +468,17 @@ void cRegrAnalysis::_doNull()
 		}
 	}
 
+	/* Back to the covariates' own offsets and units */
+	if (Ra_covScale.size() == N_cov)
+		for (auto& R : Ra_beta) {
+			if (std::isnan(R[0])) continue;
+			for (uint32_t j = 1; j < q; j++) {
+				if (std::isnan(R[j])) continue;
+				R[j] *= Ra_covScale[j - 1];
+				R[0] -= R[j] * Ra_covShift[j - 1];
+			}
+		}
+
 	const char* S_kind = B_linear ? "linear" : "logistic";
 	std::string S_b = std::string("beta0.") + S_kind + ".regr.res";
 	cExporter* Cp_b = cExporter::summon(S_b.c_str(), 0, EXPORT_DEFAULT);
@@ -481,6 +528,8 @@ struct xRegrShare {
 	double**		Ra_Yw;		/* the same times the sample weights */
 	double**		Ra_G;		/* GxE covariate rows over the kept samples */
 	const double*	Ra_w;		/* sample weights of the kept samples, or NULL */
+	const double*	Ra_covScale;	/* C factors: a covariate's coefficient
+								 * in its own units (_centreCovariates) */
 	const double*	Ra_Aff;		/* (C + 1)^2 cross-products of the F rows */
 	const double*	Ra_Fy;		/* N_phe x (C + 1) */
 	const double*	Ra_yy;		/* N_phe */
@@ -686,6 +735,8 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 	/* index of design row j in the record (genotype first, then the
 	 * covariates and the GxE products) */
 	auto recPos = [&](uint32_t j) { return j == P - 1 ? 2 : (j < Q ? 5 + 3 * (j - 1) : 5 + 3 * (C + j - Q)); };
+	/* a coefficient of design row j in its covariate's own units */
+	auto covUnits = [&](uint32_t j, double R_b) { return j < Q && S.Ra_covScale ? R_b * S.Ra_covScale[j - 1] : R_b; };
 
 	if (S.B_linear) {
 		/* the flag: a generalized inverse beyond the covariates the run
@@ -714,7 +765,8 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 			const double R_s2 = R_rss / R_df;
 			for (uint32_t j = 1; j < P; j++) {
 				if (Ba_red[j]) continue;
-				putTriple(R + recPos(j), Ra_beta[j], Ra_beta[j] / sqrt(Ra_inv[j * P + j] * R_s2), R_df, 1);
+				putTriple(R + recPos(j), covUnits(j, Ra_beta[j]), Ra_beta[j] / sqrt(Ra_inv[j * P + j] * R_s2),
+					R_df, 1);
 			}
 		}
 		return;
@@ -753,6 +805,12 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 		/* The information matrix of the last iteration is X diag(w) X' */
 		int N_it = nrFit(N_fit, N_rank, Ra_rows, y, Ra_beta, Ra_w, 20, B_conv, NULL, NULL, A);
 		R[1] = (double)N_it;
+		/* A fit that does not meet the step rule has no estimate: under
+		 * complete or quasi-complete separation (a variant carried by the
+		 * cases alone) the coefficients grow without bound and the
+		 * information vanishes, so the Wald z of the last iteration is a
+		 * confident null.  Its values are NA, NITER shows the cap */
+		if (!B_conv) continue;
 		/* Weights that vanished (a separated fit) can leave the information
 		 * singular: a term without a pivot has no standard error, and the
 		 * record is NA when that term is the genotype or a GxE product */
@@ -767,7 +825,7 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 		for (uint32_t j = 0, K = 0; j < P; j++) {
 			if (Ba_red[j]) continue;
 			if (j && !Ba_red2[K])
-				putTriple(R + recPos(j), Ra_beta[K], Ra_beta[K] / sqrt(Ra_inv[K * N_rank + K]), 0, 0);
+				putTriple(R + recPos(j), covUnits(j, Ra_beta[K]), Ra_beta[K] / sqrt(Ra_inv[K * N_rank + K]), 0, 0);
 			K++;
 		}
 	}
@@ -971,6 +1029,7 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 	S.B_dosage = !B_codes && Cp_IO->getDosage() != NULL;
 	S.Ra_F = Ra_X; S.Ra_Fw = Ra_Fw; S.Ra_Y = Ra_Y; S.Ra_Yw = Ra_Yw; S.Ra_G = Ra_G;
 	S.Ra_w = Ra_w.empty() ? NULL : Ra_w.data();
+	S.Ra_covScale = Ra_covScale.size() == N_cov && N_cov ? Ra_covScale.data() : NULL;
 	S.Ra_Aff = Ra_Aff.data(); S.Ra_Fy = Ra_Fy.data(); S.Ra_yy = Ra_yy.data();
 	S.Na_ploX = Na_ploX.data(); S.Na_ploY = Na_ploY.data();
 	S.Ra_res = Ra_res.data();
@@ -1130,6 +1189,8 @@ void cRegrAnalysis::run()
 		Cp_out = new cTableExporter(S_fn.c_str(), S_types.c_str(), "Result of regression analysis", 1, Sa_col);
 
 	_makeX();
+	/* the set-wise fits take the covariates as they are */
+	if (!B_setWise) _centreCovariates();
 	_checkDesign(!B_setWise);
 	if (OPT_ENABLED(donull)) _doNull();
 	__notice(1, NULL, "%s regression start...\n", B_linear ? "Linear" : "Logistic");

@@ -63,6 +63,16 @@ class cRegrAnalysis : public cAnalysis
 									 * when it is one of those */
 
 	void		_makeX();
+	/* Covariate row c (1..C) of the per-variant and pair fits holds
+	 * (x - Ra_covShift[c-1]) Ra_covScale[c-1]: centred on its mean over the
+	 * kept samples and scaled by the power of two nearest to 1 / its
+	 * standard deviation (exact, and undone exactly in its coefficient),
+	 * so that neither the rank decision nor the fits depend on the
+	 * covariate's offset or units; a covariate whose spread is at rounding
+	 * level of its values is constant, its row 0 (named and left out).
+	 * The intercept absorbs the shifts (_doNull reports the original one) */
+	void		_centreCovariates();
+	std::vector<double>	Ra_covShift, Ra_covScale;
 	/* Before the fits: names every covariate that the intercept and the
 	 * covariates before it explain (the fits leave it out, its columns
 	 * NA) and stops on a continuous phenotype that has one value or that

@@ -7,8 +7,8 @@
 # phenotype and one a covariate fits stop the run naming them; a
 # covariate collinear with others (Q2 = 2 Q1 + 1) is named and left out,
 # the rows those of the run without it (plink2 for the logistic fit);
-# separated logistic fits stop at their iteration cap; one NA form on any
-# thread count.
+# separated logistic fits stop at their iteration cap and are NA; one NA
+# form on any thread count.
 . "$(dirname "$0")/lib.sh"
 D=$DATA/degen_regr
 T="--bed $D/deg.bed --sampvar $D/deg.txt"
@@ -128,10 +128,11 @@ done
 vs_plink q12log.logistic.regr.res "$D/ref_logq1.tsv" 7
 
 # separation: the fits stop at the iteration cap; a separating variant or
-# covariate gives no small p-value
+# covariate gives no small p-value, and the separated fit is NA
 for f in sepvar sepcov; do
 	awk -F'\t' 'FNR > 1 && $9 != "NA" && $9 < 0.05 { bad++ } END { exit bad > 0 }' $f.logistic.regr.res \
 		|| fail "$f: a separated fit reads as a signal"
 done
 [ "$(awk -F'\t' '$2 == "vsep" { print $6 }' sepvar.logistic.regr.res)" = 20 ] || fail "sepvar: vsep did not stop at the cap"
+na_rows sepvar.logistic.regr.res 7 20 vsep
 finish

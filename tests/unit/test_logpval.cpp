@@ -166,3 +166,29 @@ TEST(LogPval, Scale)
 	EXPECT_TRUE(std::isnan(pvalScale(NAN, 2.0)));
 }
 
+
+/* The 1-df chi-square of a p-value, what a t test hands to the
+ * corrections: its tail gives the p-value back, on the log scale far
+ * beyond the double range too (where the log-scale normal quantile alone
+ * is off by a relative 1e-3 at log p = -10000) */
+TEST(LogPval, ChisqOfPval)
+{
+	/* the upper 1-df quantiles of scipy.stats.chi2.isf(p, 1) */
+	const struct { double p, x; } Xa_q[] = {
+		{ 0.05, 3.8414588206941285 }, { 0.5, 0.4549364231195724 }, { 1e-10, 41.82145636476129 },
+		{ 2.98e-5, 17.430536037679556 } };
+	for (const auto& X : Xa_q) EXPECT_NEAR(chisqOfPval(X.p) / X.x, 1.0, 1e-12) << X.p;
+	EXPECT_EQ(chisqOfPval(1.0), 0.0);
+	EXPECT_EQ(chisqOfPval(0.0), INFINITY);
+	EXPECT_TRUE(std::isnan(chisqOfPval(NAN)));
+	EXPECT_TRUE(std::isnan(chisqOfPval(-9.0)));
+	for (double R_lp : { -0.1, -3.0, -50.0, -690.0, -700.0, -708.0, -710.0, -1000.0, -1743.0, -10000.0,
+			-1.0e5, -2.5e5 }) {
+		double R_back = pvalLog(PVchisqCell(chisqOfPval(pvalCell(R_lp)), 1.0));
+		EXPECT_NEAR(R_back, R_lp, 1e-13 * fabs(R_lp) + 1e-15) << R_lp;
+	}
+	/* a t p-value below the double range: the same cell back */
+	double R_t = ptdistCell(1368.59, 298.0);
+	ASSERT_TRUE(pvalIsLog(R_t));
+	EXPECT_NEAR(pvalLog(PVchisqCell(chisqOfPval(R_t), 1.0)) / R_t, 1.0, 1e-13);
+}

@@ -1,0 +1,156 @@
+# The regression's and the family and score tests' multiple-testing tables,
+# covariates in any units, and separated logistic fits, on the fixtures of
+# tests/data/adjust (make_fixture.py; peers in make_refs.sh):
+#  - --adjust of every test starts from the test's own p-value: P_ORIG is
+#    the P of the row of its table (least squares, logistic, gene pairs,
+#    TDT, SDT, score test), on one thread and four; the columns against
+#    plink2 --glm --adjust (lambda and GC from the chi-square equivalents
+#    of the p-values, YI inflated: lambda 1.65527) and plink1.9 --adjust
+#    (UNADJ to FDR_BY, GC where its statistic is a chi-square: logistic,
+#    TDT);
+#  - a covariate and its exact affine copies of tiny and huge spread (AGES
+#    = 1 + 1e-7 z, AGEB = 1e9 z + 3e10) give the genotype the same fit, the
+#    one of plink2 (least squares and logistic); a truly constant covariate
+#    is named and left out;
+#  - a variant carried by the cases alone, by the controls alone, or by
+#    every case and no control has no estimate: NA with NITER 20, where
+#    plink2 no-firth writes NA (SEPARATION).
+. "$(dirname "$0")/lib.sh"
+A=$DATA/adjust
+T=$DATA/tdt
+S="--bed $A/adj --sampvar $A/adj.txt"
+
+# vs_adj <ours> <reference> <relative tolerance> <our col=ref col ...>:
+# every row of the reference against our row of the variant (all rows
+# present), values within the tolerance (the peers print 4 or 6 digits)
+vs_adj() {
+	awk -F'\t' -v tol="$3" -v pairs="$4" '
+		function abs(x) { return x < 0 ? -x : x }
+		FNR == 1 { for (i = 1; i <= NF; i++) h[FILENAME, $i] = i; next }
+		NR == FNR { ref[$1] = $0; nref++; next }
+		{ key = $h[FILENAME, "VARIANT"] }
+		key in ref { seen++; split(ref[key], r, "\t"); np = split(pairs, pp, " ")
+			for (k = 1; k <= np; k++) { split(pp[k], q, "="); a = $h[FILENAME, q[1]] + 0; b = r[h[ARGV[1], q[2]]] + 0
+				if (abs(a - b) > tol * abs(b) + 1e-300) { print key, q[1], a, b; bad++ } } }
+		END { if (seen != nref) { print "matched", seen, "of", nref; bad++ } exit bad > 0 }' "$2" "$1" \
+		|| fail "$1 differs from $(basename "$2")"
+}
+# orig_is_p <table> <P column> <adjusted> <key columns>: P_ORIG of every
+# adjusted row is the text of the P column of the table's row, and every
+# row with a P has its adjusted row
+orig_is_p() {
+	awk -F'\t' -v pc="$2" -v keys="$4" '
+		FNR == 1 { for (i = 1; i <= NF; i++) h[FILENAME, $i] = i; nk = split(keys, kc, ","); next }
+		{ id = ""; for (j = 1; j <= nk; j++) id = id "|" $h[FILENAME, kc[j]] }
+		NR == FNR { if ($h[FILENAME, pc] != "NA") { p[id] = $h[FILENAME, pc]; n++ } next }
+		{ m++; if (p[id] != $h[FILENAME, "P_ORIG"]) { print id, p[id], $h[FILENAME, "P_ORIG"]; bad++ } }
+		END { if (!n || m != n) { print "rows", n, m; bad++ } exit bad > 0 }' "$1" "$3" \
+		|| fail "$3: P_ORIG is not $2 of $1"
+}
+
+# name | arguments | result table | its P column | adjusted table | keys
+printf 'GA v0 v1 v2 v3\nGB v4 v5 v6\n' >pairs.set
+while IFS='|' read -r name args tab pc adj keys; do
+	[ -z "$name" ] && continue
+	# shellcheck disable=SC2086
+	run "$name" $args --adjust --out "$name"
+	expect_rc "$name" 0
+	orig_is_p "$name.$tab" "$pc" "$name.$adj" "$keys"
+done <<CASES
+lin|$S --pname Y --cname AGE --regression|linear.regr.res|P_REGR|linear.regr.adjust.res|VARIANT
+lini|$S --pname YI --cname AGE --regression|linear.regr.res|P_REGR|linear.regr.adjust.res|VARIANT
+lini4|$S --pname YI --cname AGE --regression --thread 4|linear.regr.res|P_REGR|linear.regr.adjust.res|VARIANT
+log|$S --pname B --cname AGE --regression|logistic.regr.res|P_REGR|logistic.regr.adjust.res|VARIANT
+gxg|$S --pname Y --cname AGE --set pairs.set --regression --gxg|linear.regr.res|P_REGR|linear.regr.adjust.res|VARIANT1,VARIANT2
+gxglog|$S --pname B --set pairs.set --regression --gxg|logistic.regr.res|P_REGR|logistic.regr.adjust.res|VARIANT1,VARIANT2
+tdt|--bed $T/fxc --tdt|tdt.res|P_TDT|tdt.adjust.res|VARIANT
+sdt|--ped $T/sib.ped --sdt|sdt.res|P_SDT|sdt.adjust.res|VARIANT
+score|--bed $DATA/score/fam --sampvar $DATA/score/traits.txt --pname Y --scoretest|scoretest.res|P_RAO|scoretest.adjust.res|VARIANT
+CASES
+# two phenotypes: the table of YI is the one of its own run
+run two $S --pname Y,YI --cname AGE --regression --adjust --out two
+cmp -s two.linear.regr.YI.adjust.res lini.linear.regr.adjust.res || fail "two phenotypes: YI's adjusted table differs"
+cmp -s lini.linear.regr.adjust.res lini4.linear.regr.adjust.res || fail "--adjust: one thread and four differ"
+# the columns against the peers
+ALL="P_ORIG=UNADJ GC=GC P_BON=BONF P_HOLM=HOLM P_SIDAKSS=SIDAK_SS P_SIDAKSD=SIDAK_SD P_FDRBH=FDR_BH P_FDRBY=FDR_BY"
+NOGC="P_ORIG=UNADJ P_BON=BONF P_HOLM=HOLM P_SIDAKSS=SIDAK_SS P_SIDAKSD=SIDAK_SD P_FDRBH=FDR_BH P_FDRBY=FDR_BY"
+vs_adj lin.linear.regr.adjust.res "$A/ref_p2_lin_Y.adjusted" 2e-5 "$ALL"
+vs_adj lini.linear.regr.adjust.res "$A/ref_p2_lin_YI.adjusted" 2e-5 "$ALL"
+vs_adj log.logistic.regr.adjust.res "$A/ref_p2_log_B.adjusted" 2e-4 "$ALL"
+vs_adj lin.linear.regr.adjust.res "$A/ref_p19_lin_Y.adjusted" 6e-4 "$ALL"
+vs_adj lini.linear.regr.adjust.res "$A/ref_p19_lin_YI.adjusted" 6e-4 "$NOGC"
+vs_adj log.logistic.regr.adjust.res "$A/ref_p19_log_B.adjusted" 6e-4 "$ALL"
+vs_adj tdt.tdt.adjust.res "$A/ref_p19_tdt.adjusted" 6e-4 "$ALL"
+expect_has lini.err "Genomic control 'lambda' is [1.65527] (Computed from median of chi-squared statistics)"
+# (plink2's logistic fit works in single precision: 1.04109)
+expect_has log.err "Genomic control 'lambda' is [1.0410"
+
+# Covariates in three scalings: the genotype's fit is the one of AGE (and
+# plink2's), the covariate's statistic too; its coefficient is in its units
+# glm_add <ours> <plink2 table> <plink2 STAT column> <tolerance>: STAT and
+# P of every variant (P's tolerance times 1 + STAT^2, as a p-value moves)
+glm_add() {
+	awk -F'\t' -v sc="$3" -v tol="$4" 'function abs(x) { return x < 0 ? -x : x }
+		FNR == 1 { for (i = 1; i <= NF; i++) h[FILENAME, $i] = i; next }
+		NR == FNR { s[$1] = $h[FILENAME, sc]; p[$1] = $h[FILENAME, "P"]; n++; next }
+		($2 in s) { seen++; a = $h[FILENAME, "STAT"]; b = s[$2]; z = a * a
+			if (abs(a - b) > tol * abs(b) || abs($h[FILENAME, "P_REGR"] - p[$2]) > tol * (1 + z) * p[$2]) { print $2, a, b; bad++ } }
+		END { exit (bad || seen != n) }' "$2" "$1" || fail "$1 differs from $(basename "$2")"
+}
+# near_cols <a> <b> <columns>: the columns of the two tables within a unit
+# of their sixth digit (AGES carries z to about nine digits)
+near_cols() {
+	awk -F'\t' -v cols="$3" 'function abs(x) { return x < 0 ? -x : x }
+		NR == FNR { r[FNR] = $0; next }
+		{ split(r[FNR], o, "\t"); nc = split(cols, c, ",")
+		  for (k = 1; k <= nc; k++) { a = $c[k]; b = o[c[k]]
+			if (FNR == 1 || a == b) continue
+			if (a == "NA" || b == "NA" || abs(a - b) > 1.5e-5 * abs(b)) { print FNR, c[k], a, b; bad++ } } }
+		END { exit bad > 0 }' "$1" "$2"
+}
+# (plink2's logistic fit works in single precision)
+for k in Y:linear:T_STAT:1e-5 B:logistic:Z_STAT:1e-4; do
+	IFS=: read -r p kind st tol <<<"$k"
+	for c in AGE AGES AGEB; do
+		run sc_$p$c $S --pname $p --cname $c --regression --out sc_$p$c
+		expect_rc sc_$p$c 0
+		expect_lacks sc_$p$c.err "is collinear with the intercept"
+		glm_add sc_$p$c.$kind.regr.res "$A/ref_p2_scale_$p.tsv" $st $tol
+	done
+	for c in AGES AGEB; do
+		near_cols sc_${p}AGE.$kind.regr.res sc_$p$c.$kind.regr.res 2,5,6,7,8,9,11,12 \
+			|| fail "$p: the fits with $c differ from those with AGE"
+	done
+	# BETA_AGEB = BETA_AGE sd(AGE) / 1e9
+	awk -F'\t' 'NR == FNR { if (FNR > 1) b[$2] = $10; next }
+		FNR > 1 { r = $10 / b[$2] * 1e9; if (r < 0) r = -r; if (!n++) r0 = r; d = r - r0; if (d < 0) d = -d; if (d > 1e-5 * r0) bad++ }
+		END { exit (bad || !(r0 > 5 && r0 < 20)) }' sc_${p}AGE.$kind.regr.res sc_${p}AGEB.$kind.regr.res \
+		|| fail "$p: BETA_AGEB is not in the units of AGEB"
+	# a constant covariate: named, left out, its columns NA, the rest the fit of AGE alone
+	run const_$p $S --pname $p --cname AGE,CONST --regression --out const_$p
+	expect_has const_$p.err "Covariate [CONST] is collinear with the intercept and the covariates before it over the [40] samples"
+	cmp -s <(cut -f1-12 const_$p.$kind.regr.res | sed 1d) <(sed 1d sc_${p}AGE.$kind.regr.res) \
+		|| fail "$p: the constant covariate changes the fits"
+	awk -F'\t' 'FNR > 1 && ($13 != "NA" || $14 != "NA" || $15 != "NA") { bad++ } END { exit bad > 0 }' \
+		const_$p.$kind.regr.res || fail "$p: the columns of CONST are not NA"
+done
+# --donull: the null model's coefficients in the covariate's own units
+for c in AGE AGEB; do run null$c $S --pname Y --cname $c --regression --donull --out null$c; done
+awk -F'\t' 'NR == FNR { b[FNR] = $2; next } { a[FNR] = $2 }
+	END { r = b[2] / a[2] * 1e9; exit !(r > 5 && r < 20) }' nullAGEB.beta0.linear.regr.res nullAGE.beta0.linear.regr.res \
+	|| fail "--donull: BETA of AGEB is not in its units"
+near_cols nullAGE.res0.linear.regr.res nullAGEB.res0.linear.regr.res 3 || fail "--donull: AGEB changes the residuals"
+run nullc $S --pname Y --cname AGE,CONST --regression --donull --out nullc
+cmp -s <(head -2 nullc.beta0.linear.regr.res) nullAGE.beta0.linear.regr.res || fail "--donull: a constant covariate changes the null model"
+
+# Separation: the separated variants NA (NITER 20) where plink2 writes NA;
+# the other variants plink2's fits
+run sep --bed "$A/sep" --sampvar "$A/sep.txt" --pname BS --cname AGE --regression --thread 2 --out sep
+expect_rc sep 0
+awk -F'\t' 'NR == FNR { if (FNR > 1) e[$1] = $NF; next }
+	FNR > 1 { sep = e[$2] ~ /SEPARATION/
+		if (sep != ($7 == "NA" && $8 == "NA" && $9 == "NA" && $6 == 20)) { print $2; bad++ } n += sep }
+	END { exit (bad || n != 3) }' "$A/ref_p2_sep.tsv" sep.logistic.regr.res || fail "separated fits are not NA where plink2's are"
+awk -F'\t' '$NF == "."' "$A/ref_p2_sep.tsv" | { echo $'ID\tZ_STAT\tP'; cut -f1,4,5; } >sep_ok.tsv
+glm_add sep.logistic.regr.res sep_ok.tsv Z_STAT 1e-4
+finish
