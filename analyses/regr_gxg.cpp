@@ -477,10 +477,13 @@ static void putLinear(double* R, double R_beta, double R_ijj, double R_yy, doubl
 
 /* The product's values of a logistic fit from the information matrix A
  * (p x p) of its last iteration, the product being the last row: NA when
- * the information leaves that row without a pivot (weights that vanished
- * in a separated fit) */
+ * the fit did not converge (its iteration count R[1] at the cap of 20
+ * steps, as under separation, where the coefficients grow without bound)
+ * or when the information leaves that row without a pivot (weights that
+ * vanished in a separated fit) */
 static void putLogistic(double* R, const double* A, uint32_t p, const double* Ra_beta, double R_tol, xGxgWork& W)
 {
+	if (R[1] >= 20) return;
 	char* Ba_red = W.Ba_red.data() + p;
 	rankInverse(A, p, R_tol, W.Ra_inv.data(), Ba_red, W.Ra_rwork.data());
 	if (Ba_red[p - 1]) return;

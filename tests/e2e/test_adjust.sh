@@ -14,7 +14,8 @@
 #    is named and left out;
 #  - a variant carried by the cases alone, by the controls alone, or by
 #    every case and no control has no estimate: NA with NITER 20, where
-#    plink2 no-firth writes NA (SEPARATION).
+#    plink2 no-firth writes NA (SEPARATION); a gene pair with such a
+#    variant too.
 . "$(dirname "$0")/lib.sh"
 A=$DATA/adjust
 T=$DATA/tdt
@@ -153,4 +154,15 @@ awk -F'\t' 'NR == FNR { if (FNR > 1) e[$1] = $NF; next }
 	END { exit (bad || n != 3) }' "$A/ref_p2_sep.tsv" sep.logistic.regr.res || fail "separated fits are not NA where plink2's are"
 awk -F'\t' '$NF == "."' "$A/ref_p2_sep.tsv" | { echo $'ID\tZ_STAT\tP'; cut -f1,4,5; } >sep_ok.tsv
 glm_add sep.logistic.regr.res sep_ok.tsv Z_STAT 1e-4
+# pairs with a separated variant: NA with NITER 20, with covariates (the
+# per-sample fit) and without (the fit over the cells of the two
+# genotypes); the pairs of ordinary variants are fitted
+printf 'GA v0 v1\nGB vcase vctrl v2\n' >sep.set
+for c in "--cname AGE" ""; do
+	# shellcheck disable=SC2086
+	run sepgxg --bed "$A/sep" --sampvar "$A/sep.txt" --pname BS $c --set sep.set --regression --gxg --out sepgxg
+	awk -F'\t' 'FNR > 1 { s = ($8 == "vcase" || $8 == "vctrl"); na = ($12 == 20 && $13 == "NA" && $16 == "NA")
+		if (s != na || (!s && $16 == "NA")) { print; bad++ } n++ } END { exit (bad || n != 6) }' sepgxg.logistic.regr.res \
+		|| fail "gene pairs with a separated variant are not NA (${c:-no covariate})"
+done
 finish
