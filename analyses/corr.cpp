@@ -16,6 +16,7 @@
 #include "output/exporter.h"
 #include "utils/gemm.h"
 #include "utils/memmgr.h"
+#include "utils/sysutil.h"
 #include "utils/timer.h"
 
 
@@ -589,6 +590,7 @@ struct xRowCtx {
 };
 
 /* Row c against the rows [max(c, i0), i1) */
+KORVAN_POPCNT_CLONES
 void rowPairs(void* Vp, uint32_t c, uint32_t i0, uint32_t i1, int N_thr)
 {
 	xRowCtx& X = *(xRowCtx*)Vp;

@@ -132,9 +132,8 @@ static fnAndCount andCount()
 
 struct xPackJob {
 	cLdPack*				Cp_pack;
-	cIO*					Cp_IO;
-	std::vector<uint32_t>	Na_sel;		/* selected data rows; empty: all */
-	std::vector<std::vector<std::pair<uint32_t, size_t>>> Xa_nm;	/* per thread: variant, offset */
+	const uint32_t*			Na_vrt;		/* slot k's dataset variant; NULL: k itself */
+	std::vector<std::vector<std::pair<uint32_t, size_t>>> Xa_nm;	/* per thread: slot, offset */
 };
 
 /* The even bits of x (fields' low bits) moved together into the low 32 */
@@ -162,14 +161,16 @@ struct xPlaneOut {
 	uint32_t*	Na_cntN;
 };
 
-static void packFromFields(const xPlaneOut& P, const xPackedGeno& X_pk, uint32_t N, uint32_t N_s, uint32_t N_e,
-	std::vector<uint64_t>& Na_nm, std::vector<std::pair<uint32_t, size_t>>& Xa_nm, std::vector<uint64_t>& Na_p)
+static inline __attribute__((always_inline)) void packFromFields(const xPlaneOut& P, const xPackedGeno& X_pk, uint32_t N, uint32_t N_s, uint32_t N_e,
+	const uint32_t* Na_vrt, std::vector<uint64_t>& Na_nm, std::vector<std::pair<uint32_t, size_t>>& Xa_nm,
+	std::vector<uint64_t>& Na_p)
 {
 	uint32_t N_w = P.N_w;
 	uint32_t N_used = (N + 63) >> 6;
 	for (uint32_t v = N_s; v < N_e; v++) {
-		const uint8_t* Na_b = X_pk.Na + (size_t)v * X_pk.N_blk;
-		bool B_swap = X_pk.Ba_swap[v] != 0;
+		uint32_t N_d = Na_vrt ? Na_vrt[v] : v;
+		const uint8_t* Na_b = X_pk.Na + (size_t)N_d * X_pk.N_blk;
+		bool B_swap = X_pk.Ba_swap[N_d] != 0;
 		uint64_t* Na_1 = P.Na_planes + (size_t)v * 2 * N_w;
 		uint64_t* Na_2 = Na_1 + N_w;
 		uint32_t N_miss = 0, N_1 = 0, N_2 = 0;
@@ -203,32 +204,44 @@ static void packFromFields(const xPlaneOut& P, const xPackedGeno& X_pk, uint32_t
 	}
 }
 
+KORVAN_POPCNT_CLONES
 void packRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xPackJob& X = *(xPackJob*)Vp;
 	cLdPack& P = *X.Cp_pack;
-	uint32_t N_all = X.Cp_IO->sizeSample();
+	cIO* Cp_IO = P.Cp_IO;
+	const std::vector<uint32_t>& Na_sel = P.Na_sel;
+	uint32_t N_all = Cp_IO->sizeSample();
 	uint32_t N_w = P.N_word;
 	std::vector<uint64_t>& Na_nm = P.Na_nmStore[N_thr];
-	std::vector<uint8_t> Na_sub(X.Na_sel.size() + 64, 0);
+	std::vector<uint8_t> Na_sub(Na_sel.size() + 64, 0);
 	std::vector<uint64_t> Na_p(N_w);
-	/* the block holds the packed store for the time it is read */
-	cVariantBlock C_b(X.Cp_IO, KORVAN_VBLOCK);
-	const xPackedGeno* Xp_pk = X.Cp_IO->getPacked();
-	if (Xp_pk && X.Na_sel.empty() && Xp_pk->N_samp == N_all && N_all) {
+	/* the block holds the packed store for the time it is read; the
+	 * planes made straight from its fields need no tile of codes (a tile
+	 * at every repack would be memory the allocator keeps per thread) */
+	const xPackedGeno* Xp_peek = Cp_IO->getPacked();
+	bool B_fields = Xp_peek && Na_sel.empty() && Xp_peek->N_samp == N_all && N_all;
+	cVariantBlock C_b(Cp_IO, B_fields ? 1 : KORVAN_VBLOCK);
+	const xPackedGeno* Xp_pk = Cp_IO->getPacked();
+	if (B_fields && Xp_pk) {
 		xPlaneOut X_o = { P.Na_planes, P.N_word, P.Na_cnt1.data(), P.Na_cnt2.data(), P.Na_cntN.data() };
-		packFromFields(X_o, *Xp_pk, N_all, N_s, N_e, Na_nm, X.Xa_nm[N_thr], Na_p);
+		packFromFields(X_o, *Xp_pk, N_all, N_s, N_e, X.Na_vrt, Na_nm, X.Xa_nm[N_thr], Na_p);
 		return;
 	}
-	for (uint32_t v0 = N_s; v0 < N_e; v0 += C_b.capacity()) {
-		C_b.load(v0, std::min(C_b.capacity(), N_e - v0));
+	/* slots in runs of consecutive dataset variants, a block at a time */
+	for (uint32_t v0 = N_s; v0 < N_e; ) {
+		uint32_t N_d0 = X.Na_vrt ? X.Na_vrt[v0] : v0;
+		uint32_t N_run = 1;
+		while (v0 + N_run < N_e && N_run < C_b.capacity() &&
+			(X.Na_vrt ? X.Na_vrt[v0 + N_run] : v0 + N_run) == N_d0 + N_run) N_run++;
+		C_b.load(N_d0, N_run);
 		for (uint32_t k = 0; k < C_b.size(); k++) {
 			uint32_t v = v0 + k;
 			const uint8_t* Na_g = C_b.codes(k);
 			uint32_t N = N_all;
-			if (!X.Na_sel.empty()) {
-				N = (uint32_t)X.Na_sel.size();
-				for (uint32_t i = 0; i < N; i++) Na_sub[i] = Na_g[X.Na_sel[i]];
+			if (!Na_sel.empty()) {
+				N = (uint32_t)Na_sel.size();
+				for (uint32_t i = 0; i < N; i++) Na_sub[i] = Na_g[Na_sel[i]];
 				Na_g = Na_sub.data();
 			}
 			uint64_t* Na_1 = P.Na_planes + (size_t)v * 2 * N_w;
@@ -275,43 +288,75 @@ void packRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 				Na_nm.insert(Na_nm.end(), Na_p.begin(), Na_p.end());
 			}
 		}
+		v0 += N_run;
 	}
 }
 
-cLdPack::cLdPack(cIO* Cp_IO, const char* Ba_mask)
+void cLdPack::_select(const char* Ba_mask)
 {
-	xPackJob X;
-	X.Cp_pack = this;
-	X.Cp_IO = Cp_IO;
 	uint32_t N_all = Cp_IO->sizeSample();
+	Na_sel.clear();
 	if (Ba_mask) {
-		for (uint32_t i = 0; i < N_all; i++) if (Ba_mask[i]) X.Na_sel.push_back(i);
-		if (X.Na_sel.size() == N_all) X.Na_sel.clear();
-		N_samp = X.Na_sel.empty() && N_all ? N_all : (uint32_t)X.Na_sel.size();
+		for (uint32_t i = 0; i < N_all; i++) if (Ba_mask[i]) Na_sel.push_back(i);
+		if (Na_sel.size() == N_all) Na_sel.clear();
+		N_samp = Na_sel.empty() && N_all ? N_all : (uint32_t)Na_sel.size();
 	} else N_samp = N_all;
 	N_word = ((N_samp + 255) / 256) * 4;
 	if (!N_word) N_word = 4;
-	N_vrt = Cp_IO->sizeVariant();
-	/* Zero until written, on huge pages: the packing writes every word of
-	 * every plane, the four after the last stay zero */
-	N_planeSz = ((size_t)N_vrt * 2 * N_word + 4) * sizeof(uint64_t);
-	Na_planes = (uint64_t*)allocHugeBuffer(N_planeSz);
-	if (!Na_planes)
-		__halt_format("cLdPack", FAIL_MEMALLOC, (int)std::min<size_t>(N_planeSz, INT32_MAX), KORVAN_SRCNAME,
-			__LINE__);
-	Pa_nm.assign(N_vrt, nullptr);
-	Na_cnt1.assign(N_vrt, 0);
-	Na_cnt2.assign(N_vrt, 0);
-	Na_cntN.assign(N_vrt, 0);
 	Na_all.assign(N_word, 0);
 	for (uint32_t i = 0; i < N_samp; i++) Na_all[i >> 6] |= (uint64_t)1 << (i & 63);
 	int N_thr = WORKER()->getThreadCount() > 1 ? WORKER()->getThreadCount() : 1;
 	Na_nmStore.assign(N_thr, std::vector<uint64_t>());
-	X.Xa_nm.assign(N_thr, {});
-	if (N_samp && Cp_IO->hasGenotypes()) runRanges(N_vrt, packRange, &X);
+}
+
+void cLdPack::_alloc(uint32_t N_slots)
+{
+	N_cap = N_slots;
+	/* Zero until written, on huge pages: the packing writes every word of
+	 * every plane it fills, the four after the last stay zero */
+	N_planeSz = ((size_t)N_cap * 2 * N_word + 4) * sizeof(uint64_t);
+	Na_planes = (uint64_t*)allocHugeBuffer(N_planeSz);
+	if (!Na_planes)
+		__halt_format("cLdPack", FAIL_MEMALLOC, (int)std::min<size_t>(N_planeSz, INT32_MAX), KORVAN_SRCNAME,
+			__LINE__);
+	Pa_nm.assign(N_cap, nullptr);
+	Na_cnt1.assign(N_cap, 0);
+	Na_cnt2.assign(N_cap, 0);
+	Na_cntN.assign(N_cap, 0);
+}
+
+void cLdPack::_fill(const uint32_t* Na_vrt, uint32_t N)
+{
+	N_vrt = N;
+	for (auto& V : Na_nmStore) V.clear();
+	std::fill(Pa_nm.begin(), Pa_nm.begin() + N, nullptr);
+	xPackJob X;
+	X.Cp_pack = this;
+	X.Na_vrt = Na_vrt;
+	X.Xa_nm.assign(Na_nmStore.size(), {});
+	if (N && N_samp && Cp_IO->hasGenotypes()) runRanges(N, packRange, &X);
 	/* Plane addresses once every thread's store is complete */
-	for (int t = 0; t < N_thr; t++)
+	for (size_t t = 0; t < Na_nmStore.size(); t++)
 		for (auto& P : X.Xa_nm[t]) Pa_nm[P.first] = Na_nmStore[t].data() + P.second;
+}
+
+cLdPack::cLdPack(cIO* Cp_inpIO, const char* Ba_mask) : Cp_IO(Cp_inpIO)
+{
+	_select(Ba_mask);
+	_alloc(Cp_IO->sizeVariant());
+	_fill(NULL, N_cap);
+}
+
+cLdPack::cLdPack(cIO* Cp_inpIO, const char* Ba_mask, uint32_t N_slots) : N_vrt(0), Cp_IO(Cp_inpIO)
+{
+	_select(Ba_mask);
+	_alloc(N_slots);
+}
+
+void cLdPack::repack(const uint32_t* Na_vrt, uint32_t N)
+{
+	if (N > N_cap) __halt("cLdPack::repack", "[%u] variants do not fit [%u] slots", N, N_cap);
+	_fill(Na_vrt, N);
 }
 
 cLdPack::~cLdPack()

@@ -46,16 +46,31 @@ class cLdPack
 	std::vector<std::vector<uint64_t>>	Na_nmStore;	/* per thread */
 	std::vector<uint64_t>	Na_all;		/* every selected sample set */
 	std::vector<uint32_t>	Na_cnt1, Na_cnt2, Na_cntN;	/* per variant over the selection */
+	cIO*					Cp_IO;
+	std::vector<uint32_t>	Na_sel;		/* selected data rows; empty: all */
+	uint32_t				N_cap;		/* slots the planes hold */
 	friend void packRange(int, uint32_t, uint32_t, void*);
+	void		_select(const char* Ba_mask);
+	void		_alloc(uint32_t N_slots);
+	void		_fill(const uint32_t* Na_vrt, uint32_t N);
 public:
 	/* Packs every variant of the dataset over the samples whose byte in
-	 * Ba_mask is non-zero (NULL: every sample) */
+	 * Ba_mask is non-zero (NULL: every sample); slot v is variant v */
 	cLdPack(cIO* Cp_IO, const char* Ba_mask);
+	/* Planes for up to N_slots variants at a time over the samples of
+	 * Ba_mask, filled by repack(): a scan along the variants holds only
+	 * its window of them */
+	cLdPack(cIO* Cp_IO, const char* Ba_mask, uint32_t N_slots);
+	/* Slot k (k < N) takes the dataset's variant Na_vrt[k]; what the slots
+	 * held before is gone.  The planes are the ones the whole-dataset
+	 * pack gives those variants */
+	void		repack(const uint32_t* Na_vrt, uint32_t N);
 	~cLdPack();
 	cLdPack(const cLdPack&) = delete;
 	cLdPack& operator=(const cLdPack&) = delete;
 
 	uint32_t	samples() const { return N_samp; }
+	uint32_t	capacity() const { return N_cap; }
 	uint32_t	words() const { return N_word; }
 	const uint64_t*	ones(uint32_t v) const { return Na_planes + (size_t)v * 2 * N_word; }
 	const uint64_t*	twos(uint32_t v) const { return ones(v) + N_word; }

@@ -4,6 +4,7 @@
 #include "global/common.h"
 #include "global/io.h"
 #include "global/io_block.h"
+#include "global/io_packed.h"
 #include "global/option.h"
 #include "output/exporter.h"
 #include "utils/chrom.h"
@@ -51,8 +52,15 @@ bool parsePruneArg(const char* S_arg, char B_pw, int32_t* Np_win, int32_t* Np_st
 	return B_ok;
 }
 
+static uint32_t N_pruneSlots = 0;
+
+void setPruneChunkSlots(uint32_t N_slots)
+{
+	N_pruneSlots = N_slots;
+}
+
 cLdPruneAnalysis::cLdPruneAnalysis(cIO* Cp_inpIO) : cAnalysis(Cp_inpIO), N_win(0), N_step(0),
-	R_thr(0), B_vif(0), N_hitWords(0), Cp_pack(NULL)
+	R_thr(0), B_vif(0), N_hitWords(0), Cp_pack(NULL), N_slot0(0)
 {
 	cOption* Cp_o = OPTION();
 	bool B_v = Cp_o->isAssigned("prunevif"), B_p = Cp_o->isAssigned("prunepw");
@@ -73,15 +81,13 @@ cLdPruneAnalysis::cLdPruneAnalysis(cIO* Cp_inpIO) : cAnalysis(Cp_inpIO), N_win(0
 
 cSymMatrix* cLdPruneAnalysis::calcSetCovarianceMatrix(const std::vector<uint32_t>& Na_idx)
 {
-	cLdPack* Cp_own = NULL;
-	const cLdPack* Cp = Cp_pack;
-	if (!Cp) Cp = Cp_own = new cLdPack(Cp_IO, Cp_IO->getIsFounder());
 	uint32_t k = (uint32_t)Na_idx.size();
+	cLdPack C_pack(Cp_IO, Cp_IO->getIsFounder(), std::max<uint32_t>(k, 1));
+	C_pack.repack(Na_idx.data(), k);
 	cSymMatrix* Mp = new cSymMatrix(k);
 	double** R = Mp->get();
 	for (uint32_t i = 0; i < k; i++)
-		for (uint32_t j = 0; j <= i; j++) R[i][j] = Cp->cov(Na_idx[i], Na_idx[j]);
-	delete Cp_own;
+		for (uint32_t j = 0; j <= i; j++) R[i][j] = C_pack.cov(i, j);
 	return Mp;
 }
 
@@ -196,30 +202,31 @@ char* cLdPruneAnalysis::vif_prune(cSymMatrix& M_cov, double R_lim, const std::ve
 struct xBandJob {
 	cLdPruneAnalysis*				Cp_an;
 	const std::vector<xUintSort>*	Xp_list;
+	uint32_t						N_off;		/* list entry of the range's item 0 */
 };
 
-/* Covariances of entries [N_s, N_e) of a chromosome list with the W - 1
- * entries after each, and their variances */
+/* Covariances of entries [N_s, N_e) (after N_off) of a chromosome list
+ * with the W - 1 entries after each, and their variances; the pack holds
+ * entry i in slot i - N_slot0 */
 void bandRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xBandJob& X = *(xBandJob*)Vp;
 	cLdPruneAnalysis& A = *X.Cp_an;
-	const std::vector<xUintSort>& L = *X.Xp_list;
-	uint32_t n = (uint32_t)L.size(), D = (uint32_t)A.N_win - 1;
-	for (uint32_t i = N_s; i < N_e; i++) {
-		A.Ra_var[i] = A.Cp_pack->cov(L[i].N_idx, L[i].N_idx);
+	uint32_t n = (uint32_t)X.Xp_list->size(), D = (uint32_t)A.N_win - 1, o = A.N_slot0;
+	for (uint32_t i = N_s + X.N_off; i < N_e + X.N_off; i++) {
+		A.Ra_var[i] = A.Cp_pack->cov(i - o, i - o);
 		for (uint32_t d = 1; d <= D && i + d < n; d++)
-			A.Ra_band[(size_t)i * D + d - 1] = A.Cp_pack->cov(L[i].N_idx, L[i + d].N_idx);
+			A.Ra_band[(size_t)i * D + d - 1] = A.Cp_pack->cov(i - o, i + d - o);
 	}
 }
 
-/* Variances of entries [N_s, N_e) of a chromosome list */
+/* Variances of entries [N_s, N_e) (after N_off) of a chromosome list */
 void varRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xBandJob& X = *(xBandJob*)Vp;
 	cLdPruneAnalysis& A = *X.Cp_an;
-	const std::vector<xUintSort>& L = *X.Xp_list;
-	for (uint32_t i = N_s; i < N_e; i++) A.Ra_var[i] = A.Cp_pack->cov(L[i].N_idx, L[i].N_idx);
+	uint32_t o = A.N_slot0;
+	for (uint32_t i = N_s + X.N_off; i < N_e + X.N_off; i++) A.Ra_var[i] = A.Cp_pack->cov(i - o, i - o);
 }
 
 /* Bits k of Na_bits (k < K) for the partners k: the correlation, covariance
@@ -266,43 +273,62 @@ void hitRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 		__builtin_cpu_supports("avx2") ? hitBitsAvx2 : hitBitsScalar;
 	xBandJob& X = *(xBandJob*)Vp;
 	cLdPruneAnalysis& A = *X.Cp_an;
-	const std::vector<xUintSort>& L = *X.Xp_list;
-	uint32_t D = (uint32_t)A.N_win - 1, N_hw = A.N_hitWords;
-	/* partner d + 1 at k = d: its dataset index, variance, covariance */
+	uint32_t D = (uint32_t)A.N_win - 1, N_hw = A.N_hitWords, o = A.N_slot0;
+	/* partner d + 1 at k = d: its slot in the pack, variance, covariance */
 	std::vector<uint32_t> Na_a(D + 1);
 	std::vector<double> Ra_v2(D + 1), Ra_c(D + 1);
-	for (uint32_t i = N_s; i < N_e; i++) {
+	for (uint32_t i = N_s + X.N_off; i < N_e + X.N_off; i++) {
 		uint64_t* Np_h = A.Na_hit.data() + (size_t)i * N_hw;
 		for (uint32_t w = 0; w < N_hw; w++) Np_h[w] = 0;
 		uint32_t K = std::min(D, i);
 		for (uint32_t k = 0; k < K; k++) {
-			Na_a[k] = L[i - 1 - k].N_idx;
+			Na_a[k] = i - 1 - k - o;
 			Ra_v2[k] = A.Ra_var[i - 1 - k];
 		}
-		A.Cp_pack->covBatch(Na_a.data(), L[i].N_idx, K, Ra_c.data());
+		A.Cp_pack->covBatch(Na_a.data(), i - o, K, Ra_c.data());
 		H_bits(Ra_c.data(), A.Ra_var[i], Ra_v2.data(), K, A.R_thr, Np_h);
 	}
 }
 
-void cLdPruneAnalysis::_band(const std::vector<xUintSort>& Xa_list)
+void cLdPruneAnalysis::_band(const std::vector<xUintSort>& Xa_list, cLdPack& C_pack)
 {
 	uint32_t n = (uint32_t)Xa_list.size();
 	uint32_t D = (uint32_t)std::min<int64_t>((int64_t)N_win - 1, (int64_t)n);
 	Ra_var.assign(n, 0.0);
-	xBandJob X = { this, &Xa_list };
 	int32_t N_keep = N_win;
 	N_win = (int32_t)D + 1;
-	if (B_vif) {
-		Ra_band.assign((size_t)n * D + 1, 0.0);
-		runRanges(n, bandRange, &X);
-	} else {
-		/* every variance before any correlation */
-		runRanges(n, varRange, &X);
+	if (B_vif) Ra_band.assign((size_t)n * D + 1, 0.0);
+	else {
 		N_hitWords = (D + 63) / 64;
 		if (!N_hitWords) N_hitWords = 1;
 		Na_hit.resize((size_t)n * N_hitWords);
-		runRanges(n, hitRange, &X);
 	}
+	/* The list in chunks: the pack holds a chunk and the D entries before
+	 * it (the pairwise test looks back) or after it (the band looks
+	 * forward), so a chromosome of any length costs one chunk of planes;
+	 * every entry's figures are computed as on the whole list */
+	uint32_t N_chunk = C_pack.capacity() - D;
+	std::vector<uint32_t> Na_list;
+	Na_list.reserve(C_pack.capacity());
+	Cp_pack = &C_pack;
+	for (uint32_t c0 = 0; c0 < n; c0 += N_chunk) {
+		uint32_t c1 = std::min(n, c0 + N_chunk);
+		uint32_t p0 = B_vif ? c0 : (c0 >= D ? c0 - D : 0);
+		uint32_t p1 = B_vif ? std::min(n, c1 + D) : c1;
+		Na_list.clear();
+		for (uint32_t i = p0; i < p1; i++) Na_list.push_back(Xa_list[i].N_idx);
+		C_pack.repack(Na_list.data(), p1 - p0);
+		N_slot0 = p0;
+		xBandJob X = { this, &Xa_list, c0 };
+		if (B_vif) runRanges(c1 - c0, bandRange, &X);
+		else {
+			/* every variance before any correlation */
+			runRanges(c1 - c0, varRange, &X);
+			runRanges(c1 - c0, hitRange, &X);
+		}
+		releasePackedPages(Cp_IO->getPacked(), Na_list.front());
+	}
+	Cp_pack = NULL;
 	N_win = N_keep;
 }
 
@@ -353,8 +379,14 @@ void cLdPruneAnalysis::run()
 	LOGoutput("cLdPruneAnalysis::run", "Writing pruned-out SNPs to [%s.prune.out.lst]\n", OPT_STRING(out));
 	uint32_t N_vrt = Cp_IO->sizeVariant();
 	std::vector<char> Ba_keep(N_vrt, 1);
-	cLdPack C_pack(Cp_IO, Cp_IO->getIsFounder());
-	Cp_pack = &C_pack;
+	/* Planes for a chunk of a chromosome at a time: 16 MiB of them, at
+	 * least four windows' worth, no more than the dataset's variants */
+	uint32_t N_wd = (uint32_t)std::max<int64_t>(1, (int64_t)N_win - 1);
+	uint32_t N_bytes = (uint32_t)((Cp_IO->sizeSample() + 255) / 256 * 64);
+	uint64_t N_want = N_pruneSlots ? N_pruneSlots : ((uint64_t)16 << 20) / std::max<uint32_t>(1, N_bytes);
+	uint32_t N_slots = (uint32_t)std::min<uint64_t>(std::max<uint64_t>(N_want, (uint64_t)4 * N_wd + 16),
+		(uint64_t)std::max<uint32_t>(1, Cp_IO->sizeVariant()) + N_wd);
+	cLdPack C_pack(Cp_IO, Cp_IO->getIsFounder(), N_slots);
 	/* Progress over the variants of all chromosomes, window by window */
 	uint64_t N_total = 0, N_base = 0;
 	for (size_t c = 1; c < Xa_chr.size(); c++) N_total += Xa_chr[c].size();
@@ -363,7 +395,7 @@ void cLdPruneAnalysis::run()
 		uint32_t n = (uint32_t)L.size();
 		N_base += n;
 		if (n < 2) continue;
-		_band(L);
+		_band(L, C_pack);
 		uint32_t D = (uint32_t)std::min<int64_t>((int64_t)N_win - 1, (int64_t)n);
 		std::vector<uint32_t> Na_pos, Na_idx;
 		std::vector<char> Ba_win;
@@ -400,7 +432,6 @@ void cLdPruneAnalysis::run()
 		}
 	}
 	__notice(1, NULL, "%llu/%llu variants pruned\n", (unsigned long long)N_total, (unsigned long long)N_total);
-	Cp_pack = NULL;
 	Ra_band.clear();
 	Ra_var.clear();
 	Na_hit.clear();

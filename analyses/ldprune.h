@@ -51,11 +51,12 @@ class cLdPruneAnalysis : public cAnalysis
 	 * and i correlate beyond the limit or their correlation is no number */
 	std::vector<uint64_t>	Na_hit;
 	uint32_t	N_hitWords;
-	const cLdPack*	Cp_pack;
+	const cLdPack*	Cp_pack;	/* the chunk of the list being banded */
+	uint32_t	N_slot0;	/* list entry in the pack's slot 0 */
 	friend void bandRange(int, uint32_t, uint32_t, void*);
 	friend void varRange(int, uint32_t, uint32_t, void*);
 	friend void hitRange(int, uint32_t, uint32_t, void*);
-	void	_band(const std::vector<xUintSort>& Xa_list);
+	void	_band(const std::vector<xUintSort>& Xa_list, cLdPack& C_pack);
 	/* The pairwise test of a window's kept entries Na_pos (dataset indices
 	 * Na_idx), as vif_prune makes it; clears the flags of Ba_keep of the
 	 * variants it removes */
@@ -71,6 +72,11 @@ public:
 	/* Keep flags (new[], 1 keep) of the window variants under the limit */
 	char*		vif_prune(cSymMatrix& M_cov, double R_thr, const std::vector<uint32_t>& Na_idx);
 };
+
+/* Test hook: the slots of the planes the pruning holds at a time (0, the
+ * default: 16 MiB of them; a smaller count is raised to what four windows
+ * need), so that a small fileset crosses chunk boundaries */
+void	setPruneChunkSlots(uint32_t N_slots);
 
 /* Parses "W,S,T" of --prunevif/--prunepw: false for anything but three
  * fields, whole numbers W >= 1 and S >= 1 and a real T (for --prunepw an

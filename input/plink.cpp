@@ -736,6 +736,7 @@ static inline __attribute__((always_inline)) void tileRows(const xBedJob& X, siz
  * then streamed out line by line with non-temporal stores (sixteen rows
  * written piecewise at once would need more write-combining buffers than
  * a core has) */
+KORVAN_POPCNT_CLONES
 static void decodeVrt16(const xBedJob& X, size_t k, size_t t0, size_t N_t, bool B_stream,
 	std::vector<uint32_t>& Na_vm, uint64_t& N_tot)
 {

@@ -6,6 +6,16 @@
 #include <cstddef>
 #include <vector>
 
+/* On a function that counts bits with __builtin_popcount*: it is built
+ * twice, with the processor's popcnt instruction and without it, and the
+ * loader picks the first once by the processor's features (a build without
+ * it calls the C library's software count) */
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#  define KORVAN_POPCNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#else
+#  define KORVAN_POPCNT_CLONES
+#endif
+
 namespace PRAXEL {
 
 /* Fills S_buf (512 bytes) with the folder of the running executable, ending

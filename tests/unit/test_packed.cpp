@@ -9,6 +9,7 @@
 // Both runs of a comparison use the same thread count, 1, 3 or 8.
 #include <gtest/gtest.h>
 #include "analyses/corr.h"
+#include "analyses/ldprune.h"
 #include "global/io.h"
 #include "global/io_block.h"
 #include "global/io_packed.h"
@@ -99,6 +100,8 @@ std::map<std::string, std::string> collect(const std::string& S_dir)
 /* Rows of a tile of the relatedness pairs read from packed genotypes, set
  * in the runs' processes (0 the default) */
 size_t N_runTileBytes = 0;
+/* the pruning's chunk of planes in the runs (0: its default) */
+uint32_t N_runPruneSlots = 0;
 
 struct xRun {
 	int									N_status;	/* exit status, + 100 when packed, + 30
@@ -118,6 +121,7 @@ xRun runTables(const std::string& S_bed, const std::vector<std::string>& Sv_opt,
 		if (!freopen("/dev/null", "r", stdin)) _exit(9);
 		setPackedTables(B_packed);
 		setPackedRowTileBytes(N_runTileBytes);
+		setPruneChunkSlots(N_runPruneSlots);
 		static std::vector<std::string> Sv_keep;
 		Sv_keep = { "korvan", "--bed", S_bed, "--out", "r", "--seed", "1", "--thread",
 			std::to_string(N_thr) };
@@ -1576,6 +1580,56 @@ TEST(PackedBlocks, PruneVifMistestAndQcTablesEqualMatrixRuns)
 		/* the score test under given estimates */
 		{ "--pname", "Y", "--scoretest", "--est", "@/est.txt", "--phenostdize", "--incmistest", "[0,0.5]" },
 	}, "rstq", false);
+}
+
+/* The pruning holds a chromosome's planes a chunk at a time: on a
+ * fileset of 600 variants in chunks of the least size (a few windows),
+ * the lists equal the runs of one chunk, the packed fields' path (every
+ * sample), the codes' path (samples removed) and the matrix path alike */
+TEST(PackedBlocks, PruneInChunksEqualsOneChunk)
+{
+	std::string S_dir = scratchDir("prch");
+	std::string S_bed = makeFileset(S_dir, 301, 600, false);
+	/* Linkage: a call copies the sample's call at the variant before
+	 * with chance 0.85, so windows hold correlated pairs of every size;
+	 * one chromosome, every variant in one list */
+	{
+		std::mt19937 H_rng(5);
+		std::vector<uint32_t> Na_prev(301, 3);
+		std::vector<uint8_t> Na_bed = randomBedImage(301, 600, H_rng, 3, [&](uint32_t v, uint32_t s, uint32_t e) {
+			if (v && Na_prev[s] != 1 && e != 1 && H_rng() % 100 < 85) e = Na_prev[s];
+			Na_prev[s] = e;
+			return e;
+		});
+		std::ofstream H_b(S_dir + "/gen.bed", std::ios::binary);
+		H_b.write((const char*)Na_bed.data(), (std::streamsize)Na_bed.size());
+		std::ofstream H_m(S_dir + "/gen.bim");
+		for (uint32_t v = 0; v < 600; v++) H_m << "1 v" << v << " 0 " << 100 + v << " A C\n";
+	}
+	const std::vector<std::vector<std::string>> Xa_opt = {
+		{ "--prunepw", "20,5,0.5" },
+		{ "--prunepw", "7,1,0.2", "--remsamp", "S3,S10,S11" },
+		{ "--prunevif", "20,5,2" },
+		{ "--prunevif", "10,3,1.5", "--remsamp", "S3,S10,S11" },
+	};
+	for (size_t k = 0; k < Xa_opt.size(); k++)
+		for (int N_thr : threadCounts(k)) {
+			SCOPED_TRACE(testing::Message() << "options " << k << ", " << N_thr << " threads");
+			std::string S_a = scratchDir("prch_a"), S_b = scratchDir("prch_b"), S_c = scratchDir("prch_c");
+			N_runPruneSlots = 0;
+			xRun X_one = runTables(S_bed, Xa_opt[k], N_thr, true, S_a);
+			N_runPruneSlots = 1;
+			xRun X_chunk = runTables(S_bed, Xa_opt[k], N_thr, true, S_b);
+			xRun X_mat = runTables(S_bed, Xa_opt[k], N_thr, false, S_c);
+			N_runPruneSlots = 0;
+			EXPECT_EQ(X_one.N_status % 100, 0) << X_one.Xm_files["r.log"];
+			EXPECT_EQ(X_chunk.N_status % 100, 0) << X_chunk.Xm_files["r.log"];
+			EXPECT_FALSE(X_one.Xm_files["r.prune.out.lst"].empty()) << "nothing pruned: the case shows nothing";
+			expectSameFiles(X_one, X_chunk);
+			expectSameFiles(X_one, X_mat);
+			removeDirs({ S_a, S_b, S_c });
+		}
+	removeDirs({ S_dir });
 }
 
 /* The null model's fits and estimates: heritability and BLUP, the
