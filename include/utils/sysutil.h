@@ -10,7 +10,17 @@
  * twice, with the processor's popcnt instruction and without it, and the
  * loader picks the first once by the processor's features (a build without
  * it calls the C library's software count) */
-#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+/* (not under ThreadSanitizer, whose runtime is not up when the loader
+ * runs the choosers) */
+#if defined(__SANITIZE_THREAD__)
+#  define KORVAN_NO_CLONES 1
+#elif defined(__has_feature)
+#  if __has_feature(thread_sanitizer)
+#    define KORVAN_NO_CLONES 1
+#  endif
+#endif
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__)) && \
+	!defined(KORVAN_NO_CLONES)
 #  define KORVAN_POPCNT_CLONES __attribute__((target_clones("popcnt", "default")))
 #else
 #  define KORVAN_POPCNT_CLONES
