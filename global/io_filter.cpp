@@ -103,10 +103,11 @@ int cIO::_filterVariantPosition(xVariant& X_vrt)
 		if (N_vrtListMode == 2 && !B_listed) return 1;
 	}
 
-	/* Chromosome */
+	/* Chromosome: --chr names chromosomes of the layout, so an unplaced
+	 * variant (code 0) and a contig (no code) are never among them */
 	if (N_chr >= 1) {
 		if (N_chr > (int)Ba_chrSel.size() || !Ba_chrSel[N_chr - 1]) return 1;
-	} else if (N_chr == 0 && B_optChr)
+	} else if (B_optChr)
 		return 1;
 	if (OPT_ENABLED(autoonly)) {
 		if (getChrAuto(N_chr) == -1) return 1;

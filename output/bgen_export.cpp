@@ -99,7 +99,7 @@ void cIO::exportBGEN(char B_compress)
 		snprintf(S_id, sizeof(S_id), "VARIANT%u", j + 1);
 		putText(S_out, S_id, 2);
 		putText(S_out, X_v.S_name, 2);
-		putText(S_out, getChrName2(X_v.N_chr), 2);
+		putText(S_out, getChrOutName(X_v.N_chr), 2);
 		putU32(S_out, X_v.N_pos);
 		std::string S_1, S_2;
 		exportAlleles(X_v, B_indel, "0", S_1, S_2);

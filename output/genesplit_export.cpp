@@ -13,6 +13,7 @@
 #include "global/io_block.h"
 #include "global/option.h"
 #include "output/export_common.h"
+#include "utils/chrom.h"
 #include "utils/filesafe.h"
 
 #include <cstdio>
@@ -58,10 +59,10 @@ void cIO::exportBEDgene(const std::map<std::string, std::vector<uint32_t>>& Xm_g
 				X_g.first.c_str(), N_v, N_variant);
 			const xVariant& X_v = Xa_vrt[N_v];
 			if (!X_v.S_indel1.empty())
-				Cp_bim->fmt("%d %s 0 %d %s %s\n", (int)X_v.N_chr, X_v.S_name.c_str(), (int)X_v.N_pos,
+				Cp_bim->fmt("%d %s 0 %d %s %s\n", getChrOutCode(X_v.N_chr), X_v.S_name.c_str(), (int)X_v.N_pos,
 					X_v.S_indel2.empty() ? "0" : X_v.S_indel2.c_str(), X_v.S_indel1.c_str());
 			else
-				Cp_bim->fmt("%d %s 0 %d %c %c\n", (int)X_v.N_chr, X_v.S_name.c_str(), (int)X_v.N_pos,
+				Cp_bim->fmt("%d %s 0 %d %c %c\n", getChrOutCode(X_v.N_chr), X_v.S_name.c_str(), (int)X_v.N_pos,
 					X_v.al2 ? X_v.al2 : '0', X_v.al1 ? X_v.al1 : '0');
 			if (N_v < C_blk.first() || N_v >= C_blk.first() + C_blk.size())
 				C_blk.load(N_v, geneTileSize(X_g.second, t, C_blk.capacity(), N_variant));

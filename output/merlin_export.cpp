@@ -14,6 +14,7 @@
 #include "global/common.h"
 #include "global/option.h"
 #include "output/export_common.h"
+#include "utils/chrom.h"
 
 #include <cstdio>
 
@@ -81,7 +82,7 @@ void cIO::exportMerlin()
 			for (size_t k = 0; k < Sa_row.size(); k++) Xa_ped[k]->put(Sa_row[k].c_str());
 		});
 	for (uint32_t j = 0; j < N_variant; j++)
-		Xa_map[X_sets.ofVariant(j)]->fmt("%d\t%s\t%d\n", (int)Xa_vrt[j].N_chr, Xa_vrt[j].S_name.c_str(),
+		Xa_map[X_sets.ofVariant(j)]->fmt("%d\t%s\t%d\n", getChrOutCode(Xa_vrt[j].N_chr), Xa_vrt[j].S_name.c_str(),
 			(int)Xa_vrt[j].N_pos);
 	C_g.finish();
 }

@@ -112,9 +112,9 @@ void exportPED(cIO* Cp_IO)
 	for (uint32_t j = 0; j < N_v; j++) {
 		const xVariant& X_v = Xa_v[j];
 		if (X_sets.B_famsplit)
-			for (cExporter* Cp_m : Xa_map) Cp_m->fmt("%d %s %g %d\n", (int)X_v.N_chr, X_v.S_name.c_str(), X_v.R_gDist, (int)X_v.N_pos);
+			for (cExporter* Cp_m : Xa_map) Cp_m->fmt("%d %s %g %d\n", getChrOutCode(X_v.N_chr), X_v.S_name.c_str(), X_v.R_gDist, (int)X_v.N_pos);
 		else
-			Xa_map[X_sets.ofVariant(j)]->fmt("%d %s %g %d\n", (int)X_v.N_chr, X_v.S_name.c_str(), X_v.R_gDist,
+			Xa_map[X_sets.ofVariant(j)]->fmt("%d %s %g %d\n", getChrOutCode(X_v.N_chr), X_v.S_name.c_str(), X_v.R_gDist,
 				(int)X_v.N_pos);
 	}
 	C_g.finish();
@@ -155,7 +155,7 @@ void exportTPED(cIO* Cp_IO)
 		genoTexts(X_v, B_indel, false, !Na_g, S_mis, X_t);
 		char S_head[64];
 		snprintf(S_head, sizeof(S_head), "\t0\t%d", (int)X_v.N_pos);
-		S_line = std::string(getChrName2(X_v.N_chr)) + "\t" + X_v.S_name + S_head;
+		S_line = std::string(getChrOutName(X_v.N_chr)) + "\t" + X_v.S_name + S_head;
 		for (uint32_t i = 0; i < N_s; i++) {
 			int N_slot;
 			if (Na_g) {

@@ -219,7 +219,7 @@ void cIO::exportBED(char B_variantMajor)
 		const xVariant& X_v = Xa_vrt[j];
 		std::string S_line;
 		char S_head[64];
-		snprintf(S_head, sizeof(S_head), "%d ", (int)X_v.N_chr);
+		snprintf(S_head, sizeof(S_head), "%d ", getChrOutCode(X_v.N_chr));
 		S_line = S_head;
 		S_line += X_v.S_name;
 		char S_mid[96];

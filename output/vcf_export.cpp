@@ -435,8 +435,8 @@ void cIO::exportVCF(char B_bcf)
 			for (const xVariant& X_v : Xa_vrt) {
 				if (&sinkOf(X_v) != &X_s || X_s.Xm_contig.count(X_v.N_chr)) continue;
 				X_s.Xm_contig[X_v.N_chr] = (int)X_s.Sa_contig.size();
-				X_s.Sa_contig.push_back(getChrName2(X_v.N_chr));
-				S_txt += std::string("##contig=<ID=") + getChrName2(X_v.N_chr) + ">\n";
+				X_s.Sa_contig.push_back(getChrOutName(X_v.N_chr));
+				S_txt += std::string("##contig=<ID=") + getChrOutName(X_v.N_chr) + ">\n";
 			}
 			S_txt += S_head;
 			std::string S_bin("BCF\2\2", 5);
@@ -459,7 +459,7 @@ void cIO::exportVCF(char B_bcf)
 			}
 			for (const xVariant& X_v : Xa_vrt) {
 				if (&sinkOf(X_v) != &X_s) continue;
-				std::string S_id = getChrName2(X_v.N_chr);
+				std::string S_id = getChrOutName(X_v.N_chr);
 				if (!Sx_contig.insert(S_id).second) continue;
 				S_txt += "##contig=<ID=" + S_id;
 				if (X_v.N_chr >= 1 && (size_t)X_v.N_chr < Na_refLen.size() && Na_refLen[X_v.N_chr])
@@ -509,7 +509,7 @@ void cIO::exportVCF(char B_bcf)
 		}
 		S_rec.clear();
 		if (!B_bcf) {
-			S_rec += getChrName2(X_v.N_chr);
+			S_rec += getChrOutName(X_v.N_chr);
 			S_rec += '\t';
 			S_rec += std::to_string(X_v.N_pos);
 			S_rec += '\t';

@@ -105,18 +105,16 @@ int getChr(const char* S_chr)
 		return N_val >= 1 && N_val <= X_l.N_chr ? (int)N_val : -1;
 	}
 
-	char C_letter = 0;
-	switch (S_chr[0]) {
-	case 'X':
-		if (!S_chr[1])				C_letter = 'X';
-		else if (S_chr[1] == 'Y')	C_letter = 'Z';
-		break;
-	case 'Y': C_letter = 'Y'; break;
-	case 'M': C_letter = 'M'; break;
-	case 'C': C_letter = 'C'; break;
-	default: break;
-	}
-	return letterCode(X_l, C_letter);
+	/* Only a whole chromosome name maps to its letter: contigs such as
+	 * chrY_KI270740v1_random, Y_random, MT_random or Mito lie on no
+	 * chromosome of the layout */
+	static const struct { const char* S_name; char C_letter; } Xa_names[] = {
+		{ "X", 'X' }, { "XY", 'Z' }, { "Y", 'Y' }, { "M", 'M' }, { "MT", 'M' },
+		{ "C", 'C' }, { "CH", 'C' },
+	};
+	for (const auto& X_n : Xa_names)
+		if (!strcmp(S_chr, X_n.S_name)) return letterCode(X_l, X_n.C_letter);
+	return -1;
 }
 
 bool isChrText(const char* S_chr, const char** Sp_why)
@@ -167,6 +165,16 @@ static const char* numberName(int N_code)
 		for (int i = 0; i < 100; i++) snprintf(Sa_names[i], sizeof(Sa_names[i]), "%d", i);
 	});
 	return Sa_names[N_code];
+}
+
+int getChrOutCode(int N_chr)
+{
+	return N_chr >= 1 && N_chr <= getChrLayout().N_chr ? N_chr : 0;
+}
+
+const char* getChrOutName(int N_chr)
+{
+	return getChrOutCode(N_chr) ? getChrName2(N_chr) : "0";
 }
 
 const char* getChrName2(int N_chr)

@@ -29,8 +29,9 @@ const xChrLayout& getChrLayout();
  * name, which leaves an empty layout (no text maps to a code) */
 bool	setChrLayout(const char* S_species);
 
-/* Chromosome code of a text ("chr" prefix dropped), or -1: a number counts
- * only when it is the whole text ("7_random" is no code) */
+/* Chromosome code of a text ("chr" prefix dropped), or -1: a number or a
+ * chromosome name counts only when it is the whole text ("7_random",
+ * "Y_random" and "Mito" are no code) */
 int		getChr(const char* S_chr);
 /* Whether a text can name a chromosome or contig at all: false for a
  * whole number beyond the layout's codes, for a number of another form
@@ -42,6 +43,12 @@ int		getChr(const char* S_chr);
 bool	isChrText(const char* S_chr, const char** Sp_why = nullptr);
 /* Name of a code; "Un" for 0, negative and unknown codes */
 const char* getChrName2(int N_chr);
+/* The chromosome as an exported dataset writes it: the code (or the
+ * name) of a chromosome of the layout, 0 (PLINK's unplaced code) for an
+ * unplaced variant or a contig, which the PLINK and VCF readers of the
+ * field all read back */
+int		getChrOutCode(int N_chr);
+const char* getChrOutName(int N_chr);
 /* Autosome number of a short text, or -1; a text of three or more
  * characters reports "Invalid chromosome definition" and ends the run */
 int		getChrAuto(const char* S_chr);

@@ -77,10 +77,10 @@ plain blankmid.err >blankmid.txt
 expect_has blankmid.txt "BIM file [$D/blankmid.bim] ends at its empty line [3], the [2] lines after it are not read"
 # under --dupnaming the repeated sample takes the next free name of its family
 grep -q '^T1 s1_1 0 0 1 -9$' dupnaming.fam || fail "--dupnaming: $(tr '\n' ',' <dupnaming.fam)"
-# a contig stays unplaced (code -1, as the writer writes it) and keeps its
+# a contig stays unplaced (written with PLINK's unplaced code 0) and keeps its
 # genotypes
 run contigbed $T --bim $D/contig.bim --nodata --makebed --out contigbed
-grep -q '^-1 t4 1.25 400 T C$' contigbed.bim || fail "contig variant written as $(grep t4 contigbed.bim)"
+grep -q '^0 t4 1.25 400 T C$' contigbed.bim || fail "contig variant written as $(grep t4 contigbed.bim)"
 cmp -s contigbed.bed "$D/tiny.bed" || fail "contig fileset: .bed changed"
 # a trailing empty line changes nothing
 run blankbed $T --bim $D/blankend.bim --nodata --makebed --out blankbed
