@@ -31,6 +31,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -42,6 +43,10 @@ static bool		B_optionMade = false;
 cOption* OPTION() { return &C_option; }
 
 static const uint32_t N_NOTFOUND = 0xffffffff;
+/* Largest configuration file read, longest line of an options file (a
+ * recorded command line may be as long as the system allows one) */
+static const uint64_t N_MAXCONF		= (uint64_t)1 << 20;
+static const size_t	N_MAXOPTLINE	= (size_t)4 << 20;
 
 /* Text printed for a range kind in the range errors */
 static const char* rangeLabel(int N_kind)
@@ -876,6 +881,9 @@ void cOption::_runAs(const char* S_path, const char* S_kind)
 	cStrFile C_file(S_path, "Option", 1);
 	if (C_file.isFailed())
 		__halt_format("_runAs", FAIL_OPEN_RUNAS, S_path);
+	/* An options line is a command line: a longer one is no options file
+	 * (a device such as /dev/zero, binary data) */
+	C_file.setLineLimit(N_MAXOPTLINE);
 	std::string S_desc = std::string("[") + S_path + "]";
 	const char* S_prev = NULL;
 	uint32_t N_pending = 0;
@@ -963,6 +971,19 @@ void cOption::_loadConf()
 		__halt("_loadConf", "Failed to get the path of binary!");
 	/* the folder ends with '/' */
 	std::string S_conf = std::string(S_exePath) + KORVAN_NAME + ".cnf";
+	/* Read only a regular file of a bounded size: a FIFO would wait for a
+	 * writer on every run, a device (a link to /dev/zero) would be read
+	 * without end */
+	struct stat X_st;
+	if (stat(S_conf.c_str(), &X_st) == 0) {
+		if (!S_ISREG(X_st.st_mode))
+			__halt("_loadConf", "Configuration file [%s] is not a regular file (a FIFO, a device or a folder), "
+				"it is not read: replace it by a text file of options or remove it", S_conf.c_str());
+		if ((uint64_t)X_st.st_size > N_MAXCONF)
+			__halt("_loadConf", "Configuration file [%s] holds [%llu] bytes, more than the [%llu] a file of "
+				"options may hold", S_conf.c_str(), (unsigned long long)X_st.st_size,
+				(unsigned long long)N_MAXCONF);
+	}
 	{
 		cStrFile C_try(S_conf.c_str(), "Configuration file", 1);
 		if (C_try.isFailed()) S_conf.clear();

@@ -993,11 +993,21 @@ static void touchPages(int, uint32_t N_s, uint32_t N_e, void* Vp)
  * are the ones the stream read (so not compressed): the decode then reads
  * the page cache directly, on every pool thread at once, instead of the
  * main thread copying each chunk into a buffer while the pool waits */
+/* Whether a path names a regular file: the .bed is opened a second time
+ * (mapped) only then, since opening a FIFO again waits for a writer that
+ * never comes; any other .bed is read once, through its stream */
+static bool isRegularPath(const char* S_path)
+{
+	struct stat X_st;
+	return stat(S_path, &X_st) == 0 && S_ISREG(X_st.st_mode);
+}
+
 struct xBedMap {
 	const uint8_t*	Na;
 	size_t			N_sz;
 	size_t			N_done;		/* bytes [0, N_done) unmapped again */
 	xBedMap(const char* S_path, const uint8_t* Na_hdr) : Na(NULL), N_sz(0), N_done(0) {
+		if (!isRegularPath(S_path)) return;
 		int N_fd = ::open(S_path, O_RDONLY);
 		if (N_fd < 0) return;
 		struct stat X_st;
@@ -1314,6 +1324,7 @@ static void packedReadRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 bool cPlinkIO::_readPacked(const char* S_path, const uint8_t* Na_hdr, size_t N_blk, uint64_t N_expect,
 	uint32_t* Na_missCnt, bool B_blocks)
 {
+	if (!isRegularPath(S_path)) return false;
 	int N_fd = ::open(S_path, O_RDONLY);
 	if (N_fd < 0) return false;
 	struct stat X_st;

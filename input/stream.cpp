@@ -84,7 +84,7 @@ static bool resolvePath(const char* S_in, std::string& S_out)
 cStrFile::cStrFile() : Sa_buf(NULL), N_bufPos(0), N_bufLen(0), N_srcPos(0),
 	B_srcEnd(0), B_atEnd(0), B_stdin(0), B_seekable(0), N_fd(-1), H_ext(NULL),
 	Xp_z(NULL), Sa_in(NULL), B_inEnd(0), B_inMember(0), B_err(0), Sa_line(NULL),
-	N_lineCap(0), N_line(0), N_lastLen(0)
+	N_lineCap(0), N_line(0), N_lastLen(0), N_maxLine(0)
 {
 }
 
@@ -346,6 +346,9 @@ int64_t cStrFile::_line(char** Sp_buf, size_t* Np_cap, size_t N_off)
 		size_t N_avail		= N_bufLen - N_bufPos;
 		const char* Sp_nl	= (const char*)memchr(Sp_beg, '\n', N_avail);
 		size_t N_take		= Sp_nl ? (size_t)(Sp_nl - Sp_beg) + 1 : N_avail;
+		if (N_maxLine && N_len - N_off + N_take > N_maxLine)
+			__halt("gets", "Line [%llu] of [%s] is longer than [%zu] bytes: not a text file of lines",
+				(unsigned long long)(N_line + 1), getName(), N_maxLine);
 		if (N_len + N_take + 1 > *Np_cap) {
 			size_t N_new = *Np_cap ? *Np_cap : 1024;
 			while (N_len + N_take + 1 > N_new) N_new *= 2;
@@ -581,9 +584,20 @@ int64_t cStrFile::seek(uint64_t N_offset, int N_origin)
 int cStrFile::rewind()
 {
 	if (B_stdin) __halt("rewind", "Input from STDIN does not supports rewind()");
+	/* The first block still held (a reader that looked at the first bytes
+	 * only): back to its start without a system call, so that a FIFO or a
+	 * pipe read this far can be read on from its first byte */
+	if (N_bufLen && N_srcPos == (int64_t)N_bufLen && !B_err) {
+		N_bufPos	= 0;
+		B_atEnd		= 0;
+		N_line		= 0;
+		return 0;
+	}
 	if (B_gzip) {
-		if (!B_seekable || lseek(N_fd, 0, SEEK_SET) < 0 || !_startGzip())
-			__halt("rewind", "GZIP library error : REWIND failed\n");
+		if (!B_seekable)
+			__halt("rewind", "Input from [%s] does not support rewind()", getName());
+		if (lseek(N_fd, 0, SEEK_SET) < 0 || !_startGzip())
+			__halt("rewind", "GZIP library error : REWIND of [%s] failed", getName());
 		((z_stream*)Xp_z)->avail_in = 0;
 		B_inEnd = 0;
 	} else {

@@ -80,6 +80,7 @@ class cStrFile : public cStream
 	size_t		N_lineCap;
 	uint64_t	N_line;		/* lines consumed so far */
 	size_t		N_lastLen;	/* bytes of the line gets() returned last */
+	size_t		N_maxLine;	/* longest line accepted, 0 for any length */
 
 	int64_t		_rawRead(char* Sp_dst, size_t N_max);
 	bool		_needIn(size_t N_want);
@@ -129,6 +130,10 @@ public:
 	/* Bytes of the line gets() returned last, its newline included: more
 	 * than its strlen() when the line holds a zero byte */
 	size_t		lastLength() const { return N_lastLen; }
+	/* Longest line the stream then accepts (0: any length): a longer one
+	 * stops the run naming the file and the line, so that a device or a
+	 * file without line ends is never read into memory without end */
+	void		setLineLimit(size_t N_bytes) { N_maxLine = N_bytes; }
 };
 
 /* A TCP connection to an "http://host[:port]/..." address; connects on
