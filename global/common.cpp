@@ -123,6 +123,23 @@ static void freeBuffer()
 	S_buf = Sp_buf = NULL;
 }
 
+/* A fatal error under a code of the table, with a message of its own */
+[[noreturn]] static void haltNamed(const char* S_name, const char* S_func, const char* S_fmt, ...)
+	KORVAN_PRINTF(3, 4);
+[[noreturn]] static void haltNamed(const char* S_name, const char* S_func, const char* S_fmt, ...)
+{
+	va_list H_args;
+	va_start(H_args, S_fmt);
+	__halt_main(S_name, S_func, S_fmt, H_args);
+}
+
+/* The log cannot be made: the table's message with the system's reason
+ * (a name too long, no such folder, no permission) */
+[[noreturn]] static void haltLogOpen(const char* S_path, int N_err)
+{
+	haltNamed("FAIL_INIT_LOG", "logSet", "Failed to open log file [%s]: %s", S_path, strerror(N_err));
+}
+
 int logSet(LOGTYPE L_route, const char* S_path)
 {
 	if (L_route != L_LOG && L_route != L_NONE) {
@@ -154,9 +171,10 @@ int logSet(LOGTYPE L_route, const char* S_path)
 	bool B_made = lstat(S_path, &X_before) && errno == ENOENT;
 	FILE* H_new = fopen(S_path, "w+");
 	if (!H_new) {
+		int N_err = errno;
 		freeBuffer();
 		X_logState = LOGSTATE_NONE;
-		__halt_format("logSet", FAIL_INIT_LOG, S_path);
+		haltLogOpen(S_path, N_err);
 	}
 	/* Line buffering keeps the file current if the process dies */
 	setvbuf(H_new, NULL, _IOLBF, 65536);
@@ -482,10 +500,27 @@ void __halt_main(const char* S_errName, const char* S_func, const char* S_fmt,
 	}
 	M_msg.lock();
 
-	char S_msg[4096];
-	int N_msg = vsnprintf(S_msg, sizeof(S_msg), S_fmt ? S_fmt : "", H_args);
-	if (S_haltWhere[0] && N_msg >= 0 && (size_t)N_msg < sizeof(S_msg))
-		snprintf(S_msg + N_msg, sizeof(S_msg) - (size_t)N_msg, "\n (in %s)", S_haltWhere);
+	char S_fixed[4096];
+	char* S_msg = S_fixed;
+	size_t N_cap = sizeof(S_fixed);
+	va_list H_again;
+	va_copy(H_again, H_args);
+	int N_msg = vsnprintf(S_msg, N_cap, S_fmt ? S_fmt : "", H_args);
+	/* A message longer than the buffer (a value of thousands of
+	 * characters in it) is written whole: cut, it would lose its reason,
+	 * which comes last */
+	if (N_msg >= 0 && (size_t)N_msg + 512 >= N_cap) {
+		size_t N_big = (size_t)N_msg + strlen(S_haltWhere) + 16;
+		char* S_big = (char*)malloc(N_big);
+		if (S_big) {
+			S_msg = S_big;
+			N_cap = N_big;
+			N_msg = vsnprintf(S_msg, N_cap, S_fmt ? S_fmt : "", H_again);
+		}
+	}
+	va_end(H_again);
+	if (S_haltWhere[0] && N_msg >= 0 && (size_t)N_msg < N_cap)
+		snprintf(S_msg + N_msg, N_cap - (size_t)N_msg, "\n (in %s)", S_haltWhere);
 	const char* S_line =
 		"-------------------------------------------------------------------------------\n";
 	char* S_elapsed = t.getReadable();

@@ -440,6 +440,7 @@ static int loadIdList(const char* S_val, const char* S_desc, strSet& Sh_set, boo
 {
 	cStrFile C_f(S_val, S_desc, 1);
 	if (C_f.isFailed()) {
+		refuseFolderList(S_val, S_desc);
 		__notice(1, "loadSampleList",
 			"Failed to open [%s], maybe the IID selection option is given as their FID/IID pairs?\n",
 			S_val);
@@ -491,6 +492,7 @@ void loadRegexList(const char* S_val, const char* S_desc, std::vector<TRex*>& Xa
 	cStrFile C_f(S_val, S_desc, 1);
 	const char* S_err = NULL;
 	if (C_f.isFailed()) {
+		refuseFolderList(S_val, S_desc);
 		__notice(1, "loadRegexList", "Failed to open [%s], maybe it is a single regular expression?\n",
 			S_val);
 		TRex* Xp = trex_compile(S_val, &S_err);
@@ -557,6 +559,7 @@ static int loadRangeList(const char* S_val, const char* S_desc, bool B_sel,
 	cStrFile C_f(S_val, S_desc, 1);
 	int N_cnt = 0;
 	if (C_f.isFailed()) {
+		refuseFolderList(S_val, S_desc);
 		const char* p = S_val;
 		size_t N_len = strlen(S_val);
 		while (*p) {

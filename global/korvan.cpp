@@ -306,7 +306,9 @@ void qzInit(int N_argc, char* Sa_argv[])
 	char S_logPath[4096];
 	if (snprintf(S_logPath, sizeof(S_logPath), "%s.log", OPT_STRING(out)) >=
 		(int)sizeof(S_logPath))
-		__halt("qzInit", "Output prefix [%s] is too long", OPT_STRING(out));
+		__halt("qzInit", "Output prefix [%.100s...] is too long: it has [%zu] characters, a path of an "
+			"output may have at most [%zu] (a file name of it at most [255])", OPT_STRING(out),
+			strlen(OPT_STRING(out)), sizeof(S_logPath) - 5);
 	if (!OPT_ENABLED(version)) {
 		checkPrefix(OPT_STRING(out));
 		checkPrefixFolder(OPT_STRING(out));

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace PRAXEL {
 
@@ -202,12 +203,21 @@ bool readMarkerFile(const char* S_path, const char* S_desc, bool B_noHalt,
 	return readMarkerLines(C, B_keepBlank, Sa_out);
 }
 
+void refuseFolderList(const char* S_val, const char* S_desc)
+{
+	struct stat X_st;
+	if (S_val && stat(S_val, &X_st) == 0 && S_ISDIR(X_st.st_mode))
+		__halt("refuseFolderList", "[%s] [%s] is a folder, not a list file: give a list file, "
+			"or the list itself with its items joined by commas", S_desc ? S_desc : "List", S_val);
+}
+
 bool fetchMarkerList(const char* S_arg, std::unordered_set<std::string>& Xs_out,
 	const char* S_desc)
 {
 	std::vector<std::string> Sa_names;
 	cStrFile C(S_arg, S_desc, 1);
 	if (C.isFailed()) {
+		refuseFolderList(S_arg, S_desc);
 		__notice(0, "fetchMarkerList", "Marker list [%s] looks like not a file, try to get "
 			"as list\n", S_arg);
 		uint32_t N_cnt = 0;

@@ -35,6 +35,10 @@ void		compareMatrix(double** Ra_mat, uint32_t N_row, uint32_t N_col,
 void		compareMatrix(double** Ra_a, uint32_t N_row, uint32_t N_col, double** Ra_b,
 				const char* S_path);
 
+/* A list option's value that did not open as a file is read as the list
+ * itself; one that names a folder is neither, and stops the run saying so
+ * (read as a name, it would select nothing without a word) */
+void		refuseFolderList(const char* S_val, const char* S_desc);
 /* Variant names from a file (first column, or the second after a header
  * whose first token is "CHR" in any case) or, when the argument names no
  * file, from a comma-separated list; false for an empty file */

@@ -183,6 +183,7 @@ static void translateText(const char* Na_tbl, std::string& S_t, const char* S_ms
 
 void cPlinkIO::_loadBED_BIM(const char* S_path)
 {
+	refuseUnrewindable(S_path);
 	cStrFile C_bim(S_path, "BIM file");
 	cLineReader C_rd(C_bim);
 	std::string S_line;
@@ -379,6 +380,7 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 
 void cPlinkIO::_loadBED_FAM(const char* S_path)
 {
+	refuseUnrewindable(S_path);
 	cStrFile C_fam(S_path, "FAM file");
 	cLineReader C_rd(C_fam);
 	char* S_ln;
@@ -403,6 +405,7 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 		Xv_rec.push_back(Xp_s);
 		N_sampOrig++;
 	}
+	if (!N_lines) haltNoSample("_loadBED_FAM", "FAM file", S_path, "no sample line");
 
 	/* Parents settled, buffers made */
 	C_fam.rewind();

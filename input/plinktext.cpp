@@ -139,6 +139,11 @@ void haltNoVariant(const char* S_func, const char* S_kind, const char* S_path, c
 	__halt(S_func, "[%s] file [%s] holds no variant (%s), there is nothing to analyse", S_kind, S_path, S_why);
 }
 
+void haltNoSample(const char* S_func, const char* S_kind, const char* S_path, const char* S_why)
+{
+	__halt(S_func, "[%s] file [%s] holds no sample (%s), there is nothing to analyse", S_kind, S_path, S_why);
+}
+
 bool isFiniteReal(const char* S_num)
 {
 	return std::isfinite(strtod(S_num, NULL));

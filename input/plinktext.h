@@ -138,6 +138,8 @@ uint16_t* plinkAllocPairs(uint32_t N_samp, uint32_t N_vrt, std::vector<uint16_t*
 /* A file that holds no variant at all ends the run: nothing could be
  * analysed or exported (S_why says what the file holds instead) */
 [[noreturn]] void haltNoVariant(const char* S_func, const char* S_kind, const char* S_path, const char* S_why);
+/* The same for a sample file (.fam, .tfam) that holds no sample */
+[[noreturn]] void haltNoSample(const char* S_func, const char* S_kind, const char* S_path, const char* S_why);
 
 /* Whether a number text read as a real stays finite (no overflow such as
  * "1e999", which some conversions cap at the largest double) */

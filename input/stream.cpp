@@ -611,6 +611,14 @@ int cStrFile::rewind()
 	return 0;
 }
 
+void refuseUnrewindable(const char* S_path)
+{
+	struct stat X_st;
+	if (!S_path || !strcmp(S_path, ".") || stat(S_path, &X_st) != 0) return;
+	if (!S_ISREG(X_st.st_mode) && !S_ISDIR(X_st.st_mode))
+		__halt("rewind", "Input from [%s] does not support rewind()", S_path);
+}
+
 /*
  * cNetFile
  */

@@ -159,6 +159,13 @@ public:
 	int			rewind() override { return 0; }
 };
 
+/* For a reader that reads its file twice (a second open or a rewind): a
+ * path that names no regular file (a FIFO, a device) stops the run with
+ * the rewind message before anything is read, since a second open of a
+ * FIFO waits for a writer that never comes.  "." and paths that do not
+ * exist are left to the open */
+void	refuseUnrewindable(const char* S_path);
+
 } // namespace PRAXEL
 
 #endif

@@ -58,6 +58,7 @@ void cPlinkIO::_loadTPED(const char* S_path)
 	std::string S_tfam;
 	if (OPTION()->isAssigned("fam")) {
 		S_tfam = OPT_STRING(fam);
+		refuseUnrewindable(S_tfam.c_str());
 		cStrFile C_try(S_tfam.c_str(), "TFAM", 1);
 		if (C_try.isFailed()) __halt_format(S_fn, FAIL_OPEN_FILEWITHDESC, "TFAM", S_tfam.c_str());
 	} else {
@@ -66,6 +67,7 @@ void cPlinkIO::_loadTPED(const char* S_path)
 		if (!S_dot) __halt_format(S_fn, FAIL_AUTOOPEN_TFAMEXTMISS, S_path);
 		std::string S_base(S_path, S_dot - S_path);
 		for (const char* S_ext : { ".tfam", ".fam" }) {
+			refuseUnrewindable((S_base + S_ext).c_str());
 			cStrFile C_try((S_base + S_ext).c_str(), "TFAM", 1);
 			if (!C_try.isFailed()) { S_tfam = S_base + S_ext; break; }
 		}
