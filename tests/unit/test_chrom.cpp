@@ -77,6 +77,11 @@ TEST(ChromosomeCoding, HumanFollowsPlinkNumbering)
 		 * another form names none */
 		{ "chr7_random", -1 }, { "23abc", -1 }, { "6_cox_hap2", -1 }, { "17.5", -1 }, { "1e3", -1 },
 		{ "chr01", 1 }, { "-3", -1 },
+		/* only a whole chromosome name maps to its letter: contigs whose
+		 * names begin with one lie on no chromosome */
+		{ "chrY_KI270740v1_random", -1 }, { "Y_random", -1 }, { "MT_random", -1 },
+		{ "chrM_x", -1 }, { "Mito", -1 }, { "MTX", -1 }, { "XYZ", -1 }, { "X_random", -1 },
+		{ "Yp", -1 }, { "chrXY", 25 }, { "chrMT", 26 }, { "CHRY", 24 },
 	};
 	for (auto& x : Xa) EXPECT_EQ(getChr(x.text), x.code) << x.text;
 	struct { int code; const char* name; } Xn[] = {
@@ -84,6 +89,15 @@ TEST(ChromosomeCoding, HumanFollowsPlinkNumbering)
 		{ 27, "Un" }, { 1, "1" }, { 22, "22" },
 	};
 	for (auto& x : Xn) EXPECT_STREQ(getChrName2(x.code), x.name) << x.code;
+	/* what the exports write: the code, or 0 (PLINK's unplaced code) for
+	 * an unplaced variant or a contig */
+	struct { int code; int out; const char* name; } Xo[] = {
+		{ 1, 1, "1" }, { 23, 23, "X" }, { 26, 26, "MT" }, { 0, 0, "0" }, { -1, 0, "0" }, { 27, 0, "0" },
+	};
+	for (auto& x : Xo) {
+		EXPECT_EQ(getChrOutCode(x.code), x.out) << x.code;
+		EXPECT_STREQ(getChrOutName(x.code), x.name) << x.code;
+	}
 }
 
 /* Texts a .bim may hold as its chromosome: contig names and the unplaced
@@ -128,6 +142,8 @@ TEST(ChromosomeCoding, UnknownSpeciesMapsNothing)
 	setChrLayout("rice");
 	EXPECT_EQ(getChr("M"), 13);
 	EXPECT_EQ(getChr("C"), 14);
+	EXPECT_EQ(getChr("CH"), 14);
+	EXPECT_EQ(getChr("Chloro"), -1);
 	EXPECT_EQ(getChr("X"), -1);
 	setChrLayout(NULL);
 	EXPECT_EQ(getChr("X"), 23);

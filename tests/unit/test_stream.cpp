@@ -357,8 +357,59 @@ TEST(InputStream, TellSeekRewind)
 	EXPECT_EQ(std::string(Sa, 10), S_expect.substr(S_expect.size() - 10));
 }
 
+/* A FIFO fed by a thread with the given bytes */
+struct xFifoFeed {
+	std::string S_path;
+	std::thread X_thr;
+	xFifoFeed(const char* S_name, const std::string& S_data) : S_path(tmpPath(S_name)) {
+		unlink(S_path.c_str());
+		EXPECT_EQ(mkfifo(S_path.c_str(), 0600), 0);
+		X_thr = std::thread([this, S_data] {
+			int N_fd = ::open(S_path.c_str(), O_WRONLY);
+			if (N_fd < 0) return;
+			size_t N_done = 0;
+			while (N_done < S_data.size()) {
+				ssize_t N = ::write(N_fd, S_data.data() + N_done, S_data.size() - N_done);
+				if (N <= 0) break;
+				N_done += (size_t)N;
+			}
+			::close(N_fd);
+		});
+	}
+	~xFifoFeed() { X_thr.join(); unlink(S_path.c_str()); }
+};
+
+/* A reader that looked at the first bytes of a FIFO only (a signature)
+ * rewinds it without a seek and reads it whole, plain or gzip */
+TEST(InputStream, RewindOfAFifoWithinItsFirstBlock)
+{
+	const std::string S_text = "abc\ndef\n";
+	for (bool B_gz : { false, true }) {
+		xFifoFeed X_f(B_gz ? "fifo_gz" : "fifo_plain", B_gz ? gzipText(S_text) : S_text);
+		cStrFile C(X_f.S_path.c_str());
+		char Sa[5];
+		ASSERT_EQ(C.read(Sa, 5), 5);
+		EXPECT_EQ(std::string(Sa, 5), S_text.substr(0, 5));
+		EXPECT_EQ(C.rewind(), 0);
+		EXPECT_EQ(C.tell(), 0);
+		EXPECT_EQ(readAll(C), S_text) << B_gz;
+	}
+}
+
 TEST(InputStreamDeath, PositionFailures)
 {
+	/* a FIFO read past its first block cannot go back: the file is named,
+	 * plain and gzip alike */
+	for (bool B_gz : { false, true }) {
+		std::string S_big(600000, 'x');
+		for (size_t k = 99; k < S_big.size(); k += 100) S_big[k] = '\n';
+		EXPECT_EXIT({
+			xFifoFeed X_f("fifo_big", B_gz ? gzipText(S_big) : S_big);
+			cStrFile C(X_f.S_path.c_str());
+			readAll(C);
+			C.rewind();
+		}, ::testing::ExitedWithCode(1), "Input from \\[.*korvan_stream_fifo_big\\] does not support rewind\\(\\)");
+	}
 	EXPECT_EXIT(withPipedStdin("abc\n", [] { cStrFile C("."); C.rewind(); }),
 		::testing::ExitedWithCode(1), "Input from STDIN does not supports rewind\\(\\)");
 	EXPECT_EXIT({
