@@ -138,6 +138,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 
 	/* The MAP file */
 	std::string S_map = plinkCompanion(S_path, OPTION()->isAssigned("map") ? OPT_STRING(map) : NULL, "map");
+	refuseUnrewindable(S_map.c_str());
 	cStrFile C_map(S_map.c_str(), "MAP file");
 	cPlinkLines C_rd(C_map);
 	/* Reading ends at the first empty line */
@@ -456,6 +457,8 @@ void cPlinkIO::_loadPED(const char* S_inPath)
 		S_path += ".ped";
 		C_ped.open(S_path.c_str(), "PED/RAW file", 0);
 	}
+	/* read twice (the variant count, then the samples) */
+	refuseUnrewindable(S_path.c_str());
 	S_txtPath = S_path;
 	cPlinkLines C_rd(C_ped);
 

@@ -51,6 +51,7 @@ void cPlinkIO::_loadTPED(const char* S_path)
 		__halt_format(S_fn, CANT_DO_WO_SOMEOPT, "--misgeno with multiple characters", "--indel");
 	if (OPT_ENABLED(nomap)) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--nomap", "input is TPED format");
 	S_txtPath = S_path;
+	refuseUnrewindable(S_path);
 	cStrFile C_tped(S_path, "TPED dataset");
 	cPlinkLines C_rd(C_tped);
 
