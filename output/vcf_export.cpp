@@ -6,22 +6,24 @@
 // the fixed lines, a contig line for each chromosome written that they do
 // not name (with its length from --ref), the header line, one record per
 // variant with only the GT field; under --gz the text is written in BGZF
-// blocks as PREFIX.vcf.gz, which tabix can index.  BCF: the same header and records in the binary BCF 2.2 layout
-// (header text with its string and contig dictionaries, then one binary
-// record per variant with the GT field), compressed in
-// BGZF blocks with zlib and closed by the empty BGZF end block, so that
-// bcftools and htslib-based tools read it.  Records are formatted on the
-// pool from tiles of consecutive variants, a chunk at a time, and handed
-// to the sinks whole in variant order (the files do not depend on the
-// thread count); every file goes through the output
-// sinks (temporary name, renamed when complete, never over an input), and
-// the files of one export are all closed before any takes its final name.
+// blocks as PREFIX.vcf.gz, which tabix can index.  BCF: the same header and
+// records in the binary BCF 2.2 layout (header text with its string and
+// contig dictionaries, then one binary record per variant with the GT
+// field), in BGZF blocks closed by the empty end block, so that bcftools
+// and htslib-based tools read it.  Records are formatted on the pool from
+// tiles of consecutive variants, a chunk at a time, and handed to the
+// sinks whole in variant order; the BGZF blocks are compressed on the pool
+// too (output/bgzf.h).  The files do not depend on the thread count; every
+// file goes through the output sinks (temporary name, renamed when
+// complete, never over an input), and the files of one export are all
+// closed before any takes its final name.
 #include "global/io.h"
 #include "global/common.h"
 #include "global/option.h"
 #include "global/io_block.h"
 #include "input/stream.h"
 #include "input/vcf.h"
+#include "output/bgzf.h"
 #include "output/export_common.h"
 #include "output/exporter.h"
 #include "utils/chrom.h"
@@ -36,59 +38,6 @@
 #include <zlib.h>
 
 namespace PRAXEL {
-
-/* ------------------------------------------------------------ BGZF */
-
-/* BGZF stream over a binary sink: blocks of at most 65,280 input bytes,
- * each a gzip member with the "BC" extra field giving its size */
-class cBgzfWriter
-{
-	cExporter*		Cp_sink;
-	std::string		S_buf;
-	static const size_t N_BLOCK = 65280;
-	void _block(const char* Sp, size_t N) {
-		unsigned char Na_out[65536];
-		z_stream X_z;
-		memset(&X_z, 0, sizeof(X_z));
-		if (deflateInit2(&X_z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-			__halt("cBgzfWriter", "zlib failed to start a BGZF block");
-		X_z.next_in = (Bytef*)Sp;
-		X_z.avail_in = (uInt)N;
-		X_z.next_out = Na_out + 18;
-		X_z.avail_out = (uInt)(sizeof(Na_out) - 26);
-		if (deflate(&X_z, Z_FINISH) != Z_STREAM_END)
-			__halt("cBgzfWriter", "zlib failed to compress a BGZF block of [%d] bytes", (int)N);
-		size_t N_c = X_z.total_out;
-		deflateEnd(&X_z);
-		size_t N_tot = N_c + 26;
-		static const unsigned char Na_hdr[16] = { 31, 139, 8, 4, 0, 0, 0, 0, 0, 255, 6, 0, 'B', 'C', 2, 0 };
-		memcpy(Na_out, Na_hdr, 16);
-		Na_out[16] = (unsigned char)((N_tot - 1) & 255);
-		Na_out[17] = (unsigned char)((N_tot - 1) >> 8);
-		uint32_t N_crc = (uint32_t)crc32(crc32(0L, Z_NULL, 0), (const Bytef*)Sp, (uInt)N);
-		unsigned char* q = Na_out + 18 + N_c;
-		for (int i = 0; i < 4; i++) q[i] = (unsigned char)(N_crc >> (8 * i));
-		for (int i = 0; i < 4; i++) q[4 + i] = (unsigned char)((uint32_t)N >> (8 * i));
-		Cp_sink->write(Na_out, (uint32_t)N_tot);
-	}
-public:
-	explicit cBgzfWriter(cExporter* Cp) : Cp_sink(Cp) { S_buf.reserve(2 * N_BLOCK); }
-	void write(const void* Vp, size_t N) {
-		S_buf.append((const char*)Vp, N);
-		if (S_buf.size() < N_BLOCK) return;
-		size_t N_off = 0;
-		for (; S_buf.size() - N_off >= N_BLOCK; N_off += N_BLOCK) _block(S_buf.data() + N_off, N_BLOCK);
-		S_buf.erase(0, N_off);
-	}
-	/* The rest and the end block */
-	void finish() {
-		if (!S_buf.empty()) _block(S_buf.data(), S_buf.size());
-		S_buf.clear();
-		static const unsigned char Na_eof[28] = { 31, 139, 8, 4, 0, 0, 0, 0, 0, 255, 6, 0, 66, 67, 2, 0,
-			27, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
-		Cp_sink->write(Na_eof, 28);
-	}
-};
 
 /* Little-endian values and typed values of BCF records */
 static inline void putU32(std::string& S, uint32_t N)

@@ -1,6 +1,11 @@
 // Output sinks: kinds, file names, append, gzip members, write failures.
 #include "outtest.h"
+#include "output/bgzf.h"
 #include "output/exporter.h"
+#include "global/option.h"
+#include "global/worker.h"
+
+#include <random>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +42,34 @@ int gzMembers(const std::string& S_raw)
 		N_members++;
 	}
 	return N_members;
+}
+
+/* The content of a file of gzip members, inflated member after member by
+ * zlib; *Bp_ok false when a member does not inflate */
+std::string gzContent(const std::string& S_raw, bool* Bp_ok)
+{
+	std::string S_out;
+	size_t N_off = 0;
+	std::vector<unsigned char> Na_out(65536);
+	*Bp_ok = true;
+	while (N_off < S_raw.size()) {
+		z_stream X_z;
+		memset(&X_z, 0, sizeof(X_z));
+		if (inflateInit2(&X_z, 16 + MAX_WBITS) != Z_OK) { *Bp_ok = false; return S_out; }
+		X_z.next_in = (Bytef*)S_raw.data() + N_off;
+		X_z.avail_in = (uInt)(S_raw.size() - N_off);
+		int N_ret;
+		do {
+			X_z.next_out = Na_out.data();
+			X_z.avail_out = (uInt)Na_out.size();
+			N_ret = inflate(&X_z, Z_NO_FLUSH);
+			S_out.append((const char*)Na_out.data(), Na_out.size() - X_z.avail_out);
+		} while (N_ret == Z_OK);
+		N_off += S_raw.size() - N_off - X_z.avail_in;
+		inflateEnd(&X_z);
+		if (N_ret != Z_STREAM_END) { *Bp_ok = false; return S_out; }
+	}
+	return S_out;
 }
 
 } // namespace
@@ -294,4 +327,83 @@ TEST_F(Exporter, UnfinishedFilesGoOnAbandonOfTheirProcessOnly)
 	EXPECT_EXIT(H_own(), ::testing::ExitedWithCode(0), "");
 	EXPECT_TRUE(tmpFiles(S_dir).empty());
 	EXPECT_EQ(access(path("c0").c_str(), F_OK), -1);
+}
+
+/* BGZF: blocks compressed on the pool give the same file at 1 and 4
+ * threads and for any batch size; the file is a run of well-formed BGZF
+ * blocks (header, BC field with the block's size, 65,280 input bytes each
+ * but the last, the 28-byte end block) that zlib inflates back to the
+ * input.  The input mixes genotype text, a run of random bytes (a block
+ * deflate cannot shrink, the largest a block gets) and writes of every
+ * size from 1 byte to several blocks */
+TEST_F(Exporter, BgzfSameFileAtAnyThreadCountAndReadable)
+{
+	std::string S_in;
+	std::mt19937 X_rng(68);
+	while (S_in.size() < 5 * cBgzfWriter::N_BLOCK) {
+		S_in += "1\t" + std::to_string(X_rng() % 1000000) + "\trs1\tA\tG\t.\tPASS\t.\tGT";
+		for (int i = 0; i < 300; i++) S_in += (X_rng() % 4) ? "\t0/0" : "\t0/1";
+		S_in += '\n';
+	}
+	for (size_t i = 0; i < cBgzfWriter::N_BLOCK + 999; i++) S_in += (char)(X_rng() & 0xff);
+	S_in += "tail\n";
+	const size_t Na_piece[] = { 1, 7, 4096, 65280, 200000, 70000 };
+
+	int N_saved = OPTION()->N_thread;
+	struct xRun { int N_thr; size_t N_batch; };
+	const xRun Xa_run[] = { { 1, cBgzfWriter::N_BATCH }, { 1, 3 }, { 4, 3 }, { 4, 1 }, { 4, cBgzfWriter::N_BATCH } };
+	std::string S_first;
+	for (const xRun& R : Xa_run) {
+		WORKER()->clear();
+		OPTION()->N_thread = R.N_thr;
+		if (R.N_thr > 1) WORKER()->init(R.N_thr);
+		cExporter* Cp = cExporter::summon("t.vcf.gz", 0, EXPORT_BINARY);
+		{
+			cBgzfWriter C_w(Cp, R.N_batch);
+			size_t N_off = 0;
+			for (size_t k = 0; N_off < S_in.size(); k++) {
+				size_t N = std::min(Na_piece[k % 6], S_in.size() - N_off);
+				C_w.write(S_in.data() + N_off, N);
+				N_off += N;
+			}
+			C_w.finish();
+		}
+		delete Cp;
+		std::string S_raw = readFile(path("t.vcf.gz"));
+		if (S_first.empty()) {
+			S_first = S_raw;
+			/* the blocks one by one */
+			size_t N_off = 0, N_inTotal = 0;
+			int N_blocks = 0;
+			while (N_off + 18 <= S_raw.size()) {
+				const unsigned char* q = (const unsigned char*)S_raw.data() + N_off;
+				ASSERT_TRUE(q[0] == 31 && q[1] == 139 && q[2] == 8 && q[3] == 4) << "block " << N_blocks;
+				ASSERT_TRUE(q[10] == 6 && q[11] == 0 && q[12] == 'B' && q[13] == 'C' && q[14] == 2 && q[15] == 0);
+				size_t N_size = (size_t)q[16] + 256 * (size_t)q[17] + 1;
+				ASSERT_LE(N_off + N_size, S_raw.size());
+				ASSERT_LE(N_size, cBgzfWriter::N_MAXOUT);
+				const unsigned char* t = q + N_size - 4;
+				size_t N_isize = t[0] | (t[1] << 8) | (t[2] << 16) | ((size_t)t[3] << 24);
+				bool B_last = N_off + N_size == S_raw.size();
+				if (B_last) {
+					EXPECT_EQ(N_size, 28u);
+					EXPECT_EQ(N_isize, 0u);
+				} else if (N_inTotal + cBgzfWriter::N_BLOCK < S_in.size())
+					EXPECT_EQ(N_isize, cBgzfWriter::N_BLOCK) << "block " << N_blocks;
+				N_inTotal += N_isize;
+				N_off += N_size;
+				N_blocks++;
+			}
+			EXPECT_EQ(N_off, S_raw.size());
+			EXPECT_EQ(N_inTotal, S_in.size());
+			EXPECT_EQ(N_blocks, (int)((S_in.size() + cBgzfWriter::N_BLOCK - 1) / cBgzfWriter::N_BLOCK) + 1);
+			bool B_ok;
+			EXPECT_TRUE(gzContent(S_raw, &B_ok) == S_in);
+			EXPECT_TRUE(B_ok);
+		} else
+			EXPECT_TRUE(S_raw == S_first) << R.N_thr << " threads, batches of " << R.N_batch << " blocks";
+	}
+	WORKER()->clear();
+	OPTION()->N_thread = N_saved;
+	if (N_saved > 1) WORKER()->init(N_saved);
 }

@@ -1,0 +1,54 @@
+// BGZF stream over a binary sink: the text cut into blocks of 65,280 input
+// bytes (the last one shorter), each an independent gzip member with the
+// "BC" extra field giving its size, closed by the empty end block; gzip
+// and zlib read it as one stream, and htslib-based tools index it.
+//
+// The blocks are compressed on the worker pool a batch at a time (128
+// blocks, about 8 MB of input), each thread with its own deflate state,
+// into one output slot per block, and written in block order.  The cut
+// depends only on the stream's bytes and every block is deflated alone at
+// level 4, so the file is the same for any thread count.  Holds one batch
+// of input and of output (about 17 MB).  Write from one thread, outside a
+// pool job (inside one the batch is compressed on the calling thread).
+#ifndef KORVAN_OUTPUT_BGZF_H
+#define KORVAN_OUTPUT_BGZF_H
+
+#include "output/exporter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace PRAXEL {
+
+class cBgzfWriter
+{
+	cExporter*					Cp_sink;
+	std::string					S_buf;		/* input not yet compressed */
+	std::vector<unsigned char>	Na_out;		/* one output slot per block of a batch */
+	std::vector<uint32_t>		Na_len;		/* bytes of each slot */
+	std::vector<void*>			Vp_z;		/* deflate states, one per thread */
+	size_t						N_batch;	/* blocks per batch */
+	/* Compresses the first N_blk blocks of S_buf (the last may be short)
+	 * and writes them in order */
+	void	_flush(size_t N_blk, size_t N_bytes);
+public:
+	/* Input bytes per block and blocks per batch */
+	static constexpr size_t N_BLOCK = 65280;
+	static constexpr size_t N_BATCH = 128;
+	/* Most bytes of one compressed block, header and trailer included */
+	static constexpr size_t N_MAXOUT = 65536;
+
+	/* N_batchBlocks: blocks compressed together (at least 1); the file
+	 * does not depend on it */
+	explicit cBgzfWriter(cExporter* Cp, size_t N_batchBlocks = N_BATCH);
+	~cBgzfWriter();
+	void	write(const void* Vp, size_t N);
+	/* The rest and the end block */
+	void	finish();
+};
+
+} // namespace PRAXEL
+
+#endif
