@@ -18,6 +18,7 @@
 #include "global/common.h"
 #include "global/io_block.h"
 #include "global/io_packed.h"
+#include "global/io_sexchr.h"
 #include "global/option.h"
 #include "global/worker.h"
 #include "input/stream.h"
@@ -172,9 +173,12 @@ static void flipChunk(cIO* Cp_IO, uint32_t N_s, uint32_t N_len, const char* Ba_f
 /* Scratch of one worker's piece of variants, reused piece after piece */
 struct xMafScratch {
 	std::vector<double>		Ra_all, Ra_fnd;
+	std::vector<double>		Ra_nAll, Ra_nFnd;	/* allele numbers: copies observed */
+	std::vector<uint32_t>	Na_cnt[4];			/* code counts by sex, sex chromosomes */
 	std::vector<uint32_t>	Na_all, Na_fnd, Na_tot[4], Na_f, Na_a;
 	std::vector<char>		Ba_flip;
-	explicit xMafScratch(uint32_t N) : Ra_all(N), Ra_fnd(N), Na_all(N), Na_fnd(N), Ba_flip(N) {
+	explicit xMafScratch(uint32_t N) : Ra_all(N), Ra_fnd(N), Ra_nAll(N), Ra_nFnd(N), Na_all(N), Na_fnd(N),
+		Ba_flip(N) {
 		for (int q = 0; q < 4; q++) Na_tot[q].resize(N);
 	}
 };
@@ -272,6 +276,54 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 				Na_fnd[j] = Cp_IO->N_founder;
 			}
 
+		/* Allele numbers: two copies per sample with a call; on X, Y and MT
+		 * the copies each sample carries (global/io_sexchr.h), the codes of
+		 * the sample classes counted apart */
+		double* Ra_nAll = W.Ra_nAll.data();
+		double* Ra_nFnd = W.Ra_nFnd.data();
+		for (uint32_t j = 0; j < N_len; j++) {
+			Ra_nAll[j] = 2.0 * Na_all[j];
+			Ra_nFnd[j] = 2.0 * Na_fnd[j];
+		}
+		if (B_geno) {
+			const std::vector<xVariant>& Xa_v = Cp_IO->Xa_vrt;
+			bool B_sex = false;
+			for (uint32_t j = 0; j < N_len && !B_sex; j++) B_sex = chrKindOf(Xa_v[N_s + j].N_chr) != CHRK_DIPLOID;
+			if (B_sex) {
+				/* rows: founder males, males, founders, everyone */
+				std::vector<char> Ba_m = maleRows(Cp_IO), Ba_fm(N_samp);
+				for (uint32_t i = 0; i < N_samp; i++) Ba_fm[i] = Ba_m[i] && Ba_f[i];
+				const char* Ba_rows[4] = { Ba_fm.data(), Ba_m.data(), Ba_f, NULL };
+				for (int q = 0; q < 4; q++) {
+					W.Na_cnt[q].resize(4 * (size_t)N_len);
+					chrRowCounts(Cp_IO, Ba_rows[q], N_s, N_e, W.Na_cnt[q].data());
+				}
+				for (uint32_t j = 0; j < N_len; j++) {
+					int N_k = chrKindOf(Xa_v[N_s + j].N_chr);
+					if (N_k == CHRK_DIPLOID) continue;
+					for (int g = 0; g < 2; g++) {	/* founders, then everyone */
+						const uint32_t* H = &W.Na_cnt[g][4 * (size_t)j];		/* males */
+						const uint32_t* T = &W.Na_cnt[g + 2][4 * (size_t)j];	/* all */
+						double S, A;
+						if (N_k == CHRK_X) {
+							/* one copy per male (a heterozygous male call is no call),
+							 * two per other sample */
+							S = (double)(T[1] - H[1]) + 2.0 * (T[2] - H[2]) + H[2];
+							A = 2.0 * ((T[0] - H[0]) + (T[1] - H[1]) + (T[2] - H[2])) + H[0] + H[2];
+						} else if (N_k == CHRK_Y) {
+							S = H[2];
+							A = (double)H[0] + H[2];
+						} else {
+							S = T[2];
+							A = (double)T[0] + T[2];
+						}
+						(g ? Ra_all : Ra_fnd)[j] = S;
+						(g ? Ra_nAll : Ra_nFnd)[j] = A;
+					}
+				}
+			}
+		}
+
 		/* Per-variant records and the flip decision */
 		char* Ba_flip = W.Ba_flip.data();
 		std::fill(Ba_flip, Ba_flip + N_len, 0);
@@ -284,15 +336,15 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 		for (uint32_t j = 0; j < N_len; j++) {
 			uint32_t N_v = N_s + j;
 			_xMaf& X_m = Cp_IO->Xa_maf[N_v];
-			double R_f = Na_fnd[j] ? Ra_fnd[j] / (2.0 * Na_fnd[j]) : 0;
-			double R_a = Na_all[j] ? Ra_all[j] / (2.0 * Na_all[j]) : 0;
+			double R_f = Ra_nFnd[j] ? Ra_fnd[j] / Ra_nFnd[j] : 0;
+			double R_a = Ra_nAll[j] ? Ra_all[j] / Ra_nAll[j] : 0;
 			X_m.B_flipped = 0;
 			xVariant& X_v = Cp_IO->Xa_vrt[N_v];
 			/* At a frequency of exactly 0.5 (twice the count equals the
 			 * allele number, an exact comparison of integers) the counted
 			 * allele is the one of the smaller allele text, so that no input
 			 * format or allele column order decides it */
-			bool B_tie = Na_fnd[j] && Ra_fnd[j] == (double)Na_fnd[j] && (B_indel ?
+			bool B_tie = Ra_nFnd[j] && 2.0 * Ra_fnd[j] == Ra_nFnd[j] && (B_indel ?
 				!X_v.S_indel1.empty() && !X_v.S_indel2.empty() && X_v.S_indel2 > X_v.S_indel1 :
 				X_v.al1 && X_v.al2 && (unsigned char)X_v.al2 > (unsigned char)X_v.al1);
 			if (B_mayFlip && (R_f > 0.5 || B_tie)) {
@@ -301,14 +353,14 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 				if (B_indel) std::swap(X_v.S_indel1, X_v.S_indel2);
 				else std::swap(X_v.al1, X_v.al2);
 				X_v.B_swapped ^= 1;
-				Ra_all[j] = 2.0 * Na_all[j] - Ra_all[j];
-				Ra_fnd[j] = 2.0 * Na_fnd[j] - Ra_fnd[j];
+				Ra_all[j] = Ra_nAll[j] - Ra_all[j];
+				Ra_fnd[j] = Ra_nFnd[j] - Ra_fnd[j];
 				/* from the swapped counts: 1 - p differs from the count's
 				 * quotient in the last bits, and two variants with the same
 				 * minor-allele count would get two frequencies depending on
 				 * which allele the input counted */
-				R_f = Na_fnd[j] ? Ra_fnd[j] / (2.0 * Na_fnd[j]) : 0;
-				R_a = Na_all[j] ? Ra_all[j] / (2.0 * Na_all[j]) : 0;
+				R_f = Ra_nFnd[j] ? Ra_fnd[j] / Ra_nFnd[j] : 0;
+				R_a = Ra_nAll[j] ? Ra_all[j] / Ra_nAll[j] : 0;
 				X_m.B_flipped = 1;
 			}
 			if (B_pre) {
@@ -652,8 +704,15 @@ void cIO::_freq()
 	/* Genotyping rate */
 	if (N_sample && (OPTION()->isAssigned("filgvar") || OPTION()->isAssigned("incgvar"))) {
 		bool B_fil = OPTION()->isAssigned("filgvar");
+		/* on Y the rate is the males' (nobody else carries it); without a
+		 * male there is no rate, and neither filter removes the variant */
+		std::vector<uint32_t> Na_yMale;
+		uint32_t N_male = maleYMissing(this, Na_yMale);
 		for (uint32_t j = 0; j < N_variant; j++) {
-			double R_rate = 1.0 - (double)Xa_vrt[j].N_nmiss / (double)N_sample;
+			bool B_y = chrKindOf(Xa_vrt[j].N_chr) == CHRK_Y;
+			if (B_y && !N_male) continue;
+			double R_rate = B_y ? 1.0 - (double)Na_yMale[j] / (double)N_male :
+				1.0 - (double)Xa_vrt[j].N_nmiss / (double)N_sample;
 			bool B_in = B_fil ? isInRange(OPT_RANGE(filgvar), R_rate) : isInRange(OPT_RANGE(incgvar), R_rate);
 			if (B_in == B_fil) _markVariant(j, FILT_GENORATE);
 		}

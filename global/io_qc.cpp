@@ -9,6 +9,7 @@
 #include "global/common.h"
 #include "global/io_block.h"
 #include "global/io_packed.h"
+#include "global/io_sexchr.h"
 #include "global/option.h"
 #include "global/worker.h"
 #include "output/exporter.h"
@@ -382,6 +383,10 @@ struct xHweJob {
 	cIO*						Cp_IO;
 	bool						B_all, B_anno, B_indel;
 	std::vector<std::string>	Sa_rows;	/* per thread */
+	/* Sex chromosomes: the kind of every variant (empty when none lies on
+	 * X, Y or MT) and the counted rows of the males and of the others */
+	std::vector<int8_t>			Na_kind;
+	std::vector<char>			Ba_male, Ba_nonmale;
 };
 
 /* Genotype counts of the counted samples (all, or the founders) read off
@@ -404,9 +409,28 @@ static void hweRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	} else if (Cp_IO->peekGenotype())
 		countColumnCodes(Cp_IO->peekGenotype(), Cp_IO->sizeSample(), X.B_all ? NULL : Cp_IO->getIsFounder(),
 			N_s, N_e, Na_cnt.data());
+	/* X is tested on the samples with two copies (females and samples of
+	 * unknown sex, as PLINK 1.9 does); Y and MT, where each carrier has one
+	 * copy, have no test: their rows give the carriers' counts (Y the
+	 * males', MT everyone's) and no p-value */
+	const int8_t* Na_kind = X.Na_kind.empty() ? NULL : X.Na_kind.data() + N_s;
+	if (Na_kind) {
+		bool B_x = false, B_y = false;
+		for (size_t j = 0; j < N_len; j++) { B_x |= Na_kind[j] == CHRK_X; B_y |= Na_kind[j] == CHRK_Y; }
+		std::vector<uint32_t> Na_c4(4 * N_len);
+		for (int N_k : { (int)CHRK_X, (int)CHRK_Y }) {
+			if (!(N_k == CHRK_X ? B_x : B_y)) continue;
+			chrRowCounts(Cp_IO, N_k == CHRK_X ? X.Ba_nonmale.data() : X.Ba_male.data(), N_s, N_e, Na_c4.data());
+			for (size_t j = 0; j < N_len; j++)
+				if (Na_kind[j] == N_k)
+					for (int c = 0; c < 3; c++) Na_cnt[3 * j + c] = Na_c4[4 * j + c];
+		}
+	}
 	std::vector<int32_t> Na_g(3 * N_len);
 	for (size_t j = 0; j < N_len; j++)
-		for (int c = 0; c < 3; c++) Na_g[c * N_len + j] = (int32_t)Na_cnt[3 * j + c];
+		for (int c = 0; c < 3; c++)
+			Na_g[c * N_len + j] = Na_kind && (Na_kind[j] == CHRK_Y || Na_kind[j] == CHRK_MT) ? 0 :
+				(int32_t)Na_cnt[3 * j + c];
 	std::vector<double> Ra_exact(N_len);
 	hweExact(&Na_g[N_len], &Na_g[0], &Na_g[2 * N_len], N_len, Ra_exact.data());
 	for (uint32_t j = N_s; j < N_e; j++) {
@@ -422,6 +446,11 @@ static void hweRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 		if (X.B_all) R_asym = std::isnan(R_stat) ? KORVAN_NAN : PVchisq(R_stat, 1);
 		else R_asym = E2 == 0 ? 1.0 : PVchisq(R_stat, 1);
 		double R_exact = Ra_exact[j - N_s];
+		/* Haploid data (Y, MT, or X without a sample of two copies): no test */
+		int N_k = Na_kind ? Na_kind[j - N_s] : (int)CHRK_DIPLOID;
+		if (N_k == CHRK_Y || N_k == CHRK_MT || (N_k == CHRK_X && !n)) {
+			R_exact = R_asym = R_stat = R_p = KORVAN_NAN;
+		}
 		X_v.R_hweP = R_exact;
 		appendVariantCols(S_out, X_v, X.B_anno, X.B_indel);
 		/* a value that cannot be computed (no call: no heterozygosity;
@@ -472,15 +501,28 @@ void cIO::_hwe()
 	X_job.B_indel = B_indel;
 	int N_thr = WORKER()->getThreadCount() > 1 ? WORKER()->getThreadCount() : 1;
 	X_job.Sa_rows.assign(N_thr, std::string());
+	if (hasSexChr(this)) {
+		X_job.Na_kind.resize(N_variant);
+		for (uint32_t j = 0; j < N_variant; j++) X_job.Na_kind[j] = (int8_t)chrKindOf(Xa_vrt[j].N_chr);
+		X_job.Ba_male = maleRows(this);
+		X_job.Ba_nonmale.assign(N_sample, 0);
+		for (uint32_t i = 0; i < N_sample; i++) {
+			bool B_cnt = B_all || Ba_isFounder[i];
+			X_job.Ba_nonmale[i] = B_cnt && !X_job.Ba_male[i];
+			X_job.Ba_male[i] = B_cnt && X_job.Ba_male[i];
+		}
+	}
 	runRanges(N_variant, hweRange, &X_job);
 	for (const std::string& S : X_job.Sa_rows) if (!S.empty()) Cp_f->put(S.c_str());
 	delete Cp_f;
+	/* a variant without a test (haploid data) is kept by both */
 	if (OPTION()->isAssigned("filhwe")) {
 		for (uint32_t j = 0; j < N_variant; j++)
 			if (isInRange(OPT_RANGE(filhwe), Xa_vrt[j].R_hweP)) _markVariant(j, FILT_HWE);
 	} else if (OPTION()->isAssigned("inchwe")) {
 		for (uint32_t j = 0; j < N_variant; j++)
-			if (!isInRange(OPT_RANGE(inchwe), Xa_vrt[j].R_hweP)) _markVariant(j, FILT_HWE);
+			if (!std::isnan(Xa_vrt[j].R_hweP) && !isInRange(OPT_RANGE(inchwe), Xa_vrt[j].R_hweP))
+				_markVariant(j, FILT_HWE);
 	}
 }
 

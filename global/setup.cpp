@@ -5,6 +5,7 @@
 #include "global/io.h"
 #include "global/common.h"
 #include "global/option.h"
+#include "global/io_sexchr.h"
 #include "output/export_common.h"
 #include "output/tableexport.h"
 #include "utils/timer.h"
@@ -20,29 +21,43 @@ namespace PRAXEL {
 static void writeMissTables(cIO* Cp_IO)
 {
 	uint32_t N_s = Cp_IO->sizeSample(), N_v = Cp_IO->sizeVariant();
-	std::map<std::string, std::pair<uint64_t, uint32_t>> Xm_fam;
 	cTableExporter C_samp("sample.miss.lst", "ssir", "Genotype call rate status for samples", 0, 4,
 		"FID", "IID", "NMISS", "PROP");
 	cTableExporter C_vrt("variant.miss.lst", "ir", "Genotype call rate status for variants", 1, 2,
 		"NMISS", "PROP");
 	cTableExporter C_fam("family.miss.lst", "szr", "Genotype call rate status for families", 0, 3,
 		"FID", "NMISS", "PROP");
-	for (xSample* Xp_s : Cp_IO->getSample()) {
-		C_samp.write(4, Xp_s->S_FIID.c_str(), Xp_s->S_IID.c_str(), (int32_t)Xp_s->N_missGeno,
-			N_v ? (double)Xp_s->N_missGeno / N_v : KORVAN_NAN);
+	/* Y is no part of the calls of a sample that is not male, and only the
+	 * males count at a Y variant (as in PLINK): a female's missing Y calls
+	 * are neither her missing calls nor the variant's */
+	std::vector<uint32_t> Na_yMiss, Na_yMale;
+	uint32_t N_y = nonmaleYMissing(Cp_IO, Na_yMiss);
+	uint32_t N_male = N_y ? maleYMissing(Cp_IO, Na_yMale) : 0;
+	/* per family: missing calls, and the calls its samples have */
+	std::map<std::string, std::pair<uint64_t, uint64_t>> Xm_fam;
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	for (uint32_t i = 0; i < Xa_s.size(); i++) {
+		xSample* Xp_s = Xa_s[i];
+		bool B_noY = N_y && i < N_s && Xp_s->N_sex != 1;
+		uint32_t N_miss = Xp_s->N_missGeno - (B_noY ? Na_yMiss[i] : 0);
+		uint32_t N_calls = N_v - (B_noY ? N_y : 0);
+		C_samp.write(4, Xp_s->S_FIID.c_str(), Xp_s->S_IID.c_str(), (int32_t)N_miss,
+			N_calls ? (double)N_miss / N_calls : KORVAN_NAN);
 		auto& X_f = Xm_fam[Xp_s->S_FIID];
-		X_f.first += Xp_s->N_missGeno;
-		X_f.second++;
+		X_f.first += N_miss;
+		X_f.second += N_calls;
 	}
 	_xMaf* Xa_maf = Cp_IO->getMAF();
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	for (uint32_t j = 0; Xa_maf && j < N_v; j++) {
-		int32_t N_miss = (int32_t)N_s - (int32_t)(Xa_maf[j].N_allele / 2);
-		C_vrt.writeVariant(&Xa_v[j], N_miss, N_s ? (double)N_miss / N_s : KORVAN_NAN);
+		bool B_y = N_y && chrKindOf(Xa_v[j].N_chr) == CHRK_Y;
+		int32_t N_miss = B_y ? (int32_t)Na_yMale[j] : (int32_t)N_s - (int32_t)(Xa_maf[j].N_allele / 2);
+		uint32_t N_cnt = B_y ? N_male : N_s;
+		C_vrt.writeVariant(&Xa_v[j], N_miss, N_cnt ? (double)N_miss / N_cnt : KORVAN_NAN);
 	}
 	for (auto& X_f : Xm_fam)
 		C_fam.write(3, X_f.first.c_str(), (int64_t)X_f.second.first,
-			N_v ? (double)X_f.second.first / ((double)X_f.second.second * N_v) : KORVAN_NAN);
+			X_f.second.second ? (double)X_f.second.first / (double)X_f.second.second : KORVAN_NAN);
 }
 
 cIO* qzInitDataImpl()

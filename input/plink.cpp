@@ -17,6 +17,7 @@
 #include "global/option.h"
 #include "global/io_block.h"
 #include "global/io_packed.h"
+#include "global/io_sexchr.h"
 #include "global/worker.h"
 #include "input/plinktext.h"
 #include "input/stream.h"
@@ -494,6 +495,18 @@ void cPlinkIO::_sampleTest(xSample* Xp_s, uint32_t N_idx, uint32_t N_miss)
 	if (N_miss) Xp_s->B_isComplete = -1;
 	uint32_t K = N_variant;
 	bool B_excl = false;
+	/* Y is no part of the calls of a sample that is not male (as in PLINK):
+	 * its Y variants count neither as its calls nor as its missing ones */
+	if (N_yFor != (int64_t)N_variant) {
+		Na_yVrt.clear();
+		for (uint32_t j = 0; j < N_variant && j < Xa_vrt.size(); j++)
+			if (chrKindOf(Xa_vrt[j].N_chr) == CHRK_Y) Na_yVrt.push_back(j);
+		N_yFor = N_variant;
+	}
+	if (!Na_yVrt.empty() && Xp_s->N_sex != 1) {
+		N_miss -= std::min(N_miss, rowMissingAt(this, N_idx, Na_yVrt));
+		K -= (uint32_t)Na_yVrt.size();
+	}
 	/* With no variant kept there is nothing to judge a sample by */
 	if (K) {
 		if (N_miss == K && !OPT_ENABLED(nodata)) B_excl = true;

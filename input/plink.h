@@ -42,6 +42,10 @@ class cPlinkIO : public cIO
 		uint32_t* Na_missCnt, std::vector<char>& Ba_sampFlt,
 		std::vector<char>& Ba_vrtFlt, uint32_t N_fileVrt, uint32_t N_fileSamp);
 	void		_sampleTest(xSample* Xp_s, uint32_t N_idx, uint32_t N_miss);
+	/* The kept Y variants (for the genotyping rate of the samples that are
+	 * not male), listed for N_yFor variants */
+	std::vector<uint32_t>		Na_yVrt;
+	int64_t						N_yFor = -1;
 	/* The packed genotypes' load: the missing counts from the mapped
 	 * blocks; false (nothing kept) when a sample has no genotype and the
 	 * run cannot remove it (B_blocks 0: the tables alone).  With selected

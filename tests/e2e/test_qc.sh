@@ -126,6 +126,60 @@ awk -F'\t' 'NR>1 {print $5, $6}' sx.mendel.variant.res | cmp -s sx.want - || fai
 expect_has sx.mendel.sample.res $'T\tS\t5\t10\t0.5'
 expect_has sx.mendel.sample.res $'T\tD\t2\t9\t0.222222'
 
+# Quality control on X, Y, XY and MT (tests/data/qc/make_sexqc.py: males
+# hemizygous, females without Y calls, samples of unknown sex) against
+# PLINK 1.9 and PLINK 2 (tests/data/qc/oracle_sexqc.sh).  X is tested on
+# the samples with two copies (PLINK 1.9 --hardy); Y, MT and X without such
+# a sample have no test (NA, kept by the filters); on Y only the males
+# count, for the variant and for the sample missingness; allele counts give
+# a male one copy on X and Y and everyone one on MT (PLINK 2 --freq counts)
+SQ=$QC/sexqc
+run sq --bed "$SQ.bed" --hwe all --freq --miss --out sq
+expect_rc sq 0
+run sqf --bed "$SQ.bed" --hwe --out sqf
+awk -F'\t' 'NR==FNR { g[$1]=$2; p[$1]=$3; next }
+	FNR>1 { n++; hap = $1=="Y" || $1=="MT" || g[$2]=="0/0/0"
+		if (hap) { if ($9!="NA" || $10!="NA") { print "untested", $2, $9, $10; bad++ }; next }
+		split($5, a, "/"); split(g[$2], b, "/")
+		if (!((a[1]==b[1] && a[3]==b[3]) || (a[1]==b[3] && a[3]==b[1])) || a[2]!=b[2]) { print "geno", $2, $5, g[$2]; bad++ }
+		d = $9 - p[$2]; if (d < 0) d = -d
+		if (d > 5e-4 * p[$2]) { print "p", $2, $9, p[$2]; bad++ } }
+	END { if (bad || n != 12) { print n, bad; exit 1 } }' "$QC/plink_sexqc.hwe" sq.all.hwe \
+	|| fail "sex-chromosome HWE differs from plink1.9 --hardy"
+cut -f1-4,6- sq.all.hwe | tail -n +2 >sq.rows
+cut -f1-4,6- sqf.founders.hwe | tail -n +2 | cmp -s sq.rows - || fail "founder HWE rows differ (every sample a founder)"
+expect_has sq.all.hwe $'Y\ty0\t1700\tG\t2/0/18\t0\tNA\tNA\tNA\tNA\t20'
+# missingness: per variant (Y over the males) and per sample (a non-male
+# sample's Y is none of its calls), as PLINK 1.9 --missing
+awk -F'\t' 'NR==FNR { m[$1]=$2; g[$1]=$3; next }
+	FNR>1 { n++; if ($5!=m[$2] || ($6 - m[$2]/g[$2])^2 > 1e-10) { print $2, $5, $6, m[$2], g[$2]; bad++ } }
+	END { exit (bad || n != 12) }' "$QC/plink_sexqc.lmiss" sq.variant.miss.lst || fail "variant.miss.lst differs from plink1.9"
+awk -F'\t' 'NR==FNR { m[$1]=$2; g[$1]=$3; next }
+	FNR>1 { n++; if ($3!=m[$2] || ($4 - m[$2]/g[$2])^2 > 1e-10) { print $2, $3, $4, m[$2], g[$2]; bad++ } }
+	END { exit (bad || n != 64) }' "$QC/plink_sexqc.imiss" sq.sample.miss.lst || fail "sample.miss.lst differs from plink1.9"
+# allele counts: MAC and MAF of the minor allele as PLINK 2 counts copies
+awk -F'\t' 'NR==FNR { a[$1]=$2; c[$1]=$3; o[$1]=$4; next }
+	FNR>1 { n++; mac = ($4==a[$2]) ? c[$2] : o[$2] - c[$2]
+		if ($6!=mac || ($3!=a[$2] && $4!=a[$2])) { print "mac", $2, $6, mac; bad++ }
+		d = mac / o[$2] - $5; if (d < 0) d = -d; if (d > 1e-5) { print $2, $5, $6, mac, o[$2]; bad++ } }
+	END { exit (bad || n != 12) }' "$QC/plink2_sexqc.acount" sq.founders.maf || fail "allele counts differ from plink2 --freq counts"
+# the filters on these tables, each case: option, range, the variants (or
+# samples) the peers keep
+hwe_keep() { awk -F'\t' -v t="$1" '$2=="0/0/0" || $3>=t || $1 ~ /^(y|mt)/ {print $1}' "$QC/plink_sexqc.hwe"; }
+hwe_keep 0 >sq.all; hwe_keep 0.6 >sq.h06
+while IFS='|' read -r opt rng want list; do
+	run sqk --bed "$SQ.bed" "$opt" "$rng" --makebed --out sqk
+	awk '{print $2}' "sqk.$list" >sqk.got
+	cmp -s "$want" sqk.got || fail "$opt $rng kept $(tr '\n' ' ' <sqk.got)"
+done <<EOF2
+--filhwe|<1e-6|sq.all|bim
+--filhwe|<0.6|sq.h06|bim
+--inchwe|[0.6,1]|sq.h06|bim
+--filgvar|<0.95|$QC/plink2_sexqc.geno05|bim
+--incgvar|[0.95,1]|$QC/plink2_sexqc.geno05|bim
+--filgind|<0.85|$QC/plink2_sexqc.mind15|fam
+EOF2
+
 # Family structure: the nuclear families of the fixture with --ncsummary
 run nc --bed "$FX/fx.bed" --ncsummary --out nc
 expect_rc nc 0

@@ -1,0 +1,51 @@
+// Sex chromosomes and the mitochondrion in the quality-control tables.
+//
+// Who carries which copies (PLINK's rules): on X a male carries one copy
+// (his calls are coded 0/2) and a female or a sample of unknown sex two;
+// on Y a male carries one copy and nobody else any; on MT everyone carries
+// one; XY (the pseudo-autosomal region) and the autosomes are diploid in
+// everyone.  A heterozygous call where only one copy is carried is no call
+// for the allele counts.  The helpers below give the chromosome's kind and
+// the code counts the allele counts, the Hardy-Weinberg table and the
+// missingness tables are made of; they read the matrix or the packed
+// genotypes, whichever the dataset holds.
+#ifndef KORVAN_GLOBAL_IO_SEXCHR_H
+#define KORVAN_GLOBAL_IO_SEXCHR_H
+
+#include <cstdint>
+#include <vector>
+
+namespace PRAXEL {
+
+class cIO;
+
+/* Kind of a chromosome code by the species layout */
+enum xChrKind { CHRK_DIPLOID = 0, CHRK_X = 1, CHRK_Y = 2, CHRK_MT = 3 };
+int		chrKindOf(int32_t N_chr);
+/* Whether any variant of the dataset lies on X, Y or MT */
+bool	hasSexChr(cIO* Cp_IO);
+
+/* Code counts (0, 1, 2, missing) of the variants [N_s, N_e) over the rows
+ * with Ba_row[i] != 0 (every row when null), into Na_cnt[4 (j - N_s) + c],
+ * overwritten.  The calling thread does the work */
+void	chrRowCounts(cIO* Cp_IO, const char* Ba_row, uint32_t N_s, uint32_t N_e, uint32_t* Na_cnt);
+
+/* Sex classes of the rows: 1 for a male, else 0 */
+std::vector<char>	maleRows(cIO* Cp_IO);
+
+/* Missing calls on Y of every row that is not a male's (0 for a male):
+ * Y is no part of such a sample's calls.  Returns the number of Y
+ * variants; Na_miss gets one count per row (all 0 without a Y variant) */
+uint32_t	nonmaleYMissing(cIO* Cp_IO, std::vector<uint32_t>& Na_miss);
+
+/* Missing calls of row i at the listed variants (read off the matrix row
+ * or the packed fields) */
+uint32_t	rowMissingAt(cIO* Cp_IO, uint32_t i, const std::vector<uint32_t>& Na_vrt);
+
+/* Missing calls of the males at every Y variant (Na_miss, one per variant,
+ * 0 off Y): on Y only the males are counted.  Returns the number of males */
+uint32_t	maleYMissing(cIO* Cp_IO, std::vector<uint32_t>& Na_miss);
+
+} // namespace PRAXEL
+
+#endif
