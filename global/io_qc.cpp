@@ -560,8 +560,11 @@ void _mistest_sub(uint32_t N_samp, xVariant& X_v, uint32_t N_vIdx, uint8_t** Na_
 struct xMistestJob {
 	cIO*					Cp_IO;
 	uint32_t				N_phe;
-	std::vector<uint8_t>	Na_case, Na_ctrl;	/* per phenotype, N_samp each */
-	std::vector<int>		Na_nCase, Na_nCtrl;
+	/* per phenotype, N_samp each; [1] the males only, for the Y variants
+	 * (nobody else carries Y: as PLINK 1.9 --test-missing) */
+	std::vector<uint8_t>	Na_case[2], Na_ctrl[2];
+	std::vector<int>		Na_nCase[2], Na_nCtrl[2];
+	std::vector<char>		Ba_y;				/* per variant: on Y (empty without one) */
 	double*					Ra_out;				/* N_variant x N_phe */
 };
 
@@ -572,15 +575,17 @@ static void mistestRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 	cVariantBlock C_b(X.Cp_IO, KORVAN_VBLOCK);
 	for (uint32_t v0 = N_s; v0 < N_e; v0 += C_b.capacity()) {
 		C_b.load(v0, std::min(C_b.capacity(), N_e - v0));
-		for (uint32_t k = 0; k < C_b.size(); k++)
+		for (uint32_t k = 0; k < C_b.size(); k++) {
+			int y = !X.Ba_y.empty() && X.Ba_y[v0 + k];
 			for (uint32_t p = 0; p < X.N_phe; p++) {
 				uint32_t Na_a[4] = { 0, 0, 0, 0 }, Na_b[4] = { 0, 0, 0, 0 };
-				countCodesMasked(C_b.codes(k), &X.Na_case[(size_t)p * N_samp], N_samp, Na_a);
-				countCodesMasked(C_b.codes(k), &X.Na_ctrl[(size_t)p * N_samp], N_samp, Na_b);
+				countCodesMasked(C_b.codes(k), &X.Na_case[y][(size_t)p * N_samp], N_samp, Na_a);
+				countCodesMasked(C_b.codes(k), &X.Na_ctrl[y][(size_t)p * N_samp], N_samp, Na_b);
 				int a = (int)Na_a[3], b = (int)Na_b[3];
 				X.Ra_out[(size_t)(v0 + k) * X.N_phe + p] =
-					mistestP(a, b, X.Na_nCase[p] - a, X.Na_nCtrl[p] - b);
+					mistestP(a, b, X.Na_nCase[y][p] - a, X.Na_nCtrl[y][p] - b);
 			}
+		}
 	}
 }
 
@@ -591,17 +596,27 @@ static void mistestAll(cIO* Cp_IO, double** Ra_phe, uint32_t N_phe, std::vector<
 	xMistestJob X;
 	X.Cp_IO = Cp_IO;
 	X.N_phe = N_phe;
-	X.Na_case.assign((size_t)N_phe * N_samp + 16, 0);
-	X.Na_ctrl.assign((size_t)N_phe * N_samp + 16, 0);
-	X.Na_nCase.assign(N_phe, 0);
-	X.Na_nCtrl.assign(N_phe, 0);
-	for (uint32_t p = 0; p < N_phe; p++)
-		for (uint32_t i = 0; i < N_samp; i++) {
-			double R_y = Ra_phe[p][i];
-			if (R_y == KORVAN_NA_REAL) continue;
-			if (R_y == R_case) { X.Na_case[(size_t)p * N_samp + i] = 0xFF; X.Na_nCase[p]++; }
-			else { X.Na_ctrl[(size_t)p * N_samp + i] = 0xFF; X.Na_nCtrl[p]++; }
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	for (uint32_t j = 0; j < Cp_IO->sizeVariant(); j++)
+		if (chrKindOf(Xa_v[j].N_chr) == CHRK_Y) {
+			if (X.Ba_y.empty()) X.Ba_y.assign(Cp_IO->sizeVariant(), 0);
+			X.Ba_y[j] = 1;
 		}
+	std::vector<char> Ba_male = maleRows(Cp_IO);
+	for (int y = 0; y < 2; y++) {
+		X.Na_case[y].assign((size_t)N_phe * N_samp + 16, 0);
+		X.Na_ctrl[y].assign((size_t)N_phe * N_samp + 16, 0);
+		X.Na_nCase[y].assign(N_phe, 0);
+		X.Na_nCtrl[y].assign(N_phe, 0);
+		for (uint32_t p = 0; p < N_phe; p++)
+			for (uint32_t i = 0; i < N_samp; i++) {
+				double R_y = Ra_phe[p][i];
+				if (R_y == KORVAN_NA_REAL || (y && !Ba_male[i])) continue;
+				if (R_y == R_case) { X.Na_case[y][(size_t)p * N_samp + i] = 0xFF; X.Na_nCase[y][p]++; }
+				else { X.Na_ctrl[y][(size_t)p * N_samp + i] = 0xFF; X.Na_nCtrl[y][p]++; }
+			}
+		if (X.Ba_y.empty()) break;
+	}
 	Ra_out.assign((size_t)Cp_IO->sizeVariant() * N_phe + 1, 0.0);
 	X.Ra_out = Ra_out.data();
 	runRanges(Cp_IO->sizeVariant(), mistestRange, &X);

@@ -157,6 +157,11 @@ awk -F'\t' 'NR==FNR { m[$1]=$2; g[$1]=$3; next }
 awk -F'\t' 'NR==FNR { m[$1]=$2; g[$1]=$3; next }
 	FNR>1 { n++; if ($3!=m[$2] || ($4 - m[$2]/g[$2])^2 > 1e-10) { print $2, $3, $4, m[$2], g[$2]; bad++ } }
 	END { exit (bad || n != 64) }' "$QC/plink_sexqc.imiss" sq.sample.miss.lst || fail "sample.miss.lst differs from plink1.9"
+# missingness by case status: on Y among the males (PLINK 1.9 --test-missing)
+run sqm --bed "$SQ.bed" --mistest --out sqm
+awk -F'\t' 'NR==FNR { p[$1]=$2; next }
+	FNR>1 { n++; d = $5 - p[$2]; if (d < 0) d = -d; if (d > 5e-4 * p[$2]) { print $2, $5, p[$2]; bad++ } }
+	END { exit (bad || n != 12) }' "$QC/plink_sexqc.mistest" sqm.mistest.res || fail "mistest differs from plink1.9 --test-missing"
 # allele counts: MAC and MAF of the minor allele as PLINK 2 counts copies
 awk -F'\t' 'NR==FNR { a[$1]=$2; c[$1]=$3; o[$1]=$4; next }
 	FNR>1 { n++; mac = ($4==a[$2]) ? c[$2] : o[$2] - c[$2]
