@@ -173,12 +173,9 @@ static void flipChunk(cIO* Cp_IO, uint32_t N_s, uint32_t N_len, const char* Ba_f
 /* Scratch of one worker's piece of variants, reused piece after piece */
 struct xMafScratch {
 	std::vector<double>		Ra_all, Ra_fnd;
-	std::vector<double>		Ra_nAll, Ra_nFnd;	/* allele numbers: copies observed */
-	std::vector<uint32_t>	Na_cnt[4];			/* code counts by sex, sex chromosomes */
 	std::vector<uint32_t>	Na_all, Na_fnd, Na_tot[4], Na_f, Na_a;
 	std::vector<char>		Ba_flip;
-	explicit xMafScratch(uint32_t N) : Ra_all(N), Ra_fnd(N), Ra_nAll(N), Ra_nFnd(N), Na_all(N), Na_fnd(N),
-		Ba_flip(N) {
+	explicit xMafScratch(uint32_t N) : Ra_all(N), Ra_fnd(N), Na_all(N), Na_fnd(N), Ba_flip(N) {
 		for (int q = 0; q < 4; q++) Na_tot[q].resize(N);
 	}
 };
@@ -276,54 +273,6 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 				Na_fnd[j] = Cp_IO->N_founder;
 			}
 
-		/* Allele numbers: two copies per sample with a call; on X, Y and MT
-		 * the copies each sample carries (global/io_sexchr.h), the codes of
-		 * the sample classes counted apart */
-		double* Ra_nAll = W.Ra_nAll.data();
-		double* Ra_nFnd = W.Ra_nFnd.data();
-		for (uint32_t j = 0; j < N_len; j++) {
-			Ra_nAll[j] = 2.0 * Na_all[j];
-			Ra_nFnd[j] = 2.0 * Na_fnd[j];
-		}
-		if (B_geno) {
-			const std::vector<xVariant>& Xa_v = Cp_IO->Xa_vrt;
-			bool B_sex = false;
-			for (uint32_t j = 0; j < N_len && !B_sex; j++) B_sex = chrKindOf(Xa_v[N_s + j].N_chr) != CHRK_DIPLOID;
-			if (B_sex) {
-				/* rows: founder males, males, founders, everyone */
-				std::vector<char> Ba_m = maleRows(Cp_IO), Ba_fm(N_samp);
-				for (uint32_t i = 0; i < N_samp; i++) Ba_fm[i] = Ba_m[i] && Ba_f[i];
-				const char* Ba_rows[4] = { Ba_fm.data(), Ba_m.data(), Ba_f, NULL };
-				for (int q = 0; q < 4; q++) {
-					W.Na_cnt[q].resize(4 * (size_t)N_len);
-					chrRowCounts(Cp_IO, Ba_rows[q], N_s, N_e, W.Na_cnt[q].data());
-				}
-				for (uint32_t j = 0; j < N_len; j++) {
-					int N_k = chrKindOf(Xa_v[N_s + j].N_chr);
-					if (N_k == CHRK_DIPLOID) continue;
-					for (int g = 0; g < 2; g++) {	/* founders, then everyone */
-						const uint32_t* H = &W.Na_cnt[g][4 * (size_t)j];		/* males */
-						const uint32_t* T = &W.Na_cnt[g + 2][4 * (size_t)j];	/* all */
-						double S, A;
-						if (N_k == CHRK_X) {
-							/* one copy per male (a heterozygous male call is no call),
-							 * two per other sample */
-							S = (double)(T[1] - H[1]) + 2.0 * (T[2] - H[2]) + H[2];
-							A = 2.0 * ((T[0] - H[0]) + (T[1] - H[1]) + (T[2] - H[2])) + H[0] + H[2];
-						} else if (N_k == CHRK_Y) {
-							S = H[2];
-							A = (double)H[0] + H[2];
-						} else {
-							S = T[2];
-							A = (double)T[0] + T[2];
-						}
-						(g ? Ra_all : Ra_fnd)[j] = S;
-						(g ? Ra_nAll : Ra_nFnd)[j] = A;
-					}
-				}
-			}
-		}
-
 		/* Per-variant records and the flip decision */
 		char* Ba_flip = W.Ba_flip.data();
 		std::fill(Ba_flip, Ba_flip + N_len, 0);
@@ -336,15 +285,15 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 		for (uint32_t j = 0; j < N_len; j++) {
 			uint32_t N_v = N_s + j;
 			_xMaf& X_m = Cp_IO->Xa_maf[N_v];
-			double R_f = Ra_nFnd[j] ? Ra_fnd[j] / Ra_nFnd[j] : 0;
-			double R_a = Ra_nAll[j] ? Ra_all[j] / Ra_nAll[j] : 0;
+			double R_f = Na_fnd[j] ? Ra_fnd[j] / (2.0 * Na_fnd[j]) : 0;
+			double R_a = Na_all[j] ? Ra_all[j] / (2.0 * Na_all[j]) : 0;
 			X_m.B_flipped = 0;
 			xVariant& X_v = Cp_IO->Xa_vrt[N_v];
 			/* At a frequency of exactly 0.5 (twice the count equals the
 			 * allele number, an exact comparison of integers) the counted
 			 * allele is the one of the smaller allele text, so that no input
 			 * format or allele column order decides it */
-			bool B_tie = Ra_nFnd[j] && 2.0 * Ra_fnd[j] == Ra_nFnd[j] && (B_indel ?
+			bool B_tie = Na_fnd[j] && Ra_fnd[j] == (double)Na_fnd[j] && (B_indel ?
 				!X_v.S_indel1.empty() && !X_v.S_indel2.empty() && X_v.S_indel2 > X_v.S_indel1 :
 				X_v.al1 && X_v.al2 && (unsigned char)X_v.al2 > (unsigned char)X_v.al1);
 			if (B_mayFlip && (R_f > 0.5 || B_tie)) {
@@ -353,14 +302,14 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 				if (B_indel) std::swap(X_v.S_indel1, X_v.S_indel2);
 				else std::swap(X_v.al1, X_v.al2);
 				X_v.B_swapped ^= 1;
-				Ra_all[j] = Ra_nAll[j] - Ra_all[j];
-				Ra_fnd[j] = Ra_nFnd[j] - Ra_fnd[j];
+				Ra_all[j] = 2.0 * Na_all[j] - Ra_all[j];
+				Ra_fnd[j] = 2.0 * Na_fnd[j] - Ra_fnd[j];
 				/* from the swapped counts: 1 - p differs from the count's
 				 * quotient in the last bits, and two variants with the same
 				 * minor-allele count would get two frequencies depending on
 				 * which allele the input counted */
-				R_f = Ra_nFnd[j] ? Ra_fnd[j] / Ra_nFnd[j] : 0;
-				R_a = Ra_nAll[j] ? Ra_all[j] / Ra_nAll[j] : 0;
+				R_f = Na_fnd[j] ? Ra_fnd[j] / (2.0 * Na_fnd[j]) : 0;
+				R_a = Na_all[j] ? Ra_all[j] / (2.0 * Na_all[j]) : 0;
 				X_m.B_flipped = 1;
 			}
 			if (B_pre) {
@@ -566,10 +515,31 @@ static inline const char* alleleText(const std::string& S) { return S.empty() ? 
 struct xFreqRows {
 	cIO*						Cp_IO;
 	_xMaf*						Xa_m;
+	/* X and Y as PLINK counts copies (sexChrCopies; empty without them) */
+	const std::vector<double>*	Rp_cp;
 	bool						B_all, B_anno, B_indel;
 	std::vector<std::string>	Sa_rows;	/* per thread */
 	std::vector<uint32_t>		Na_pkCnt;	/* packed genotypes: 4 per sample */
 };
+
+/* What the table and the MAF and MAC filters give a variant: the record's
+ * frequency and counts, or on X and Y the copies as PLINK counts them */
+struct xTableCounts {
+	double		R_maf;
+	uint32_t	N_mac, N_fmac;
+};
+static xTableCounts tableCounts(const _xMaf& X_m, const std::vector<double>* Rp_cp, uint32_t j, bool B_all)
+{
+	xTableCounts X = { B_all ? X_m.R_allMaf : X_m.R_maf, X_m.N_mac, X_m.N_fmac };
+	if (!Rp_cp || Rp_cp->empty()) return X;
+	const double* C = Rp_cp->data() + 4 * (size_t)j;
+	if (C[1] < 0) return X;
+	double R_s = B_all ? C[2] : C[0], R_n = B_all ? C[3] : C[1];
+	X.R_maf = R_n ? R_s / R_n : 0;
+	X.N_fmac = (uint32_t)llround(C[0]);
+	X.N_mac = (uint32_t)llround(C[2]);
+	return X;
+}
 
 /* Rows of the variant frequency table for the variants [N_s, N_e) */
 static void freqVariantRows(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
@@ -580,26 +550,27 @@ static void freqVariantRows(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	for (uint32_t j = N_s; j < N_e; j++) {
 		xVariant& X_v = Xa_vrt[j];
 		_xMaf& X_m = X.Xa_m[j];
-		double R_f = X.B_all ? X_m.R_allMaf : X_m.R_maf;
+		xTableCounts X_c = tableCounts(X_m, X.Rp_cp, j, X.B_all);
+		double R_f = X_c.R_maf;
 		const char* S_chr = getChrName2(X_v.N_chr);
 		if (X.B_anno) {
 			const char* S_an = X_v.S_anno.empty() ? "<NA>" : X_v.S_anno.c_str();
 			if (X.B_indel)
 				appendf(S, "%s\t%s\t%s\t%s\t%s\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(), S_an,
-					alleleText(X_v.S_indel1), alleleText(X_v.S_indel2), R_f, (int)X_m.N_mac,
-					(int)X_m.N_fmac, (int)(X_m.N_allele / 2));
+					alleleText(X_v.S_indel1), alleleText(X_v.S_indel2), R_f, (int)X_c.N_mac,
+					(int)X_c.N_fmac, (int)(X_m.N_allele / 2));
 			else
 				appendf(S, "%s\t%s\t%s\t%c\t%c\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(), S_an,
-					alleleChar(X_v.al1), alleleChar(X_v.al2), R_f, (int)X_m.N_mac,
-					(int)X_m.N_fmac, (int)(X_m.N_allele / 2));
+					alleleChar(X_v.al1), alleleChar(X_v.al2), R_f, (int)X_c.N_mac,
+					(int)X_c.N_fmac, (int)(X_m.N_allele / 2));
 		} else if (X.B_indel)
 			appendf(S, "%s\t%s\t%s\t%s\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(),
-				alleleText(X_v.S_indel1), alleleText(X_v.S_indel2), R_f, (int)X_m.N_mac,
-				(int)X_m.N_fmac, (int)(X_m.N_allele / 2));
+				alleleText(X_v.S_indel1), alleleText(X_v.S_indel2), R_f, (int)X_c.N_mac,
+				(int)X_c.N_fmac, (int)(X_m.N_allele / 2));
 		else
 			appendf(S, "%s\t%s\t%c\t%c\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(),
-				alleleChar(X_v.al1), alleleChar(X_v.al2), R_f, (int)X_m.N_mac,
-				(int)X_m.N_fmac, (int)(X_m.N_allele / 2));
+				alleleChar(X_v.al1), alleleChar(X_v.al2), R_f, (int)X_c.N_mac,
+				(int)X_c.N_fmac, (int)(X_m.N_allele / 2));
 		if (X.B_all) X_m.R_maf = X_m.R_allMaf;
 	}
 }
@@ -669,6 +640,9 @@ void cIO::_freq()
 	X_rows.B_indel = B_indel;
 	int N_thr = WORKER()->getThreadCount() > 1 ? WORKER()->getThreadCount() : 1;
 	X_rows.Sa_rows.assign(N_thr, std::string());
+	std::vector<double> Ra_cp;
+	if (Xa_m) sexChrCopies(this, Xa_m, Ra_cp);
+	X_rows.Rp_cp = &Ra_cp;
 	if (Xa_m) runRanges(N_variant, freqVariantRows, &X_rows);
 	for (std::string& S : X_rows.Sa_rows) { if (!S.empty()) Cp_tab->put(S.c_str()); S.clear(); }
 	if (B_all) {
@@ -685,32 +659,35 @@ void cIO::_freq()
 
 	/* Minor-allele frequency */
 	if (S_mode != "blue") {
+		/* (the table's frequency: the mode-"all" copy sits in R_maf) */
 		if (OPTION()->isAssigned("filmaf")) {
 			for (uint32_t j = 0; j < N_variant; j++)
-				if (isInRange(OPT_RANGE(filmaf), Xa_m[j].R_maf)) _markVariant(j, FILT_MAF);
+				if (isInRange(OPT_RANGE(filmaf), tableCounts(Xa_m[j], &Ra_cp, j, B_all).R_maf))
+					_markVariant(j, FILT_MAF);
 		} else if (OPTION()->isAssigned("incmaf")) {
 			for (uint32_t j = 0; j < N_variant; j++)
-				if (!isInRange(OPT_RANGE(incmaf), Xa_m[j].R_maf)) _markVariant(j, FILT_MAF);
+				if (!isInRange(OPT_RANGE(incmaf), tableCounts(Xa_m[j], &Ra_cp, j, B_all).R_maf))
+					_markVariant(j, FILT_MAF);
 		}
 	}
 	/* Minor-allele count */
 	if (OPTION()->isAssigned("filmac")) {
 		for (uint32_t j = 0; j < N_variant; j++)
-			if (isInRange(OPT_RANGE(filmac), (double)Xa_m[j].N_mac)) _markVariant(j, FILT_MAC);
+			if (isInRange(OPT_RANGE(filmac), (double)tableCounts(Xa_m[j], &Ra_cp, j, false).N_mac))
+				_markVariant(j, FILT_MAC);
 	} else if (OPTION()->isAssigned("incmac")) {
 		for (uint32_t j = 0; j < N_variant; j++)
-			if (!isInRange(OPT_RANGE(incmac), (double)Xa_m[j].N_mac)) _markVariant(j, FILT_MAC);
+			if (!isInRange(OPT_RANGE(incmac), (double)tableCounts(Xa_m[j], &Ra_cp, j, false).N_mac))
+				_markVariant(j, FILT_MAC);
 	}
 	/* Genotyping rate */
 	if (N_sample && (OPTION()->isAssigned("filgvar") || OPTION()->isAssigned("incgvar"))) {
 		bool B_fil = OPTION()->isAssigned("filgvar");
-		/* on Y the rate is the males' (nobody else carries it); without a
-		 * male there is no rate, and neither filter removes the variant */
+		/* on Y the rate is the males' (nobody else carries it) */
 		std::vector<uint32_t> Na_yMale;
 		uint32_t N_male = maleYMissing(this, Na_yMale);
 		for (uint32_t j = 0; j < N_variant; j++) {
-			bool B_y = chrKindOf(Xa_vrt[j].N_chr) == CHRK_Y;
-			if (B_y && !N_male) continue;
+			bool B_y = N_male && chrKindOf(Xa_vrt[j].N_chr) == CHRK_Y;
 			double R_rate = B_y ? 1.0 - (double)Na_yMale[j] / (double)N_male :
 				1.0 - (double)Xa_vrt[j].N_nmiss / (double)N_sample;
 			bool B_in = B_fil ? isInRange(OPT_RANGE(filgvar), R_rate) : isInRange(OPT_RANGE(incgvar), R_rate);

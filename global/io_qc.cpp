@@ -384,9 +384,9 @@ struct xHweJob {
 	bool						B_all, B_anno, B_indel;
 	std::vector<std::string>	Sa_rows;	/* per thread */
 	/* Sex chromosomes: the kind of every variant (empty when none lies on
-	 * X, Y or MT) and the counted rows of the males and of the others */
+	 * X, Y or MT) and the counted rows of the males */
 	std::vector<int8_t>			Na_kind;
-	std::vector<char>			Ba_male, Ba_nonmale;
+	std::vector<char>			Ba_male;
 };
 
 /* Genotype counts of the counted samples (all, or the founders) read off
@@ -415,15 +415,17 @@ static void hweRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	 * males', MT everyone's) and no p-value */
 	const int8_t* Na_kind = X.Na_kind.empty() ? NULL : X.Na_kind.data() + N_s;
 	if (Na_kind) {
-		bool B_x = false, B_y = false;
-		for (size_t j = 0; j < N_len; j++) { B_x |= Na_kind[j] == CHRK_X; B_y |= Na_kind[j] == CHRK_Y; }
-		std::vector<uint32_t> Na_c4(4 * N_len);
-		for (int N_k : { (int)CHRK_X, (int)CHRK_Y }) {
-			if (!(N_k == CHRK_X ? B_x : B_y)) continue;
-			chrRowCounts(Cp_IO, N_k == CHRK_X ? X.Ba_nonmale.data() : X.Ba_male.data(), N_s, N_e, Na_c4.data());
+		bool B_xy = false;
+		for (size_t j = 0; j < N_len; j++) B_xy |= Na_kind[j] == CHRK_X || Na_kind[j] == CHRK_Y;
+		if (B_xy) {
+			/* the counted males' codes: Y's counts, X's to take away */
+			std::vector<uint32_t> Na_c4(4 * N_len);
+			chrRowCounts(Cp_IO, X.Ba_male.data(), N_s, N_e, Na_c4.data());
 			for (size_t j = 0; j < N_len; j++)
-				if (Na_kind[j] == N_k)
-					for (int c = 0; c < 3; c++) Na_cnt[3 * j + c] = Na_c4[4 * j + c];
+				for (int c = 0; c < 3; c++) {
+					if (Na_kind[j] == CHRK_X) Na_cnt[3 * j + c] -= Na_c4[4 * j + c];
+					else if (Na_kind[j] == CHRK_Y) Na_cnt[3 * j + c] = Na_c4[4 * j + c];
+				}
 		}
 	}
 	std::vector<int32_t> Na_g(3 * N_len);
@@ -505,12 +507,7 @@ void cIO::_hwe()
 		X_job.Na_kind.resize(N_variant);
 		for (uint32_t j = 0; j < N_variant; j++) X_job.Na_kind[j] = (int8_t)chrKindOf(Xa_vrt[j].N_chr);
 		X_job.Ba_male = maleRows(this);
-		X_job.Ba_nonmale.assign(N_sample, 0);
-		for (uint32_t i = 0; i < N_sample; i++) {
-			bool B_cnt = B_all || Ba_isFounder[i];
-			X_job.Ba_nonmale[i] = B_cnt && !X_job.Ba_male[i];
-			X_job.Ba_male[i] = B_cnt && X_job.Ba_male[i];
-		}
+		for (uint32_t i = 0; i < N_sample; i++) X_job.Ba_male[i] = X_job.Ba_male[i] && (B_all || Ba_isFounder[i]);
 	}
 	runRanges(N_variant, hweRange, &X_job);
 	for (const std::string& S : X_job.Sa_rows) if (!S.empty()) Cp_f->put(S.c_str());
@@ -603,6 +600,7 @@ static void mistestAll(cIO* Cp_IO, double** Ra_phe, uint32_t N_phe, std::vector<
 			X.Ba_y[j] = 1;
 		}
 	std::vector<char> Ba_male = maleRows(Cp_IO);
+	if (std::find(Ba_male.begin(), Ba_male.end(), 1) == Ba_male.end()) X.Ba_y.clear();
 	for (int y = 0; y < 2; y++) {
 		X.Na_case[y].assign((size_t)N_phe * N_samp + 16, 0);
 		X.Na_ctrl[y].assign((size_t)N_phe * N_samp + 16, 0);

@@ -4,6 +4,7 @@
 #include "global/io.h"
 #include "global/io_block.h"
 #include "global/io_packed.h"
+#include "global/option.h"
 #include "utils/chrom.h"
 
 #include <algorithm>
@@ -74,10 +75,10 @@ uint32_t nonmaleYMissing(cIO* Cp_IO, std::vector<uint32_t>& Na_miss)
 			N_lo = std::min(N_lo, j);
 			N_hi = j + 1;
 		}
-	if (!N_y) return 0;
+	std::vector<char> Ba_m = maleRows(Cp_IO);
+	if (!N_y || std::find(Ba_m.begin(), Ba_m.end(), 1) == Ba_m.end()) return 0;
 	std::vector<uint8_t> Na_mask(N_v + 16, 0);
 	for (uint32_t j = N_lo; j < N_hi; j++) if (chrKindOf(Xa_v[j].N_chr) == CHRK_Y) Na_mask[j] = 0xFF;
-	std::vector<char> Ba_m = maleRows(Cp_IO);
 	if (const xPackedGeno* Xp = Cp_IO->getPacked()) {
 		std::vector<uint32_t> Na_c(4 * (size_t)N_s, 0);
 		packedSampleCounts(*Xp, Na_mask.data(), Na_c.data());
@@ -92,6 +93,65 @@ uint32_t nonmaleYMissing(cIO* Cp_IO, std::vector<uint32_t>& Na_miss)
 		Na_miss[i] = Na_c[3];
 	}
 	return N_y;
+}
+
+void sexChrCopies(cIO* Cp_IO, const _xMaf* Xa_m, std::vector<double>& Ra_cp)
+{
+	Ra_cp.clear();
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	uint32_t N_v = Cp_IO->sizeVariant(), N_s = Cp_IO->sizeSample();
+	if (!Xa_m || !Cp_IO->hasGenotypes() || OPTION()->isAssigned("maf")) return;
+	/* without a male nobody is known to carry Y: it keeps its records */
+	std::vector<char> Ba_m = maleRows(Cp_IO);
+	bool B_male = std::find(Ba_m.begin(), Ba_m.end(), 1) != Ba_m.end();
+	auto isXY = [&](uint32_t j) {
+		int k = chrKindOf(Xa_v[j].N_chr);
+		return k == CHRK_X || (k == CHRK_Y && B_male);
+	};
+	bool B_any = false;
+	for (uint32_t j = 0; j < N_v && !B_any; j++) B_any = isXY(j);
+	if (!B_any) return;
+	Ra_cp.assign(4 * (size_t)N_v, 0.0);
+	for (uint32_t j = 0; j < N_v; j++) Ra_cp[4 * (size_t)j + 1] = -1;
+	/* rows: founder males, males, founders */
+	std::vector<char> Ba_fm(N_s), Ba_f(N_s);
+	const char* Ba_isF = Cp_IO->getIsFounder();
+	for (uint32_t i = 0; i < N_s; i++) {
+		Ba_f[i] = Ba_isF[i] != 0;
+		Ba_fm[i] = Ba_m[i] && Ba_f[i];
+	}
+	const char* Ba_rows[3] = { Ba_fm.data(), Ba_m.data(), Ba_f.data() };
+	std::vector<uint32_t> Na_c[3];
+	/* runs of consecutive X and Y variants counted together */
+	for (uint32_t j = 0; j < N_v;) {
+		if (!isXY(j)) { j++; continue; }
+		uint32_t N_e = j + 1;
+		while (N_e < N_v && isXY(N_e)) N_e++;
+		for (int q = 0; q < 3; q++) {
+			Na_c[q].resize(4 * (size_t)(N_e - j));
+			chrRowCounts(Cp_IO, Ba_rows[q], j, N_e, Na_c[q].data());
+		}
+		for (uint32_t k = j; k < N_e; k++) {
+			const uint32_t* FM = &Na_c[0][4 * (size_t)(k - j)];
+			const uint32_t* M = &Na_c[1][4 * (size_t)(k - j)];
+			const uint32_t* F = &Na_c[2][4 * (size_t)(k - j)];
+			double* C = &Ra_cp[4 * (size_t)k];
+			if (chrKindOf(Xa_v[k].N_chr) == CHRK_X) {
+				/* the calls as coded, less a copy per male homozygote and
+				 * both copies of a male heterozygote */
+				C[0] = (double)Xa_m[k].N_fmac - FM[1] - FM[2];
+				C[1] = 2.0 * ((double)F[0] + F[1] + F[2]) - FM[0] - 2.0 * FM[1] - FM[2];
+				C[2] = (double)Xa_m[k].N_mac - M[1] - M[2];
+				C[3] = (double)Xa_m[k].N_allele - M[0] - 2.0 * M[1] - M[2];
+			} else {
+				C[0] = FM[2];
+				C[1] = (double)FM[0] + FM[2];
+				C[2] = M[2];
+				C[3] = (double)M[0] + M[2];
+			}
+		}
+		j = N_e;
+	}
 }
 
 uint32_t rowMissingAt(cIO* Cp_IO, uint32_t i, const std::vector<uint32_t>& Na_vrt)
@@ -116,6 +176,7 @@ uint32_t maleYMissing(cIO* Cp_IO, std::vector<uint32_t>& Na_miss)
 	std::vector<char> Ba_m = maleRows(Cp_IO);
 	uint32_t N_male = 0;
 	for (char B : Ba_m) N_male += B != 0;
+	if (!N_male) return 0;
 	/* runs of consecutive Y variants counted together */
 	std::vector<uint32_t> Na_c;
 	for (uint32_t j = 0; j < N_v && j < Xa_v.size();) {

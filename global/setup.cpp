@@ -10,6 +10,7 @@
 #include "output/tableexport.h"
 #include "utils/timer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -39,7 +40,7 @@ static void writeMissTables(cIO* Cp_IO)
 	for (uint32_t i = 0; i < Xa_s.size(); i++) {
 		xSample* Xp_s = Xa_s[i];
 		bool B_noY = N_y && i < N_s && Xp_s->N_sex != 1;
-		uint32_t N_miss = Xp_s->N_missGeno - (B_noY ? Na_yMiss[i] : 0);
+		uint32_t N_miss = Xp_s->N_missGeno - (B_noY ? std::min(Xp_s->N_missGeno, Na_yMiss[i]) : 0);
 		uint32_t N_calls = N_v - (B_noY ? N_y : 0);
 		C_samp.write(4, Xp_s->S_FIID.c_str(), Xp_s->S_IID.c_str(), (int32_t)N_miss,
 			N_calls ? (double)N_miss / N_calls : KORVAN_NAN);
@@ -50,7 +51,7 @@ static void writeMissTables(cIO* Cp_IO)
 	_xMaf* Xa_maf = Cp_IO->getMAF();
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	for (uint32_t j = 0; Xa_maf && j < N_v; j++) {
-		bool B_y = N_y && chrKindOf(Xa_v[j].N_chr) == CHRK_Y;
+		bool B_y = N_male && chrKindOf(Xa_v[j].N_chr) == CHRK_Y;
 		int32_t N_miss = B_y ? (int32_t)Na_yMale[j] : (int32_t)N_s - (int32_t)(Xa_maf[j].N_allele / 2);
 		uint32_t N_cnt = B_y ? N_male : N_s;
 		C_vrt.writeVariant(&Xa_v[j], N_miss, N_cnt ? (double)N_miss / N_cnt : KORVAN_NAN);

@@ -5,7 +5,9 @@
 // on Y a male carries one copy and nobody else any; on MT everyone carries
 // one; XY (the pseudo-autosomal region) and the autosomes are diploid in
 // everyone.  A heterozygous call where only one copy is carried is no call
-// for the allele counts.  The helpers below give the chromosome's kind and
+// for the allele counts.  A dataset without any male (sexes unknown, as a
+// VCF read without a .fam) tells nobody's copies of Y: there Y is counted
+// like an autosome, its calls as coded.  The helpers below give the chromosome's kind and
 // the code counts the allele counts, the Hardy-Weinberg table and the
 // missingness tables are made of; they read the matrix or the packed
 // genotypes, whichever the dataset holds.
@@ -18,6 +20,7 @@
 namespace PRAXEL {
 
 class cIO;
+struct _xMaf;
 
 /* Kind of a chromosome code by the species layout */
 enum xChrKind { CHRK_DIPLOID = 0, CHRK_X = 1, CHRK_Y = 2, CHRK_MT = 3 };
@@ -35,15 +38,26 @@ std::vector<char>	maleRows(cIO* Cp_IO);
 
 /* Missing calls on Y of every row that is not a male's (0 for a male):
  * Y is no part of such a sample's calls.  Returns the number of Y
- * variants; Na_miss gets one count per row (all 0 without a Y variant) */
+ * variants, 0 without a Y variant or without a male; Na_miss gets one
+ * count per row (all 0 then) */
 uint32_t	nonmaleYMissing(cIO* Cp_IO, std::vector<uint32_t>& Na_miss);
+
+/* The frequency table's copies on X and Y as PLINK counts them (a male
+ * one copy on X and Y, a heterozygous male call none, nobody else any on
+ * Y): per variant Ra_cp[4 j ...] = counted-allele copies and copies
+ * observed among the founders, then among everyone, from the records Xa_m
+ * and the males' codes; -1 as the founders' copies of any other variant.
+ * Empty without genotypes, with predefined frequencies (--maf) or without
+ * a variant on X or Y */
+void	sexChrCopies(cIO* Cp_IO, const _xMaf* Xa_m, std::vector<double>& Ra_cp);
 
 /* Missing calls of row i at the listed variants (read off the matrix row
  * or the packed fields) */
 uint32_t	rowMissingAt(cIO* Cp_IO, uint32_t i, const std::vector<uint32_t>& Na_vrt);
 
 /* Missing calls of the males at every Y variant (Na_miss, one per variant,
- * 0 off Y): on Y only the males are counted.  Returns the number of males */
+ * 0 off Y): on Y only the males are counted.  Returns the number of males
+ * (0: Y is counted over everyone) */
 uint32_t	maleYMissing(cIO* Cp_IO, std::vector<uint32_t>& Na_miss);
 
 } // namespace PRAXEL

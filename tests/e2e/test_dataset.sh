@@ -25,7 +25,12 @@ grep -q $'^F1\tP1\t17\t1$' ug.sample.miss.lst || fail "--updgeno did not reach P
 run ugn --bed "$FX/fx.bed" --nodata --updgeno ug --miss --out ugn
 expect_rc ugn 0
 grep -q $'^F1\tP1\t17\t1$' ugn.sample.miss.lst || fail "--updgeno without a resize kept P1's old count"
-N_ugm=$(awk -F'\t' 'NR > 1 { n += $3 } END { print n }' ugn.sample.miss.lst)
+# (the total counts every call; the sample table leaves out the Y calls of
+# the samples that are not male, here read off their rs10 column, which the
+# update, of a male's calls, leaves as it is)
+N_ugy=$(run ugy --bed "$FX/fx.bed" --nodata --chr 24 --freq all --out ugy
+	awk 'NR == FNR { s[$2] = $5; next } FNR > 1 && s[$2] != 1 { n += $6 } END { print n + 0 }' "$FX/fx.fam" ugy.sample.maf)
+N_ugm=$(awk -F'\t' -v y="$N_ugy" 'NR > 1 { n += $3 } END { print n + y }' ugn.sample.miss.lst)
 expect_has ugn.log "Total genotyping rate : $(awk -v m="$N_ugm" 'BEGIN { printf "%.2f", 100 * (1 - m / 221) }')% [$((221 - N_ugm))/221]"
 printf '0 1 7\n' >ugbad
 bad ugbad "Genotype alternate file [ugbad] line [1] has invalid genotype at column [3]" --bed "$FX/fx.bed" --updgeno ugbad
@@ -74,10 +79,11 @@ bad ocbad "Parameter of --outcact must be two strings divided by comma without w
 	--bed "$FX/fx.bed" --nodata --makebed --outcact yes
 
 # --window: rs16 (chr 2, 80 bp) has no minor allele; its neighbours within
-# 100 bp on chromosome 2 go with it
+# 100 bp on chromosome 2 go with it (rs10, alone on Y, has no minor allele
+# among its males and goes alone)
 run win --bed "$FX/fx.bed" --nodata --filmac '[0,0]' --window 100 --filtreport --makebed --out win
 expect_has win.err "[4] variants were filtered by --window"
-[ "$(ids win.bim)" = "rs1,rs2,rs3,rs4,rs13,rs5,rs7,rs8,rs9,rs10,rs11,rs12" ] || fail "--window kept $(ids win.bim)"
+[ "$(ids win.bim)" = "rs1,rs2,rs3,rs4,rs13,rs5,rs7,rs8,rs9,rs11,rs12" ] || fail "--window kept $(ids win.bim)"
 [ "$(grep -c FILTER_WINDOW win.filt.variant.lst)" = 4 ] || fail "window reasons"
 grep -q $'^2\trs16\t80\t<NA>\tMINORALLELE_CNT$' win.filt.variant.lst || fail "rs16 reason line"
 

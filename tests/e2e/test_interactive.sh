@@ -37,7 +37,9 @@ expect_has a.err "successfully complete"
 # The same run without the wizard gives the same variant table
 run b --bed "$FX" --filmaf "<0.05" --out b --miss
 expect_rc b 0
-expect_has a.err "[12 sample(s)/16 variant(s)]"
+# (the MAF filter takes rs16, without a minor allele, and rs10 on Y, whose
+# males' calls carry none)
+expect_has a.err "[12 sample(s)/15 variant(s)]"
 cmp -s a.variant.miss.lst b.variant.miss.lst || fail "wizard run differs from the typed options"
 
 # End of input: status 1, no dataset read

@@ -222,8 +222,12 @@ done
 
 # frequency filters (all-sample frequencies of the fixture)
 sel filmac   - "$ALLS" --filmac '[0,0]'
+# rs16 has no minor allele, nor has rs10 on Y among its males (who alone
+# carry Y: two homozygous calls of the major allele, a heterozygous one
+# that is no call, as PLINK 1.9 --freq counts them)
 expect_lacks s_filmac.bim " rs16 "
-[ "$(wc -l <s_filmac.bim)" = 16 ] || fail "filmac kept $(wc -l <s_filmac.bim) variants"
+expect_lacks s_filmac.bim " rs10 "
+[ "$(wc -l <s_filmac.bim)" = 15 ] || fail "filmac kept $(wc -l <s_filmac.bim) variants"
 sel incmaf   - "$ALLS" --incmaf '[0.3,0.5]'
 sel filgvar  - "$ALLS" --filgvar '<0.85'
 run fmaf --bed "$FX/fx.bed" --nodata --filmaf '<0.3' --filtreport --out fmaf

@@ -132,7 +132,7 @@ expect_has sx.mendel.sample.res $'T\tD\t2\t9\t0.222222'
 # the samples with two copies (PLINK 1.9 --hardy); Y, MT and X without such
 # a sample have no test (NA, kept by the filters); on Y only the males
 # count, for the variant and for the sample missingness; allele counts give
-# a male one copy on X and Y and everyone one on MT (PLINK 2 --freq counts)
+# a male one copy on X and Y (PLINK 2 --freq counts)
 SQ=$QC/sexqc
 run sq --bed "$SQ.bed" --hwe all --freq --miss --out sq
 expect_rc sq 0
@@ -163,8 +163,9 @@ awk -F'\t' 'NR==FNR { p[$1]=$2; next }
 	FNR>1 { n++; d = $5 - p[$2]; if (d < 0) d = -d; if (d > 5e-4 * p[$2]) { print $2, $5, p[$2]; bad++ } }
 	END { exit (bad || n != 12) }' "$QC/plink_sexqc.mistest" sqm.mistest.res || fail "mistest differs from plink1.9 --test-missing"
 # allele counts: MAC and MAF of the minor allele as PLINK 2 counts copies
+# (on MT as PLINK 1.9: two copies a call, the same MAF)
 awk -F'\t' 'NR==FNR { a[$1]=$2; c[$1]=$3; o[$1]=$4; next }
-	FNR>1 { n++; mac = ($4==a[$2]) ? c[$2] : o[$2] - c[$2]
+	FNR>1 { n++; mac = ($4==a[$2]) ? c[$2] : o[$2] - c[$2]; if ($1=="MT") { mac *= 2; o[$2] *= 2 }
 		if ($6!=mac || ($3!=a[$2] && $4!=a[$2])) { print "mac", $2, $6, mac; bad++ }
 		d = mac / o[$2] - $5; if (d < 0) d = -d; if (d > 1e-5) { print $2, $5, $6, mac, o[$2]; bad++ } }
 	END { exit (bad || n != 12) }' "$QC/plink2_sexqc.acount" sq.founders.maf || fail "allele counts differ from plink2 --freq counts"
