@@ -683,11 +683,13 @@ void cIO::_freq()
 	/* Genotyping rate */
 	if (N_sample && (OPTION()->isAssigned("filgvar") || OPTION()->isAssigned("incgvar"))) {
 		bool B_fil = OPTION()->isAssigned("filgvar");
-		/* on Y the rate is the males' (nobody else carries it) */
+		/* on Y the rate is the males' (nobody else carries it); without a
+		 * male there is no rate, and neither filter removes the variant */
 		std::vector<uint32_t> Na_yMale;
 		uint32_t N_male = maleYMissing(this, Na_yMale);
 		for (uint32_t j = 0; j < N_variant; j++) {
-			bool B_y = N_male && chrKindOf(Xa_vrt[j].N_chr) == CHRK_Y;
+			bool B_y = chrKindOf(Xa_vrt[j].N_chr) == CHRK_Y;
+			if (B_y && !N_male) continue;
 			double R_rate = B_y ? 1.0 - (double)Na_yMale[j] / (double)N_male :
 				1.0 - (double)Xa_vrt[j].N_nmiss / (double)N_sample;
 			bool B_in = B_fil ? isInRange(OPT_RANGE(filgvar), R_rate) : isInRange(OPT_RANGE(incgvar), R_rate);

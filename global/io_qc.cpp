@@ -600,7 +600,6 @@ static void mistestAll(cIO* Cp_IO, double** Ra_phe, uint32_t N_phe, std::vector<
 			X.Ba_y[j] = 1;
 		}
 	std::vector<char> Ba_male = maleRows(Cp_IO);
-	if (std::find(Ba_male.begin(), Ba_male.end(), 1) == Ba_male.end()) X.Ba_y.clear();
 	for (int y = 0; y < 2; y++) {
 		X.Na_case[y].assign((size_t)N_phe * N_samp + 16, 0);
 		X.Na_ctrl[y].assign((size_t)N_phe * N_samp + 16, 0);

@@ -75,10 +75,10 @@ uint32_t nonmaleYMissing(cIO* Cp_IO, std::vector<uint32_t>& Na_miss)
 			N_lo = std::min(N_lo, j);
 			N_hi = j + 1;
 		}
-	std::vector<char> Ba_m = maleRows(Cp_IO);
-	if (!N_y || std::find(Ba_m.begin(), Ba_m.end(), 1) == Ba_m.end()) return 0;
+	if (!N_y) return 0;
 	std::vector<uint8_t> Na_mask(N_v + 16, 0);
 	for (uint32_t j = N_lo; j < N_hi; j++) if (chrKindOf(Xa_v[j].N_chr) == CHRK_Y) Na_mask[j] = 0xFF;
+	std::vector<char> Ba_m = maleRows(Cp_IO);
 	if (const xPackedGeno* Xp = Cp_IO->getPacked()) {
 		std::vector<uint32_t> Na_c(4 * (size_t)N_s, 0);
 		packedSampleCounts(*Xp, Na_mask.data(), Na_c.data());
@@ -176,7 +176,6 @@ uint32_t maleYMissing(cIO* Cp_IO, std::vector<uint32_t>& Na_miss)
 	std::vector<char> Ba_m = maleRows(Cp_IO);
 	uint32_t N_male = 0;
 	for (char B : Ba_m) N_male += B != 0;
-	if (!N_male) return 0;
 	/* runs of consecutive Y variants counted together */
 	std::vector<uint32_t> Na_c;
 	for (uint32_t j = 0; j < N_v && j < Xa_v.size();) {

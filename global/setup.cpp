@@ -51,7 +51,7 @@ static void writeMissTables(cIO* Cp_IO)
 	_xMaf* Xa_maf = Cp_IO->getMAF();
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	for (uint32_t j = 0; Xa_maf && j < N_v; j++) {
-		bool B_y = N_male && chrKindOf(Xa_v[j].N_chr) == CHRK_Y;
+		bool B_y = N_y && chrKindOf(Xa_v[j].N_chr) == CHRK_Y;
 		int32_t N_miss = B_y ? (int32_t)Na_yMale[j] : (int32_t)N_s - (int32_t)(Xa_maf[j].N_allele / 2);
 		uint32_t N_cnt = B_y ? N_male : N_s;
 		C_vrt.writeVariant(&Xa_v[j], N_miss, N_cnt ? (double)N_miss / N_cnt : KORVAN_NAN);

@@ -499,10 +499,7 @@ void cPlinkIO::_sampleTest(xSample* Xp_s, uint32_t N_idx, uint32_t N_miss)
 	 * its Y variants count neither as its calls nor as its missing ones */
 	if (N_yFor != (int64_t)N_variant) {
 		Na_yVrt.clear();
-		bool B_male = false;
-		for (xSample* Xp : Xa_sample) B_male |= Xp->N_sex == 1;
-		/* (without a male nobody is known to carry Y: it counts for all) */
-		for (uint32_t j = 0; B_male && j < N_variant && j < Xa_vrt.size(); j++)
+		for (uint32_t j = 0; j < N_variant && j < Xa_vrt.size(); j++)
 			if (chrKindOf(Xa_vrt[j].N_chr) == CHRK_Y) Na_yVrt.push_back(j);
 		N_yFor = N_variant;
 	}

@@ -6,8 +6,8 @@
 // one; XY (the pseudo-autosomal region) and the autosomes are diploid in
 // everyone.  A heterozygous call where only one copy is carried is no call
 // for the allele counts.  A dataset without any male (sexes unknown, as a
-// VCF read without a .fam) tells nobody's copies of Y: there Y is counted
-// like an autosome, its calls as coded.  The helpers below give the chromosome's kind and
+// VCF read without a .fam) has no known carrier of Y: its allele counts
+// then take Y's calls as coded.  The helpers below give the chromosome's kind and
 // the code counts the allele counts, the Hardy-Weinberg table and the
 // missingness tables are made of; they read the matrix or the packed
 // genotypes, whichever the dataset holds.
@@ -38,8 +38,7 @@ std::vector<char>	maleRows(cIO* Cp_IO);
 
 /* Missing calls on Y of every row that is not a male's (0 for a male):
  * Y is no part of such a sample's calls.  Returns the number of Y
- * variants, 0 without a Y variant or without a male; Na_miss gets one
- * count per row (all 0 then) */
+ * variants; Na_miss gets one count per row (all 0 without a Y variant) */
 uint32_t	nonmaleYMissing(cIO* Cp_IO, std::vector<uint32_t>& Na_miss);
 
 /* The frequency table's copies on X and Y as PLINK counts them (a male
@@ -56,8 +55,7 @@ void	sexChrCopies(cIO* Cp_IO, const _xMaf* Xa_m, std::vector<double>& Ra_cp);
 uint32_t	rowMissingAt(cIO* Cp_IO, uint32_t i, const std::vector<uint32_t>& Na_vrt);
 
 /* Missing calls of the males at every Y variant (Na_miss, one per variant,
- * 0 off Y): on Y only the males are counted.  Returns the number of males
- * (0: Y is counted over everyone) */
+ * 0 off Y): on Y only the males are counted.  Returns the number of males */
 uint32_t	maleYMissing(cIO* Cp_IO, std::vector<uint32_t>& Na_miss);
 
 } // namespace PRAXEL

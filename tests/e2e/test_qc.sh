@@ -185,6 +185,16 @@ done <<EOF2
 --incgvar|[0.95,1]|$QC/plink2_sexqc.geno05|bim
 --filgind|<0.85|$QC/plink2_sexqc.mind15|fam
 EOF2
+# without any male nobody is known to carry Y: its allele counts take the
+# calls as coded (MAF = MAC / 2 NIND), its missingness has no rate (NA),
+# and the rate filter keeps it
+cp "$SQ.bed" nm.bed; cp "$SQ.bim" nm.bim; awk '{$5 = 0; print}' "$SQ.fam" >nm.fam
+run nm --bed nm.bed --freq --miss --filgvar "<0.95" --makebed --out nmo
+expect_rc nm 0
+awk -F'\t' '$1=="Y" { n++; d = $6 / (2 * $8) - $5; if (d * d > 1e-10) bad++ } END { exit (bad || n != 2) }' nmo.founders.maf \
+	|| fail "Y without a male: $(grep ^Y nmo.founders.maf | tr '\n' ' ')"
+[ "$(awk -F'\t' '$1=="Y" {print $6}' nmo.variant.miss.lst | tr '\n' ' ')" = "NA NA " ] || fail "Y rate without a male: $(grep ^Y nmo.variant.miss.lst)"
+[ "$(awk '$1==24' nmo.bim | wc -l)" = 2 ] || fail "--filgvar removed a Y variant without a male"
 
 # Family structure: the nuclear families of the fixture with --ncsummary
 run nc --bed "$FX/fx.bed" --ncsummary --out nc
