@@ -503,13 +503,6 @@ cFamQlsAnalysis::cFamQlsAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cFamS
 		__halt_format(S_c, CANT_DO_W_SOMEOPT, "Multiple phenotype", "--fqls");
 }
 
-double missPloidy(int N_class, int8_t N_sex)
-{
-	if (N_class == 1) return N_sex == 1 ? 1 : (N_sex == 2 ? 2 : 0);
-	if (N_class == 2) return N_sex == 1 ? 1 : 0;
-	return 2;
-}
-
 /* w = K^-1 1 / (1'K^-1 1) from the rows of K^-1; returns 1'K^-1 1 */
 double invWeights(double** Ra_inv, uint32_t n, std::vector<double>& Ra_w)
 {
@@ -714,6 +707,9 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	std::vector<double> Ra_g(N), Ra_go, Ra_wo, Ra_yo[PH_N], Ra_r;
 	std::vector<uint32_t> Na_o, Na_m;
 	std::vector<char> Ba_flag(N);
+	/* the males, the only samples that carry Y */
+	std::vector<uint8_t> Ba_male(N);
+	for (uint32_t i = 0; i < N; i++) Ba_male[i] = carriesClass(2, Xa_s[i]->N_sex) ? 1 : 0;
 	cVariantBlock C_b(Cp_IO, KORVAN_VBLOCK);
 	xBlockInv C_blk;
 	cTimer C_t;
@@ -726,11 +722,14 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 			xFqlsRes& X_r = X.Xa_res[v];
 			X_r.N_cnt = 0;
 			for (int p = 0; p < PH_N; p++) X_r.R_stat[p] = KORVAN_NAN;
-			/* the genotype vector: codes with a missing one replaced by the
-			 * ploidy times the all-sample frequency; imputed values; or
-			 * dosages with a missing dosage 0 */
+			/* the genotype vector: codes with a missing one replaced by 2 x
+			 * the all-sample frequency (on X too: a male's calls are coded
+			 * 0/2); imputed values; or dosages with a missing dosage 0.  On
+			 * Y every sample but a male takes the males' mean, so it adds
+			 * nothing to the statistic (and is no missing call) */
 			Na_o.clear();
 			Na_m.clear();
+			const bool B_y = getChrName2(Xa_v[v].N_chr)[0] == 'Y' && Xa_v[v].N_chr != N_xChr;
 			if (X.Ra_imp) {
 				for (uint32_t i = 0; i < N; i++) Ra_g[i] = X.Ra_imp[v][i];
 			} else if (X.Fa_dos) {
@@ -740,13 +739,14 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 				}
 			} else if (B_codes) {
 				const uint8_t* Na_g = C_b.codes(k);
-				const xVariant& X_v = Xa_v[v];
-				int N_cls = X_v.N_chr == N_xChr ? 1 : (getChrName2(X_v.N_chr)[0] == 'Y' ? 2 : 0);
 				double R_f = X.Xa_maf[v].R_allMaf;
 				for (uint32_t i = 0; i < N; i++) {
 					uint8_t c = Na_g[i];
-					if (c == KORVAN_MISGENO) {
-						Ra_g[i] = missPloidy(N_cls, Xa_s[i]->N_sex) * R_f;
+					if (B_y && !Ba_male[i]) {
+						Ra_g[i] = 0.0;
+						Na_o.push_back(i);
+					} else if (c == KORVAN_MISGENO) {
+						Ra_g[i] = 2.0 * R_f;
 						Na_m.push_back(i);
 					} else {
 						Ra_g[i] = c;
@@ -754,6 +754,7 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 					}
 				}
 			} else std::fill(Ra_g.begin(), Ra_g.end(), 0.0);
+			if (B_y) maleMeanOnY(Ra_g.data(), Ba_male.data(), N);
 			uint32_t N_mis = (uint32_t)Na_m.size();
 			X_r.N_cnt = (int32_t)N_mis;
 			/* the same genotype in every sample with a call (or every

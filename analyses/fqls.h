@@ -94,10 +94,6 @@ double	fqlsStat(const double* Ra_w, uint32_t n, const double* Ra_g, const double
 /* w = K^-1 1 / (1'K^-1 1) from the n full rows of K^-1 into Ra_w;
  * returns 1'K^-1 1 */
 double	invWeights(double** Ra_inv, uint32_t n, std::vector<double>& Ra_w);
-/* Copies of the counted allele a missing genotype stands for per allele
- * frequency: N_class 0 an autosome (2), 1 the X chromosome (1 male, 2
- * female, 0 other sex codes), 2 the Y chromosome (1 male, else 0) */
-double	missPloidy(int N_class, int8_t N_sex);
 /* Per-test time text into S_buf (64 bytes): the timer's readable form
  * ("%gmsec.", "%gsec.", "%dmin.%gsec."), or with B_pool the pool paths'
  * form of cTimer::fmt */

@@ -235,8 +235,7 @@ struct xFemmaCtx {
 	const double*		Ra_freq;	/* allele frequency over all samples */
 	const double*		Ra_fmaf;	/* over founders */
 	const int8_t*		Na_cls;		/* per variant: VCLS_* */
-	const int8_t*		Na_plX;		/* ploidy per analysed sample on X */
-	const int8_t*		Na_plY;
+	const uint8_t*		Ba_male;	/* 1 for an analysed male */
 	float**				Fa_dos;		/* --dosage */
 	double**			Ra_imp;		/* imputed genotypes */
 	_xFemmaRes*			Xa_res;
@@ -300,24 +299,20 @@ void testRange(const xFemmaCtx& J, uint32_t N_s, uint32_t N_e, fnVariantDone H_d
 			Ba_test[t] = J.Ra_fmaf[v] > 0;
 			if (J.Ra_imp) {
 				for (uint32_t a = 0; a < n; a++) g[a] = J.Ra_imp[v][J.Na_idx[a]];
+				if (J.Na_cls[v] == VCLS_Y) maleMeanOnY(g, J.Ba_male, n);
 			} else if (J.Fa_dos) {
 				for (uint32_t a = 0; a < n; a++) {
 					double x = J.Fa_dos[J.Na_idx[a]][v];
 					g[a] = x == KORVAN_NA_REAL ? 0 : x;
 				}
+				if (J.Na_cls[v] == VCLS_Y) maleMeanOnY(g, J.Ba_male, n);
 			} else {
-				/* Centred codes: g - 2f, a missing code m f - 2f (m the
-				 * ploidy); the intercept absorbs the shift */
+				/* Centred codes g - 2f, a missing code 0 (filled with 2f, on
+				 * X too: a male's calls are coded 0/2); the intercept
+				 * absorbs the shift */
 				const double* x = W.Cp_b->values(t);
-				const uint8_t* cd = W.Cp_b->codes(t);
-				int8_t N_cl = J.Na_cls[v];
-				double f = J.Ra_freq[v];
-				for (uint32_t a = 0; a < n; a++) {
-					uint32_t i = J.B_all ? a : J.Na_idx[a];
-					g[a] = x[i];
-					if (N_cl != VCLS_AUTO && cd[i] == KORVAN_MISGENO)
-						g[a] = (N_cl == VCLS_X ? J.Na_plX[a] : J.Na_plY[a]) * f - 2.0 * f;
-				}
+				for (uint32_t a = 0; a < n; a++) g[a] = x[J.B_all ? a : J.Na_idx[a]];
+				if (J.Na_cls[v] == VCLS_Y) maleMeanOnY(g, J.Ba_male, n);
 			}
 		}
 		/* G~ = G E' for the whole block */
@@ -446,10 +441,11 @@ void cFemmaAnalysis::run()
 		OPT_ENABLED(time) ? "\tTIME" : "");
 
 	/* Frequencies (founder one for the gate, all-sample one for the fill)
-	 * and ploidies */
+	 * and the males (the only samples that carry Y) */
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	std::vector<double> Ra_freq(N_v), Ra_fmaf(N_v);
-	std::vector<int8_t> Na_cls(N_v, VCLS_AUTO), Na_plX(n), Na_plY(n);
+	std::vector<int8_t> Na_cls(N_v, VCLS_AUTO);
+	std::vector<uint8_t> Ba_male(n);
 	int N_xCode = getChrLayout().N_auto + 1;
 	for (uint32_t v = 0; v < N_v; v++) {
 		Ra_freq[v] = Xa_maf[v].R_allMaf;
@@ -458,11 +454,7 @@ void cFemmaAnalysis::run()
 		else if (getChrName2(Xa_v[v].N_chr)[0] == 'Y') Na_cls[v] = VCLS_Y;
 	}
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
-	for (uint32_t a = 0; a < n; a++) {
-		int8_t s = Xa_s[Na_idx[a]]->N_sex;
-		Na_plX[a] = s == 1 ? 1 : (s == 2 ? 2 : 0);
-		Na_plY[a] = s == 1 ? 1 : 0;
-	}
+	for (uint32_t a = 0; a < n; a++) Ba_male[a] = carriesClass(VCLS_Y, Xa_s[Na_idx[a]]->N_sex) ? 1 : 0;
 
 	std::vector<_xFemmaRes> Xa_res(N_v);
 	int N_thr = OPT_NUMBER(thread) > 1 ? OPT_NUMBER(thread) : 1;
@@ -470,7 +462,7 @@ void cFemmaAnalysis::run()
 	for (auto& X : Na_cnt) X.store(0);
 	cProgress C_prog("cFemmaAnalysis", "variants", N_v);
 	xFemmaCtx J = { Cp_IO, n, N_v, Na_idx.data(), n == Cp_IO->sizeSample(), Ra_eVec, &M_UtW, &V_Uty, &V_eVal,
-		R_lambda0, R_logL0, Ra_freq.data(), Ra_fmaf.data(), Na_cls.data(), Na_plX.data(), Na_plY.data(),
+		R_lambda0, R_logL0, Ra_freq.data(), Ra_fmaf.data(), Na_cls.data(), Ba_male.data(),
 		OPTION()->isAssigned("dosage") ? Cp_IO->getDosage() : NULL, Cp_IO->getImputeGeno(), Xa_res.data(),
 		Na_cnt.data(), N_thr, &C_prog };
 	xFemmaOut O = { Cp_f, &J, &Xa_v, B_anno, OPT_ENABLED(indel) != 0, OPT_ENABLED(time) != 0,

@@ -376,6 +376,7 @@ uint32_t cRegrAnalysis::_setXSs(const std::vector<uint32_t>& Na_vrt, std::vector
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 	const int N_x = getChrLayout().N_auto + 1;
+	std::vector<uint8_t> Ba_male;
 	for (uint32_t t = 0; t < m; t++) {
 		const uint32_t v = Na_vrt[t];
 		/* the variant's codes, contiguous, from a tile over the increasing
@@ -384,22 +385,27 @@ uint32_t cRegrAnalysis::_setXSs(const std::vector<uint32_t>& Na_vrt, std::vector
 		if (v < C_blk.first() || v >= C_blk.first() + C_blk.size())
 			C_blk.load(v, geneTileSize(Na_vrt, t, C_blk.capacity(), N_v));
 		const uint8_t* Na_g = C_blk.codes(v - C_blk.first());
-		const double R_f = Xa_maf[v].R_allMaf;
+		/* a missing call is 2 x the frequency (on X too: a male's calls are
+		 * coded 0/2, a sample of unknown sex is diploid); on Y every sample
+		 * but a male takes the males' mean, so that the variable cannot
+		 * stand in for sex */
+		const double R_f2 = 2.0 * Xa_maf[v].R_allMaf;
 		const int N_chr = Xa_v[v].N_chr;
-		const bool B_x = N_chr == N_x, B_y = getChrName2(N_chr)[0] == 'Y';
+		const bool B_y = N_chr != N_x && getChrName2(N_chr)[0] == 'Y';
 		double* Ra_r = &Ra_rows[(size_t)t * n];
 		double R_sum = 0.0;
 		for (uint32_t k = 0; k < n; k++) {
-			uint32_t s = Na_keep[k];
-			uint8_t c = Na_g[s];
-			double d;
-			if (c == KORVAN_MISGENO) {
-				int8_t N_sex = Xa_s[s]->N_sex;
-				double R_plo = B_x ? (N_sex == 1 ? 1 : (N_sex == 2 ? 2 : 0)) : (B_y ? (N_sex == 1 ? 1 : 0) : 2);
-				d = R_f * R_plo;
-			} else d = (double)c;
+			uint8_t c = Na_g[Na_keep[k]];
+			double d = c == KORVAN_MISGENO ? R_f2 : (double)c;
 			Ra_r[k] = d;
 			R_sum += d;
+		}
+		if (B_y) {
+			Ba_male.resize(n);
+			for (uint32_t k = 0; k < n; k++) Ba_male[k] = carriesClass(2, Xa_s[Na_keep[k]]->N_sex) ? 1 : 0;
+			maleMeanOnY(Ra_r, Ba_male.data(), n);
+			R_sum = 0.0;
+			for (uint32_t k = 0; k < n; k++) R_sum += Ra_r[k];
 		}
 		/* a variant without the counted allele skips the whole gene */
 		if (R_sum == 0.0) return 0;

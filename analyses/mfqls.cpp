@@ -318,6 +318,7 @@ uint32_t cMFqlsAnalysis::_doTest(const char* S_name, const std::vector<int>& Na_
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 	int N_xChr = OPTION()->N_maxAutoChr + 1;
 	uint32_t N_hi = 0;
+	std::vector<uint8_t> Ba_male;
 	for (int v : Na_set) N_hi = std::max(N_hi, (uint32_t)v);
 	if (Ra_G.size() < (size_t)Na_set.size() * n) Ra_G.resize((size_t)Na_set.size() * n);
 
@@ -347,13 +348,19 @@ uint32_t cMFqlsAnalysis::_doTest(const char* S_name, const std::vector<int>& Na_
 				g[a] = F == -9.0f ? 0.0 : F;
 			}
 		} else {
-			const xVariant& X_v = Xa_v[v];
-			int N_cls = X_v.N_chr == N_xChr ? 1 : (getChrName2(X_v.N_chr)[0] == 'Y' ? 2 : 0);
-			double R_f = Xa_maf[v].R_allMaf;
+			/* a missing call 2 x the frequency (on X too: a male's calls
+			 * are coded 0/2) */
+			double R_f2 = 2.0 * Xa_maf[v].R_allMaf;
 			for (uint32_t a = 0; a < n; a++) {
 				uint8_t c = Na_c[Na_ana[a]];
-				g[a] = c == KORVAN_MISGENO ? missPloidy(N_cls, Xa_s[Na_ana[a]]->N_sex) * R_f : (double)c;
+				g[a] = c == KORVAN_MISGENO ? R_f2 : (double)c;
 			}
+		}
+		/* on Y every sample but a male takes the males' mean */
+		if (Xa_v[v].N_chr != N_xChr && getChrName2(Xa_v[v].N_chr)[0] == 'Y') {
+			Ba_male.resize(n);
+			for (uint32_t a = 0; a < n; a++) Ba_male[a] = carriesClass(2, Xa_s[Na_ana[a]]->N_sex) ? 1 : 0;
+			maleMeanOnY(g, Ba_male.data(), n);
 		}
 		q++;
 	}

@@ -3,7 +3,9 @@
 // The projected phenotype w is spread over the dataset's data rows (0 for
 // a sample without phenotype), so that w . g of a variant is one pass over
 // its contiguous row of codes: the codes 0, 1, 2 weigh w, a missing code
-// weighs w times the sample's ploidy times the all-sample frequency.
+// weighs w times 2 x the all-sample frequency.  On Y only the males take
+// part, as with --avail: the projection over them (made once), the
+// variance of their 0/2 calls.
 #include "analyses/qls.h"
 #include "analyses/emai.h"
 #include "analyses/ppp.h"
@@ -99,16 +101,6 @@ void cQlsAnalysis::run()
 
 namespace {
 
-/* Copies of the counted allele a sample of the given sex carries: 2 on an
- * autosome; on X 1 for a male, 2 for a female, 0 unknown; on a chromosome
- * named Y... 1 for a male, else 0 */
-inline double ploidyOf(int N_class, int8_t N_sex)
-{
-	if (N_class == 1) return N_sex == 1 ? 1 : (N_sex == 2 ? 2 : 0);
-	if (N_class == 2) return N_sex == 1 ? 1 : 0;
-	return 2;
-}
-
 /* K^-1 over the listed data rows (lower triangle of order n); halts when
  * no inverse is obtained */
 cSymMatrix* invertSubset(double** Ra_cor, const std::vector<uint32_t>& Na_rows)
@@ -160,14 +152,17 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 	double R_q = qlsProject(Mp_kinv ? Mp_kinv->get() : NULL, Ra_y, N, Ra_w.data());
 	delete Mp_kinv;
 
-	/* w by data row, and w times the ploidy of each chromosome class */
+	/* w by data row; the males among the analysed samples (the only ones
+	 * that carry Y) */
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
-	std::vector<double> Ra_wRow(N_s, 0.0), Ra_wPl[3];
+	std::vector<double> Ra_wRow(N_s, 0.0);
 	for (uint32_t i = 0; i < N; i++) Ra_wRow[Na_av[i]] = Ra_w[i];
-	for (int c = 0; c < 3; c++) {
-		Ra_wPl[c].assign(N_s, 0.0);
-		for (uint32_t r = 0; r < N_s; r++) Ra_wPl[c][r] = Ra_wRow[r] * ploidyOf(c, Xa_s[r]->N_sex);
-	}
+	std::vector<uint8_t> Ba_male(N);
+	for (uint32_t i = 0; i < N; i++) Ba_male[i] = carriesClass(2, Xa_s[Na_av[i]]->N_sex) ? 1 : 0;
+	/* the projection over the analysed males, made at the first Y variant
+	 * that uses every one of them */
+	std::vector<double> Ra_wMale;
+	double R_qMale = 0;
 
 	_xMaf* Xa_m = Cp_IO->getMAF();
 	const double* Ra_p = Cp_anaPPP->getPPP();
@@ -196,18 +191,27 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 			const xVariant& X_v = Xa_v[v];
 			const uint8_t* Na_g = B_codes ? C_t.codes(k) : NULL;
 			double R_stat = KORVAN_NAN, R_pv = KORVAN_NAN;
-			if (B_avail) {
+			const bool B_y = X_v.N_chr != N_xChr && getChrName2(X_v.N_chr)[0] == 'Y';
+			if (B_avail || B_y) {
 				/* the available samples whose genotype is known: a call, or
 				 * without calls an imputed value or a dosage that is not
-				 * missing */
+				 * missing.  On Y the males only, whatever the mode (without
+				 * --avail a missing call is 2 x the frequency, and the
+				 * variant passes the --genemiss gate over the males) */
 				Na_use.clear();
 				Ra_ga.clear();
+				uint32_t N_male = 0, N_mis = 0;
 				for (uint32_t i = 0; i < N; i++) {
 					uint32_t r = Na_av[i];
 					double x;
+					if (B_y && !Ba_male[i]) continue;
+					N_male++;
 					if (Na_g) {
-						if (Na_g[r] == KORVAN_MISGENO) continue;
-						x = Na_g[r];
+						if (Na_g[r] == KORVAN_MISGENO) {
+							N_mis++;
+							if (B_avail) continue;
+							x = 2.0 * Xa_m[v].R_allMaf;
+						} else x = Na_g[r];
 					} else if (Ra_imp) x = Ra_imp[v][r];
 					else if (Fa_dos) {
 						if (Fa_dos[r][v] == -9.0f) continue;
@@ -222,8 +226,13 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 				bool B_var = false;
 				for (uint32_t j = 1; j < n && !B_var; j++) B_var = Ra_ga[j] != Ra_ga[0];
 				if (!B_var) n = 0;
+				if (!B_avail && N_male && (double)N_mis / N_male > R_gate) n = 0;
 				if (n == N) {
 					for (uint32_t i = 0; i < N; i++) R_wg += Ra_w[i] * Ra_ga[i];
+				} else if (n && n == N_male && !Ra_wMale.empty()) {
+					/* the projection over every analysed male, made once */
+					R_qa = R_qMale;
+					for (uint32_t j = 0; j < n; j++) R_wg += Ra_wMale[j] * Ra_ga[j];
 				} else if (n) {
 					Ra_ya.resize(n);
 					Ra_wa.resize(n);
@@ -236,8 +245,19 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 					R_qa = qlsProject(Mp_a ? Mp_a->get() : NULL, Ra_ya.data(), n, Ra_wa.data());
 					delete Mp_a;
 					for (uint32_t j = 0; j < n; j++) R_wg += Ra_wa[j] * Ra_ga[j];
+					if (B_y && n == N_male) {
+						Ra_wMale.assign(Ra_wa.begin(), Ra_wa.begin() + n);
+						R_qMale = R_qa;
+					}
 				}
-				if (n) qlsStat(R_wg, Ra_p[v], R_qa, &R_stat, &R_pv);
+				if (n && B_y) {
+					/* a male's call is 0 or 2: its variance is 4 f (1 - f),
+					 * f the frequency of the males' values, twice that of a
+					 * diploid call at f */
+					double R_s = 0;
+					for (uint32_t j = 0; j < n; j++) R_s += Ra_ga[j];
+					qlsStat(R_wg, R_s / (2.0 * n), 2.0 * R_qa, &R_stat, &R_pv);
+				} else if (n) qlsStat(R_wg, Ra_p[v], R_qa, &R_stat, &R_pv);
 			} else {
 				/* missing rate over the dataset's samples */
 				double R_rate = 0;
@@ -278,18 +298,17 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 							R_wg += F_g == -9.0f ? 0.0 : Ra_w[i] * F_g;
 						}
 					} else if (Na_g) {
-						int N_cls = X_v.N_chr == N_xChr ? 1 : (getChrName2(X_v.N_chr)[0] == 'Y' ? 2 : 0);
-						const double* Ra_wp = Ra_wPl[N_cls].data();
 						/* codes 0, 1, 2 by value, a missing one (low bits 3)
-						 * by the expected count */
+						 * by 2 x the frequency (on X too: a male's calls are
+						 * coded 0/2, a sample of unknown sex is diploid) */
 						static const double Ra_lut[4] = { 0.0, 1.0, 2.0, 0.0 };
 						double R_known = 0, R_mis = 0;
 						for (uint32_t r = 0; r < N_s; r++) {
 							uint8_t c = Na_g[r];
 							R_known += Ra_wRow[r] * Ra_lut[c & 3];
-							R_mis += c == KORVAN_MISGENO ? Ra_wp[r] : 0.0;
+							R_mis += c == KORVAN_MISGENO ? Ra_wRow[r] : 0.0;
 						}
-						R_wg = R_known + R_mis * Xa_m[v].R_allMaf;
+						R_wg = R_known + R_mis * 2.0 * Xa_m[v].R_allMaf;
 					}
 					qlsStat(R_wg, Ra_p[v], R_q, &R_stat, &R_pv);
 				}

@@ -9,9 +9,10 @@
 //   STAT = (w . g) / sqrt(2 p (1 - p) q),   P_QLS = 2 Phi(-|STAT|).
 // P removes the phenotype mean, so STAT is centred under the null for any
 // coding of y (a 0/1 trait included); with p = 0 or 1, or q = 0, it is NA.
-// Without --avail a missing genotype is replaced by its expected value
-// (ploidy times the all-sample frequency) and a variant is tested when its
-// missing rate over the dataset's samples is at most --genemiss (default
+// Without --avail a missing genotype is replaced by 2 x the all-sample
+// frequency (on X too, where a male's calls are coded 0/2; on Y only the
+// males take part, see qls.cpp) and a variant is tested when its missing
+// rate over the dataset's samples (on Y its males) is at most --genemiss (default
 // 0.05).  With --avail a variant is tested on the samples that have both
 // phenotype and genotype, K restricted to them and inverted for it (the
 // common w and q serve a variant without missing genotypes: the same

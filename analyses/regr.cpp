@@ -533,8 +533,8 @@ struct xRegrShare {
 	const double*	Ra_Aff;		/* (C + 1)^2 cross-products of the F rows */
 	const double*	Ra_Fy;		/* N_phe x (C + 1) */
 	const double*	Ra_yy;		/* N_phe */
-	const uint8_t*	Na_ploX;	/* ploidy on X of every kept sample */
-	const uint8_t*	Na_ploY;	/* ploidy on Y */
+	const uint8_t*	Na_male;	/* 1 for a male kept sample: the only ones
+								 * a Y variant's fit takes */
 	const _xMaf*	Xa_maf;		/* allele frequencies (made before the job:
 								 * their computation uses the pool) */
 	double*			Ra_res;		/* N_phe x N_variant x L */
@@ -551,8 +551,8 @@ struct xRegrWork {
 								 * NULL without genotype codes */
 	double**		Ra_V;		/* E + 1 rows: GxE products, genotype */
 	double**		Ra_Vw;		/* the same times the weights */
-	double**		Ra_sub;		/* logistic under --avail: N_col rows */
-	double**		Ra_ysub;	/* logistic under --avail: outcome rows */
+	double**		Ra_sub;		/* logistic, samples left out: N_col rows */
+	double**		Ra_ysub;	/* logistic, samples left out: outcome rows */
 	std::vector<double*>	Ra_rows;	/* design row pointers */
 	std::vector<uint32_t>	Na_miss;	/* kept positions without a genotype */
 	std::vector<double>		Ra_A, Ra_b, Ra_beta, Ra_tmp, Ra_w;
@@ -567,8 +567,9 @@ struct xRegrWork {
 			new cVariantBlock(S.Cp_IO, REGR_TILE) : NULL;
 		Ra_V = _sseEmptyMatrix(S.E + 1, n);
 		Ra_Vw = S.Ra_w ? _sseEmptyMatrix(S.E + 1, n) : NULL;
-		Ra_sub = !S.B_linear && S.B_avail ? _sseEmptyMatrix(S.N_col, n) : NULL;
-		Ra_ysub = !S.B_linear && S.B_avail ? _sseEmptyMatrix(S.N_phe, n) : NULL;
+		/* samples are left out under --avail and, on Y, whatever the mode */
+		Ra_sub = !S.B_linear ? _sseEmptyMatrix(S.N_col, n) : NULL;
+		Ra_ysub = !S.B_linear ? _sseEmptyMatrix(S.N_phe, n) : NULL;
 		Ra_rows.resize(S.N_col);
 		Na_miss.reserve(n);
 		Ra_A.resize((size_t)S.N_col * S.N_col);
@@ -620,11 +621,15 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 	 * (dosage input excepted, whose frequency does not say so) */
 	if (!S.B_dosage && X_maf.R_allMaf == 0.0) return;
 
-	/* Genotype row: codes, the missing ones filled with ploidy x frequency,
-	 * or left out (value 0, listed) under --avail */
+	/* Genotype row: codes, the missing ones filled with 2 x frequency (a
+	 * male's X and Y calls are coded 0/2, so his fill is on that scale), or
+	 * left out (value 0, listed) under --avail.  On Y a sample other than a
+	 * male carries no copy: it is left out of the fit, never filled, and
+	 * not counted */
 	double* g = W.Ra_V[E];
 	W.Na_miss.clear();
 	uint32_t N_cnt = 0;
+	const bool B_y = N_ploMode == 2;
 	/* Whether any value is not 0: the codes and the fills are never
 	 * negative, so this is whether their sum is not 0 (a test that does
 	 * not chain n additions one after another) */
@@ -635,13 +640,14 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 		for (uint32_t k = 0; k < n; k++) {
 			uint32_t r = S.Na_keep[k];
 			double d = Ra_imp ? Ra_imp[v][r] : (double)Fa_d[r][v];
-			if (d == -9.0) {
+			if (B_y && !S.Na_male[k]) { W.Na_miss.push_back(k); d = 0.0; }
+			else if (d == -9.0) {
 				if (S.B_avail) { W.Na_miss.push_back(k); N_cnt++; }
 				d = 0.0;
 			}
 			g[k] = d;
 		}
-	} else if (!memchr(Na_codes, KORVAN_MISGENO, S.N_samp)) {
+	} else if (!B_y && !memchr(Na_codes, KORVAN_MISGENO, S.N_samp)) {
 		/* No genotype missing: the codes as they are */
 		uint8_t N_or = 0;
 		if (S.B_allKept)
@@ -658,10 +664,11 @@ static void fitVariant(const xRegrShare& S, xRegrWork& W, uint32_t v, const uint
 		for (uint32_t k = 0; k < n; k++) {
 			uint8_t c = Na_codes[S.Na_keep[k]];
 			double d;
-			if (c == KORVAN_MISGENO) {
+			if (B_y && !S.Na_male[k]) { W.Na_miss.push_back(k); d = 0.0; }
+			else if (c == KORVAN_MISGENO) {
 				N_cnt++;
 				if (S.B_avail) { W.Na_miss.push_back(k); d = 0.0; }
-				else d = R_f * (N_ploMode == 0 ? 2 : (N_ploMode == 1 ? S.Na_ploX[k] : S.Na_ploY[k]));
+				else d = 2.0 * R_f;
 			} else d = (double)c;
 			g[k] = d;
 			B_any |= d != 0.0;
@@ -973,7 +980,7 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 	const bool B_pool = OPT_NUMBER(thread) > 1 && N_v > 0;
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 
-	/* Sample weights, GxE rows and ploidies of the kept samples */
+	/* Sample weights, GxE rows and the males among the kept samples */
 	cVector& V_sw = Cp_IO->getSampWeight();
 	std::vector<double> Ra_w;
 	if (V_sw.size()) {
@@ -984,12 +991,8 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 	double** Ra_gx = Cp_IO->getGxEcovariates();
 	for (uint32_t e = 0; e < N_gxe; e++)
 		for (uint32_t k = 0; k < n; k++) Ra_G[e][k] = Ra_gx[e][Na_keep[k]];
-	std::vector<uint8_t> Na_ploX(n), Na_ploY(n);
-	for (uint32_t k = 0; k < n; k++) {
-		int8_t N_sex = Xa_s[Na_keep[k]]->N_sex;
-		Na_ploX[k] = N_sex == 1 ? 1 : (N_sex == 2 ? 2 : 0);
-		Na_ploY[k] = N_sex == 1 ? 1 : 0;
-	}
+	std::vector<uint8_t> Na_male(n);
+	for (uint32_t k = 0; k < n; k++) Na_male[k] = carriesClass(2, Xa_s[Na_keep[k]]->N_sex) ? 1 : 0;
 
 	/* Cross-products of the fixed rows, computed once */
 	double** Ra_Fw = Ra_X;
@@ -1031,7 +1034,7 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 	S.Ra_w = Ra_w.empty() ? NULL : Ra_w.data();
 	S.Ra_covScale = Ra_covScale.size() == N_cov && N_cov ? Ra_covScale.data() : NULL;
 	S.Ra_Aff = Ra_Aff.data(); S.Ra_Fy = Ra_Fy.data(); S.Ra_yy = Ra_yy.data();
-	S.Na_ploX = Na_ploX.data(); S.Na_ploY = Na_ploY.data();
+	S.Na_male = Na_male.data();
 	S.Ra_res = Ra_res.data();
 	S.Xa_maf = Cp_IO->getMAF();
 	S.Na_done = Na_done.data();

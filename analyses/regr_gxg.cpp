@@ -10,7 +10,7 @@
 // product; its test is the product's: least squares (weighted by
 // --sampleweight) for a continuous first phenotype, logistic regression by
 // Newton-Raphson for a dichotomous one, as the per-variant fits.  A missing
-// genotype is filled with ploidy x the variant's frequency, or with --avail
+// genotype is filled with 2 x the variant's frequency, or with --avail
 // the samples missing either genotype are left out of the pair's fit.
 //
 // Scale: the pairs are formed one after another, never all held; they are
@@ -1168,13 +1168,12 @@ void cRegrAnalysis::_gxg()
 			Ra_yy[i] = dot(Ra_Yw[i], Ra_Y[i]);
 		}
 	}
-	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
-	std::vector<uint8_t> Na_ploX(n), Na_ploY(n);
-	for (uint32_t k = 0; k < n; k++) {
-		int8_t N_sex = Xa_s[Na_keep[k]]->N_sex;
-		Na_ploX[k] = N_sex == 1 ? 1 : (N_sex == 2 ? 2 : 0);
-		Na_ploY[k] = N_sex == 1 ? 1 : 0;
-	}
+	/* The multiple of the frequency that fills a missing call: 2 on X (a
+	 * male's calls are coded 0/2, a sample of unknown sex is diploid) and
+	 * on Y, where the frequency is the males' and a sample without a Y call
+	 * so takes the males' mean (a pair's fit keeps every sample, so a Y
+	 * column cannot stand in for sex) */
+	std::vector<uint8_t> Na_ploX(n, 2), Na_ploY(n, 2);
 	/* Frequencies are made before any pool job (their computation uses the
 	 * pool) */
 	const _xMaf* Xa_maf = B_dosage ? NULL : Cp_IO->getMAF();

@@ -277,8 +277,7 @@ struct xScoreJob {
 	const double*	Ra_S;		/* (X~ D X~')^-1, q x q */
 	const double*	Ra_freq;	/* allele frequency over all samples, per variant */
 	const double*	Ra_fmaf;	/* founder allele frequency, per variant */
-	const int8_t*	Na_ploidyX;	/* ploidy per analysed sample on X, or null */
-	const int8_t*	Na_ploidyY;	/* on Y */
+	const uint8_t*	Ba_male;	/* 1 for an analysed male */
 	const int8_t*	Na_chrCls;	/* per variant: 0 autosome/other, 1 X, 2 Y */
 	const double*	Ra_sw;		/* sqrt of the sample weights, or null */
 	const double*	Ra_pk;		/* E' packed once for the block products */
@@ -292,15 +291,6 @@ struct xScoreJob {
 	const double*	Ra_C;
 	xScoreRes*		Xa_res;
 };
-
-/* Genotype value of analysed sample a at a missing code */
-inline double missingValue(const xScoreJob& J, uint32_t v, uint32_t a)
-{
-	int8_t c = J.Na_chrCls[v];
-	double p = J.Ra_freq[v];
-	double pl = c == 1 ? J.Na_ploidyX[a] : (c == 2 ? J.Na_ploidyY[a] : 2);
-	return pl * p - 2 * p;
-}
 
 void scoreVariant(const xScoreJob& J, uint32_t v, const double* g, const double* gt, uint32_t N_miss,
 	std::vector<double>& c, std::vector<double>& Uf)
@@ -407,15 +397,15 @@ void scoreRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
 			} else {
 				const double* x = Cp_b->values(t);
 				const uint8_t* cd = Cp_b->codes(t);
+				/* a missing call is 0 once centred: filled with 2 x the
+				 * frequency, on X too (a male's calls are coded 0/2) */
 				for (uint32_t a = 0; a < N; a++) {
 					uint32_t i = J.B_all ? a : J.Na_idx[a];
 					g[a] = x[i];
-					if (cd[i] == KORVAN_MISGENO) {
-						nm++;
-						if (J.Na_chrCls[v]) g[a] = missingValue(J, v, a);
-					}
+					if (cd[i] == KORVAN_MISGENO && carriesClass(J.Na_chrCls[v], J.Ba_male[a] ? 1 : 2)) nm++;
 				}
 			}
+			if (J.Na_chrCls[v] == 2) maleMeanOnY(g, J.Ba_male, N);
 			Na_miss[t] = nm;
 			if (J.Ra_sw)
 				for (uint32_t a = 0; a < N; a++) g[a] *= J.Ra_sw[a];
@@ -763,7 +753,8 @@ void cTestScoreAnalysis::run()
 	_xMaf* Xa_maf = Cp_IO->getMAF();
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	std::vector<double> Ra_freq(N_v), Ra_fmaf(N_v);
-	std::vector<int8_t> Na_cls(N_v, 0), Na_plX(N), Na_plY(N);
+	std::vector<int8_t> Na_cls(N_v, 0);
+	std::vector<uint8_t> Ba_male(N);
 	int N_xCode = getChrLayout().N_auto + 1;
 	for (uint32_t v = 0; v < N_v; v++) {
 		Ra_freq[v] = Xa_maf[v].R_allMaf;
@@ -772,11 +763,7 @@ void cTestScoreAnalysis::run()
 		else if (getChrName2(Xa_v[v].N_chr)[0] == 'Y') Na_cls[v] = 2;
 	}
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
-	for (uint32_t a = 0; a < N; a++) {
-		int8_t s = Xa_s[Na_anaIdx[a]]->N_sex;
-		Na_plX[a] = s == 1 ? 1 : (s == 2 ? 2 : 0);
-		Na_plY[a] = s == 1 ? 1 : 0;
-	}
+	for (uint32_t a = 0; a < N; a++) Ba_male[a] = carriesClass(2, Xa_s[Na_anaIdx[a]]->N_sex) ? 1 : 0;
 
 	/* E' is the same right operand of every block product: packed once */
 	double* Ra_pk = NULL;
@@ -789,7 +776,7 @@ void cTestScoreAnalysis::run()
 
 	std::vector<xScoreRes> Xa_res(N_v);
 	xScoreJob J = { Cp_IO, N, q, Na_anaIdx.data(), N == Cp_IO->sizeSample(), Ra_eVec, Ra_D.data(),
-		Ra_et.data(), Ra_Xt, Ra_S.data(), Ra_freq.data(), Ra_fmaf.data(), Na_plX.data(), Na_plY.data(),
+		Ra_et.data(), Ra_Xt, Ra_S.data(), Ra_freq.data(), Ra_fmaf.data(), Ba_male.data(),
 		Na_cls.data(), B_w ? Ra_sw.data() : NULL, Ra_pk, B_tri ? &X_tri : NULL, B_kin, Na_ord.data(), B_kin ? &Na_famSz : NULL, Ra_vf.data(), Ra_C.data(),
 		Xa_res.data() };
 	cProgress C_prog("cTestScoreAnalysis", "variants", N_v);
@@ -844,14 +831,9 @@ void cTestScoreAnalysis::run()
 				C_b.load(v, 1);
 				C_b.centre(Ra_freq.data(), 0);
 				const double* x = C_b.values(0);
-				const uint8_t* cd = C_b.codes(0);
-				for (uint32_t a = 0; a < N; a++) {
-					uint32_t i = Na_anaIdx[a];
-					g[a] = x[i] + 2 * Ra_freq[v];
-					if (cd[i] == KORVAN_MISGENO && Na_cls[v])
-						g[a] = (Na_cls[v] == 1 ? Na_plX[a] : Na_plY[a]) * Ra_freq[v];
-				}
+				for (uint32_t a = 0; a < N; a++) g[a] = x[Na_anaIdx[a]] + 2 * Ra_freq[v];
 			}
+			if (Na_cls[v] == 2) maleMeanOnY(g, Ba_male.data(), N);
 			cEmAiAnalysisV2 C_fit(Cp_IO, M_X, V_y, M_K, B_reml, Ba_mask, &M_vec, &M_val);
 			C_fit.B_quiet = 1;
 			C_fit.B_noExport = 1;

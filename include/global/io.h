@@ -560,13 +560,41 @@ public:
 	/* ---- end of the accessors' block ---- */
 };
 
-/* Copies of the counted allele a sample of the given sex carries on a
- * chromosome class (0 autosome, 1 X, 2 Y) */
+/* Whether a sample of the given sex carries a chromosome class (0
+ * autosome, 1 X, 2 Y): every sample carries the autosomes and X (a sample
+ * of unknown sex is diploid there), only a male carries Y.  A sample that
+ * does not carry a variant's chromosome is left out of that variant's
+ * tests, whatever its call */
+inline bool carriesClass(int N_class, int8_t N_sex)
+{
+	return N_class != 2 || N_sex == 1;
+}
+/* The multiple of the allele frequency that fills a missing call: 2 on
+ * every chromosome the sample carries (a male's hemizygous X and Y calls
+ * are coded 0/2, so his missing call is filled on that same scale), 0 on Y
+ * for a sample that carries no Y (it has no copy; the analyses leave it
+ * out) */
 inline double ploidy(int N_class, int8_t N_sex)
 {
-	if (N_class == 1) return N_sex == 1 ? 1 : (N_sex == 2 ? 2 : 0);
-	if (N_class == 2) return N_sex == 1 ? 1 : 0;
-	return 2;
+	return carriesClass(N_class, N_sex) ? 2 : 0;
+}
+/* For the tests whose null model is fitted once over all analysed samples
+ * (the mixed models, the quasi-likelihood tests): a Y variant's values g
+ * (one per analysed sample, the males' missing calls filled; B_male 1 for
+ * a male) with every other sample set to the mean of the males' values.
+ * The variant is then uncorrelated with sex, and with scores of the form
+ * sum_i w_i g_i whose weights sum to 0 (an intercept in the null model)
+ * those samples add nothing: the sum is the males' sum of w_i (g_i -
+ * mean).  Without a male every value is 0 */
+inline void maleMeanOnY(double* Ra_g, const uint8_t* Ba_male, uint32_t N)
+{
+	double R_s = 0;
+	uint32_t N_m = 0;
+	for (uint32_t a = 0; a < N; a++)
+		if (Ba_male[a]) { R_s += Ra_g[a]; N_m++; }
+	const double R_m = N_m ? R_s / N_m : 0.0;
+	for (uint32_t a = 0; a < N; a++)
+		if (!Ba_male[a]) Ra_g[a] = R_m;
 }
 /* Chromosome class of every variant (global/analysis_shared.cpp): 1 X, 2 a
  * chromosome named Y..., 0 else */

@@ -1,0 +1,62 @@
+#!/bin/bash
+# References of the missing-call fill on the sex chromosomes, on the
+# fixture of make_fixture.py (run in this folder, the Debian packages plink2
+# and gemma installed):
+#   plink2_sx.tsv / plink2_nosex.tsv  plink2 --glm allow-no-covars no-x-sex
+#       --xchr-model 2 of Q (males coded 0/2 on X as this program codes
+#       them, no sex covariate): VARIANT OBS_CT T_STAT P.  plink2 takes the
+#       males only on Y and leaves a sample without a call out of the
+#       variant's fit (as --avail does)
+#   gemma_sx.tsv / gemma_nosex.tsv  GEMMA -lmm 4 of Q with the relatedness
+#       sx.kin.gz (intercept only, -miss 1 -maf 0 so that no variant is
+#       filtered): VARIANT P_WALD P_SCORE.  GEMMA fills a missing call
+#       with the mean of the variant's calls, so on Y every female takes the
+#       males' mean; on X a male's missing call takes the mean of the 0/2
+#       and 0/1/2 calls
+#   numpy_fill.tsv  least squares of Q on an intercept and the calls with a
+#       missing call filled with the mean of the variant's calls (2 x its
+#       allele frequency on the 0/2 coding of the males), every sample of
+#       the fileset (sx: X variants; nosex: X variants):
+#       SET VARIANT T P
+set -e
+T=$(mktemp -d)
+trap 'rm -rf "$T"' EXIT
+for s in sx nosex; do
+	plink2 --bfile $s --pheno sx.txt --pheno-name Q --glm allow-no-covars no-x-sex --xchr-model 2 \
+		--out "$T/p2_$s" >/dev/null
+	awk 'NR == 1 { for (i = 1; i <= NF; i++) c[$i] = i; print "VARIANT\tOBS_CT\tT_STAT\tP"; next }
+		{ print $c["ID"] "\t" $c["OBS_CT"] "\t" $c["T_STAT"] "\t" $c["P"] }' "$T/p2_$s.Q.glm.linear" > plink2_$s.tsv
+	cp $s.bed $s.bim "$T"/
+	awk 'NR == FNR { if (FNR > 1) q[$1 " " $2] = $3; next } { $6 = q[$1 " " $2]; print }' sx.txt $s.fam > "$T/$s.fam"
+	gunzip -c sx.kin.gz > "$T/k.txt"
+	( cd "$T" && gemma -bfile $s -k k.txt -lmm 4 -miss 1 -maf 0 -o g_$s > g_$s.log 2>&1 )
+	awk 'NR == 1 { for (i = 1; i <= NF; i++) c[$i] = i; print "VARIANT\tP_WALD\tP_SCORE"; next }
+		{ print $c["rs"] "\t" $c["p_wald"] "\t" $c["p_score"] }' "$T/output/g_$s.assoc.txt" > gemma_$s.tsv
+done
+/usr/bin/python3 - <<'PY'
+import numpy as np
+from scipy import stats
+rows = ["SET\tVARIANT\tT\tP"]
+for s in ("sx", "nosex"):
+    n = sum(1 for _ in open(s + ".fam"))
+    bim = [l.split() for l in open(s + ".bim")]
+    raw = np.fromfile(s + ".bed", dtype=np.uint8)[3:]
+    per = (n + 3) // 4
+    dec = {0b00: 2.0, 0b10: 1.0, 0b11: 0.0, 0b01: np.nan}
+    q = {tuple(l.split()[:2]): float(l.split()[2]) for l in open("sx.txt").readlines()[1:]}
+    fam = [l.split()[:2] for l in open(s + ".fam")]
+    y = np.array([q[tuple(f)] for f in fam])
+    for j, b in enumerate(bim):
+        if b[0] != "23":
+            continue
+        by = raw[j * per:(j + 1) * per]
+        g = np.array([dec[(by[i // 4] >> (2 * (i % 4))) & 3] for i in range(n)])
+        g = np.where(np.isnan(g), np.nanmean(g), g)
+        X = np.column_stack([np.ones(n), g])
+        beta, rss = np.linalg.lstsq(X, y, rcond=None)[:2]
+        df = n - 2
+        se = np.sqrt(rss[0] / df * np.linalg.inv(X.T @ X)[1, 1])
+        t = beta[1] / se
+        rows.append("%s\t%s\t%.10g\t%.10g" % (s, b[1], t, 2 * stats.t.sf(abs(t), df)))
+open("numpy_fill.tsv", "w").write("\n".join(rows) + "\n")
+PY
