@@ -26,8 +26,9 @@
 #   codes count the allele whose frequency among founders (non-missing
 #   founders' alleles) is at most 1/2 (codes 2 - g when the other allele is
 #   rarer); p = that frequency.
-#   frequency rule: missing -> c p, c = 2 on autosomes; on X 1 male, 2 female,
-#   0 unknown sex; on Y 1 male, 0 otherwise.
+#   frequency rule: missing -> c p, c = 2 on autosomes and on X (males'
+#   calls are coded 0/2; a sample of unknown sex is diploid); on Y 2 for a
+#   male, 0 otherwise (no copy; the analyses leave such samples out).
 #   relatedness rule: missing block m given observed block o of the same
 #   variant: x_m = 2p + R_mo R_oo^-1 (x_o - 2p); |x| < 1e-10 -> 0; values
 #   below 0 or above 2, which no genotype has, -> 0 or 2.
@@ -211,10 +212,11 @@ for v in range(nv):
         if out[v, i] >= 0:
             continue
         sex = r[4]
-        if chrs[v] == "X":
-            k = 1 if sex == 1 else 2 if sex == 2 else 0
-        elif chrs[v] == "Y":
-            k = 1 if sex == 1 else 0
+        # a male's calls are 0/2 on X and Y, so his missing call is 2p on
+        # both; a sample of unknown sex is diploid on X; on Y only a male
+        # carries a copy
+        if chrs[v] == "Y":
+            k = 2 if sex == 1 else 0
         else:
             k = 2
         out[v, i] = k * p[v]

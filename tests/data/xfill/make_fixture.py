@@ -10,8 +10,10 @@ sx        PLINK fileset of 300 samples (150 male, sex alternating), each a
             y1 y2 y3  Y (24): males 0/2, every female without a call
             p1        XY (25): diploid, 5% missing
             m1        MT (26): calls 0/2 in everyone, 5% missing
-sx.txt    sample-variable file FID IID Q: a quantitative trait that depends
-          on sex (males +1 SD) and on a polygenic term of covariance sx.kin
+sx.txt    sample-variable file FID IID Q B: a quantitative trait that
+          depends on sex (males +1 SD) and on a polygenic term of covariance
+          sx.kin, and a case-control status (1 control, 2 case) of which the
+          males are cases at odds 3 times the females
 sx.kin.gz relatedness of the samples (the order of sx.fam): blocks of 4
           consecutive samples with 0.5 between them, 1 on the diagonal
 nosex     the same genotypes with sex 0 (unknown) for every sample, and the
@@ -94,3 +96,10 @@ for j, c in enumerate(chrs):
     if c == 23:
         g2[:, j] = missing(diploid([0.3, 0.25, 0.4][j - 2], n), 0.2)
 write("nosex", g2, chrs, names, np.zeros(n, int))
+
+# the case-control status, drawn last (the draws above stay as they were)
+b = 1 + (rng.uniform(0, 1, n) < 1 / (1 + np.exp(0.55 - 1.1 * male))).astype(int)
+with open(os.path.join(HERE, "sx.txt"), "w") as f:
+    f.write("FID IID Q B\n")
+    for i in range(n):
+        f.write("F%d I%d %.6f %d\n" % (i, i, q[i], b[i]))

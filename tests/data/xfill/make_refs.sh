@@ -7,6 +7,8 @@
 #       them, no sex covariate): VARIANT OBS_CT T_STAT P.  plink2 takes the
 #       males only on Y and leaves a sample without a call out of the
 #       variant's fit (as --avail does)
+#   plink2_sx_b.tsv  the same for the case-control status B (logistic,
+#       no-firth): VARIANT OBS_CT Z_STAT P
 #   gemma_sx.tsv / gemma_nosex.tsv  GEMMA -lmm 4 of Q with the relatedness
 #       sx.kin.gz (intercept only, -miss 1 -maf 0 so that no variant is
 #       filtered): VARIANT P_WALD P_SCORE.  GEMMA fills a missing call
@@ -18,6 +20,12 @@
 #       allele frequency on the 0/2 coding of the males), every sample of
 #       the fileset (sx: X variants; nosex: X variants):
 #       SET VARIANT T P
+#   numpy_qls.tsv  the quasi-likelihood score statistic of the Y variants
+#       over the males alone (the only samples that carry Y): w = K^-1 y -
+#       K^-1 1 (1'K^-1 y) / (1'K^-1 1), q = w'y, STAT = w'g / sqrt(4 f (1 -
+#       f) q) with f = sum(g) / 2n (a male's call is 0 or 2, of variance
+#       4 f (1 - f)), K the males' block of sx.kin.gz (KIN cor) or the
+#       identity (KIN indep): KIN VARIANT STAT
 set -e
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
@@ -26,6 +34,13 @@ for s in sx nosex; do
 		--out "$T/p2_$s" >/dev/null
 	awk 'NR == 1 { for (i = 1; i <= NF; i++) c[$i] = i; print "VARIANT\tOBS_CT\tT_STAT\tP"; next }
 		{ print $c["ID"] "\t" $c["OBS_CT"] "\t" $c["T_STAT"] "\t" $c["P"] }' "$T/p2_$s.Q.glm.linear" > plink2_$s.tsv
+	if [ $s = sx ]; then
+		plink2 --bfile sx --pheno sx.txt --pheno-name B --glm allow-no-covars no-x-sex no-firth \
+			--xchr-model 2 --out "$T/p2b" >/dev/null
+		awk 'NR == 1 { for (i = 1; i <= NF; i++) c[$i] = i; print "VARIANT\tOBS_CT\tZ_STAT\tP"; next }
+			{ print $c["ID"] "\t" $c["OBS_CT"] "\t" $c["Z_STAT"] "\t" $c["P"] }' "$T/p2b.B.glm.logistic" \
+			> plink2_sx_b.tsv
+	fi
 	cp $s.bed $s.bim "$T"/
 	awk 'NR == FNR { if (FNR > 1) q[$1 " " $2] = $3; next } { $6 = q[$1 " " $2]; print }' sx.txt $s.fam > "$T/$s.fam"
 	gunzip -c sx.kin.gz > "$T/k.txt"
@@ -59,4 +74,34 @@ for s in ("sx", "nosex"):
         t = beta[1] / se
         rows.append("%s\t%s\t%.10g\t%.10g" % (s, b[1], t, 2 * stats.t.sf(abs(t), df)))
 open("numpy_fill.tsv", "w").write("\n".join(rows) + "\n")
+
+# QLS of the Y variants over the males
+import gzip
+n = sum(1 for _ in open("sx.fam"))
+fam = [l.split() for l in open("sx.fam")]
+male = np.array([f[4] == "1" for f in fam])
+bim = [l.split() for l in open("sx.bim")]
+raw = np.fromfile("sx.bed", dtype=np.uint8)[3:]
+per = (n + 3) // 4
+dec = {0b00: 2.0, 0b10: 1.0, 0b11: 0.0, 0b01: np.nan}
+q = {tuple(l.split()[:2]): float(l.split()[2]) for l in open("sx.txt").readlines()[1:]}
+y = np.array([q[(f[0], f[1])] for f in fam])[male]
+K = np.loadtxt(gzip.open("sx.kin.gz"))[np.ix_(male, male)]
+rows = ["KIN\tVARIANT\tSTAT"]
+for kin, M in (("indep", np.eye(male.sum())), ("cor", K)):
+    Ki = np.linalg.inv(M)
+    a, b = Ki @ np.ones(len(y)), Ki @ y
+    w = b - a * b.sum() / a.sum()
+    qq = w @ y
+    for j, bb in enumerate(bim):
+        if bb[0] != "24":
+            continue
+        by = raw[j * per:(j + 1) * per]
+        g = np.array([dec[(by[i // 4] >> (2 * (i % 4))) & 3] for i in range(n)])[male]
+        # the counted allele is the minor one, as the program counts it
+        f = g.sum() / (2 * len(g))
+        if f > 0.5:
+            g, f = 2 - g, 1 - f
+        rows.append("%s\t%s\t%.10g" % (kin, bb[1], w @ g / np.sqrt(4 * f * (1 - f) * qq)))
+open("numpy_qls.tsv", "w").write("\n".join(rows) + "\n")
 PY

@@ -1,0 +1,92 @@
+#!/bin/bash
+# Missing calls on the sex chromosomes, over the analyses that fill them, on
+# the fixture of tests/data/xfill (make_fixture.py: 300 samples, half male,
+# a trait that depends on sex; the males' X calls 0/2 with 40% of them
+# missing, no female call on Y; a fileset of unknown sexes with diploid X
+# calls) against the references of make_refs.sh (plink2 --glm no-x-sex
+# --xchr-model 2, GEMMA -lmm 4, numpy least squares and quasi-likelihood
+# scores):
+#  - Y: a female cannot carry the variant; the regressions leave her out
+#    (plink2's males-only fit), QLS takes the males only, the mixed models
+#    set her at the males' mean (GEMMA's mean fill of her missing call);
+#  - X: a male's missing call is filled on his 0/2 scale (2 x the
+#    frequency: the least squares with the calls' mean), --avail leaves it
+#    out (plink2 exactly);
+#  - X with every sex unknown: filled as on an autosome.
+# Before this fill every Y variant stood in for sex (P_REGR 2e-3 where
+# plink2 gives 0.78) and the X results moved with the males' missingness.
+. "$(dirname "$0")/lib.sh"
+X=$DATA/xfill
+
+# col <table> <column> <variant>: the value of a variant's row
+col() {
+	awk -F'\t' -v c="$2" -v v="$3" 'NR == 1 { for (i = 1; i <= NF; i++) h[$i] = i; next }
+		$h["VARIANT"] == v { print $h[c]; exit }' "$1"
+}
+# refcol <file> <column> <variant> [key]: a reference value; with a key, of
+# the row whose first column is that key
+refcol() {
+	awk -F'\t' -v c="$2" -v v="$3" -v k="${4:-}" 'NR == 1 { for (i = 1; i <= NF; i++) h[$i] = i; next }
+		$h["VARIANT"] == v && (k == "" || $1 == k) { print $h[c]; exit }' "$X/$1"
+}
+# near <ours> <reference> <tolerance>: relative difference (rel) or the
+# p-value scale of the score test against GEMMA's F-referred score (log:
+# |log10 ratio| within 0.02 (1 - log10 p), as the score test's unit test)
+near() {
+	awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN {
+		if (a == "" || b == "" || a == "NA") exit 1
+		if (t == "log") { d = log(a / b) / log(10); if (d < 0) d = -d; exit !(d <= 0.02 * (1 - log(b) / log(10))) }
+		d = a - b; if (d < 0) d = -d; s = b < 0 ? -b : b; exit !(d <= t * s + 1e-9) }'
+}
+
+# name | fileset and options | table | column | variants | reference file:column[:key] | tolerance
+while IFS='|' read -r name args table column vars ref tol; do
+	[ -z "$name" ] && continue
+	# shellcheck disable=SC2086
+	run "$name" --bed "$X/${args%% *}" --sampvar "$X/sx.txt" --cor "$X/sx.kin.gz" ${args#* } --out "$name"
+	expect_rc "$name" 0
+	IFS=: read -r rfile rcol rkey <<<"$ref"
+	for v in $vars; do
+		ours=$(col "$name.$table" "$column" "$v")
+		want=$(refcol "$rfile" "$rcol" "$v" "$rkey")
+		near "$ours" "$want" "$tol" || fail "$name: $v $column $ours, reference $want ($rfile)"
+	done
+done <<'EOF'
+rq_y|sx --pname Q --regression|linear.regr.res|P_REGR|y1 y2 y3|plink2_sx.tsv:P|1e-5
+rq_ya|sx --pname Q --regression --avail|linear.regr.res|P_REGR|a1 a2 x1 x2 x3 y1 y2 y3 p1 m1|plink2_sx.tsv:P|1e-5
+rq_x|sx --pname Q --regression|linear.regr.res|P_REGR|x1 x2 x3|numpy_fill.tsv:P:sx|1e-5
+rb_y|sx --pname B --regression|logistic.regr.res|P_REGR|y1 y2 y3|plink2_sx_b.tsv:P|1e-5
+rb_ya|sx --pname B --regression --avail|logistic.regr.res|P_REGR|x1 x2 x3 y1 y2 y3|plink2_sx_b.tsv:P|2e-5
+ru_x|nosex --pname Q --regression|linear.regr.res|P_REGR|x1 x2 x3|numpy_fill.tsv:P:nosex|1e-5
+ru_xa|nosex --pname Q --regression --avail|linear.regr.res|P_REGR|x1 x2 x3|plink2_nosex.tsv:P|1e-5
+gm|sx --pname Q --gemma|gemma.res|P_WALD|a1 a2 x1 x2 x3 y1 y2 y3 p1 m1|gemma_sx.tsv:P_WALD|1e-5
+gm_u|nosex --pname Q --gemma|gemma.res|P_WALD|x1 x2 x3|gemma_nosex.tsv:P_WALD|1e-5
+sc|sx --pname Q --scoretest|scoretest.res|P_RAO|x1 x2 x3 y1 y2 y3|gemma_sx.tsv:P_SCORE|log
+sc_u|nosex --pname Q --scoretest|scoretest.res|P_RAO|x1 x2 x3|gemma_nosex.tsv:P_SCORE|log
+ql|sx --pname Q --qls|simple.qls.res|STAT|y1 y2 y3|numpy_qls.tsv:STAT:cor|1e-5
+ql_a|sx --pname Q --qls --avail|simple.qls.res|STAT|y1 y2 y3|numpy_qls.tsv:STAT:cor|1e-5
+ql_i|sx --pname Q --qls --indep|simple.qls.res|STAT|y1 y2 y3|numpy_qls.tsv:STAT:indep|1e-5
+EOF
+
+# The count column: on Y a female is no missing call (NIMPUTED, NMISSING
+# and the score test's NMISS count the males' missing calls: none here);
+# on X every missing call counts
+for t in rq_y.linear.regr.res:NIMPUTED rq_ya.linear.regr.res:NMISSING sc.scoretest.res:NMISS; do
+	f=${t%%:*} c=${t#*:}
+	[ "$(col "$f" "$c" y1)" = 0 ] || fail "$f: $c of y1 $(col "$f" "$c" y1), expected 0"
+	[ "$(col "$f" "$c" x1)" = 63 ] || fail "$f: $c of x1 $(col "$f" "$c" x1), expected 63"
+done
+
+# The family QLS test: no Y variant stands in for sex any more (before:
+# statistics 4.2 to 5.0 for the three)
+run fq --bed "$X/sx" --sampvar "$X/sx.txt" --cor "$X/sx.kin.gz" --pname Q --fqls --heri 0.3 --out fq
+expect_rc fq 0
+for v in y1 y2 y3; do
+	s=$(col fq.fqls.res FqlsStat $v)
+	awk -v s="$s" 'BEGIN { exit !(s != "NA" && s < 2 && s > -2) }' || fail "fqls: $v FqlsStat $s"
+done
+
+# The Y leave-out takes the same path on the pool
+run rb4 --bed "$X/sx" --sampvar "$X/sx.txt" --pname B --regression --thread 4 --out rb4
+cmp -s rb_y.logistic.regr.res rb4.logistic.regr.res || fail "logistic: 1 and 4 threads differ"
+finish
