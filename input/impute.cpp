@@ -77,6 +77,20 @@ void imputerRelease(void* Cp_impute)
 	delete (cImpute*)Cp_impute;
 }
 
+/* On Y a sample other than a male carries no copy: its value is 0 in the
+ * imputed matrix under either rule, whatever its call (the analyses leave
+ * it out of a Y variant's test or set it at the males' mean) */
+static void clearNonMalesOnY(cIO* Cp_IO, double** Ra_geno, const std::vector<int8_t>& Na_cls)
+{
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	uint32_t N_s = Cp_IO->sizeSample();
+	for (uint32_t v = 0; v < Na_cls.size(); v++) {
+		if (Na_cls[v] != 2) continue;
+		for (uint32_t i = 0; i < N_s; i++)
+			if (!carriesClass(2, Xa_s[i]->N_sex)) Ra_geno[v][i] = 0.0;
+	}
+}
+
 /*
  * The frequency rule
  */
@@ -108,6 +122,7 @@ void cMAFimpute::impute()
 	std::vector<int8_t> Na_cls = chrClasses(Cp_IO->getVariant());
 	xMafImpute X_j = { Cp_IO, Ra_geno, Cp_IO->getMAF(), &Na_cls };
 	runRanges(Cp_IO->sizeVariant(), mafRange, &X_j);
+	clearNonMalesOnY(Cp_IO, Ra_geno, Na_cls);
 	__notice(1, "impute", "%d/%d variants imputed\n", (int)Cp_IO->sizeVariant(), (int)Cp_IO->sizeVariant());
 }
 
@@ -414,6 +429,7 @@ void cCorImpute::impute()
 		xCorImputeShare X_j = { Cp_IO, this, WORKER()->getThreadCount() };
 		WORKER()->run(doCorImpute, forVariant_equal, &X_j, NULL, 3 * sizeof(uint32_t));
 	}
+	clearNonMalesOnY(Cp_IO, Ra_geno, chrClasses(Cp_IO->getVariant()));
 	__notice(1, "impute", "%d/%d variants imputed\n", (int)N_vrt, (int)N_vrt);
 }
 

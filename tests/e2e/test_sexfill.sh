@@ -12,7 +12,8 @@
 #  - X: a male's missing call is filled on his 0/2 scale (2 x the
 #    frequency: the least squares with the calls' mean), --avail leaves it
 #    out (plink2 exactly);
-#  - X with every sex unknown: filled as on an autosome.
+#  - X with every sex unknown: filled as on an autosome;
+#  - --impute: on Y a female's value is 0 under the relatedness rule too.
 # Before this fill every Y variant stood in for sex (P_REGR 2e-3 where
 # plink2 gives 0.78) and the X results moved with the males' missingness.
 . "$(dirname "$0")/lib.sh"
@@ -85,6 +86,15 @@ for v in y1 y2 y3; do
 	s=$(col fq.fqls.res FqlsStat $v)
 	awk -v s="$s" 'BEGIN { exit !(s != "NA" && s < 2 && s > -2) }' || fail "fqls: $v FqlsStat $s"
 done
+
+# --impute by the relatedness rule (sxfam: the blocks of sx.kin as nuclear
+# families): on Y every female's value is 0, no conditional expectation
+# from the males (before: all 150 females got one at each Y variant)
+run imp --bed "$X/sxfam" --cor "$X/sx.kin.gz" --impute --makeimpute --out imp
+expect_rc imp 0
+expect_has imp.err "Impute with family structure"
+awk -F'\t' 'NR >= 6 && NR <= 8 { for (i = 2; i <= NF; i += 2) if ($i != "" && $i != 0) bad++ } END { exit bad > 0 }' \
+	imp.imputed.dosage || fail "--impute: a female's Y value is not 0"
 
 # The Y leave-out takes the same path on the pool
 run rb4 --bed "$X/sx" --sampvar "$X/sx.txt" --pname B --regression --thread 4 --out rb4

@@ -16,12 +16,16 @@ sx.txt    sample-variable file FID IID Q B: a quantitative trait that
           males are cases at odds 3 times the females
 sx.kin.gz relatedness of the samples (the order of sx.fam): blocks of 4
           consecutive samples with 0.5 between them, 1 on the diagonal
+sxfam     sx with parents in its .fam: in each block of 4 samples of sx.kin
+          the last two are children of the first two (as sx.kin's 0.5
+          between them says), so that --impute takes the relatedness rule
 nosex     the same genotypes with sex 0 (unknown) for every sample, and the
           X calls of every sample drawn diploid (a sample of unknown sex is
           diploid on X), 20% of the X calls missing
 """
 import gzip
 import os
+import shutil
 import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -96,6 +100,15 @@ for j, c in enumerate(chrs):
     if c == 23:
         g2[:, j] = missing(diploid([0.3, 0.25, 0.4][j - 2], n), 0.2)
 write("nosex", g2, chrs, names, np.zeros(n, int))
+
+# sxfam: sx with the 4-sample blocks as nuclear families
+shutil.copy(os.path.join(HERE, "sx.bed"), os.path.join(HERE, "sxfam.bed"))
+shutil.copy(os.path.join(HERE, "sx.bim"), os.path.join(HERE, "sxfam.bim"))
+with open(os.path.join(HERE, "sxfam.fam"), "w") as f:
+    for i in range(n):
+        b = i - i % 4
+        par = ("I%d I%d" % (b, b + 1)) if i % 4 >= 2 else "0 0"
+        f.write("F%d I%d %s %d -9\n" % (b, i, par, 1 if male[i] else 2))
 
 # the case-control status, drawn last (the draws above stay as they were)
 b = 1 + (rng.uniform(0, 1, n) < 1 / (1 + np.exp(0.55 - 1.1 * male))).astype(int)
