@@ -1773,6 +1773,23 @@ void cGSTestAnalysis::_readGene(const std::vector<uint32_t>& Na_def, xGeneData& 
 		}
 		X_g.Na_ac[k] = B_dos ? (uint32_t)R_ac : (uint32_t)(R_ac + 0.5);
 	}
+	/* A gene on Y: a sample other than a male carries none of it, and its
+	 * carrier indicator is the males' mean (as its missing calls take the
+	 * males' mean), so that the indicator cannot stand in for sex */
+	bool B_y = K > 0;
+	for (uint32_t k = 0; k < K && B_y; k++) {
+		int c = Xa_v[X_g.Na_vrt[k]].N_chr;
+		B_y = c != N_auto + 1 && getChrName2(c)[0] == 'Y';
+	}
+	if (B_y) {
+		std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+		double R_s = 0;
+		uint32_t N_m = 0;
+		for (uint32_t j = 0; j < N; j++)
+			if (carriesClass(2, Xa_s[Na_ana[j]]->N_sex)) { R_s += X_g.Ra_R[j]; N_m++; }
+		for (uint32_t j = 0; j < N; j++)
+			if (!carriesClass(2, Xa_s[Na_ana[j]]->N_sex)) X_g.Ra_R[j] = N_m ? R_s / N_m : 0.0;
+	}
 }
 
 void cGSTestAnalysis::run()

@@ -44,13 +44,15 @@ double cGSTestAnalysis::_getCMC(const std::vector<char>& M_mask, std::vector<dou
 	 * non-carriers are children has 1 - f = 0, which the subtraction from
 	 * 1 gives as a rounding residue (and a statistic of 1e14).  A sum
 	 * within rounding of the weights counts as 0 */
+	/* An indicator between 0 and 1 (a sample that carries no Y, at the
+	 * males' mean) counts to both in its proportions */
 	double f = 0, f0 = 0, R_abs = 0;
 	for (uint32_t i = 0; i < N; i++)
 		if (M_mask[i]) {
 			double a = V_phiInvOneScaled[i];
 			R_abs += fabs(a);
 			if (Ra_x[i] != 0) f += a * Ra_x[i];
-			else f0 += a;
+			if (Ra_x[i] != 1) f0 += a * (1.0 - Ra_x[i]);
 		}
 	double R_eps = 1e-12 * R_abs;
 	if (!(f0 > R_eps)) {

@@ -87,6 +87,14 @@ for v in y1 y2 y3; do
 	awk -v s="$s" 'BEGIN { exit !(s != "NA" && s < 2 && s > -2) }' || fail "fqls: $v FqlsStat $s"
 done
 
+# The gene tests' CMC: on Y a female's carrier indicator is the males'
+# mean, so a gene of Y variants no longer stands in for sex (before: P_CMC
+# 4e-9 for GY, with SKAT and the collapsing test at 0.30)
+run gt --bed "$X/sx" --sampvar "$X/sx.txt" --cor "$X/sx.kin.gz" --pname Q --set "$X/genes.txt" --genetest --out gt
+expect_rc gt 0
+p=$(awk -F'\t' 'NR == 1 { for (i = 1; i <= NF; i++) h[$i] = i; next } $h["GENE"] == "GY" { print $h["P_CMC"] }' gt.gene.res)
+awk -v p="$p" 'BEGIN { exit !(p != "" && p != "NA" && p > 0.1) }' || fail "genetest: GY P_CMC $p"
+
 # --impute by the relatedness rule (sxfam: the blocks of sx.kin as nuclear
 # families): on Y every female's value is 0, no conditional expectation
 # from the males (before: all 150 females got one at each Y variant)

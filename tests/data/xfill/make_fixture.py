@@ -16,6 +16,7 @@ sx.txt    sample-variable file FID IID Q B: a quantitative trait that
           males are cases at odds 3 times the females
 sx.kin.gz relatedness of the samples (the order of sx.fam): blocks of 4
           consecutive samples with 0.5 between them, 1 on the diagonal
+genes.txt the genes GX (x1-x3), GY (y1-y3) and GA (a1, a2) for --set
 sxfam     sx with parents in its .fam: in each block of 4 samples of sx.kin
           the last two are children of the first two (as sx.kin's 0.5
           between them says), so that --impute takes the relatedness rule
@@ -100,6 +101,9 @@ for j, c in enumerate(chrs):
     if c == 23:
         g2[:, j] = missing(diploid([0.3, 0.25, 0.4][j - 2], n), 0.2)
 write("nosex", g2, chrs, names, np.zeros(n, int))
+
+with open(os.path.join(HERE, "genes.txt"), "w") as f:
+    f.write("GX x1 x2 x3\nGY y1 y2 y3\nGA a1 a2\n")
 
 # sxfam: sx with the 4-sample blocks as nuclear families
 shutil.copy(os.path.join(HERE, "sx.bed"), os.path.join(HERE, "sxfam.bed"))
