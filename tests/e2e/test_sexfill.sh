@@ -87,6 +87,18 @@ for v in y1 y2 y3; do
 	awk -v s="$s" 'BEGIN { exit !(s != "NA" && s < 2 && s > -2) }' || fail "fqls: $v FqlsStat $s"
 done
 
+# Gene-gene pairs (--gxg): a missing call filled with 2 x the frequency on
+# X too, on Y the males' mean (numpy: the mean of the calls), every pair of
+# the three genes
+run gg --bed "$X/sx" --sampvar "$X/sx.txt" --pname Q --set "$X/genes.txt" --regression --gxg --out gg
+expect_rc gg 0
+awk -F'\t' 'NR == FNR { if (FNR > 1) { r[$1 " " $2] = $3; r[$2 " " $1] = $3 } next }
+	FNR == 1 { for (i = 1; i <= NF; i++) h[$i] = i; next }
+	{ n++; k = $h["VARIANT1"] " " $h["VARIANT2"]; p = $h["P_REGR"]; d = p - r[k]; if (d < 0) d = -d
+	  if (!(k in r) || d > 1e-5 * r[k]) { print "gxg " k ": " p ", numpy " r[k]; bad++ } }
+	END { if (n != 21) { print "gxg: " n " pairs"; bad++ } exit bad > 0 }' "$X/numpy_gxg.tsv" gg.linear.regr.res \
+	|| fail "--gxg differs from numpy"
+
 # The gene tests' CMC: on Y a female's carrier indicator is the males'
 # mean, so a gene of Y variants no longer stands in for sex (before: P_CMC
 # 4e-9 for GY, with SKAT and the collapsing test at 0.30)

@@ -26,6 +26,10 @@
 #       f) q) with f = sum(g) / 2n (a male's call is 0 or 2, of variance
 #       4 f (1 - f)), K the males' block of sx.kin.gz (KIN cor) or the
 #       identity (KIN indep): KIN VARIANT STAT
+#   numpy_gxg.tsv  least squares of Q on 1, g1, g2 and g1 g2 for every pair of
+#       variants of two genes of genes.txt (--gxg), a missing call filled
+#       with the mean of the variant's calls (on Y: the males'), every
+#       sample: VARIANT1 VARIANT2 P (of the product)
 set -e
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
@@ -104,4 +108,23 @@ for kin, M in (("indep", np.eye(male.sum())), ("cor", K)):
             g, f = 2 - g, 1 - f
         rows.append("%s\t%s\t%.10g" % (kin, bb[1], w @ g / np.sqrt(4 * f * (1 - f) * qq)))
 open("numpy_qls.tsv", "w").write("\n".join(rows) + "\n")
+
+# gene-gene pairs with the mean fill
+ya = np.array([q[(f[0], f[1])] for f in fam])
+col = {}
+for j, bb in enumerate(bim):
+    by = raw[j * per:(j + 1) * per]
+    g = np.array([dec[(by[i // 4] >> (2 * (i % 4))) & 3] for i in range(n)])
+    col[bb[1]] = np.where(np.isnan(g), np.nanmean(g), g)
+genes = [l.split() for l in open("genes.txt")]
+rows = ["VARIANT1\tVARIANT2\tP"]
+for a in range(len(genes)):
+    for b in range(a + 1, len(genes)):
+        for v1 in genes[a][1:]:
+            for v2 in genes[b][1:]:
+                X = np.column_stack([np.ones(n), col[v1], col[v2], col[v1] * col[v2]])
+                beta, rss = np.linalg.lstsq(X, ya, rcond=None)[:2]
+                se = np.sqrt(rss[0] / (n - 4) * np.linalg.inv(X.T @ X)[3, 3])
+                rows.append("%s\t%s\t%.10g" % (v1, v2, 2 * stats.t.sf(abs(beta[3] / se), n - 4)))
+open("numpy_gxg.tsv", "w").write("\n".join(rows) + "\n")
 PY
