@@ -947,6 +947,7 @@ void cCorrAnalysis::run()
 		LOGwarn("cCorrAnalysis::run", "No variants available for correlation computation\n");
 	} else {
 		uint32_t u = N_v - N_ex;
+		if (Cp_anaPPP && !B_kc) Cp_anaPPP->noteVariantUse("cCorrAnalysis::run", "The relatedness matrix", N_v);
 		if (u >= 10000) __notice(1, "cCorrAnalysis::run", "Correlation computation with [%d] variants\n", (int)u);
 		else if (OPT_ENABLED(ibs))
 			LOGwarn("cCorrAnalysis::run", "Too small number of variants will be incorporated to IBS estimation, it is "

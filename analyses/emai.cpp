@@ -773,7 +773,11 @@ void cEmAiAnalysisV2::run()
 	deallocMatrix(Ra_bols, P, (void*)1);
 	if (anyFailed()) {
 		/* the phenotypes whose iterative fit failed get the spectral
-		 * estimates; say so, the estimates themselves are sound */
+		 * estimates: the same REML (ML) maximum, found by Newton's method
+		 * on the eigenbasis of the relatedness, so the estimates can be
+		 * used as they are; the switch is shown with --verbose.  Without
+		 * the spectral fit (--nospecdcmp) the estimates are the moment
+		 * start values, which no fit confirmed: that is a warning */
 		std::vector<uint32_t> Na_refit;
 		for (uint32_t j = 0; j < P; j++)
 			if (Ba_failed[j]) Na_refit.push_back(j);
@@ -782,11 +786,13 @@ void cEmAiAnalysisV2::run()
 		const char* S_iter = B_ml ? "Newton-Raphson" : "average-information";
 		for (uint32_t j : Na_refit) {
 			if (OPT_ENABLED(nospecdcmp))
-				LOGwarn(NULL, "[%d]th phenotype failed to converge by the %s fit, its estimates are the start "
-					"values\n", (int)j + 1, S_iter);
+				LOGwarn(NULL, "[%d]th phenotype failed to converge by the %s fit, and --nospecdcmp keeps the "
+					"spectral fit from replacing it: its estimates are the moment start values, not a fit, and "
+					"should not be used (run without --nospecdcmp, or with --specdcmp)\n", (int)j + 1, S_iter);
 			else
-				LOGnote(NULL, "[%d]th phenotype did not converge by the %s fit, its estimates are from the "
-					"spectral fit\n", (int)j + 1, S_iter);
+				__verbose(1, NULL, "[%d]th phenotype did not converge by the %s fit; the spectral fit (the same "
+					"%s maximum, found on the eigenbasis of the relatedness) gave its estimates, which can be "
+					"used\n", (int)j + 1, S_iter, B_ml ? "ML" : "REML");
 		}
 	}
 	_exportBLUP();

@@ -584,6 +584,7 @@ void cPcaAnalysisV2::_relatedness()
 		__halt("cPcaAnalysisV2", "SYSERR: Standardised genotypes need the founder allele frequencies");
 	uint32_t M = 0;
 	for (uint32_t j = 0; j < N_v; j++) if (Ba_mark[j]) M++;
+	Cp_anaPPP->noteVariantUse("cPcaAnalysisV2", "The PCA's relatedness matrix", N_v);
 	if (!M && !OPT_ENABLED(kinship)) {
 		OPTION()->assign("indep", "1", 1);
 		OPT_ENABLED(indep) = 1;

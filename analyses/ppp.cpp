@@ -147,6 +147,18 @@ void cPPPAnalysisV2::run()
 	}
 }
 
+void cPPPAnalysisV2::noteVariantUse(const char* S_func, const char* S_what, uint32_t N_total) const
+{
+	const xOptRange& X_r = OPT_RANGE(cormaf);
+	char S_rng[96];
+	snprintf(S_rng, sizeof(S_rng), "%c%.10g,%.10g%c", X_r.B_includeL ? '[' : '(', X_r.R_s, X_r.R_e,
+		X_r.B_includeH ? ']' : ')');
+	uint32_t N_used = N_total >= N_excl ? N_total - N_excl : 0;
+	LOGnote(S_func, "%s uses [%u] of [%u] variants: the autosomal ones whose allele frequency (PPP) lies in --cormaf %s "
+		"([%u] outside it, [%u] not autosomal)\n", S_what, N_used, N_total, S_rng, N_excl - N_exclNonAuto,
+		N_exclNonAuto);
+}
+
 /*
  * Frequencies
  */

@@ -59,6 +59,9 @@ public:
 	uint8_t*	getPPPmaskByte() { return Ba_mark; }
 	uint32_t	getExcludedCount() const { return N_excl; }
 	uint32_t	getExcludedNonAutoCount() const { return N_exclNonAuto; }
+	/* Logs which variants a relatedness matrix (S_what) is made of: how many
+	 * of the dataset's, and the --cormaf range that chose them */
+	void		noteVariantUse(const char* S_func, const char* S_what, uint32_t N_total) const;
 	double**	getImputedRows() { return Ra_impute; }
 	std::map<std::string, int32_t>&	getImputedIndex() { return Xm_imputeIdx; }
 	mSamp&		getMissingFounder() { return Xm_misFounder; }

@@ -750,7 +750,8 @@ void cQtestAnalysis::run()
 			__notice(0, NULL, "%d/%d Q-tested...\r", (int)g + 1, (int)N_gene);
 		}
 	} else runRanges(N_gene, qtestRange, &X_job);
-	__notice(1, NULL, "%d/%d Q-tested...\r", (int)N_gene, (int)N_gene);
+	/* the final count ends its line: it stays on the screen and in the log */
+	__notice(1, NULL, "%d/%d Q-tested...\n", (int)N_gene, (int)N_gene);
 
 	/* Gene table */
 	if (B_avail) __notice(1, NULL, "[NOTE] Q-test do not impute missing genotypes, it takes more time...\n");

@@ -219,6 +219,17 @@ void cTestScoreAnalysis::_test0()
 			Cp_f->put("\n");
 		}
 	delete Cp_f;
+	/* The estimate the user asked for, in the log too: h^2 = sig2g /
+	 * (sig2 + sig2g) on the relatedness matrix as given (no rescaling by
+	 * its mean diagonal) */
+	for (uint32_t p = 0; p < P; p++) {
+		double R_vh = Ra_e[p][6];
+		char S_se[48] = "NA";
+		if (std::isfinite(R_vh) && R_vh >= 0) snprintf(S_se, sizeof(S_se), "%g", sqrt(R_vh));
+		__notice(1, "cTestScoreAnalysis", "Phenotype [%s] : h^2 [%g] (SE [%s]), sig2g [%g], sig2 [%g] (%s)\n",
+			p < Xa_p.size() ? Xa_p[p].S_name.c_str() : "", Ra_e[p][5], S_se, Ra_e[p][1], Ra_e[p][0],
+			OPT_ENABLED(ml) ? "ML" : "REML");
+	}
 }
 
 cTestScoreAnalysis::~cTestScoreAnalysis()

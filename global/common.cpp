@@ -76,6 +76,18 @@ static void logFailure(const char* S_what)
 }
 
 bool isQuiet() { return B_noLog; }
+void setQuiet(bool B_quiet) { B_noLog = B_quiet; }
+
+/* A text that ends in a carriage return is a counter the next one writes
+ * over ("[300/1000] variants exported...\r"): a terminal shows it, while a
+ * file or a pipe that receives standard error would keep every one of
+ * them, and the log has the step's final line instead.  Counters go to a
+ * terminal only, as colour does */
+static inline bool isCounter(const char* S_fmt)
+{
+	size_t N = S_fmt ? strlen(S_fmt) : 0;
+	return N && S_fmt[N - 1] == '\r';
+}
 
 /* Colour and underline codes only for a terminal: a file or a pipe that
  * receives standard error gets the plain text, as the log does.  Asked
@@ -243,6 +255,10 @@ void logEnd()
 int __notice(char B_log, const char* S_func, const char* S_fmt, ...)
 {
 	if (B_halting.load(std::memory_order_relaxed)) return 0;
+	if (isCounter(S_fmt)) {
+		if (B_noLog || !consoleColour()) return 0;
+		B_log = 0;
+	}
 	if (B_noLog && !(B_log && logWritable())) return 0;
 	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
 	va_list H_args;
@@ -266,6 +282,10 @@ int __verbose(char B_log, const char* S_func, const char* S_fmt, ...)
 {
 	if (!OPTION()->isAssigned("verbose") || !OPT_ENABLED(verbose)) return 0;
 	if (B_halting.load(std::memory_order_relaxed)) return 0;
+	if (isCounter(S_fmt)) {
+		if (B_noLog || !consoleColour()) return 0;
+		B_log = 0;
+	}
 	if (B_noLog && !(B_log && logWritable())) return 0;
 	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
 	va_list H_args;
@@ -291,6 +311,10 @@ int __output(const char* S_tag, int N_colour, char B_log, const char* S_func,
 	const char* S_fmt, ...)
 {
 	if (B_halting.load(std::memory_order_relaxed)) return 0;
+	if (isCounter(S_fmt)) {
+		if (B_noLog || !consoleColour()) return 0;
+		B_log = 0;
+	}
 	if (B_noLog && !(B_log && logWritable())) return 0;
 	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
 	va_list H_args;
@@ -579,6 +603,26 @@ void __halt_format(const char* S_func, int N_code, ...)
 		__halt(S_func, "%s", S_unk);
 	}
 	__halt_main(X_row->S_name, S_func, X_row->S_format, H_args);
+}
+
+[[noreturn]] static void haltMain(const char* S_name, const char* S_func, const char* S_fmt, ...)
+{
+	va_list H_args;
+	va_start(H_args, S_fmt);
+	__halt_main(S_name, S_func, S_fmt, H_args);
+}
+
+void __halt_format_hint(const char* S_func, const char* S_hint, int N_code, ...)
+{
+	const xErrRow* X_row = getErrRow(N_code);
+	if (!X_row) __halt(S_func, "Unknown error code [%d]", N_code);
+	char S_msg[4096];
+	va_list H_args;
+	va_start(H_args, N_code);
+	vsnprintf(S_msg, sizeof(S_msg), X_row->S_format, H_args);
+	va_end(H_args);
+	if (!S_hint || !*S_hint) haltMain(X_row->S_name, S_func, "%s", S_msg);
+	haltMain(X_row->S_name, S_func, "%s\n%s", S_msg, S_hint);
 }
 
 const char* srcName(const char* S_file)

@@ -97,6 +97,7 @@ cIO::cIO()
 	N_missGeno = 0;
 	N_founder = N_pheno = N_covar = N_gxe = N_twin = 0;
 	N_filtSample = N_filtVariant = N_sampVarSample = 0;
+	N_filtGind = 0;
 	Na_data = NULL;
 	Na_dataBlock = NULL;
 	N_dataBlock = 0;

@@ -34,6 +34,7 @@
 #include <immintrin.h>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace PRAXEL {
 
@@ -384,6 +385,13 @@ static void runMafJob(cIO* Cp_IO, uint64_t N_bytes)
 static void loadPreMaf(std::map<std::string, double>& Xm_pre)
 {
 	const char* S_path = OPT_STRING(maf);
+	/* PLINK's --maf 0.01 is a threshold, this --maf a file: the open
+	 * failure says which option the threshold belongs to */
+	if (access(S_path, R_OK) != 0) {
+		std::string S_plink = plinkSpelling("maf", S_path);
+		if (!S_plink.empty())
+			__halt_format_hint("getMAF", S_plink.c_str(), FAIL_OPEN_FILEWITHDESC, "Pre-defined MAF", S_path);
+	}
 	cStrFile C_f(S_path, "Pre-defined MAF");
 	char S_buf[1024];
 	int N_line = 0;

@@ -482,7 +482,14 @@ void cIO::_hwe()
 	bool B_all;
 	if (S_mode == "all") B_all = true;
 	else if (S_mode == "founder") B_all = false;
-	else __halt("_hwe", "Invalid --hwe mode [%s], 'all' or 'founder' is allowed", S_mode.c_str());
+	else {
+		/* PLINK's --hwe 1e-6 is a p-value threshold */
+		std::string S_plink = plinkSpelling("hwe", S_mode.c_str());
+		if (!S_plink.empty())
+			__halt("_hwe", "Invalid --hwe mode [%s], 'all' or 'founder' is allowed\n%s", S_mode.c_str(),
+				S_plink.c_str());
+		__halt("_hwe", "Invalid --hwe mode [%s], 'all' or 'founder' is allowed", S_mode.c_str());
+	}
 	cExporter* Cp_f = cExporter::summon(B_all ? "all.hwe" : "founders.hwe");
 	if (B_all)
 		LOGoutput("_hwe", "Computed HWEs from all samples are exported to [%s.all.hwe]\n", OPT_STRING(out));

@@ -41,6 +41,35 @@ static const char* reasonText(int N_code)
 	}
 }
 
+/* The count each filter removed, one line a filter, as the log of a
+ * filter step reads ("--filhwe: 179 variants removed").  The filters are
+ * judged on the dataset as loaded, and a variant that fails several is
+ * counted under the first that marked it, in the order Mendelian errors,
+ * MAF, MAC, genotyping rate, Hardy-Weinberg, gene region, missingness test
+ * (the REASON of --filtreport); --window reports its own count */
+void cIO::_reportFilterCounts()
+{
+	static const struct { char N_code; const char* S_fil; const char* S_inc; } Xa_f[] = {
+		{ FILT_MENDEL, NULL, NULL }, { FILT_MAF, "filmaf", "incmaf" }, { FILT_MAC, "filmac", "incmac" },
+		{ FILT_GENORATE, "filgvar", "incgvar" }, { FILT_HWE, "filhwe", "inchwe" },
+		{ FILT_GENEREGION, NULL, NULL }, { FILT_MISTEST, "filmistest", "incmistest" },
+	};
+	uint32_t Na_cnt[256] = { 0 };
+	for (size_t j = 0; j < Xa_vrt.size(); j++) Na_cnt[(unsigned char)Ba_filtVrt[j]]++;
+	for (const auto& X : Xa_f) {
+		uint32_t N = Na_cnt[(unsigned char)X.N_code];
+		if (!N) continue;
+		std::string S_opt;
+		if (X.N_code == FILT_MENDEL) S_opt = "the Mendelian-error filters (--filmendel*/--incmendel*)";
+		else if (X.N_code == FILT_GENEREGION) S_opt = OPT_ENABLED(filgenic) ? "--filgenic" : "--filintergenic";
+		else S_opt = std::string("--") + (OPTION()->isAssigned(X.S_fil) ? X.S_fil : X.S_inc);
+		__notice(1, "_resizeData", "%s: %u variants removed\n", S_opt.c_str(), N);
+	}
+	if (N_filtGind)
+		__notice(1, "_resizeData", "%s: %u samples removed\n", OPTION()->isAssigned("filgind") ?
+			"--filgind" : "--incgind", N_filtGind);
+}
+
 /* Window filter: a kept variant near a removed one of the same chromosome
  * is removed too.  The window is +/- the --window value in base pairs.  The
  * removed positions are sorted per chromosome and each kept variant looks up
@@ -192,6 +221,7 @@ void cIO::_resizeData()
 				(int)N_n, (int)N_m);
 	}
 
+	_reportFilterCounts();
 	__notice(1, "_resizeData", "Post-filtering step, %d variants and %d samples should be removed from analysis\n",
 		(int)N_filtVariant, (int)N_filtSample);
 	uint32_t kS = N_sample - N_filtSample;

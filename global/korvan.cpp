@@ -251,9 +251,14 @@ void qzInit(int N_argc, char* Sa_argv[])
 
 	/* Quiet scan */
 	bool B_quiet = false;
-	for (int i = 0; i < N_argc; i++)
+	/* --version prints its line and nothing else: the banner and the
+	 * start-up report are held back (errors in the options still halt) */
+	bool B_version = false;
+	for (int i = 0; i < N_argc; i++) {
 		if (!strcasecmp(Sa_argv[i], "--quiet")) B_quiet = true;
-	logSet(B_quiet ? L_NONE : L_LOG, "");
+		if (i && (!strcmp(Sa_argv[i], "--version") || !strcmp(Sa_argv[i], "-v"))) B_version = true;
+	}
+	logSet(B_quiet || B_version ? L_NONE : L_LOG, "");
 
 	/* Banner */
 	const char* S_hyp = "-------------------------------------------------------------";
@@ -265,6 +270,7 @@ void qzInit(int N_argc, char* Sa_argv[])
 
 	/* Options */
 	OPTION()->init(N_argc, Sa_argv);
+	if (B_version && !B_quiet && !OPT_ENABLED(version)) setQuiet(false);
 
 	/* Reference-data store */
 	D()->init(OPT_STRING(data));
@@ -337,7 +343,8 @@ void qzInit(int N_argc, char* Sa_argv[])
 
 	/* --version / --citation */
 	if (OPT_ENABLED(version) || OPT_ENABLED(citation)) {
-		__notice(1, NULL, "\n");
+		if (B_version && !B_quiet) setQuiet(false);
+		if (!B_version) __notice(1, NULL, "\n");
 		if (OPT_ENABLED(version))
 			__notice(1, "qzInit", "%s version : %s\n", KORVAN_NAME, KORVAN_VERSION);
 		else

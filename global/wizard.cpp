@@ -19,7 +19,8 @@
 //    it;
 //  - a list of variant names goes to --selvariant/--remvariant;
 //  - "Selecting/filtering subset of samples" opens the list-filter dialogue;
-//  - the analysis menu items start the dialogues their labels name;
+//  - the analysis menu items start the dialogues their labels name; the
+//    gene-gene and export dialogues are items 10 and 11, after END SELECT;
 //  - "extract all possible PCs" sets --fullpca;
 //  - a gene-set size "SMALLEST-LARGEST" is given as the range
 //    "[SMALLEST,LARGEST]";
@@ -444,7 +445,8 @@ static void askAnalyses()
 			"Gene-level association analysis",
 			"Gene-level association analysis with population stratification",
 			"Family-based gene-level association analysis", "Correlation-related setting",
-			"Apply filter before analysis", "END SELECT" });
+			"Apply filter before analysis", "END SELECT", "Gene-gene interaction analysis",
+			"Export the dataset in another format" });
 		switch (ANS.N_value) {
 		case 1: _ask_scoretest(); break;
 		/* stratification: principal components, given to the test as covariates */
@@ -456,6 +458,10 @@ static void askAnalyses()
 		case 6: _ask_cor(); _ask_gstest(); break;
 		case 7: _ask_cor(); break;
 		case 8: _ask_filter(); break;
+		/* after END SELECT, so that the numbers of the items before it
+		 * (and answers kept in a file) stay as they were */
+		case 10: _ask_gxgtest(); break;
+		case 11: _ask_recode(); break;
 		default: return;
 		}
 	}

@@ -422,6 +422,7 @@ void cDosageIO::_init(const char* S_inPath)
 					double R_rate = 1.0 - (double)Na_miss[l] / (double)N_kv;
 					if (OPTION()->isAssigned("filgind") && isInRange(OPT_RANGE(filgind), R_rate)) B_excl = true;
 					else if (OPTION()->isAssigned("incgind") && !isInRange(OPT_RANGE(incgind), R_rate)) B_excl = true;
+					if (B_excl) N_filtGind++;
 				}
 			}
 			if (B_excl) { Xp_s->B_isMissing = 1; Xp_s->N_idx = -1; continue; }

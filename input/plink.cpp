@@ -516,6 +516,7 @@ void cPlinkIO::_sampleTest(xSample* Xp_s, uint32_t N_idx, uint32_t N_miss)
 				B_excl = true;
 			else if (OPTION()->isAssigned("incgind") && !isInRange(OPT_RANGE(incgind), R_rate))
 				B_excl = true;
+			if (B_excl && !Ba_filtSamp[N_idx]) N_filtGind++;
 		}
 	}
 	if (B_excl && !Ba_filtSamp[N_idx]) {

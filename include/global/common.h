@@ -85,6 +85,8 @@ int		logSet(LOGTYPE L_route, FILE* H_stream);
 void	logEnd();
 /* True when messages are silenced (quiet mode) */
 bool	isQuiet();
+/* Silences the console (or lets it speak again) without touching the log */
+void	setQuiet(bool B_quiet);
 /* True when standard error is a terminal, the only place colour codes go */
 bool	consoleColour();
 /* Text held in the start-up buffer, or NULL when there is none */
@@ -100,6 +102,9 @@ int __log(LOGTYPE L_route, const char* S_fmt, ...) KORVAN_PRINTF(2, 3);
 /* Fatal errors: print the block, close the log, exit with status 1 */
 [[noreturn]] void __halt(const char* S_func, const char* S_fmt, ...) KORVAN_PRINTF(2, 3);
 [[noreturn]] void __halt_format(const char* S_func, int N_code, ...);
+/* __halt_format with a line after the message that says what to do
+ * instead (S_hint, none when NULL or empty) */
+[[noreturn]] void __halt_format_hint(const char* S_func, const char* S_hint, int N_code, ...);
 [[noreturn]] void __halt_main(const char* S_errName, const char* S_func,
 	const char* S_fmt, va_list H_args);
 /* Where the calling thread is reading ("options file [x] line [3]"); a fatal

@@ -236,6 +236,7 @@ protected:
 	uint32_t	N_gxe;
 	uint32_t	N_twin;
 	uint32_t	N_filtSample;
+	uint32_t	N_filtGind;		/* samples removed by --filgind/--incgind */
 	uint32_t	N_filtVariant;
 	uint32_t	N_sampVarSample;
 
@@ -390,6 +391,8 @@ protected:
 	/* --markercheck: variant identifiers against reference positions
 	 * (global/io_markercheck.cpp) */
 	void		_checkMarkers();
+	/* The count of variants and samples each filter removed, to the log */
+	void		_reportFilterCounts();
 	int32_t*	_setSampOrder();
 	int32_t*	_setVrtOrder();
 

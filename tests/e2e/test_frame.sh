@@ -34,6 +34,18 @@ run version --version
 expect_rc version 0
 expect_has version.err "KORVAN version : 1.3.2"
 expect_nofile res.log
+# the version line is all it prints (no banner, option report or features),
+# under its long and its short name; an unknown option beside it still
+# stops the run
+for v in --version -v; do
+	run version "$v"
+	expect_rc version 0
+	[ "$(plain version.err)" = "[qzInit] KORVAN version : 1.3.2" ] ||
+		fail "$v prints more than its line: $(head -3 version.err)"
+done
+run versionbad --version --nosuchoption
+expect_rc versionbad 1
+expect_has versionbad.err "Argument [--nosuchoption] is not valid option name"
 
 # --citation: the log exists
 run cite --citation --out cit

@@ -42,6 +42,29 @@ expect_rc b 0
 expect_has a.err "[12 sample(s)/15 variant(s)]"
 cmp -s a.variant.miss.lst b.variant.miss.lst || fail "wizard run differs from the typed options"
 
+# The analysis menu offers the gene-gene and the export dialogues (items 10
+# and 11): quick epistasis and a binary export from the wizard, as typed
+wiz gx "3
+$FX
+n
+n
+10
+3
+11
+2
+9
+" --out gx
+expect_rc gx 0
+expect_has gx.out " 10 : Gene-gene interaction analysis"
+expect_has gx.out " 11 : Export the dataset in another format"
+expect_has gx.out "*** Select GxG test to perform"
+expect_has gx.out "*** Select the format of recode"
+expect_file gx.qepi.res
+expect_file gx.bed
+run gy --bed "$FX" --quickepi --makebed --out gy
+cmp -s gx.qepi.res gy.qepi.res || fail "wizard quick epistasis differs from the typed options"
+cmp -s gx.bed gy.bed || fail "wizard export differs from the typed options"
+
 # End of input: status 1, no dataset read
 wiz eof "3
 " --out eof

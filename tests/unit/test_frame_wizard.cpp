@@ -109,6 +109,14 @@ TEST(Wizard, AnswersBecomeOptions)
 		{ "gene-level test, family CMC, open size", "3\n" + S_fx + "\nn\nn\n4\n0.1\ng.txt\nn\ny\n0.05\n>5\n9\n",
 			{ "=pedcmc=1\n", "=raremaf=0.05\n", "=genesize=(5,inf)\n" } },
 		{ "alternative correlation file", "3\n" + S_fx + "\nn\nn\n7\n3\nmy.cor\n9\n", { "=cor=my.cor\n" } },
+		/* the gene-gene and export dialogues, items 10 and 11 of the menu */
+		{ "MDR", "3\n" + S_fx + "\nn\nn\n10\n1\n9\n",
+			{ "=mdr=1\n" } },
+		{ "BOOST", "3\n" + S_fx + "\nn\nn\n10\n2\n9\n", { "=boost=1\n" } },
+		{ "quick epistasis and a VCF export", "3\n" + S_fx + "\nn\nn\n10\n3\n11\n4\n9\n",
+			{ "=quickepi=1\n", "=makevcf=1\n" } },
+		{ "binary and transposed exports", "3\n" + S_fx + "\nn\nn\n11\n2\n11\n6\n9\n",
+			{ "=makebed=1\n", "=maketped=1\n" } },
 	};
 	for (auto& C : Xa) {
 		xWizardRun X = runWizard(C.S_answers);

@@ -18,6 +18,8 @@
 #include "global/analysis.h"
 #include "global/io.h"
 #include "global/option.h"
+
+#include <algorithm>
 #include "global/worker.h"
 #include "utils/memmgr.h"
 #include "childrun.h"
@@ -293,8 +295,10 @@ TEST(VarianceComponents, LogLikelihoodIsOneDefinitionOnEveryFitPath)
 			atof(Xw[p + 1][6].c_str()) };
 	ASSERT_EQ(Xm_ref.size(), 8u);
 	const std::string S_w = S_dataDir + "/weights.txt";
-	const char* S_note = "[1]th phenotype did not converge by the average-information fit, its estimates are "
-		"from the spectral fit";
+	/* the switch to the spectral fit, whose estimates are sound, is shown
+	 * with --verbose only */
+	const char* S_note = "[1]th phenotype did not converge by the average-information fit; the spectral fit "
+		"(the same REML maximum, found on the eigenbasis of the relatedness) gave its estimates, which can be used";
 	struct xCase {
 		const char*					S_tag;
 		std::vector<std::string>	Sv_opt;
@@ -305,6 +309,7 @@ TEST(VarianceComponents, LogLikelihoodIsOneDefinitionOnEveryFitPath)
 		{ "llai", {}, "REML", false, false },
 		{ "llsd", { "--specdcmp" }, "REML", false, false },
 		{ "llfb", { "--aithr", "1e-300" }, "REML", false, true },
+		{ "llfbv", { "--aithr", "1e-300", "--verbose" }, "REML", false, true },
 		{ "llnr", { "--ml" }, "ML", false, false },
 		{ "llsdml", { "--ml", "--specdcmp" }, "ML", false, false },
 		{ "llwai", { "--sampleweight", S_w }, "WREML", false, false },
@@ -332,8 +337,12 @@ TEST(VarianceComponents, LogLikelihoodIsOneDefinitionOnEveryFitPath)
 		if (!strcmp(C.S_ref, "REML")) {
 			EXPECT_LT(fabs(X["logL"][0] - -610.805), 1.5e-3) << C.S_tag << " vs GEMMA";
 		}
-		/* a refit by the spectral method is a note, not a failure */
-		EXPECT_EQ(R.S_err.find(S_note) != std::string::npos, C.B_refit) << C.S_tag << ": " << R.S_err;
+		/* a refit by the spectral method is no failure: a line under
+		 * --verbose, nothing otherwise */
+		bool B_verbose = std::find(C.Sv_opt.begin(), C.Sv_opt.end(), "--verbose") != C.Sv_opt.end();
+		EXPECT_EQ(R.S_err.find(S_note) != std::string::npos, C.B_refit && B_verbose) << C.S_tag << ": " << R.S_err;
+		if (!B_verbose)
+			EXPECT_EQ(R.S_err.find("did not converge"), std::string::npos) << C.S_tag << ": " << R.S_err;
 		EXPECT_EQ(R.S_err.find("failed to converge"), std::string::npos) << C.S_tag << ": " << R.S_err;
 	}
 }
