@@ -77,6 +77,10 @@ Kk = np.loadtxt("kc.empi.cor", skiprows=1)
 R = std((c + 0.5) / (N + 1), m)
 print("korvan off-diagonal - founders (count + 0.5)/(2n + 1): max |diff|\t%.2g" % np.abs(Kk[iu] - R[iu]).max())
 print("korvan - plink2 off-diagonal: max |diff|\t%.2g" % np.abs(Kk[iu] - P2[iu]).max())
+p = (c + 0.5) / (N + 1)
+dg = 1 + ((X ** 2 - (1 + 2 * p) * X + 2 * p ** 2) / (2 * p * (1 - p))).sum(1) / m
+print("korvan diagonal - GCTA's 1 + sum (x^2 - (1 + 2p) x + 2p^2) / (2p(1 - p)) / M: max |diff|\t%.2g" %
+      np.abs(np.diag(Kk) - dg).max())
 C = X - X.mean(0); sd = C.std(0); poly = sd > 0
 K1 = np.loadtxt("output/g1.cXX.txt"); K2 = np.loadtxt("output/g2.sXX.txt")
 print("gemma -gk 1 - centred X X'/p (all samples, polymorphic): max |diff|\t%.2g" %
@@ -136,6 +140,12 @@ for f in plink/rnd pca/fam pca/pop; do
 	out "prune $f: variants, founders, in one list only" "$(wc -l <"$D/$f.bim") $(awk '$3 == 0 && $4 == 0' "$D/$f.fam" | wc -l) \
 $(comm -3 <(sort kp.prune.in.lst) <(sort pp.prune.in) | wc -l)"
 done
+
+# 7b. The same rule written out (sim_prune.py), with a tie in MAF broken
+#     both ways, against both lists of tests/data/pca/fam (7 founders)
+"$K" --bed "$D/pca/fam" --prunepw 50,5,0.2 --out kp >/dev/null 2>&1
+plink1.9 --bfile "$D/pca/fam" --indep-pairwise 50 5 0.2 --out pp >/dev/null 2>&1
+/usr/bin/python3 "$HERE/sim_prune.py" "$D/pca/fam" kp.prune.in.lst pp.prune.in >>"$HERE/peers.txt"
 
 # 8. Fisher's test at a founders' MAF of 0.5 (40 samples: cases GG 8, GA 8,
 #    AA 4, controls GG 2, GA 12, AA 6; A1 = G in the .bim): plink1.9 --model fisher counts A1,
