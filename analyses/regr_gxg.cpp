@@ -268,12 +268,11 @@ struct xGxgStore {
 	std::vector<uint8_t>	Ba_levOut;	/* GXG_LEV per column */
 	std::vector<double>		Ra_levSum;	/* GXG_LEV x N_stat per column */
 	uint64_t*	Na_bits;			/* (GXG_LEV - 1) x N_words per column */
-	/* Grouped least squares: per column its codes (a missing one 0), the
-	 * frequency that fills a missing one and its chromosome's ploidy kind */
+	/* Grouped least squares: per column its codes (a missing one 0) and the
+	 * frequency that fills a missing one */
 	uint8_t*	Na_codes;			/* N_cstride bytes per column */
 	size_t		N_cstride;
 	std::vector<double>		Ra_fillF;
-	std::vector<uint8_t>	Na_mode;
 
 	const double*	col(uint32_t s) const { return Ra_g + N_stride * s; }
 	const double*	colw(uint32_t s) const { return Ra_gw ? Ra_gw + N_stride * s : col(s); }
@@ -333,8 +332,6 @@ struct xGxgShare {
 	const double*	Ra_Fy;		/* H x Q */
 	const double*	Ra_yy;		/* H */
 	const uint64_t*	Na_case;	/* grouped fits: H bit rows of the cases */
-	const uint8_t*	Na_ploX;	/* ploidy on X of every kept sample */
-	const uint8_t*	Na_ploY;	/* ploidy on Y */
 	/* Rows of a tabular table, formatted by the thread of each chunk into
 	 * its own text (written by the main thread in chunk order) */
 	std::string*	Sa_text;	/* one per chunk, or NULL */
@@ -762,11 +759,14 @@ static double dotCodes(const double* a, const uint8_t* c, uint32_t n)
 	return B_avx2 ? dotCodesAvx2(a, c, n) : dotCodesBase(a, c, n);
 }
 
-/* The filled value of a missing genotype of column s at kept sample k */
-static inline double fillValue(const xGxgShare& S, const xGxgStore& C, uint32_t s, uint32_t k)
+/* The filled value of a missing genotype of column s: 2 x the frequency on
+ * every chromosome (on X a male's calls are coded 0/2 and a sample of
+ * unknown sex is diploid; on Y the frequency is the males', so a sample
+ * without a Y call takes the males' mean: a pair's fit keeps every sample,
+ * and a Y column cannot stand in for sex) */
+static inline double fillValue(const xGxgStore& C, uint32_t s)
 {
-	const uint8_t N_mode = C.Na_mode[s];
-	return C.Ra_fillF[s] * (N_mode == 0 ? 2 : (N_mode == 1 ? S.Na_ploX[k] : S.Na_ploY[k]));
+	return C.Ra_fillF[s] * 2;
 }
 
 /* Solves I s = r for the 4 x 4 information matrix of a cell fit: Cholesky
@@ -929,7 +929,7 @@ static void fitPairCells(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, dou
 				const double* y = S.Ra_Y[h];
 				for (uint32_t k = 0; k < n; k++) gy[k] = (double)g1[k] * y[k];
 				if (!S.B_avail)
-					for (uint32_t k : Na_m1) gy[k] = fillValue(S, C, s1, k) * y[k];
+					for (uint32_t k : Na_m1) gy[k] = fillValue(C, s1) * y[k];
 			}
 			W.N_gyVrt = X.N_v1;
 		}
@@ -943,7 +943,7 @@ static void fitPairCells(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, dou
 			for (uint32_t l = 1; l < L2; l++) bh[2] += v2[l] * c2[l * K + 1 + h];
 			bh[3] = dotCodes(W.Ra_gy[h], g2, n);
 			if (!S.B_avail)
-				for (uint32_t k : Na_m2) bh[3] += W.Ra_gy[h][k] * fillValue(S, C, s2, k);
+				for (uint32_t k : Na_m2) bh[3] += W.Ra_gy[h][k] * fillValue(C, s2);
 			yy[h] = S.Ra_yy[h];
 		}
 		if (S.B_avail) {
@@ -1168,12 +1168,6 @@ void cRegrAnalysis::_gxg()
 			Ra_yy[i] = dot(Ra_Yw[i], Ra_Y[i]);
 		}
 	}
-	/* The multiple of the frequency that fills a missing call: 2 on X (a
-	 * male's calls are coded 0/2, a sample of unknown sex is diploid) and
-	 * on Y, where the frequency is the males' and a sample without a Y call
-	 * so takes the males' mean (a pair's fit keeps every sample, so a Y
-	 * column cannot stand in for sex) */
-	std::vector<uint8_t> Na_ploX(n, 2), Na_ploY(n, 2);
 	/* Frequencies are made before any pool job (their computation uses the
 	 * pool) */
 	const _xMaf* Xa_maf = B_dosage ? NULL : Cp_IO->getMAF();
@@ -1223,7 +1217,6 @@ void cRegrAnalysis::_gxg()
 		X_st.Ba_levOut.assign((size_t)GXG_LEV * X_st.N_cap, 0);
 		X_st.Ra_levSum.assign((size_t)GXG_LEV * X_st.N_stat * X_st.N_cap, 0.0);
 		X_st.Ra_fillF.assign(X_st.N_cap, 0.0);
-		X_st.Na_mode.assign(X_st.N_cap, 0);
 	}
 	/* Bit rows of the cases of every phenotype */
 	std::vector<uint64_t> Na_case(X_st.B_cells && !B_linear ? (size_t)H * X_st.N_words : 0, 0);
@@ -1233,7 +1226,7 @@ void cRegrAnalysis::_gxg()
 	float** Fa_dsg = Cp_IO->getDosage();
 	double** Ra_imp = B_dosage ? Cp_IO->getImputeGeno() : NULL;
 
-	/* One column: codes (missing ones filled with ploidy x frequency, or 0
+	/* One column: codes (missing ones filled with 2 x frequency, or 0
 	 * and listed under --avail) or dosages (-9 is 0, listed under
 	 * --avail), then its products with the fixed rows */
 	/* Targets of a column's products, one list per thread: the fixed rows,
@@ -1251,7 +1244,6 @@ void cRegrAnalysis::_gxg()
 		if (X_st.B_cells) {
 			/* Levels by value (0 is level 0); a sample left out by --avail
 			 * has a level of its own */
-			const int N_mode = ploidyMode(Xa_v[v].N_chr);
 			const double R_f = Xa_maf[v].R_allMaf;
 			double* Ra_v = &X_st.Ra_lev[(size_t)GXG_LEV * s];
 			uint8_t* Ba_o = &X_st.Ba_levOut[(size_t)GXG_LEV * s];
@@ -1290,7 +1282,7 @@ void cRegrAnalysis::_gxg()
 					l = (uint32_t)N_out;
 				} else {
 					Na_m.push_back(k);
-					l = levelOf(R_f * (N_mode == 0 ? 2 : (N_mode == 1 ? Na_ploX[k] : Na_ploY[k])));
+					l = levelOf(R_f * 2);
 				}
 				if (l) Na_b[(size_t)(l - 1) * X_st.N_words + k / 64] |= 1ULL << (k % 64);
 				double* Na_l = Na_c + l * K;
@@ -1302,7 +1294,6 @@ void cRegrAnalysis::_gxg()
 			}
 			X_st.Na_nlev[s] = (uint8_t)N_lev;
 			X_st.Ra_fillF[s] = R_f;
-			X_st.Na_mode[s] = (uint8_t)N_mode;
 			if (X_st.Na_codes) {
 				uint8_t* Na_g = X_st.Na_codes + X_st.N_cstride * s;
 				for (uint32_t k = 0; k < n; k++) {
@@ -1326,14 +1317,13 @@ void cRegrAnalysis::_gxg()
 				N_nz += d != 0.0;
 			}
 		} else {
-			const int N_mode = ploidyMode(Xa_v[v].N_chr);
 			const double R_f = Xa_maf[v].R_allMaf;
 			for (uint32_t k = 0; k < n; k++) {
 				uint8_t c = Na_codes[Na_keep[k]];
 				double d = (double)c;
 				if (c == KORVAN_MISGENO) {
 					Na_m.push_back(k);
-					d = B_avail ? 0.0 : R_f * (N_mode == 0 ? 2 : (N_mode == 1 ? Na_ploX[k] : Na_ploY[k]));
+					d = B_avail ? 0.0 : R_f * 2;
 				}
 				g[k] = d;
 				N_nz += d != 0.0;
@@ -1429,8 +1419,6 @@ void cRegrAnalysis::_gxg()
 	S.Ra_w = Ra_w.empty() ? NULL : Ra_w.data();
 	S.Ra_Aff = Ra_Aff.data(); S.Ra_Fy = Ra_Fy.data(); S.Ra_yy = Ra_yy.data();
 	S.Na_case = Na_case.data();
-	S.Na_ploX = Na_ploX.data();
-	S.Na_ploY = Na_ploY.data();
 	S.Xa_work = Xa_work.data();
 	/* A tabular table gets its rows from the threads */
 	std::vector<std::string> Sa_text(C_out.getFormat() == TABLE_TABULAR ? (GXG_BATCH + GXG_CHUNK - 1) / GXG_CHUNK : 0);
