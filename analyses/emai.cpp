@@ -15,6 +15,7 @@
 #include "global/io.h"
 #include "global/option.h"
 #include "global/common.h"
+#include "utils/covscale.h"
 #include "utils/eigen.h"
 #include "utils/gemm.h"
 #include "utils/inverse.h"
@@ -158,13 +159,37 @@ void invSymSmall(const double* Ra_A, uint32_t N_sz, double* Ra_inv, double* Rp_l
 	invSmall(Ra_A, N_sz, Ra_inv, Rp_logdet, N_terms, Bp_dep);
 }
 
+bool interceptFirst(double** Ra_X, uint32_t q, uint32_t n)
+{
+	if (!q || !n) return false;
+	for (uint32_t i = 0; i < n; i++)
+		if (Ra_X[0][i] != 1.0) return false;
+	return true;
+}
+
+std::vector<std::vector<double>> centredRows(double** Ra_X, uint32_t q, uint32_t n, uint32_t N_order)
+{
+	std::vector<std::vector<double>> Ra_c(q);
+	const bool B_int = interceptFirst(Ra_X, q, n);
+	const double R_tol = fitRoundingLevel(N_order, n);
+	for (uint32_t l = 0; l < q; l++) {
+		Ra_c[l].assign(Ra_X[l], Ra_X[l] + n);
+		double R_m, R_f;
+		if (B_int && l) centreScaleRow(Ra_c[l].data(), n, R_tol, &R_m, &R_f);
+	}
+	return Ra_c;
+}
+
 std::vector<uint32_t> redundantRows(double** Ra_X, uint32_t q, uint32_t n)
 {
+	/* decided on the covariates centred and scaled, so that neither their
+	 * offsets nor their units decide it */
+	std::vector<std::vector<double>> Ra_c = centredRows(Ra_X, q, n, q);
 	std::vector<double> A((size_t)q * q), L;
 	for (uint32_t l = 0; l < q; l++)
 		for (uint32_t m = 0; m <= l; m++) {
 			double t = 0;
-			for (uint32_t i = 0; i < n; i++) t += Ra_X[l][i] * Ra_X[m][i];
+			for (uint32_t i = 0; i < n; i++) t += Ra_c[l][i] * Ra_c[m][i];
 			A[l * q + m] = A[m * q + l] = t;
 		}
 	std::vector<char> Ba_dep;
@@ -210,10 +235,22 @@ void haltExactFit(cIO* Cp_IO, double** Ra_X, uint32_t q, uint32_t n, const doubl
 	uint32_t r = q + 1;
 	std::vector<double> A((size_t)r * r), S, L;
 	std::vector<char> Ba_dep;
+	/* on the covariates and y centred (and scaled): a phenotype of one
+	 * value is then 0, and an offset of y or of a covariate decides
+	 * nothing */
+	std::vector<double*> Ra_r(r);
+	std::vector<double> Ra_yc(Ra_y, Ra_y + n);
+	std::vector<std::vector<double>> Ra_c = centredRows(Ra_X, q, n, q);
+	for (uint32_t l = 0; l < q; l++) Ra_r[l] = Ra_c[l].data();
+	Ra_r[q] = Ra_yc.data();
+	if (interceptFirst(Ra_X, q, n)) {
+		double R_m, R_f;
+		centreScaleRow(Ra_yc.data(), n, fitRoundingLevel(r, n), &R_m, &R_f);
+	}
 	for (uint32_t l = 0; l < r; l++)
 		for (uint32_t m = 0; m <= l; m++) {
-			const double* a = l < q ? Ra_X[l] : Ra_y;
-			const double* b = m < q ? Ra_X[m] : Ra_y;
+			const double* a = Ra_r[l];
+			const double* b = Ra_r[m];
 			double t = 0;
 			for (uint32_t i = 0; i < n; i++) t += a[i] * b[i];
 			A[l * r + m] = A[m * r + l] = t;
@@ -304,15 +341,51 @@ void cEmAiAnalysisV2::_dropRedundant(double** Ra_inp)
 	Ra_Xc = NULL;
 	Ra_X = Ra_X0 = Ra_inp;
 	std::vector<uint32_t> Na_dep = redundantRows(Ra_inp, N_fix, N_samp);
-	if (Na_dep.empty()) return;
-	for (uint32_t l = 0, d = 0; l < N_fixAll; l++) {
-		if (d < Na_dep.size() && Na_dep[d] == l) { d++; continue; }
-		Na_keep.push_back(l);
-	}
-	N_fix = (uint32_t)Na_keep.size();
+	const bool B_int = interceptFirst(Ra_inp, N_fix, N_samp);
+	if (Na_dep.empty() && !(B_int && N_fix > 1)) return;
+	if (!Na_dep.empty())
+		for (uint32_t l = 0, d = 0; l < N_fixAll; l++) {
+			if (d < Na_dep.size() && Na_dep[d] == l) { d++; continue; }
+			Na_keep.push_back(l);
+		}
+	N_fix = N_fixAll - (uint32_t)Na_dep.size();
 	Ra_Xc = _sseMatrix(N_fix ? N_fix : 1, N_samp ? N_samp : 1);
-	for (uint32_t l = 0; l < N_fix; l++) memcpy(Ra_Xc[l], Ra_inp[Na_keep[l]], sizeof(double) * N_samp);
+	for (uint32_t l = 0; l < N_fix; l++) memcpy(Ra_Xc[l], Ra_inp[_fx(l)], sizeof(double) * N_samp);
+	/* the covariates centred and scaled beside the intercept (the fit's
+	 * column space unchanged, its cross products well conditioned); the
+	 * fixed effects are reported in the caller's units */
+	if (B_int) {
+		Ra_xShift.assign(N_fix, 0.0);
+		Ra_xScale.assign(N_fix, 1.0);
+		for (uint32_t l = 1; l < N_fix; l++)
+			centreScaleRow(Ra_Xc[l], N_samp, fitRoundingLevel(N_fixAll, N_samp), &Ra_xShift[l], &Ra_xScale[l]);
+	}
 	Ra_X = Ra_X0 = Ra_Xc;
+}
+
+void cEmAiAnalysisV2::_ownUnits(const double* Ra_b, const double* Ra_cov, double s2, double* Ra_bo,
+	double* Ra_vo) const
+{
+	const uint32_t q = N_fix;
+	const bool B_sc = Ra_xScale.size() == q;
+	for (uint32_t l = 0; l < q; l++) {
+		double f = B_sc ? Ra_xScale[l] : 1.0;
+		Ra_bo[l] = Ra_b[l] * f;
+		Ra_vo[l] = s2 * Ra_cov[l * q + l] * f * f;
+	}
+	if (!B_sc || !q) return;
+	/* b0 = b0' - sum_l f_l m_l b_l', its variance a' Cov a with a_0 = 1 and
+	 * a_l = -f_l m_l */
+	std::vector<double> a(q);
+	a[0] = 1.0;
+	for (uint32_t l = 1; l < q; l++) {
+		a[l] = -Ra_xScale[l] * Ra_xShift[l];
+		Ra_bo[0] += a[l] * Ra_b[l];
+	}
+	double R_v = 0;
+	for (uint32_t l = 0; l < q; l++)
+		for (uint32_t c = 0; c < q; c++) R_v += a[l] * Ra_cov[l * q + c] * a[c];
+	Ra_vo[0] = s2 * R_v;
 }
 
 bool cEmAiAnalysisV2::isDropped(uint32_t l) const
@@ -447,8 +520,15 @@ void cEmAiAnalysisV2::_init(cMatrix& M_K, cStdMatrix* Mp_eVec, cDiagMatrix* Mp_e
 
 	if (OPTION()->isAssigned("est")) {
 		loadEstimates(OPT_STRING(est), Ra_est, P, N_fixAll);
+		/* the file's fixed effects are in the caller's units: b_l' = b_l /
+		 * f_l, b0' = b0 + sum_l b_l m_l on the centred design */
+		const bool B_sc = Ra_xScale.size() == q;
 		for (uint32_t j = 0; j < P; j++)
-			for (uint32_t l = 0; l < q; l++) Ra_beta[j][_fx(l)] = Ra_est[j][8 + 2 * _fx(l)];
+			for (uint32_t l = 0; l < q; l++) {
+				double b = Ra_est[j][8 + 2 * _fx(l)];
+				Ra_beta[j][_fx(l)] = B_sc ? b / Ra_xScale[l] : b;
+				if (B_sc && l) Ra_beta[j][_fx(0)] += b * Ra_xShift[l];
+			}
 		memset(Ba_failed, 0, N_flag ? N_flag : 1);
 		if (!OPTION()->isAssigned("blup"))
 			for (uint32_t j = 0; j < P; j++) _predict(j, Ra_est[j][0], Ra_est[j][1]);
@@ -1183,9 +1263,12 @@ int cEmAiAnalysisV2::getEst()
 		t1 -= R_trMG1;
 		t2 += -2 * R_trMG3 + R_trMGMG;
 		for (uint32_t l = 0; l < N_fixAll; l++) E[8 + 2 * l] = E[9 + 2 * l] = KORVAN_NAN;
+		std::vector<double> Ra_b(q), Ra_bo(q), Ra_vo(q);
+		for (uint32_t l = 0; l < q; l++) Ra_b[l] = Ra_beta[j][_fx(l)];
+		_ownUnits(Ra_b.data(), Mi.data(), s2, Ra_bo.data(), Ra_vo.data());
 		for (uint32_t l = 0; l < q; l++) {
-			E[8 + 2 * _fx(l)] = Ra_beta[j][_fx(l)];
-			E[9 + 2 * _fx(l)] = s2 * Mi[l * q + l];
+			E[8 + 2 * _fx(l)] = Ra_bo[l];
+			E[9 + 2 * _fx(l)] = Ra_vo[l];
 		}
 		double I11 = ((double)n - q) / (2 * s2 * s2), I12 = t1 / (2 * s2), I22 = t2 / 2;
 		double R_det = I11 * I22 - I12 * I12, V11, V22, V12;

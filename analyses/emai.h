@@ -73,6 +73,13 @@ void	invSymSmall(const double* Ra_A, uint32_t N_sz, double* Ra_inv, double* Rp_l
  * before them, in the sense of invSymSmall() over their cross products: a
  * constant covariate beside the intercept, Q2 = 2 Q1 + 1 beside Q1 */
 std::vector<uint32_t>	redundantRows(double** Ra_X, uint32_t q, uint32_t n);
+/* Whether row 0 of the q x n design is all 1 (an intercept) */
+bool	interceptFirst(double** Ra_X, uint32_t q, uint32_t n);
+/* Copies of the q rows, those after an intercept row 0 centred and scaled
+ * (centreScaleRow() at the rounding level of an order-N_order fit; a
+ * constant one 0): the rank decisions take these, so that a covariate's
+ * offset and units never decide them */
+std::vector<std::vector<double>>	centredRows(double** Ra_X, uint32_t q, uint32_t n, uint32_t N_order);
 /* "intercept" for row 0 of a null design (intercept, then the dataset's
  * covariates), "covariate [NAME]" for the others */
 std::string	designRowName(cIO* Cp_IO, uint32_t l);
@@ -120,7 +127,14 @@ class cEmAiAnalysisV2 : public cAnalysis
 	uint32_t	N_fixAll;
 	std::vector<uint32_t>	Na_keep;
 	double**	Ra_Xc;		/* the kept rows of the caller's design, or NULL */
+	/* With an intercept first, kept row l >= 1 of the fit is the caller's
+	 * (x - Ra_xShift[l]) Ra_xScale[l] (utils/covscale.h), the fixed
+	 * effects inside the fit in those units; empty otherwise */
+	std::vector<double>	Ra_xShift, Ra_xScale;
 	void		_dropRedundant(double** Ra_inp);
+	/* The fixed effects b (q, the fit's units) and their variances s2
+	 * diag(Cov) in the caller's units, Cov the q x q inverse information */
+	void		_ownUnits(const double* Ra_b, const double* Ra_cov, double s2, double* Ra_bo, double* Ra_vo) const;
 	uint32_t	_fx(uint32_t l) const { return Na_keep.empty() ? l : Na_keep[l]; }
 	uint32_t	N_phe;		/* P */
 	char		B_ownEigen;

@@ -89,10 +89,15 @@ cFemmaAnalysis::cFemmaAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr) : cAnalysis
 		haltExactFit(Cp_IO, Ra_X, N_c, n, Ra_pheno, Xa_p.empty() ? "" : Xa_p[0].S_name.c_str(), S_fn);
 	}
 	std::vector<uint32_t> Na_dep = warnRedundantRows(Cp_IO, Ra_X, N_c, n, S_fn);
+	/* the fit takes the covariates centred and scaled beside the
+	 * intercept: the same column space, cross products that keep their
+	 * digits whatever the covariates' offsets and units (the design itself
+	 * stays as given) */
+	std::vector<std::vector<double>> Ra_xc = centredRows(Ra_X, N_c, n, N_c);
 	std::vector<double*> Ra_kept;
 	for (uint32_t l = 0, d = 0; l < N_c; l++) {
 		if (d < Na_dep.size() && Na_dep[d] == l) { d++; continue; }
-		Ra_kept.push_back(Ra_X[l]);
+		Ra_kept.push_back(Ra_xc[l].data());
 	}
 
 	/* Relatedness of the analysed samples and its decomposition, which

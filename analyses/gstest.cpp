@@ -18,6 +18,7 @@
 #include "global/worker.h"
 #include "input/loader.h"
 #include "output/exporter.h"
+#include "utils/covscale.h"
 #include "utils/chrom.h"
 #include "utils/pvalue.h"
 #include "utils/filesafe.h"
@@ -387,6 +388,12 @@ std::vector<double> nullDesign(cIO* Cp_IO, const std::vector<uint32_t>& Na_ana, 
 			Ra_X[(size_t)(c + 1) * N + j] = v;
 		}
 	}
+	/* the covariates centred and scaled: the same column space, so the
+	 * same projections, residuals and fits, with cross products that keep
+	 * their digits whatever the covariates' offsets and units */
+	std::vector<double*> Ra_rows(P);
+	for (uint32_t c = 0; c < P; c++) Ra_rows[c] = Ra_X.data() + (size_t)c * N;
+	centreScaleDesign(Ra_rows.data(), P, N);
 	return Ra_X;
 }
 
@@ -630,8 +637,8 @@ int forGene_equal(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
 cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnalysis* Cp_inpCorr,
 	cSetManagerAnalysis* Cp_inpGS, cEmAiAnalysisV2* Cp_inpFit, const double* Ra_inpEigen)
 	: cAnalysis(Cp_inpIO), Cp_anaPPP(Cp_inpPPP), Cp_anaCorr(Cp_inpCorr), Cp_anaSet(Cp_inpGS), Cp_anaNull(Cp_inpFit),
-	N_gsSamp(0), N_gsPhenoSamp(0), B_continuous(0), B_noSample(0), N_np(1), R_logitDev(KORVAN_NAN), N_mfPheno(0),
-	R_mfQuadSum(0), B_idtPhi(0), Ra_phiE(NULL), Ra_phiD(NULL), Ra_fitEigen(Ra_inpEigen), N_phiZero(0),
+	N_gsSamp(0), N_gsPhenoSamp(0), B_continuous(0), B_noSample(0), N_np(1), R_logitDev(KORVAN_NAN), B_logitNA(0),
+	N_mfPheno(0), R_mfQuadSum(0), B_idtPhi(0), Ra_phiE(NULL), Ra_phiD(NULL), Ra_fitEigen(Ra_inpEigen), N_phiZero(0),
 	Ra_corK(NULL), B_corOwned(0), B_corAsked(0), B_corAll(0), R_onePhiOne(0), R_invOnePhiOne(0), R_pedcmcQ(0),
 	Ra_weight(NULL), N_vtPerm(0), R_vtMean(0), R_qlsVar(0), R_yQy(0),
 	R_skatoScale(0), R_longOne(0), N_perm(1000), N_case(0), N_ctrl(0), Cp_femma(NULL)
@@ -1012,6 +1019,9 @@ void cGSTestAnalysis::_makePheno()
 			for (uint32_t c = 0; c + 1 < P; c++) Ra_X[c + 1][j] = Ra_cov[Na_dsCov[c]][Na_ana[j]];
 			Ra_y[j] = Ra_y0[Na_ana[j]];
 		}
+		/* fitted on the covariates centred and scaled (the same fitted
+		 * probabilities, steps that do not depend on their units) */
+		centreScaleDesign(Ra_X, P, N_gsSamp);
 		Ra_logitW.assign(N_gsSamp, 0.0);
 		bool B_conv = false;
 		double* Ra_mu = NULL;
@@ -1020,6 +1030,17 @@ void cGSTestAnalysis::_makePheno()
 		Ra_logitMu.assign(Ra_mu, Ra_mu + N_gsSamp);
 		free(Ra_mu);
 		deallocMatrix(Ra_X, P, (void*)1);
+		/* A null fit that does not converge (covariates that separate the
+		 * cases from the controls, fitted probabilities driven to 0 and 1)
+		 * leaves residuals and weights of no model: every gene's
+		 * statistics are NA */
+		if (!B_conv) {
+			B_logitNA = 1;
+			std::vector<_xPheno>& Xa_ph = Cp_IO->getPhenoInfo();
+			LOGwarn(S_fn, "The logistic fit of phenotype [%s] on the intercept and the covariates does not converge "
+				"in [20] iterations: the covariates separate its cases from its controls, and every statistic "
+				"of --logistic is NA\n", Xa_ph.empty() ? "" : Xa_ph[0].S_name.c_str());
+		}
 		B_continuous = 1;
 		__notice(1, S_fn, "[%s] Logistic regression fitting for gene-level test\n", C_t.getReadable());
 	}
@@ -1639,6 +1660,19 @@ void putNum(std::string& S, double v)
 	else S += "\tNA";
 }
 
+/* Every field of a gene's row after its ten fields of counts and
+ * positions (CHR to END) to NA */
+void naStatistics(std::string& S_row)
+{
+	size_t N_pos = 0;
+	for (int k = 0; k < 10 && N_pos != std::string::npos; k++) N_pos = S_row.find('\t', N_pos + (k ? 1 : 0));
+	if (N_pos == std::string::npos) return;
+	uint32_t N_f = 0;
+	for (size_t i = N_pos; i < S_row.size(); i++) N_f += S_row[i] == '\t';
+	S_row.resize(N_pos);
+	for (uint32_t k = 0; k < N_f; k++) S_row += "\tNA";
+}
+
 /* A p-value cell: "%g", below the smallest double from its logarithm */
 void putPval(std::string& S, double v)
 {
@@ -2167,6 +2201,7 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, cProgress* Cp_prog
 				putPval(S_row, X_pc.R_p);
 			}
 			_skatoGene(X_g, S_row);
+			if (B_logitNA) naStatistics(S_row);
 			S_row += "\n";
 			X_run.Ba_row[g] = 1;
 		}

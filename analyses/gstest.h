@@ -182,6 +182,7 @@ public:
 	std::vector<double>		Cp_binY;	/* 0/1/-9, empty when not formed */
 	std::vector<double>		Ra_logitW, Ra_logitMu;
 	double					R_logitDev;
+	char					B_logitNA;	/* --logistic: the null fit did not converge */
 
 	/* --mfhom/--mfhet: the P phenotypes Y_M (P x N rows), the centred
 	 * F = Y_M - c (Y_M 1)(Phi^-1 1)', Sigma = Y_M (Phi - c 11') Y_M'

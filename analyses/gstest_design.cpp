@@ -3,6 +3,7 @@
 #include "analyses/gstest_design.h"
 #include "global/common.h"
 #include "global/io.h"
+#include "utils/covscale.h"
 
 #include <cfloat>
 #include <cmath>
@@ -68,12 +69,16 @@ std::vector<std::vector<double>> designBasis(cIO* Cp_IO, const std::vector<uint3
 	Q.emplace_back(n, 1.0 / sqrt((double)n));
 	if (Ba_kept) Ba_kept->assign(Na_cov.size(), 0);
 	std::vector<double> x(n);
+	/* each covariate centred first (the intercept's direction removed
+	 * exactly, as its offset would otherwise take the digits of its
+	 * spread), a constant one adding nothing */
+	const double R_const = fitRoundingLevel((uint32_t)Na_cov.size() + 1, (uint32_t)n);
 	for (size_t k = 0; k < Na_cov.size(); k++) {
+		for (size_t i = 0; i < n; i++) x[i] = Ra_cov[Na_cov[k]][Na_samp[i]];
+		double R_m, R_f;
+		if (!centreScaleRow(x.data(), (uint32_t)n, R_const, &R_m, &R_f)) continue;
 		double R_len = 0;
-		for (size_t i = 0; i < n; i++) {
-			x[i] = Ra_cov[Na_cov[k]][Na_samp[i]];
-			R_len += x[i] * x[i];
-		}
+		for (size_t i = 0; i < n; i++) R_len += x[i] * x[i];
 		if (!(R_len > 0) || !std::isfinite(R_len)) continue;
 		R_len = sqrt(R_len);
 		for (double& v : x) v /= R_len;

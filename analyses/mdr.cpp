@@ -9,6 +9,7 @@
 #include "input/stream.h"
 #include "output/exporter.h"
 #include "output/result.h"
+#include "utils/covscale.h"
 #include "utils/comb.h"
 #include "utils/inverse.h"
 #include "utils/memmgr.h"
@@ -263,6 +264,10 @@ void cMdrAnalysis::_scores()
 		for (uint32_t j = 0; j < c; j++) Ra_X[j + 1][k] = Ra_cov[j][Na_keep[k]];
 		Ra_y[k] = Ra_phe[Na_keep[k]];
 	}
+	/* the covariates centred and scaled: the same fitted values, from
+	 * cross products and Newton steps that do not depend on their offsets
+	 * and units */
+	centreScaleDesign(Ra_X, p, n);
 	Ra_score.assign(n, 0.0);
 	if (Cp_IO->getIsContPheno()[0]) {
 		double** Ra_A = _sseMatrix(p, p);
@@ -294,6 +299,18 @@ void cMdrAnalysis::_scores()
 			&Ra_mu);
 		for (uint32_t k = 0; k < n; k++) Ra_score[k] = Ra_y[k] - Ra_mu[k];
 		free(Ra_mu);
+		/* A null fit that does not converge (covariates that separate the
+		 * cases from the controls) drives the fitted probabilities to 0
+		 * and 1: the scores are rounding noise, and so would be every cell
+		 * they judge */
+		if (!B_conv) {
+			deallocMatrix(Ra_X, p, (void*)1);
+			std::vector<_xPheno>& Xa_ph = Cp_IO->getPhenoInfo();
+			__halt(F, "The logistic fit of phenotype [%s] on the intercept and the covariates does not converge in "
+				"[20] iterations: the covariates separate its cases from its controls, and --gmdr has no scores to "
+				"judge the cells by (leave the separating covariates out of --cname)",
+				Xa_ph.empty() ? "" : Xa_ph[0].S_name.c_str());
+		}
 	}
 	deallocMatrix(Ra_X, p, (void*)1);
 	for (uint32_t k = 0; k < n; k++) Na_cls[k] = Ra_score[k] >= 0 ? 1 : 0;

@@ -10,6 +10,7 @@
 #include "global/worker.h"
 #include "output/exporter.h"
 #include "output/tableexport.h"
+#include "utils/covscale.h"
 #include "utils/eigen.h"
 #include "utils/filesafe.h"
 #include "utils/memmgr.h"
@@ -275,6 +276,13 @@ cQtestAnalysis::cQtestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cSetMan
 	std::vector<double> Ra_X((size_t)(N_dc + 1) * N_ana, 1.0);
 	for (uint32_t c = 0; c < N_dc; c++)
 		for (uint32_t k = 0; k < N_ana; k++) Ra_X[(size_t)(c + 1) * N_ana + k] = Ra_cov[Na_cov[c]][Na_keep[k]];
+	/* centred and scaled covariates: the same residuals, from cross
+	 * products that keep their digits whatever their offsets and units */
+	{
+		std::vector<double*> Ra_rows(N_dc + 1);
+		for (uint32_t c = 0; c <= N_dc; c++) Ra_rows[c] = Ra_X.data() + (size_t)c * N_ana;
+		centreScaleDesign(Ra_rows.data(), N_dc + 1, N_ana);
+	}
 	Xp_null = regression(N_ana, Ra_y.data(), N_dc + 1, Ra_X.data());
 	if (!Xp_null) __halt(S_fn, "Failed to fit NULL model, cannot proceed Q-test");
 	if (Xp_null->Ra_resid.size() != N_ana)

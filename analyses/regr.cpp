@@ -17,6 +17,7 @@
 #include "output/multitest.h"
 #include "output/tableexport.h"
 #include "utils/chrom.h"
+#include "utils/covscale.h"
 #include "utils/eigen.h"
 #include "utils/filesafe.h"
 #include "utils/inverse.h"
@@ -53,7 +54,7 @@ static inline double dot(const double* a, const double* b, uint32_t n)
 
 double rankTolerance(uint32_t p, uint32_t n)
 {
-	return (double)p * 2.220446049250313e-16 * (double)(n > p ? n : p);
+	return fitRoundingLevel(p, n);
 }
 
 uint32_t rankInverse(const double* A, uint32_t p, double R_tol, double* Ra_inv, char* Ba_red, double* Ra_work)
@@ -266,32 +267,9 @@ void cRegrAnalysis::_centreCovariates()
 	if (!n) return;
 	/* the fits' own rounding level, on the values (not their squares) */
 	const double R_tol = rankTolerance(N_col, n);
-	for (uint32_t c = 0; c < N_cov; c++) {
-		double* x = Ra_X[c + 1];
-		double R_sum = 0.0, R_max = 0.0;
-		for (uint32_t k = 0; k < n; k++) {
-			R_sum += x[k];
-			R_max = std::max(R_max, fabs(x[k]));
-		}
-		const double R_m = R_sum / n;
-		double R_ss = 0.0, R_dev = 0.0;
-		for (uint32_t k = 0; k < n; k++) {
-			double d = x[k] - R_m;
-			R_ss += d * d;
-			R_dev = std::max(R_dev, fabs(d));
-		}
-		Ra_covShift[c] = R_m;
-		if (!(R_dev > R_tol * R_max)) {
-			/* constant to rounding level: no row at all */
-			for (uint32_t k = 0; k < n; k++) x[k] = 0.0;
-			continue;
-		}
-		int N_e = 0;
-		frexp(sqrt(R_ss / n), &N_e);
-		const double R_f = ldexp(1.0, -N_e);
-		Ra_covScale[c] = R_f;
-		for (uint32_t k = 0; k < n; k++) x[k] = (x[k] - R_m) * R_f;
-	}
+	for (uint32_t c = 0; c < N_cov; c++)
+		/* a constant one keeps scale 1 and its row 0: no row at all */
+		centreScaleRow(Ra_X[c + 1], n, R_tol, &Ra_covShift[c], &Ra_covScale[c]);
 }
 
 /*

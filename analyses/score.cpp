@@ -12,6 +12,7 @@
 #include "output/exporter.h"
 #include "output/multitest.h"
 #include "output/tableexport.h"
+#include "utils/covscale.h"
 #include "utils/gemm.h"
 #include "utils/memmgr.h"
 #include "utils/pvalue.h"
@@ -607,6 +608,11 @@ void cTestScoreAnalysis::run()
 	if (!B_kin) LOGwarn("cTestScoreAnalysis", "--kinship is disabled, generalized score test will not performed\n");
 	cTimer C_t;
 	C_t.start();
+	/* the covariates centred and scaled beside the intercept: the
+	 * projection's cross products well conditioned, whatever their offsets
+	 * and units (the null fit is done; the refits of --lrt take their
+	 * log-likelihoods, which do not depend on them) */
+	centreScaleDesign(Ra_X, q, N);
 
 	cExporter* Cp_f = cExporter::summon("scoretest.res");
 	LOGoutput("cTestScoreAnalysis", "Result of score test is exported to [%s.scoretest.res]\n", OPT_STRING(out));
