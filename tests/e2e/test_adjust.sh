@@ -12,10 +12,19 @@
 #    = 1 + 1e-7 z, AGEB = 1e9 z + 3e10) give the genotype the same fit, the
 #    one of plink2 (least squares and logistic); a truly constant covariate
 #    is named and left out;
+#  - the same three scalings in every other fit that takes covariates: the
+#    variance-component null model (score test, gene tests), the exact
+#    mixed model, the gene tests' null designs and logistic fit, the Q test
+#    and generalized MDR give the tables of AGE, no covariate left out; the
+#    null model and the exact mixed model are GEMMA's (make_gemma_refs.sh:
+#    GEMMA's own fit with AGES is nan), the fixed effects in each
+#    covariate's units;
 #  - a variant carried by the cases alone, by the controls alone, or by
 #    every case and no control has no estimate: NA with NITER 20, where
 #    plink2 no-firth writes NA (SEPARATION); a gene pair with such a
-#    variant too.
+#    variant too; a covariate that separates cases from controls leaves the
+#    gene tests' logistic null model unconverged (every statistic NA) and
+#    stops generalized MDR.
 . "$(dirname "$0")/lib.sh"
 A=$DATA/adjust
 T=$DATA/tdt
@@ -165,4 +174,65 @@ for c in "--cname AGE" ""; do
 		if (s != na || (!s && $16 == "NA")) { print; bad++ } n++ } END { exit (bad || n != 6) }' sepgxg.logistic.regr.res \
 		|| fail "gene pairs with a separated variant are not NA (${c:-no covariate})"
 done
+# Covariates in three scalings in the other fits: each table with AGES and
+# AGEB within a unit of the sixth digit of the one with AGE (MDR's
+# balanced accuracies equal), no covariate left out
+printf 'G1 v0 v1 v2 v3 v4\nG2 v5 v6 v7 v8\nG3 v10 v11 v12 v13 v14 v15\n' >g3.set
+KC="--cor $A/adj.cXX.txt.gz"
+# name | arguments | table | columns compared
+while IFS='|' read -r name args tab cols; do
+	[ -z "$name" ] && continue
+	for c in AGE AGES AGEB; do
+		# shellcheck disable=SC2086
+		run $name$c $S --cname $c $args --out $name$c
+		expect_rc $name$c 0
+		expect_lacks $name$c.err "linear combination"
+		expect_lacks $name$c.err "collinear"
+	done
+	for c in AGES AGEB; do
+		near_cols $name$c.$tab ${name}AGE.$tab "$cols" || fail "$name: the table with $c differs from the one with AGE"
+	done
+done <<CASES
+score|--pname Y $KC --scoretest|scoretest.res|6,7
+gemma|--pname Y $KC --gemma|gemma.res|5,6,7,8,9,10,11
+skato|--pname Y $KC --set g3.set --genetest --skato|gene.res|11,12,13,14,15,16,17,18,19,20,21,22,23
+genelog|--pname B --set g3.set --genetest --logistic --wsum --nperm 20 --seed 1|gene.res|11,12,13,14,15,16,17
+qtest|--pname Y --set g3.set --qtest --qtestrange (0,0.5)|qtest.res|3,5,6,7,8,9
+gmdrq|--pname Y --gmdr --order 1|mdr.res|2
+gmdrb|--pname B --gmdr --order 1 --top 20|mdr.res|1,2
+CASES
+# the null model is GEMMA's with each scaling (its sig2, sig2g, and its
+# fixed effects in the covariate's units: AGEB's GEMMA's own), the exact
+# mixed model's p-values GEMMA's with AGE
+null_is() {	# <poly.est.res> <covariate of the GEMMA lines>
+	awk -F'\t' -v c="$2" 'function abs(x) { return x < 0 ? -x : x }
+		NR == FNR { if ($1 != c) next; n = split($2, w, " ")
+			if ($2 ~ /vg/) r["sig2g"] = w[n]; else if ($2 ~ /ve/) r["sig2"] = w[n]
+			else { r["beta_0"] = w[n - 1]; r["beta_1"] = w[n] } next }
+		($1 in r) { seen++; if (abs($2 - r[$1]) > 1e-5 * abs(r[$1])) { print $1, $2, r[$1]; bad++ } }
+		END { exit (bad || seen != 4) }' "$A/ref_gemma_null.txt" "$1" || fail "$1: the null model is not GEMMA's ($2)"
+}
+null_is scoreAGE.poly.est.res AGE
+null_is scoreAGEB.poly.est.res AGEB
+awk -F'\t' 'NR == FNR { if ($1 == "AGES" && $2 ~ /vg/) ok = 1; next } $1 == "sig2g" { exit !(ok && $2 == 2.61773) }' \
+	"$A/ref_gemma_null.txt" scoreAGES.poly.est.res || fail "AGES: the null model is not the one of AGE"
+awk -F'\t' 'function abs(x) { return x < 0 ? -x : x }
+	NR == FNR { if (FNR > 1) { w[$1] = $2; l[$1] = $3; s[$1] = $4; n++ } next }
+	($2 in w) { seen++; if (abs($7 - w[$2]) > 2e-5 * w[$2] || abs($9 - l[$2]) > 2e-5 * l[$2] || abs($11 - s[$2]) > 2e-5 * s[$2]) { print $2; bad++ } }
+	END { exit (bad || seen != n) }' "$A/ref_gemma_AGE.tsv" gemmaAGES.gemma.res || fail "--gemma with AGES: not GEMMA's p-values with AGE"
+
+# A covariate that separates the cases from the controls: the gene tests'
+# null logistic fit does not converge, so every statistic is NA (a
+# warning says why); generalized MDR, whose scores it would be, stops
+awk 'NR == 1 { print $0 " SEPC"; next } { print $0 " " ($3 == 2 ? $4 + 100 : $4) }' "$A/sep.txt" >sepc.txt
+printf 'S1 v0 v1 v2\nS2 v3 v4\n' >s2.set
+run sepgene --bed "$A/sep" --sampvar sepc.txt --pname BS --cname SEPC --set s2.set --genetest --logistic --wsum --nperm 20 \
+	--seed 1 --out sepgene
+expect_rc sepgene 0
+expect_has sepgene.err "The logistic fit of phenotype [BS] on the intercept and the covariates does not converge in [20] iterations"
+awk -F'\t' 'FNR > 1 { n++; for (i = 11; i <= NF; i++) if ($i != "NA") bad++ } END { exit (bad || n != 2) }' \
+	sepgene.gene.res || fail "gene tests on an unconverged null model are not NA"
+run sepgmdr --bed "$A/sep" --sampvar sepc.txt --pname BS --cname SEPC --gmdr --order 1 --out sepgmdr
+expect_rc sepgmdr 1
+expect_has sepgmdr.err "--gmdr has no scores to judge the cells by"
 finish
