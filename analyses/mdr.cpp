@@ -11,7 +11,6 @@
 #include "output/result.h"
 #include "utils/covscale.h"
 #include "utils/comb.h"
-#include "utils/inverse.h"
 #include "utils/memmgr.h"
 
 #include <algorithm>
@@ -266,36 +265,46 @@ void cMdrAnalysis::_scores()
 	}
 	/* the covariates centred and scaled: the same fitted values, from
 	 * cross products and Newton steps that do not depend on their offsets
-	 * and units */
+	 * and units; a covariate that the intercept and the covariates before
+	 * it explain (a constant one, Q2 = 2 Q1 + 1) is named and left out */
 	centreScaleDesign(Ra_X, p, n);
+	std::vector<double> Ra_A((size_t)p * p), Ra_inv((size_t)p * p), Ra_work((size_t)p * (p + 1)), Ra_xy(p, 0.0);
+	std::vector<char> Ba_red(p);
+	for (uint32_t j = 0; j < p; j++) {
+		for (uint32_t l = 0; l <= j; l++) {
+			double s = 0;
+			for (uint32_t k = 0; k < n; k++) s += Ra_X[j][k] * Ra_X[l][k];
+			Ra_A[(size_t)j * p + l] = Ra_A[(size_t)l * p + j] = s;
+		}
+		for (uint32_t k = 0; k < n; k++) Ra_xy[j] += Ra_X[j][k] * Ra_y[k];
+	}
+	rankInverse(Ra_A.data(), p, rankTolerance(p, n), Ra_inv.data(), Ba_red.data(), Ra_work.data());
+	if (Ba_red[0]) __halt_format(F, FAIL_FIT_NULLMODEL);
+	std::vector<double*> Ra_kept;
+	std::vector<_xCovar>& Xa_cov = Cp_IO->getCovInfo();
+	for (uint32_t j = 0; j < p; j++) {
+		if (!Ba_red[j]) { Ra_kept.push_back(Ra_X[j]); continue; }
+		LOGwarn(F, "Covariate [%s] is collinear with the intercept and the covariates before it over the [%d] "
+			"samples of the null model: it is left out\n", j - 1 < Xa_cov.size() ? Xa_cov[j - 1].S_name.c_str() : "",
+			(int)n);
+	}
+	const uint32_t r = (uint32_t)Ra_kept.size();
 	Ra_score.assign(n, 0.0);
 	if (Cp_IO->getIsContPheno()[0]) {
-		double** Ra_A = _sseMatrix(p, p);
-		std::vector<double> Ra_xy(p, 0.0), Ra_b(p, 0.0);
-		for (uint32_t j = 0; j < p; j++) {
-			for (uint32_t l = 0; l <= j; l++) {
-				double s = 0;
-				for (uint32_t k = 0; k < n; k++) s += Ra_X[j][k] * Ra_X[l][k];
-				Ra_A[j][l] = Ra_A[l][j] = s;
-			}
-			for (uint32_t k = 0; k < n; k++) Ra_xy[j] += Ra_X[j][k] * Ra_y[k];
-		}
-		double** Ra_inv = SO_invMatrix(Ra_A, p);
-		deallocMatrix(Ra_A, p, (void*)1);
-		if (!Ra_inv) __halt_format(F, FAIL_FIT_NULLMODEL);
+		/* least squares through the inverse of the kept rows' block */
+		std::vector<double> Ra_b(p, 0.0);
 		for (uint32_t j = 0; j < p; j++)
-			for (uint32_t l = 0; l < p; l++) Ra_b[j] += Ra_inv[j][l] * Ra_xy[l];
-		deallocMatrix(Ra_inv, p, (void*)1);
+			for (uint32_t l = 0; l < p; l++) Ra_b[j] += Ra_inv[(size_t)j * p + l] * Ra_xy[l];
 		for (uint32_t k = 0; k < n; k++) {
 			double f = 0;
 			for (uint32_t j = 0; j < p; j++) f += Ra_b[j] * Ra_X[j][k];
 			Ra_score[k] = Ra_y[k] - f;
 		}
 	} else {
-		std::vector<double> Ra_beta(p, 0.0), Ra_w(n ? n : 1);
+		std::vector<double> Ra_beta(r, 0.0), Ra_w(n ? n : 1);
 		bool B_conv = false;
 		double* Ra_mu = NULL;
-		cRegrAnalysis::fitLogisticByNR(n, p, Ra_X, Ra_y.data(), Ra_beta.data(), Ra_w.data(), 20, B_conv,
+		cRegrAnalysis::fitLogisticByNR(n, r, Ra_kept.data(), Ra_y.data(), Ra_beta.data(), Ra_w.data(), 20, B_conv,
 			&Ra_mu);
 		for (uint32_t k = 0; k < n; k++) Ra_score[k] = Ra_y[k] - Ra_mu[k];
 		free(Ra_mu);

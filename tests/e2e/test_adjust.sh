@@ -202,6 +202,20 @@ lasso|--pname Y --set g3.set --regression --lasso --lassoall|lasso.res|1,2,3,4,5
 gmdrq|--pname Y --gmdr --order 1|mdr.res|2
 gmdrb|--pname B --gmdr --order 1 --top 20|mdr.res|1,2
 CASES
+# generalized MDR with a covariate constant to rounding level (0.1 in every
+# sample, whose mean is not 0.1 to the bit) or one that AGE explains: named
+# and left out, the table that of AGE alone
+awk 'NR == 1 { print $0 " C01 AGE2"; next } { print $0 " 0.1 " (2 * $5 + 1) }' "$A/adj.txt" >adjc.txt
+for k in Y:gmdrq B:gmdrb; do
+	for c in C01 AGE2; do
+		# shellcheck disable=SC2046
+		run red$c --bed "$A/adj" --sampvar adjc.txt --pname ${k%%:*} --cname AGE,$c --gmdr --order 1 \
+			$([ ${k%%:*} = B ] && echo --top 20) --out red$c
+		expect_rc red$c 0
+		expect_has red$c.err "Covariate [$c] is collinear with the intercept and the covariates before it over the [40] samples of the null model: it is left out"
+		cmp -s red$c.mdr.res ${k#*:}AGE.mdr.res || fail "--gmdr: $c changes the table of ${k%%:*}"
+	done
+done
 # the null model is GEMMA's with each scaling (its sig2, sig2g, and its
 # fixed effects in the covariate's units: AGEB's GEMMA's own), the exact
 # mixed model's p-values GEMMA's with AGE
