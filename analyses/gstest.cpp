@@ -2223,6 +2223,9 @@ void cGSTestAnalysis::_getGGemma(const xGeneData& X_g, double* Ra_p) const
 	for (uint32_t r = 0; r <= N_cov; r++)
 		for (uint32_t a = 0; a < n; a++) M_X.get()[r][a] = Ra_design[r][a];
 	for (uint32_t a = 0; a < n; a++) M_X.get()[N_cov + 1][a] = X_g.Ra_Q[Na_femPos[a]];
+	/* the covariates centred and scaled, as the null fit takes them: the
+	 * same model, whatever their offsets and units */
+	centreScaleDesign(M_X.get(), N_cov + 1, n);
 	cDiagMatrix M_D(n, Cp_femma->getEigVal().get(), 1);
 	_xFemmaRes X_r;
 	cFemmaAnalysis::_doTest(M_X, n, N_cov, Cp_femma->getEigVec(), &M_D, Cp_femma->getLogL0(), 1, Cp_femma->getRotY(),

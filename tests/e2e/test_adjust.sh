@@ -14,11 +14,12 @@
 #    is named and left out;
 #  - the same three scalings in every other fit that takes covariates: the
 #    variance-component null model (score test, gene tests), the exact
-#    mixed model, the gene tests' null designs and logistic fit, the Q
-#    test, the lasso and generalized MDR give the tables of AGE, no
-#    covariate left out; the null model and the exact mixed model are
-#    GEMMA's (make_gemma_refs.sh: GEMMA's own fit with AGES is nan), the
-#    fixed effects in each covariate's units;
+#    mixed model, the gene tests' null designs, logistic fit and exact
+#    mixed-model test, the Q test, the lasso and generalized MDR give the
+#    tables of AGE, no covariate left out; the null model and the exact
+#    mixed model are GEMMA's (make_gemma_refs.sh: GEMMA's own fit with AGES
+#    is nan), the fixed effects in each covariate's units; generalized MDR
+#    names and leaves out a constant or collinear covariate;
 #  - a variant carried by the cases alone, by the controls alone, or by
 #    every case and no control has no estimate: NA with NITER 20, where
 #    plink2 no-firth writes NA (SEPARATION); a gene pair with such a
@@ -196,6 +197,7 @@ done <<CASES
 score|--pname Y $KC --scoretest|scoretest.res|6,7
 gemma|--pname Y $KC --gemma|gemma.res|5,6,7,8,9,10,11
 skato|--pname Y $KC --set g3.set --genetest --skato|gene.res|11,12,13,14,15,16,17,18,19,20,21,22,23
+ggemma|--pname Y $KC --set g3.set --genetest --ggemma|gene.res|11,12,13,14,15,16,17,18
 genelog|--pname B --set g3.set --genetest --logistic --wsum --nperm 20 --seed 1|gene.res|11,12,13,14,15,16,17
 qtest|--pname Y --set g3.set --qtest --qtestrange (0,0.5)|qtest.res|3,5,6,7,8,9
 lasso|--pname Y --set g3.set --regression --lasso --lassoall|lasso.res|1,2,3,4,5,6,7
