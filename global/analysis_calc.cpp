@@ -24,6 +24,7 @@
 #include "global/option.h"
 #include "global/worker.h"
 #include "output/exporter.h"
+#include "utils/covscale.h"
 #include "utils/matrices/sym.h"
 
 #include <algorithm>
@@ -305,6 +306,12 @@ void variantBlup(cIO* Cp_IO)
 	double** Ra_cov = Cp_IO->getCovariates();
 	for (uint32_t k = 0; k < N_c; k++)
 		for (uint32_t a = 0; a < m; a++) Ra_X[k + 1][a] = Ra_cov[k][Na_rows[a]];
+	/* the covariates centred and scaled: the same residuals, from cross
+	 * products that keep their digits whatever their offsets and units */
+	for (uint32_t k = 1; k < q; k++) {
+		double R_m, R_f;
+		centreScaleRow(Ra_X[k].data(), m, fitRoundingLevel(q, m), &R_m, &R_f);
+	}
 	std::vector<double> Ra_y(m), Ra_tmp(m);
 	double** Ra_phe = Cp_IO->getPhenotypes();
 	for (uint32_t a = 0; a < m; a++) Ra_y[a] = Ra_phe[0][Na_rows[a]];

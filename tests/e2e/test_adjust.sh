@@ -15,8 +15,8 @@
 #  - the same three scalings in every other fit that takes covariates: the
 #    variance-component null model (score test, gene tests), the exact
 #    mixed model, the gene tests' null designs, logistic fit and exact
-#    mixed-model test, the Q test, the lasso and generalized MDR give the
-#    tables of AGE, no covariate left out; the null model and the exact
+#    mixed-model test, the Q test, the lasso, the variant-level BLUP and
+#    generalized MDR give the tables of AGE, no covariate left out; the null model and the exact
 #    mixed model are GEMMA's (make_gemma_refs.sh: GEMMA's own fit with AGES
 #    is nan), the fixed effects in each covariate's units; generalized MDR
 #    names and leaves out a constant or collinear covariate;
@@ -201,6 +201,7 @@ ggemma|--pname Y $KC --set g3.set --genetest --ggemma|gene.res|11,12,13,14,15,16
 genelog|--pname B --set g3.set --genetest --logistic --wsum --nperm 20 --seed 1|gene.res|11,12,13,14,15,16,17
 qtest|--pname Y --set g3.set --qtest --qtestrange (0,0.5)|qtest.res|3,5,6,7,8,9
 lasso|--pname Y --set g3.set --regression --lasso --lassoall|lasso.res|1,2,3,4,5,6,7
+vblup|--pname Y --variantblup 0.5 --indep|variant.blup|5
 gmdrq|--pname Y --gmdr --order 1|mdr.res|2
 gmdrb|--pname B --gmdr --order 1 --top 20|mdr.res|1,2
 CASES
