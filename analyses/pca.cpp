@@ -8,6 +8,7 @@
 #include "global/io_block.h"
 #include "global/option.h"
 #include "global/progress.h"
+#include "global/worker.h"
 #include "output/exporter.h"
 #include "utils/eigen.h"
 #include "utils/gemm.h"
@@ -103,11 +104,10 @@ struct xKrylov {
 		return Xa_r.data();
 	}
 	/* W[:, c0..c0+N_c) = A Q[:, c0..c0+N_c) */
-	void multiply(double** A, uint32_t c0, uint32_t N_c)
+	void multiply(const xSymOp& X_op, uint32_t c0, uint32_t N_c)
 	{
 		std::vector<double*> Xa_q(n);
-		xGemmArg X = { A, 'n', colsOf(Q, Xa_q, c0), 'n', n, N_c, n, colsOf(W, Wa_off, c0), false };
-		poolGemm(X, B_pool);
+		X_op.H_apply(X_op.Vp, colsOf(Q, Xa_q, c0), colsOf(W, Wa_off, c0), N_c);
 	}
 	/* Orthogonalises the columns [c0, c0 + N_c) of Q against the first c0
 	 * (classical Gram-Schmidt twice, which keeps them orthogonal to the
@@ -157,9 +157,36 @@ struct xKrylov {
 	}
 };
 
+/* The products of a matrix held in full rows */
+struct xFullOp {
+	double**	Ra_A;
+	uint32_t	n;
+	bool		B_pool;
+};
+
+void fullApply(void* Vp, double** Ra_in, double** Ra_out, uint32_t N_c)
+{
+	xFullOp& X = *(xFullOp*)Vp;
+	xGemmArg X_g = { X.Ra_A, 'n', Ra_in, 'n', X.n, N_c, X.n, Ra_out, false };
+	poolGemm(X_g, X.B_pool);
+}
+
+double** fullMatrix(void* Vp)
+{
+	return ((xFullOp*)Vp)->Ra_A;
+}
+
 } // namespace
 
 double** powerMethod(double** Ra_A, double* Ra_eval, uint32_t n, int& N_k, double R_tol, double R_trace,
+	double R_prop)
+{
+	xFullOp X_full = { Ra_A, n, n >= 256 };
+	xSymOp X_op = { fullApply, fullMatrix, &X_full };
+	return powerMethodOp(X_op, Ra_eval, n, N_k, R_tol, R_trace, R_prop);
+}
+
+double** powerMethodOp(const xSymOp& X_op, double* Ra_eval, uint32_t n, int& N_k, double R_tol, double R_trace,
 	double R_prop)
 {
 	bool B_prop = N_k < 0;
@@ -193,7 +220,7 @@ double** powerMethod(double** Ra_A, double* Ra_eval, uint32_t n, int& N_k, doubl
 			for (uint32_t c = 0; c < b; c++)
 				K.Q[i][c] = c < Ra_start.size() ? Ra_start[c][i] : startValue(i, c);
 		uint32_t N_q = K.orthogonalise(0, b);
-		K.multiply(Ra_A, 0, N_q);
+		K.multiply(X_op, 0, N_q);
 		uint32_t N_blk = N_q;
 		bool B_inv = false;
 		/* A residual tolerance the rounding can reach */
@@ -214,7 +241,7 @@ double** powerMethod(double** Ra_A, double* Ra_eval, uint32_t n, int& N_k, doubl
 					memcpy(K.Q[i] + N_q, K.W[i] + N_last, sizeof(double) * N_c);
 				uint32_t N_new = K.orthogonalise(N_q, N_c);
 				if (!N_new) { B_inv = true; break; }	/* an invariant subspace: nothing new */
-				K.multiply(Ra_A, N_q, N_new);
+				K.multiply(X_op, N_q, N_new);
 				N_prod += N_new;
 				N_last = N_q;
 				N_q += N_new;
@@ -293,6 +320,7 @@ double** powerMethod(double** Ra_A, double* Ra_eval, uint32_t n, int& N_k, doubl
 		LOGnote("powerMethod", "The iteration did not converge in [%d] rounds (largest residual [%g]), "
 			"the exact decomposition is used instead\n", (int)N_iter, Ra_res.empty() ? 0.0 :
 			*std::max_element(Ra_res.begin(), Ra_res.begin() + std::min<size_t>(N_got, Ra_res.size())));
+		double** Ra_A = X_op.H_full(X_op.Vp);
 		double** Ra_low = _sseSymMat(n);
 		for (uint32_t i = 0; i < n; i++) memcpy(Ra_low[i], Ra_A[i], sizeof(double) * (i + 1));
 		double** Ra_V = NULL;
@@ -477,32 +505,45 @@ void cPcaAnalysisV2::_buildRows()
 }
 
 /*
- * Relatedness of the PCA rows: R = T' T / M over the usable variants, T the
- * standardised values (variants x rows), built one block of variants at a
- * time
+ * Standardised values of the PCA rows, T (usable variants x rows), one tile
+ * of consecutive usable variants at a time.  The relatedness R = T' T / M
+ * (M usable variants) is either built from the tiles, or never made: its
+ * products R V = T' (T V) / M are taken tile by tile
  */
 
-namespace {
-
-struct xRelCtx {
-	cIO*			Cp_IO;
+/* The tiles of T: each load fills one on the pool, every pool thread
+ * decoding the genotype codes of its own variants through a variant block
+ * of its own */
+struct xStdTiles {
 	uint32_t		N_n;		/* PCA rows */
-	uint32_t		N_cap;		/* variants per block */
-	const uint8_t*	Ba_mark;
 	const double*	Ra_p;
 	const double*	Ra_sd;
-	cVariantBlock*	Cp_blk;		/* genotype codes, null for dosages */
-	float**			Fa_dos;
-	std::vector<uint32_t>	Na_pos;	/* usable positions within the block */
-	uint32_t		N_v0;		/* first variant of the block */
-	double**		Ra_tile;	/* N_cap rows of N_n (padded) values */
-	double**		Ra_c;		/* n x n sums, lower triangle */
+	float**			Fa_dos;		/* dosages, or null: genotype codes */
+	std::vector<uint32_t>	Na_use;	/* the usable variants in order */
 	/* Row sources */
 	std::vector<int>			Na_kind;
 	std::vector<int32_t>		Na_idx;
 	std::vector<const double*>	Ra_imp;
 	std::vector<const std::vector<uint32_t>*>	Na_kids;
+	uint32_t		N_cap;		/* variants per tile */
+	double**		Ra_tile;	/* N_cap rows of the N_n values (padded to 8) */
+	std::vector<cVariantBlock*>	Cpa_blk;	/* one per pool thread, codes only */
+	uint32_t		N_t0, N_tn;	/* the tile holds Na_use[N_t0, N_t0 + N_tn) */
+
+	xStdTiles() : N_n(0), Ra_p(NULL), Ra_sd(NULL), Fa_dos(NULL), N_cap(0), Ra_tile(NULL), N_t0(0), N_tn(0) {}
+	~xStdTiles()
+	{
+		for (cVariantBlock* Cp : Cpa_blk) delete Cp;
+		if (Ra_tile) deallocMatrix(Ra_tile, N_cap, (void*)1);
+	}
+	uint32_t	tiles() const { return (uint32_t)((Na_use.size() + N_cap - 1) / N_cap); }
+	void		load(uint32_t N_tile);
 };
+
+namespace {
+
+/* Variants of a code block per pool thread: 64 rows of the samples' codes */
+const uint32_t PCA_THRBLOCK = 64;
 
 /* Standardised value of genotype x (missing: 0, the mean) */
 inline double stdValue(double x, double p, double sd)
@@ -511,39 +552,61 @@ inline double stdValue(double x, double p, double sd)
 	return (x - 2.0 * p) / sd;
 }
 
-/* Fills tile rows [s, e) (usable variants of the block) */
-void relFill(int N_thr, uint32_t s, uint32_t e, void* Vp)
+/* Row Ra_out of variant j, from its codes Na_g (null for dosages) */
+inline void stdRow(const xStdTiles& X, uint32_t j, const uint8_t* Na_g, double* Ra_out)
 {
-	(void)N_thr;
-	xRelCtx& X = *(xRelCtx*)Vp;
-	for (uint32_t t = s; t < e; t++) {
-		uint32_t N_k = X.Na_pos[t], j = X.N_v0 + N_k;
-		double p = X.Ra_p[j], sd = X.Ra_sd[j];
-		double Ra_tab[256];
-		for (int g = 0; g < 256; g++) Ra_tab[g] = 0.0;
-		for (int g = 0; g < 3; g++) Ra_tab[g] = stdValue(g, p, sd);
-		const uint8_t* Na_g = X.Cp_blk ? X.Cp_blk->codes(N_k) : NULL;
-		double* Ra_out = X.Ra_tile[t];
-		for (uint32_t r = 0; r < X.N_n; r++) {
-			int32_t N_i = X.Na_idx[r];
-			switch (X.Na_kind[r]) {
-			case 0:
-				Ra_out[r] = Na_g ? Ra_tab[Na_g[N_i]] : stdValue(X.Fa_dos[N_i][j], p, sd);
-				break;
-			case 1:
-				Ra_out[r] = stdValue(X.Ra_imp[r][j], p, sd);
-				break;
-			default: {
-				/* Mean of the children's standardised values */
-				const std::vector<uint32_t>& Na_c = *X.Na_kids[r];
-				double R_s = 0.0;
-				for (uint32_t c : Na_c) R_s += Na_g ? Ra_tab[Na_g[c]] : stdValue(X.Fa_dos[c][j], p, sd);
-				Ra_out[r] = Na_c.empty() ? 0.0 : R_s / (double)Na_c.size();
-			}
-			}
+	double p = X.Ra_p[j], sd = X.Ra_sd[j];
+	double Ra_tab[256];
+	for (int g = 0; g < 256; g++) Ra_tab[g] = 0.0;
+	for (int g = 0; g < 3; g++) Ra_tab[g] = stdValue(g, p, sd);
+	for (uint32_t r = 0; r < X.N_n; r++) {
+		int32_t N_i = X.Na_idx[r];
+		switch (X.Na_kind[r]) {
+		case 0:
+			Ra_out[r] = Na_g ? Ra_tab[Na_g[N_i]] : stdValue(X.Fa_dos[N_i][j], p, sd);
+			break;
+		case 1:
+			Ra_out[r] = stdValue(X.Ra_imp[r][j], p, sd);
+			break;
+		default: {
+			/* Mean of the children's standardised values */
+			const std::vector<uint32_t>& Na_c = *X.Na_kids[r];
+			double R_s = 0.0;
+			for (uint32_t c : Na_c) R_s += Na_g ? Ra_tab[Na_g[c]] : stdValue(X.Fa_dos[c][j], p, sd);
+			Ra_out[r] = Na_c.empty() ? 0.0 : R_s / (double)Na_c.size();
+		}
 		}
 	}
 }
+
+/* Fills tile rows [s, e): runs of variants that fit one code block are
+ * decoded at once */
+void tileFill(int N_thr, uint32_t s, uint32_t e, void* Vp)
+{
+	xStdTiles& X = *(xStdTiles*)Vp;
+	cVariantBlock* Cp_b = X.Fa_dos ? NULL : X.Cpa_blk[N_thr];
+	const uint32_t* Na_u = X.Na_use.data() + X.N_t0;
+	for (uint32_t t = s; t < e;) {
+		uint32_t N_v0 = Na_u[t], t1 = t + 1;
+		if (Cp_b) {
+			while (t1 < e && Na_u[t1] - N_v0 < Cp_b->capacity()) t1++;
+			Cp_b->load(N_v0, Na_u[t1 - 1] - N_v0 + 1);
+		} else
+			t1 = e;
+		for (; t < t1; t++) stdRow(X, Na_u[t], Cp_b ? Cp_b->codes(Na_u[t] - N_v0) : NULL, X.Ra_tile[t]);
+	}
+}
+
+} // namespace
+
+void xStdTiles::load(uint32_t N_tile)
+{
+	N_t0 = N_tile * N_cap;
+	N_tn = std::min<uint32_t>(N_cap, (uint32_t)Na_use.size() - N_t0);
+	runRanges(N_tn, tileFill, this);
+}
+
+namespace {
 
 /* Row of the lower triangle where a thread's share u of n starts: equal
  * areas, so the threads do equal work */
@@ -553,37 +616,148 @@ inline uint32_t triRow(uint32_t u, uint32_t n)
 	return (uint32_t)llround((double)n * sqrt((double)u / (double)n));
 }
 
+/* The lower triangle of R += T' T for the rows of a thread's share */
+struct xRelSum {
+	xStdTiles*	Xp_t;
+	double**	Ra_c;
+	uint32_t	M;
+};
+
 void relProduct(int N_thr, uint32_t s, uint32_t e, void* Vp)
 {
 	(void)N_thr;
-	xRelCtx& X = *(xRelCtx*)Vp;
-	uint32_t i0 = triRow(s, X.N_n), i1 = triRow(e, X.N_n);
-	if (i0 >= i1 || X.Na_pos.empty()) return;
-	xGemmArg A;
-	A.Ra_a = X.Ra_tile;
-	A.C_opA = 't';
-	A.Ra_b = X.Ra_tile;
-	A.C_opB = 'n';
-	A.N_m = X.N_n;
-	A.N_n = X.N_n;
-	A.N_k = (uint32_t)X.Na_pos.size();
-	A.Ra_c = X.Ra_c;
-	A.B_lower = true;
+	xRelSum& X = *(xRelSum*)Vp;
+	uint32_t n = X.Xp_t->N_n, i0 = triRow(s, n), i1 = triRow(e, n);
+	if (i0 >= i1 || !X.Xp_t->N_tn) return;
+	xGemmArg A = { X.Xp_t->Ra_tile, 't', X.Xp_t->Ra_tile, 'n', n, n, X.Xp_t->N_tn, X.Ra_c, true };
 	gemmRows(A, i0, i1);
+}
+
+/* Sums to means, and the upper triangle mirrored, for the rows of a
+ * thread's share (each writes its own lower rows and their mirror cells,
+ * which no other share touches) */
+void relMean(int N_thr, uint32_t s, uint32_t e, void* Vp)
+{
+	(void)N_thr;
+	xRelSum& X = *(xRelSum*)Vp;
+	uint32_t n = X.Xp_t->N_n, i0 = triRow(s, n), i1 = triRow(e, n);
+	for (uint32_t i = i0; i < i1; i++)
+		for (uint32_t j = 0; j <= i; j++) {
+			double R_v = X.M ? X.Ra_c[i][j] / (double)X.M : 0.0;
+			X.Ra_c[i][j] = R_v;
+			X.Ra_c[j][i] = R_v;
+		}
+}
+
+/* Products with R = T' T / M without R: out = T' (T V) / M */
+struct xRelOp {
+	xStdTiles*	Xp_t;
+	double**	Ra_y;		/* N_cap rows of N_ycol values: T V of a tile */
+	uint32_t	N_ycol;
+	uint32_t	M;
+	cPcaAnalysisV2*	Cp_pca;	/* makes R for the exact decomposition */
+	/* The current product */
+	double**	Ra_in;
+	double**	Ra_out;
+	uint32_t	N_c;
+	xGemmArg	X_y, X_z;
+	const double*	Ra_vPack;	/* V packed once for every tile */
+};
+
+void relOpClear(int N_thr, uint32_t s, uint32_t e, void* Vp)
+{
+	(void)N_thr;
+	xRelOp& X = *(xRelOp*)Vp;
+	for (uint32_t i = s; i < e; i++) memset(X.Ra_out[i], 0, sizeof(double) * X.N_c);
+}
+
+void relOpTV(int N_thr, uint32_t s, uint32_t e, void* Vp)
+{
+	(void)N_thr;
+	xRelOp& X = *(xRelOp*)Vp;
+	for (uint32_t t = s; t < e; t++) memset(X.Ra_y[t], 0, sizeof(double) * X.N_c);
+	gemmRowsPacked(X.X_y, s, e, X.Ra_vPack);
+}
+
+void relOpTtY(int N_thr, uint32_t s, uint32_t e, void* Vp)
+{
+	(void)N_thr;
+	gemmRows(((xRelOp*)Vp)->X_z, s, e);
+}
+
+void relOpScale(int N_thr, uint32_t s, uint32_t e, void* Vp)
+{
+	(void)N_thr;
+	xRelOp& X = *(xRelOp*)Vp;
+	double R_m = (double)X.M;
+	for (uint32_t i = s; i < e; i++)
+		for (uint32_t c = 0; c < X.N_c; c++) X.Ra_out[i][c] /= R_m;
+}
+
+/* Every sum is one running sum in a fixed order (over the samples for
+ * T V, over the variants for T' Y), whatever the split between threads or
+ * the tile size */
+void relOpApply(void* Vp, double** Ra_in, double** Ra_out, uint32_t N_c)
+{
+	xRelOp& X = *(xRelOp*)Vp;
+	xStdTiles& T = *X.Xp_t;
+	uint32_t n = T.N_n;
+	if (N_c > X.N_ycol) {
+		if (X.Ra_y) deallocMatrix(X.Ra_y, T.N_cap, (void*)1);
+		X.N_ycol = N_c;
+		X.Ra_y = _sseEmptyMatrix(T.N_cap, N_c);
+	}
+	X.Ra_in = Ra_in;
+	X.Ra_out = Ra_out;
+	X.N_c = N_c;
+	runRanges(n, relOpClear, &X);
+	X.X_y = { T.Ra_tile, 'n', Ra_in, 'n', T.N_cap, N_c, n, X.Ra_y, false };
+	double* Ra_pack = gemmPackedAlloc(X.X_y);
+	gemmPackB(X.X_y, 0, gemmPanelsB(X.X_y), Ra_pack);
+	X.Ra_vPack = Ra_pack;
+	for (uint32_t N_tile = 0; N_tile < T.tiles(); N_tile++) {
+		T.load(N_tile);
+		X.X_y.N_m = T.N_tn;
+		runRanges(T.N_tn, relOpTV, &X);
+		X.X_z = { T.Ra_tile, 't', X.Ra_y, 'n', n, N_c, T.N_tn, Ra_out, false };
+		runRanges(n, relOpTtY, &X);
+	}
+	free(Ra_pack);
+	runRanges(n, relOpScale, &X);
+}
+
+double** relOpFull(void* Vp)
+{
+	return ((xRelOp*)Vp)->Cp_pca->relatedness();
+}
+
+/* Sum of squares of each tile row, in sample order */
+struct xSqJob {
+	xStdTiles*	Xp_t;
+	double*		Ra_ss;		/* one per usable variant */
+};
+
+void tileSquares(int N_thr, uint32_t s, uint32_t e, void* Vp)
+{
+	(void)N_thr;
+	xSqJob& X = *(xSqJob*)Vp;
+	for (uint32_t t = s; t < e; t++) {
+		const double* Ra_r = X.Xp_t->Ra_tile[t];
+		X.Ra_ss[X.Xp_t->N_t0 + t] = dot8(Ra_r, Ra_r, X.Xp_t->N_n);
+	}
 }
 
 } // namespace
 
-void cPcaAnalysisV2::_relatedness()
+uint32_t cPcaAnalysisV2::_usableVariants()
 {
-	uint32_t N_v = Cp_IO->sizeVariant(), n = N_pca;
+	uint32_t N_v = Cp_IO->sizeVariant();
 	const uint8_t* Ba_mark = Cp_anaPPP->getPPPmaskByte();
-	const double* Ra_p = Cp_anaPPP->getPPP();
-	const double* Ra_sd = Cp_anaPPP->getPPPsqrt();
-	if (!Ba_mark || !Ra_p || !Ra_sd)
+	if (!Ba_mark || !Cp_anaPPP->getPPP() || !Cp_anaPPP->getPPPsqrt())
 		__halt("cPcaAnalysisV2", "SYSERR: Standardised genotypes need the founder allele frequencies");
-	uint32_t M = 0;
-	for (uint32_t j = 0; j < N_v; j++) if (Ba_mark[j]) M++;
+	Na_use.clear();
+	for (uint32_t j = 0; j < N_v; j++) if (Ba_mark[j]) Na_use.push_back(j);
+	uint32_t M = (uint32_t)Na_use.size();
 	Cp_anaPPP->noteVariantUse("cPcaAnalysisV2", "The PCA's relatedness matrix", N_v);
 	if (!M && !OPT_ENABLED(kinship)) {
 		OPTION()->assign("indep", "1", 1);
@@ -596,13 +770,14 @@ void cPcaAnalysisV2::_relatedness()
 		else if (!OPT_ENABLED(kinship))
 			LOGwarn("cPcaAnalysisV2", "Too small number of variants will be incorporated to empirical correlation estimation, it is recommended to extend the range of --cormaf (%d variants included)\n", (int)M);
 	}
+	return M;
+}
 
-	xRelCtx X;
-	X.Cp_IO = Cp_IO;
-	X.N_n = n;
-	X.Ba_mark = Ba_mark;
-	X.Ra_p = Ra_p;
-	X.Ra_sd = Ra_sd;
+void cPcaAnalysisV2::_initTiles(xStdTiles& X, uint32_t N_cap)
+{
+	X.N_n = N_pca;
+	X.Ra_p = Cp_anaPPP->getPPP();
+	X.Ra_sd = Cp_anaPPP->getPPPsqrt();
 	/* Genotype calls (a matrix or packed) are read through variant blocks;
 	 * asking for the matrix itself would make it out of packed ones */
 	bool B_calls = Cp_IO->hasGenotypes();
@@ -614,32 +789,32 @@ void cPcaAnalysisV2::_relatedness()
 		X.Ra_imp.push_back(X_r.Ra_imp);
 		X.Na_kids.push_back(&X_r.Na_kidIdx);
 	}
-	X.N_cap = std::max<uint32_t>(64, std::min<uint32_t>(1024, blockSizeFor(n, 8)));
-	size_t N_pad = ((size_t)n + 7) & ~(size_t)7;
-	X.Ra_tile = _sseEmptyMatrix(X.N_cap, (uint32_t)N_pad);
-	X.Ra_c = _sseEmptyMatrix(n, n);
-	X.Cp_blk = B_calls ? new cVariantBlock(Cp_IO, X.N_cap) : NULL;
-	cProgress C_prog("cPcaAnalysisV2", "variants", N_v);
-	for (uint32_t N_b0 = 0; N_b0 < N_v; N_b0 += X.N_cap) {
-		uint32_t N_b = std::min(X.N_cap, N_v - N_b0);
-		X.Na_pos.clear();
-		for (uint32_t k = 0; k < N_b; k++) if (Ba_mark[N_b0 + k]) X.Na_pos.push_back(k);
-		if (X.Na_pos.empty()) continue;
-		X.N_v0 = N_b0;
-		if (X.Cp_blk) X.Cp_blk->load(N_b0, N_b);
-		runRanges((uint32_t)X.Na_pos.size(), relFill, &X);
-		runRanges(n, relProduct, &X);
-		C_prog.set(N_b0 + N_b);
+	X.N_cap = std::max<uint32_t>(1, N_cap);
+	X.Ra_tile = _sseEmptyMatrix(X.N_cap, (uint32_t)(((size_t)N_pca + 7) & ~(size_t)7));
+	if (B_calls) {
+		int N_thr = std::max(1, WORKER()->getThreadCount());
+		for (int i = 0; i < N_thr; i++) X.Cpa_blk.push_back(new cVariantBlock(Cp_IO, PCA_THRBLOCK));
 	}
-	delete X.Cp_blk;
-	deallocMatrix(X.Ra_tile, X.N_cap, (void*)1);
-	for (uint32_t i = 0; i < n; i++)
-		for (uint32_t j = 0; j <= i; j++) {
-			double R_v = M ? X.Ra_c[i][j] / (double)M : 0.0;
-			X.Ra_c[i][j] = R_v;
-			X.Ra_c[j][i] = R_v;
-		}
-	Ra_rel = X.Ra_c;
+}
+
+double** cPcaAnalysisV2::relatedness()
+{
+	if (Ra_rel) return Ra_rel;
+	xStdTiles X;
+	X.Na_use = Na_use;
+	uint32_t M = (uint32_t)Na_use.size();
+	uint32_t n = N_pca;
+	_initTiles(X, std::max<uint32_t>(64, std::min<uint32_t>(1024, blockSizeFor(n, 8))));
+	xRelSum X_s = { &X, _sseEmptyMatrix(n, n), M };
+	cProgress C_prog("cPcaAnalysisV2", "variants", M);
+	for (uint32_t N_tile = 0; N_tile < X.tiles(); N_tile++) {
+		X.load(N_tile);
+		runRanges(n, relProduct, &X_s);
+		C_prog.set(X.N_t0 + X.N_tn);
+	}
+	runRanges(n, relMean, &X_s);
+	Ra_rel = X_s.Ra_c;
+	return Ra_rel;
 }
 
 /*
@@ -785,13 +960,39 @@ void cPcaAnalysisV2::run()
 		/* A copy: the shared matrix is read by later analyses */
 		Ra_rel = _sseMatrix(n, n);
 		for (uint32_t i = 0; i < n; i++) memcpy(Ra_rel[i], Ra_sh[i], sizeof(double) * n);
-	} else
-		_relatedness();
+	}
+	/* The leading components need only products with the relatedness:
+	 * without --fullpca (all of them) and --verbose (which writes it) the
+	 * matrix is never made */
+	bool B_free = !Ra_rel && !OPT_ENABLED(fullpca) && !OPT_ENABLED(verbose);
+	xStdTiles X_t;
+	double R_trace = 0.0;
+	if (!Ra_rel) {
+		uint32_t M = _usableVariants();
+		if (B_free) {
+			X_t.Na_use = Na_use;
+			/* Tiles of about 32 MiB: fewer passes over the products' columns
+			 * than small ones, and still far below the genotypes */
+			uint32_t N_cap = (uint32_t)std::min<size_t>(1024, std::max<size_t>(64, ((size_t)32 << 20) /
+				(8 * ((size_t)n + 8)) / 16 * 16));
+			_initTiles(X_t, N_cap);
+			/* The trace: the sum of squares of every variant's row */
+			std::vector<double> Ra_ss(M);
+			xSqJob X_sq = { &X_t, Ra_ss.data() };
+			for (uint32_t N_tile = 0; N_tile < X_t.tiles(); N_tile++) {
+				X_t.load(N_tile);
+				runRanges(X_t.N_tn, tileSquares, &X_sq);
+			}
+			for (double R_s : Ra_ss) R_trace += R_s;
+			if (M) R_trace /= (double)M;
+		} else
+			relatedness();
+	}
 	__notice(1, "cPcaAnalysisV2", "%s taken\n", C_t.getReadable());
 	if (OPT_ENABLED(verbose)) exportMatrix("fcv", Ra_rel, n, n);
 
-	double R_trace = 0.0;
-	for (uint32_t i = 0; i < n; i++) R_trace += Ra_rel[i][i];
+	if (!B_free)
+		for (uint32_t i = 0; i < n; i++) R_trace += Ra_rel[i][i];
 	if (R_trace == 0.0) {
 		if (OPTION()->isAssigned("cor"))
 			__halt("cPcaAnalysisV2", "Cannot proceed anymore : the relatedness matrix of [--cor %s] is zero on its "
@@ -839,7 +1040,14 @@ void cPcaAnalysisV2::run()
 		free(Ra_e);
 	} else {
 		int N_ask = B_prop ? -1 : N_k;
-		Ra_ev = powerMethod(Ra_rel, Ra_eval.data(), n, N_ask, 1e-4, R_trace, B_prop ? 100.0 * R_prop : KORVAN_NAN);
+		xRelOp X_op = { &X_t, NULL, 0, (uint32_t)X_t.Na_use.size(), this, NULL, NULL, 0, {}, {}, NULL };
+		xSymOp X_sym = { relOpApply, relOpFull, &X_op };
+		if (B_free)
+			Ra_ev = powerMethodOp(X_sym, Ra_eval.data(), n, N_ask, 1e-4, R_trace,
+				B_prop ? 100.0 * R_prop : KORVAN_NAN);
+		else
+			Ra_ev = powerMethod(Ra_rel, Ra_eval.data(), n, N_ask, 1e-4, R_trace, B_prop ? 100.0 * R_prop : KORVAN_NAN);
+		if (X_op.Ra_y) deallocMatrix(X_op.Ra_y, X_t.N_cap, (void*)1);
 		N_k = N_ask;
 		if (OPT_ENABLED(verbose)) exportMatrix("fev", Ra_ev, (uint32_t)N_k, n);
 	}
@@ -852,12 +1060,23 @@ void cPcaAnalysisV2::run()
 	uint32_t N_s = Cp_IO->sizeSample();
 	double** Ra_sc = _sseEmptyMatrix(n + N_s, k ? k : 1);
 	double** Ra_mds = _sseEmptyMatrix(n + N_s, k ? k : 1);
-	struct xJob { double** R; double** V; double** S; uint32_t n, k; } X_j = { Ra_rel, Ra_ev, Ra_sc, n, k };
-	runRanges(n, [](int, uint32_t s, uint32_t e, void* Vp) {
-		xJob& J = *(xJob*)Vp;
-		for (uint32_t i = s; i < e; i++)
-			for (uint32_t c = 0; c < J.k; c++) J.S[i][c] = dot8(J.R[i], J.V[c], J.n);
-	}, &X_j);
+	if (Ra_rel) {
+		struct xJob { double** R; double** V; double** S; uint32_t n, k; } X_j = { Ra_rel, Ra_ev, Ra_sc, n, k };
+		runRanges(n, [](int, uint32_t s, uint32_t e, void* Vp) {
+			xJob& J = *(xJob*)Vp;
+			for (uint32_t i = s; i < e; i++)
+				for (uint32_t c = 0; c < J.k; c++) J.S[i][c] = dot8(J.R[i], J.V[c], J.n);
+		}, &X_j);
+	} else if (k) {
+		/* R V by the tiles, the eigenvectors as columns */
+		double** Ra_vt = _sseMatrix(n, k);
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t c = 0; c < k; c++) Ra_vt[i][c] = Ra_ev[c][i];
+		xRelOp X_op = { &X_t, NULL, 0, (uint32_t)X_t.Na_use.size(), this, NULL, NULL, 0, {}, {}, NULL };
+		relOpApply(&X_op, Ra_vt, Ra_sc, k);
+		if (X_op.Ra_y) deallocMatrix(X_op.Ra_y, X_t.N_cap, (void*)1);
+		deallocMatrix(Ra_vt, n, (void*)1);
+	}
 	/* Principal coordinates of the relatedness as a Gram matrix */
 	for (uint32_t i = 0; i < n; i++)
 		for (uint32_t c = 0; c < k; c++)

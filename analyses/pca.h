@@ -47,8 +47,25 @@ struct xSample;
  * sum to R_prop percent of R_trace (at most n), and N_k returns the count.
  * Eigenvalues go to Ra_eval (may be null, n values).  Returns new N_k x n
  * rows (deallocMatrix with a non-null flag) holding unit eigenvectors */
+/* A symmetric n x n matrix seen through its products: H_apply sets
+ * Ra_out[i][c] = (A V)[i][c] for the n rows and N_c columns of V = Ra_in
+ * (both n row pointers, already shifted to the first column; Ra_out holds
+ * anything before), the same bits at every thread count; H_full returns the
+ * matrix in full rows (kept by the operator) for the exact decomposition
+ * when the iteration does not converge */
+struct xSymOp {
+	void		(*H_apply)(void* Vp, double** Ra_in, double** Ra_out, uint32_t N_c);
+	double**	(*H_full)(void* Vp);
+	void*		Vp;
+};
 double**	powerMethod(double** Ra_A, double* Ra_eval, uint32_t N_sz, int& N_k, double R_tol,
 				double R_trace, double R_prop);
+/* The same iteration over the products of X_op (A itself is asked for only
+ * by the exact decomposition) */
+double**	powerMethodOp(const xSymOp& X_op, double* Ra_eval, uint32_t N_sz, int& N_k, double R_tol,
+				double R_trace, double R_prop);
+
+struct xStdTiles;
 
 class cPcaAnalysisV2 : public cAnalysis
 {
@@ -74,13 +91,20 @@ class cPcaAnalysisV2 : public cAnalysis
 
 	void		_addDataRow(xSample* Xp);
 	void		_buildRows();
-	void		_relatedness();
+	std::vector<uint32_t>	Na_use;	/* the usable variants */
+	/* Na_use, with the notices and warnings of their count; returns it */
+	uint32_t	_usableVariants();
+	/* The tiles of the standardised values of the PCA rows, N_cap variants
+	 * each, over Na_use */
+	void		_initTiles(xStdTiles& X, uint32_t N_cap);
 	void		_fill(double** Ra_sc, double** Ra_mds, uint32_t N_k);
 public:
 	cPcaAnalysisV2(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cFamStrAnalysis* Cp_inpFamStr);
 	~cPcaAnalysisV2();
 	void	run();
 	uint32_t	size() const { return N_pca; }
+	/* The relatedness of the PCA rows, made on first call (n x n, owned) */
+	double**	relatedness();
 };
 
 } // namespace PRAXEL

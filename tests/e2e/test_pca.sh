@@ -29,6 +29,16 @@ for mode in full power; do
 	else cmp_ok power1.pca.res $P/pop.numpy.pc 0.9999999 5e-4; fi
 	cmp_ok $mode"1.pca.res" $P/pop.plink2.eigenvec 0.999 1e9
 done
+# Without --fullpca and --verbose the relatedness is never made: the
+# iteration takes its products with the standardised genotypes tile by
+# tile.  It gives the components of the n x n matrix (the --verbose run
+# makes it) and its eigenvalues, the length of each score column R v
+evs() { awk 'NR > 1 { for (c = 3; c <= NF; c++) s[c] += $c * $c; nf = NF } END { for (c = 3; c <= nf; c++) printf "%.8g\n", sqrt(s[c]) }' "$1"; }
+run nxn --bed $P/pop --pca --npc 10 --verbose --out nxn
+expect_rc nxn 0
+cmp_ok power1.pca.res nxn.pca.res 0.9999 5e-4
+paste <(evs power1.pca.res) <(evs nxn.pca.res) $P/pop.numpy.eig | awk '{ for (c = 2; c <= 3; c++) { e = $1 - $c; if (e < 0) e = -e; if (e > 2e-4) { print; bad = 1 } } } END { exit bad }' \
+	|| fail "eigenvalues of the products differ from the n x n matrix's or numpy's"
 # Eigenvalues of the full decomposition (--verbose pp2) against numpy
 run ev --bed $P/pop --pca --npc 10 --fullpca --verbose --out ev
 paste <(sed -n 2,11p ev.pp2) $P/pop.numpy.eig | awk '{ e = $2 - $3; if (e < 0) e = -e; if (e > 1e-5 * $3) { print; bad = 1 } } END { exit bad }' \
@@ -121,5 +131,12 @@ paste -d' ' null.ev <(sed -n 2,11p nullfull.pp2) | awk '
 	  if (NR > 1 && $1 > p) { print "order", NR; bad = 1 } p = $1 }
 	END { exit bad }' || fail "null: components not converged, out of order or unequal to the full decomposition"
 expect_has nullpower.err "The eigenvalues of PC1 to PC10 lie within 1% of their neighbours"
+# The same spectrum by the products with the genotypes: every component
+# converges to the full decomposition's eigenvalue, with the same warning
+run nullfree --bed $P/null --pca --npc 10 --thread 2 --out nullfree
+expect_rc nullfree 0
+paste <(evs nullfree.pca.res) <(sed -n 2,11p nullfull.pp2) | awk '{ e = $1 - $3; if (e < 0) e = -e; if (e > 2e-4) { print; bad = 1 } } END { exit bad }' \
+	|| fail "null: the products' eigenvalues differ from the full decomposition's"
+expect_has nullfree.err "The eigenvalues of PC1 to PC10 lie within 1% of their neighbours"
 expect_lacks power1.err "lie within 1% of their neighbours"
 finish
