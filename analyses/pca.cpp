@@ -6,6 +6,7 @@
 #include "global/common.h"
 #include "global/io.h"
 #include "global/io_block.h"
+#include "global/io_packed.h"
 #include "global/option.h"
 #include "global/progress.h"
 #include "global/worker.h"
@@ -519,6 +520,9 @@ struct xStdTiles {
 	const double*	Ra_p;
 	const double*	Ra_sd;
 	float**			Fa_dos;		/* dosages, or null: genotype codes */
+	/* The packed genotypes, read straight when every PCA row is the data
+	 * row of the same number (else null: the codes of variant blocks) */
+	const xPackedGeno*	Xp_pk;
 	std::vector<uint32_t>	Na_use;	/* the usable variants in order */
 	/* Row sources */
 	std::vector<int>			Na_kind;
@@ -530,10 +534,11 @@ struct xStdTiles {
 	std::vector<cVariantBlock*>	Cpa_blk;	/* one per pool thread, codes only */
 	uint32_t		N_t0, N_tn;	/* the tile holds Na_use[N_t0, N_t0 + N_tn) */
 
-	xStdTiles() : N_n(0), Ra_p(NULL), Ra_sd(NULL), Fa_dos(NULL), N_cap(0), Ra_tile(NULL), N_t0(0), N_tn(0) {}
+	xStdTiles() : N_n(0), Ra_p(NULL), Ra_sd(NULL), Fa_dos(NULL), Xp_pk(NULL), N_cap(0), Ra_tile(NULL), N_t0(0), N_tn(0) {}
 	~xStdTiles()
 	{
 		for (cVariantBlock* Cp : Cpa_blk) delete Cp;
+		if (Xp_pk) Xp_pk->N_users.fetch_sub(1);
 		if (Ra_tile) deallocMatrix(Ra_tile, N_cap, (void*)1);
 	}
 	uint32_t	tiles() const { return (uint32_t)((Na_use.size() + N_cap - 1) / N_cap); }
@@ -579,11 +584,39 @@ inline void stdRow(const xStdTiles& X, uint32_t j, const uint8_t* Na_g, double* 
 	}
 }
 
+/* Row Ra_out of variant j from the packed fields: two samples a step by a
+ * table of the 16 pairs of fields (the values of stdRow, bit for bit) */
+inline void stdRowPacked(const xStdTiles& X, uint32_t j, double* Ra_out)
+{
+	const xPackedGeno& P = *X.Xp_pk;
+	double p = X.Ra_p[j], sd = X.Ra_sd[j];
+	/* Field 00: two copies of the counted allele (none when swapped), 01
+	 * missing, 10 one, 11 none (two when swapped) */
+	bool B_sw = P.Ba_swap[j] != 0;
+	double Ra_f[4] = { stdValue(B_sw ? 0 : 2, p, sd), 0.0, stdValue(1, p, sd), stdValue(B_sw ? 2 : 0, p, sd) };
+	alignas(16) double Ra_pair[16][2];
+	for (int f = 0; f < 16; f++) {
+		Ra_pair[f][0] = Ra_f[f & 3];
+		Ra_pair[f][1] = Ra_f[f >> 2];
+	}
+	const uint8_t* Na_b = P.Na + (size_t)j * P.N_blk;
+	size_t N_full = X.N_n / 4;
+	for (size_t k = 0; k < N_full; k++) {
+		memcpy(Ra_out + 4 * k, Ra_pair[Na_b[k] & 15], 16);
+		memcpy(Ra_out + 4 * k + 2, Ra_pair[Na_b[k] >> 4], 16);
+	}
+	for (uint32_t r = (uint32_t)(4 * N_full); r < X.N_n; r++) Ra_out[r] = Ra_f[(Na_b[N_full] >> (2 * (r & 3))) & 3];
+}
+
 /* Fills tile rows [s, e): runs of variants that fit one code block are
  * decoded at once */
 void tileFill(int N_thr, uint32_t s, uint32_t e, void* Vp)
 {
 	xStdTiles& X = *(xStdTiles*)Vp;
+	if (X.Xp_pk) {
+		for (uint32_t t = s; t < e; t++) stdRowPacked(X, X.Na_use[X.N_t0 + t], X.Ra_tile[t]);
+		return;
+	}
 	cVariantBlock* Cp_b = X.Fa_dos ? NULL : X.Cpa_blk[N_thr];
 	const uint32_t* Na_u = X.Na_use.data() + X.N_t0;
 	for (uint32_t t = s; t < e;) {
@@ -791,7 +824,16 @@ void cPcaAnalysisV2::_initTiles(xStdTiles& X, uint32_t N_cap)
 	}
 	X.N_cap = std::max<uint32_t>(1, N_cap);
 	X.Ra_tile = _sseEmptyMatrix(X.N_cap, (uint32_t)(((size_t)N_pca + 7) & ~(size_t)7));
-	if (B_calls) {
+	const xPackedGeno* Xp_pk = B_calls ? Cp_IO->getPacked() : NULL;
+	bool B_same = Xp_pk && Xp_pk->N_samp == N_pca && Xp_pk->N_vrt == Cp_IO->sizeVariant();
+	for (uint32_t r = 0; B_same && r < N_pca; r++)
+		B_same = Xa_rows[r].N_kind == ROW_DATA && Xa_rows[r].N_idx == (int32_t)r;
+	if (B_same) {
+		/* read under the tiles: the store is not released */
+		X.Xp_pk = Xp_pk;
+		Xp_pk->N_users.fetch_add(1);
+	}
+	else if (B_calls) {
 		int N_thr = std::max(1, WORKER()->getThreadCount());
 		for (int i = 0; i < N_thr; i++) X.Cpa_blk.push_back(new cVariantBlock(Cp_IO, PCA_THRBLOCK));
 	}
@@ -971,9 +1013,10 @@ void cPcaAnalysisV2::run()
 		uint32_t M = _usableVariants();
 		if (B_free) {
 			X_t.Na_use = Na_use;
-			/* Tiles of about 32 MiB: fewer passes over the products' columns
-			 * than small ones, and still far below the genotypes */
-			uint32_t N_cap = (uint32_t)std::min<size_t>(1024, std::max<size_t>(64, ((size_t)32 << 20) /
+			/* Tiles of about 128 MiB: every tile is three pool jobs and a
+			 * pass over the products' columns, and a tile never fits the
+			 * caches anyway */
+			uint32_t N_cap = (uint32_t)std::min<size_t>(1024, std::max<size_t>(64, ((size_t)128 << 20) /
 				(8 * ((size_t)n + 8)) / 16 * 16));
 			_initTiles(X_t, N_cap);
 			/* The trace: the sum of squares of every variant's row */

@@ -213,8 +213,9 @@ void packPanels(double** Ra_m, char C_op, uint32_t W, uint32_t i0, uint32_t mc, 
 			for (uint32_t p = 0; p < kc; p++) {
 				const double* Ra_src = Ra_m[p0 + p] + i0 + q;
 				double* d = Ra_dst + (size_t)p * W;
-				if (N_rows == W) { memcpy(d, Ra_src, sizeof(double) * W); continue; }
 				uint32_t r = 0;
+				/* a short run: a loop, not a library call per inner index */
+				if (N_rows == W) { for (; r < W; r++) d[r] = Ra_src[r]; continue; }
 				for (; r < N_rows; r++) d[r] = Ra_src[r];
 				for (; r < W; r++) d[r] = 0.0;
 			}
