@@ -36,7 +36,7 @@ void cCorrAnalysis::_alloc(uint32_t N_n, bool B_counts)
 {
 	N_sz = N_n;
 	uint32_t N_a = N_n ? N_n : 1;
-	if (!Ra_corr) Ra_corr = _sseEmptyMatrix(N_a, N_a);
+	if (!Ra_corr) Ra_corr = emptyMatrixOnPool(N_a, N_a);
 	if (B_counts && !Na_corrN) {
 		Na_corrN = new (std::nothrow) uint32_t*[N_a];
 		if (!Na_corrN)

@@ -542,6 +542,8 @@ struct xStdTiles {
 		if (Ra_tile) deallocMatrix(Ra_tile, N_cap, (void*)1);
 	}
 	uint32_t	tiles() const { return (uint32_t)((Na_use.size() + N_cap - 1) / N_cap); }
+	/* Makes tile N_tile the current one (select: without filling it) */
+	void		select(uint32_t N_tile);
 	void		load(uint32_t N_tile);
 };
 
@@ -632,10 +634,15 @@ void tileFill(int N_thr, uint32_t s, uint32_t e, void* Vp)
 
 } // namespace
 
-void xStdTiles::load(uint32_t N_tile)
+void xStdTiles::select(uint32_t N_tile)
 {
 	N_t0 = N_tile * N_cap;
 	N_tn = std::min<uint32_t>(N_cap, (uint32_t)Na_use.size() - N_t0);
+}
+
+void xStdTiles::load(uint32_t N_tile)
+{
+	select(N_tile);
 	runRanges(N_tn, tileFill, this);
 }
 
@@ -704,10 +711,12 @@ void relOpClear(int N_thr, uint32_t s, uint32_t e, void* Vp)
 	for (uint32_t i = s; i < e; i++) memset(X.Ra_out[i], 0, sizeof(double) * X.N_c);
 }
 
+/* The tile rows [s, e), then their rows of T V (one pool job: a thread
+ * multiplies the rows it has just filled) */
 void relOpTV(int N_thr, uint32_t s, uint32_t e, void* Vp)
 {
-	(void)N_thr;
 	xRelOp& X = *(xRelOp*)Vp;
+	tileFill(N_thr, s, e, X.Xp_t);
 	for (uint32_t t = s; t < e; t++) memset(X.Ra_y[t], 0, sizeof(double) * X.N_c);
 	gemmRowsPacked(X.X_y, s, e, X.Ra_vPack);
 }
@@ -749,7 +758,7 @@ void relOpApply(void* Vp, double** Ra_in, double** Ra_out, uint32_t N_c)
 	gemmPackB(X.X_y, 0, gemmPanelsB(X.X_y), Ra_pack);
 	X.Ra_vPack = Ra_pack;
 	for (uint32_t N_tile = 0; N_tile < T.tiles(); N_tile++) {
-		T.load(N_tile);
+		T.select(N_tile);
 		X.X_y.N_m = T.N_tn;
 		runRanges(T.N_tn, relOpTV, &X);
 		X.X_z = { T.Ra_tile, 't', X.Ra_y, 'n', n, N_c, T.N_tn, Ra_out, false };
@@ -772,8 +781,8 @@ struct xSqJob {
 
 void tileSquares(int N_thr, uint32_t s, uint32_t e, void* Vp)
 {
-	(void)N_thr;
 	xSqJob& X = *(xSqJob*)Vp;
+	tileFill(N_thr, s, e, X.Xp_t);
 	for (uint32_t t = s; t < e; t++) {
 		const double* Ra_r = X.Xp_t->Ra_tile[t];
 		X.Ra_ss[X.Xp_t->N_t0 + t] = dot8(Ra_r, Ra_r, X.Xp_t->N_n);
@@ -847,7 +856,7 @@ double** cPcaAnalysisV2::relatedness()
 	uint32_t M = (uint32_t)Na_use.size();
 	uint32_t n = N_pca;
 	_initTiles(X, std::max<uint32_t>(64, std::min<uint32_t>(1024, blockSizeFor(n, 8))));
-	xRelSum X_s = { &X, _sseEmptyMatrix(n, n), M };
+	xRelSum X_s = { &X, emptyMatrixOnPool(n, n), M };
 	cProgress C_prog("cPcaAnalysisV2", "variants", M);
 	for (uint32_t N_tile = 0; N_tile < X.tiles(); N_tile++) {
 		X.load(N_tile);
@@ -1000,8 +1009,12 @@ void cPcaAnalysisV2::run()
 		double** Ra_sh = getFullCorMat(Cp_cor);
 		__notice(1, "cPcaAnalysisV2", "Use previously computed correlation 'as is'\n");
 		/* A copy: the shared matrix is read by later analyses */
-		Ra_rel = _sseMatrix(n, n);
-		for (uint32_t i = 0; i < n; i++) memcpy(Ra_rel[i], Ra_sh[i], sizeof(double) * n);
+		struct xCopy { double** Ra_to; double** Ra_from; uint32_t n; } X_cp = { _sseMatrix(n, n), Ra_sh, n };
+		runRanges(n, [](int, uint32_t s, uint32_t e, void* Vp) {
+			xCopy& C = *(xCopy*)Vp;
+			for (uint32_t i = s; i < e; i++) memcpy(C.Ra_to[i], C.Ra_from[i], sizeof(double) * C.n);
+		}, &X_cp);
+		Ra_rel = X_cp.Ra_to;
 	}
 	/* The leading components need only products with the relatedness:
 	 * without --fullpca (all of them) and --verbose (which writes it) the
@@ -1013,17 +1026,17 @@ void cPcaAnalysisV2::run()
 		uint32_t M = _usableVariants();
 		if (B_free) {
 			X_t.Na_use = Na_use;
-			/* Tiles of about 128 MiB: every tile is three pool jobs and a
-			 * pass over the products' columns, and a tile never fits the
-			 * caches anyway */
-			uint32_t N_cap = (uint32_t)std::min<size_t>(1024, std::max<size_t>(64, ((size_t)128 << 20) /
+			/* Tiles of about 256 MiB: every tile is two pool jobs (each
+			 * waits for its slowest thread) and a pass over the products'
+			 * columns, and a tile never fits the caches anyway */
+			uint32_t N_cap = (uint32_t)std::min<size_t>(2048, std::max<size_t>(64, ((size_t)256 << 20) /
 				(8 * ((size_t)n + 8)) / 16 * 16));
 			_initTiles(X_t, N_cap);
 			/* The trace: the sum of squares of every variant's row */
 			std::vector<double> Ra_ss(M);
 			xSqJob X_sq = { &X_t, Ra_ss.data() };
 			for (uint32_t N_tile = 0; N_tile < X_t.tiles(); N_tile++) {
-				X_t.load(N_tile);
+				X_t.select(N_tile);
 				runRanges(X_t.N_tn, tileSquares, &X_sq);
 			}
 			for (double R_s : Ra_ss) R_trace += R_s;

@@ -6,19 +6,25 @@
 // virtual sample for each nuclear family whose founder parent has no
 // genotype data (the mean of the children's standardised genotypes).  Their
 // relatedness R (mean over the usable variants of the products of the
-// standardised genotypes, missing values at the mean) is built in blocks of
-// variants as tile products on the pool; --cor takes the shared loaded
-// matrix instead (copied: the shared matrix is never written).  Without
-// --fullpca the leading components come from power iteration with
-// deflation, with it from the pooled eigensolver.  Scores are R v; samples
-// without a PCA row get the mean of their parents' scores down the
-// pedigree.  Writes "pca.res" (and "mds.res", principal coordinates
-// sqrt(lambda) v), and with --pc2cov appends the scores as covariates
-// "PC1".. (missing code where a sample has none).
+// standardised genotypes, missing values at the mean) is R = T' T / M, T the
+// standardised values (usable variants x rows).  Without --fullpca, --cor
+// and --verbose, R is never made: the leading components come from block
+// Krylov iteration whose every product R V is T' (T V) / M, taken tile by
+// tile of variants on the pool (and the scores R v alike).  Otherwise R is
+// built from the same tiles as tile products on the pool; --cor takes the
+// shared loaded matrix instead (copied: the shared matrix is never
+// written), and --fullpca the pooled eigensolver.  Samples without a PCA
+// row get the mean of their parents' scores down the pedigree.  Writes
+// "pca.res" (and "mds.res", principal coordinates sqrt(lambda) v), and with
+// --pc2cov appends the scores as covariates "PC1".. (missing code where a
+// sample has none).
 //
-// Cost: n^2 x usable variants / 2 multiply-adds for R, n^2 per power pass
-// (or the full decomposition), n^2 k for the scores; memory n^2 doubles and
-// one n x block tile.  Results do not depend on the thread count.
+// Cost without the matrix: 4 n M multiply-adds per product column (about
+// a hundred columns per component wanted on data without structure, fewer
+// with it), memory the packed genotypes, one tile of about 256 MiB and the
+// Krylov basis (two n x 20 K doubles).  With the matrix: n^2 M / 2 for R,
+// n^2 per product column (or the full decomposition), n^2 doubles.
+// Results do not depend on the thread count.
 #ifndef KORVAN_ANALYSES_PCA_H
 #define KORVAN_ANALYSES_PCA_H
 

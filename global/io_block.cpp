@@ -14,6 +14,7 @@
 #include "global/io_packed.h"
 #include "global/worker.h"
 #include "utils/chrom.h"
+#include "utils/memmgr.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -422,6 +423,21 @@ void runRanges(uint32_t N, fnRange H_fn, void* Vp_data)
 	}
 	xRangeJob X_job = { N, H_fn, Vp_data, 0 };
 	Cp_w->run(thrRanges, distRanges, &X_job, NULL, 2 * sizeof(uint32_t));
+}
+
+struct xZeroRows {
+	double**	Ra;
+	size_t		N_bytes;
+};
+
+double** emptyMatrixOnPool(uint32_t N_row, uint32_t N_col)
+{
+	xZeroRows X = { _sseMatrix(N_row, N_col), sizeof(double) * N_col };
+	runRanges(N_row, [](int, uint32_t s, uint32_t e, void* Vp) {
+		xZeroRows& Z = *(xZeroRows*)Vp;
+		for (uint32_t i = s; i < e; i++) memset(Z.Ra[i], 0, Z.N_bytes);
+	}, &X);
+	return X.Ra;
 }
 
 void appendVariantCols(std::string& S, const xVariant& X_v, bool B_anno, bool B_indel)

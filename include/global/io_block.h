@@ -158,6 +158,10 @@ typedef void (*fnRange)(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data);
  * order, as forAllVariant_equal does) and runs H_fn on each; on the main
  * thread alone when the pool is not started or N is small */
 void		runRanges(uint32_t N, fnRange H_fn, void* Vp_data);
+/* A zero-filled matrix of 64-byte aligned rows (as _sseEmptyMatrix, freed
+ * by deallocMatrix with a non-null flag) whose rows are cleared on the
+ * pool: the pages of an n x n matrix are touched by every thread, not one */
+double**	emptyMatrixOnPool(uint32_t N_row, uint32_t N_col);
 
 /* Appends printf-formatted text to S_out: the rows of a table formatted by
  * the pool threads, each into its own text, are written by the main
