@@ -7,8 +7,10 @@
 #                                   n x n relatedness is never made)
 #   plink2 --pca approx 10         (its randomized approximation)
 # One run each, alternated (korvan first), as long as a run of this size
-# takes; prints wall time, peak resident set and the ratios, the machine's
-# load before each run, and korvan's convergence line.  Goal: at most 0.5x
+# takes, or with CONCURRENT=1 both at once (on a shared machine whose load
+# changes from minute to minute, the same conditions for both); prints wall
+# time, peak resident set and the ratios, the machine's load before each
+# run, and korvan's convergence line.  Goal: at most 0.5x
 # plink2's time and 1.2x its memory on 50,000 x 20,000 at 8 threads.
 # A fileset without structure is the iteration's worst case: its leading
 # eigenvalues lie close together (the run warns that they are not
@@ -30,12 +32,22 @@ bench_prepare
 [ -n "${NOPEER:-}" ] || bench_prepare_plink2
 bench_simulate "$NSAMP" "$NVRT"
 
-echo "fileset: $NSAMP samples x $NVRT variants (no structure), $T threads, best of $REPS alternated runs"
+MODE=alternated; [ -n "${CONCURRENT:-}" ] && MODE=concurrent
+echo "fileset: $NSAMP samples x $NVRT variants (no structure), $T threads, best of $REPS $MODE runs"
 [ -n "${NOPEER:-}" ] || peer_versions
 printf "%-28s %10s %12s %8s %8s\n" run "time(s)" "peak(MiB)" "t/peer" "m/peer"
 bk="" bkm="" bp="" bpm=""
 for _ in $(seq "$REPS"); do
 	machine_load
+	if [ -n "${CONCURRENT:-}" ] && [ -z "${NOPEER:-}" ]; then
+		peak plink2 --bfile "$WORK/sim" --pca approx 10 --threads "$T" --out "$WORK/p2" >"$WORK/p2.peak" &
+		read -r t m < <(peak "$K" --bed "$WORK/sim.bed" --pca --npc 10 --thread "$T" --out "$WORK/k")
+		wait
+		if [ -z "$bk" ] || awk -v a="$t" -v b="$bk" 'BEGIN { exit !(a < b) }'; then bk=$t; bkm=$m; fi
+		read -r t m <"$WORK/p2.peak"
+		if [ -z "$bp" ] || awk -v a="$t" -v b="$bp" 'BEGIN { exit !(a < b) }'; then bp=$t; bpm=$m; fi
+		continue
+	fi
 	read -r t m < <(peak "$K" --bed "$WORK/sim.bed" --pca --npc 10 --thread "$T" --out "$WORK/k")
 	if [ -z "$bk" ] || awk -v a="$t" -v b="$bk" 'BEGIN { exit !(a < b) }'; then bk=$t; bkm=$m; fi
 	[ -n "${NOPEER:-}" ] && continue
