@@ -40,11 +40,13 @@ bk="" bkm="" bp="" bpm=""
 for _ in $(seq "$REPS"); do
 	machine_load
 	if [ -n "${CONCURRENT:-}" ] && [ -z "${NOPEER:-}" ]; then
-		peak plink2 --bfile "$WORK/sim" --pca approx 10 --threads "$T" --out "$WORK/p2" >"$WORK/p2.peak" &
+		# peak's record file is named by the shell's process: the peer's own folder
+		(WORK=$WORK/peer; mkdir -p "$WORK"
+		 peak plink2 --bfile "${WORK%/peer}/sim" --pca approx 10 --threads "$T" --out "${WORK%/peer}/p2" >"$WORK/p2.peak") &
 		read -r t m < <(peak "$K" --bed "$WORK/sim.bed" --pca --npc 10 --thread "$T" --out "$WORK/k")
 		wait
 		if [ -z "$bk" ] || awk -v a="$t" -v b="$bk" 'BEGIN { exit !(a < b) }'; then bk=$t; bkm=$m; fi
-		read -r t m <"$WORK/p2.peak"
+		read -r t m <"$WORK/peer/p2.peak"
 		if [ -z "$bp" ] || awk -v a="$t" -v b="$bp" 'BEGIN { exit !(a < b) }'; then bp=$t; bpm=$m; fi
 		continue
 	fi
