@@ -15,6 +15,7 @@
 #include "global/common.h"
 #include "global/io.h"
 #include "global/option.h"
+#include "global/worker.h"
 #include "global/variantmap.h"
 #include "utils/matwriter.h"
 #include "utils/timer.h"
@@ -161,6 +162,13 @@ static void runStep(cTimer& C_t, cAnalysis* Cp_ana, const char* S_notice)
 	Cp_ana->run();
 	if (S_notice) __notice(1, "korvan_analysis", S_notice, C_t.getReadable());
 	delete Cp_ana;
+	if (S_notice) {
+		/* the step named by its notice without the time */
+		const char* S_from = strstr(S_notice, "] ");
+		std::string S_step = S_from ? S_from + 2 : S_notice;
+		while (!S_step.empty() && S_step.back() == '\n') S_step.pop_back();
+		reportPoolUse(S_step.c_str());
+	}
 }
 
 /* An analysis of the phenotypes needs one value of them at least: when
@@ -369,6 +377,7 @@ int korvan_analysis(cIO* Cp_IO)
 	if (!Cp_IO) return analysisWithoutData();
 	setCorTakeable(false);
 
+	reportPoolUse("Input, selections and quality control");
 	cTimer C_t;
 	cVariantMap* Cp_vrtMap = new cVariantMap(Cp_IO);
 	C_t.start();

@@ -426,6 +426,7 @@ void qzUninit(cIO* Cp_IO)
 
 void qzWrapup(cTimer& t)
 {
+	reportPoolUse("The rest of the run");
 	char* S_total = t.getReadable();
 	report(REP_TOTEXECTIME, S_total);
 	report(REP_DATEEND);

@@ -13,7 +13,9 @@
 #include "global/worker.h"
 #include "global/common.h"
 #include "global/io.h"
+#include "global/option.h"
 #include "utils/chol.h"
+#include "utils/eigen.h"
 #include "utils/inverse.h"
 #include "utils/matprod.h"
 #include "utils/memmgr.h"
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <time.h>
 
 namespace PRAXEL {
 
@@ -56,8 +59,22 @@ static void* allocOrHalt(const char* S_func, size_t N_sz, int N_line)
 	return Vp;
 }
 
+uint64_t monoNs()
+{
+	struct timespec X;
+	clock_gettime(CLOCK_MONOTONIC, &X);
+	return (uint64_t)X.tv_sec * 1000000000ULL + (uint64_t)X.tv_nsec;
+}
+
+static uint64_t threadCpuNs()
+{
+	struct timespec X;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &X);
+	return (uint64_t)X.tv_sec * 1000000000ULL + (uint64_t)X.tv_nsec;
+}
+
 cWorker::cWorker() : Na_wait(NULL), N_thread(0), Ha_thread(NULL),
-	Xa_thread(NULL), Ha_start(NULL), Ha_done(NULL), Va_data(NULL)
+	Xa_thread(NULL), Ha_start(NULL), Ha_done(NULL), Va_data(NULL), N_heldNs(0), N_jobs(0)
 {
 	pthread_mutex_init(&H_mutex, NULL);
 	sem_init(&H_asyncDone, 0, 0);
@@ -94,9 +111,12 @@ void* cWorker::workerThread(void* Vp_rec)
 		}
 		if (!Xp->H_func)
 			threadExit("SYSERR: Tried to execute NULL function\n");
+		uint64_t N_t0 = monoNs(), N_c0 = threadCpuNs();
 		int N_ret = Xp->H_func(N_idx, Xp->Vp_shared, Xp->Vp_data, Xp->Vp_res);
 		if (N_ret != 0 && N_ret != -9)
 			threadExit("Invalid return value\n");
+		Xp->N_pieceNs += monoNs() - N_t0;
+		Xp->N_cpuNs += threadCpuNs() - N_c0;
 		if (Xp->B_async) {
 			/* Marked waiting and signalled in one step, so the main thread
 			 * sees the flag only together with the post */
@@ -170,6 +190,7 @@ void cWorker::run(fnWorker H_thr, fnDistrib H_dist, void* Vp_shared,
 	int N_n = B_inline ? 1 : N_thread;
 
 	H_dist(DISTCMD_START, N_n, NULL, 0, Vp_shared, NULL);
+	if (!B_inline) N_jobs++;
 	char* Va_buf = (char*)allocOrHalt("run", (size_t)N_szData * (size_t)N_n, __LINE__);
 	Va_data.store(Va_buf);
 
@@ -192,8 +213,10 @@ void cWorker::run(fnWorker H_thr, fnDistrib H_dist, void* Vp_shared,
 				Xp->Vp_res		= Vp_res;
 				Xp->B_async		= 0;
 			}
+			uint64_t N_t0 = monoNs();
 			for (int i = 0; i < N_k; i++) _post(Ha_start + i, "run");
 			for (int i = 0; i < N_k; i++) _wait(Ha_done + i);
+			N_heldNs += (uint64_t)N_k * (monoNs() - N_t0);
 		}
 		H_dist(DISTCMD_AFTER, N_k, Va_buf, N_szData, Vp_shared, NULL);
 	}
@@ -245,6 +268,8 @@ void cWorker::runAsync(fnWorker H_thr, fnDistrib H_dist, void* Vp_shared,
 	}
 
 	int N_n = N_thread;
+	N_jobs++;
+	uint64_t N_t0 = monoNs();
 	char* Va_buf = (char*)allocOrHalt("runAsync", (size_t)N_szData * (size_t)N_n, __LINE__);
 	Va_data.store(Va_buf);
 	uint8_t* Ba_busy = (uint8_t*)allocOrHalt("runAsync", (size_t)N_n, __LINE__);
@@ -299,11 +324,48 @@ void cWorker::runAsync(fnWorker H_thr, fnDistrib H_dist, void* Vp_shared,
 	/* Every finished piece posted under the mutex before it could be
 	 * reaped: drain the posts not taken, for the next job */
 	while (!sem_trywait(&H_asyncDone)) {}
+	N_heldNs += (uint64_t)N_n * (monoNs() - N_t0);
 
 	free(Ba_busy);
 	free(Va_buf);
 	Va_data.store(NULL);
 	H_dist(DISTCMD_END, N_n, NULL, 0, Vp_shared, NULL);
+}
+
+xPoolStats cWorker::stats() const
+{
+	xPoolStats X = { N_jobs, (double)N_heldNs * 1e-9, 0, 0, evTeamSpunSeconds() };
+	for (int i = 0; i < N_thread; i++)
+		if (Xa_thread[i]) {
+			X.R_inPiece += (double)Xa_thread[i]->N_pieceNs * 1e-9;
+			X.R_cpu += (double)Xa_thread[i]->N_cpuNs * 1e-9;
+		}
+	return X;
+}
+
+/* The figures of the last report; a pool started again (clear, init)
+ * starts its threads' own from 0, so the figures are kept across it */
+static xPoolStats X_poolLast = { 0, 0, 0, 0, 0 };
+static xPoolStats X_poolGone = { 0, 0, 0, 0, 0 };
+
+void reportPoolUse(const char* S_what)
+{
+	if (!OPT_ENABLED(verbose)) return;
+	xPoolStats X = WORKER()->stats();
+	X.N_jobs += X_poolGone.N_jobs;
+	X.R_held += X_poolGone.R_held;
+	X.R_inPiece += X_poolGone.R_inPiece;
+	X.R_cpu += X_poolGone.R_cpu;
+	double R_held = X.R_held - X_poolLast.R_held, R_in = X.R_inPiece - X_poolLast.R_inPiece;
+	double R_cpu = X.R_cpu - X_poolLast.R_cpu, R_spun = X.R_spun - X_poolLast.R_spun;
+	uint64_t N_j = X.N_jobs - X_poolLast.N_jobs;
+	X_poolLast = X;
+	if (!N_j) return;
+	/* held = in pieces (working, spinning or taken off the processor by
+	 * the system) + asleep between pieces of a pass */
+	__verbose(0, "pool", "%s: %llu jobs, %.3f thread-s held, %.3f in work (%.3f processor-s, %.3f of them spun "
+		"waiting), %.3f asleep waiting\n", S_what, (unsigned long long)N_j, R_held, R_in, R_cpu, R_spun,
+		R_held > R_in ? R_held - R_in : 0.0);
 }
 
 void cWorker::clear()
@@ -313,6 +375,13 @@ void cWorker::clear()
 		/* Every thread gets the termination piece, ends, and is joined */
 		run(do_terminate, dist_terminate, NULL, NULL, 4);
 		for (int i = 0; i < N_thread; i++) pthread_join(Ha_thread[i], NULL);
+		xPoolStats X = stats();
+		X_poolGone.N_jobs += X.N_jobs;
+		X_poolGone.R_held += X.R_held;
+		X_poolGone.R_inPiece += X.R_inPiece;
+		X_poolGone.R_cpu += X.R_cpu;
+		N_jobs = 0;
+		N_heldNs = 0;
 		for (int i = 0; i < N_thread; i++) {
 			sem_destroy(Ha_start + i);
 			sem_destroy(Ha_done + i);

@@ -9,8 +9,8 @@
 //    its row brought up to date with the panel's earlier ones, then one
 //    symmetric rank-2k update of the trailing matrix as matrix products
 //    (utils/gemm.h).  The blocked part runs on a team (one pool job whose
-//    leader runs the steps and whose other threads wait for them
-//    spinning): each reflection takes two team steps, the product with the
+//    leader runs the steps and whose other threads wait for them,
+//    spinning briefly, then asleep): each reflection takes two team steps, the product with the
 //    trailing matrix in row chunks, then its corrections, w and the next
 //    row's update in column ranges.  The
 //    last 128 rows (and matrices up to that order) use the unblocked form,
@@ -112,6 +112,20 @@ static bool evUsePool()
 	return OPT_NUMBER(thread) > 1 && WORKER()->getThreadCount() > 1 && !WORKER()->running();
 }
 
+/* How long a team thread spins for the step it waits for before it
+ * sleeps on the futex: a step of the reduction lasts some microseconds, so
+ * a short spin catches most hand-overs; a longer wait is a thread the
+ * system took off its processor (a loaded machine), and spinning for it
+ * would only take a processor from the other programs */
+static const int N_evSpinUs = 50;
+/* Nanoseconds the team threads spun waiting, for the pool's report */
+static std::atomic<uint64_t> N_evSpunNs(0);
+
+double evTeamSpunSeconds()
+{
+	return (double)N_evSpunNs.load(std::memory_order_relaxed) * 1e-9;
+}
+
 /* ------------------------------------------------------------------ */
 /* A team for long runs of short parallel steps (the reduction makes two
  * per reflection, thousands per call): one pool job in which thread 0 is
@@ -120,10 +134,8 @@ static bool evUsePool()
  * threads serving a step (the leader and the helpers that have joined:
  * one whose thread starts late joins when it comes), the one of rank t
  * runs chunks t, t + T, ... (or, for a dynamic step, claims chunks in
- * turn), so the bits do not depend on T.  Waits spin for about a
- * millisecond (a step is shorter; a processor the system takes away for a
- * moment costs less spun than a sleep and a wake-up), yielding after the
- * first 20 microseconds, then sleep on a futex, so a loaded machine gets
+ * turn), so the bits do not depend on T.  Waits spin for N_evSpinUs
+ * (a step is shorter), then sleep on a futex, so a loaded machine gets
  * its processors back. */
 class cEvTeam
 {
@@ -150,24 +162,24 @@ class cEvTeam
 	static void futexWake(std::atomic<uint32_t>* Vp) {
 		syscall(SYS_futex, (uint32_t*)Vp, FUTEX_WAKE_PRIVATE, 0x7fffffff, NULL, NULL, 0);
 	}
-	/* spins while F() holds, for at most about a millisecond; false when
-	 * the time ran out.  After 20 microseconds each round gives the
-	 * processor away: threads woken at once may share one for a few
-	 * milliseconds before the system spreads them, and a waiter that kept
-	 * its processor would starve the thread it waits for. */
+	/* spins while F() holds, for at most N_evSpinUs microseconds; false
+	 * when the time ran out (the caller then sleeps on the futex).  The
+	 * time spun is counted for the pool's report */
 	template <class tF> static bool spin(tF F) {
-		auto X_now = std::chrono::steady_clock::now();
-		auto X_yield = X_now + std::chrono::microseconds(20);
-		auto X_end = X_now + std::chrono::microseconds(1000);
+		auto X_start = std::chrono::steady_clock::now();
+		auto X_end = X_start + std::chrono::microseconds(N_evSpinUs);
+		bool B_met = false;
 		for (;;) {
 			for (int k = 0; k < 64; k++) {
-				if (!F()) return true;
-				__asm__ __volatile__("nop; nop; nop; nop; nop; nop; nop; nop");
+				if (!F()) { B_met = true; break; }
+				__asm__ __volatile__("pause");
 			}
-			X_now = std::chrono::steady_clock::now();
-			if (X_now > X_end) return false;
-			if (X_now > X_yield) sched_yield();
+			if (B_met) break;
+			if (std::chrono::steady_clock::now() > X_end) break;
 		}
+		N_evSpunNs.fetch_add((uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
+			std::chrono::steady_clock::now() - X_start).count(), std::memory_order_relaxed);
+		return B_met;
 	}
 	void runChunks(uint32_t N_rank) {
 		if (B_dynamic) {

@@ -63,6 +63,25 @@ struct xThread {
 	void*		Vp_shared;
 	void*		Vp_res;		/* extra data */
 	uint8_t		B_async;	/* the piece belongs to runAsync() */
+	/* Inside its pieces so far: nanoseconds of the clock and of the
+	 * thread's processor time; written by the thread alone, read by the
+	 * main thread after a pass (the done semaphore orders the two) */
+	uint64_t	N_pieceNs;
+	uint64_t	N_cpuNs;
+};
+
+/* What the pool's threads did since the process started: the time the
+ * jobs held them (a pass holds each of its k threads from the start to
+ * the last one's end), the time inside their pieces, the processor time
+ * of those pieces, and of that the time the team waits of the
+ * eigendecomposition spun (a thread waiting for a slower one); the rest
+ * of the held time the threads slept */
+struct xPoolStats {
+	uint64_t	N_jobs;
+	double		R_held;		/* thread-seconds */
+	double		R_inPiece;
+	double		R_cpu;
+	double		R_spun;
 };
 
 class cWorker
@@ -78,6 +97,9 @@ class cWorker
 	sem_t			H_asyncDone;
 	/* Buffer of the running job; set while a job runs */
 	std::atomic<char*>	Va_data;
+	/* held thread-time and jobs (main thread only) */
+	uint64_t		N_heldNs;
+	uint64_t		N_jobs;
 
 	static void*	workerThread(void* Vp_rec);
 	void			_checkNested(const char* S_func);
@@ -105,12 +127,20 @@ public:
 	/* True while a job runs: code that may run inside a job (on a pool
 	 * thread) checks it before starting one of its own */
 	bool	running() const { return Va_data.load() != nullptr; }
+	/* The figures of xPoolStats (main thread, between jobs) */
+	xPoolStats	stats() const;
 };
 
 cWorker* WORKER();
 
 /* Number of online processors */
 int getCoreCount();
+/* With --verbose, on the console: what the pool's threads did since the
+ * last call (held, working, processor, spun and asleep thread-seconds),
+ * named S_what */
+void reportPoolUse(const char* S_what);
+/* Nanoseconds of a monotonic clock */
+uint64_t monoNs();
 
 /*
  * Stock distributors

@@ -104,6 +104,9 @@ double*		eigenDecomp2(double** Ra_A, int N_sz, char* Bp_failed, double*** Rp_V,
 int			jcbi(double** Ra_A, double** Rp_out, int N_sz, double R_tol, int N_maxLoop);
 /* The k largest eigenvalues by power iteration with deflation (A
  * overwritten), by descending absolute value */
+/* Seconds the threads of the decomposition's team spun waiting for one
+ * another since the process started */
+double		evTeamSpunSeconds();
 double*		EVpower(double** Ra_A, int N_sz, int N_k, double R_tol);
 /* Lanczos iteration without reorthogonalisation (A unchanged) */
 double*		EVlanczos(double** Ra_A, int N_sz, int N_step, uint32_t* Np_count,
