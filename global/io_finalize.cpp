@@ -14,6 +14,7 @@
 #include "global/common.h"
 #include "global/io_block.h"
 #include "global/io_packed.h"
+#include "global/io_sexchr.h"
 #include "global/option.h"
 #include "global/worker.h"
 #include "input/stream.h"
@@ -501,9 +502,10 @@ void cIO::_finalize()
 	uint32_t N_vrtRead = N_variant > N_variantOrig ? N_variant : N_variantOrig;
 	if (B_resize) {
 		if (N_variant) {
-			long long N_tot = (long long)N_sample * N_variant;
+			long long N_ok = 0, N_tot = 0;
+			genotypingCalls(this, N_ok, N_tot);
 			__notice(1, "_finalize", "Pre-resize genotyping rate : %.2f%% [%lld/%lld]\n",
-				100.0 * (1.0 - (double)N_missGeno / (double)N_tot), N_tot - (long long)N_missGeno, N_tot);
+				N_tot ? 100.0 * (1.0 - (double)(N_tot - N_ok) / (double)N_tot) : KORVAN_NAN, N_ok, N_tot);
 		} else
 			LOGwarn("_finalize", "No variant found in the dataset\n");
 		_resizeData();

@@ -7,6 +7,7 @@
 #include "global/io.h"
 #include "global/common.h"
 #include "global/io_packed.h"
+#include "global/io_sexchr.h"
 #include "global/option.h"
 #include "input/stream.h"
 #include "output/exporter.h"
@@ -348,9 +349,10 @@ void cIO::_prepPhenotypes()
 	}
 
 	if (N_sample && N_variant) {
-		long long N_tot = (long long)N_sample * N_variant;
+		long long N_ok = 0, N_tot = 0;
+		genotypingCalls(this, N_ok, N_tot);
 		__notice(1, "_finalize", "Total genotyping rate : %.2f%% [%lld/%lld]\n",
-			100.0 * (1.0 - (double)N_missGeno / (double)N_tot), N_tot - (long long)N_missGeno, N_tot);
+			N_tot ? 100.0 * (1.0 - (double)(N_tot - N_ok) / (double)N_tot) : KORVAN_NAN, N_ok, N_tot);
 	} else
 		__notice(1, "_finalize", "No genotype detected\n");
 

@@ -190,4 +190,37 @@ uint32_t maleYMissing(cIO* Cp_IO, std::vector<uint32_t>& Na_miss)
 	return N_male;
 }
 
+uint64_t nonmaleYCells(cIO* Cp_IO, uint64_t& N_miss)
+{
+	N_miss = 0;
+	/* (without genotype codes there is no Y call to tell) */
+	if (!Cp_IO->hasGenotypes()) return 0;
+	std::vector<uint32_t> Na_y;
+	uint32_t N_y = nonmaleYMissing(Cp_IO, Na_y);
+	if (!N_y) return 0;
+	std::vector<char> Ba_m = maleRows(Cp_IO);
+	uint64_t N_non = 0;
+	for (size_t i = 0; i < Ba_m.size(); i++)
+		if (!Ba_m[i]) { N_non++; N_miss += Na_y[i]; }
+	return N_non * N_y;
+}
+
+void genotypingCalls(cIO* Cp_IO, long long& N_present, long long& N_calls)
+{
+	uint64_t N_yMiss = 0;
+	uint64_t N_yCells = nonmaleYCells(Cp_IO, N_yMiss);
+	uint64_t N_miss = Cp_IO->sizeMissGeno() - std::min<uint64_t>(Cp_IO->sizeMissGeno(), N_yMiss);
+	N_calls = (long long)((uint64_t)Cp_IO->sizeSample() * Cp_IO->sizeVariant() - N_yCells);
+	N_present = N_calls - (long long)N_miss;
+}
+
+int sampleRateExcluded(uint32_t N_miss, uint32_t K, bool B_allMiss)
+{
+	if (!K) return SRATE_KEPT;
+	if (B_allMiss && N_miss >= K && !OPT_ENABLED(nodata)) return SRATE_NOCALL;
+	double R_rate = 1.0 - (double)N_miss / (double)K;
+	if (OPTION()->isAssigned("filgind")) return isInRange(OPT_RANGE(filgind), R_rate) ? SRATE_RANGE : SRATE_KEPT;
+	return OPTION()->isAssigned("incgind") && !isInRange(OPT_RANGE(incgind), R_rate) ? SRATE_RANGE : SRATE_KEPT;
+}
+
 } // namespace PRAXEL

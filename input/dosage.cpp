@@ -11,6 +11,7 @@
 #include "input/stream.h"
 #include "input/vcf.h"
 #include "global/common.h"
+#include "global/io_sexchr.h"
 #include "global/option.h"
 #include "output/exporter.h"
 #include "utils/memmgr.h"
@@ -415,17 +416,10 @@ void cDosageIO::_init(const char* S_inPath)
 		for (uint32_t l = 0; l < N_l; l++) {
 			xSample* Xp_s = Xa_line[l];
 			if (Xp_s->B_isMissing) { Xp_s->N_idx = -1; continue; }
-			bool B_excl = false;
-			if (N_kv) {
-				if (Na_miss[l] == N_kv && !OPT_ENABLED(nodata)) B_excl = true;
-				else {
-					double R_rate = 1.0 - (double)Na_miss[l] / (double)N_kv;
-					if (OPTION()->isAssigned("filgind") && isInRange(OPT_RANGE(filgind), R_rate)) B_excl = true;
-					else if (OPTION()->isAssigned("incgind") && !isInRange(OPT_RANGE(incgind), R_rate)) B_excl = true;
-					if (B_excl) N_filtGind++;
-				}
-			}
-			if (B_excl) { Xp_s->B_isMissing = 1; Xp_s->N_idx = -1; continue; }
+			/* (these layouts name their variants only: none lies on Y) */
+			int N_why = sampleRateExcluded(Na_miss[l], N_kv, true);
+			if (N_why == SRATE_RANGE) N_filtGind++;
+			if (N_why) { Xp_s->B_isMissing = 1; Xp_s->N_idx = -1; continue; }
 			Xp_s->N_idx = (int32_t)Xa_sample.size();
 			Xa_sample.push_back(Xp_s);
 			Na_rows.push_back(l);
@@ -495,6 +489,22 @@ void cDosageIO::_init(const char* S_inPath)
 	std::vector<float>().swap(Ra_val);
 	Ba_filtSamp.assign(N_sample, 0);
 	Ba_filtVrt.assign(N_variant, 0);
+	/* The variant-per-row layouts know a sample's missing values only at
+	 * the end: the genotyping-rate filters flag it here and the
+	 * finalisation removes it (their variants name no chromosome, so none
+	 * lies on Y).  A sample whose every value is missing stays unless a
+	 * range removes it */
+	if (B_vrtRow && (OPTION()->isAssigned("filgind") || OPTION()->isAssigned("incgind"))) {
+		uint32_t N_out = 0;
+		for (uint32_t i = 0; i < N_sample; i++)
+			if (sampleRateExcluded(Xa_sample[i]->N_missGeno, N_variant, false)) {
+				Ba_filtSamp[i] = 1;
+				N_filtSample++;
+				N_filtGind++;
+				N_out++;
+			}
+		__notice(1, "_init", "%d samples filtered by genotyping rate filtering\n", (int)N_out);
+	}
 	B_fullGeno = N_missGeno == 0;
 	__notice(1, "_init", "[%d] variants converted and loaded into memory\n", (int)N_variant);
 	if (!B_expr) __notice(1, "_init", "Range of dosage value : %g ~ %g\n", R_min, R_max);

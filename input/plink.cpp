@@ -494,7 +494,6 @@ void cPlinkIO::_sampleTest(xSample* Xp_s, uint32_t N_idx, uint32_t N_miss)
 	Xp_s->N_missGeno = N_miss;
 	if (N_miss) Xp_s->B_isComplete = -1;
 	uint32_t K = N_variant;
-	bool B_excl = false;
 	/* Y is no part of the calls of a sample that is not male (as in PLINK):
 	 * its Y variants count neither as its calls nor as its missing ones */
 	if (N_yFor != (int64_t)N_variant) {
@@ -508,18 +507,9 @@ void cPlinkIO::_sampleTest(xSample* Xp_s, uint32_t N_idx, uint32_t N_miss)
 		K -= (uint32_t)Na_yVrt.size();
 	}
 	/* With no variant kept there is nothing to judge a sample by */
-	if (K) {
-		if (N_miss == K && !OPT_ENABLED(nodata)) B_excl = true;
-		else {
-			double R_rate = 1.0 - (double)N_miss / (double)K;
-			if (OPTION()->isAssigned("filgind") && isInRange(OPT_RANGE(filgind), R_rate))
-				B_excl = true;
-			else if (OPTION()->isAssigned("incgind") && !isInRange(OPT_RANGE(incgind), R_rate))
-				B_excl = true;
-			if (B_excl && !Ba_filtSamp[N_idx]) N_filtGind++;
-		}
-	}
-	if (B_excl && !Ba_filtSamp[N_idx]) {
+	int N_why = sampleRateExcluded(N_miss, K, true);
+	if (N_why == SRATE_RANGE && !Ba_filtSamp[N_idx]) N_filtGind++;
+	if (N_why && !Ba_filtSamp[N_idx]) {
 		Ba_filtSamp[N_idx] = 1;
 		N_filtSample++;
 	}

@@ -16,6 +16,7 @@
 #include "global/common.h"
 #include "global/option.h"
 #include "global/io_block.h"
+#include "global/io_sexchr.h"
 #include "utils/chrom.h"
 #include "utils/logic.h"
 #include "utils/memmgr.h"
@@ -1028,6 +1029,25 @@ void cVcfIO::_finishLoad()
 		(int)N_sample, (int)N_sampOrig);
 	_registMissingFounder();
 	for (xSample* Xp_s : Xa_sample) if (Xp_s->B_isComplete != -1) Xp_s->B_isComplete = 0;
+	/* The genotyping-rate filters on the samples, as for every other input:
+	 * flagged here, removed by the finalisation.  Y is no part of the calls
+	 * of a sample that is not male.  A sample whose every call is missing
+	 * stays unless a range removes it */
+	if (OPTION()->isAssigned("filgind") || OPTION()->isAssigned("incgind")) {
+		std::vector<uint32_t> Na_y;
+		uint32_t N_y = nonmaleYMissing(this, Na_y), N_out = 0;
+		for (uint32_t i = 0; i < N_sample; i++) {
+			bool B_noY = N_y && Xa_sample[i]->N_sex != 1;
+			uint32_t N_m = Xa_sample[i]->N_missGeno - (B_noY ? std::min(Xa_sample[i]->N_missGeno, Na_y[i]) : 0);
+			if (sampleRateExcluded(N_m, N_variant - (B_noY ? N_y : 0), false)) {
+				Ba_filtSamp[i] = 1;
+				N_filtSample++;
+				N_filtGind++;
+				N_out++;
+			}
+		}
+		__notice(1, "cVcfIO", "%d samples filtered by genotyping rate filtering\n", (int)N_out);
+	}
 	if (OPT_ENABLED(nopheno) && Ra_pheno) {
 		deallocMatrix(Ra_pheno, N_pheno, (void*)1);
 		Ra_pheno = NULL;

@@ -58,6 +58,27 @@ uint32_t	rowMissingAt(cIO* Cp_IO, uint32_t i, const std::vector<uint32_t>& Na_vr
  * 0 off Y): on Y only the males are counted.  Returns the number of males */
 uint32_t	maleYMissing(cIO* Cp_IO, std::vector<uint32_t>& Na_miss);
 
+/* The Y cells of the samples that are not male, none of their calls:
+ * returns how many there are (such samples x Y variants) and sets N_miss
+ * to how many of them are missing.  The dataset's genotyping rate leaves
+ * both out, as the missingness tables do */
+uint64_t	nonmaleYCells(cIO* Cp_IO, uint64_t& N_miss);
+
+/* The calls of the dataset's genotyping rate and those present: every
+ * sample's calls, a non-male's Y left out, so that the figures are those
+ * of the missingness tables (their NMISS summed over the variants or over
+ * the samples) */
+void	genotypingCalls(cIO* Cp_IO, long long& N_present, long long& N_calls);
+
+/* The genotyping-rate test of one sample with N_miss missing calls among
+ * its K calls (a non-male's Y left out of both): SRATE_NOCALL when, with
+ * B_allMiss and without --nodata, every call is missing; SRATE_RANGE when
+ * its rate 1 - N_miss / K lies in --filgind's range or outside
+ * --incgind's; else SRATE_KEPT (0).  A sample without a call (K 0) is
+ * never judged */
+enum xSampleRate { SRATE_KEPT = 0, SRATE_NOCALL = 1, SRATE_RANGE = 2 };
+int		sampleRateExcluded(uint32_t N_miss, uint32_t K, bool B_allMiss);
+
 } // namespace PRAXEL
 
 #endif

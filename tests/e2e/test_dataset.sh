@@ -25,13 +25,12 @@ grep -q $'^F1\tP1\t17\t1$' ug.sample.miss.lst || fail "--updgeno did not reach P
 run ugn --bed "$FX/fx.bed" --nodata --updgeno ug --miss --out ugn
 expect_rc ugn 0
 grep -q $'^F1\tP1\t17\t1$' ugn.sample.miss.lst || fail "--updgeno without a resize kept P1's old count"
-# (the total counts every call; the sample table leaves out the Y calls of
-# the samples that are not male, here read off their rs10 column, which the
-# update, of a male's calls, leaves as it is)
-N_ugy=$(run ugy --bed "$FX/fx.bed" --nodata --chr 24 --freq all --out ugy
-	awk 'NR == FNR { s[$2] = $5; next } FNR > 1 && s[$2] != 1 { n += $6 } END { print n + 0 }' "$FX/fx.fam" ugy.sample.maf)
-N_ugm=$(awk -F'\t' -v y="$N_ugy" 'NR > 1 { n += $3 } END { print n + y }' ugn.sample.miss.lst)
-expect_has ugn.log "Total genotyping rate : $(awk -v m="$N_ugm" 'BEGIN { printf "%.2f", 100 * (1 - m / 221) }')% [$((221 - N_ugm))/221]"
+# (the total counts the calls of the sample table, which leaves out the Y
+# calls of the samples that are not male: its NMISS summed, over 221
+# calls less those Y calls)
+N_ugm=$(awk -F'\t' 'NR > 1 { n += $3 } END { print n }' ugn.sample.miss.lst)
+N_ugc=$(awk 'NR == FNR { y += $1 == 24; next } $5 != 1 { k++ } END { print 221 - k * y }' "$FX/fx.bim" "$FX/fx.fam")
+expect_has ugn.log "Total genotyping rate : $(awk -v m="$N_ugm" -v c="$N_ugc" 'BEGIN { printf "%.2f", 100 * (1 - m / c) }')% [$((N_ugc - N_ugm))/$N_ugc]"
 printf '0 1 7\n' >ugbad
 bad ugbad "Genotype alternate file [ugbad] line [1] has invalid genotype at column [3]" --bed "$FX/fx.bed" --updgeno ugbad
 

@@ -69,6 +69,19 @@ run resize --dosage z.dose --incmaf [0.1,0.5] --remsamp S2 --makebed --out resiz
 [ "$(cut -d' ' -f2 resize.bim | tr '\n' ,)" = "m2,m3," ] || fail "filtered dosage variants: $(tr '\n' , <resize.bim)"
 [ "$(od -An -tx1 resize.bed | tr -d ' \n')" = 6c1b01080a ] || fail "filtered dosage genotypes: $(od -An -tx1 resize.bed)"
 
+# the sample rate filters in every layout: S1 to S4 miss 0, 1, 2 and 3 of
+# their 4 values (rates 1, 0.75, 0.5, 0.25); below 0.6 go S3 and S4
+printf 'marker a b S1 S2 S3 S4\nm1 A G 0 NA NA NA\nm2 C T 1 1 NA NA\nm3 C T 2 2 2 NA\nm4 A T 0 1 2 1\n' >gi.dose
+awk 'NR == 1 { $1 = "x"; $2 = $3 = ""; print; next } { $2 = $3 = ""; print }' gi.dose >gi.txt
+printf 'FID IID m1 m2 m3 m4\nS1 S1 0 1 2 0\nS2 S2 NA 1 2 1\nS3 S3 NA NA 2 2\nS4 S4 NA NA NA 1\n' >gi.raw
+for f in gi.dose gi.txt gi.raw; do
+	for o in "--filgind|<0.6" "--incgind|[0.6,1]"; do
+		run gi --dosage "$f" "${o%%|*}" "${o#*|}" --listsample --out gi
+		[ "$(awk 'NR > 1 { print $2 }' gi.sample.lst | tr '\n' ' ')" = "S1 S2 " ] ||
+			fail "$f ${o/|/ } kept $(awk 'NR > 1 { print $2 }' gi.sample.lst | tr '\n' ' ')"
+	done
+done
+
 # malformed input
 while IFS='|' read -r name body args rc msg; do
 	[ -z "$name" ] && continue

@@ -185,6 +185,34 @@ done <<EOF2
 --incgvar|[0.95,1]|$QC/plink2_sexqc.geno05|bim
 --filgind|<0.85|$QC/plink2_sexqc.mind15|fam
 EOF2
+# the log's genotyping rate counts the calls of the missingness tables (a
+# non-male's Y none of them): PLINK 1.9's per-variant counts summed; PLINK
+# itself prints the mean of the variants' rates (plink_sexqc.genorate)
+rate=$(awk '{ m += $2; g += $3 } END { printf "genotyping rate : %.2f%% [%d/%d]", 100 * (1 - m / g), g - m, g }' \
+	"$QC/plink_sexqc.lmiss")
+expect_has sq.err "Total $rate"
+expect_has sqk.err "Pre-resize $rate"
+# VCF input (the same calls, haploid where one copy is carried): its
+# tables are those of the .bed, and the sample rate filters apply as to
+# every input, a non-male's Y none of its calls; sexes from --fam, or none
+# known without it (plink2 --vcf --mind with and without --update-sex)
+run sqv --vcf "$SQ.vcf" --fam "$SQ.fam" --miss --out sqv
+for t in sample.miss.lst variant.miss.lst; do cmp -s "sq.$t" "sqv.$t" || fail "VCF $t differs from the .bed's"; done
+expect_has sqv.err "Total $rate"
+while read -r sexes mind; do
+	fam=(); [ "$sexes" = fam ] && fam=(--fam "$SQ.fam")
+	r=$(awk -v m="$mind" 'BEGIN { print 1 - m }')
+	awk -v s="$sexes" -v m="$mind" '$1 == s && $2 == m { print $3 }' "$QC/plink2_sexqc_vcf.mind" >sqv.want
+	for f in "--filgind|<$r" "--incgind|[$r,1]"; do
+		run sqv "${fam[@]}" --vcf "$SQ.vcf" "${f%%|*}" "${f#*|}" --makebed --out sqv
+		awk '{ print $2 }' sqv.fam | cmp -s sqv.want - || fail "VCF ($sexes) ${f/|/ } kept $(awk '{ print $2 }' sqv.fam | tr '\n' ' ')"
+	done
+done <<EOF2
+fam 0.05
+fam 0.15
+nosex 0.05
+nosex 0.15
+EOF2
 # without any male nobody is known to carry Y: its allele counts take the
 # calls as coded (MAF = MAC / 2 NIND), its missingness has no rate (NA),
 # and the rate filter keeps it

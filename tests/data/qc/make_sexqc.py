@@ -68,3 +68,23 @@ with open("sexqc.bed", "wb") as o:
         for i, x in enumerate(g):
             row[i // 4] |= code[x] << (2 * (i % 4))
         o.write(bytes(row))
+# The same calls as a VCF (sexqc.vcf; sexes from sexqc.fam via --fam): a
+# male's X, Y and MT calls and everyone's MT calls haploid, a female's Y
+# no call, every other call diploid
+names = {23: "X", 24: "Y", 25: "XY", 26: "MT"}
+with open("sexqc.vcf", "w") as o:
+    o.write("##fileformat=VCFv4.2\n")
+    o.write("#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\t%s\n"
+            % "\t".join("S%d" % (i + 1) for i in range(n)))
+    for j, (c, name, g) in enumerate(variants):
+        calls = []
+        for s, x in zip(sex, g):
+            hap = c == 26 or (c == 24 and s != 2) or (c == 23 and s == 1)
+            if c == 24 and s == 2:
+                calls.append(".")
+            elif hap:
+                calls.append({0: "0", 2: "1", -1: "."}[x])
+            else:
+                calls.append({0: "0/0", 1: "0/1", 2: "1/1", -1: "./."}[x])
+        o.write("%s\t%d\t%s\tA\tG\t.\tPASS\t.\tGT\t%s\n"
+                % (names.get(c, str(c)), 1000 + 100 * j, name, "\t".join(calls)))

@@ -11,6 +11,12 @@
 #   plink2_sexqc.acount plink2 --freq counts: ID ALT ALT_CTS OBS_CT
 #   plink2_sexqc.geno05 plink2 --geno 0.05: the variants kept
 #   plink2_sexqc.mind15 plink2 --mind 0.15: the samples kept
+#   plink2_sexqc_vcf.mind plink2 --vcf sexqc.vcf --mind 0.05 and 0.15, with
+#                       the sexes of sexqc.fam (--update-sex) and without
+#                       any: SEXES MIND IID of every sample kept
+#   plink_sexqc.genorate plink1.9 --missing: its "Total genotyping rate"
+#                       line (the mean of the variants' call rates, Y over
+#                       the males)
 set -euo pipefail
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
@@ -27,3 +33,11 @@ plink2 --bfile sexqc --geno 0.05 --write-snplist --out "$tmp/d" >/dev/null
 cp "$tmp/d.snplist" plink2_sexqc.geno05
 plink2 --bfile sexqc --mind 0.15 --write-samples --out "$tmp/e" >/dev/null
 awk 'NR>1 || $1 !~ /^#/ {print $NF}' "$tmp/e.id" >plink2_sexqc.mind15
+plink1.9 --bfile sexqc --missing --out "$tmp/g" 2>/dev/null | grep '^Total genotyping rate' >plink_sexqc.genorate
+awk 'BEGIN { print "#IID\tSEX" } { print $2"\t"$5 }' sexqc.fam >"$tmp/sex.txt"
+for m in 0.05 0.15; do
+	plink2 --vcf sexqc.vcf --update-sex "$tmp/sex.txt" --mind $m --write-samples --out "$tmp/vs" >/dev/null 2>&1
+	plink2 --vcf sexqc.vcf --mind $m --write-samples --out "$tmp/vn" >/dev/null 2>&1
+	awk -v m=$m '$1 !~ /^#/ {print "fam", m, $NF}' "$tmp/vs.id"
+	awk -v m=$m '$1 !~ /^#/ {print "nosex", m, $NF}' "$tmp/vn.id"
+done >plink2_sexqc_vcf.mind
