@@ -206,6 +206,7 @@ while read -r sexes mind; do
 	for f in "--filgind|<$r" "--incgind|[$r,1]"; do
 		run sqv "${fam[@]}" --vcf "$SQ.vcf" "${f%%|*}" "${f#*|}" --makebed --out sqv
 		awk '{ print $2 }' sqv.fam | cmp -s sqv.want - || fail "VCF ($sexes) ${f/|/ } kept $(awk '{ print $2 }' sqv.fam | tr '\n' ' ')"
+		expect_has sqv.err "${f%%|*}: $((64 - $(wc -l <sqv.want))) samples removed"
 	done
 done <<EOF2
 fam 0.05
