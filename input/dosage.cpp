@@ -445,7 +445,7 @@ void cDosageIO::_init(const char* S_inPath)
 				const std::string& S_ph = Sa_f[plinkPedigreeColumns(false)];
 				char* Sp_e = NULL;
 				double R_v = qz_str2dbl(S_ph.c_str(), &Sp_e);
-				if (S_ph == S_misPh)
+				if (isMissingPhenoText(S_ph.c_str(), S_misPh))
 					__notice(1, "_init", "Missing phenotype [%s] sample [%s:%s]\n", S_ph.c_str(), Xp_s->S_FIID.c_str(),
 						Xp_s->S_IID.c_str());
 				else if (*Sp_e || S_ph.empty() || !isFiniteReal(S_ph.c_str()))

@@ -38,20 +38,6 @@ static const char* misGenoText()
 	return OPTION()->isAssigned("misgeno") && OPT_STRING(misgeno) ? OPT_STRING(misgeno) : "0";
 }
 
-/* Position column: decimal digits only, at most 2^31 - 1 */
-static uint32_t parsePosition(const std::string& S_pos, const std::string& S_name,
-	const char* S_func, const char* S_kind, const char* S_path, uint64_t N_line)
-{
-	bool B_ok = !S_pos.empty() && S_pos.size() <= 10;
-	for (char C : S_pos) if (!isdigit((unsigned char)C)) B_ok = false;
-	long long N_p = B_ok ? strtoll(S_pos.c_str(), NULL, 10) : -1;
-	if (!B_ok || N_p > INT32_MAX) {
-		plinkWhere(S_func, S_kind, S_path, N_line);
-		__halt_format(S_func, INVL_VARIANTPOS, S_name.c_str(), S_pos.c_str());
-	}
-	return (uint32_t)N_p;
-}
-
 /* ------------------------------------------------------ variant definition */
 
 void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char* S_line)
@@ -158,6 +144,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 	uint32_t N_kept = 0;
 	std::string S_chr, S_gd, S_pos;
 	xUnplaced X_unplaced;
+	xNegPos X_negPos;
 	for (uint32_t l = 0; l < N_lines; l++) {
 		const char* p = C_rd.next();
 		if (plinkCountFields(p, N_need) < N_need) {
@@ -177,7 +164,9 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 		}
 		if (!B_noPos) {
 			plinkTakeField(p, S_pos);
-			X_v.N_pos = parsePosition(S_pos, X_v.S_name, S_fn, "MAP file", S_map.c_str(), l + 1);
+			int64_t N_p = parseTextPos(S_fn, "MAP file", S_map.c_str(), S_pos.c_str(), X_v.S_name, l + 1, X_negPos);
+			if (N_p < 0) B_excl = true;
+			else X_v.N_pos = (uint32_t)N_p;
 		}
 		if (!Ba_chosen.empty() && !Ba_chosen[l]) B_excl = true;
 		if (!B_excl && _filterVariantPosition(X_v)) B_excl = true;
@@ -192,6 +181,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 		__halt_format(S_fn, INVL_NVRTMAP_W_NVRTPED, (int)N_lines, (int)N_pedVrt);
 	}
 	reportUnplaced(S_fn, X_unplaced);
+	reportNegativePos(S_fn, "MAP file", S_map.c_str(), X_negPos);
 	if (!N_lines) haltNoVariant(S_fn, "MAP file", S_map.c_str(), "no variant line");
 	N_variantOrig = N_lines;
 	N_variant = N_kept;
@@ -222,7 +212,7 @@ const char* cPlinkIO::_loadPED_head(char* S_line, uint32_t N_line, uint32_t N_sa
 	std::string S_ph(p, e - p);
 	p = skipSep(e);
 	const char* S_mis = OPT_STRING(mispheno) ? OPT_STRING(mispheno) : "-9";
-	if (S_ph == S_mis) {
+	if (isMissingPhenoText(S_ph.c_str(), S_mis)) {
 		__notice(1, "_loadPED_SNVmain", "Missing phenotype [%s] sample [%s:%s]\n", S_ph.c_str(),
 			Xp_s->S_FIID.c_str(), Xp_s->S_IID.c_str());
 		return p;

@@ -241,6 +241,7 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 	int B_alleles = -1;
 	/* Variants whose chromosome text names no chromosome of the species */
 	xUnplaced X_unplaced;
+	xNegPos X_negPos;
 	char* S_ln;
 	size_t N_len = 0;
 	while ((S_ln = C_rd.next(&N_len))) {
@@ -278,22 +279,13 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 		if (!B_noGdist) {
 			X_v.R_gDist = parseTextGdist("_loadBED_BIM", "BIM file", S_path, Sa_f[N_col++], N_lines);
 		}
-		/* Position: decimal digits, at most 2^31-1 */
+		/* Position: decimal digits, at most 2^31-1; a negative one leaves
+		 * the variant out */
 		if (!B_noPos) {
-			const char* S_pos = Sa_f[N_col++];
-			bool B_ok = *S_pos != '\0';
-			uint64_t N_p = 0;
-			for (const char* p = S_pos; *p; p++) {
-				if (!isdigit((unsigned char)*p)) { B_ok = false; break; }
-				/* past 2^31 - 1 the value only has to stay too large */
-				if (N_p <= INT32_MAX) N_p = N_p * 10 + (uint64_t)(*p - '0');
-			}
-			if (!B_ok || N_p > INT32_MAX) {
-				__notice(1, "_loadBED_BIM", "Invalid position in BIM file [%s] line [%d]\n",
-					S_path, (int)N_lines);
-				__halt_format("_loadBED_BIM", INVL_VARIANTPOS, X_v.S_name.c_str(), S_pos);
-			}
-			X_v.N_pos = (uint32_t)N_p;
+			int64_t N_p = parseTextPos("_loadBED_BIM", "BIM file", S_path, Sa_f[N_col++], X_v.S_name,
+				N_lines, X_negPos);
+			if (N_p < 0) B_excl = true;
+			else X_v.N_pos = (uint32_t)N_p;
 		}
 		/* Range, distance, name-list and chromosome selections */
 		if (!B_excl && _filterVariantPosition(X_v)) B_excl = true;
@@ -371,6 +363,7 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 	if (B_alleles == 0)
 		LOGwarn("_loadBED_BIM", "BIM file [%s] has no allele columns, the alleles are named [1] and [2]\n", S_path);
 	reportUnplaced("_loadBED_BIM", X_unplaced);
+	reportNegativePos("_loadBED_BIM", "BIM file", S_path, X_negPos);
 	if (!N_lines) haltNoVariant("_loadBED_BIM", "BIM file", S_path, "no variant line");
 	N_variantOrig = N_lines;
 	N_variant = N_kept;
@@ -417,7 +410,8 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 	int N_case = OPTION()->N_phenoCase, N_ctrl = OPTION()->N_phenoCtrl;
 	const char* S_misPheno = OPT_STRING(mispheno) ? OPT_STRING(mispheno) : "-9";
 	bool B_warned = false;
-	uint32_t N_zero = 0, N_j = 0;
+	uint32_t N_zero = 0, N_j = 0, N_wide = 0, N_wideLine = 0;
+	size_t N_wideCols = 0;
 	N_founder = 0;
 	for (uint32_t N_l = 0; N_l < N_lines; N_l++) {
 		if (!(S_ln = C_rd.next()))
@@ -454,6 +448,13 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 			B_warned = true;
 		} else {
 			char* S_ph = cutField(Sp_next, &Sp_next);
+			/* Columns after the phenotype (GEMMA keeps further traits
+			 * there) are not read: counted for one warning */
+			if (Sp_next && !isBlank(Sp_next)) {
+				size_t N_c = N_need + 1 + countFields(Sp_next);
+				if (!N_wide++) N_wideLine = N_l + 1;
+				if (N_c > N_wideCols) N_wideCols = N_c;
+			}
 			char* Sp_end = NULL;
 			double R_v = qz_str2dbl(S_ph, &Sp_end);
 			/* a number beyond any double ("1e999") is no phenotype: the
@@ -461,7 +462,7 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 			bool B_finite = isFiniteReal(S_ph);
 			if (B_warned && B_finite) R_p = R_v;
 			else if (!*Sp_end && (R_v == N_case || R_v == N_ctrl)) R_p = R_v;
-			else if (!strcmp(S_ph, S_misPheno)) R_p = KORVAN_NA_REAL;
+			else if (isMissingPhenoText(S_ph, S_misPheno)) R_p = KORVAN_NA_REAL;
 			else if (*Sp_end || !*S_ph || !B_finite)
 				__halt_format("_loadBED_FAM", INVL_FILE_INVALID_DESC, "FAM file", S_path, "phenotype",
 					S_ph, (int)N_l + 1);
@@ -478,6 +479,11 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 		LOGwarn("_loadBED_FAM", "This file could be coded 0/1 but not assumed that. Please check it!\n");
 		__notice(1, "_loadBED_FAM", "        ( 0 found %d times )\n", (int)N_zero);
 	}
+	if (N_wide)
+		LOGwarn("_loadBED_FAM", "FAM file [%s] has columns after the phenotype column (up to [%d] columns, "
+			"[%u] lines, the first line [%u]): columns [%d] on are not read. To use them, give them as columns "
+			"of a sample-variable file (--sampvar FILE with --pname or --cname; docs/input.md shows its "
+			"format)\n", S_path, (int)N_wideCols, N_wide, N_wideLine, (int)N_need + 2);
 	__notice(1, "_loadBED_FAM", "Sample loaded [FAM format] [%d/%d] chosen\n", (int)N_sample, (int)N_lines);
 	if (OPT_ENABLED(nopheno)) {
 		/* No phenotype at all: the matrix made for row 0 goes */

@@ -6,6 +6,8 @@
 #include "global/option.h"
 #include "utils/chrom.h"
 
+#include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -195,6 +197,35 @@ std::string plinkShow(const char* p, size_t N_len)
 {
 	if (N_len > 64) return std::string(p, 61) + "...";
 	return std::string(p, N_len);
+}
+
+int64_t parseTextPos(const char* S_func, const char* S_kind, const char* S_path, const char* S_pos,
+	const std::string& S_name, uint64_t N_line, xNegPos& X_tally)
+{
+	const char* p = S_pos[0] == '-' ? S_pos + 1 : S_pos;
+	bool B_ok = *p != '\0';
+	uint64_t N_p = 0;
+	for (; *p; p++) {
+		if (!isdigit((unsigned char)*p)) { B_ok = false; break; }
+		/* past 2^31 - 1 the value only has to stay too large */
+		if (N_p <= INT32_MAX) N_p = N_p * 10 + (uint64_t)(*p - '0');
+	}
+	if (B_ok && S_pos[0] == '-' && N_p) {
+		if (!X_tally.N_cnt++) X_tally.S_first = S_name;
+		return -1;
+	}
+	if (!B_ok || N_p > INT32_MAX) {
+		plinkWhere(S_func, S_kind, S_path, N_line);
+		__halt_format(S_func, INVL_VARIANTPOS, S_name.c_str(), S_pos);
+	}
+	return (int64_t)N_p;
+}
+
+void reportNegativePos(const char* S_func, const char* S_kind, const char* S_path, const xNegPos& X_tally)
+{
+	if (!X_tally.N_cnt) return;
+	__notice(1, S_func, "[%u] variants of %s [%s] have a negative position (the first [%s]) and are left out, "
+		"as PLINK leaves them out\n", X_tally.N_cnt, S_kind, S_path, X_tally.S_first.c_str());
 }
 
 } // namespace PRAXEL

@@ -145,6 +145,26 @@ uint16_t* plinkAllocPairs(uint32_t N_samp, uint32_t N_vrt, std::vector<uint16_t*
  * "1e999", which some conversions cap at the largest double) */
 bool isFiniteReal(const char* S_num);
 
+/* The position column of a variant line (.bim, .map, .tped): decimal
+ * digits, at most 2^31 - 1.  A negative whole number (PLINK writes -9 for a
+ * variant to leave out) gives -1: the caller leaves the variant out and
+ * counts it in X_tally for the one notice of reportNegativePos.  Anything
+ * else ends the run naming the file, the line and the variant */
+struct xNegPos {
+	uint32_t	N_cnt = 0;
+	std::string	S_first;
+};
+int64_t parseTextPos(const char* S_func, const char* S_kind, const char* S_path, const char* S_pos,
+	const std::string& S_name, uint64_t N_line, xNegPos& X_tally);
+void reportNegativePos(const char* S_func, const char* S_kind, const char* S_path, const xNegPos& X_tally);
+
+/* A phenotype text that stands for a missing value: the --mispheno text
+ * (S_mis), or "NA", which PLINK and GEMMA write for a missing phenotype */
+inline bool isMissingPhenoText(const char* S_ph, const char* S_mis)
+{
+	return !strcmp(S_ph, S_mis) || !strcmp(S_ph, "NA");
+}
+
 /* Copies of a text for a message, cut to a readable length */
 std::string plinkShow(const char* p, size_t N_len);
 

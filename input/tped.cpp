@@ -105,6 +105,7 @@ void cPlinkIO::_loadTPED(const char* S_path)
 	std::vector<uint32_t> Na_lineOfVrt;
 	std::string S_chr, S_gd, S_pos;
 	xUnplaced X_unplaced;
+	xNegPos X_negPos;
 	for (uint32_t l = 0; l < N_lines; l++) {
 		const char* p = C_rd.next();
 		uint64_t N_fileLine = (uint64_t)N_skip + l + 1;
@@ -120,18 +121,14 @@ void cPlinkIO::_loadTPED(const char* S_path)
 			plinkTakeField(p, S_gd);
 			X_v.R_gDist = parseTextGdist(S_fn, "TPED file", S_path, S_gd.c_str(), N_fileLine);
 		}
+		bool B_neg = false;
 		if (!B_noPos) {
 			plinkTakeField(p, S_pos);
-			bool B_ok = !S_pos.empty() && S_pos.size() <= 10;
-			for (char C : S_pos) if (!isdigit((unsigned char)C)) B_ok = false;
-			long long N_p = B_ok ? strtoll(S_pos.c_str(), NULL, 10) : -1;
-			if (!B_ok || N_p > INT32_MAX) {
-				plinkWhere(S_fn, "TPED file", S_path, N_fileLine);
-				__halt_format(S_fn, INVL_VARIANTPOS, X_v.S_name.c_str(), S_pos.c_str());
-			}
-			X_v.N_pos = (uint32_t)N_p;
+			int64_t N_p = parseTextPos(S_fn, "TPED file", S_path, S_pos.c_str(), X_v.S_name, N_fileLine, X_negPos);
+			if (N_p < 0) B_neg = true;
+			else X_v.N_pos = (uint32_t)N_p;
 		}
-		bool B_excl = !Ba_chosen.empty() && !Ba_chosen[l];
+		bool B_excl = B_neg || (!Ba_chosen.empty() && !Ba_chosen[l]);
 		if (!B_excl && _filterVariantPosition(X_v)) B_excl = true;
 		Ba_filtVrt.push_back(B_excl ? 1 : 0);
 		if (B_excl) continue;
@@ -139,6 +136,7 @@ void cPlinkIO::_loadTPED(const char* S_path)
 		Xa_vrt.push_back(std::move(X_v));
 	}
 	reportUnplaced(S_fn, X_unplaced);
+	reportNegativePos(S_fn, "TPED file", S_path, X_negPos);
 	if (!N_lines) haltNoVariant(S_fn, "TPED file", S_path, "no variant line");
 	N_variantOrig = N_lines;
 	N_variant = (uint32_t)Xa_vrt.size();

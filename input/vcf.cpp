@@ -76,7 +76,7 @@ void famPhenoValue(const char* S_ph, const char* S_path, uint32_t N_line, double
 	char* Sp_end = NULL;
 	double R_v = qz_str2dbl(S_ph, &Sp_end);
 	if (*S_ph && !*Sp_end && (R_v == N_case || R_v == N_ctrl)) R_out = R_v;
-	else if (!strcmp(S_ph, S_mis)) R_out = KORVAN_NA_REAL;
+	else if (isMissingPhenoText(S_ph, S_mis)) R_out = KORVAN_NA_REAL;
 	else if (!*S_ph || *Sp_end || !isFiniteReal(S_ph))
 		__halt_format("famPhenoValue", INVL_FILE_INVALID_DESC, "FAM file", S_path, "phenotype", S_ph, (int)N_line);
 	else {

@@ -337,9 +337,16 @@ mk bimcol; sed '3s/.*/1 rs3 0/' "$FX/fx.bim" >bimcol/fx.bim
 bad bimcol "[BIM file] file [bimcol/fx.bim] have invalid data [too few columns] in line [3]" --bed bimcol/fx.bed
 mk bimpos; sed '4s/ 5000 / 5x00 /' "$FX/fx.bim" >bimpos/fx.bim
 bad bimpos "Variant [rs4] have invalid position [5x00]" --bed bimpos/fx.bed
-expect_has bimpos.err "Invalid position in BIM file [bimpos/fx.bim] line [4]"
+expect_has bimpos.err "Fault in BIM file [bimpos/fx.bim] at line [4]"
+mk bimneg2; sed '4s/ 5000 / -5x /' "$FX/fx.bim" >bimneg2/fx.bim
+bad bimneg2 "Variant [rs4] have invalid position [-5x]" --bed bimneg2/fx.bed
+# a negative position leaves the variant out (PLINK's -9), with one notice
 mk bimneg; sed '4s/ 5000 / -5 /' "$FX/fx.bim" >bimneg/fx.bim
-bad bimneg "Variant [rs4] have invalid position [-5]" --bed bimneg/fx.bed
+run bimneg --bed bimneg/fx.bed --nodata --makebed --out bimneg
+expect_rc bimneg 0
+expect_has bimneg.err "[1] variants of BIM file [bimneg/fx.bim] have a negative position (the first [rs4]) and are left out"
+expect_has bimneg.err "Variant loaded [BIM format] [16/17] chosen"
+! grep -q ' rs4 ' bimneg.bim || fail "bimneg: rs4 exported"
 mk famcol; sed '5s/.*/F2 M2 0/' "$FX/fx.fam" >famcol/fx.fam
 bad famcol "[FAM file] file [famcol/fx.fam] have invalid data [too few columns] in line [5]" --bed famcol/fx.bed
 mk dup; sed '9s/F4 A1/F4 A2/' "$FX/fx.fam" >dup/fx.fam
