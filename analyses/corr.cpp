@@ -944,6 +944,8 @@ void cCorrAnalysis::run()
 				Ra_corr = NULL;
 			}
 		}
+		/* a step that used no variant: the run says so at its end */
+		if (!B_kc) noteEmptyResult();
 		LOGwarn("cCorrAnalysis::run", "No variants available for correlation computation\n");
 	} else {
 		uint32_t u = N_v - N_ex;

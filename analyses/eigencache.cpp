@@ -9,6 +9,7 @@
 #include "utils/memmgr.h"
 #include "utils/reshape.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +103,31 @@ static bool loadCache(const char* S_pre, const std::string& S_fp, uint32_t N_sz,
 	return true;
 }
 
+void warnNegativeEigen(const double* Ra_raw, uint32_t N_sz)
+{
+	/* once a run: every model of the run decomposes the same matrix */
+	static bool B_said = false;
+	/* a matrix of this run (the GCTA diagonal of the empirical one can
+	 * leave small negative eigenvalues by construction) is not judged */
+	if (B_said || !Ra_raw || !N_sz || !OPTION()->isAssigned("cor")) return;
+	double R_max = 0.0, R_min = 0.0;
+	for (uint32_t i = 0; i < N_sz; i++) {
+		if (fabs(Ra_raw[i]) > R_max) R_max = fabs(Ra_raw[i]);
+		if (Ra_raw[i] < R_min) R_min = Ra_raw[i];
+	}
+	/* rounding leaves eigenvalues of a semi-definite matrix a little below
+	 * 0: only those beyond it count */
+	double R_tol = R_max * 1e-10;
+	uint32_t N_neg = 0;
+	for (uint32_t i = 0; i < N_sz; i++) if (Ra_raw[i] < -R_tol) N_neg++;
+	if (!N_neg) return;
+	B_said = true;
+	LOGwarn("getEigenPhi", "The relatedness matrix given with --cor [%s] has [%u] negative eigenvalues over the "
+		"[%u] samples of the model (the least [%g]): it is no covariance matrix; they are taken as 0, so the "
+		"model uses the nearest positive semi-definite matrix instead (docs/relatedness.md)\n", OPT_STRING(cor),
+		N_neg, N_sz, R_min);
+}
+
 void getEigenPhi(double** Ra_sym, uint32_t N_sz, double*** Rp_vec, double** Rp_val, const uint32_t* Na_fam,
 	const std::vector<std::string>* Sa_ids, bool B_spend, double** Rp_raw)
 {
@@ -117,17 +143,21 @@ void getEigenPhi(double** Ra_sym, uint32_t N_sz, double*** Rp_vec, double** Rp_v
 
 	double** Ra_vec = NULL;
 	double* Ra_val = NULL;
+	/* The eigenvalues before their cut to 0, for the caller or for the
+	 * warning on negative ones alone */
+	double* Ra_ownRaw = NULL;
+	double** Rp_r = Rp_raw ? Rp_raw : &Ra_ownRaw;
 	if (Na_fam) {
 		Ra_val = famEIGENDECOMPOSITION(Ra_sym, N_sz, Na_fam, &Ra_vec, 0);
 		if (B_spend) deallocMatrix(Ra_sym, N_sz, (void*)1);
 	} else if (B_spend) {
-		Ra_val = eigenDecompSpent(Ra_sym, (int)N_sz, &Ra_vec, Rp_raw);
+		Ra_val = eigenDecompSpent(Ra_sym, (int)N_sz, &Ra_vec, Rp_r);
 		if (!Ra_val)
 			__halt("EIGENDECOMPOSITION", "Eigendecomposition failed of dimension [%d] matrix", (int)N_sz);
-	} else if (Rp_raw) {
-		Ra_val = eigenDecompRaw(Ra_sym, (int)N_sz, &Ra_vec, Rp_raw);
 	} else
-		Ra_val = EIGENDECOMPOSITION(Ra_sym, (int)N_sz, &Ra_vec);
+		Ra_val = eigenDecompRaw(Ra_sym, (int)N_sz, &Ra_vec, Rp_r);
+	warnNegativeEigen(*Rp_r, N_sz);
+	free(Ra_ownRaw);
 	*Rp_vec = Ra_vec;
 	*Rp_val = Ra_val;
 	if (!OPT_ENABLED(makeev)) return;

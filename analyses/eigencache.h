@@ -36,6 +36,10 @@ namespace PRAXEL {
 void		getEigenPhi(double** Ra_sym, uint32_t N_sz, double*** Rp_vec, double** Rp_val,
 				const uint32_t* Na_fam = NULL, const std::vector<std::string>* Sa_ids = NULL,
 				bool B_spend = false, double** Rp_raw = NULL);
+/* One WARNING a run, when the eigenvalues before their cut to 0 (N_sz of
+ * them, may be NULL) of the matrix given with --cor hold negative ones
+ * beyond rounding: their count and the least, and that they are taken as 0 */
+void		warnNegativeEigen(const double* Ra_raw, uint32_t N_sz);
 /* The fingerprint text of a matrix and its samples ("order", "matrix",
  * "samples" lines) */
 std::string	eigenFingerprint(double** Ra_sym, uint32_t N_sz, const std::vector<std::string>* Sa_ids);

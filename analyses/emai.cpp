@@ -11,6 +11,7 @@
 //         + log det B - log det XX' + Q / G),
 // the BLUP u = U' diag(d v) r~ and the fitted part X'b.
 #include "analyses/emai.h"
+#include "analyses/eigencache.h"
 #include "output/sampmatrix.h"
 #include "global/io.h"
 #include "global/option.h"
@@ -459,7 +460,10 @@ void cEmAiAnalysisV2::_init(cMatrix& M_K, cStdMatrix* Mp_eVec, cDiagMatrix* Mp_e
 	B_ownEigen = 0;
 	if (!Ra_U || !Ra_d) {
 		B_ownEigen = 1;
-		Ra_d = n ? EIGENDECOMPOSITION(Ra_K, (int)n, &Ra_U) : NULL;
+		double* Ra_raw = NULL;
+		Ra_d = n ? eigenDecompRaw(Ra_K, (int)n, &Ra_U, &Ra_raw) : NULL;
+		warnNegativeEigen(Ra_raw, n);
+		free(Ra_raw);
 	}
 	uint32_t N_nz = 0;
 	R_trDp = 0;

@@ -124,7 +124,7 @@ void cFamStrAnalysis::run()
 		xFamily& X_f = X_e.second;
 		walkFamily(X_f, false);
 		for (xSample* Xp_s : X_f.Xp_founders) {
-			if (Xp_s->B_isMissing != 0) Xm_misFounder.emplace(sampleKey(Xp_s->S_FIID, Xp_s->S_IID), Xp_s);
+			if (isNamedMissingFounder(Xp_s)) Xm_misFounder.emplace(sampleKey(Xp_s->S_FIID, Xp_s->S_IID), Xp_s);
 			Xa_cur.push_back(Xp_s);
 			Xp_s->N_visit = 1;
 		}

@@ -95,10 +95,11 @@ void cPPPAnalysisV2::run()
 	 * the frequencies here must count the allele the codes count */
 	Cp_IO->getMAF();
 
-	/* Founders without genotype data, by IID */
+	/* Founders without genotype data that a sample with data names as a
+	 * parent, by IID */
 	for (auto& X_f : Cp_IO->getFamilyData())
 		for (xSample* Xp : X_f.second.Xp_founders)
-			if (Xp->B_isMissing) Xm_misFounder[Xp->S_IID] = Xp;
+			if (isNamedMissingFounder(Xp)) Xm_misFounder[Xp->S_IID] = Xp;
 	__notice(1, "cPPPAnalysisV2", "%d missing founders were found\n", (int)Xm_misFounder.size());
 
 	uint32_t N_v = Cp_IO->sizeVariant();
@@ -304,6 +305,13 @@ void cPPPAnalysisV2::_doCalcPPP()
 		int8_t N_sex = Xa_s[i]->N_sex;
 		Na_cls[i] = N_sex == 1 ? 0 : (N_sex == 2 ? 1 : 2);
 	}
+	uint32_t N_incl = 0;
+	for (uint32_t i = 0; i < N_s; i++) N_incl += Ba_incl[i] ? 1 : 0;
+	if (N_s && !N_incl)
+		warnEmptyResult("cPPPAnalysisV2", "No sample counts in the founder allele frequencies: none of the [%u] "
+			"samples is a founder (each has a parent in the dataset; the founders were left out by a filter), "
+			"so every frequency is the prior 0.5 alone and the relatedness and the analyses built on it carry "
+			"nothing; give --empiall to count every sample, or keep the founders\n", N_s);
 	xPPPSumShare X_sh = { Cp_IO, Ba_incl.data(), Na_cls.data(), Ra_sum.data(), Na_cnt.data(), NULL };
 	std::vector<char> Ba_rows[3];
 	xPPPPacked X_pk = { Cp_IO->getPacked(), Ba_rows, N_v, Ra_sum.data(), Na_cnt.data() };

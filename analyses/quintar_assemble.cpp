@@ -59,7 +59,7 @@ void writeCollapsed(cIO* Cp_IO, const char* Ba_excl, const std::map<std::string,
 		if (Ba_excl[i]) continue;
 		const xSample* Xp = Xa_samp[i];
 		Cp_f->fmt("%s\t%s\t%s\t%s\t%d\t%g", Xp->S_FIID.c_str(), Xp->S_IID.c_str(),
-			Xp->Xp_pat ? Xp->Xp_pat->S_IID.c_str() : "0", Xp->Xp_mat ? Xp->Xp_mat->S_IID.c_str() : "0",
+			parentName(Xp, false), parentName(Xp, true),
 			(int)Xp->N_sex, Ra_y[0][i]);
 		for (const auto& X_s : Xm_score) Cp_f->fmt("\t%g", X_s.second[k]);
 		Cp_f->put("\n");

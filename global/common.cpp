@@ -17,7 +17,10 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <cstdarg>
+#include <cstdio>
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -337,6 +340,28 @@ int __output(const char* S_tag, int N_colour, char B_log, const char* S_func,
 		va_end(H_args);
 	}
 	return N_ret;
+}
+
+static std::atomic<uint32_t> N_emptyResults(0);
+
+void noteEmptyResult() { N_emptyResults.fetch_add(1, std::memory_order_relaxed); }
+uint32_t emptyResultCount() { return N_emptyResults.load(std::memory_order_relaxed); }
+
+void warnEmptyResult(const char* S_func, const char* S_fmt, ...)
+{
+	noteEmptyResult();
+	va_list H_args;
+	va_start(H_args, S_fmt);
+	std::vector<char> S_buf(4096);
+	int N = vsnprintf(S_buf.data(), S_buf.size(), S_fmt, H_args);
+	va_end(H_args);
+	if (N >= (int)S_buf.size()) {
+		S_buf.resize((size_t)N + 1);
+		va_start(H_args, S_fmt);
+		vsnprintf(S_buf.data(), S_buf.size(), S_fmt, H_args);
+		va_end(H_args);
+	}
+	__output("WARNING", 31, 1, S_func, "%s", S_buf.data());
 }
 
 int __log(LOGTYPE L_route, const char* S_fmt, ...)

@@ -459,6 +459,9 @@ void cIO::_finalize()
 		_checkConsistency();
 		__halt_format("_finalize", NULL_SAMPLE);
 	}
+	/* Parents the data lack on both sides: their children are founders
+	 * from here on, before anything counts founders */
+	_clearAbsentParents();
 	if (OPTION()->isAssigned("updgeno")) _updGeno();
 	if (OPTION()->isAssigned("updallele")) _updAllele();
 	if (OPTION()->isAssigned("nageno") && strcmp(getFormat(), "sim.fam")) _naGeno();

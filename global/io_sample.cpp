@@ -45,6 +45,14 @@ static void addFounder(std::map<std::string, xFamily>& Xm_fam, const std::string
 	X_it->second.Xp_founders.push_back(Xp_s);
 }
 
+/* Removes every occurrence of Xp from a list of samples */
+static void dropFrom(std::vector<xSample*>& Xa, const xSample* Xp)
+{
+	for (size_t k = 0; k < Xa.size();)
+		if (Xa[k] == Xp) Xa.erase(Xa.begin() + k);
+		else k++;
+}
+
 xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx, const char* S_file, uint64_t N_fileLine)
 {
 	const char* S_misPar = S_optMisParent.c_str();
@@ -298,32 +306,66 @@ void cIO::_registMissingFounder()
 		for (auto X_it = Xm_sampleReg.begin(); X_it != Xm_sampleReg.end();) {
 			xSample& X_s = X_it->second;
 			if (X_s.B_isMissing != -9) { ++X_it; continue; }
-			for (xSample* Xp_m : X_s.Xp_mates) {
-				auto& Xa_m = Xp_m->Xp_mates;
-				for (size_t k = 0; k < Xa_m.size();)
-					if (Xa_m[k] == &X_s) Xa_m.erase(Xa_m.begin() + k);
-					else k++;
-			}
+			for (xSample* Xp_m : X_s.Xp_mates) dropFrom(Xp_m->Xp_mates, &X_s);
 			/* The erased record must not stay reachable from the pedigree */
-			for (xSample* Xp_par : { X_s.Xp_pat, X_s.Xp_mat }) {
-				if (!Xp_par) continue;
-				auto& Xa_c = Xp_par->Xp_childs;
-				for (size_t k = 0; k < Xa_c.size();)
-					if (Xa_c[k] == &X_s) Xa_c.erase(Xa_c.begin() + k);
-					else k++;
-			}
-			for (auto& X_f : Xm_family) {
-				auto& Xa_f = X_f.second.Xp_founders;
-				for (size_t k = 0; k < Xa_f.size();)
-					if (Xa_f[k] == &X_s) Xa_f.erase(Xa_f.begin() + k);
-					else k++;
-			}
+			for (xSample* Xp_par : { X_s.Xp_pat, X_s.Xp_mat })
+				if (Xp_par) dropFrom(Xp_par->Xp_childs, &X_s);
+			for (auto& X_f : Xm_family) dropFrom(X_f.second.Xp_founders, &X_s);
 			__notice(1, "_registMissingFounder", "Missing founder [%s] erased\n", X_s.S_IID.c_str());
 			X_it = Xm_sampleReg.erase(X_it);
 		}
 	}
 	/* The family-structure summary shows the pedigree as read */
 	if (OPT_ENABLED(famsummary)) exportFamily();
+}
+
+void cIO::_clearAbsentParents()
+{
+	uint32_t N_cleared = 0;
+	const xSample* Xp_first = NULL;
+	/* --usemf asks for the missing founders themselves (imputed from their
+	 * children, and their families' terms in the frequencies): the
+	 * pedigree stays as read */
+	const bool B_keep = OPT_ENABLED(usemf) != 0;
+	for (uint32_t i = 0; i < N_sample && i < Xa_sample.size(); i++) {
+		xSample* Xp_s = Xa_sample[i];
+		xSample* Xp_p = Xp_s->Xp_pat;
+		xSample* Xp_m = Xp_s->Xp_mat;
+		/* Both parents absent: a placeholder (named, no line of its own),
+		 * a sample left out, or one the reader found no data for */
+		if (!Xp_p || !Xp_m || !Xp_p->B_isMissing || !Xp_m->B_isMissing) continue;
+		if (B_keep) {
+			if (!N_cleared++) Xp_first = Xp_s;
+			continue;
+		}
+		dropFrom(Xp_p->Xp_childs, Xp_s);
+		dropFrom(Xp_m->Xp_childs, Xp_s);
+		/* The couple stays mates only while a child links them */
+		bool B_common = false;
+		for (const xSample* Xp_c : Xp_p->Xp_childs)
+			for (const xSample* Xp_d : Xp_m->Xp_childs) if (Xp_c == Xp_d) B_common = true;
+		if (!B_common) {
+			dropFrom(Xp_p->Xp_mates, Xp_m);
+			dropFrom(Xp_m->Xp_mates, Xp_p);
+		}
+		Xp_s->Xp_absPat = Xp_p;
+		Xp_s->Xp_absMat = Xp_m;
+		Xp_s->Xp_pat = Xp_s->Xp_mat = NULL;
+		addFounder(Xm_family, Xp_s->S_FIID, Xp_s, false);
+		if (Ba_isFounder && !Ba_isFounder[i]) { Ba_isFounder[i] = 1; N_founder++; }
+		if (!N_cleared++) Xp_first = Xp_s;
+	}
+	if (!N_cleared) return;
+	if (B_keep) {
+		__notice(1, "_clearAbsentParents", "[%u] samples (the first [%s:%s]) name two parents that are not in the "
+			"dataset: under --usemf they stay their children, missing founders imputed from them\n", N_cleared,
+			Xp_first->S_FIID.c_str(), Xp_first->S_IID.c_str());
+		return;
+	}
+	LOGwarn("_clearAbsentParents", "[%u] samples (the first [%s:%s]) name two parents that are not in the "
+		"dataset (no line of their own, or left out): they are taken as founders, as if their parent columns "
+		"held 0, for the frequencies, the relatedness and every analysis; the exports keep the parents' "
+		"names\n", N_cleared, Xp_first->S_FIID.c_str(), Xp_first->S_IID.c_str());
 }
 
 void cIO::_buildTwin()

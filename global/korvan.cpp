@@ -433,9 +433,18 @@ void qzWrapup(cTimer& t)
 	time_t N_now = time(NULL);
 	struct tm X_tm;
 	localtime_r(&N_now, &X_tm);
-	__notice(1, NULL, "\n[%s] KORVAN successfully complete at [%d-%02d-%02d %02d:%02d:%02d]\n",
-		S_total, X_tm.tm_year + 1900, X_tm.tm_mon + 1, X_tm.tm_mday, X_tm.tm_hour,
-		X_tm.tm_min, X_tm.tm_sec);
+	/* A run that produced an empty result (warned where it was found)
+	 * does not end as a plain success */
+	uint32_t N_empty = emptyResultCount();
+	if (N_empty)
+		__notice(1, NULL, "\n[%s] KORVAN complete at [%d-%02d-%02d %02d:%02d:%02d], but [%u] result(s) hold "
+			"nothing: see the WARNING lines above for the reason and what to do\n",
+			S_total, X_tm.tm_year + 1900, X_tm.tm_mon + 1, X_tm.tm_mday, X_tm.tm_hour,
+			X_tm.tm_min, X_tm.tm_sec, N_empty);
+	else
+		__notice(1, NULL, "\n[%s] KORVAN successfully complete at [%d-%02d-%02d %02d:%02d:%02d]\n",
+			S_total, X_tm.tm_year + 1900, X_tm.tm_mon + 1, X_tm.tm_mday, X_tm.tm_hour,
+			X_tm.tm_min, X_tm.tm_sec);
 	WORKER()->clear();
 	ANNOclear();	/* the gene annotator (analyses/annot.cpp) */
 	report(REP_EXECRES, "Success");

@@ -35,9 +35,9 @@ std::string exportPedLine(cIO* Cp_IO, const xSample* Xp_s, const std::string& S_
 	S_l += ' ';
 	S_l += Xp_s->S_IID;
 	S_l += ' ';
-	S_l += Xp_s->Xp_pat ? Xp_s->Xp_pat->S_IID : "0";
+	S_l += parentName(Xp_s, false);
 	S_l += ' ';
-	S_l += Xp_s->Xp_mat ? Xp_s->Xp_mat->S_IID : "0";
+	S_l += parentName(Xp_s, true);
 	S_l += ' ';
 	S_l += std::to_string((int)Xp_s->N_sex);
 	S_l += ' ';

@@ -227,6 +227,7 @@ bool copyInto(const char* S_from, int N_fd)
 
 int cExporter::_begin(const char* S_path, char B_append, const char* S_func)
 {
+	_watchStart(B_append);
 	refuseInput(S_path, S_func);
 	snprintf(S_final, sizeof(S_final), "%s", S_path);
 	S_tmp[0] = '\0';
@@ -277,8 +278,72 @@ int cExporter::_begin(const char* S_path, char B_append, const char* S_func)
 	return N_fd;
 }
 
+void cExporter::_watchFeed(const char* p, size_t N_len)
+{
+	const char* e = p + N_len;
+	if (N_wState == WATCH_HEAD) {
+		const char* Sp_nl = (const char*)memchr(p, '\n', N_len);
+		S_wHead.append(p, Sp_nl ? Sp_nl : e);
+		/* a first line this long is no table header */
+		if (S_wHead.size() > 65536) { N_wState = WATCH_OFF; return; }
+		if (!Sp_nl) return;
+		bool B_any = false, B_tab = S_wHead.find('\t') != std::string::npos;
+		size_t N_s = 0;
+		while (B_tab) {
+			size_t N_e = S_wHead.find('\t', N_s);
+			std::string S_c = S_wHead.substr(N_s, N_e == std::string::npos ? std::string::npos : N_e - N_s);
+			bool B_p = S_c == "P" || S_c.compare(0, 2, "P_") == 0;
+			Ba_wP.push_back(B_p ? 1 : 0);
+			B_any |= B_p;
+			if (N_e == std::string::npos) break;
+			N_s = N_e + 1;
+		}
+		S_wHead.clear();
+		if (!B_any) { N_wState = WATCH_OFF; return; }
+		N_wState = WATCH_ROWS;
+		p = Sp_nl + 1;
+	}
+	for (; p < e; p++) {
+		char C = *p;
+		if (C == '\t' || C == '\n') {
+			/* end of a cell: a p-value cell holding anything but NA ends
+			 * the watch, the table has a result */
+			if (N_wCol < Ba_wP.size() && Ba_wP[N_wCol] && B_wCell && N_wNa != 2) {
+				N_wState = WATCH_OFF;
+				return;
+			}
+			N_wNa = 0;
+			B_wCell = 0;
+			if (C == '\n') { N_wRows++; N_wCol = 0; }
+			else N_wCol++;
+			continue;
+		}
+		if (C == '\r') continue;
+		B_wCell = 1;
+		if (N_wNa < 3) N_wNa = (N_wNa == 0 && C == 'N') || (N_wNa == 1 && C == 'A') ? N_wNa + 1 : 3;
+	}
+}
+
+void cExporter::_watchEnd()
+{
+	if (N_wState != WATCH_ROWS) return;
+	N_wState = WATCH_OFF;
+	if (N_wRows) {
+		noteEmptyResult();
+		LOGwarn("cExporter", "Every one of the [%llu] rows of [%s] is NA: the analysis obtained no p-value. "
+			"The WARNING lines above say what it lacked; check that the samples hold the phenotype, that "
+			"variants vary among them and that the selections and filters leave some\n",
+			(unsigned long long)N_wRows, S_final);
+	} else if (OPT_ENABLED(remna) && !OPTION()->isAssigned("pvalrange")) {
+		noteEmptyResult();
+		LOGwarn("cExporter", "[%s] holds no row: every row was NA and --remna left it out. The WARNING "
+			"lines above say what the analysis lacked\n", S_final);
+	}
+}
+
 void cExporter::_commit()
 {
+	_watchEnd();
 	if (!S_tmp[0]) return;
 	if (rename(S_tmp, S_final))
 		__halt("cExporter", "Failed to put export file [%s] in place (%s)", S_final,
@@ -362,7 +427,9 @@ static const char* formatV(char* S_stack, size_t N_stack, char** Sp_heap,
  */
 cPlainExporter::cPlainExporter(const char* S_name, char B_append, char B_binary, char B_path)
 {
-	(void)B_binary;	/* text and binary modes are the same stream here */
+	/* text and binary modes are the same stream here; a binary file is
+	 * never watched as a table */
+	B_wBinary = B_binary;
 	_makeName(S_name, S_fn, "cPlainExporter", B_path);
 	_start(S_fn, B_append, "cPlainExporter");
 }
@@ -440,6 +507,7 @@ void cPlainExporter::fmt(const char* S_fmt, ...)
 	const char* S_text = formatFinite(S_stack, sizeof(S_stack), &S_heap, &N_len, S_na, S_fmt, H_args);
 	va_end(H_args);
 	size_t N_w = fwrite(S_text, 1, (size_t)N_len, H_fp);
+	_watch(S_text, (size_t)N_len);
 	if (S_heap) free(S_heap);
 	if (N_w != (size_t)N_len)
 		__halt("fmt", "Failed to write export file [%s] (%s)", S_final, strerror(errno));
@@ -450,15 +518,18 @@ void cPlainExporter::put(const char* S_text)
 	_check("put");
 	if (fputs(S_text, H_fp) == EOF)
 		__halt("put", "Failed to write export file [%s] (%s)", S_final, strerror(errno));
+	if (N_wState != WATCH_OFF) _watchFeed(S_text, strlen(S_text));
 }
 
 void cPlainExporter::put(const char* S_text, uint32_t N_rep)
 {
 	_check("put");
 	size_t N_len = strlen(S_text);
-	for (uint32_t i = 0; i < N_rep; i++)
+	for (uint32_t i = 0; i < N_rep; i++) {
 		if (fwrite(S_text, 1, N_len, H_fp) != N_len)
 			__halt("put", "Failed to write export file [%s] (%s)", S_final, strerror(errno));
+		_watch(S_text, N_len);
+	}
 }
 
 uint32_t cPlainExporter::write(const void* Vp_data, uint32_t N_len)
@@ -467,6 +538,7 @@ uint32_t cPlainExporter::write(const void* Vp_data, uint32_t N_len)
 	size_t N_w = fwrite(Vp_data, 1, N_len, H_fp);
 	if (N_w != N_len)
 		__halt("write", "Failed to write export file [%s] (%s)", S_final, strerror(errno));
+	_watch((const char*)Vp_data, N_len);
 	return (uint32_t)N_w;
 }
 
@@ -513,6 +585,7 @@ void cGzipExporter::_write(const void* Vp_data, size_t N_len)
 {
 	if (!H_gz) __halt_format("put", SYST_NULL_IO);
 	if (!N_len) return;
+	_watch((const char*)Vp_data, N_len);
 	if (gzwrite(H_gz, Vp_data, (unsigned)N_len) != (int)N_len) {
 		int N_err = 0;
 		const char* S_err = gzerror(H_gz, &N_err);

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <zlib.h>
 
 namespace PRAXEL {
@@ -70,6 +71,28 @@ protected:
 	/* Closes the stream, halting on any write error; does nothing when
 	 * closed already */
 	virtual void		_closeStream() = 0;
+
+	/* Watch of a result table: a text file whose first line is a tab-
+	 * separated header naming p-value columns ("P" or "P_..."); its rows
+	 * are scanned only until one holds a p-value that is not NA.  A table
+	 * whose every row is NA (or, under --remna, that keeps no row) gives a
+	 * WARNING when the file is complete and counts as an empty result
+	 * (noteEmptyResult(), global/common.h) */
+	enum { WATCH_HEAD, WATCH_ROWS, WATCH_OFF };
+	uint8_t				N_wState = WATCH_OFF;
+	char				B_wBinary = 0;
+	std::string			S_wHead;
+	std::vector<char>	Ba_wP;		/* per column: a p-value column */
+	uint32_t			N_wCol = 0;	/* column of the next byte */
+	uint8_t				N_wNa = 0;	/* bytes of the cell matching "NA"; 3 other */
+	uint8_t				B_wCell = 0;	/* the cell holds a byte */
+	uint64_t			N_wRows = 0;
+	void				_watchStart(char B_append) { N_wState = B_append || B_wBinary ? WATCH_OFF : WATCH_HEAD;
+		S_wHead.clear(); Ba_wP.clear(); N_wCol = 0; N_wNa = 0; B_wCell = 0; N_wRows = 0; }
+	void				_watch(const char* p, size_t N_len) { if (N_wState != WATCH_OFF) _watchFeed(p, N_len); }
+	void				_watchFeed(const char* p, size_t N_len);
+	/* The warning of a complete table whose rows are all NA */
+	void				_watchEnd();
 public:
 	cExporter() { S_fn[0] = S_final[0] = S_tmp[0] = '\0'; }
 	/* Derived sinks close and commit in their own destructors */

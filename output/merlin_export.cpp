@@ -60,8 +60,8 @@ void cIO::exportMerlin()
 	auto fmtSample = [&](uint32_t i, const uint8_t* Na_g, std::vector<std::string>& Sa_row) -> int {
 		xSample* Xp_s = Xa_sample[i];
 		uint32_t N_row = Xp_s->N_idx < 0 ? i : (uint32_t)Xp_s->N_idx;
-		std::string S_b = Xp_s->S_FIID + " " + Xp_s->S_IID + " " + (Xp_s->Xp_pat ? Xp_s->Xp_pat->S_IID : "0") + " " +
-			(Xp_s->Xp_mat ? Xp_s->Xp_mat->S_IID : "0") + " " + std::to_string((int)Xp_s->N_sex);
+		std::string S_b = Xp_s->S_FIID + " " + Xp_s->S_IID + " " + parentName(Xp_s, false) + " " +
+			parentName(Xp_s, true) + " " + std::to_string((int)Xp_s->N_sex);
 		for (uint32_t p = 0; p < N_p; p++) S_b += " " + exportPhenoText(this, Xp_s, p, S_case, S_ctrl);
 		char S_buf[64];
 		for (uint32_t c = 0; c < N_c; c++) {

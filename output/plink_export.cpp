@@ -201,8 +201,8 @@ void cIO::exportBED(char B_variantMajor)
 	for (uint32_t i = 0; i < N_sample; i++) {
 		xSample* Xp_s = Xa_sample[i];
 		std::string S_ph = exportPhenoText(this, Xp_s, 0, S_case, S_ctrl);
-		const char* S_pat = Xp_s->Xp_pat ? Xp_s->Xp_pat->S_IID.c_str() : "0";
-		const char* S_mat = Xp_s->Xp_mat ? Xp_s->Xp_mat->S_IID.c_str() : "0";
+		const char* S_pat = parentName(Xp_s, false);
+		const char* S_mat = parentName(Xp_s, true);
 		auto putFam = [&](cExporter* Cp_f) {
 			if (B_noFid) Cp_f->fmt("%s %s %s %d %s\n", Xp_s->S_IID.c_str(), S_pat, S_mat, (int)Xp_s->N_sex, S_ph.c_str());
 			else Cp_f->fmt("%s %s %s %s %d %s\n", Xp_s->S_FIID.c_str(), Xp_s->S_IID.c_str(), S_pat, S_mat,

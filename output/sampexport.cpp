@@ -141,8 +141,8 @@ static void exportSampleRows(cIO* Cp_IO, bool B_founder)
 		if (B_founder && (Xp->Xp_pat || Xp->Xp_mat)) continue;
 		Cp_f->fmt("%s %s", Xp->S_FIID.c_str(), Xp->S_IID.c_str());
 		if (!B_founder)
-			Cp_f->fmt(" %s %s", Xp->Xp_pat ? Xp->Xp_pat->S_IID.c_str() : "0",
-				Xp->Xp_mat ? Xp->Xp_mat->S_IID.c_str() : "0");
+			Cp_f->fmt(" %s %s", parentName(Xp, false),
+				parentName(Xp, true));
 		Cp_f->fmt(" %d", (int)Xp->N_sex);
 		if (B_pheno) Cp_f->fmt(" %g", Xp->N_idx >= 0 ? Ra_p[0][Xp->N_idx] : KORVAN_NA_REAL);
 		Cp_f->put("\n");

@@ -303,7 +303,7 @@ void cIO::exportVCF(char B_bcf)
 		std::string S_ph = exportPhenoText(this, Xp_s, 0, S_case, S_ctrl);
 		for (xVcfSink& X_s : Xa_sink)
 			X_s.Cp_fam->fmt("%s %s %s %s %d %s\n", Xp_s->S_FIID.c_str(), Xp_s->S_IID.c_str(),
-				Xp_s->Xp_pat ? Xp_s->Xp_pat->S_IID.c_str() : "0", Xp_s->Xp_mat ? Xp_s->Xp_mat->S_IID.c_str() : "0",
+				parentName(Xp_s, false), parentName(Xp_s, true),
 				(int)Xp_s->N_sex, S_ph.c_str());
 	}
 

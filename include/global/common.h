@@ -146,6 +146,16 @@ void reportEnd();
 /* Value text of a run-report entry, or NULL when unset */
 const char* getReport(_xRepType X_ent);
 
+/* Empty results: a result table whose every row is NA, or a step that had
+ * no sample or no variant to work on, is counted here by the code that
+ * warns about it (the warning gives the reason and what to do); a run with
+ * any such result ends with a completion line that says so instead of the
+ * plain success line (exit status 0 still) */
+void		noteEmptyResult();
+uint32_t	emptyResultCount();
+/* LOGwarn and noteEmptyResult together */
+void		warnEmptyResult(const char* S_func, const char* S_fmt, ...) KORVAN_PRINTF(2, 3);
+
 /* Descriptor of the crash banner's contact address (may be empty) */
 extern const char* S_contact;
 

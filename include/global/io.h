@@ -109,6 +109,10 @@ struct xSample {
 	int32_t			N_oriIdx;		/* position in the input, -1 placeholder */
 	int32_t			N_grpPop;		/* population group, -1 none */
 	std::vector<xSample*>	Xp_twins;
+	/* Parents the input names that are not in the dataset (see
+	 * cIO::_clearAbsentParents): no longer linked, kept for the writers */
+	xSample*		Xp_absPat = NULL;
+	xSample*		Xp_absMat = NULL;
 
 	xSample() : Xp_pat(NULL), Xp_mat(NULL), N_sex(-9), B_isAssigned(0),
 		B_isMissing(1), B_isProband(0), N_grpTwin(0), B_isComplete(0),
@@ -123,6 +127,25 @@ struct xSample {
 inline std::string sampleKey(const std::string& S_fid, const std::string& S_iid)
 {
 	return S_fid + '\t' + S_iid;
+}
+
+/* The father's (B_mother 0) or mother's IID as a pedigree line writes it:
+ * the linked parent, else the parent the input named that is not in the
+ * dataset, else "0" */
+inline const char* parentName(const xSample* Xp_s, bool B_mother)
+{
+	const xSample* Xp = B_mother ? Xp_s->Xp_mat : Xp_s->Xp_pat;
+	if (!Xp) Xp = B_mother ? Xp_s->Xp_absMat : Xp_s->Xp_absPat;
+	return Xp ? Xp->S_IID.c_str() : "0";
+}
+
+/* A founder without data that a sample with data names as its parent (the
+ * pedigree needs it; a founder merely left out by a selection is none) */
+inline bool isNamedMissingFounder(const xSample* Xp)
+{
+	if (!Xp->B_isMissing || Xp->Xp_pat || Xp->Xp_mat) return false;
+	for (const xSample* Xp_c : Xp->Xp_childs) if (!Xp_c->B_isMissing) return true;
+	return false;
 }
 
 typedef void (*fnVisit)(xSample* Xp_s, void* Vp_data);
@@ -354,6 +377,10 @@ protected:
 	xSample*	_loadRealTimeFamData(char* S_line, uint32_t N_idx, const char* S_file = NULL,
 					uint64_t N_fileLine = 0);
 	void		_registMissingFounder();
+	/* Samples of the dataset whose two parents are both absent from it
+	 * become founders (their links cleared, their parents' names kept for
+	 * the writers), with one warning; called at the start of finalisation */
+	void		_clearAbsentParents();
 	void		_buildTwin();
 
 	/* Selection lists */

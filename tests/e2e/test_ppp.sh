@@ -21,7 +21,12 @@ for mode in default empiall usemf; do
 	expect_has $mode.ppp $'CHR\tVARIANT\tPOS\tALT\tPPP'
 	ppp_vs $mode.ppp 5 2 "$P/ppp_$mode.tsv"
 done
-expect_has default.err "3 missing founders were found"
+# B3 and B4, whose parents B1 and B2 have no line, are founders; C2 (the
+# mother C3 names) is the one missing founder; --usemf keeps B1 and B2 as
+# the missing founders it imputes
+expect_has default.err "1 missing founders were found"
+expect_has default.err "[2] samples (the first [B:B3]) name two parents that are not in the dataset"
+expect_has usemf.err "3 missing founders were found"
 expect_has default.err "8/8 PPPs were processed"
 expect_has usemf.err "[3] missing founders imputed"
 # the frequencies do not depend on the thread count

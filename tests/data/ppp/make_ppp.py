@@ -13,7 +13,8 @@ ped.bed/.bim/.fam   11 samples with data: a full trio-family A (A1 x A2,
                     missing); a few missing genotypes.  Genotype codes count
                     the first .bim allele, the minor one among the founders
                     of every variant, so the dataset keeps them as they are.
-ppp_<mode>.tsv      VARIANT and PPP for the default (founders with data),
+ppp_<mode>.tsv      VARIANT and PPP for the default (founders with data, B3
+                    and B4 among them: both their parents lack a line),
                     --empiall (every sample with data) and --usemf (family
                     terms of the nuclear families with missing founders)
 imputed_usemf.tsv   IID of each missing founder (IID order) and its imputed
@@ -83,6 +84,11 @@ GENO = [
 ids = [f[1] for f in FAM]
 sex = {f[1]: int(f[4]) for f in FAM}
 founders = [f[1] for f in FAM if f[2] == "0" and f[3] == "0"]
+# without --usemf a sample whose two parents both lack a line of their own
+# (B3, B4) counts as a founder too, as if its parent columns held 0
+lined = {f[1] for f in FAM}
+founders_default = founders + [f[1] for f in FAM
+                               if f[2] != "0" and f[2] not in lined and f[3] not in lined]
 row = {s: GENO[i] for i, s in enumerate(ids)}
 nv = len(BIM)
 
@@ -191,11 +197,12 @@ def write_fileset():
 
 write_fileset()
 # the first allele must stay the minor one among the founders
-for j in range(nv):
-    gs = [row[s][j] for s in founders if row[s][j] is not None]
-    assert sum(gs) / (2 * len(gs)) < 0.5, BIM[j][1]
+for fs in (founders, founders_default):
+    for j in range(nv):
+        gs = [row[s][j] for s in fs if row[s][j] is not None]
+        assert sum(gs) / (2 * len(gs)) < 0.5, BIM[j][1]
 withdata = ids
-modes = {"default": ppp(founders, False), "empiall": ppp(withdata, False),
+modes = {"default": ppp(founders_default, False), "empiall": ppp(withdata, False),
          "usemf": ppp(founders, True)}
 for name, vals in modes.items():
     with open(os.path.join(HERE, "ppp_%s.tsv" % name), "w") as f:
