@@ -5,7 +5,9 @@
 #    layout): founders, so every result equals the run whose parent
 #    columns are 0, and the exports keep the parents' names;
 #  - one parent present and one absent: a non-founder and one missing
-#    founder; samples left out by --remsamp are no missing founders;
+#    founder; samples left out by --remsamp are no missing founders, but
+#    parents left out make their child a founder; parents merged in from
+#    another fileset are present;
 #  - negative positions (PLINK's -9) in a .bim, .map and .tped: left out;
 #  - NA phenotypes; a .fam with further trait columns;
 #  - a --cor matrix with a negative eigenvalue;
@@ -23,6 +25,10 @@ withfam half; awk '$2 == "S2" { $3 = "S0"; $4 = "MUMR0" } { print }' "$EX.fam" >
 # S2 a child of S0 and S1, both left out by --remsamp below
 withfam trio; awk '$2 == "S2" { $3 = "S0"; $4 = "S1" } { print }' "$EX.fam" >trio.fam
 printf 'R0 S0\nR0 S1\n' >parents.txt
+# the child S2 alone, its parents in a fileset merged into it: the parents
+# are absent from its own fileset but present once merged
+"$KORVAN" --bed trio --remsamp parents.txt --makebed --out kids >/dev/null 2>&1 || fail "making kids"
+"$KORVAN" --bed trio --selsamp parents.txt --makebed --out pars >/dev/null 2>&1 || fail "making pars"
 # six unrelated samples to leave out
 awk 'NR % 6 == 0 { print $1, $2 }' "$EX.fam" >rem6.txt
 # positions -9 on three variants, in a .bim, a .map and a .tped
@@ -80,6 +86,9 @@ halfnf|@half|0|lacks|name two parents
 trio|--bed trio --remsamp parents.txt --makecor --out trio|0|err|[1] samples (the first [R0:S2]) name two parents that are not in the dataset
 triomf|@trio|0|err|0 missing founders were found
 rem6|--bed ex --remsamp rem6.txt --makecor --out rem6|0|err|0 missing founders were found
+kidsfam|--bed kids --nodata --makebed --out kidsfam|0|file0|R0 S2 S0 S1 1 1
+merged|--bed kids --merge pars.bed --makecor --out merged|0|lacks|name two parents
+mergedf|@merged|0|err|36 founders found
 negbim|--bed neg --freq --out negbim|0|err|[3] variants of BIM file [neg.bim] have a negative position (the first [v2]) and are left out
 negbimn|@negbim|0|err|Variant loaded [BIM format] [297/300] chosen
 negmap|--ped negm --freq --out negmap|0|err|[3] variants of MAP file [negm.map] have a negative position (the first [v2]) and are left out

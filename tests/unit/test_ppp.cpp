@@ -78,8 +78,10 @@ xChildResult runPPP(int N_thread, bool B_usemf)
 					snprintf(S_buf, sizeof(S_buf), "%a ", (double)Fa[i][j]);
 					S_dump += S_buf;
 				}
-			if (Cp_ppp->getExcludedCount() != 4 || Cp_ppp->getExcludedNonAutoCount() != 3) {
-				fprintf(stderr, "CHECK FAILED excluded %u/%u, want 4/3\n", Cp_ppp->getExcludedCount(),
+			/* the three X and Y variants; v5, rare among the founders, lies
+			 * above the --cormaf bound 0.05 once B3 and B4 count */
+			if (Cp_ppp->getExcludedCount() != 3 || Cp_ppp->getExcludedNonAutoCount() != 3) {
+				fprintf(stderr, "CHECK FAILED excluded %u/%u, want 3/3\n", Cp_ppp->getExcludedCount(),
 					Cp_ppp->getExcludedNonAutoCount());
 				N_bad++;
 			}

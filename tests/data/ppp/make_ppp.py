@@ -9,8 +9,8 @@ ped.bed/.bim/.fam   11 samples with data: a full trio-family A (A1 x A2,
                     with a father C1 with data, a missing mother C2 and a
                     daughter, and three unrelated founders (U3 of unknown
                     sex); 5 autosomal variants (v5 monomorphic among the
-                    founders), 2 on X (males coded 0/2), 1 on Y (females
-                    missing); a few missing genotypes.  Genotype codes count
+                    samples whose parent columns are 0), 2 on X (males
+                    coded 0/2), 1 on Y (females missing); a few missing genotypes.  Genotype codes count
                     the first .bim allele, the minor one among the founders
                     of every variant, so the dataset keeps them as they are.
 ppp_<mode>.tsv      VARIANT and PPP for the default (founders with data, B3
