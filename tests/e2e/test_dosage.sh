@@ -69,16 +69,24 @@ run resize --dosage z.dose --incmaf [0.1,0.5] --remsamp S2 --makebed --out resiz
 [ "$(cut -d' ' -f2 resize.bim | tr '\n' ,)" = "m2,m3," ] || fail "filtered dosage variants: $(tr '\n' , <resize.bim)"
 [ "$(od -An -tx1 resize.bed | tr -d ' \n')" = 6c1b01080a ] || fail "filtered dosage genotypes: $(od -An -tx1 resize.bed)"
 
-# the sample rate filters in every layout: S1 to S4 miss 0, 1, 2 and 3 of
-# their 4 values (rates 1, 0.75, 0.5, 0.25); below 0.6 go S3 and S4
-printf 'marker a b S1 S2 S3 S4\nm1 A G 0 NA NA NA\nm2 C T 1 1 NA NA\nm3 C T 2 2 2 NA\nm4 A T 0 1 2 1\n' >gi.dose
-awk 'NR == 1 { $1 = "x"; $2 = $3 = ""; print; next } { $2 = $3 = ""; print }' gi.dose >gi.txt
-printf 'FID IID m1 m2 m3 m4\nS1 S1 0 1 2 0\nS2 S2 NA 1 2 1\nS3 S3 NA NA 2 2\nS4 S4 NA NA NA 1\n' >gi.raw
-for f in gi.dose gi.txt gi.raw; do
-	for o in "--filgind|<0.6" "--incgind|[0.6,1]"; do
-		run gi --dosage "$f" "${o%%|*}" "${o#*|}" --listsample --out gi
-		[ "$(awk 'NR > 1 { print $2 }' gi.sample.lst | tr '\n' ' ')" = "S1 S2 " ] ||
-			fail "$f ${o/|/ } kept $(awk 'NR > 1 { print $2 }' gi.sample.lst | tr '\n' ' ')"
+# the sample rate filters in every layout (tests/data/vcf/
+# oracle_dos_rate.sh: S1 to S4 miss 0, 1, 2 and 3 of their 4 values): the
+# samples PLINK 2 --import-dosage --mind keeps, the BEAGLE table also as a
+# plain matrix and as a raw table
+awk 'NR == 1 { $1 = "x"; $2 = $3 = ""; print; next } { $2 = $3 = ""; print }' "$D/dos_rate.dose" >gi.txt
+awk 'NR == 1 { for (i = 4; i <= NF; i++) id[i] = $i; next } { v[NR] = $0; n = NR }
+	END { printf "FID IID"; for (r = 2; r <= n; r++) { split(v[r], f); printf " %s", f[1] } print ""
+		for (i = 4; i in id; i++) { printf "%s %s", id[i], id[i]; for (r = 2; r <= n; r++) { split(v[r], f); printf " %s", f[i] } print "" } }' \
+	"$D/dos_rate.dose" >gi.raw
+for m in 0.2 0.4 0.6; do
+	r=$(awk -v m="$m" 'BEGIN { print 1 - m }')
+	awk -v m="$m" '$1 == m { printf "%s ", $2 }' "$D/plink2_dos_rate.mind" >gi.want
+	for f in "$D/dos_rate.dose" gi.txt gi.raw; do
+		for o in "--filgind|<$r" "--incgind|[$r,1]"; do
+			run gi --dosage "$f" "${o%%|*}" "${o#*|}" --listsample --out gi
+			[ "$(awk 'NR > 1 { printf "%s ", $2 }' gi.sample.lst)" = "$(cat gi.want)" ] ||
+				fail "${f##*/} ${o/|/ } kept $(awk 'NR > 1 { printf "%s ", $2 }' gi.sample.lst)"
+		done
 	done
 done
 
