@@ -4,8 +4,11 @@
 // genotypes by sex class (0 male, 1 female, 2 unknown), accumulated on the
 // pool with one contiguous chunk of variants per thread, each sum in
 // sample order, so the result does not depend on the thread count.  Then
-//   X:     A = S0 + S1,      N = N0 + 2 N1,          m = 1
-//   Y:     A = S0,           N = N0,                 m = 1
+//   X:     A = M0 + S1,      N = H0 + 2 N1,          m = 1
+//   Y:     A = M0,           N = H0,                 m = 1
+// where a male counts one copy (his calls coded 0/2, a heterozygous call
+// of his no call, as PLINK counts): M0 = (S0 - h0) / 2, H0 = N0 - h0 with
+// h0 the males' heterozygous calls
 //   other: A = S0 + S1 + S2, N = 2 (N0 + N1 + N2),   m = 2
 //   p = (A + 0.5 + fs) / (N + 1 + fn),  sd = sqrt(m p (1 - p))
 // with fn, fs the terms nuclear families with missing founders add under
@@ -169,7 +172,8 @@ struct xPPPSumShare {
 	const char*		Ba_incl;	/* per sample: 1 included */
 	const int8_t*	Na_cls;		/* per sample: sex class */
 	double*			Ra_sum;		/* [class * N_v + j] */
-	uint32_t*		Na_cnt;		/* [class * N_v + j] */
+	uint32_t*		Na_cnt;		/* [class * N_v + j], then [3 N_v + j] the
+								 * heterozygous calls of the males */
 	void*			Xp_packed;	/* packed genotypes: their job (pppPackedRange) */
 };
 
@@ -194,6 +198,7 @@ static void pppPackedRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 			const uint32_t* C = &Na_c[4 * (size_t)(j - N_s)];
 			X.Ra_sum[(size_t)c * X.N_v + j] = (double)C[1] + 2.0 * C[2];
 			X.Na_cnt[(size_t)c * X.N_v + j] = C[0] + C[1] + C[2];
+			if (c == 0) X.Na_cnt[3 * (size_t)X.N_v + j] = C[1];
 		}
 	}
 }
@@ -232,7 +237,17 @@ static int thr_pppSum(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 		double* Ra_s = Xp->Ra_sum + N_off;
 		uint32_t* Na_c = Xp->Na_cnt + N_off;
 		const uint8_t* Na_r = Na_g[i];
-		if (B_full)
+		if (Xp->Na_cls[i] == 0) {
+			/* a male: his heterozygous calls counted too */
+			uint32_t* Na_h = Xp->Na_cnt + 3 * (size_t)N_v;
+			for (uint32_t j = N_s0; j < N_e; j++) {
+				uint8_t g = Na_r[j];
+				if (g == KORVAN_MISGENO) continue;
+				Ra_s[j] += g;
+				Na_c[j]++;
+				Na_h[j] += g == 1;
+			}
+		} else if (B_full)
 			for (uint32_t j = N_s0; j < N_e; j++) {
 				Ra_s[j] += Na_r[j];
 				Na_c[j]++;
@@ -294,7 +309,7 @@ void cPPPAnalysisV2::_doCalcPPP()
 {
 	uint32_t N_v = Cp_IO->sizeVariant(), N_s = Cp_IO->sizeSample();
 	std::vector<double> Ra_sum(3 * (size_t)N_v, 0.0);
-	std::vector<uint32_t> Na_cnt(3 * (size_t)N_v, 0);
+	std::vector<uint32_t> Na_cnt(4 * (size_t)N_v, 0);
 	std::vector<char> Ba_incl(N_s, 0);
 	std::vector<int8_t> Na_cls(N_s, 2);
 	char* Ba_fnd = Cp_IO->getIsFounder();
@@ -341,15 +356,19 @@ void cPPPAnalysisV2::_doCalcPPP()
 		const double* S = &Ra_sum[j];
 		const uint32_t* C = &Na_cnt[j];
 		double R_A, R_N, R_m;
+		/* a male carries one copy of X and Y: his call (coded 0/2) counts
+		 * one copy of one, a heterozygous call of his none (PLINK's rule) */
+		const uint32_t N_mh = C[3 * (size_t)N_v];
+		const double R_mA = (S[0] - N_mh) / 2.0, R_mN = (double)C[0] - N_mh;
 		switch (chrClass(Cp_IO->getVariant()[j].N_chr)) {
 		case 1:
-			R_A = S[0] + S[N_v];
-			R_N = (double)C[0] + 2.0 * C[N_v];
+			R_A = R_mA + S[N_v];
+			R_N = R_mN + 2.0 * C[N_v];
 			R_m = 1;
 			break;
 		case 2:
-			R_A = S[0];
-			R_N = C[0];
+			R_A = R_mA;
+			R_N = R_mN;
 			R_m = 1;
 			break;
 		default:

@@ -12,6 +12,7 @@
 #include "global/common.h"
 #include "global/io.h"
 #include "global/io_block.h"
+#include "global/io_sexchr.h"
 #include "global/option.h"
 #include "output/tableexport.h"
 #include "utils/chrom.h"
@@ -120,6 +121,26 @@ cSymMatrix* invertSubset(double** Ra_cor, const std::vector<uint32_t>& Na_rows)
 	return Mp_inv;
 }
 
+/* q of a chromosome on which the samples flagged in Ba_hap carry one copy
+ * (coded 0/2, of variance 4 f (1 - f), twice a diploid call's): the
+ * variance of w . g over 2 f (1 - f), w' S K S w with S = sqrt(2) for a
+ * flagged sample and 1 for another, over the data rows Na_rows of w (K =
+ * I under --indep) */
+double haploidQ(double** Ra_cor, const double* Ra_w, const uint32_t* Na_rows, const uint8_t* Ba_hap, uint32_t n)
+{
+	std::vector<double> Ra_s(n);
+	for (uint32_t a = 0; a < n; a++) Ra_s[a] = Ra_w[a] * (Ba_hap[a] ? M_SQRT2 : 1.0);
+	double R_q = 0;
+	for (uint32_t a = 0; a < n; a++) {
+		if (!Ra_cor) { R_q += Ra_s[a] * Ra_s[a]; continue; }
+		const double* Ra_r = Ra_cor[Na_rows[a]];
+		double R_d = 0;
+		for (uint32_t b = 0; b < n; b++) R_d += Ra_r[Na_rows[b]] * Ra_s[b];
+		R_q += Ra_s[a] * R_d;
+	}
+	return R_q;
+}
+
 } // namespace
 
 void cQlsAnalysis::runWith(double** Ra_cor)
@@ -163,6 +184,11 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 	 * that uses every one of them */
 	std::vector<double> Ra_wMale;
 	double R_qMale = 0;
+	/* X: a male's calls are coded 0/2, so q over every analysed sample
+	 * with the males' variance (made at the first X variant); MT: every
+	 * sample carries one copy, the variance twice the diploid one */
+	double R_qX = -1;
+	std::vector<uint8_t> Ba_hapA;
 
 	_xMaf* Xa_m = Cp_IO->getMAF();
 	const double* Ra_p = Cp_anaPPP->getPPP();
@@ -192,6 +218,9 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 			const uint8_t* Na_g = B_codes ? C_t.codes(k) : NULL;
 			double R_stat = KORVAN_NAN, R_pv = KORVAN_NAN;
 			const bool B_y = X_v.N_chr != N_xChr && getChrName2(X_v.N_chr)[0] == 'Y';
+			const int N_kind = chrKindOf(X_v.N_chr);
+			const bool B_x = X_v.N_chr == N_xChr;
+			if (B_x && R_qX < 0) R_qX = haploidQ(Ra_cor, Ra_w.data(), Na_av.data(), Ba_male.data(), N);
 			if (B_avail || B_y) {
 				/* the available samples whose genotype is known: a call, or
 				 * without calls an imputed value or a dosage that is not
@@ -221,7 +250,8 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 					Ra_ga.push_back(x);
 				}
 				uint32_t n = (uint32_t)Na_use.size();
-				double R_wg = 0, R_qa = R_q;
+				/* R_qv: q with the variance of the calls as coded */
+				double R_wg = 0, R_qa = R_q, R_qv = B_x ? R_qX : (N_kind == CHRK_MT ? 2.0 * R_q : R_q);
 				/* one genotype over the samples used: no test */
 				bool B_var = false;
 				for (uint32_t j = 1; j < n && !B_var; j++) B_var = Ra_ga[j] != Ra_ga[0];
@@ -245,6 +275,11 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 					R_qa = qlsProject(Mp_a ? Mp_a->get() : NULL, Ra_ya.data(), n, Ra_wa.data());
 					delete Mp_a;
 					for (uint32_t j = 0; j < n; j++) R_wg += Ra_wa[j] * Ra_ga[j];
+					if (B_x) {
+						Ba_hapA.resize(n);
+						for (uint32_t j = 0; j < n; j++) Ba_hapA[j] = Ba_male[Na_use[j]];
+						R_qv = haploidQ(Ra_cor, Ra_wa.data(), Na_rows.data(), Ba_hapA.data(), n);
+					} else R_qv = N_kind == CHRK_MT ? 2.0 * R_qa : R_qa;
 					if (B_y && n == N_male) {
 						Ra_wMale.assign(Ra_wa.begin(), Ra_wa.begin() + n);
 						R_qMale = R_qa;
@@ -257,7 +292,7 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 					double R_s = 0;
 					for (uint32_t j = 0; j < n; j++) R_s += Ra_ga[j];
 					qlsStat(R_wg, R_s / (2.0 * n), 2.0 * R_qa, &R_stat, &R_pv);
-				} else if (n) qlsStat(R_wg, Ra_p[v], R_qa, &R_stat, &R_pv);
+				} else if (n) qlsStat(R_wg, Ra_p[v], R_qv, &R_stat, &R_pv);
 			} else {
 				/* missing rate over the dataset's samples */
 				double R_rate = 0;
@@ -310,7 +345,7 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 						}
 						R_wg = R_known + R_mis * 2.0 * Xa_m[v].R_allMaf;
 					}
-					qlsStat(R_wg, Ra_p[v], R_q, &R_stat, &R_pv);
+					qlsStat(R_wg, Ra_p[v], B_x ? R_qX : (N_kind == CHRK_MT ? 2.0 * R_q : R_q), &R_stat, &R_pv);
 				}
 			}
 			if ((B_remna && std::isnan(R_pv)) || (B_range && !pvalInRange(OPT_RANGE(pvalrange), R_pv))) continue;

@@ -13,7 +13,13 @@
 #    frequency: the least squares with the calls' mean), --avail leaves it
 #    out (plink2 exactly);
 #  - X with every sex unknown: filled as on an autosome;
-#  - --impute: on Y a female's value is 0 under the relatedness rule too.
+#  - --impute: on Y a female's value is 0 under the relatedness rule too;
+#  - QLS on X and MT: the founder frequency counts a male's X call as one
+#    copy, and the variance is that of the calls as coded (4 p (1 - p) for
+#    a 0/2 call: a male's on X, everyone's on MT).  Before, a male's 0/2
+#    call counted two copies against one and every call was given the
+#    diploid variance: x1 -0.871 (--indep --avail) where numpy gives
+#    -0.765 and least squares t = -0.785, m1 0.325 where numpy gives 0.230.
 # Before this fill every Y variant stood in for sex (P_REGR 2e-3 where
 # plink2 gives 0.78) and the X results moved with the males' missingness.
 . "$(dirname "$0")/lib.sh"
@@ -67,6 +73,10 @@ sc_u|nosex --pname Q --scoretest|scoretest.res|P_RAO|x1 x2 x3|gemma_nosex.tsv:P_
 ql|sx --pname Q --qls|simple.qls.res|STAT|y1 y2 y3|numpy_qls.tsv:STAT:cor|1e-5
 ql_a|sx --pname Q --qls --avail|simple.qls.res|STAT|y1 y2 y3|numpy_qls.tsv:STAT:cor|1e-5
 ql_i|sx --pname Q --qls --indep|simple.qls.res|STAT|y1 y2 y3|numpy_qls.tsv:STAT:indep|1e-5
+qx_ia|sx --pname Q --qls --indep --avail|simple.qls.res|STAT|a1 a2 x1 x2 x3 m1|numpy_qlsx.tsv:STAT:indep_avail|1e-5
+qx_if|sx --pname Q --qls --indep --genemiss 0.5|simple.qls.res|STAT|a1 a2 x1 x2 x3 m1|numpy_qlsx.tsv:STAT:indep_fill|1e-5
+qx_ca|sx --pname Q --qls --avail|simple.qls.res|STAT|a1 a2 x1 x2 x3 m1|numpy_qlsx.tsv:STAT:cor_avail|1e-5
+qx_cf|sx --pname Q --qls --genemiss 0.5|simple.qls.res|STAT|a1 a2 x1 x2 x3 m1|numpy_qlsx.tsv:STAT:cor_fill|1e-5
 EOF
 
 # The count column: on Y a female is no missing call (NIMPUTED, NMISSING

@@ -25,7 +25,9 @@ nrm_default.tsv     the standardised genotypes of the default: one row per
                     missing x
 
 Definition (per variant, sums S_k and counts N_k of the included samples'
-genotypes by sex class k = male, female, other):
+genotypes by sex class k = male, female, other; on X and Y a male's call,
+coded 0/2, counts one copy of one (S_m is his copies, N_m his calls) and a
+heterozygous call of his is no call, as PLINK counts copies):
   X:     A = S_m + S_f,        N = N_m + 2 N_f,              m = 1
   Y:     A = S_m,              N = N_m,                      m = 1
   other: A = S_m + S_f + S_o,  N = 2 (N_m + N_f + N_o),      m = 2
@@ -111,6 +113,12 @@ def ppp(included, usemf):
             if g is None:
                 continue
             k = sex[s] if sex[s] in (1, 2) else 0
+            if k == 1 and chrclass(BIM[j][0]) != "A":
+                # a male carries one copy of X and Y: his 0/2 call counts
+                # one of one, a heterozygous call of his none
+                if g == 1:
+                    continue
+                g = g / 2
             S[k] += g
             N[k] += 1
         cc = chrclass(BIM[j][0])

@@ -26,6 +26,14 @@
 #       f) q) with f = sum(g) / 2n (a male's call is 0 or 2, of variance
 #       4 f (1 - f)), K the males' block of sx.kin.gz (KIN cor) or the
 #       identity (KIN indep): KIN VARIANT STAT
+#   numpy_qlsx.tsv  the quasi-likelihood score statistic of the autosome,
+#       X and MT variants over every sample (MODE avail: the samples with a
+#       call; fill: a missing call filled with the mean of the calls as
+#       coded): w and q as above, the founder frequency p = (copies + 0.5)
+#       / (allele number + 1) with a male's 0/2 call on X one copy of one,
+#       STAT = w'g / sqrt(2 p (1 - p) q~) with q~ = w'S K S w, S = sqrt(2)
+#       for a sample whose calls are coded 0/2 (a male on X, everyone on
+#       MT: variance 4 p (1 - p)) and 1 else: KEY (KIN_MODE) VARIANT STAT
 #   numpy_gxg.tsv  least squares of Q on 1, g1, g2 and g1 g2 for every pair of
 #       variants of two genes of genes.txt (--gxg), a missing call filled
 #       with the mean of the variant's calls (on Y: the males'), every
@@ -127,4 +135,51 @@ for a in range(len(genes)):
                 se = np.sqrt(rss[0] / (n - 4) * np.linalg.inv(X.T @ X)[3, 3])
                 rows.append("%s\t%s\t%.10g" % (v1, v2, 2 * stats.t.sf(abs(beta[3] / se), n - 4)))
 open("numpy_gxg.tsv", "w").write("\n".join(rows) + "\n")
+PY
+/usr/bin/python3 - <<'PY'
+import gzip
+import numpy as np
+n = sum(1 for _ in open("sx.fam"))
+fam = [l.split() for l in open("sx.fam")]
+male = np.array([f[4] == "1" for f in fam])
+bim = [l.split() for l in open("sx.bim")]
+raw = np.fromfile("sx.bed", dtype=np.uint8)[3:]
+per = (n + 3) // 4
+dec = {0b00: 2.0, 0b10: 1.0, 0b11: 0.0, 0b01: np.nan}
+q = {tuple(l.split()[:2]): float(l.split()[2]) for l in open("sx.txt").readlines()[1:]}
+y = np.array([q[(f[0], f[1])] for f in fam])
+Kfull = np.loadtxt(gzip.open("sx.kin.gz"))
+rows = ["KEY\tVARIANT\tSTAT"]
+for kin in ("indep", "cor"):
+    for mode in ("avail", "fill"):
+        for j, bb in enumerate(bim):
+            if bb[0] not in ("1", "23", "26"):
+                continue
+            by = raw[j * per:(j + 1) * per]
+            g = np.array([dec[(by[i // 4] >> (2 * (i % 4))) & 3] for i in range(n)])
+            # the counted allele is the minor one of the calls as coded
+            if np.nanmean(g) / 2 > 0.5:
+                g = 2 - g
+            obs = ~np.isnan(g)
+            # founder frequency (copies + 0.5) / (allele number + 1), a
+            # male's 0/2 call on X one copy of one; MT's calls counted as
+            # coded (two per call), its variance that of 0/2 calls
+            hap = male if bb[0] == "23" else (np.ones(n, bool) if bb[0] == "26" else np.zeros(n, bool))
+            cp = np.where(male, g / 2, g)[obs] if bb[0] == "23" else g[obs]
+            an = np.where(male, 1, 2)[obs] if bb[0] == "23" else 2 * np.ones(obs.sum())
+            p = (cp.sum() + 0.5) / (an.sum() + 1)
+            if mode == "avail":
+                use = obs
+                gg = g[use]
+            else:
+                use = np.ones(n, bool)
+                gg = np.where(obs, g, np.nanmean(g))
+            K = np.eye(use.sum()) if kin == "indep" else Kfull[np.ix_(use, use)]
+            Ki = np.linalg.inv(K)
+            a, b = Ki @ np.ones(use.sum()), Ki @ y[use]
+            w = b - a * b.sum() / a.sum()
+            s = np.where(hap[use], np.sqrt(2), 1.0)
+            qq = (w * s) @ K @ (w * s)
+            rows.append("%s_%s\t%s\t%.10g" % (kin, mode, bb[1], w @ gg / np.sqrt(2 * p * (1 - p) * qq)))
+open("numpy_qlsx.tsv", "w").write("\n".join(rows) + "\n")
 PY
