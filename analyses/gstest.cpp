@@ -1823,6 +1823,41 @@ void cGSTestAnalysis::_readGene(const std::vector<uint32_t>& Na_def, xGeneData& 
 			if (carriesClass(2, Xa_s[Na_ana[j]]->N_sex)) { R_s += X_g.Ra_R[j]; N_m++; }
 		for (uint32_t j = 0; j < N; j++)
 			if (!carriesClass(2, Xa_s[Na_ana[j]]->N_sex)) X_g.Ra_R[j] = N_m ? R_s / N_m : 0.0;
+		return;
+	}
+	/* A gene with X variants: a male carries one copy, so he carries less
+	 * often than a female at the same frequency (and a missing call, no
+	 * carrier, may be more frequent in one sex): the carrier indicator
+	 * differs by sex whatever the trait.  It is standardised within each
+	 * sex (male, female, unknown) to the mean m and the variance m (1 - m)
+	 * of the whole indicator, so that it cannot stand in for sex; a sex
+	 * whose samples all carry, or none, takes m */
+	bool B_x = false;
+	for (uint32_t k = 0; k < K && !B_x; k++) B_x = Xa_v[X_g.Na_vrt[k]].N_chr == N_auto + 1;
+	if (B_x && N) {
+		std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+		std::vector<uint8_t> Na_cls(N);
+		double Ra_s[3] = { 0, 0, 0 }, R_all = 0;
+		uint32_t Na_n[3] = { 0, 0, 0 };
+		for (uint32_t j = 0; j < N; j++) {
+			int8_t N_sex = Xa_s[Na_ana[j]]->N_sex;
+			uint8_t c = N_sex == 1 ? 0 : (N_sex == 2 ? 1 : 2);
+			Na_cls[j] = c;
+			Ra_s[c] += X_g.Ra_R[j];
+			Na_n[c]++;
+			R_all += X_g.Ra_R[j];
+		}
+		const double m = R_all / N, R_sd = sqrt(m * (1.0 - m));
+		double Ra_m[3], Ra_k[3];
+		for (int c = 0; c < 3; c++) {
+			Ra_m[c] = Na_n[c] ? Ra_s[c] / Na_n[c] : 0.0;
+			double v = Ra_m[c] * (1.0 - Ra_m[c]);
+			Ra_k[c] = v > 0 ? R_sd / sqrt(v) : 0.0;
+		}
+		for (uint32_t j = 0; j < N; j++) {
+			uint8_t c = Na_cls[j];
+			X_g.Ra_R[j] = m + (X_g.Ra_R[j] - Ra_m[c]) * Ra_k[c];
+		}
 	}
 }
 

@@ -292,6 +292,12 @@ public:
 	double	_getKBAC(const xGeneData& X_g, uint32_t N_perm, double R_alpha, char B_twoSide, uint32_t N_seed) const;
 	double	_getFamVT(const xGeneData& X_g) const;
 	void	_getWSUM(const xGeneData& X_g, double* Rp_z, double* Rp_p, uint32_t N_seed) const;
+	/* For a gene with X or Y variants: the positions i of Na_pos (indices
+	 * into it) by the sample's sex (male, female, unknown) into Na_str and
+	 * the cases among them (Cp_binY 1) into Na_cs, so that permutations
+	 * keep each sex's case count; false (nothing filled) for another gene */
+	bool	_sexStrata(const xGeneData& X_g, const std::vector<uint32_t>& Na_pos,
+				std::vector<std::vector<uint32_t>>& Na_str, std::vector<uint32_t>& Na_cs) const;
 	void	_getGGemma(const xGeneData& X_g, double* Ra_p) const;
 	/* VT replicate scores of the kept variants for columns [k0, k1) */
 	void	_vtScores(const xGeneData& X_g, uint32_t N_k0, uint32_t N_k1, std::vector<double>& Ra_rep,

@@ -12,6 +12,7 @@
 #include "analyses/gstest.h"
 #include "global/common.h"
 #include "global/io.h"
+#include "global/io_sexchr.h"
 #include "global/option.h"
 #include "utils/davies.h"
 #include "utils/eigen.h"
@@ -342,6 +343,45 @@ uint32_t cPermStream::next(uint32_t N_mod)
 	return (uint32_t)(((uint64_t)(uint32_t)N_r * N_mod) >> 31);
 }
 
+bool cGSTestAnalysis::_sexStrata(const xGeneData& X_g, const std::vector<uint32_t>& Na_pos,
+	std::vector<std::vector<uint32_t>>& Na_str, std::vector<uint32_t>& Na_cs) const
+{
+	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	bool B_sex = false;
+	for (uint32_t v : X_g.Na_vrt) {
+		int k = chrKindOf(Xa_v[v].N_chr);
+		B_sex |= k == CHRK_X || k == CHRK_Y;
+	}
+	if (!B_sex) return false;
+	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+	Na_str.assign(3, std::vector<uint32_t>());
+	Na_cs.assign(3, 0);
+	for (uint32_t i = 0; i < (uint32_t)Na_pos.size(); i++) {
+		int8_t N_sex = Xa_s[Na_ana[Na_pos[i]]]->N_sex;
+		int c = N_sex == 1 ? 0 : (N_sex == 2 ? 1 : 2);
+		Na_str[c].push_back(i);
+		Na_cs[c] += Cp_binY[Na_pos[i]] == 1.0;
+	}
+	return true;
+}
+
+/* One permutation within the strata: each stratum's case count of its
+ * positions by a partial Fisher-Yates shuffle, H_case(i) for each drawn */
+template <typename F>
+static void drawWithinStrata(cPermStream& C_rng, std::vector<std::vector<uint32_t>>& Na_str,
+	const std::vector<uint32_t>& Na_cs, F H_case)
+{
+	for (size_t s = 0; s < Na_str.size(); s++) {
+		std::vector<uint32_t>& P = Na_str[s];
+		uint32_t n = (uint32_t)P.size();
+		for (uint32_t k = 0; k < Na_cs[s]; k++) {
+			uint32_t j = k + C_rng.next(n - k);
+			std::swap(P[k], P[j]);
+			H_case(P[k]);
+		}
+	}
+}
+
 double cGSTestAnalysis::_getKBAC(const xGeneData& X_g, uint32_t B, double R_alpha, char B_twoSide, uint32_t N_seed) const
 {
 	/* KBAC divides by both counts */
@@ -428,14 +468,22 @@ double cGSTestAnalysis::_getKBAC(const xGeneData& X_g, uint32_t B, double R_alph
 	std::iota(Na_perm.begin(), Na_perm.end(), 0);
 	for (size_t q = 0; q < Na_car.size(); q++) Na_slot[Na_car[q]] = Na_carPat[q];
 	X.Na_x.resize(X.U + 1);
+	/* a gene on X or Y: the cases permuted within each sex, so that a
+	 * pattern that differs by sex (a male carries one copy; on Y only a
+	 * male carries any) cannot stand in for sex */
+	std::vector<std::vector<uint32_t>> Na_str;
+	std::vector<uint32_t> Na_cs;
+	const bool B_str = _sexStrata(X_g, Na_pos, Na_str, Na_cs);
 	uint64_t c = 0;
 	for (uint32_t b = 1; b <= B; b++) {
 		std::fill(X.Na_x.begin(), X.Na_x.end(), 0);
-		for (uint32_t k = 0; k < N_case; k++) {
-			uint32_t j = k + C_rng.next(n - k);
-			std::swap(Na_perm[k], Na_perm[j]);
-			X.Na_x[Na_slot[Na_perm[k]]]++;
-		}
+		if (B_str) drawWithinStrata(C_rng, Na_str, Na_cs, [&](uint32_t i) { X.Na_x[Na_slot[i]]++; });
+		else
+			for (uint32_t k = 0; k < N_case; k++) {
+				uint32_t j = k + C_rng.next(n - k);
+				std::swap(Na_perm[k], Na_perm[j]);
+				X.Na_x[Na_slot[Na_perm[k]]]++;
+			}
 		if (!(X.stat() < R_obs - R_tol)) c++;
 		if (R_alpha < 1 && b % 5000 == 0) {
 			double p = (c + 1.0) / (b + 1.0), sd = sqrt(p * (1 - p) / b);
@@ -582,8 +630,17 @@ void cGSTestAnalysis::_getWSUM(const xGeneData& X_g, double* Rp_z, double* Rp_p,
 	cPermStream C_rng(N_seed);
 	std::vector<uint32_t> Na_perm(n);
 	std::iota(Na_perm.begin(), Na_perm.end(), 0);
+	/* a gene on X or Y: the cases permuted within each sex (a male's
+	 * scores differ from a female's whatever the trait) */
+	std::vector<std::vector<uint32_t>> Na_str;
+	std::vector<uint32_t> Na_cs;
+	const bool B_str = _sexStrata(X_g, Na_pos, Na_str, Na_cs);
 	for (uint32_t k = 0; k < B; k++) {
 		char* L = Ba_lab.data() + (size_t)k * n;
+		if (B_str) {
+			drawWithinStrata(C_rng, Na_str, Na_cs, [&](uint32_t i) { L[i] = 1; });
+			continue;
+		}
 		for (uint32_t c = 0; c < N_case; c++) {
 			uint32_t j = c + C_rng.next(n - c);
 			std::swap(Na_perm[c], Na_perm[j]);

@@ -109,13 +109,32 @@ awk -F'\t' 'NR == FNR { if (FNR > 1) { r[$1 " " $2] = $3; r[$2 " " $1] = $3 } ne
 	END { if (n != 21) { print "gxg: " n " pairs"; bad++ } exit bad > 0 }' "$X/numpy_gxg.tsv" gg.linear.regr.res \
 	|| fail "--gxg differs from numpy"
 
-# The gene tests' CMC: on Y a female's carrier indicator is the males'
-# mean, so a gene of Y variants no longer stands in for sex (before: P_CMC
-# 4e-9 for GY, with SKAT and the collapsing test at 0.30)
-run gt --bed "$X/sx" --sampvar "$X/sx.txt" --cor "$X/sx.kin.gz" --pname Q --set "$X/genes.txt" --genetest --out gt
-expect_rc gt 0
-p=$(awk -F'\t' 'NR == 1 { for (i = 1; i <= NF; i++) h[$i] = i; next } $h["GENE"] == "GY" { print $h["P_CMC"] }' gt.gene.res)
-awk -v p="$p" 'BEGIN { exit !(p != "" && p != "NA" && p > 0.1) }' || fail "genetest: GY P_CMC $p"
+# The gene tests on a trait that depends on sex and on no variant (Q; B,
+# whose cases are mostly males): no gene of X or Y variants may stand in
+# for sex.  On Y a female's carrier indicator is the males' mean; on X the
+# carrier indicator is standardised within each sex (a male carries one
+# copy, so he carries less often); KBAC and the weighted sum permute the
+# cases within each sex on X and Y.  Before: P_CMC 4e-9 for GY and 1.3e-5
+# for GX (Q), 0.021 for GX (B); P_KBAC 0.003 and P_WSUM 0.0038 for GY,
+# P_WSUM 0.011 for GX (B), with the collapsing test at 0.30 to 0.81
+# name | phenotype and tests | genes | columns
+while IFS='|' read -r name args genes cols; do
+	[ -z "$name" ] && continue
+	# shellcheck disable=SC2086
+	run "$name" --bed "$X/sx" --sampvar "$X/sx.txt" --cor "$X/sx.kin.gz" --set "$X/genes.txt" --genetest $args \
+		--seed 1 --out "$name"
+	expect_rc "$name" 0
+	for gn in $genes; do
+		for c in $cols; do
+			p=$(awk -F'\t' -v g="$gn" -v c="$c" 'NR == 1 { for (i = 1; i <= NF; i++) h[$i] = i; next }
+				$h["GENE"] == g { print $h[c] }' "$name.gene.res")
+			awk -v p="$p" 'BEGIN { exit !(p != "" && p != "NA" && p > 0.1) }' || fail "genetest $name: $gn $c $p"
+		done
+	done
+done <<'EOF'
+gt|--pname Q|GX GY|P_CMC P_CLP
+gtb|--pname B --kbac --wsum|GX GY|P_CMC P_CLP P_KBAC P_WSUM
+EOF
 
 # --impute by the relatedness rule (sxfam: the blocks of sx.kin as nuclear
 # families): on Y every female's value is 0, no conditional expectation
