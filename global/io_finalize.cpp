@@ -503,6 +503,7 @@ void cIO::_finalize()
 	/* Variants the input held before any selection (the reader's own
 	 * choices, such as --chr, included when it records them) */
 	uint32_t N_vrtRead = N_variant > N_variantOrig ? N_variant : N_variantOrig;
+	_reportFilterCounts();
 	if (B_resize) {
 		if (N_variant) {
 			long long N_ok = 0, N_tot = 0;

@@ -46,7 +46,9 @@ static const char* reasonText(int N_code)
  * judged on the dataset as loaded, and a variant that fails several is
  * counted under the first that marked it, in the order Mendelian errors,
  * MAF, MAC, genotyping rate, Hardy-Weinberg, gene region, missingness test
- * (the REASON of --filtreport); --window reports its own count */
+ * (the REASON of --filtreport); --window reports its own count.  Called
+ * whether or not the dataset is resized: a reader that leaves out the
+ * samples of --filgind itself (dosage) resizes nothing */
 void cIO::_reportFilterCounts()
 {
 	static const struct { char N_code; const char* S_fil; const char* S_inc; } Xa_f[] = {
@@ -63,10 +65,10 @@ void cIO::_reportFilterCounts()
 		if (X.N_code == FILT_MENDEL) S_opt = "the Mendelian-error filters (--filmendel*/--incmendel*)";
 		else if (X.N_code == FILT_GENEREGION) S_opt = OPT_ENABLED(filgenic) ? "--filgenic" : "--filintergenic";
 		else S_opt = std::string("--") + (OPTION()->isAssigned(X.S_fil) ? X.S_fil : X.S_inc);
-		__notice(1, "_resizeData", "%s: %u variants removed\n", S_opt.c_str(), N);
+		__notice(1, "_finalize", "%s: %u variants removed\n", S_opt.c_str(), N);
 	}
 	if (N_filtGind)
-		__notice(1, "_resizeData", "%s: %u samples removed\n", OPTION()->isAssigned("filgind") ?
+		__notice(1, "_finalize", "%s: %u samples removed\n", OPTION()->isAssigned("filgind") ?
 			"--filgind" : "--incgind", N_filtGind);
 }
 
@@ -221,7 +223,6 @@ void cIO::_resizeData()
 				(int)N_n, (int)N_m);
 	}
 
-	_reportFilterCounts();
 	__notice(1, "_resizeData", "Post-filtering step, %d variants and %d samples should be removed from analysis\n",
 		(int)N_filtVariant, (int)N_filtSample);
 	uint32_t kS = N_sample - N_filtSample;

@@ -31,11 +31,11 @@ mind|--bed $FX --mind 0.05|err|PLINK's --mind 0.05 is --filgind "<0.95" in KORVA
 maxmaf|--bed $FX --max-maf 0.2|err|PLINK's --max-maf 0.2 is --filmaf ">0.2" in KORVAN|
 mac|--bed $FX --mac 3|err|PLINK's --mac 3 is --filmac "<3" in KORVAN|
 hwemode|--bed $FX --hwe founders|err|Invalid --hwe mode [founders], 'all' or 'founder' is allowed|PLINK's
-qchwe|--bed $R --filhwe "<0.01"|log|[_resizeData] --filhwe: 28 variants removed|
-qcgeno|--bed $R --filgvar "<0.95"|log|[_resizeData] --filgvar: 170 variants removed|
-qcmaf|--bed $R --filmaf "<0.2"|log|[_resizeData] --filmaf: 38 variants removed|
-qcmind|--bed $R --filgind "<0.95"|log|[_resizeData] --filgind: 13 samples removed|
-qcboth|--bed $R --filgvar "<0.95" --filhwe "<0.01" --filmaf "<0.2" --filtreport|log|[_resizeData] --filgvar: 154 variants removed|
+qchwe|--bed $R --filhwe "<0.01"|log|[_finalize] --filhwe: 28 variants removed|
+qcgeno|--bed $R --filgvar "<0.95"|log|[_finalize] --filgvar: 170 variants removed|
+qcmaf|--bed $R --filmaf "<0.2"|log|[_finalize] --filmaf: 38 variants removed|
+qcmind|--bed $R --filgind "<0.95"|log|[_finalize] --filgind: 13 samples removed|
+qcboth|--bed $R --filgvar "<0.95" --filhwe "<0.01" --filmaf "<0.2" --filtreport|log|[_finalize] --filgvar: 154 variants removed|
 cor|--bed $R --makecor|log|[NOTE] The relatedness matrix uses [300] of [300] variants: the autosomal ones whose allele frequency (PPP) lies in --cormaf (0.05,1] ([0] outside it, [0] not autosomal)|
 corcut|--bed $R --makecor --cormaf "[0.3,1]"|log|of [300] variants: the autosomal ones whose allele frequency (PPP) lies in --cormaf [0.3,1]|
 pca|--bed $R --pca --npc 2|log|[NOTE] The PCA's relatedness matrix uses [300] of [300] variants|
