@@ -91,6 +91,13 @@ static inline bool isCounter(const char* S_fmt)
 	size_t N = S_fmt ? strlen(S_fmt) : 0;
 	return N && S_fmt[N - 1] == '\r';
 }
+static std::atomic<int> N_counterMode(-1);
+void setCounterDisplay(int N_mode) { N_counterMode.store(N_mode < 0 ? -1 : N_mode ? 1 : 0); }
+static inline bool countersShown()
+{
+	int N = N_counterMode.load(std::memory_order_relaxed);
+	return N < 0 ? consoleColour() : N != 0;
+}
 
 /* Colour and underline codes only for a terminal: a file or a pipe that
  * receives standard error gets the plain text, as the log does.  Asked
@@ -259,7 +266,7 @@ int __notice(char B_log, const char* S_func, const char* S_fmt, ...)
 {
 	if (B_halting.load(std::memory_order_relaxed)) return 0;
 	if (isCounter(S_fmt)) {
-		if (B_noLog || !consoleColour()) return 0;
+		if (B_noLog || !countersShown()) return 0;
 		B_log = 0;
 	}
 	if (B_noLog && !(B_log && logWritable())) return 0;
@@ -286,7 +293,7 @@ int __verbose(char B_log, const char* S_func, const char* S_fmt, ...)
 	if (!OPTION()->isAssigned("verbose") || !OPT_ENABLED(verbose)) return 0;
 	if (B_halting.load(std::memory_order_relaxed)) return 0;
 	if (isCounter(S_fmt)) {
-		if (B_noLog || !consoleColour()) return 0;
+		if (B_noLog || !countersShown()) return 0;
 		B_log = 0;
 	}
 	if (B_noLog && !(B_log && logWritable())) return 0;
@@ -315,7 +322,7 @@ int __output(const char* S_tag, int N_colour, char B_log, const char* S_func,
 {
 	if (B_halting.load(std::memory_order_relaxed)) return 0;
 	if (isCounter(S_fmt)) {
-		if (B_noLog || !consoleColour()) return 0;
+		if (B_noLog || !countersShown()) return 0;
 		B_log = 0;
 	}
 	if (B_noLog && !(B_log && logWritable())) return 0;

@@ -87,6 +87,10 @@ void	logEnd();
 bool	isQuiet();
 /* Silences the console (or lets it speak again) without touching the log */
 void	setQuiet(bool B_quiet);
+/* Counters (messages ending in a carriage return) are shown on a terminal
+ * only (-1, the default); 1 shows them wherever standard error goes, 0
+ * nowhere (for tests that read them from a captured standard error) */
+void	setCounterDisplay(int N_mode);
 /* True when standard error is a terminal, the only place colour codes go */
 bool	consoleColour();
 /* Text held in the start-up buffer, or NULL when there is none */

@@ -348,6 +348,10 @@ TEST(ThrProdDist, BlockBoundariesAndRowPasses)
 	forAllRow_array(0, 4, NULL, 0, &X_job, NULL);
 	std::vector<int> Na_pass;
 	std::vector<uint32_t> Na_rows;
+	/* the counters as a terminal shows them; the default again however
+	 * the test ends */
+	struct xReset { ~xReset() { setCounterDisplay(-1); } } X_reset;
+	setCounterDisplay(1);
 	::testing::internal::CaptureStderr();
 	for (;;) {
 		int N_k = forAllRow_array(1, 4, Na_slot, 4, &X_job, NULL);
@@ -356,6 +360,7 @@ TEST(ThrProdDist, BlockBoundariesAndRowPasses)
 		for (int k = 0; k < N_k; k++) Na_rows.push_back(Na_slot[k]);
 	}
 	std::string S_err = ::testing::internal::GetCapturedStderr();
+	setCounterDisplay(-1);
 	EXPECT_EQ(Na_pass, std::vector<int>({ 4, 4, 4, 4, 4, 4, 1 }));
 	for (uint32_t i = 0; i < 25; i++) EXPECT_EQ(Na_rows[i], i);
 	/* Rows 10 and 20 only: row 0 is in the first pass */

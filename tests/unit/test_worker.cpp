@@ -347,6 +347,10 @@ TEST(StockDistributor, OneSamplePerThreadPerPass)
 	std::vector<uint32_t> Na_ord(25);
 	for (uint32_t i = 0; i < 25; i++) Na_ord[i] = i;
 
+	/* the counters as a terminal shows them (a file gets none of them);
+	 * the default again however the test ends */
+	struct xReset { ~xReset() { setCounterDisplay(-1); } } X_reset;
+	setCounterDisplay(1);
 	testing::internal::CaptureStderr();
 	forAllSample_anaXthr(0, 4, NULL, 0, &X_rec, NULL);
 	std::vector<uint32_t> Na_seen;
@@ -376,10 +380,19 @@ TEST(StockDistributor, OneSamplePerThreadPerPass)
 	EXPECT_EQ(forAllSNP_ana(1, 8, Na_buf.data(), Va_rec2, NULL), 8);
 	EXPECT_EQ(Na_buf[0], 0u);
 	std::string S_err = plainStderr();
+	setCounterDisplay(-1);
 	EXPECT_NE(S_err.find("20/25 samples processed\r"), std::string::npos);
 	EXPECT_EQ(S_err.find("21/25 samples processed"), std::string::npos);
 	EXPECT_NE(S_err.find("2000/2500 SNPs processed\r"), std::string::npos);
 	EXPECT_EQ(S_err.find("2001/2500 SNPs"), std::string::npos);
+	/* where counters are not shown, the same passes write nothing */
+	setCounterDisplay(0);
+	testing::internal::CaptureStderr();
+	forAllSample_ana(0, 4, NULL, Va_rec2, NULL);
+	passSizes([&](uint32_t* Np) { return forAllSample_ana(1, 4, Np, Va_rec2, NULL); }, 4, Na_seen);
+	S_err = plainStderr();
+	setCounterDisplay(-1);
+	EXPECT_EQ(S_err.find("samples processed"), std::string::npos) << S_err;
 }
 
 /* forAllSample_anaXthr driving a pool job: one slot per sample */
