@@ -4,6 +4,7 @@
 #include "analyses/pddt.h"
 #include "global/common.h"
 #include "global/io.h"
+#include "global/io_sexchr.h"
 #include "global/io_block.h"
 #include "global/option.h"
 #include "global/worker.h"
@@ -538,6 +539,11 @@ struct xFqlsShare {
 	const double*	Ra_ph[PH_N];	/* N each */
 	double			Ra_sum[PH_N];
 	double			Ra_yZy[PH_N];
+	/* the same with the variance of the calls as coded on X and Y (a
+	 * male's 0/2 calls, no Y in another sample; made when the dataset has
+	 * such variants) and the per-sample scales s of quadZScaled */
+	double			Ra_yZyX[PH_N], Ra_yZyY[PH_N];
+	std::vector<double>	Ra_sX, Ra_sY, Ra_sMT;
 	double**		Ra_K;			/* N x N full rows */
 	const double*	Ra_w;
 	_xMaf*			Xa_maf;
@@ -665,6 +671,28 @@ double quadZ(double** Ra_K, const uint32_t* Na_o, uint32_t n, const double* Ra_y
 	return q - s * s / R_tot;
 }
 
+/* z'Kz with z_a = (y_a - w_a 1'y) s_a over the listed samples (all when
+ * Na_o is NULL), K the full rows: u'Ku = y'Ky - (1'y)^2 / t of quadZ
+ * when every s_a is 1.  A sample whose calls are coded 0/2 (a male on X
+ * and Y, everyone on MT) has variance 4 f (1 - f), twice a diploid
+ * call's: s = sqrt(2); a sample that carries no Y has s = 0 */
+static double quadZScaled(double** Ra_K, const uint32_t* Na_o, uint32_t n, const double* Ra_y, const double* Ra_w,
+	double R_sumY, const double* Ra_s)
+{
+	std::vector<double> z(n);
+	for (uint32_t a = 0; a < n; a++) z[a] = (Ra_y[a] - Ra_w[a] * R_sumY) * Ra_s[Na_o ? Na_o[a] : a];
+	double q = 0;
+	for (uint32_t a = 0; a < n; a++) {
+		if (z[a] == 0.0) continue;
+		const double* Ra_r = Ra_K[Na_o ? Na_o[a] : a];
+		double r = 0;
+		if (Na_o) for (uint32_t b = 0; b < n; b++) r += Ra_r[Na_o[b]] * z[b];
+		else for (uint32_t b = 0; b < n; b++) r += Ra_r[b] * z[b];
+		q += r * z[a];
+	}
+	return q;
+}
+
 /* Whether K is zero between the families of the dataset and every sample
  * with data belongs to one; then the samples in sample-list order and
  * their family slots (families in key order, as cIO::getFamInv walks
@@ -730,6 +758,7 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 			Na_o.clear();
 			Na_m.clear();
 			const bool B_y = getChrName2(Xa_v[v].N_chr)[0] == 'Y' && Xa_v[v].N_chr != N_xChr;
+			const int N_kind = chrKindOf(Xa_v[v].N_chr);
 			if (X.Ra_imp) {
 				for (uint32_t i = 0; i < N; i++) Ra_g[i] = X.Ra_imp[v][i];
 			} else if (X.Fa_dos) {
@@ -774,8 +803,14 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 			if (!B_var) {
 				/* nothing to test */
 			} else if (!X.B_exact || !N_mis) {
+				/* the variance of the calls as coded: on X and Y a male's
+				 * 0/2 calls, on MT everyone's */
 				for (int p = 0; p < PH_N; p++)
-					if (X.Ba_use[p]) X_r.R_stat[p] = fqlsStat(X.Ra_w, N, Ra_g.data(), X.Ra_ph[p], X.Ra_sum[p], X.Ra_yZy[p]);
+					if (X.Ba_use[p]) {
+						double R_q = N_kind == CHRK_X ? X.Ra_yZyX[p] : (N_kind == CHRK_Y ? X.Ra_yZyY[p] :
+							(N_kind == CHRK_MT ? 2.0 * X.Ra_yZy[p] : X.Ra_yZy[p]));
+						X_r.R_stat[p] = fqlsStat(X.Ra_w, N, Ra_g.data(), X.Ra_ph[p], X.Ra_sum[p], R_q);
+					}
 			} else if (!Na_o.empty()) {
 				/* exact mode: the genotyped samples only, K_oo^-1 of them */
 				uint32_t n = (uint32_t)Na_o.size();
@@ -836,7 +871,10 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 						}
 						double R_sum = 0;
 						for (uint32_t a = 0; a < n; a++) R_sum += Ra_y[a];
-						double R_q = X.B_block ? C_blk.quadZ(X.Ra_K, Na_o, Ra_y.data(), R_tot)
+						double R_q = N_kind != CHRK_DIPLOID ? quadZScaled(X.Ra_K, Na_o.data(), n, Ra_y.data(),
+								Ra_wo.data(), R_sum, N_kind == CHRK_X ? X.Ra_sX.data() :
+								(N_kind == CHRK_Y ? X.Ra_sY.data() : X.Ra_sMT.data()))
+							: X.B_block ? C_blk.quadZ(X.Ra_K, Na_o, Ra_y.data(), R_tot)
 							: quadZ(X.Ra_K, Na_o.data(), n, Ra_y.data(), R_tot);
 						X_r.R_stat[p] = fqlsStat(Ra_wo.data(), n, Ra_go.data(), Ra_y.data(), R_sum, R_q);
 					}
@@ -925,6 +963,26 @@ void cFamQlsAnalysis::run()
 		if (!X.Ba_use[p]) continue;
 		for (uint32_t i = 0; i < N; i++) X.Ra_sum[p] += X.Ra_ph[p][i];
 		X.Ra_yZy[p] = quadZ(Ra_K, NULL, N, X.Ra_ph[p], R_tot);
+	}
+	{
+		bool B_x = false, B_y = false;
+		for (const xVariant& X_v : Cp_IO->getVariant()) {
+			int k = chrKindOf(X_v.N_chr);
+			B_x |= k == CHRK_X;
+			B_y |= k == CHRK_Y;
+		}
+		std::vector<xSample*>& Xa_s = Cp_IO->getSample();
+		X.Ra_sX.assign(N, 1.0);
+		X.Ra_sY.assign(N, 0.0);
+		X.Ra_sMT.assign(N, M_SQRT2);
+		for (uint32_t i = 0; i < N; i++)
+			if (Xa_s[i]->N_sex == 1) X.Ra_sX[i] = X.Ra_sY[i] = M_SQRT2;
+		for (int p = 0; p < PH_N; p++) {
+			X.Ra_yZyX[p] = X.Ra_yZyY[p] = 0;
+			if (!X.Ba_use[p]) continue;
+			if (B_x) X.Ra_yZyX[p] = quadZScaled(Ra_K, NULL, N, X.Ra_ph[p], Ra_w.data(), X.Ra_sum[p], X.Ra_sX.data());
+			if (B_y) X.Ra_yZyY[p] = quadZScaled(Ra_K, NULL, N, X.Ra_ph[p], Ra_w.data(), X.Ra_sum[p], X.Ra_sY.data());
+		}
 	}
 	X.Ra_K = Ra_K;
 	X.B_block = X.B_exact && X.B_kinship && blockByFamily(Cp_IO, Ra_K, X.N_fam, X.Na_listIdx, X.Na_listFam);

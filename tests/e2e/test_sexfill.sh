@@ -97,6 +97,26 @@ for v in y1 y2 y3; do
 	awk -v s="$s" 'BEGIN { exit !(s != "NA" && s < 2 && s > -2) }' || fail "fqls: $v FqlsStat $s"
 done
 
+# The family QLS test takes the variance of the calls as coded: 4 f (1 - f)
+# for a 0/2 call (a male's on X and Y, everyone's on MT).  With every
+# sample male (am) an X, Y or MT variant's statistic is that of the same
+# calls on an autosome (aa) over sqrt(2) (before: the same statistic)
+awk '{ $5 = 1; print }' "$X/sx.fam" > am.fam
+cp am.fam aa.fam
+cp "$X/sx.bed" am.bed
+cp "$X/sx.bed" aa.bed
+cp "$X/sx.bim" am.bim
+awk -v OFS='\t' '{ $1 = 1; print }' "$X/sx.bim" > aa.bim
+for b in am aa; do
+	run "fq_$b" --bed "$b" --sampvar "$X/sx.txt" --cor "$X/sx.kin.gz" --pname Q --fqls --heri 0.3 --out "fq_$b"
+	expect_rc "fq_$b" 0
+done
+for v in a1 x1 x2 x3 y1 y2 y3 m1; do
+	s=$(col fq_am.fqls.res FqlsStat $v) a=$(col fq_aa.fqls.res FqlsStat $v)
+	case $v in a*) r=$a ;; *) r=$(awk -v a="$a" 'BEGIN { printf "%.10g", a / sqrt(2) }') ;; esac
+	near "$s" "$r" 1e-5 || fail "fqls, every sample male: $v FqlsStat $s, expected $r"
+done
+
 # Gene-gene pairs (--gxg): a missing call filled with 2 x the frequency on
 # X too, on Y the males' mean (numpy: the mean of the calls), every pair of
 # the three genes
