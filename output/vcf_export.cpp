@@ -469,15 +469,21 @@ void cIO::exportVCF(char B_bcf)
 			S_rec += Sa_al[1];
 			if (Sa_al.size() > 2) { S_rec += ','; S_rec += Sa_al[2]; }
 			S_rec += "\t.\tPASS\t.\tGT";
-			char Sa_call[3][5];
-			for (int g = 0; g < 3; g++) snprintf(Sa_call[g], 5, "%d/%d", Na_gt[g][0], Na_gt[g][1]);
-			for (uint32_t i = 0; i < N_sample; i++) {
-				uint8_t N_g = Na_g[i];
-				S_rec += '\t';
-				if (N_g > 2) S_rec += "./.";
-				else S_rec += Sa_call[N_g];
+			/* "\t%d/%d" of each code (one-digit alleles), missing "\t./.":
+			 * four bytes a call, written in place */
+			char Sa_call[4][4];
+			for (int g = 0; g < 3; g++) {
+				Sa_call[g][0] = '\t';
+				Sa_call[g][1] = (char)('0' + Na_gt[g][0]);
+				Sa_call[g][2] = '/';
+				Sa_call[g][3] = (char)('0' + Na_gt[g][1]);
 			}
-			S_rec += '\n';
+			memcpy(Sa_call[3], "\t./.", 4);
+			size_t N_at = S_rec.size();
+			S_rec.resize(N_at + 4 * (size_t)N_sample + 1);
+			char* q = &S_rec[N_at];
+			for (uint32_t i = 0; i < N_sample; i++, q += 4) memcpy(q, Sa_call[Na_g[i] > 2 ? 3 : Na_g[i]], 4);
+			*q = '\n';
 		} else {
 			/* Shared part */
 			std::string S_sh;
