@@ -264,7 +264,7 @@ static void boostRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 						*p++ = '\t';
 						p = fmtRealNA(p, std::erfc(z * M_SQRT1_2));
 						*p++ = '\n';
-						T.S_rows.append(S_a).append(1, '\t').append(S_b).append(S_num, (size_t)(p - S_num));
+						T.S_rows.append(S_a).append("\t", 1).append(S_b).append(S_num, (size_t)(p - S_num));
 					}
 					T.X_q.best(a, b, z);
 					T.X_q.best(b, a, z);

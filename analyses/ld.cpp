@@ -197,7 +197,7 @@ static void ldRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 			p = fmtRealNA(p, R_dp * R_dp);
 		}
 		*p++ = '\n';
-		Sp->append(S_a).append(1, '\t').append(S_b).append(S_num, (size_t)(p - S_num));
+		Sp->append(S_a).append("\t", 1).append(S_b).append(S_num, (size_t)(p - S_num));
 	}
 }
 

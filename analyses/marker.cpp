@@ -114,12 +114,13 @@ static void markerRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 					/* an empty row or column of the table (one genotype
 					 * class, or no case or no control) leaves nothing to test */
 					if ((a == 0 && c == 0) || (b == 0 && d == 0) || a + b == 0 || c + d == 0) {
-						if (!X.B_remna) { S += S_cols; appendf(S, "\t%s\tNA\n", S_phe); }
+						if (!X.B_remna) { S += S_cols; S += '\t'; S += S_phe; S += "\tNA\n"; }
 					} else {
 						double P = fisherCell((int)a, (int)b, (int)c, (int)d);
 						if (!X.B_prange || pvalInRange(OPT_RANGE(pvalrange), P)) {
 							S += S_cols;
-							appendf(S, "\t%s", S_phe);
+							S += '\t';
+							S += S_phe;
 							pval(S, P);
 							S += '\n';
 						}
@@ -130,7 +131,7 @@ static void markerRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 					/* one genotype in every sample with a call: no test */
 					uint32_t N_cls = (Na_a[0] + Na_b[0] > 0) + (Na_a[1] + Na_b[1] > 0) + (Na_a[2] + Na_b[2] > 0);
 					if (N_cls < 2) {
-						if (!X.B_remna) { S += S_cols; appendf(S, "\t%s\tNA\tNA\tNA\n", S_phe); }
+						if (!X.B_remna) { S += S_cols; S += '\t'; S += S_phe; S += "\tNA\tNA\tNA\n"; }
 						continue;
 					}
 					double Ra_p[3];
@@ -139,7 +140,8 @@ static void markerRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 						!pvalInRange(OPT_RANGE(pvalrange), Ra_p[1]) && !pvalInRange(OPT_RANGE(pvalrange), Ra_p[2]))
 						continue;
 					S += S_cols;
-					appendf(S, "\t%s", S_phe);
+					S += '\t';
+					S += S_phe;
 					for (int t = 0; t < 3; t++) pval(S, Ra_p[t]);
 					S += '\n';
 				}
