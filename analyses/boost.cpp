@@ -406,7 +406,7 @@ void cBoostAnalysis::run()
 	std::vector<xKept> Xa_kept;
 	/* Rounds of about N_round pairs (bounding the text held for
 	 * "qepi.res"), each cut into ranges of about equal pair counts */
-	const uint64_t N_round = B_qepi ? (1u << 21) : (1u << 26);
+	const uint64_t N_round = B_qepi ? (1u << 19) : (1u << 26);
 	for (uint32_t A0 = 0; V >= 2 && A0 < V - 1;) {
 		uint64_t N_p = 0;
 		uint32_t A1 = A0;
