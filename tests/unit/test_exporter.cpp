@@ -388,8 +388,9 @@ TEST_F(Exporter, BgzfSameFileAtAnyThreadCountAndReadable)
 				if (B_last) {
 					EXPECT_EQ(N_size, 28u);
 					EXPECT_EQ(N_isize, 0u);
-				} else if (N_inTotal + cBgzfWriter::N_BLOCK < S_in.size())
+				} else if (N_inTotal + cBgzfWriter::N_BLOCK < S_in.size()) {
 					EXPECT_EQ(N_isize, cBgzfWriter::N_BLOCK) << "block " << N_blocks;
+				}
 				N_inTotal += N_isize;
 				N_off += N_size;
 				N_blocks++;

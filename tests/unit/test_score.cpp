@@ -341,8 +341,9 @@ TEST(VarianceComponents, LogLikelihoodIsOneDefinitionOnEveryFitPath)
 		 * --verbose, nothing otherwise */
 		bool B_verbose = std::find(C.Sv_opt.begin(), C.Sv_opt.end(), "--verbose") != C.Sv_opt.end();
 		EXPECT_EQ(R.S_err.find(S_note) != std::string::npos, C.B_refit && B_verbose) << C.S_tag << ": " << R.S_err;
-		if (!B_verbose)
+		if (!B_verbose) {
 			EXPECT_EQ(R.S_err.find("did not converge"), std::string::npos) << C.S_tag << ": " << R.S_err;
+		}
 		EXPECT_EQ(R.S_err.find("failed to converge"), std::string::npos) << C.S_tag << ": " << R.S_err;
 	}
 }
