@@ -448,11 +448,17 @@ double tableR(const xPairTable& X_t)
 static double hapLogL(double x, const double* f, double dh, double q1, double q2)
 {
 	double h[4] = { x, q1 - x, q2 - x, 1 - q1 - q2 + x };
-	double l = 0;
-	for (int i = 0; i < 4; i++) {
+	for (int i = 0; i < 4; i++)
 		if (h[i] < 0) h[i] = 0;
+	/* A counted haplotype of frequency 0 makes the sum -inf whatever the
+	 * other terms are (they are finite, -inf or NaN, and NaN gives -inf
+	 * too): the ends of the range mostly are such points, so their logs
+	 * are not taken */
+	for (int i = 0; i < 4; i++)
+		if (f[i] > 0 && h[i] == 0) return -HUGE_VAL;
+	double l = 0;
+	for (int i = 0; i < 4; i++)
 		if (f[i] > 0) l += f[i] * log(h[i]);
-	}
 	if (dh > 0) l += dh * log(h[0] * h[3] + h[1] * h[2]);
 	return std::isnan(l) ? -HUGE_VAL : l;
 }
