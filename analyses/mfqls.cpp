@@ -9,6 +9,7 @@
 #include "global/common.h"
 #include "global/io.h"
 #include "global/io_block.h"
+#include "global/io_sexchr.h"
 #include "global/option.h"
 #include "global/variantmap.h"
 #include "global/worker.h"
@@ -254,8 +255,6 @@ cMFqlsAnalysis::cMFqlsAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr, cSetManager
 	const std::vector<double>* Ra_src[3] = { &Ra_code, &Ra_t1, &Ra_t2 };
 	uint32_t N_mat = B_pro ? 3 : (B_fqls ? 2 : 1);
 	Ra_mat.assign(N_mat, std::vector<double>((size_t)P * n));
-	Ra_vinv.assign(N_mat, std::vector<double>((size_t)P * P));
-	std::vector<double> Ra_r(n);
 	for (uint32_t m = 0; m < N_mat; m++) {
 		std::vector<double>& M = Ra_mat[m];
 		for (uint32_t l = 0; l < P; l++) {
@@ -264,11 +263,61 @@ cMFqlsAnalysis::cMFqlsAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr, cSetManager
 			for (uint32_t a = 0; a < n; a++) S += Ra_row[a] = (*Ra_src[m])[(size_t)l * N + Na_ana[a]];
 			for (uint32_t a = 0; a < n; a++) Ra_row[a] -= S * Ra_w[a];
 		}
+	}
+	_phenoVarInv(Ra_K, NULL, false, Ra_vinv);
+	/* X and Y: the score M g of calls coded 0/2 in a male has the variance
+	 * (M S Kc S M') sigma^2, S = diag(s) */
+	bool B_x = false, B_y = false;
+	for (const xVariant& X_v : Cp_IO->getVariant()) {
+		int k = chrKindOf(X_v.N_chr);
+		B_x |= k == CHRK_X;
+		B_y |= k == CHRK_Y;
+	}
+	std::vector<xSample*>& Xa_sa = Cp_IO->getSample();
+	Ra_sX.assign(n, 1.0);
+	Ra_sY.assign(n, 0.0);
+	for (uint32_t a = 0; a < n; a++)
+		if (Xa_sa[Na_ana[a]]->N_sex == 1) Ra_sX[a] = Ra_sY[a] = M_SQRT2;
+	if (B_x) _phenoVarInv(Ra_K, Ra_sX.data(), false, Ra_vinvX);
+	/* without a male analysis sample Y has no variance: its variants keep
+	 * the diploid form (every call the males' mean of none, not tested) */
+	if (B_y && std::count(Ra_sY.begin(), Ra_sY.end(), M_SQRT2)) _phenoVarInv(Ra_K, Ra_sY.data(), true, Ra_vinvY);
+}
+
+/* The inverses (M S Kc S M')^-1 of the phenotype matrices, S = diag(Ra_s)
+ * (the identity when Ra_s is NULL), Kc the identity without a matrix;
+ * with B_centre each row first centred on its mean over the samples with
+ * s > 0 */
+void cMFqlsAnalysis::_phenoVarInv(double** Ra_K, const double* Ra_s, bool B_centre,
+	std::vector<std::vector<double>>& Ra_out)
+{
+	uint32_t n = N_anaSamp, P = N_pheno, N_mat = (uint32_t)Ra_mat.size();
+	Ra_out.assign(N_mat, std::vector<double>((size_t)P * P));
+	std::vector<double> Ra_r(n), Ra_ms((size_t)P * n);
+	for (uint32_t m = 0; m < N_mat; m++) {
+		const std::vector<double>& M0 = Ra_mat[m];
+		const double* M = M0.data();
+		if (Ra_s) {
+			/* a sample with s = 0 holds the carriers' mean call, so the
+			 * score is that of the carriers' rows centred on their mean
+			 * (on X, where every sample carries, the rows sum to 0) */
+			for (uint32_t l = 0; l < P; l++) {
+				const double* Ra_ml = M0.data() + (size_t)l * n;
+				double R_m = 0;
+				uint32_t n_c = 0;
+				for (uint32_t a = 0; a < n; a++)
+					if (Ra_s[a] > 0.0) R_m += Ra_ml[a], n_c++;
+				R_m = B_centre && n_c ? R_m / n_c : 0.0;
+				for (uint32_t a = 0; a < n; a++)
+					Ra_ms[(size_t)l * n + a] = Ra_s[a] > 0.0 ? (Ra_ml[a] - R_m) * Ra_s[a] : 0.0;
+			}
+			M = Ra_ms.data();
+		}
 		/* V^-1 = (M Kc M')^-1 */
 		cSymMatrix M_v(P);
 		double** Ra_v = M_v.get();
 		for (uint32_t l = 0; l < P; l++) {
-			const double* Ra_ml = M.data() + (size_t)l * n;
+			const double* Ra_ml = M + (size_t)l * n;
 			if (Ra_K) {
 				for (uint32_t a = 0; a < n; a++) {
 					const double* Ra_k = Ra_K[Na_ana[a]];
@@ -278,7 +327,7 @@ cMFqlsAnalysis::cMFqlsAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr, cSetManager
 				}
 			} else Ra_r.assign(Ra_ml, Ra_ml + n);
 			for (uint32_t j = 0; j <= l; j++) {
-				const double* Ra_mj = M.data() + (size_t)j * n;
+				const double* Ra_mj = M + (size_t)j * n;
 				double s = 0;
 				for (uint32_t a = 0; a < n; a++) s += Ra_mj[a] * Ra_r[a];
 				Ra_v[l][j] = s;
@@ -292,7 +341,7 @@ cMFqlsAnalysis::cMFqlsAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr, cSetManager
 		double** Ra_i = Mp_i->get();
 		for (uint32_t l = 0; l < P; l++)
 			for (uint32_t j = 0; j <= l; j++)
-				Ra_vinv[m][(size_t)l * P + j] = Ra_vinv[m][(size_t)j * P + l] = Ra_i[l][j];
+				Ra_out[m][(size_t)l * P + j] = Ra_out[m][(size_t)j * P + l] = Ra_i[l][j];
 		delete Mp_i;
 	}
 }
@@ -324,6 +373,19 @@ uint32_t cMFqlsAnalysis::_doTest(const char* S_name, const std::vector<int>& Na_
 
 	/* Kept variants: some analysis sample above 0 */
 	uint32_t q = 0;
+	/* the variance of the calls as coded: a set of X (Y) variants only
+	 * takes a male's 0/2 calls at twice a diploid call's variance (no Y in
+	 * another sample); MT's calls, all 0/2, scale every sample alike, which
+	 * the statistic does not see */
+	int N_kind = -1;
+	for (int N_vi : Na_set) {
+		int k = chrKindOf(Xa_v[N_vi].N_chr);
+		N_kind = N_kind == -1 || N_kind == k ? k : CHRK_DIPLOID;
+	}
+	const double* Ra_sc = NULL;
+	const std::vector<std::vector<double>>* Ra_vi = &Ra_vinv;
+	if (N_kind == CHRK_X && !Ra_vinvX.empty()) Ra_sc = Ra_sX.data(), Ra_vi = &Ra_vinvX;
+	else if (N_kind == CHRK_Y && !Ra_vinvY.empty()) Ra_sc = Ra_sY.data(), Ra_vi = &Ra_vinvY;
 	for (int N_vi : Na_set) {
 		uint32_t v = (uint32_t)N_vi;
 		double* g = Ra_G.data() + (size_t)q * n;
@@ -370,23 +432,51 @@ uint32_t cMFqlsAnalysis::_doTest(const char* S_name, const std::vector<int>& Na_
 	 * needs its variance only */
 	std::vector<double>& Ra_mean = X_w.Ra_mean;
 	Ra_mean.assign(q, 0.0);
-	for (uint32_t k = 0; k < q; k++) {
-		const double* g = Ra_G.data() + (size_t)k * n;
-		double s = 0;
-		for (uint32_t a = 0; a < n; a++) s += g[a];
-		Ra_mean[k] = s / n;
-	}
 	cSymMatrix M_S(q > 1 ? q : 0);
 	double** Ra_S = q > 1 ? M_S.get() : NULL;
 	double R_s2 = 0;
-	for (uint32_t k = 0; k < q; k++) {
-		const double* gk = Ra_G.data() + (size_t)k * n;
-		for (uint32_t j = 0; j <= k; j++) {
-			const double* gj = Ra_G.data() + (size_t)j * n;
+	if (!Ra_sc) {
+		for (uint32_t k = 0; k < q; k++) {
+			const double* g = Ra_G.data() + (size_t)k * n;
 			double s = 0;
-			for (uint32_t a = 0; a < n; a++) s += (gk[a] - Ra_mean[k]) * (gj[a] - Ra_mean[j]);
-			if (Ra_S) Ra_S[k][j] = s / (n - 1);
-			else R_s2 = s / (n - 1);
+			for (uint32_t a = 0; a < n; a++) s += g[a];
+			Ra_mean[k] = s / n;
+		}
+		for (uint32_t k = 0; k < q; k++) {
+			const double* gk = Ra_G.data() + (size_t)k * n;
+			for (uint32_t j = 0; j <= k; j++) {
+				const double* gj = Ra_G.data() + (size_t)j * n;
+				double s = 0;
+				for (uint32_t a = 0; a < n; a++) s += (gk[a] - Ra_mean[k]) * (gj[a] - Ra_mean[j]);
+				if (Ra_S) Ra_S[k][j] = s / (n - 1);
+				else R_s2 = s / (n - 1);
+			}
+		}
+	} else {
+		/* the diploid-scale covariance: the calls of the samples that
+		 * carry the chromosome (s > 0) about their mean (coded 0/2 or
+		 * diploid, the mean is twice the frequency in both), each product
+		 * over s^2 */
+		uint32_t n_c = 0;
+		for (uint32_t a = 0; a < n; a++) n_c += Ra_sc[a] > 0.0;
+		if (n_c < 2) return q;
+		for (uint32_t k = 0; k < q; k++) {
+			const double* g = Ra_G.data() + (size_t)k * n;
+			double s = 0;
+			for (uint32_t a = 0; a < n; a++)
+				if (Ra_sc[a] > 0.0) s += g[a];
+			Ra_mean[k] = s / n_c;
+		}
+		for (uint32_t k = 0; k < q; k++) {
+			const double* gk = Ra_G.data() + (size_t)k * n;
+			for (uint32_t j = 0; j <= k; j++) {
+				const double* gj = Ra_G.data() + (size_t)j * n;
+				double s = 0;
+				for (uint32_t a = 0; a < n; a++)
+					if (Ra_sc[a] > 0.0) s += (gk[a] - Ra_mean[k]) * (gj[a] - Ra_mean[j]) / (Ra_sc[a] * Ra_sc[a]);
+				if (Ra_S) Ra_S[k][j] = s / (n_c - 1);
+				else R_s2 = s / (n_c - 1);
+			}
 		}
 	}
 	/* one variant: s^2 = 0 (constant over the analysis samples) has no
@@ -422,7 +512,7 @@ uint32_t cMFqlsAnalysis::_doTest(const char* S_name, const std::vector<int>& Na_
 	E.resize((size_t)P * q);
 	for (uint32_t m = 0; m < N_mat; m++) {
 		const std::vector<double>& M = Ra_mat[m];
-		const std::vector<double>& V = Ra_vinv[m];
+		const std::vector<double>& V = (*Ra_vi)[m];
 		for (uint32_t l = 0; l < P; l++) {
 			const double* Ra_ml = M.data() + (size_t)l * n;
 			for (uint32_t k = 0; k < q; k++) {

@@ -58,6 +58,12 @@ class cMFqlsAnalysis : public cAnalysis
 	std::vector<std::vector<double>>	Ra_mat;
 	/* their variance inverses (P x P, full) */
 	std::vector<std::vector<double>>	Ra_vinv;
+	/* the same with the variance of the calls as coded on X and Y (a
+	 * male's 0/2 calls, no Y in another sample; empty when the dataset has
+	 * no such variant), and the per-sample scales s of the analysis
+	 * samples: sqrt(2) for a male, on Y 0 for another sample */
+	std::vector<std::vector<double>>	Ra_vinvX, Ra_vinvY;
+	std::vector<double>	Ra_sX, Ra_sY;
 	uint32_t	N_pheno;
 	uint32_t	N_anaSamp;
 	/* data indices of the analysis samples */
@@ -72,6 +78,11 @@ public:
 	 * scratch; returns the number of kept variants */
 	uint32_t	_doTest(const char* S_name, const std::vector<int>& Na_set, _xMqlsRes& X_res,
 		xMfqlsWork& X_w);
+	/* (M S Kc S M')^-1 of every phenotype matrix, S = diag(Ra_s) or the
+	 * identity when Ra_s is NULL; B_centre: M's rows centred over the
+	 * samples with s > 0 first */
+	void	_phenoVarInv(double** Ra_K, const double* Ra_s, bool B_centre,
+		std::vector<std::vector<double>>& Ra_out);
 	uint32_t	sizeMatrices() const { return (uint32_t)Ra_mat.size(); }
 };
 

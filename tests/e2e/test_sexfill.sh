@@ -117,6 +117,49 @@ for v in a1 x1 x2 x3 y1 y2 y3 m1; do
 	near "$s" "$r" 1e-5 || fail "fqls, every sample male: $v FqlsStat $s, expected $r"
 done
 
+# The multi-phenotype QLS test (--mfqls) takes the variance of the calls as
+# coded too: the score M'g of a set of X (Y) variants has the variance
+# sigma^2 M S Kc S M' (S: sqrt(2) for a male, on Y 0 for another sample,
+# whose call is the males' mean; sigma^2 the carriers' variance on the
+# diploid scale).  Its statistic reads the calls' own variance, so a scale
+# shared by every sample cancels: with every sample male an X or Y variant
+# or gene, and MT always, is the same calls on an autosome
+for b in am aa; do
+	run "mf_$b" --bed "$b" --sampvar "$X/sx.txt" --cor "$X/sx.kin.gz" --pname B --prevalence 0.3 --mfqls --out "mf_$b"
+	expect_rc "mf_$b" 0
+	run "mg_$b" --bed "$b" --sampvar "$X/sx.txt" --cor "$X/sx.kin.gz" --pname B --prevalence 0.3 --mfqls \
+		--set "$X/genes.txt" --out "mg_$b"
+	expect_rc "mg_$b" 0
+done
+for v in a1 x1 x2 x3 y1 y2 y3 m1; do
+	s=$(col mf_am.extended.qls.res STAT $v) a=$(col mf_aa.extended.qls.res STAT $v)
+	near "$s" "$a" 1e-5 || fail "mfqls, every sample male: $v STAT $s, autosome $a"
+done
+for gn in GA GX GY; do
+	s=$(awk -F'\t' -v g=$gn '$1 == g { print $5 }' mg_am.extended.qls.res)
+	a=$(awk -F'\t' -v g=$gn '$1 == g { print $5 }' mg_aa.extended.qls.res)
+	near "$s" "$a" 1e-5 || fail "mfqls, every sample male: gene $gn STAT $s, autosome $a"
+done
+# A status that depends on sex and on no variant (mfnull: one in four
+# samples male, half the males cases, every female a control; 300 X and
+# 300 Y variants): each statistic is numpy's of the definition
+# (make_mfnull.py), and the mean over X and over Y is near its null 1.
+# Before, the pooled variance of the calls took the males' 0/2 calls at a
+# diploid call's variance: mean 1.52 on X, 2.33 on Y (x1 7.62 where numpy
+# gives 4.91)
+run mfn --bed "$X/mfnull" --prevalence 0.3 --mfqls --out mfn
+expect_rc mfn 0
+awk -F'\t' 'NR == FNR { if (FNR > 1) r[$1] = $2; next }
+	FNR == 1 { next }
+	{ k = substr($2, 1, 1); want = r[$2]; n[k]++
+	  if (want == "nan") { if ($5 != "NA") { print $2 ": " $5 ", numpy nan"; bad++ } ; next }
+	  d = $5 - want; if (d < 0) d = -d
+	  if ($5 == "NA" || d > 1e-5 * want + 1e-9) { print $2 ": " $5 ", numpy " want; bad++ }
+	  s[k] += $5; c[k]++ }
+	END { for (k in s) if (s[k] / c[k] < 0.8 || s[k] / c[k] > 1.25) { print k ": mean " s[k] / c[k]; bad++ }
+	      if (n["x"] != 300 || n["y"] != 300) { print "rows " n["x"] " " n["y"]; bad++ }
+	      exit bad > 0 }' "$X/numpy_mfnull.tsv" mfn.extended.qls.res || fail "mfqls: a null status that depends on sex"
+
 # Gene-gene pairs (--gxg): a missing call filled with 2 x the frequency on
 # X too, on Y the males' mean (numpy: the mean of the calls), every pair of
 # the three genes
