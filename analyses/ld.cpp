@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <pthread.h>
 #include <string>
 
 namespace PRAXEL {
@@ -201,6 +202,22 @@ static void ldRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	}
 }
 
+/* A round of table texts to write, in thread order */
+struct xLdWrite {
+	cTableExporter*				Cp_t;
+	std::vector<std::string>*	Sp_texts;
+};
+
+static void* ldWriteRound(void* Vp)
+{
+	xLdWrite& X = *(xLdWrite*)Vp;
+	for (std::string& S : *X.Sp_texts) {
+		X.Cp_t->putTabular(S);
+		S.clear();
+	}
+	return NULL;
+}
+
 void cLdAnalysis::run()
 {
 	if (!OPT_ENABLED(ld) && !OPT_ENABLED(ldcor)) return;
@@ -238,22 +255,37 @@ void cLdAnalysis::run()
 		LOGwarn("cLdAnalysis", "[%llu] rows is a very large output; --ldbin or --ldsize limits LD to nearby "
 			"variants\n", (unsigned long long)N_total);
 	uint64_t N_done = 0;
-	/* The tabular form is formatted on the pool, one text per thread */
+	/* The tabular form is formatted on the pool, one text per thread.  An
+	 * uncompressed table's texts of a round are written by a thread of
+	 * their own while the pool computes the next round into the other set
+	 * of texts (the rounds are written in order, one at a time) */
 	bool B_tab = Cp_t->isTabular();
-	std::vector<std::string> Sa_text(B_tab ? std::max(1, WORKER()->getThreadCount()) : 0);
+	bool B_behind = B_tab && !OPT_ENABLED(gz);
+	size_t N_thr = B_tab ? (size_t)std::max(1, WORKER()->getThreadCount()) : 0;
+	std::vector<std::string> Sa_text[2] = { std::vector<std::string>(N_thr), std::vector<std::string>(N_thr) };
+	int N_set = 0;
+	xLdWrite X_w = { Cp_t, NULL };
+	pthread_t H_writer;
+	bool B_writing = false;
+	auto join = [&]() {
+		if (B_writing && pthread_join(H_writer, NULL))
+			__halt("cLdAnalysis", "Failed to wait for the writing thread");
+		B_writing = false;
+	};
 	auto flush = [&]() {
 		size_t N = Na_a.size();
 		if (!N) return;
 		Ra_r.assign(N, KORVAN_NAN);
 		Ra_dp.assign(N, KORVAN_NAN);
 		xLdJob X = { &C_pack, Na_a.data(), Na_b.data(), Ra_r.data(), Ra_dp.data(), !B_cor,
-			B_tab ? Sa_text.data() : NULL, &Xa_v, B_remna };
+			B_tab ? Sa_text[N_set].data() : NULL, &Xa_v, B_remna };
 		runRanges((uint32_t)N, ldRange, &X);
 		if (B_tab) {
-			for (std::string& S : Sa_text) {
-				Cp_t->putTabular(S);
-				S.clear();
-			}
+			join();
+			X_w.Sp_texts = &Sa_text[N_set];
+			if (B_behind && !pthread_create(&H_writer, NULL, ldWriteRound, &X_w)) B_writing = true;
+			else ldWriteRound(&X_w);
+			N_set ^= 1;
 		} else
 			for (size_t k = 0; k < N; k++) {
 				const char* S_a = Xa_v[Na_a[k]].S_name.c_str();
@@ -289,6 +321,7 @@ void cLdAnalysis::run()
 		if (Na_a.size() >= N_chunk) flush();
 	}
 	flush();
+	join();
 	__notice(1, NULL, "%llu/%llu variant pairs computed\n", (unsigned long long)N_done, (unsigned long long)N_total);
 	delete Cp_t;
 }
