@@ -672,15 +672,27 @@ double quadZ(double** Ra_K, const uint32_t* Na_o, uint32_t n, const double* Ra_y
 }
 
 /* z'Kz with z_a = (y_a - w_a 1'y) s_a over the listed samples (all when
- * Na_o is NULL), K the full rows: u'Ku = y'Ky - (1'y)^2 / t of quadZ
- * when every s_a is 1.  A sample whose calls are coded 0/2 (a male on X
+ * Na_o is NULL; when some s_a is 0, y_a - w_a 1'y is first centred on its
+ * mean over the samples with s_a > 0), K the full rows: u'Ku = y'Ky -
+ * (1'y)^2 / t of quadZ when every s_a is 1.  A sample whose calls are coded 0/2 (a male on X
  * and Y, everyone on MT) has variance 4 f (1 - f), twice a diploid
  * call's: s = sqrt(2); a sample that carries no Y has s = 0 */
 static double quadZScaled(double** Ra_K, const uint32_t* Na_o, uint32_t n, const double* Ra_y, const double* Ra_w,
 	double R_sumY, const double* Ra_s)
 {
 	std::vector<double> z(n);
-	for (uint32_t a = 0; a < n; a++) z[a] = (Ra_y[a] - Ra_w[a] * R_sumY) * Ra_s[Na_o ? Na_o[a] : a];
+	for (uint32_t a = 0; a < n; a++) z[a] = Ra_y[a] - Ra_w[a] * R_sumY;
+	/* a sample with s = 0 (no Y) holds the carriers' mean call, so the
+	 * score is that of the carriers' residuals centred on their mean */
+	double R_m = 0;
+	uint32_t n_c = 0;
+	for (uint32_t a = 0; a < n; a++)
+		if (Ra_s[Na_o ? Na_o[a] : a] > 0.0) R_m += z[a], n_c++;
+	R_m = n_c < n && n_c ? R_m / n_c : 0.0;
+	for (uint32_t a = 0; a < n; a++) {
+		double R_s = Ra_s[Na_o ? Na_o[a] : a];
+		z[a] = R_s > 0.0 ? (z[a] - R_m) * R_s : 0.0;
+	}
 	double q = 0;
 	for (uint32_t a = 0; a < n; a++) {
 		if (z[a] == 0.0) continue;

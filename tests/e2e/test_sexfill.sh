@@ -159,6 +159,27 @@ awk -F'\t' 'NR == FNR { if (FNR > 1) r[$1] = $2; next }
 	END { for (k in s) if (s[k] / c[k] < 0.8 || s[k] / c[k] > 1.25) { print k ": mean " s[k] / c[k]; bad++ }
 	      if (n["x"] != 300 || n["y"] != 300) { print "rows " n["x"] " " n["y"]; bad++ }
 	      exit bad > 0 }' "$X/numpy_mfnull.tsv" mfn.extended.qls.res || fail "mfqls: a null status that depends on sex"
+# The family QLS tests there: on Y a female holds the males' mean call, so
+# the score is that of the males' residuals centred on their mean, whose
+# variance the statistic takes (numpy: FQLS of make_mfnull.py; the counted
+# allele may be the other one: |z|).  Before, the residuals about the
+# mean of every sample: mean z^2 0.67 on Y
+for t in "fqls --heri 0.3:fqls.res:FqlsStat" "mqls:mqls.res:MqlsStat"; do
+	IFS=: read -r o f c <<<"$t"
+	# shellcheck disable=SC2086
+	run "fn_$f" --bed "$X/mfnull" --prevalence 0.3 --$o --out "fn_$f"
+	expect_rc "fn_$f" 0
+	awk -F'\t' -v c="$c" 'NR == FNR { if (FNR > 1) r[$1] = $3; next }
+		FNR == 1 { for (i = 1; i <= NF; i++) h[$i] = i; next }
+		{ v = $h["VARIANT"]; z = $h[c]; k = substr(v, 1, 1); n[k]++
+		  if (r[v] == "nan") { if (z != "NA") { print v ": " z ", numpy nan"; bad++ } ; next }
+		  a = z < 0 ? -z : z; w = r[v] < 0 ? -r[v] : r[v]; d = a - w; if (d < 0) d = -d
+		  if (z == "NA" || d > 1e-5 * w + 1e-9) { print v ": " z ", numpy " r[v]; bad++ }
+		  s[k] += z * z; m[k]++ }
+		END { for (k in s) if (s[k] / m[k] < 0.8 || s[k] / m[k] > 1.25) { print k ": mean z^2 " s[k] / m[k]; bad++ }
+		      if (n["x"] != 300 || n["y"] != 300) { print "rows " n["x"] " " n["y"]; bad++ }
+		      exit bad > 0 }' "$X/numpy_mfnull.tsv" "fn_$f.$f" || fail "$o: a null status that depends on sex"
+done
 
 # Gene-gene pairs (--gxg): a missing call filled with 2 x the frequency on
 # X too, on Y the males' mean (numpy: the mean of the calls), every pair of

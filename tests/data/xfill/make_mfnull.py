@@ -16,7 +16,10 @@ numpy_mfnull.tsv
           sum over the males of (M_a - their mean of M) g_a), Var(u) =
           sigma^2 sum over the carriers of s_a^2 (M_a - their mean of M)^2
           with s_a = sqrt(2) for a male (0/2 calls), 1 for a female on X;
-          sigma^2 = sum over the carriers of ((g_a - mean) / s_a)^2 / (m - 1)
+          sigma^2 = sum over the carriers of ((g_a - mean) / s_a)^2 / (m - 1);
+          FQLS: the statistic of --fqls --heri 0.3 (and --mqls) there, u /
+          sqrt(b (1 - b / 2) sum over the carriers of s_a^2 (r_a - their
+          mean of r)^2), r the status (0/1) centred, u = r'g, b the mean of g
 """
 import os
 import numpy as np
@@ -59,7 +62,8 @@ K = 0.3
 y = np.where(case, 1.0, -K / (1 - K))
 M = y - y.mean()
 with open(os.path.join(HERE, "numpy_mfnull.tsv"), "w") as f:
-    f.write("VARIANT\tSTAT\n")
+    f.write("VARIANT\tSTAT\tFQLS\n")
+    r = case - case.mean()
     for g, c, v in zip(cols, chrs, names):
         s = np.where(male, np.sqrt(2.0), 1.0 if c == 23 else 0.0)
         car = s > 0
@@ -70,4 +74,7 @@ with open(os.path.join(HERE, "numpy_mfnull.tsv"), "w") as f:
         sig2 = (d * d).sum() / (car.sum() - 1)
         u = (M * g).sum()
         Mc = M[car] - M[car].mean()
-        f.write("%s\t%.10g\n" % (v, u * u / (sig2 * (s[car] ** 2 * Mc * Mc).sum())))
+        rc = r[car] - r[car].mean()
+        b = g.mean()
+        z = (r * g).sum() / np.sqrt(b * (1 - b / 2) * (s[car] ** 2 * rc * rc).sum())
+        f.write("%s\t%.10g\t%.10g\n" % (v, u * u / (sig2 * (s[car] ** 2 * Mc * Mc).sum()), z))
