@@ -441,26 +441,38 @@ double tableR(const xPairTable& X_t)
 	return (n * R[5] - R[1] * R[2]) / (sqrt(vx) * sqrt(vy));
 }
 
+/* The haplotype frequencies at h11 = x and fixed allele frequencies (q1,
+ * q2 of allele 1), negative ones taken as 0, and the probability h11 h22 +
+ * h12 h21 of a double heterozygote; true when the log-likelihood below is
+ * finite: no counted haplotype of frequency 0, no undefined frequency, a
+ * positive double heterozygote probability (its logs are finite then, and
+ * so is their sum: each term is at least -745 times a count) */
+static bool hapFreqs(double x, const double* f, double q1, double q2, double* h, double* Rp_dh)
+{
+	h[0] = x; h[1] = q1 - x; h[2] = q2 - x; h[3] = 1 - q1 - q2 + x;
+	bool B_fin = true;
+	for (int i = 0; i < 4; i++) {
+		if (h[i] < 0) h[i] = 0;
+		if (std::isnan(h[i]) || (f[i] > 0 && h[i] == 0)) B_fin = false;
+	}
+	*Rp_dh = h[0] * h[3] + h[1] * h[2];
+	return B_fin && *Rp_dh > 0;
+}
+
 /* Log-likelihood of the haplotype frequency x = h11 at fixed allele
- * frequencies (q1, q2 of allele 1): the unambiguous haplotype counts f and
- * the double heterozygotes dh, whose two phases have probability
- * h11 h22 + h12 h21.  A zero count contributes nothing (0 log 0 = 0) */
+ * frequencies with double heterozygotes present (dh > 0): the
+ * unambiguous haplotype counts f and the dh double heterozygotes, whose
+ * two phases have probability h11 h22 + h12 h21.  A zero count
+ * contributes nothing (0 log 0 = 0); -inf where hapFreqs() is false (a
+ * log of 0, or an undefined sum) */
 static double hapLogL(double x, const double* f, double dh, double q1, double q2)
 {
-	double h[4] = { x, q1 - x, q2 - x, 1 - q1 - q2 + x };
-	for (int i = 0; i < 4; i++)
-		if (h[i] < 0) h[i] = 0;
-	/* A counted haplotype of frequency 0 makes the sum -inf whatever the
-	 * other terms are (they are finite, -inf or NaN, and NaN gives -inf
-	 * too): the ends of the range mostly are such points, so their logs
-	 * are not taken */
-	for (int i = 0; i < 4; i++)
-		if (f[i] > 0 && h[i] == 0) return -HUGE_VAL;
+	double h[4], R_dh;
+	if (!hapFreqs(x, f, q1, q2, h, &R_dh)) return -HUGE_VAL;
 	double l = 0;
 	for (int i = 0; i < 4; i++)
 		if (f[i] > 0) l += f[i] * log(h[i]);
-	if (dh > 0) l += dh * log(h[0] * h[3] + h[1] * h[2]);
-	return std::isnan(l) ? -HUGE_VAL : l;
+	return l + dh * log(R_dh);
 }
 
 /* The root of the cubic c in [a, b], where c(a) and c(b) differ in sign
@@ -531,12 +543,6 @@ double tableDprime(const xPairTable& X_t, char* Bp_conv)
 			if (t2 > lo && t2 < hi) Xa_cut[N_cut++] = t2;
 		}
 		Xa_cut[N_cut++] = hi;
-		/* Equal maxima (a symmetric likelihood) go to the one nearest the
-		 * start the EM would take: allele frequencies and the genotype
-		 * correlation */
-		double p1 = m1 / 2, p2 = m2 / 2;
-		double D0 = (R[5] / m - m1 * m2) / sqrt(s1 * s2 / (p1 * (1 - p1) * p2 * (1 - p2)));
-		double x0 = q1 * q2 + D0;
 		double Xa_cand[5];
 		int N_cand = 0;
 		Xa_cand[N_cand++] = lo;
@@ -545,12 +551,31 @@ double tableDprime(const xPairTable& X_t, char* Bp_conv)
 			double a = Xa_cut[i], b = Xa_cut[i + 1];
 			if (val(a) * val(b) <= 0) Xa_cand[N_cand++] = cubicRoot(c, a, b);
 		}
-		double Ra_l[5], R_best = -HUGE_VAL;
-		for (int i = 0; i < N_cand; i++) R_best = std::max(R_best, Ra_l[i] = hapLogL(Xa_cand[i], f, dh, q1, q2));
-		double R_tie = 1e-12 * (1 + fabs(R_best));
-		x = NAN;
-		for (int i = 0; i < N_cand; i++)
-			if (Ra_l[i] >= R_best - R_tie && !(fabs(Xa_cand[i] - x0) >= fabs(x - x0))) x = Xa_cand[i];
+		/* Candidates of finite likelihood; the only one is the maximum
+		 * (the others are -inf), no log needed */
+		char Ba_fin[5];
+		int N_fin = 0, N_last = 0;
+		for (int i = 0; i < N_cand; i++) {
+			double h[4], R_dh;
+			Ba_fin[i] = hapFreqs(Xa_cand[i], f, q1, q2, h, &R_dh);
+			if (Ba_fin[i]) { N_fin++; N_last = i; }
+		}
+		if (N_fin == 1) x = Xa_cand[N_last];
+		else {
+			double Ra_l[5], R_best = -HUGE_VAL;
+			for (int i = 0; i < N_cand; i++)
+				R_best = std::max(R_best, Ra_l[i] = Ba_fin[i] ? hapLogL(Xa_cand[i], f, dh, q1, q2) : -HUGE_VAL);
+			/* Equal maxima (a symmetric likelihood) go to the one nearest
+			 * the start the EM would take: allele frequencies and the
+			 * genotype correlation */
+			double p1 = m1 / 2, p2 = m2 / 2;
+			double D0 = (R[5] / m - m1 * m2) / sqrt(s1 * s2 / (p1 * (1 - p1) * p2 * (1 - p2)));
+			double x0 = q1 * q2 + D0;
+			double R_tie = 1e-12 * (1 + fabs(R_best));
+			x = NAN;
+			for (int i = 0; i < N_cand; i++)
+				if (Ra_l[i] >= R_best - R_tie && !(fabs(Xa_cand[i] - x0) >= fabs(x - x0))) x = Xa_cand[i];
+		}
 	}
 	if (Bp_conv) *Bp_conv = 1;
 	double D = x - q1 * q2;
