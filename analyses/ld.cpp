@@ -232,7 +232,8 @@ void cLdAnalysis::run()
 	uint32_t n = B_list ? (uint32_t)Na_listed.size() : Cp_IO->sizeVariant();
 	bool B_win = !Na_window.empty();
 	bool B_remna = OPT_ENABLED(remna) != 0;
-	const size_t N_chunk = 1u << 18;
+	/* Pairs a round (2^17): two rounds of texts are held while one is written */
+	const size_t N_chunk = 1u << 17;
 	std::vector<uint32_t> Na_a, Na_b;
 	std::vector<double> Ra_r, Ra_dp;
 	Na_a.reserve(N_chunk + 4096);
