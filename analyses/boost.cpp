@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 #include <string>
 
 namespace PRAXEL {
@@ -210,7 +211,7 @@ struct xQepiTally {
 
 struct xBoostThread {
 	std::vector<xKept>	Xa_kept;
-	std::string			S_rows;
+	std::string			Sa_rows[2];	/* the rows of a round, two rounds in turn */
 	xQepiTally			X_q;
 };
 
@@ -227,7 +228,26 @@ struct xBoostJob {
 	bool						B_qepi;
 	uint64_t					N_pairs;	/* pairs to screen, for progress */
 	std::atomic<uint64_t>		N_done;		/* pairs started, for progress */
+	int							N_set;		/* the texts this round fills */
 };
+
+/* A round of "qepi.res" rows to write, in thread order */
+struct xQepiWrite {
+	cExporter*					Cp_q;
+	std::vector<xBoostThread>*	Xp_thr;
+	int							N_set;
+};
+
+static void* qepiWriteRound(void* Vp)
+{
+	xQepiWrite& W = *(xQepiWrite*)Vp;
+	for (xBoostThread& T : *W.Xp_thr) {
+		std::string& S = T.Sa_rows[W.N_set];
+		if (!S.empty()) W.Cp_q->write(S.data(), (uint32_t)S.size());
+		S.clear();
+	}
+	return NULL;
+}
 
 /* Row count above which the quick epistasis test warns about its output
  * size */
@@ -264,7 +284,7 @@ static void boostRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 						*p++ = '\t';
 						p = fmtRealNA(p, std::erfc(z * M_SQRT1_2));
 						*p++ = '\n';
-						T.S_rows.append(S_a).append("\t", 1).append(S_b).append(S_num, (size_t)(p - S_num));
+						T.Sa_rows[X.N_set].append(S_a).append("\t", 1).append(S_b).append(S_num, (size_t)(p - S_num));
 					}
 					T.X_q.best(a, b, z);
 					T.X_q.best(b, a, z);
@@ -400,13 +420,27 @@ void cBoostAnalysis::run()
 	X.B_qepi = B_qepi;
 	X.N_pairs = N_pairs;
 	X.N_done.store(0);
+	X.N_set = 0;
+	/* An uncompressed table's rows of a round are written by a thread of
+	 * their own while the pool screens the next round into the other
+	 * texts (the rounds are written in order, one at a time) */
+	bool B_behind = B_qepi && !OPT_ENABLED(gz);
+	xQepiWrite X_w = { Cp_q, &X.Xa_thr, 0 };
+	pthread_t H_writer;
+	bool B_writing = false;
+	auto join = [&]() {
+		if (B_writing && pthread_join(H_writer, NULL))
+			__halt(S_fn, "Failed to wait for the writing thread");
+		B_writing = false;
+	};
 	int N_thr = std::max(1, WORKER()->getThreadCount());
 	X.Xa_thr.resize(N_thr);
 	for (auto& T : X.Xa_thr) if (B_qepi) T.X_q.reset(V);
 	std::vector<xKept> Xa_kept;
 	/* Rounds of about N_round pairs (bounding the text held for
-	 * "qepi.res"), each cut into ranges of about equal pair counts */
-	const uint64_t N_round = B_qepi ? (1u << 19) : (1u << 26);
+	 * "qepi.res": two rounds while one is written), each cut into ranges of
+	 * about equal pair counts */
+	const uint64_t N_round = B_qepi ? (1u << 18) : (1u << 26);
 	for (uint32_t A0 = 0; V >= 2 && A0 < V - 1;) {
 		uint64_t N_p = 0;
 		uint32_t A1 = A0;
@@ -423,13 +457,18 @@ void cBoostAnalysis::run()
 		}
 		if (X.Na_bound.back() != A1) X.Na_bound.push_back(A1);
 		runRanges((uint32_t)X.Na_bound.size() - 1, boostRange, &X);
+		if (B_qepi) {
+			join();
+			X_w.N_set = X.N_set;
+			if (!B_behind || pthread_create(&H_writer, NULL, qepiWriteRound, &X_w)) qepiWriteRound(&X_w);
+			else B_writing = true;
+			X.N_set ^= 1;
+		}
 		/* Join in range order: the screening order */
 		for (auto& T : X.Xa_thr) {
 			Xa_kept.insert(Xa_kept.end(), T.Xa_kept.begin(), T.Xa_kept.end());
 			T.Xa_kept.clear();
 			if (!B_qepi) continue;
-			if (!T.S_rows.empty()) Cp_q->write(T.S_rows.data(), (uint32_t)T.S_rows.size());
-			T.S_rows.clear();
 			for (uint32_t v = 0; v < V; v++) {
 				X_q.Na_total[v] += T.X_q.Na_total[v];
 				X_q.Na_sig[v] += T.X_q.Na_sig[v];
@@ -443,6 +482,7 @@ void cBoostAnalysis::run()
 		__notice(0, NULL, "[%llu/%llu] variant pairs screened...\r", (unsigned long long)N_screened,
 			(unsigned long long)N_pairs);
 	}
+	join();
 	__notice(1, S_fn, "Combination [%d/%d]...\n", (int)V, (int)V);
 
 	if (B_qepi) {
