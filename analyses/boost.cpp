@@ -21,6 +21,13 @@
 
 namespace PRAXEL {
 
+static uint64_t N_qepiRoundPairs = 0;
+
+void setEpiRoundPairs(uint64_t N_pairs)
+{
+	N_qepiRoundPairs = N_pairs;
+}
+
 std::vector<double> boostKlnK(uint32_t N_max)
 {
 	std::vector<double> R(N_max + 2, 0.0);
@@ -440,7 +447,7 @@ void cBoostAnalysis::run()
 	/* Rounds of about N_round pairs (bounding the text held for
 	 * "qepi.res": two rounds while one is written), each cut into ranges of
 	 * about equal pair counts */
-	const uint64_t N_round = B_qepi ? (1u << 18) : (1u << 26);
+	const uint64_t N_round = N_qepiRoundPairs ? N_qepiRoundPairs : B_qepi ? (1u << 18) : (1u << 26);
 	for (uint32_t A0 = 0; V >= 2 && A0 < V - 1;) {
 		uint64_t N_p = 0;
 		uint32_t A1 = A0;

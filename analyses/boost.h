@@ -38,6 +38,9 @@ const int BOOST_CELLS = 18;
 
 /* ASSOC of one variant: Na_m[g] cases and Na_m[3 + g] controls with
  * genotype g; 0 for an empty table */
+/* Test hook: the pairs of one round of the screen's tables (0, the
+ * default), so that a small fixture is written in many rounds */
+void	setEpiRoundPairs(uint64_t N_pairs);
 double	boostMarginal(const uint32_t* Na_m);
 /* Screening statistic of a pair's table against the Kirkwood approximation
  * of its margins; Ra_klk[k] = k ln k for k up to the table's total.

@@ -23,6 +23,13 @@
 
 namespace PRAXEL {
 
+static size_t N_ldRoundPairs = 0;
+
+void setLdRoundPairs(size_t N_pairs)
+{
+	N_ldRoundPairs = N_pairs;
+}
+
 /* Row count above which an LD run warns about its output size */
 static const uint64_t LD_ROWS_WARN = 100000000ull;
 
@@ -233,7 +240,7 @@ void cLdAnalysis::run()
 	bool B_win = !Na_window.empty();
 	bool B_remna = OPT_ENABLED(remna) != 0;
 	/* Pairs a round (2^17): two rounds of texts are held while one is written */
-	const size_t N_chunk = 1u << 17;
+	const size_t N_chunk = N_ldRoundPairs ? N_ldRoundPairs : (size_t)1 << 17;
 	std::vector<uint32_t> Na_a, Na_b;
 	std::vector<double> Ra_r, Ra_dp;
 	Na_a.reserve(N_chunk + 4096);

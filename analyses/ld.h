@@ -21,6 +21,7 @@
 
 #include "global/analysis.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +47,9 @@ public:
 };
 
 /* r of variants a and b over the packed samples */
+/* Test hook: the pairs of one round of the table (0, the default: 2^17),
+ * so that a small fixture is written in many rounds */
+void	setLdRoundPairs(size_t N_pairs);
 double	calcR(const cLdPack& C_pack, uint32_t a, uint32_t b);
 /* D' of variants a and b (1 for a = b); through Bp_conv whether it was
  * computed, when given */

@@ -9,6 +9,8 @@
 // Both runs of a comparison use the same thread count, 1, 3 or 8.
 #include <gtest/gtest.h>
 #include "analyses/corr.h"
+#include "analyses/boost.h"
+#include "analyses/ld.h"
 #include "analyses/ldprune.h"
 #include "global/io.h"
 #include "global/io_block.h"
@@ -102,6 +104,8 @@ std::map<std::string, std::string> collect(const std::string& S_dir)
 size_t N_runTileBytes = 0;
 /* the pruning's chunk of planes in the runs (0: its default) */
 uint32_t N_runPruneSlots = 0;
+/* the LD table's and the epistasis screen's pairs a round (0: default) */
+size_t N_runRoundPairs = 0;
 
 struct xRun {
 	int									N_status;	/* exit status, + 100 when packed, + 30
@@ -122,6 +126,8 @@ xRun runTables(const std::string& S_bed, const std::vector<std::string>& Sv_opt,
 		setPackedTables(B_packed);
 		setPackedRowTileBytes(N_runTileBytes);
 		setPruneChunkSlots(N_runPruneSlots);
+		setLdRoundPairs(N_runRoundPairs);
+		setEpiRoundPairs(N_runRoundPairs);
 		static std::vector<std::string> Sv_keep;
 		Sv_keep = { "korvan", "--bed", S_bed, "--out", "r", "--seed", "1", "--thread",
 			std::to_string(N_thr) };
@@ -1628,6 +1634,38 @@ TEST(PackedBlocks, PruneInChunksEqualsOneChunk)
 			expectSameFiles(X_one, X_chunk);
 			expectSameFiles(X_one, X_mat);
 			removeDirs({ S_a, S_b, S_c });
+		}
+	removeDirs({ S_dir });
+}
+
+/* The LD table and the quick epistasis screen write a round of rows
+ * while the pool computes the next: in rounds of a few hundred pairs
+ * (tens of rounds, the writer thread and the two sets of texts taking
+ * turns) the files equal those of one round, at 1 and 4 threads, plain
+ * and compressed */
+TEST(PackedBlocks, TablesInRoundsEqualOneRound)
+{
+	std::string S_dir = scratchDir("rnd");
+	std::string S_bed = makeFileset(S_dir, 301, 600, false);
+	const std::vector<std::vector<std::string>> Xa_opt = {
+		{ "--ld", "--ldbin", "9" },
+		{ "--ld", "--ldbin", "5", "--gz" },
+		{ "--quickepi" },
+	};
+	for (size_t k = 0; k < Xa_opt.size(); k++)
+		for (int N_thr : threadCounts(k)) {
+			SCOPED_TRACE(testing::Message() << "options " << k << ", " << N_thr << " threads");
+			std::string S_a = scratchDir("rnd_a"), S_b = scratchDir("rnd_b");
+			N_runRoundPairs = 0;
+			xRun X_one = runTables(S_bed, Xa_opt[k], N_thr, true, S_a);
+			N_runRoundPairs = 311;
+			xRun X_many = runTables(S_bed, Xa_opt[k], N_thr, true, S_b);
+			N_runRoundPairs = 0;
+			EXPECT_EQ(X_one.N_status % 100, 0) << X_one.Xm_files["r.log"];
+			EXPECT_EQ(X_many.N_status % 100, 0) << X_many.Xm_files["r.log"];
+			EXPECT_GE(X_one.Xm_files.size(), 2u);
+			expectSameFiles(X_one, X_many);
+			removeDirs({ S_a, S_b });
 		}
 	removeDirs({ S_dir });
 }
