@@ -60,7 +60,7 @@ void setPruneChunkSlots(uint32_t N_slots)
 }
 
 cLdPruneAnalysis::cLdPruneAnalysis(cIO* Cp_inpIO) : cAnalysis(Cp_inpIO), N_win(0), N_step(0),
-	R_thr(0), B_vif(0), N_hitWords(0), Cp_pack(NULL), N_slot0(0)
+	R_thr(0), B_vif(0), N_hitWords(0), Cp_pack(NULL), N_slot0(0), N_relDone(0)
 {
 	cOption* Cp_o = OPTION();
 	bool B_v = Cp_o->isAssigned("prunevif"), B_p = Cp_o->isAssigned("prunepw");
@@ -326,7 +326,11 @@ void cLdPruneAnalysis::_band(const std::vector<xUintSort>& Xa_list, cLdPack& C_p
 			runRanges(c1 - c0, varRange, &X);
 			runRanges(c1 - c0, hitRange, &X);
 		}
-		releasePackedPages(Cp_IO->getPacked(), Na_list.front());
+		/* the mapped pages this chunk has passed, each given back once */
+		if (Na_list.front() > N_relDone) {
+			releasePackedPages(Cp_IO->getPacked(), N_relDone, Na_list.front());
+			N_relDone = Na_list.front();
+		}
 	}
 	Cp_pack = NULL;
 	N_win = N_keep;

@@ -53,6 +53,7 @@ class cLdPruneAnalysis : public cAnalysis
 	uint32_t	N_hitWords;
 	const cLdPack*	Cp_pack;	/* the chunk of the list being banded */
 	uint32_t	N_slot0;	/* list entry in the pack's slot 0 */
+	uint32_t	N_relDone;	/* mapped genotype pages before this variant given back */
 	friend void bandRange(int, uint32_t, uint32_t, void*);
 	friend void varRange(int, uint32_t, uint32_t, void*);
 	friend void hitRange(int, uint32_t, uint32_t, void*);

@@ -31,10 +31,9 @@ bench_prepare_plink2
 bench_simulate "$N" "$M"
 echo "fileset: $N samples x $M variants, $THREADS threads, best of $REPS alternating rounds"
 echo "$(peer_versions)"
-# run <out> <cmd...>: "seconds KiB" of the best of REPS runs
+# best_of <cmd...>: "seconds KiB" of the best of REPS runs
 best_of() {
-	local out=$1 bt="" bm="" t m
-	shift
+	local bt="" bm="" t m
 	for _ in $(seq "$REPS"); do
 		read -r t m < <(peak "$@")
 		if [ -z "$bt" ] || awk -v a="$t" -v b="$bt" 'BEGIN { exit !(a < b) }'; then bt=$t; bm=$m; fi
@@ -56,7 +55,7 @@ for J in "${JOBS[@]}"; do
 	printf "%-22s %9.2f %9.1f %9.2f %9.1f %9s %9s\n" "$OURS" "$bk" "$(awk -v k="$mk" 'BEGIN { print k / 1024 }')" \
 		"$bp" "$(awk -v k="$mp" 'BEGIN { print k / 1024 }')" "$(ratio "$bk" "$bp")" "$(ratio "$mk" "$mp")"
 	if [ -n "$KO" ]; then
-		read -r t m < <(best_of old "$KO" --bed "$WORK/sim.bed" $OURS --thread "$THREADS" --out "$WORK/ko")
+		read -r t m < <(best_of "$KO" --bed "$WORK/sim.bed" $OURS --thread "$THREADS" --out "$WORK/ko")
 		printf "%-22s %9.2f %9.1f   (KORVAN_OLD)\n" "  older build" "$t" "$(awk -v k="$m" 'BEGIN { print k / 1024 }')"
 		if cmp -s "$WORK/k.prune.in.lst" "$WORK/ko.prune.in.lst" && cmp -s "$WORK/k.prune.out.lst" "$WORK/ko.prune.out.lst"; then
 			echo "  lists: the same bytes as the older build's"

@@ -456,14 +456,15 @@ xPackedGeno* packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint
 	return Xp;
 }
 
-void releasePackedPages(const xPackedGeno* Xp, uint32_t N_v)
+void releasePackedPages(const xPackedGeno* Xp, uint32_t N_v0, uint32_t N_v1)
 {
-	if (!Xp || !Xp->Vp_map || Xp->Na == Xp->Na_own || N_v > Xp->N_vrt) return;
+	if (!Xp || !Xp->Vp_map || Xp->Na == Xp->Na_own || N_v1 > Xp->N_vrt || N_v0 >= N_v1) return;
 	const uint8_t* Na_b = (const uint8_t*)Xp->Vp_map;
 	if (Xp->Na < Na_b || Xp->Na >= Na_b + Xp->N_map) return;
 	const uintptr_t N_pg = (uintptr_t)sysconf(_SC_PAGESIZE);
-	uintptr_t N_from = (uintptr_t)Na_b;
-	uintptr_t N_to = (uintptr_t)(Xp->Na + (size_t)N_v * Xp->N_blk) / N_pg * N_pg;
+	uintptr_t N_from = N_v0 ? (uintptr_t)(Xp->Na + (size_t)N_v0 * Xp->N_blk) / N_pg * N_pg : (uintptr_t)Na_b;
+	uintptr_t N_to = (uintptr_t)(Xp->Na + (size_t)N_v1 * Xp->N_blk) / N_pg * N_pg;
+	if (N_from < (uintptr_t)Na_b) N_from = (uintptr_t)Na_b;
 	if (N_to > N_from) madvise((void*)N_from, N_to - N_from, MADV_DONTNEED);
 }
 

@@ -348,14 +348,20 @@ xPoolStats cWorker::stats() const
 static xPoolStats X_poolLast = { 0, 0, 0, 0, 0 };
 static xPoolStats X_poolGone = { 0, 0, 0, 0, 0 };
 
+/* X_to += the pool's own figures of X (the spun time is process-wide) */
+static void addPoolFigures(xPoolStats& X_to, const xPoolStats& X)
+{
+	X_to.N_jobs += X.N_jobs;
+	X_to.R_held += X.R_held;
+	X_to.R_inPiece += X.R_inPiece;
+	X_to.R_cpu += X.R_cpu;
+}
+
 void reportPoolUse(const char* S_what)
 {
 	if (!OPT_ENABLED(verbose)) return;
 	xPoolStats X = WORKER()->stats();
-	X.N_jobs += X_poolGone.N_jobs;
-	X.R_held += X_poolGone.R_held;
-	X.R_inPiece += X_poolGone.R_inPiece;
-	X.R_cpu += X_poolGone.R_cpu;
+	addPoolFigures(X, X_poolGone);
 	double R_held = X.R_held - X_poolLast.R_held, R_in = X.R_inPiece - X_poolLast.R_inPiece;
 	double R_cpu = X.R_cpu - X_poolLast.R_cpu, R_spun = X.R_spun - X_poolLast.R_spun;
 	uint64_t N_j = X.N_jobs - X_poolLast.N_jobs;
@@ -375,11 +381,7 @@ void cWorker::clear()
 		/* Every thread gets the termination piece, ends, and is joined */
 		run(do_terminate, dist_terminate, NULL, NULL, 4);
 		for (int i = 0; i < N_thread; i++) pthread_join(Ha_thread[i], NULL);
-		xPoolStats X = stats();
-		X_poolGone.N_jobs += X.N_jobs;
-		X_poolGone.R_held += X.R_held;
-		X_poolGone.R_inPiece += X.R_inPiece;
-		X_poolGone.R_cpu += X.R_cpu;
+		addPoolFigures(X_poolGone, stats());
 		N_jobs = 0;
 		N_heldNs = 0;
 		for (int i = 0; i < N_thread; i++) {

@@ -122,12 +122,12 @@ xPackedGeno*	packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint
  * into one (Xp is deleted then; a mapped file is never written).  The
  * counts kept from the load are dropped: the caller rewrites fields */
 xPackedGeno*	packedWritable(xPackedGeno* Xp);
-/* Gives back to the system the whole pages of Xp's fields before its
- * variant N_v when they lie in a read-only file mapping (a scan in file
- * order that is past them): the file stays in the page cache and a later
- * read maps the same bytes again.  Nothing for a store in memory of its
- * own, or a null Xp */
-void	releasePackedPages(const xPackedGeno* Xp, uint32_t N_v);
+/* Gives back to the system the whole pages of Xp's fields of the variants
+ * [N_v0, N_v1) (N_v0 0: from the mapping's start) when they lie in a
+ * read-only file mapping (a scan in file order that is past them): the
+ * file stays in the page cache and a later read maps the same bytes
+ * again.  Nothing for a store in memory of its own, or a null Xp */
+void	releasePackedPages(const xPackedGeno* Xp, uint32_t N_v0, uint32_t N_v1);
 /* The two-bit field that reads as code N_code (0, 1, 2, anything else
  * missing) through a swap flag */
 inline uint8_t	packedFieldOf(uint8_t N_code, bool B_swap)

@@ -17,45 +17,18 @@ namespace {
 
 class Exporter : public OutputTest {};
 
-/* Number of gzip members in a file, by inflating it member after member */
-int gzMembers(const std::string& S_raw)
-{
-	int N_members = 0;
-	size_t N_off = 0;
-	std::vector<unsigned char> Na_out(65536);
-	while (N_off < S_raw.size()) {
-		z_stream X_z;
-		memset(&X_z, 0, sizeof(X_z));
-		if (inflateInit2(&X_z, 16 + MAX_WBITS) != Z_OK) return -1;
-		X_z.next_in = (Bytef*)S_raw.data() + N_off;
-		X_z.avail_in = (uInt)(S_raw.size() - N_off);
-		int N_ret;
-		do {
-			X_z.next_out = Na_out.data();
-			X_z.avail_out = (uInt)Na_out.size();
-			N_ret = inflate(&X_z, Z_NO_FLUSH);
-		} while (N_ret == Z_OK);
-		size_t N_used = S_raw.size() - N_off - X_z.avail_in;
-		inflateEnd(&X_z);
-		if (N_ret != Z_STREAM_END) return -1;
-		N_off += N_used;
-		N_members++;
-	}
-	return N_members;
-}
-
 /* The content of a file of gzip members, inflated member after member by
- * zlib; *Bp_ok false when a member does not inflate */
-std::string gzContent(const std::string& S_raw, bool* Bp_ok)
+ * zlib, and the number of members (-1 when one does not inflate) */
+std::string gzInflate(const std::string& S_raw, int* Np_members)
 {
 	std::string S_out;
 	size_t N_off = 0;
 	std::vector<unsigned char> Na_out(65536);
-	*Bp_ok = true;
+	*Np_members = 0;
 	while (N_off < S_raw.size()) {
 		z_stream X_z;
 		memset(&X_z, 0, sizeof(X_z));
-		if (inflateInit2(&X_z, 16 + MAX_WBITS) != Z_OK) { *Bp_ok = false; return S_out; }
+		if (inflateInit2(&X_z, 16 + MAX_WBITS) != Z_OK) { *Np_members = -1; return S_out; }
 		X_z.next_in = (Bytef*)S_raw.data() + N_off;
 		X_z.avail_in = (uInt)(S_raw.size() - N_off);
 		int N_ret;
@@ -67,8 +40,26 @@ std::string gzContent(const std::string& S_raw, bool* Bp_ok)
 		} while (N_ret == Z_OK);
 		N_off += S_raw.size() - N_off - X_z.avail_in;
 		inflateEnd(&X_z);
-		if (N_ret != Z_STREAM_END) { *Bp_ok = false; return S_out; }
+		if (N_ret != Z_STREAM_END) { *Np_members = -1; return S_out; }
+		(*Np_members)++;
 	}
+	return S_out;
+}
+
+/* Number of gzip members in a file (-1 when one does not inflate) */
+int gzMembers(const std::string& S_raw)
+{
+	int N_members = 0;
+	gzInflate(S_raw, &N_members);
+	return N_members;
+}
+
+/* The inflated content; *Bp_ok false when a member does not inflate */
+std::string gzContent(const std::string& S_raw, bool* Bp_ok)
+{
+	int N_members = 0;
+	std::string S_out = gzInflate(S_raw, &N_members);
+	*Bp_ok = N_members >= 0;
 	return S_out;
 }
 
