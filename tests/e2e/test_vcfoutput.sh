@@ -76,10 +76,14 @@ grep -v '^##KORVANcommand=' bedvcf.vcf | cmp -s - gz.txt || fail "--gz VCF text 
 # byte) and gzip reads it whole
 for t in 1 4; do run gz$t --bed "$DATA/gemma/fx.bed" --makevcf --gz --thread $t --out gz$t; done
 gzip -t gz1.vcf.gz 2>/dev/null || fail "--gz VCF does not pass gzip -t"
-b0=$(($(od -An -tu1 -j16 -N2 gz1.vcf.gz | awk '{ print $1 + 256 * $2 + 1 }')))
+# (the first block's compressed size depends on the digit and on the data
+# path in the command line, so each file's tail is taken after its own
+# first block)
+first_block() { od -An -tu1 -j16 -N2 "$1" | awk '{ print $1 + 256 * $2 + 1 }'; }
+b1=$(first_block gz1.vcf.gz); b4=$(first_block gz4.vcf.gz)
 [ "$(gzip -dc gz1.vcf.gz | grep -vc "^#")" = 2000 ] || fail "--gz VCF of 2,000 variants: $(gzip -dc gz1.vcf.gz | grep -vc "^#") records"
-cmp -s -i "$b0" gz1.vcf.gz gz4.vcf.gz || fail "--gz VCF blocks differ between 1 and 4 threads"
-[ "$(stat -c %s gz1.vcf.gz)" = "$(stat -c %s gz4.vcf.gz)" ] || fail "--gz VCF sizes differ between 1 and 4 threads"
+cmp -s -i "$b1:$b4" gz1.vcf.gz gz4.vcf.gz || fail "--gz VCF blocks differ between 1 and 4 threads"
+[ $(($(stat -c %s gz1.vcf.gz) - b1)) = $(($(stat -c %s gz4.vcf.gz) - b4)) ] || fail "--gz VCF sizes differ between 1 and 4 threads"
 grep -q '^##KORVANcommand="--bed rt1 --makevcf --out bedvcf"$' bedvcf.vcf || fail "command line: $(grep KORVANcommand bedvcf.vcf)"
 grep -q '^1	100	v1	A	G	.	PASS	.	GT	0/1	1/1$' nosrc.vcf || fail "record: $(grep -m1 v1 nosrc.vcf)"
 grep -q '^1	200	v2	C	T	.	PASS	.	GT	0/0	./.$' nosrc.vcf || fail "missing call: $(grep -m1 v2 nosrc.vcf)"
