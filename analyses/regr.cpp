@@ -891,15 +891,25 @@ struct xRegrRows {
 	std::vector<std::string>	Sa_text;		/* one per piece */
 };
 
-/* A real column as the tabular table writes it */
-static inline void appendReal(std::string& S, double R_v)
+/* The count and flag columns as formatCount writes them */
+static inline char* putCount(char* p, double R_v)
 {
-	appendRealNA(S, R_v);
+	if (std::isnan(R_v)) { memcpy(p, "NA", 2); return p + 2; }
+	return fmtInt(p, (int)R_v);
 }
 
+static inline char* putText(char* p, const char* S, size_t N)
+{
+	memcpy(p, S, N);
+	return p + N;
+}
+
+/* Room for a p-value cell (pvalText) */
+static const size_t REGR_PVAL = 64;
 
 /* Row r of the table (phenotype by phenotype on the pool, variant by
- * variant on one thread), as writeRow puts it */
+ * variant on one thread), as writeRow puts it, written in place at the end
+ * of S (room for its longest text first, the unused room cut off) */
 static void regrRowText(const xRegrRows& X, uint64_t r, std::string& S)
 {
 	uint32_t i, v;
@@ -908,34 +918,42 @@ static void regrRowText(const xRegrRows& X, uint64_t r, std::string& S)
 	const double* R = &X.Ra_res[((size_t)i * X.N_v + v) * X.L];
 	if (!X.Xp_keep->keep(R[4])) return;
 	const xVariant& V = (*X.Xa_v)[v];
-	char S_al[2] = { V.al2, 0 };
-	const char* S_alt = X.B_indel ? V.S_indel2.c_str() : S_al;
-	S += getChrName2(V.N_chr);
-	S += '\t';
-	S += V.S_name;
-	S += '\t';
-	if ((int)V.N_pos == -1) S += "NA";
-	else appendInt(S, (int)V.N_pos);
-	S += '\t';
-	S += S_alt[0] ? S_alt : "<NA>";
-	if (X.B_anno) { S += '\t'; S += V.S_anno; }
-	if (X.N_phe > 1) { S += '\t'; S += (*X.Xa_phe)[i].S_name; }
-	char S_cnt[32], S_flag[32];
-	formatCount(S_cnt, sizeof(S_cnt), R[0]);
-	formatCount(S_flag, sizeof(S_flag), R[1]);
-	S += '\t';
-	S += S_cnt;
-	S += '\t';
-	S += S_flag;
+	const char* S_chr = getChrName2(V.N_chr);
+	const size_t N_chr = strlen(S_chr);
+	const std::string* Sp_phe = X.N_phe > 1 ? &(*X.Xa_phe)[i].S_name : NULL;
+	const size_t N_alt = X.B_indel ? V.S_indel2.size() : 1;
+	const size_t N_room = N_chr + V.S_name.size() + N_alt + (X.B_anno ? V.S_anno.size() : 0) +
+		(Sp_phe ? Sp_phe->size() : 0) + 80 + (size_t)X.N_term * (2 * NUMFMT_REAL + REGR_PVAL + 3);
+	const size_t N_at = S.size();
+	S.resize(N_at + N_room);
+	char* p0 = &S[N_at];
+	char* p = putText(p0, S_chr, N_chr);
+	*p++ = '\t';
+	p = putText(p, V.S_name.data(), V.S_name.size());
+	*p++ = '\t';
+	if ((int)V.N_pos == -1) p = putText(p, "NA", 2);
+	else p = fmtInt(p, (int)V.N_pos);
+	*p++ = '\t';
+	if (X.B_indel ? V.S_indel2.empty() : !V.al2) p = putText(p, "<NA>", 4);
+	else if (X.B_indel) p = putText(p, V.S_indel2.data(), V.S_indel2.size());
+	else *p++ = V.al2;
+	if (X.B_anno) { *p++ = '\t'; p = putText(p, V.S_anno.data(), V.S_anno.size()); }
+	if (Sp_phe) { *p++ = '\t'; p = putText(p, Sp_phe->data(), Sp_phe->size()); }
+	*p++ = '\t';
+	p = putCount(p, R[0]);
+	*p++ = '\t';
+	p = putCount(p, R[1]);
 	for (uint32_t t = 0; t < X.N_term; t++) {
 		const double* T = R + 2 + 3 * t;
-		for (int c = 0; c < 3; c++) {
-			S += '\t';
-			if (c == 2) appendPvalText(S, T[c]);
-			else appendReal(S, T[c]);
-		}
+		*p++ = '\t';
+		p = fmtRealNA(p, T[0]);
+		*p++ = '\t';
+		p = fmtRealNA(p, T[1]);
+		*p++ = '\t';
+		p += pvalText(p, REGR_PVAL, T[2]);
 	}
-	S += '\n';
+	*p++ = '\n';
+	S.resize(N_at + (size_t)(p - p0));
 	if (X.Ra_adj) (*X.Ra_adj)[i][v] = regrAdjustStat(R[3], R[4], X.B_linear);
 }
 

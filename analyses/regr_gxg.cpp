@@ -1000,51 +1000,71 @@ static void fitPairCells(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, dou
 	}
 }
 
-/* A real as the table writes it: "%g", or NA */
-static inline void appendReal(std::string& S, double R_v)
+/* The columns of one variant of a pair as the tabular table writes them:
+ * GENE, CHR, VARIANT, POS (NA when unknown) and ALT (<NA> when none), each
+ * followed by a tab */
+static void appendPairVariant(const xGxgShare& S, uint32_t g, uint32_t v, std::string& T)
 {
-	appendRealNA(S, R_v);
+	const xVariant& X = (*S.Xp_vrt)[v];
+	char S_al[2] = { X.al2, 0 };
+	const char* S_alt = S.B_indel ? X.S_indel2.c_str() : S_al;
+	T += *(*S.Xp_gene)[g].Sp_name;
+	T += '\t';
+	T += getChrName2(X.N_chr);
+	T += '\t';
+	T += X.S_name;
+	T += '\t';
+	if ((int)X.N_pos == -1) T += "NA";
+	else appendInt(T, (int)X.N_pos);
+	T += '\t';
+	T += S_alt[0] ? S_alt : "<NA>";
+	T += '\t';
 }
+
+/* Room for the numeric columns of a row: the count, the flag, three reals
+ * and a p-value cell (pvalText), with their tabs */
+static const size_t GXG_NUMROOM = 2 * 24 + 3 * NUMFMT_REAL + 64 + 8;
 
 /* The rows of pairs [x0, x1) as the tabular table writes them: per pair and
  * phenotype whose row the filters keep, both variants' columns, PHENO with
- * several, the count, the flag and BETA, SE, STAT, P */
+ * several, the count, the flag and BETA, SE, STAT, P.  The variants'
+ * columns are made once per variant while it repeats (a first variant
+ * pairs with a run of second ones), the numbers written in place */
 static void formatRows(const xGxgShare& S, uint32_t x0, uint32_t x1, std::string& T)
 {
 	T.clear();
-	const std::vector<xVariant>& Xa_v = *S.Xp_vrt;
-	auto variant = [&](uint32_t g, uint32_t v) {
-		const xVariant& X = Xa_v[v];
-		char S_al[2] = { X.al2, 0 };
-		const char* S_alt = S.B_indel ? X.S_indel2.c_str() : S_al;
-		T += *(*S.Xp_gene)[g].Sp_name;
-		T += '\t';
-		T += getChrName2(X.N_chr);
-		T += '\t';
-		T += X.S_name;
-		T += '\t';
-		if ((int)X.N_pos == -1) T += "NA";
-		else appendInt(T, (int)X.N_pos);
-		T += '\t';
-		T += S_alt[0] ? S_alt : "<NA>";
-		T += '\t';
-	};
+	std::string S_v1, S_v2;
+	uint32_t N_g1 = (uint32_t)-1, N_v1 = (uint32_t)-1, N_g2 = (uint32_t)-1, N_v2 = (uint32_t)-1;
 	for (uint32_t x = x0; x < x1; x++) {
 		const xGxgPair& X = S.Xa_pair[x];
 		for (uint32_t i = 0; i < S.H; i++) {
 			const double* R = S.Ra_res + ((size_t)x * S.H + i) * GXG_REC;
 			if (!S.Xp_keep->keep(R[5])) continue;
-			variant(X.N_g1, X.N_v1);
-			variant(X.N_g2, X.N_v2);
+			if (X.N_g1 != N_g1 || X.N_v1 != N_v1) {
+				S_v1.clear();
+				appendPairVariant(S, X.N_g1, X.N_v1, S_v1);
+				N_g1 = X.N_g1; N_v1 = X.N_v1;
+			}
+			if (X.N_g2 != N_g2 || X.N_v2 != N_v2) {
+				S_v2.clear();
+				appendPairVariant(S, X.N_g2, X.N_v2, S_v2);
+				N_g2 = X.N_g2; N_v2 = X.N_v2;
+			}
+			T += S_v1;
+			T += S_v2;
 			if (S.H > 1) { T += (*S.Xp_phe)[i].S_name; T += '\t'; }
-			appendUint(T, (unsigned)R[0]);
-			T += '\t';
-			if (std::isnan(R[1]) || (int)R[1] == -1) T += "NA";
-			else appendInt(T, (int)R[1]);
-			for (uint32_t l = 2; l < GXG_REC - 1; l++) { T += '\t'; appendReal(T, R[l]); }
-			T += '\t';
-			appendPvalText(T, R[GXG_REC - 1]);
-			T += '\n';
+			const size_t N_at = T.size();
+			T.resize(N_at + GXG_NUMROOM);
+			char* p0 = &T[N_at];
+			char* p = fmtUint(p0, (unsigned)R[0]);
+			*p++ = '\t';
+			if (std::isnan(R[1]) || (int)R[1] == -1) { *p++ = 'N'; *p++ = 'A'; }
+			else p = fmtInt(p, (int)R[1]);
+			for (uint32_t l = 2; l < GXG_REC - 1; l++) { *p++ = '\t'; p = fmtRealNA(p, R[l]); }
+			*p++ = '\t';
+			p += pvalText(p, 64, R[GXG_REC - 1]);
+			*p++ = '\n';
+			T.resize(N_at + (size_t)(p - p0));
 		}
 	}
 }
