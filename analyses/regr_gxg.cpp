@@ -256,6 +256,9 @@ struct xGxgStore {
 	std::vector<uint32_t>	Na_nz;		/* non-zero values */
 	std::vector<int32_t>	Na_slotOf;	/* per dataset variant: its column, or -1 */
 	std::vector<uint32_t>	Na_vrtOf;	/* per column: its variant */
+	/* Tabular tables: per column its variant's CHR, VARIANT, POS and ALT
+	 * texts as the rows write them, each followed by a tab */
+	std::vector<std::string>	Sa_cols;
 	/* Grouped fits: per column the values of its levels 1.. (0 is the
 	 * value 0), whether a level is left out (--avail), one bit row of
 	 * N_words words per level but 0, and per level its N_stat sums: the
@@ -1000,16 +1003,13 @@ static void fitPairCells(const xGxgShare& S, xGxgWork& W, const xGxgPair& X, dou
 	}
 }
 
-/* The columns of one variant of a pair as the tabular table writes them:
- * GENE, CHR, VARIANT, POS (NA when unknown) and ALT (<NA> when none), each
- * followed by a tab */
-static void appendPairVariant(const xGxgShare& S, uint32_t g, uint32_t v, std::string& T)
+/* The columns of one variant of a pair as the tabular table writes them
+ * after its gene: CHR, VARIANT, POS (NA when unknown) and ALT (<NA> when
+ * none), each followed by a tab */
+static void appendPairVariant(const xVariant& X, bool B_indel, std::string& T)
 {
-	const xVariant& X = (*S.Xp_vrt)[v];
 	char S_al[2] = { X.al2, 0 };
-	const char* S_alt = S.B_indel ? X.S_indel2.c_str() : S_al;
-	T += *(*S.Xp_gene)[g].Sp_name;
-	T += '\t';
+	const char* S_alt = B_indel ? X.S_indel2.c_str() : S_al;
 	T += getChrName2(X.N_chr);
 	T += '\t';
 	T += X.S_name;
@@ -1025,38 +1025,42 @@ static void appendPairVariant(const xGxgShare& S, uint32_t g, uint32_t v, std::s
  * and a p-value cell (pvalText), with their tabs */
 static const size_t GXG_NUMROOM = 2 * 24 + 3 * NUMFMT_REAL + 64 + 8;
 
+static inline char* putText(char* p, const std::string& S)
+{
+	memcpy(p, S.data(), S.size());
+	return p + S.size();
+}
+
 /* The rows of pairs [x0, x1) as the tabular table writes them: per pair and
- * phenotype whose row the filters keep, both variants' columns, PHENO with
- * several, the count, the flag and BETA, SE, STAT, P.  The variants'
- * columns are made once per variant while it repeats (a first variant
- * pairs with a run of second ones), the numbers written in place */
-static void formatRows(const xGxgShare& S, uint32_t x0, uint32_t x1, std::string& T)
+ * phenotype whose row the filters keep, each variant's gene and columns
+ * (made once per column of the store), PHENO with several, the count, the
+ * flag and BETA, SE, STAT, P, written in place */
+__attribute__((noinline)) static void formatRows(const xGxgShare& S, uint32_t x0, uint32_t x1, std::string& T)
 {
 	T.clear();
-	std::string S_v1, S_v2;
-	uint32_t N_g1 = (uint32_t)-1, N_v1 = (uint32_t)-1, N_g2 = (uint32_t)-1, N_v2 = (uint32_t)-1;
+	const std::vector<std::string>& Sa_cols = S.Xp_store->Sa_cols;
 	for (uint32_t x = x0; x < x1; x++) {
 		const xGxgPair& X = S.Xa_pair[x];
+		const std::string& S_g1 = *(*S.Xp_gene)[X.N_g1].Sp_name;
+		const std::string& S_g2 = *(*S.Xp_gene)[X.N_g2].Sp_name;
+		const std::string& S_c1 = Sa_cols[X.N_s1];
+		const std::string& S_c2 = Sa_cols[X.N_s2];
+		const size_t N_keys = S_g1.size() + S_c1.size() + S_g2.size() + S_c2.size() + 2;
 		for (uint32_t i = 0; i < S.H; i++) {
 			const double* R = S.Ra_res + ((size_t)x * S.H + i) * GXG_REC;
 			if (!S.Xp_keep->keep(R[5])) continue;
-			if (X.N_g1 != N_g1 || X.N_v1 != N_v1) {
-				S_v1.clear();
-				appendPairVariant(S, X.N_g1, X.N_v1, S_v1);
-				N_g1 = X.N_g1; N_v1 = X.N_v1;
-			}
-			if (X.N_g2 != N_g2 || X.N_v2 != N_v2) {
-				S_v2.clear();
-				appendPairVariant(S, X.N_g2, X.N_v2, S_v2);
-				N_g2 = X.N_g2; N_v2 = X.N_v2;
-			}
-			T += S_v1;
-			T += S_v2;
-			if (S.H > 1) { T += (*S.Xp_phe)[i].S_name; T += '\t'; }
+			const std::string* Sp_phe = S.H > 1 ? &(*S.Xp_phe)[i].S_name : NULL;
 			const size_t N_at = T.size();
-			T.resize(N_at + GXG_NUMROOM);
+			T.resize(N_at + N_keys + (Sp_phe ? Sp_phe->size() + 1 : 0) + GXG_NUMROOM);
 			char* p0 = &T[N_at];
-			char* p = fmtUint(p0, (unsigned)R[0]);
+			char* p = putText(p0, S_g1);
+			*p++ = '\t';
+			p = putText(p, S_c1);
+			p = putText(p, S_g2);
+			*p++ = '\t';
+			p = putText(p, S_c2);
+			if (Sp_phe) { p = putText(p, *Sp_phe); *p++ = '\t'; }
+			p = fmtUint(p, (unsigned)R[0]);
 			*p++ = '\t';
 			if (std::isnan(R[1]) || (int)R[1] == -1) { *p++ = 'N'; *p++ = 'A'; }
 			else p = fmtInt(p, (int)R[1]);
@@ -1231,6 +1235,9 @@ void cRegrAnalysis::_gxg()
 	X_st.Na_nz.assign(X_st.N_cap, 0);
 	X_st.Na_slotOf.assign(N_v, -1);
 	X_st.Na_vrtOf.assign(X_st.N_cap, 0);
+	const bool B_rowText = C_out.getFormat() == TABLE_TABULAR;
+	const bool B_indelCols = OPT_ENABLED(indel) != 0;
+	if (B_rowText) X_st.Sa_cols.resize(X_st.N_cap);
 	if (X_st.B_cells) {
 		X_st.Na_nlev.assign(X_st.N_cap, 0);
 		X_st.Ra_lev.assign((size_t)GXG_LEV * X_st.N_cap, 0.0);
@@ -1259,6 +1266,10 @@ void cRegrAnalysis::_gxg()
 		for (uint32_t i = 0; i < H; i++) Ra_crossT[Q + 1 + i] = Ra_Yw[i];
 	}
 	auto makeColumn = [&](int N_idx, uint32_t s, uint32_t v, const uint8_t* Na_codes) {
+		if (B_rowText) {
+			X_st.Sa_cols[s].clear();
+			appendPairVariant(Xa_v[v], B_indelCols, X_st.Sa_cols[s]);
+		}
 		std::vector<uint32_t>& Na_m = X_st.Na_miss[s];
 		Na_m.clear();
 		if (X_st.B_cells) {

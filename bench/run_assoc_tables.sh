@@ -58,7 +58,7 @@ awk '{ print $1; for (i = 2; i <= NF; i++) print $i; print "END"; print "" }' "$
 fmt_share() {
 	perf report -i "$1" --no-children --sort sym --stdio 2>/dev/null |
 		awk '/^ +[0-9.]+%/ { p = $1; sub("%", "", p); s = $0
-			if (s ~ /fmtGp|fmtE|fmtF|fmtInt|fmtUint|keptDigits|quickDigits|shortestDigits|roundDigits|fmtRealNA|appendRealNA|appendInt|appendUint|printf_fp|vfprintf|hack_digit|__mpn_|_IO_default_xsputn|_IO_str|vsnprintf|_M_append|textHasNonFinite|appendf|pvalText|appendPvalText|appendVariantCols|writeVariantKey|formatCount|regrRowText|regrRowPieces|formatRows|scoreRows|getChrName2/) t += p }
+			if (s ~ /fmtGp|fmtE|fmtF|fmtInt|fmtUint|keptDigits|quickDigits|shortestDigits|roundDigits|fmtRealNA|appendRealNA|appendInt|appendUint|printf_fp|vfprintf|hack_digit|__mpn_|_IO_default_xsputn|_IO_str|vsnprintf|_M_append|textHasNonFinite|appendf|pvalText|appendPvalText|appendVariantCols|writeVariantKey|formatCount|regrRowText|regrRowPieces|formatRows|scoreRow|getChrName2/) t += p }
 			END { printf "%.1f", t }'
 }
 
