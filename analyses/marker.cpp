@@ -56,8 +56,10 @@ void trendTests(uint32_t r0, uint32_t r1, uint32_t r2, uint32_t s0, uint32_t s1,
 /* A p-value cell: below the smallest double from its logarithm */
 static void pval(std::string& S, double p)
 {
-	S += '\t';
-	appendPvalText(S, p);
+	char S_p[72];
+	S_p[0] = '\t';
+	int N_len = pvalText(S_p + 1, sizeof(S_p) - 1, p);
+	S.append(S_p, (size_t)N_len + 1);
 }
 
 /* Output files of the pass, by slot */
@@ -371,7 +373,7 @@ void cVariantAnalysis::run()
 		for (int t = 0; t < N_thr; t++)
 			for (int f = 0; f < F_COUNT; f++) {
 				std::string& S = X.Sa_out[t][f];
-				if (!S.empty() && Cp_f[f]) Cp_f[f]->put(S.c_str());
+				if (!S.empty() && Cp_f[f]) Cp_f[f]->write(S.data(), (uint32_t)S.size());
 				S.clear();
 			}
 	}

@@ -22,7 +22,7 @@
 # korvan's profile (every thread's samples) spent formatting numbers and
 # building rows (goal: at most 10%); with CHECK=1 korvan's table at
 # --thread 1 is compared with the one at the benchmark's thread count
-# (the same bytes).
+# (the same bytes); KORVAN=path times another build of korvan.
 #
 # Usage: bash bench/run_assoc_tables.sh [threads=8] [reps=3] [rows=all]
 #   rows: a comma-separated list of the names above
@@ -32,6 +32,7 @@ THREADS=${1:-8}
 REPS=${2:-3}
 WHAT=${3:-all}
 WORK=${BENCH_DIR:-build/bench_assoc}
+KORVAN=${KORVAN:-./build/korvan}
 . bench/lib.sh
 bench_prepare
 bench_prepare_plink2
@@ -70,7 +71,7 @@ echo "1000 samples x 300000 variants (gxg: 1,000,000 pairs), $THREADS threads, b
 printf "%-10s %9s %10s   %-34s %9s %10s %7s\n" table "korvan(s)" "peak(KiB)" peer "time(s)" "peak(KiB)" ratio
 while IFS='|' read -r name kopt popt; do
 	want "$name" || continue
-	K="./build/korvan --bed $F.bed $kopt --thread $THREADS --out $WORK/k_$name"
+	K="$KORVAN --bed $F.bed $kopt --thread $THREADS --out $WORK/k_$name"
 	case $popt in
 	gemma) P="gemma_both"; PL="gemma -gk 1 + -lmm 3" ;;
 	plink2*) P="plink2 --bed $F.bed --bim $F.bim ${popt#plink2 } --threads $THREADS --out $WORK/p_$name"; PL=$popt ;;
@@ -97,7 +98,7 @@ while IFS='|' read -r name kopt popt; do
 	fi
 	if [ "${CHECK:-0}" = 1 ]; then
 		# shellcheck disable=SC2086
-		./build/korvan --bed $F.bed $kopt --thread 1 --out "$WORK/k1_$name" >/dev/null 2>&1
+		$KORVAN --bed $F.bed $kopt --thread 1 --out "$WORK/k1_$name" >/dev/null 2>&1
 		for f in "$WORK"/k1_"$name".*.res; do
 			case $f in *poly.est.res) continue ;; esac
 			g=$WORK/k_$name.${f#"$WORK"/k1_"$name".}

@@ -21,6 +21,7 @@ marker|--bed $DATA/marker/cc.bed --trend --fisher --ld --ldbin 9 --prunepw 20,5,
 mdr|--bed $DATA/mdr/mx.bed --mdr --order 2 --cv 3 --top 8
 mdrperm|--bed $DATA/mdr/mx.bed --gmdr --order 2 --sampvar $DATA/mdr/mx.traits --cname C1 --nperm 9 --seed 3 --top 5
 regr|--bed $DATA/regr/fx500.bed --sampvar $DATA/regr/fx500.txt --pname Y --cname C1,C2 --regression
+regrlog|--bed $DATA/regr/fx500.bed --sampvar $DATA/regr/fx500.txt --pname B --cname C1 --regression --adjust --pvalrange [0,0.8]
 genetest|--bed $DATA/gene/small.bed --set $DATA/gene/small_genes.txt --genetest --prevalence 0.4 --indep --noweight --nperm 500 --kbac --kbacalpha 1 --wsum --seed 7
 skat|--bed $DATA/skat/gene/gene.bed --sampvar $DATA/skat/gene/traits.txt --set $DATA/skat/gene/genes.txt --pname Q --cname AGE --cor $DATA/skat/gene/kin.txt --skat --skato --betaweight 1,25
 qtest|--bed $DATA/qtest/qt.bed --sampvar $DATA/qtest/qt.txt --pname Y --cname C1 --set $DATA/qtest/qt.set --qtest --geneset $DATA/qtest/qt.gs --noweight
