@@ -9,6 +9,7 @@
 #include "global/option.h"
 #include "global/progress.h"
 #include "global/common.h"
+#include "output/export_common.h"
 #include "output/exporter.h"
 #include "output/multitest.h"
 #include "output/tableexport.h"
@@ -585,20 +586,14 @@ bool cholLower(double** A, uint32_t n)
 
 namespace {
 
-/* Variants of a piece of the table's rows, formatted on the pool */
-const uint32_t SCORE_ROWPIECE = 4096;
-
 /* Room for a statistic and its p-value cell (pvalText), with their tabs */
 const size_t SCORE_STATROOM = NUMFMT_REAL + 64 + 2;
 
-/* The rows of the table, formatted piece by piece on the pool */
+/* What the rows of the table are made of */
 struct xScoreRows {
 	const xScoreRes*				Xa_res;
 	const std::vector<xVariant>*	Xa_v;
-	uint32_t						N_v, N_v0;	/* all variants, the first of the round */
 	bool							B_kin, B_lrt, B_anno, B_indel, B_range, B_remna;
-	std::vector<std::string>		Sa_text;	/* one per piece */
-	std::vector<uint32_t>			Na_omit;	/* rows left out, per piece */
 };
 
 /* "\tSTAT\tP": NA NA without a p-value, the statistic NA when not finite,
@@ -612,53 +607,26 @@ inline char* putStat(char* p, double R_s, double R_p)
 	return p + pvalText(p, 64, R_p);
 }
 
-inline char* putText(char* p, const std::string& S)
+/* Variant v's row, or nothing when the p-value range or --remna leaves it
+ * out (writeRowsOnPool) */
+bool scoreRow(uint32_t v, std::string& S, void* Vp)
 {
-	memcpy(p, S.data(), S.size());
-	return p + S.size();
-}
-
-/* The variant's key columns (CHR, VARIANT, POS, ALT, with --annogene
- * ANNOT; <NA> for an allele or annotation that is not known) and its row,
- * or nothing when the p-value range or --remna leaves it out */
-void scoreRow(const xScoreRows& X, uint32_t v, std::string& S, uint32_t& N_omit)
-{
+	const xScoreRows& X = *(const xScoreRows*)Vp;
 	const xScoreRes& R = X.Xa_res[v];
 	if (X.B_range) {
 		bool B_in = pvalInRange(OPT_RANGE(pvalrange), R.R_pRao) ||
 			(X.B_kin && pvalInRange(OPT_RANGE(pvalrange), R.R_pGen));
-		if (!B_in) { N_omit++; return; }
+		if (!B_in) return false;
 	}
 	/* --remna: a row goes when every p-value it reports is NA */
 	if (X.B_remna && std::isnan(R.R_pRao) && (!X.B_kin || std::isnan(R.R_pGen)) &&
-		(!X.B_lrt || std::isnan(R.R_pLrt))) {
-		N_omit++;
-		return;
-	}
+		(!X.B_lrt || std::isnan(R.R_pLrt)))
+		return false;
 	const xVariant& V = (*X.Xa_v)[v];
-	const char* S_chr = getChrName2(V.N_chr);
-	const size_t N_chr = strlen(S_chr);
-	const size_t N_room = N_chr + V.S_name.size() + (X.B_indel ? V.S_indel2.size() : 1) +
-		(X.B_anno ? V.S_anno.size() : 0) + 64 + 3 * SCORE_STATROOM;
 	const size_t N_at = S.size();
-	S.resize(N_at + N_room);
+	S.resize(N_at + variantKeyRoom(V, X.B_anno, X.B_indel) + 16 + 3 * SCORE_STATROOM);
 	char* p0 = &S[N_at];
-	char* p = p0;
-	memcpy(p, S_chr, N_chr);
-	p += N_chr;
-	*p++ = '\t';
-	p = putText(p, V.S_name);
-	*p++ = '\t';
-	p = fmtInt(p, (int)V.N_pos);
-	*p++ = '\t';
-	if (X.B_indel ? V.S_indel2.empty() : !V.al2) { memcpy(p, "<NA>", 4); p += 4; }
-	else if (X.B_indel) p = putText(p, V.S_indel2);
-	else *p++ = V.al2;
-	if (X.B_anno) {
-		*p++ = '\t';
-		if (V.S_anno.empty()) { memcpy(p, "<NA>", 4); p += 4; }
-		else p = putText(p, V.S_anno);
-	}
+	char* p = putVariantKey(p0, V, X.B_anno, X.B_indel);
 	*p++ = '\t';
 	p = fmtInt(p, (int)R.N_miss);
 	if (X.B_kin) p = putStat(p, R.R_statGen, R.R_pGen);
@@ -666,18 +634,7 @@ void scoreRow(const xScoreRows& X, uint32_t v, std::string& S, uint32_t& N_omit)
 	if (X.B_lrt) p = putStat(p, R.R_statLrt, R.R_pLrt);
 	*p++ = '\n';
 	S.resize(N_at + (size_t)(p - p0));
-}
-
-void scoreRowPieces(int, uint32_t N_s, uint32_t N_e, void* Vp)
-{
-	xScoreRows& X = *(xScoreRows*)Vp;
-	for (uint32_t k = N_s; k < N_e; k++) {
-		std::string& S = X.Sa_text[k];
-		S.clear();
-		X.Na_omit[k] = 0;
-		uint32_t v0 = X.N_v0 + k * SCORE_ROWPIECE, v1 = std::min(X.N_v, v0 + SCORE_ROWPIECE);
-		for (uint32_t v = v0; v < v1; v++) scoreRow(X, v, S, X.Na_omit[k]);
-	}
+	return true;
 }
 
 } // namespace
@@ -953,37 +910,20 @@ void cTestScoreAnalysis::run()
 		}
 	}
 
-	/* Rows in variant order, formatted on the pool in pieces of consecutive
-	 * variants, the pieces written in order */
-	uint32_t N_omit = 0;
+	/* Rows in variant order, formatted on the pool */
 	if (B_adj) {
 		Ra_raoStat.assign(N_v, KORVAN_NAN);
 		for (uint32_t v = 0; v < N_v; v++) Ra_raoStat[v] = Xa_res[v].R_statRao;
 	}
-	{
-		xScoreRows X_r;
-		X_r.Xa_res = Xa_res.data();
-		X_r.Xa_v = &Xa_v;
-		X_r.N_v = N_v;
-		X_r.B_kin = B_kin; X_r.B_lrt = B_lrt;
-		X_r.B_anno = OPTION()->isAssigned("annogene");
-		X_r.B_indel = OPT_ENABLED(indel) != 0;
-		X_r.B_range = OPTION()->isAssigned("pvalrange");
-		X_r.B_remna = OPT_ENABLED(remna) != 0;
-		const uint32_t N_pieces = 64;
-		X_r.Sa_text.resize(N_pieces);
-		X_r.Na_omit.resize(N_pieces);
-		for (uint32_t v0 = 0; v0 < N_v; v0 += N_pieces * SCORE_ROWPIECE) {
-			X_r.N_v0 = v0;
-			uint32_t N_p = std::min(N_pieces, (N_v - v0 + SCORE_ROWPIECE - 1) / SCORE_ROWPIECE);
-			runRanges(N_p, scoreRowPieces, &X_r);
-			for (uint32_t k = 0; k < N_p; k++) {
-				const std::string& S = X_r.Sa_text[k];
-				if (!S.empty()) Cp_f->write(S.data(), (uint32_t)S.size());
-				N_omit += X_r.Na_omit[k];
-			}
-		}
-	}
+	xScoreRows X_r;
+	X_r.Xa_res = Xa_res.data();
+	X_r.Xa_v = &Xa_v;
+	X_r.B_kin = B_kin; X_r.B_lrt = B_lrt;
+	X_r.B_anno = OPTION()->isAssigned("annogene");
+	X_r.B_indel = OPT_ENABLED(indel) != 0;
+	X_r.B_range = OPTION()->isAssigned("pvalrange");
+	X_r.B_remna = OPT_ENABLED(remna) != 0;
+	const uint32_t N_omit = N_v - (uint32_t)writeRowsOnPool(Cp_f, N_v, scoreRow, &X_r);
 	if (N_omit) LOGnote("cTestScoreAnalysis", "[%d] results were omitted by p-value filtering\n", (int)N_omit);
 	__notice(1, "cTestScoreAnalysis", "[%d] variants tested, [%s] taken\n", (int)N_v, C_t.getReadable());
 	delete Cp_f;

@@ -12,14 +12,17 @@
 #include "global/io_block.h"
 #include "global/option.h"
 #include "global/worker.h"
+#include "output/export_common.h"
 #include "output/exporter.h"
 #include "output/multitest.h"
 #include "output/tableexport.h"
 #include "utils/filesafe.h"
+#include "utils/numfmt.h"
 #include "utils/pvalue.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace PRAXEL {
@@ -221,6 +224,50 @@ static int thr_famTest(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 	return 0;
 }
 
+/* What the rows of the TDT/SDT table are made of */
+struct xFamTestRows {
+	const std::vector<xVariant>*	Xa_v;
+	const std::vector<_xPheno>*		Xa_pi;
+	const double*					Ra_res;		/* per phenotype N_row values: statistic and p per variant */
+	size_t							N_row;
+	uint32_t						N_p;
+	bool							B_sdt, B_phenoCol, B_remna, B_range, B_anno, B_indel;
+};
+
+/* Row r (variant r / N_p, phenotype r % N_p), or nothing when --remna or
+ * the p-value range leaves it out (a missing p lies in no range) */
+static bool famTestRow(uint32_t r, std::string& S, void* Vp)
+{
+	const xFamTestRows& X = *(const xFamTestRows*)Vp;
+	uint32_t v = r / X.N_p, k = r % X.N_p;
+	double R_s = X.Ra_res[k * X.N_row + 2 * (size_t)v], R_p = X.Ra_res[k * X.N_row + 2 * (size_t)v + 1];
+	if ((X.B_remna && std::isnan(R_p)) || (X.B_range && !pvalInRange(OPT_RANGE(pvalrange), R_p))) return false;
+	const xVariant& V = (*X.Xa_v)[v];
+	const std::string& S_phe = (*X.Xa_pi)[k].S_name;
+	const size_t N_at = S.size();
+	S.resize(N_at + variantKeyRoom(V, X.B_anno, X.B_indel) + S_phe.size() + NUMFMT_REAL + 64 + 8);
+	char* p0 = &S[N_at];
+	char* p = putVariantKey(p0, V, X.B_anno, X.B_indel);
+	if (X.B_phenoCol) {
+		*p++ = '\t';
+		memcpy(p, S_phe.data(), S_phe.size());
+		p += S_phe.size();
+	}
+	if (std::isnan(X.B_sdt ? R_p : R_s)) { memcpy(p, "\tNA\tNA", 6); p += 6; }
+	else {
+		/* "%g" of the statistic (printf's text, NaN and infinities too);
+		 * the p-value cell below the smallest double from its logarithm */
+		*p++ = '\t';
+		p = fmtG(p, R_s);
+		*p++ = '\t';
+		p += pvalText(p, 64, R_p);
+	}
+	*p++ = '\n';
+	S.resize(N_at + (size_t)(p - p0));
+	return true;
+}
+
+
 /* The whole test of either kind: results, table, adjusted tables */
 static void runFamTest(cIO* Cp_IO, cFamStrAnalysis* Cp_fs, bool B_sdt)
 {
@@ -249,24 +296,13 @@ static void runFamTest(cIO* Cp_IO, cFamStrAnalysis* Cp_fs, bool B_sdt)
 		else famTestRange(&X_sh, 0, N_v);
 	}
 
-	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
+	/* Rows variant by variant, each variant's phenotypes in order,
+	 * formatted on the pool */
 	std::vector<_xPheno>& Xa_pi = Cp_IO->getPhenoInfo();
-	bool B_remna = OPT_ENABLED(remna) != 0, B_range = OPTION()->isAssigned("pvalrange");
-	for (uint32_t v = 0; v < N_v; v++)
-		for (uint32_t k = 0; k < N_p; k++) {
-			double R_s = Ra_res[k * N_row + 2 * v], R_p = Ra_res[k * N_row + 2 * v + 1];
-			/* a missing P lies in no range */
-			if ((B_remna && std::isnan(R_p)) || (B_range && !pvalInRange(OPT_RANGE(pvalrange), R_p))) continue;
-			writeVariantKey(Cp_out, Xa_v[v]);
-			if (B_phenoCol) Cp_out->fmt("\t%s", Xa_pi[k].S_name.c_str());
-			if (std::isnan(B_sdt ? R_p : R_s)) Cp_out->put("\tNA\tNA\n");
-			else {
-				/* the p-value cell: below the smallest double from its logarithm */
-				char S_p[64];
-				pvalText(S_p, sizeof(S_p), R_p);
-				Cp_out->fmt("\t%g\t%s\n", R_s, S_p);
-			}
-		}
+	xFamTestRows X_rows = { &Cp_IO->getVariant(), &Xa_pi, Ra_res.data(), N_row, N_p, B_sdt, B_phenoCol,
+		OPT_ENABLED(remna) != 0, OPTION()->isAssigned("pvalrange"), OPTION()->isAssigned("annogene"),
+		OPT_ENABLED(indel) != 0 };
+	writeRowsOnPool(Cp_out, N_v * N_p, famTestRow, &X_rows);
 	delete Cp_out;
 
 	if (!OPT_ENABLED(adjust) && !OPT_ENABLED(genoctrl)) return;

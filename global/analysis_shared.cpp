@@ -12,6 +12,7 @@
 #include "output/exporter.h"
 #include "utils/chrom.h"
 #include "utils/matrices/sym.h"
+#include "utils/numfmt.h"
 #include "utils/timer.h"
 
 #include "analyses/corr.h"
@@ -37,22 +38,45 @@ void writeVariantKeyHeader(cExporter* Cp_out)
 
 void writeVariantKey(cExporter* Cp_out, const xVariant& X_v)
 {
-	bool B_anno = OPTION()->isAssigned("annogene");
+	const bool B_anno = OPTION()->isAssigned("annogene"), B_indel = OPT_ENABLED(indel) != 0;
+	const size_t N_room = variantKeyRoom(X_v, B_anno, B_indel);
+	char S_buf[512];
+	std::string S_long(N_room > sizeof(S_buf) ? N_room : 0, '\0');
+	char* p0 = N_room > sizeof(S_buf) ? &S_long[0] : S_buf;
+	char* p = putVariantKey(p0, X_v, B_anno, B_indel);
+	Cp_out->write(p0, (uint32_t)(p - p0));
+}
+
+size_t variantKeyRoom(const xVariant& X_v, bool B_anno, bool B_indel)
+{
+	return strlen(getChrName2(X_v.N_chr)) + X_v.S_name.size() + (B_indel ? X_v.S_indel2.size() : 1) +
+		(B_anno ? X_v.S_anno.size() : 0) + 32;
+}
+
+static inline char* putCell(char* p, const char* S, size_t N)
+{
+	memcpy(p, S, N);
+	return p + N;
+}
+
+char* putVariantKey(char* p, const xVariant& X_v, bool B_anno, bool B_indel)
+{
 	const char* S_chr = getChrName2(X_v.N_chr);
-	const char* S_nm = X_v.S_name.c_str();
-	int N_pos = (int)X_v.N_pos;
-	const char* S_an = X_v.S_anno.empty() ? "<NA>" : X_v.S_anno.c_str();
-	if (OPT_ENABLED(indel)) {
-		const char* S_alt = X_v.S_indel2.empty() ? "<NA>" : X_v.S_indel2.c_str();
-		if (B_anno) Cp_out->fmt("%s\t%s\t%d\t%s\t%s", S_chr, S_nm, N_pos, S_alt, S_an);
-		else Cp_out->fmt("%s\t%s\t%d\t%s", S_chr, S_nm, N_pos, S_alt);
-	} else if (X_v.al2) {
-		if (B_anno) Cp_out->fmt("%s\t%s\t%d\t%c\t%s", S_chr, S_nm, N_pos, X_v.al2, S_an);
-		else Cp_out->fmt("%s\t%s\t%d\t%c", S_chr, S_nm, N_pos, X_v.al2);
-	} else {
-		if (B_anno) Cp_out->fmt("%s\t%s\t%d\t<NA>\t%s", S_chr, S_nm, N_pos, S_an);
-		else Cp_out->fmt("%s\t%s\t%d\t<NA>", S_chr, S_nm, N_pos);
+	p = putCell(p, S_chr, strlen(S_chr));
+	*p++ = '\t';
+	p = putCell(p, X_v.S_name.data(), X_v.S_name.size());
+	*p++ = '\t';
+	p = fmtInt(p, (int)X_v.N_pos);
+	*p++ = '\t';
+	if (B_indel ? X_v.S_indel2.empty() : !X_v.al2) p = putCell(p, "<NA>", 4);
+	else if (B_indel) p = putCell(p, X_v.S_indel2.data(), X_v.S_indel2.size());
+	else *p++ = X_v.al2;
+	if (B_anno) {
+		*p++ = '\t';
+		if (X_v.S_anno.empty()) p = putCell(p, "<NA>", 4);
+		else p = putCell(p, X_v.S_anno.data(), X_v.S_anno.size());
 	}
+	return p;
 }
 
 /*

@@ -365,4 +365,53 @@ void checkExportClash()
 	}
 }
 
+namespace {
+
+const uint32_t ROWS_PIECE = 4096, ROWS_PIECES = 64;
+
+struct xRowPieces {
+	fnRowText					H_row;
+	void*						Vp_data;
+	uint32_t					N_rows, N_r0;	/* all rows, the round's first */
+	std::vector<std::string>	Sa_text;		/* per piece */
+	std::vector<uint32_t>		Na_kept;		/* rows written, per piece */
+};
+
+void rowPieces(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xRowPieces& X = *(xRowPieces*)Vp;
+	for (uint32_t k = N_s; k < N_e; k++) {
+		std::string& S = X.Sa_text[k];
+		S.clear();
+		uint32_t N_kept = 0;
+		uint32_t r0 = X.N_r0 + k * ROWS_PIECE, r1 = std::min(X.N_rows, r0 + ROWS_PIECE);
+		for (uint32_t r = r0; r < r1; r++) N_kept += X.H_row(r, S, X.Vp_data) ? 1 : 0;
+		X.Na_kept[k] = N_kept;
+	}
+}
+
+} // namespace
+
+uint64_t writeRowsOnPool(cExporter* Cp_f, uint32_t N_rows, fnRowText H_row, void* Vp_data)
+{
+	xRowPieces X;
+	X.H_row = H_row;
+	X.Vp_data = Vp_data;
+	X.N_rows = N_rows;
+	X.Sa_text.resize(ROWS_PIECES);
+	X.Na_kept.resize(ROWS_PIECES);
+	uint64_t N_kept = 0;
+	for (uint32_t r0 = 0; r0 < N_rows; r0 += std::min(N_rows - r0, ROWS_PIECES * ROWS_PIECE)) {
+		X.N_r0 = r0;
+		uint32_t N_p = (uint32_t)std::min<uint64_t>(ROWS_PIECES, ((uint64_t)N_rows - r0 + ROWS_PIECE - 1) / ROWS_PIECE);
+		runRanges(N_p, rowPieces, &X);
+		for (uint32_t k = 0; k < N_p; k++) {
+			const std::string& S = X.Sa_text[k];
+			if (!S.empty()) Cp_f->write(S.data(), (uint32_t)S.size());
+			N_kept += X.Na_kept[k];
+		}
+	}
+	return N_kept;
+}
+
 } // namespace PRAXEL

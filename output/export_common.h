@@ -187,6 +187,16 @@ typedef std::function<void(uint32_t N_s, const std::vector<std::string>& Sa_text
 void	writeSampleTexts(cIO* Cp_IO, const char* S_func, size_t N_sets, size_t N_bytesPerVariant, bool B_serial,
 	const fnSampleText& H_fmt, const fnSamplePut& H_put);
 
+/* A table's rows [0, N_rows) formatted on the pool in pieces of
+ * consecutive rows, each piece a text of its own, and written to Cp_f in
+ * row order (the same bytes at any thread count): H_row appends row N_r's
+ * text to S_out, or nothing for a row left out, and returns whether it
+ * wrote it; it runs on pool threads and may touch only S_out and read-only
+ * data.  Holds at most 64 pieces of 4,096 rows at a time; returns the
+ * number of rows written */
+typedef bool (*fnRowText)(uint32_t N_r, std::string& S_out, void* Vp_data);
+uint64_t	writeRowsOnPool(cExporter* Cp_f, uint32_t N_rows, fnRowText H_row, void* Vp_data);
+
 /* Refuses, before any export runs, two requested exports that would write a
  * file of the same name (--makeped and --makelgen both write .map, the four
  * tables of --makeraw/--makedom/--makerec/--makemdr all write .raw, ...) */

@@ -16,6 +16,7 @@
 #ifndef KORVAN_GLOBAL_ANALYSIS_H
 #define KORVAN_GLOBAL_ANALYSIS_H
 
+#include <cstddef>
 #include <initializer_list>
 
 namespace PRAXEL {
@@ -87,6 +88,11 @@ class cExporter;
 struct xVariant;
 void writeVariantKeyHeader(cExporter* Cp_out);
 void writeVariantKey(cExporter* Cp_out, const xVariant& X_v);
+/* The same cells written in place at p (for rows formatted on the pool;
+ * B_anno and B_indel as --annogene and --indel give them), at most
+ * variantKeyRoom bytes; returns the end of the text */
+size_t	variantKeyRoom(const xVariant& X_v, bool B_anno, bool B_indel);
+char*	putVariantKey(char* p, const xVariant& X_v, bool B_anno, bool B_indel);
 
 } // namespace PRAXEL
 

@@ -26,6 +26,7 @@ genetest|--bed $DATA/gene/small.bed --set $DATA/gene/small_genes.txt --genetest 
 skat|--bed $DATA/skat/gene/gene.bed --sampvar $DATA/skat/gene/traits.txt --set $DATA/skat/gene/genes.txt --pname Q --cname AGE --cor $DATA/skat/gene/kin.txt --skat --skato --betaweight 1,25
 qtest|--bed $DATA/qtest/qt.bed --sampvar $DATA/qtest/qt.txt --pname Y --cname C1 --set $DATA/qtest/qt.set --qtest --geneset $DATA/qtest/qt.gs --noweight
 tdt|--bed $DATA/tdt/fxc.bed --tdt
+sdt|--bed $DATA/tdt/fx.bed --sampvar $DATA/tdt/fx.traits --pname D1,D2 --tdt --sdt --remna
 score|--bed $DATA/plink/rnd.bed --scoretest --kinship
 gemma|--bed $DATA/gemma/fx.bed --sampvar $DATA/gemma/fx.pheno --pname Y --cname C1,C2 --cor $DATA/gemma/fx.cXX.txt.gz --gemma
 tridge|--bed $DATA/tridge/tr.bed --tridge|Cross-validation chose
