@@ -63,8 +63,10 @@ fmt_share() {
 			END { printf "%.1f", t }'
 }
 
-# GEMMA's two steps, one after the other, in its directory
-gemma_both() { (cd "$WORK/g" && gemma -bfile q -gk 1 -o k >/dev/null && gemma -bfile q -k output/k.cXX.txt -lmm 3 -o s >/dev/null); }
+# GEMMA's two steps, one after the other, in its directory (one command, so
+# that /usr/bin/time times both)
+printf '#!/bin/sh\ncd "%s" && gemma -bfile q -gk 1 -o k >/dev/null && gemma -bfile q -k output/k.cXX.txt -lmm 3 -o s >/dev/null\n' \
+	"$(realpath "$WORK/g")" >"$WORK/gemma_both.sh"
 
 echo "$(peer_versions) | $(gemma 2>&1 | head -1 | cut -c1-24)"
 echo "1000 samples x 300000 variants (gxg: 1,000,000 pairs), $THREADS threads, best of $REPS alternating rounds"
@@ -73,14 +75,14 @@ while IFS='|' read -r name kopt popt; do
 	want "$name" || continue
 	K="$KORVAN --bed $F.bed $kopt --thread $THREADS --out $WORK/k_$name"
 	case $popt in
-	gemma) P="gemma_both"; PL="gemma -gk 1 + -lmm 3" ;;
+	gemma) P="sh $WORK/gemma_both.sh"; PL="gemma -gk 1 + -lmm 3" ;;
 	plink2*) P="plink2 --bed $F.bed --bim $F.bim ${popt#plink2 } --threads $THREADS --out $WORK/p_$name"; PL=$popt ;;
 	*) P="plink1.9 --bfile $F $popt --threads $THREADS --out $WORK/p_$name"; PL="plink1.9 $popt" ;;
 	esac
 	read -r KT PT < <(best_alternating "$K" "$P")
 	# shellcheck disable=SC2086
 	read -r _ KM < <(peak $K)
-	if [ "$P" = gemma_both ]; then
+	if [ "$popt" = gemma ]; then
 		read -r _ PM1 < <(cd "$WORK/g" && WORK=.. peak gemma -bfile q -gk 1 -o k)
 		read -r _ PM2 < <(cd "$WORK/g" && WORK=.. peak gemma -bfile q -k output/k.cXX.txt -lmm 3 -o s)
 		PM=$((PM1 > PM2 ? PM1 : PM2))
