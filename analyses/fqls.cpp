@@ -8,12 +8,14 @@
 #include "global/io_block.h"
 #include "global/option.h"
 #include "global/worker.h"
+#include "output/export_common.h"
 #include "output/exporter.h"
 #include "utils/chol.h"
 #include "utils/chrom.h"
 #include "utils/inverse.h"
 #include "utils/matrices/sym.h"
 #include "utils/memmgr.h"
+#include "utils/numfmt.h"
 #include "utils/pvalue.h"
 #include "utils/stat.h"
 #include "utils/timer.h"
@@ -457,7 +459,7 @@ double fqlsStat(const double* Ra_w, uint32_t n, const double* Ra_g, const double
 
 void formatTestTime(char* S_buf, double R_ms, bool B_blank)
 {
-	if (B_blank) { snprintf(S_buf, 64, "%s", cTimer::fmt(R_ms)); return; }
+	if (B_blank) { cTimer::format(S_buf, R_ms, true); return; }
 	if (R_ms < 1000.0) snprintf(S_buf, 64, "%gmsec.", R_ms);
 	else if (R_ms < 60000.0) snprintf(S_buf, 64, "%gsec.", R_ms / 1000.0);
 	else {
@@ -901,6 +903,59 @@ void fqlsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	}
 }
 
+/* What the rows of the table are made of */
+struct xFqlsRows {
+	const std::vector<xVariant>*	Xa_v;
+	const xFqlsRes*					Xa_res;
+	const bool*						Ba_use;		/* per statistic */
+	bool							B_time, B_blank, B_remna, B_anno, B_indel;
+};
+
+/* Variant v's row (writeRowsOnPool), or nothing when --remna leaves it out
+ * (no statistic) */
+static bool fqlsRow(uint32_t v, std::string& S, void* Vp)
+{
+	const xFqlsRows& X = *(const xFqlsRows*)Vp;
+	const xFqlsRes& X_r = X.Xa_res[v];
+	if (X.B_remna) {
+		bool B_any = false;
+		for (int p = 0; p < PH_N; p++) B_any |= X.Ba_use[p] && !std::isnan(X_r.R_stat[p]);
+		if (!B_any) return false;
+	}
+	const xVariant& V = (*X.Xa_v)[v];
+	const size_t N_at = S.size();
+	S.resize(N_at + variantKeyRoom(V, X.B_anno, X.B_indel) + 64 + 16 + PH_N * (NUMFMT_REAL + 64 + 2) + 1);
+	char* p0 = &S[N_at];
+	char* p = putVariantKey(p0, V, X.B_anno, X.B_indel);
+	if (X.B_time) {
+		*p++ = '\t';
+		char S_tm[64];
+		formatTestTime(S_tm, X_r.R_ms, X.B_blank);
+		size_t N_tm = strlen(S_tm);
+		memcpy(p, S_tm, N_tm);
+		p += N_tm;
+	}
+	*p++ = '\t';
+	p = fmtInt(p, (int)X_r.N_cnt);
+	for (int k = 0; k < PH_N; k++) {
+		if (!X.Ba_use[k]) continue;
+		double R_s = X_r.R_stat[k];
+		if (std::isnan(R_s)) { memcpy(p, "\tNA\tNA", 6); p += 6; }
+		else {
+			/* "%g" of the statistic; the p-value cell below the smallest
+			 * double from its logarithm */
+			*p++ = '\t';
+			p = fmtG(p, R_s);
+			*p++ = '\t';
+			p += pvalText(p, 64, PVnorm2Cell(R_s));
+		}
+	}
+	*p++ = '\n';
+	S.resize(N_at + (size_t)(p - p0));
+	return true;
+}
+
+
 } // namespace
 
 void cFamQlsAnalysis::run()
@@ -1034,35 +1089,9 @@ void cFamQlsAnalysis::run()
 	if (B_fqls) Cp_out->put("\tFqlsStat\tFqlsPval");
 	if (B_pro) Cp_out->put("\tFqlsStatProband\tFqlsPvalProband");
 	Cp_out->put("\n");
-	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
-	bool B_remna = OPT_ENABLED(remna) != 0, B_blank = OPT_NUMBER(thread) > 1;
-	char S_tm[64];
-	for (uint32_t v = 0; v < N_v; v++) {
-		const xFqlsRes& X_r = Xa_res[v];
-		if (B_remna) {
-			bool B_any = false;
-			for (int p = 0; p < PH_N; p++) B_any |= X.Ba_use[p] && !std::isnan(X_r.R_stat[p]);
-			if (!B_any) continue;
-		}
-		writeVariantKey(Cp_out, Xa_v[v]);
-		if (X.B_time) {
-			formatTestTime(S_tm, X_r.R_ms, B_blank);
-			Cp_out->fmt("\t%s", S_tm);
-		}
-		Cp_out->fmt("\t%d", (int)X_r.N_cnt);
-		for (int p = 0; p < PH_N; p++) {
-			if (!X.Ba_use[p]) continue;
-			double R_s = X_r.R_stat[p];
-			if (std::isnan(R_s)) Cp_out->put("\tNA\tNA");
-			else {
-				/* the p-value cell: below the smallest double from its logarithm */
-				char S_p[64];
-				pvalText(S_p, sizeof(S_p), PVnorm2Cell(R_s));
-				Cp_out->fmt("\t%g\t%s", R_s, S_p);
-			}
-		}
-		Cp_out->put("\n");
-	}
+	xFqlsRows X_rows = { &Cp_IO->getVariant(), Xa_res.data(), X.Ba_use, X.B_time, OPT_NUMBER(thread) > 1,
+		OPT_ENABLED(remna) != 0, OPTION()->isAssigned("annogene"), OPT_ENABLED(indel) != 0 };
+	writeRowsOnPool(Cp_out, N_v, fqlsRow, &X_rows);
 	delete Cp_out;
 	__notice(1, S_fn, "[%s] %d variants successfully tested\n", C_run.getReadable(), (int)N_v);
 	free(Ra_adj);
