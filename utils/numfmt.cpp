@@ -141,6 +141,131 @@ bool keptDigits(double R, int k, char* D, int* Xp)
 	return roundDigits(D, n, k, Xp);
 }
 
+/* Binary exponents whose decimal exponent the table of gDigitsTab gives */
+const int N_TABE2 = 80;
+
+/* For 2^e2 <= a < 2^(e2+1), |e2| <= N_TABE2: floor(log10 2^e2), exact over
+ * this range (the fixed-point constant errs by less than 2.1e-6 there, and
+ * no power of two lies that close to a power of ten) */
+inline int log10Pow2(int e2)
+{
+	return (e2 * 78913) >> 18;
+}
+
+#if defined(__SIZEOF_INT128__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define NUMFMT_WORDTEXT 1
+
+/* Most digits of the text built in registers */
+const int N_WORDKEEP = 8;
+
+typedef unsigned __int128 tText;
+
+/* The eight decimal digits of N < 10^8, leading zeros included, as the
+ * byte values 0-9 of a word, the first digit in the lowest byte: halves,
+ * quarters and digits split in every lane at once (the products stay
+ * inside their lanes; v 10486 / 2^20 is v / 100 for v < 10^4 and
+ * v 103 / 2^10 is v / 10 for v < 100) */
+inline uint64_t digitWord(uint32_t N)
+{
+	uint64_t m = (uint64_t)(N / 10000) | ((uint64_t)(N % 10000) << 32);
+	uint64_t q = ((m * 10486) >> 20) & 0x0000007F0000007Full;
+	m = q | ((m - q * 100) << 16);
+	q = ((m * 103) >> 10) & 0x000F000F000F000Full;
+	return q | ((m - q * 10) << 8);
+}
+
+/* Bytes below byte k (k <= 16) of a text */
+inline tText lowBytes(tText t, int k)
+{
+	return k >= 16 ? t : t & (((tText)1 << (8 * k)) - 1);
+}
+
+/* Stores the first n bytes (1 <= n <= 16) of a text at p: two stores at
+ * most, each of the text's own bytes, none past p + n */
+inline void storeText(char* p, tText t, size_t n)
+{
+	uint64_t lo = (uint64_t)t;
+	if (n >= 8) {
+		uint64_t w = (uint64_t)(t >> (8 * (n - 8)));
+		memcpy(p, &lo, 8);
+		memcpy(p + n - 8, &w, 8);
+	} else if (n >= 4) {
+		uint32_t w0 = (uint32_t)lo, w1 = (uint32_t)(lo >> (8 * (n - 4)));
+		memcpy(p, &w0, 4);
+		memcpy(p + n - 4, &w1, 4);
+	} else {
+		p[0] = (char)lo;
+		if (n > 1) p[1] = (char)(lo >> 8);
+		if (n > 2) p[2] = (char)(lo >> 16);
+	}
+}
+
+/* "%.Pg" of R for P <= N_WORDKEEP and a normal R of binary exponent within
+ * N_TABE2 of 0 whose scaling power is exact: the digits as quickDigits
+ * finds them (one correctly rounded scaling, a margin around the
+ * midpoint), the text put together in registers and stored at its length;
+ * NULL when the general path decides */
+inline char* quickG(char* p, double R, int P)
+{
+	uint64_t N_bits;
+	memcpy(&N_bits, &R, sizeof(N_bits));
+	int e2 = (int)((N_bits >> 52) & 0x7ff) - 1023;
+	if (e2 < -N_TABE2 || e2 > N_TABE2) return NULL;
+	double a = std::fabs(R);
+	/* 2^e2 holds at most one power of ten: 10^X <= a < 10^(X+1).  The
+	 * inexact negative powers can misplace a value beside one, which the
+	 * range check of the scaled value sends to the general path */
+	int X = log10Pow2(e2);
+	if (X < -23 || X > 21) return NULL;
+	X += a >= (X + 1 >= 0 ? Ra_pow10[X + 1] : Ra_pow10neg[-X - 1]);
+	int e = P - 1 - X;
+	if (e > 22 || e < -22) return NULL;
+	double s = e >= 0 ? a * Ra_pow10[e] : a / Ra_pow10[-e];
+	if (!(s >= Ra_pow10[P - 1] && s < Ra_pow10[P])) return NULL;
+	/* away from the midpoint, s rounded is its integer part or one more */
+	int64_t N_int = (int64_t)s;
+	double R_frac = s - (double)N_int;
+	if (std::fabs(R_frac - 0.5) < 1e-6) return NULL;
+	uint32_t N = (uint32_t)N_int + (R_frac > 0.5);
+	if (N == (uint32_t)Ra_pow10[P]) {
+		N /= 10;
+		X++;
+	}
+	/* the P digits from byte 0; L of them up to the last non-zero one */
+	uint64_t z = digitWord(N) >> (8 * (N_WORDKEEP - P));
+	int L = 8 - (__builtin_clzll(z) >> 3);
+	uint64_t d = z + 0x3030303030303030ull;	/* zeros after the digits */
+	tText t;
+	int n;
+	if (X < -4 || X >= P) {
+		/* d.ddddde-XX (|X| < 100 here) */
+		int q = L > 1 ? L + 1 : 1;
+		unsigned N_x = (unsigned)(X < 0 ? -X : X);
+		uint32_t N_exp = (uint32_t)'e' | ((uint32_t)(X < 0 ? '-' : '+') << 8) |
+			((uint32_t)('0' + N_x / 10) << 16) | ((uint32_t)('0' + N_x % 10) << 24);
+		t = (tText)(d & 0xff) | ((tText)'.' << 8) | ((tText)(d >> 8) << 16);
+		t = lowBytes(t, q) | ((tText)N_exp << (8 * q));
+		n = q + 4;
+	} else if (X >= 0) {
+		/* X + 1 integer digits (X < P), then the rest */
+		int k = X + 1;
+		t = lowBytes((tText)d, k) | ((tText)'.' << (8 * k)) | (((tText)d >> (8 * k)) << (8 * (k + 1)));
+		n = L > k ? L + 1 : k;
+	} else {
+		/* "0." and -X - 1 zeros before the digits */
+		int k = 1 - X;
+		t = lowBytes((tText)0x3030303030302e30ull, k) | ((tText)d << (8 * k));
+		n = k + L;
+	}
+	if (N_bits >> 63) {
+		t = (t << 8) | (tText)'-';
+		n++;
+	}
+	storeText(p, t, (size_t)n);
+	return p + n;
+}
+#endif
+
 /* "e+XX": the sign and at least two digits */
 char* putExp(char* p, int X)
 {
@@ -208,6 +333,12 @@ char* fmtInt(char* p, int64_t N)
 char* fmtGp(char* p, double R, int P)
 {
 	if (P <= 0) P = 1;
+#ifdef NUMFMT_WORDTEXT
+	if (P <= N_WORDKEEP) {
+		char* q = quickG(p, R, P);
+		if (q) return q;
+	}
+#endif
 	if (!normalOrZero(R) || P > N_MAXKEEP) return viaPrintf(p, "%.*g", P, R);
 	if (std::signbit(R)) *p++ = '-';
 	if (R == 0) {
@@ -347,6 +478,10 @@ void appendG(std::string& S, double R, int P)
 
 char* fmtRealNA(char* p, double R)
 {
+#ifdef NUMFMT_WORDTEXT
+	char* q = quickG(p, R, 6);
+	if (q) return q;
+#endif
 	if (std::isfinite(R)) return fmtG(p, R);
 	p[0] = 'N';
 	p[1] = 'A';

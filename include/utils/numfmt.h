@@ -5,7 +5,10 @@
 // Up to 9 kept digits, a real is scaled once by an exact power of ten (one
 // correctly rounded product or quotient, off by less than 1.2e-7 below
 // 10^9) and rounded, unless the scaled value lies within 1e-6 of a
-// midpoint.  Otherwise it is written as its shortest round-trip decimal
+// midpoint; up to 8 kept digits ("%g" among them) the text of those
+// digits is then put together in registers (the digits of the integer
+// split in every byte lane at once) and stored at its length, without
+// branches on the digits.  Otherwise it is written as its shortest round-trip decimal
 // (std::to_chars, exact) and that is rounded to the digits the conversion
 // keeps, which equals the rounding of the exact binary value whenever at
 // most 15 digits are kept and the shortest text does not end exactly on

@@ -132,3 +132,51 @@ TEST(NumFmt, IntegersGivePrintfBytes)
 	appendUint(S_t, 7);
 	EXPECT_EQ(S_t, "-427");
 }
+
+TEST(NumFmt, ShortPrecisionsOverTheScaledRangeGivePrintfBytes)
+{
+	/* "%.Pg" for P up to 8 over binary exponents -90 to 90 (the range
+	 * built from one scaling, and past its ends), every layout: powers of
+	 * ten and their neighbours, decimal midpoints, values that round up
+	 * into a new digit, the "%g" style switches at exponents -5 and P */
+	std::mt19937_64 X_rng(1217);
+	int N_shown = 0, N_bad = 0;
+	auto check = [&](double R) {
+		for (int P = 0; P <= 9; P++) {
+			std::string S_want = viaPrintf("%.*g", P, R), S_got = viaFast('g', P, R);
+			char S[NUMFMT_REAL];
+			std::string S_na(S, fmtRealNA(S, R));
+			if (P == 6 && std::isfinite(R) && S_na != S_want) S_got = S_na;
+			if (S_want == S_got) continue;
+			N_bad++;
+			if (N_shown++ < 10)
+				ADD_FAILURE() << "%." << P << "g of " << viaPrintf("%.*g", 17, R) << ": printf [" << S_want
+							  << "] fast [" << S_got << "]";
+		}
+	};
+	for (int k = -28; k <= 28; k++) {
+		double R_t = std::pow(10.0, k);
+		for (double R : { R_t, std::nextafter(R_t, 0.0), std::nextafter(R_t, HUGE_VAL), R_t * 0.99999995,
+				 R_t * 9.9999995, R_t * 5, R_t * 1.5, R_t * 1.25, R_t * 9.5 }) {
+			check(R);
+			check(-R);
+		}
+	}
+	for (int i = 0; i < 6000; i++) {
+		/* a mantissa at any binary exponent of the range */
+		double R = std::ldexp((double)(X_rng() >> 11), (int)(X_rng() % 181) - 90 - 53);
+		check(i % 2 ? -R : R);
+		/* an integer of up to nine digits over a power of ten */
+		check((double)(X_rng() % 1000000000) / std::pow(10.0, (double)(X_rng() % 30)));
+		/* a midpoint of the kept digits: m + 1/2 at the last one */
+		int P = 1 + (int)(X_rng() % 8);
+		double R_mid = ((double)(X_rng() % 100000000 % (uint64_t)std::pow(10.0, P)) + 0.5) *
+			std::pow(10.0, (double)((int)(X_rng() % 20) - 10));
+		check(R_mid);
+		/* statistics' shapes: a correlation, its square */
+		double R_r = std::ldexp((double)(X_rng() >> 11), -53) * 2 - 1;
+		check(R_r * R_r * R_r);
+		check(R_r * R_r * R_r * R_r * R_r * R_r);
+	}
+	EXPECT_EQ(N_bad, 0);
+}
