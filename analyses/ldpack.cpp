@@ -560,6 +560,14 @@ double tableDprime(const xPairTable& X_t, char* Bp_conv)
 			Ba_fin[i] = hapFreqs(Xa_cand[i], f, q1, q2, h, &R_dh);
 			if (Ba_fin[i]) { N_fin++; N_last = i; }
 		}
+		/* The cubic has the opposite sign of the likelihood's slope: a
+		 * single root with the cubic negative at lo and positive at hi is
+		 * the only turn of a likelihood that rises to it and falls after
+		 * it, the strict maximum, no log needed either */
+		if (N_fin > 1 && N_cand == 3 && Ba_fin[2] && val(lo) < 0 && val(hi) > 0) {
+			N_fin = 1;
+			N_last = 2;
+		}
 		if (N_fin == 1) x = Xa_cand[N_last];
 		else {
 			double Ra_l[5], R_best = -HUGE_VAL;
