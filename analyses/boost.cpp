@@ -260,6 +260,9 @@ static void* qepiWriteRound(void* Vp)
  * size */
 static const uint64_t BOOST_ROWS_WARN = 100000000ull;
 
+/* Room of a row's two keys put together with its numbers */
+static const size_t QEPI_ROW_ROOM = 256;
+
 static void boostRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xBoostJob& X = *(xBoostJob*)Vp;
@@ -284,14 +287,26 @@ static void boostRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 						T.X_q.Na_sig[b]++;
 						const std::string& S_a = (*X.Sa_key)[a];
 						const std::string& S_b = (*X.Sa_key)[b];
-						char S_num[2 * NUMFMT_REAL + 4];
-						char* p = S_num;
+						/* the row put together here and appended at once; keys
+						 * too long for this room are appended before the
+						 * numbers */
+						char S_row[QEPI_ROW_ROOM + 2 * NUMFMT_REAL + 4];
+						char* p = S_row;
+						std::string& S_rows = T.Sa_rows[X.N_set];
+						if (S_a.size() + S_b.size() < QEPI_ROW_ROOM) {
+							memcpy(p, S_a.data(), S_a.size());
+							p += S_a.size();
+							*p++ = '\t';
+							memcpy(p, S_b.data(), S_b.size());
+							p += S_b.size();
+						} else
+							S_rows.append(S_a).append("\t", 1).append(S_b);
 						*p++ = '\t';
 						p = fmtRealNA(p, z);
 						*p++ = '\t';
 						p = fmtRealNA(p, std::erfc(z * M_SQRT1_2));
 						*p++ = '\n';
-						T.Sa_rows[X.N_set].append(S_a).append("\t", 1).append(S_b).append(S_num, (size_t)(p - S_num));
+						S_rows.append(S_row, (size_t)(p - S_row));
 					}
 					T.X_q.best(a, b, z);
 					T.X_q.best(b, a, z);

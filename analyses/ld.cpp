@@ -173,6 +173,9 @@ struct xLdJob {
 	bool				B_remna;
 };
 
+/* Room of a row's two names put together with its numbers */
+static const size_t LD_ROW_ROOM = 192;
+
 static void ldRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xLdJob& X = *(xLdJob*)Vp;
@@ -190,8 +193,18 @@ static void ldRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 		if (X.B_remna && (X.B_r ? std::isnan(R_r) && std::isnan(R_dp) : std::isnan(R_dp))) continue;
 		const std::string& S_a = (*X.Xa_v)[a].S_name;
 		const std::string& S_b = (*X.Xa_v)[b].S_name;
-		char S_num[3 * NUMFMT_REAL + 4];
-		char* p = S_num;
+		/* the row put together here and appended at once; names too long
+		 * for this room are appended before the numbers */
+		char S_row[LD_ROW_ROOM + 3 * NUMFMT_REAL + 4];
+		char* p = S_row;
+		if (S_a.size() + S_b.size() < LD_ROW_ROOM) {
+			memcpy(p, S_a.data(), S_a.size());
+			p += S_a.size();
+			*p++ = '\t';
+			memcpy(p, S_b.data(), S_b.size());
+			p += S_b.size();
+		} else
+			Sp->append(S_a).append("\t", 1).append(S_b);
 		if (X.B_r) {
 			*p++ = '\t';
 			p = fmtRealNA(p, R_r);
@@ -205,7 +218,7 @@ static void ldRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 			p = fmtRealNA(p, R_dp * R_dp);
 		}
 		*p++ = '\n';
-		Sp->append(S_a).append("\t", 1).append(S_b).append(S_num, (size_t)(p - S_num));
+		Sp->append(S_row, (size_t)(p - S_row));
 	}
 }
 

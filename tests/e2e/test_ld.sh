@@ -2,7 +2,8 @@
 # range (tests/data/ld/make_fixture.py: a 1000-step EM stops short of the
 # maximum on 16 of them), against the direct numerical maximisation of that
 # script (ref_dprime.tsv) and PLINK 1.9's --r dprime (plink_dprime.tsv,
-# run_plink.sh); the same table for 1 and 4 threads and under --ldcor.
+# run_plink.sh); the same table for 1 and 4 threads, under --ldcor and
+# with names of 300 characters.
 . "$(dirname "$0")/lib.sh"
 L=$DATA/ld
 
@@ -32,4 +33,13 @@ cmp -s hard.ld.res t4.ld.res || fail "--thread 4 changed ld.res"
 run cor --bed "$L/hard" --ld --ldcor --out cor
 awk -F'\t' 'NR == FNR { if (FNR > 1) d[$1 " " $2] = $5; next }
 	FNR > 1 && d[$1 " " $2] != $3 { bad++ } END { exit bad > 0 }' hard.ld.res cor.ld.res || fail "--ldcor LD is not D'"
+# names of any length: v1-v3 renamed to 300 characters, the rows the same
+# but for the names
+cp "$L/hard.bed" long.bed
+cp "$L/hard.fam" long.fam
+P=$(printf 'x%.0s' $(seq 300))
+awk -v p="$P" 'BEGIN { OFS = "\t" } NR <= 3 { $2 = p $2 } 1' "$L/hard.bim" > long.bim
+run long --bed long --ld --out long
+expect_rc long 0
+sed "s/$P//g" long.ld.res | cmp -s - hard.ld.res || fail "long names changed ld.res"
 finish
