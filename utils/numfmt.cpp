@@ -200,12 +200,13 @@ inline void storeText(char* p, tText t, size_t n)
 	}
 }
 
-/* "%.Pg" of R for P <= N_WORDKEEP and a normal R of binary exponent within
+/* "%.Pg" of R for 1 <= P <= N_WORDKEEP and a normal R of binary exponent within
  * N_TABE2 of 0 whose scaling power is exact: the digits as quickDigits
  * finds them (one correctly rounded scaling, a margin around the
  * midpoint), the text put together in registers and stored at its length;
  * NULL when the general path decides */
-inline char* quickG(char* p, double R, int P)
+template <int P>
+inline __attribute__((always_inline)) char* quickG(char* p, double R)
 {
 	uint64_t N_bits;
 	memcpy(&N_bits, &R, sizeof(N_bits));
@@ -334,10 +335,21 @@ char* fmtGp(char* p, double R, int P)
 {
 	if (P <= 0) P = 1;
 #ifdef NUMFMT_WORDTEXT
-	if (P <= N_WORDKEEP) {
-		char* q = quickG(p, R, P);
-		if (q) return q;
+	/* each precision compiled on its own: its powers and shifts are
+	 * constants */
+	char* q = NULL;
+	switch (P) {
+	case 1: q = quickG<1>(p, R); break;
+	case 2: q = quickG<2>(p, R); break;
+	case 3: q = quickG<3>(p, R); break;
+	case 4: q = quickG<4>(p, R); break;
+	case 5: q = quickG<5>(p, R); break;
+	case 6: q = quickG<6>(p, R); break;
+	case 7: q = quickG<7>(p, R); break;
+	case 8: q = quickG<8>(p, R); break;
+	default: break;
 	}
+	if (q) return q;
 #endif
 	if (!normalOrZero(R) || P > N_MAXKEEP) return viaPrintf(p, "%.*g", P, R);
 	if (std::signbit(R)) *p++ = '-';
@@ -479,7 +491,7 @@ void appendG(std::string& S, double R, int P)
 char* fmtRealNA(char* p, double R)
 {
 #ifdef NUMFMT_WORDTEXT
-	char* q = quickG(p, R, 6);
+	char* q = quickG<6>(p, R);
 	if (q) return q;
 #endif
 	if (std::isfinite(R)) return fmtG(p, R);
