@@ -184,8 +184,8 @@ static void ldRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 		uint32_t a = X.Na_a[k], b = X.Na_b[k];
 		xPairTable X_t;
 		X.Cp_pack->table(a, b, X_t);
-		if (X.B_r) X.Ra_r[k] = tableR(X_t);
-		X.Ra_dp[k] = a == b ? 1.0 : tableDprime(X_t);
+		if (X.B_r) X.Ra_dp[k] = tableRDprime(X_t, &X.Ra_r[k], a != b);
+		else X.Ra_dp[k] = a == b ? 1.0 : tableDprime(X_t);
 		if (!Sp) continue;
 		/* the row as the table writes it: texts as they are, reals "%g"
 		 * or NA */

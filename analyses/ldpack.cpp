@@ -401,16 +401,20 @@ void cLdPack::table(uint32_t a, uint32_t b, xPairTable& X_t) const
 	X_t.N_tot = M;
 }
 
-/* Sums of a table: n, sx, sy, sxx, syy, sxy */
+/* Sums of a table: n, sx, sy, sxx, syy, sxy; whole numbers below 2^36,
+ * summed exactly in integers (the values the sums of reals give) */
 static void tableSums(const xPairTable& X_t, double* R)
 {
-	double n = X_t.N_tot, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-	for (int i = 0; i < 3; i++)
-		for (int j = 0; j < 3; j++) {
-			double c = X_t.n[i][j];
-			sx += c * i; sy += c * j; sxx += c * i * i; syy += c * j * j; sxy += c * i * j;
-		}
-	R[0] = n; R[1] = sx; R[2] = sy; R[3] = sxx; R[4] = syy; R[5] = sxy;
+	const uint32_t (*c)[3] = X_t.n;
+	uint64_t r1 = (uint64_t)c[1][0] + c[1][1] + c[1][2], r2 = (uint64_t)c[2][0] + c[2][1] + c[2][2];
+	uint64_t k1 = (uint64_t)c[0][1] + c[1][1] + c[2][1], k2 = (uint64_t)c[0][2] + c[1][2] + c[2][2];
+	uint64_t sxy = (uint64_t)c[1][1] + 2 * ((uint64_t)c[1][2] + c[2][1]) + 4 * (uint64_t)c[2][2];
+	R[0] = X_t.N_tot;
+	R[1] = (double)(r1 + 2 * r2);
+	R[2] = (double)(k1 + 2 * k2);
+	R[3] = (double)(r1 + 4 * r2);
+	R[4] = (double)(k1 + 4 * k2);
+	R[5] = (double)sxy;
 }
 
 double cLdPack::cov(uint32_t a, uint32_t b) const
@@ -431,14 +435,20 @@ double cLdPack::cov(uint32_t a, uint32_t b) const
 	return (R[5] - R[1] * R[2] / R[0]) / R[0];
 }
 
-double tableR(const xPairTable& X_t)
+/* r from the sums of its table */
+static double sumsR(const double* R)
 {
-	double R[6];
-	tableSums(X_t, R);
 	double n = R[0];
 	if (n == 0) return KORVAN_NAN;
 	double vx = n * R[3] - R[1] * R[1], vy = n * R[4] - R[2] * R[2];
 	return (n * R[5] - R[1] * R[2]) / (sqrt(vx) * sqrt(vy));
+}
+
+double tableR(const xPairTable& X_t)
+{
+	double R[6];
+	tableSums(X_t, R);
+	return sumsR(R);
 }
 
 /* The haplotype frequencies at h11 = x and fixed allele frequencies (q1,
@@ -500,12 +510,11 @@ static double cubicRoot(const double* c, double a, double b)
 	return x;
 }
 
-double tableDprime(const xPairTable& X_t, char* Bp_conv)
+/* D' from a table and its sums */
+static double sumsDprime(const xPairTable& X_t, const double* R, char* Bp_conv)
 {
 	const uint32_t (*n)[3] = X_t.n;
 	double m = X_t.N_tot;
-	double R[6];
-	tableSums(X_t, R);
 	if (Bp_conv) *Bp_conv = 0;
 	/* Degenerate tables (no sample, a variant without variation) have no
 	 * disequilibrium: the genotype correlation is not defined either */
@@ -589,6 +598,21 @@ double tableDprime(const xPairTable& X_t, char* Bp_conv)
 	double D = x - q1 * q2;
 	if (D > 0) return D / std::min(q1 * (1 - q2), (1 - q1) * q2);
 	return -D / std::min(q1 * q2, (1 - q1) * (1 - q2));
+}
+
+double tableDprime(const xPairTable& X_t, char* Bp_conv)
+{
+	double R[6];
+	tableSums(X_t, R);
+	return sumsDprime(X_t, R, Bp_conv);
+}
+
+double tableRDprime(const xPairTable& X_t, double* Rp_r, bool B_dp)
+{
+	double R[6];
+	tableSums(X_t, R);
+	*Rp_r = sumsR(R);
+	return B_dp ? sumsDprime(X_t, R, nullptr) : 1.0;
 }
 
 /* Sums of the products of variants Pa1/Pa2[k] with b (planes b1, b2), k < K */

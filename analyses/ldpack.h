@@ -100,6 +100,10 @@ double	tableR(const xPairTable& X_t);
  * negative; NaN for degenerate tables) and stores through Bp_conv whether
  * it was computed */
 double	tableDprime(const xPairTable& X_t, char* Bp_conv = nullptr);
+/* r of the table through Rp_r and its D' (1 without B_dp: a variant with
+ * itself), the table's sums taken once; the values of tableR() and
+ * tableDprime() */
+double	tableRDprime(const xPairTable& X_t, double* Rp_r, bool B_dp);
 
 } // namespace PRAXEL
 
