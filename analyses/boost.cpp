@@ -218,7 +218,7 @@ struct xQepiTally {
 
 struct xBoostThread {
 	std::vector<xKept>	Xa_kept;
-	std::string			Sa_rows[2];	/* the rows of a round, two rounds in turn */
+	cRowText			Sa_rows[2];	/* the rows of a round, two rounds in turn */
 	xQepiTally			X_q;
 };
 
@@ -249,7 +249,7 @@ static void* qepiWriteRound(void* Vp)
 {
 	xQepiWrite& W = *(xQepiWrite*)Vp;
 	for (xBoostThread& T : *W.Xp_thr) {
-		std::string& S = T.Sa_rows[W.N_set];
+		cRowText& S = T.Sa_rows[W.N_set];
 		if (!S.empty()) W.Cp_q->write(S.data(), (uint32_t)S.size());
 		S.clear();
 	}
@@ -259,9 +259,6 @@ static void* qepiWriteRound(void* Vp)
 /* Row count above which the quick epistasis test warns about its output
  * size */
 static const uint64_t BOOST_ROWS_WARN = 100000000ull;
-
-/* Room of a row's two keys put together with its numbers */
-static const size_t QEPI_ROW_ROOM = 256;
 
 static void boostRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
@@ -287,26 +284,21 @@ static void boostRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 						T.X_q.Na_sig[b]++;
 						const std::string& S_a = (*X.Sa_key)[a];
 						const std::string& S_b = (*X.Sa_key)[b];
-						/* the row put together here and appended at once; keys
-						 * too long for this room are appended before the
-						 * numbers */
-						char S_row[QEPI_ROW_ROOM + 2 * NUMFMT_REAL + 4];
-						char* p = S_row;
-						std::string& S_rows = T.Sa_rows[X.N_set];
-						if (S_a.size() + S_b.size() < QEPI_ROW_ROOM) {
-							memcpy(p, S_a.data(), S_a.size());
-							p += S_a.size();
-							*p++ = '\t';
-							memcpy(p, S_b.data(), S_b.size());
-							p += S_b.size();
-						} else
-							S_rows.append(S_a).append("\t", 1).append(S_b);
+						/* the row written in place at the end of the thread's
+						 * text */
+						cRowText& S_rows = T.Sa_rows[X.N_set];
+						char* p = S_rows.room(S_a.size() + S_b.size() + 2 * NUMFMT_REAL + 4);
+						memcpy(p, S_a.data(), S_a.size());
+						p += S_a.size();
+						*p++ = '\t';
+						memcpy(p, S_b.data(), S_b.size());
+						p += S_b.size();
 						*p++ = '\t';
 						p = fmtRealNA(p, z);
 						*p++ = '\t';
 						p = fmtRealNA(p, std::erfc(z * M_SQRT1_2));
 						*p++ = '\n';
-						S_rows.append(S_row, (size_t)(p - S_row));
+						S_rows.commit(p);
 					}
 					T.X_q.best(a, b, z);
 					T.X_q.best(b, a, z);

@@ -168,18 +168,15 @@ struct xLdJob {
 	/* Tabular table: each thread's rows as text (its ranges are contiguous
 	 * and in thread order, so the texts joined in thread order are the
 	 * rows in pair order); null for the other forms */
-	std::string*		Sa_text;
+	cRowText*			Sa_text;
 	const std::vector<xVariant>*	Xa_v;
 	bool				B_remna;
 };
 
-/* Room of a row's two names put together with its numbers */
-static const size_t LD_ROW_ROOM = 192;
-
 static void ldRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xLdJob& X = *(xLdJob*)Vp;
-	std::string* Sp = X.Sa_text ? &X.Sa_text[N_thr] : NULL;
+	cRowText* Sp = X.Sa_text ? &X.Sa_text[N_thr] : NULL;
 	for (uint32_t k = N_s; k < N_e; k++) {
 		uint32_t a = X.Na_a[k], b = X.Na_b[k];
 		xPairTable X_t;
@@ -193,18 +190,13 @@ static void ldRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 		if (X.B_remna && (X.B_r ? std::isnan(R_r) && std::isnan(R_dp) : std::isnan(R_dp))) continue;
 		const std::string& S_a = (*X.Xa_v)[a].S_name;
 		const std::string& S_b = (*X.Xa_v)[b].S_name;
-		/* the row put together here and appended at once; names too long
-		 * for this room are appended before the numbers */
-		char S_row[LD_ROW_ROOM + 3 * NUMFMT_REAL + 4];
-		char* p = S_row;
-		if (S_a.size() + S_b.size() < LD_ROW_ROOM) {
-			memcpy(p, S_a.data(), S_a.size());
-			p += S_a.size();
-			*p++ = '\t';
-			memcpy(p, S_b.data(), S_b.size());
-			p += S_b.size();
-		} else
-			Sp->append(S_a).append("\t", 1).append(S_b);
+		/* the row written in place at the end of the thread's text */
+		char* p = Sp->room(S_a.size() + S_b.size() + 3 * NUMFMT_REAL + 4);
+		memcpy(p, S_a.data(), S_a.size());
+		p += S_a.size();
+		*p++ = '\t';
+		memcpy(p, S_b.data(), S_b.size());
+		p += S_b.size();
 		if (X.B_r) {
 			*p++ = '\t';
 			p = fmtRealNA(p, R_r);
@@ -218,21 +210,21 @@ static void ldRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 			p = fmtRealNA(p, R_dp * R_dp);
 		}
 		*p++ = '\n';
-		Sp->append(S_row, (size_t)(p - S_row));
+		Sp->commit(p);
 	}
 }
 
 /* A round of table texts to write, in thread order */
 struct xLdWrite {
 	cTableExporter*				Cp_t;
-	std::vector<std::string>*	Sp_texts;
+	std::vector<cRowText>*		Sp_texts;
 };
 
 static void* ldWriteRound(void* Vp)
 {
 	xLdWrite& X = *(xLdWrite*)Vp;
-	for (std::string& S : *X.Sp_texts) {
-		X.Cp_t->putTabular(S);
+	for (cRowText& S : *X.Sp_texts) {
+		X.Cp_t->putTabular(S.data(), S.size());
 		S.clear();
 	}
 	return NULL;
@@ -283,7 +275,7 @@ void cLdAnalysis::run()
 	bool B_tab = Cp_t->isTabular();
 	bool B_behind = B_tab && !OPT_ENABLED(gz);
 	size_t N_thr = B_tab ? (size_t)std::max(1, WORKER()->getThreadCount()) : 0;
-	std::vector<std::string> Sa_text[2] = { std::vector<std::string>(N_thr), std::vector<std::string>(N_thr) };
+	std::vector<cRowText> Sa_text[2] = { std::vector<cRowText>(N_thr), std::vector<cRowText>(N_thr) };
 	int N_set = 0;
 	xLdWrite X_w = { Cp_t, NULL };
 	pthread_t H_writer;

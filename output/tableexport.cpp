@@ -468,9 +468,14 @@ void cTableExporter::put(uint32_t N_sz, ...)
 
 void cTableExporter::putTabular(const std::string& S_rows)
 {
+	putTabular(S_rows.data(), S_rows.size());
+}
+
+void cTableExporter::putTabular(const char* S_rows, size_t N_len)
+{
 	if (N_outType != TABLE_TABULAR || N_pos != 0)
 		__halt("putTabular", "Misaligned internal position");
-	if (!S_rows.empty()) Cp_exporter->write(S_rows.data(), (uint32_t)S_rows.size());
+	if (N_len) Cp_exporter->write(S_rows, (uint32_t)N_len);
 }
 
 void cTableExporter::next()

@@ -106,6 +106,7 @@ public:
 	 * each); only for a tabular table between records, so that threads can
 	 * format rows that one thread then writes */
 	void	putTabular(const std::string& S_rows);
+	void	putTabular(const char* S_rows, size_t N_len);
 	/* Whether the table is written in the tabular form (putTabular's) */
 	bool	isTabular() const { return N_outType == TABLE_TABULAR; }
 	/* One record (FID, IID, value) per sample of the dataset */

@@ -29,6 +29,7 @@
 #ifndef KORVAN_UTILS_NUMFMT_H
 #define KORVAN_UTILS_NUMFMT_H
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -58,6 +59,28 @@ void	appendUint(std::string& S, uint64_t N);
 void	appendG(std::string& S, double R, int P = 6);
 /* "%g", or "NA" when R is not finite, as the result tables write a real */
 void	appendRealNA(std::string& S, double R);
+
+/* A growing text of table rows written in place: room(N) gives N
+ * writable bytes at its end, commit() keeps the bytes written up to the
+ * given end.  Its store never shrinks (clear() keeps it), so a row is
+ * written once, where it stays, without a copy or a fill once the store
+ * has grown to a round's rows */
+class cRowText
+{
+	std::string	S_store;	/* its size is the room written so far */
+	size_t		N_used = 0;
+public:
+	char*		room(size_t N_need) {
+		if (S_store.size() - N_used < N_need)
+			S_store.resize(std::max(2 * S_store.size(), N_used + N_need + 4096));
+		return &S_store[N_used];
+	}
+	void		commit(const char* p) { N_used = (size_t)(p - S_store.data()); }
+	const char*	data() const { return S_store.data(); }
+	size_t		size() const { return N_used; }
+	bool		empty() const { return N_used == 0; }
+	void		clear() { N_used = 0; }
+};
 
 } // namespace PRAXEL
 
