@@ -72,11 +72,11 @@ inline bool normalOrZero(double R)
 }
 
 /* Exact powers of ten, 10^0 to 10^22 */
-const double Ra_pow10[23] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
+constexpr double Ra_pow10[23] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
 	1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
 
 /* The nearest doubles to 10^0 to 10^-22 */
-const double Ra_pow10neg[23] = { 1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11,
+constexpr double Ra_pow10neg[23] = { 1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11,
 	1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22 };
 
 /* Most digits of the quick path: the scaled value stays below 10^9, where
@@ -141,16 +141,49 @@ bool keptDigits(double R, int k, char* D, int* Xp)
 	return roundDigits(D, n, k, Xp);
 }
 
-/* Binary exponents whose decimal exponent the table of gDigitsTab gives */
-const int N_TABE2 = 80;
-
-/* For 2^e2 <= a < 2^(e2+1), |e2| <= N_TABE2: floor(log10 2^e2), exact over
+/* For 2^e2 <= a < 2^(e2+1), |e2| <= 80: floor(log10 2^e2), exact over
  * this range (the fixed-point constant errs by less than 2.1e-6 there, and
  * no power of two lies that close to a power of ten) */
-inline int log10Pow2(int e2)
+constexpr int log10Pow2(int e2)
 {
 	return (e2 * 78913) >> 18;
 }
+
+/* Binary exponents of the table below: floor(log10 2^e2) within [-23, 21],
+ * where the next power of ten is one of the tables above */
+const int N_E2LO = -76, N_E2HI = 73;
+
+/* Per binary exponent: floor(log10 2^e2) and the double of the next power
+ * of ten (the one value of the range where the decimal exponent steps) */
+struct xDecExp {
+	double	R_next;
+	int		N_x;
+};
+struct xDecTable {
+	xDecExp	Xa[N_E2HI - N_E2LO + 1];
+};
+constexpr xDecTable makeDecTable()
+{
+	xDecTable T{};
+	for (int e2 = N_E2LO; e2 <= N_E2HI; e2++) {
+		int X = log10Pow2(e2);
+		T.Xa[e2 - N_E2LO] = { X + 1 >= 0 ? Ra_pow10[X + 1] : Ra_pow10neg[-X - 1], X };
+	}
+	return T;
+}
+constexpr xDecTable X_decTab = makeDecTable();
+
+/* The three decimal digits of 0-999 as byte values, the first lowest */
+struct xDigit3 {
+	uint32_t	Na[1000];
+};
+constexpr xDigit3 makeDigit3()
+{
+	xDigit3 T{};
+	for (uint32_t i = 0; i < 1000; i++) T.Na[i] = (i / 100) | ((i / 10 % 10) << 8) | ((i % 10) << 16);
+	return T;
+}
+constexpr xDigit3 X_digit3 = makeDigit3();
 
 #if defined(__SIZEOF_INT128__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #define NUMFMT_WORDTEXT 1
@@ -200,25 +233,53 @@ inline void storeText(char* p, tText t, size_t n)
 	}
 }
 
-/* "%.Pg" of R for 1 <= P <= N_WORDKEEP and a normal R of binary exponent within
- * N_TABE2 of 0 whose scaling power is exact: the digits as quickDigits
- * finds them (one correctly rounded scaling, a margin around the
- * midpoint), the text put together in registers and stored at its length;
- * NULL when the general path decides */
+/* Stores the first n bytes (1 <= n <= 12) of the text of the words lo,
+ * hi at p: two stores at most, none past p + n */
+inline void storeWords(char* p, uint64_t lo, uint64_t hi, int n)
+{
+	if (n >= 8) {
+		uint64_t w = n == 8 ? lo : (lo >> (8 * (n - 8))) | (hi << (64 - 8 * (n - 8)));
+		memcpy(p, &lo, 8);
+		memcpy(p + n - 8, &w, 8);
+	} else if (n >= 4) {
+		uint32_t w0 = (uint32_t)lo, w1 = (uint32_t)(lo >> (8 * (n - 4)));
+		memcpy(p, &w0, 4);
+		memcpy(p + n - 4, &w1, 4);
+	} else {
+		p[0] = (char)lo;
+		if (n > 1) p[1] = (char)(lo >> 8);
+		if (n > 2) p[2] = (char)(lo >> 16);
+	}
+}
+
+/* "e+XX" (|X| < 100) as the four bytes of a word, the first lowest */
+inline uint32_t expWord(int X)
+{
+	unsigned N_x = (unsigned)(X < 0 ? -X : X);
+	return (uint32_t)'e' | ((uint32_t)(X < 0 ? '-' : '+') << 8) | ((uint32_t)('0' + N_x / 10) << 16) |
+		((uint32_t)('0' + N_x % 10) << 24);
+}
+
+/* "%.Pg" of R for 1 <= P <= N_WORDKEEP and a normal R whose binary exponent
+ * is in the table's range and whose scaling power is exact: the digits as
+ * quickDigits finds them (one correctly rounded scaling, a margin around
+ * the midpoint), the text put together in registers and stored at its
+ * length; NULL when the general path decides.  Up to 6 digits the text
+ * fits two words (12 bytes with the sign) and the digits come from the
+ * table of three */
 template <int P>
 inline __attribute__((always_inline)) char* quickG(char* p, double R)
 {
 	uint64_t N_bits;
 	memcpy(&N_bits, &R, sizeof(N_bits));
-	int e2 = (int)((N_bits >> 52) & 0x7ff) - 1023;
-	if (e2 < -N_TABE2 || e2 > N_TABE2) return NULL;
+	unsigned N_i = (unsigned)((N_bits >> 52) & 0x7ff) - (unsigned)(1023 + N_E2LO);
+	if (N_i > (unsigned)(N_E2HI - N_E2LO)) return NULL;
 	double a = std::fabs(R);
 	/* 2^e2 holds at most one power of ten: 10^X <= a < 10^(X+1).  The
 	 * inexact negative powers can misplace a value beside one, which the
 	 * range check of the scaled value sends to the general path */
-	int X = log10Pow2(e2);
-	if (X < -23 || X > 21) return NULL;
-	X += a >= (X + 1 >= 0 ? Ra_pow10[X + 1] : Ra_pow10neg[-X - 1]);
+	const xDecExp& X_d = X_decTab.Xa[N_i];
+	int X = X_d.N_x + (a >= X_d.R_next);
 	int e = P - 1 - X;
 	if (e > 22 || e < -22) return NULL;
 	double s = e >= 0 ? a * Ra_pow10[e] : a / Ra_pow10[-e];
@@ -232,38 +293,71 @@ inline __attribute__((always_inline)) char* quickG(char* p, double R)
 		N /= 10;
 		X++;
 	}
-	/* the P digits from byte 0; L of them up to the last non-zero one */
-	uint64_t z = digitWord(N) >> (8 * (N_WORDKEEP - P));
-	int L = 8 - (__builtin_clzll(z) >> 3);
-	uint64_t d = z + 0x3030303030303030ull;	/* zeros after the digits */
-	tText t;
-	int n;
-	if (X < -4 || X >= P) {
-		/* d.ddddde-XX (|X| < 100 here) */
-		int q = L > 1 ? L + 1 : 1;
-		unsigned N_x = (unsigned)(X < 0 ? -X : X);
-		uint32_t N_exp = (uint32_t)'e' | ((uint32_t)(X < 0 ? '-' : '+') << 8) |
-			((uint32_t)('0' + N_x / 10) << 16) | ((uint32_t)('0' + N_x % 10) << 24);
-		t = (tText)(d & 0xff) | ((tText)'.' << 8) | ((tText)(d >> 8) << 16);
-		t = lowBytes(t, q) | ((tText)N_exp << (8 * q));
-		n = q + 4;
-	} else if (X >= 0) {
-		/* X + 1 integer digits (X < P), then the rest */
-		int k = X + 1;
-		t = lowBytes((tText)d, k) | ((tText)'.' << (8 * k)) | (((tText)d >> (8 * k)) << (8 * (k + 1)));
-		n = L > k ? L + 1 : k;
+	if constexpr (P <= 6) {
+		/* the P digits from byte 0; L of them up to the last non-zero one */
+		uint64_t z = ((uint64_t)X_digit3.Na[N / 1000] | ((uint64_t)X_digit3.Na[N % 1000] << 24)) >> (8 * (6 - P));
+		int L = 8 - (__builtin_clzll(z) >> 3);
+		uint64_t d = z + 0x3030303030303030ull;	/* zeros after the digits */
+		uint64_t lo, hi = 0;
+		int n;
+		if (X < -4 || X >= P) {
+			/* d.ddddde-XX: the exponent's four bytes from byte q <= 7 */
+			int q = L > 1 ? L + 1 : 1;
+			uint64_t N_exp = expWord(X);
+			lo = (d & 0xff) | ((uint64_t)'.' << 8) | ((d >> 8) << 16);
+			lo = (lo & ((1ull << (8 * q)) - 1)) | (N_exp << (8 * q));
+			hi = N_exp >> (64 - 8 * q);
+			n = q + 4;
+		} else if (X >= 0) {
+			/* X + 1 <= P integer digits, then the rest: 7 bytes at most */
+			int k = X + 1;
+			lo = (d & ((1ull << (8 * k)) - 1)) | ((uint64_t)'.' << (8 * k)) | ((d >> (8 * k)) << (8 * (k + 1)));
+			n = L > k ? L + 1 : k;
+		} else {
+			/* "0." and -X - 1 zeros (k = 2 to 5 bytes) before the digits */
+			int k = 1 - X;
+			lo = (0x3030303030302e30ull & ((1ull << (8 * k)) - 1)) | (d << (8 * k));
+			hi = d >> (64 - 8 * k);
+			n = k + L;
+		}
+		if (N_bits >> 63) {
+			hi = (hi << 8) | (lo >> 56);
+			lo = (lo << 8) | (uint64_t)'-';
+			n++;
+		}
+		storeWords(p, lo, hi, n);
+		return p + n;
 	} else {
-		/* "0." and -X - 1 zeros before the digits */
-		int k = 1 - X;
-		t = lowBytes((tText)0x3030303030302e30ull, k) | ((tText)d << (8 * k));
-		n = k + L;
+		/* the P digits from byte 0; L of them up to the last non-zero one */
+		uint64_t z = digitWord(N) >> (8 * (N_WORDKEEP - P));
+		int L = 8 - (__builtin_clzll(z) >> 3);
+		uint64_t d = z + 0x3030303030303030ull;	/* zeros after the digits */
+		tText t;
+		int n;
+		if (X < -4 || X >= P) {
+			/* d.ddddde-XX */
+			int q = L > 1 ? L + 1 : 1;
+			t = (tText)(d & 0xff) | ((tText)'.' << 8) | ((tText)(d >> 8) << 16);
+			t = lowBytes(t, q) | ((tText)expWord(X) << (8 * q));
+			n = q + 4;
+		} else if (X >= 0) {
+			/* X + 1 integer digits (X < P), then the rest */
+			int k = X + 1;
+			t = lowBytes((tText)d, k) | ((tText)'.' << (8 * k)) | (((tText)d >> (8 * k)) << (8 * (k + 1)));
+			n = L > k ? L + 1 : k;
+		} else {
+			/* "0." and -X - 1 zeros before the digits */
+			int k = 1 - X;
+			t = lowBytes((tText)0x3030303030302e30ull, k) | ((tText)d << (8 * k));
+			n = k + L;
+		}
+		if (N_bits >> 63) {
+			t = (t << 8) | (tText)'-';
+			n++;
+		}
+		storeText(p, t, (size_t)n);
+		return p + n;
 	}
-	if (N_bits >> 63) {
-		t = (t << 8) | (tText)'-';
-		n++;
-	}
-	storeText(p, t, (size_t)n);
-	return p + n;
 }
 #endif
 
