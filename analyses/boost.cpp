@@ -287,12 +287,10 @@ static void boostRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 						/* the row written in place at the end of the thread's
 						 * text */
 						cRowText& S_rows = T.Sa_rows[X.N_set];
-						char* p = S_rows.room(S_a.size() + S_b.size() + 2 * NUMFMT_REAL + 4);
-						memcpy(p, S_a.data(), S_a.size());
-						p += S_a.size();
+						char* p = S_rows.room(S_a.size() + S_b.size() + 2 * NUMFMT_REAL + 36);
+						p = cRowText::put(p, S_a);
 						*p++ = '\t';
-						memcpy(p, S_b.data(), S_b.size());
-						p += S_b.size();
+						p = cRowText::put(p, S_b);
 						*p++ = '\t';
 						p = fmtRealNA(p, z);
 						*p++ = '\t';

@@ -191,12 +191,10 @@ static void ldRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 		const std::string& S_a = (*X.Xa_v)[a].S_name;
 		const std::string& S_b = (*X.Xa_v)[b].S_name;
 		/* the row written in place at the end of the thread's text */
-		char* p = Sp->room(S_a.size() + S_b.size() + 3 * NUMFMT_REAL + 4);
-		memcpy(p, S_a.data(), S_a.size());
-		p += S_a.size();
+		char* p = Sp->room(S_a.size() + S_b.size() + 3 * NUMFMT_REAL + 36);
+		p = cRowText::put(p, S_a);
 		*p++ = '\t';
-		memcpy(p, S_b.data(), S_b.size());
-		p += S_b.size();
+		p = cRowText::put(p, S_b);
 		if (X.B_r) {
 			*p++ = '\t';
 			p = fmtRealNA(p, R_r);

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace PRAXEL {
@@ -80,6 +81,15 @@ public:
 	size_t		size() const { return N_used; }
 	bool		empty() const { return N_used == 0; }
 	void		clear() { N_used = 0; }
+	/* Writes S at p and returns its end; p needs S.size() + 16 bytes of
+	 * room (a short text goes as one 16-byte block: a text holds its
+	 * capacity plus a terminating zero, at least 16 bytes when the
+	 * capacity is 15 or more) */
+	static char*	put(char* p, const std::string& S) {
+		if (S.size() < 16 && S.capacity() >= 15) memcpy(p, S.data(), 16);
+		else memcpy(p, S.data(), S.size());
+		return p + S.size();
+	}
 };
 
 } // namespace PRAXEL
