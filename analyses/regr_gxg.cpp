@@ -1037,29 +1037,35 @@ static inline char* putText(char* p, const std::string& S)
  * flag and BETA, SE, STAT, P, written in place */
 __attribute__((noinline)) static void formatRows(const xGxgShare& S, uint32_t x0, uint32_t x1, std::string& T)
 {
-	T.clear();
 	const std::vector<std::string>& Sa_cols = S.Xp_store->Sa_cols;
+	/* room for every row of the pairs first, the unused room cut off */
+	size_t N_phe = 0;
+	for (uint32_t i = 0; S.H > 1 && i < S.H; i++) N_phe += (*S.Xp_phe)[i].S_name.size() + 1;
+	size_t N_room = 0;
+	for (uint32_t x = x0; x < x1; x++) {
+		const xGxgPair& X = S.Xa_pair[x];
+		N_room += (Sa_cols[X.N_s1].size() + Sa_cols[X.N_s2].size() + (*S.Xp_gene)[X.N_g1].Sp_name->size() +
+			(*S.Xp_gene)[X.N_g2].Sp_name->size() + 2 + GXG_NUMROOM) * S.H + N_phe;
+	}
+	T.resize(N_room);
+	char* p0 = &T[0];
+	char* p = p0;
 	for (uint32_t x = x0; x < x1; x++) {
 		const xGxgPair& X = S.Xa_pair[x];
 		const std::string& S_g1 = *(*S.Xp_gene)[X.N_g1].Sp_name;
 		const std::string& S_g2 = *(*S.Xp_gene)[X.N_g2].Sp_name;
 		const std::string& S_c1 = Sa_cols[X.N_s1];
 		const std::string& S_c2 = Sa_cols[X.N_s2];
-		const size_t N_keys = S_g1.size() + S_c1.size() + S_g2.size() + S_c2.size() + 2;
 		for (uint32_t i = 0; i < S.H; i++) {
 			const double* R = S.Ra_res + ((size_t)x * S.H + i) * GXG_REC;
 			if (!S.Xp_keep->keep(R[5])) continue;
-			const std::string* Sp_phe = S.H > 1 ? &(*S.Xp_phe)[i].S_name : NULL;
-			const size_t N_at = T.size();
-			T.resize(N_at + N_keys + (Sp_phe ? Sp_phe->size() + 1 : 0) + GXG_NUMROOM);
-			char* p0 = &T[N_at];
-			char* p = putText(p0, S_g1);
+			p = putText(p, S_g1);
 			*p++ = '\t';
 			p = putText(p, S_c1);
 			p = putText(p, S_g2);
 			*p++ = '\t';
 			p = putText(p, S_c2);
-			if (Sp_phe) { p = putText(p, *Sp_phe); *p++ = '\t'; }
+			if (S.H > 1) { p = putText(p, (*S.Xp_phe)[i].S_name); *p++ = '\t'; }
 			p = fmtUint(p, (unsigned)R[0]);
 			*p++ = '\t';
 			if (std::isnan(R[1]) || (int)R[1] == -1) { *p++ = 'N'; *p++ = 'A'; }
@@ -1068,9 +1074,9 @@ __attribute__((noinline)) static void formatRows(const xGxgShare& S, uint32_t x0
 			*p++ = '\t';
 			p += pvalText(p, 64, R[GXG_REC - 1]);
 			*p++ = '\n';
-			T.resize(N_at + (size_t)(p - p0));
 		}
 	}
+	T.resize((size_t)(p - p0));
 }
 
 /* Fits the pairs of chunks taken from the shared counter; the thread's own
