@@ -55,11 +55,13 @@ awk 'NR <= 2000 { g = NR <= 1000 ? "GA" : "GB"; a[g] = a[g] " " $2 } END { print
 awk '{ print $1; for (i = 2; i <= NF; i++) print $i; print "END"; print "" }' "$WORK/genes.txt" >"$WORK/genes.set"
 
 # fmt_share <perf data>: percent of samples in number formatting and row
-# building (our formatter, printf's, string appends, the row builders)
+# building: our formatter, printf's, string appends, and the row builders
+# themselves (leaf samples; the copies they call are not counted)
+FMT_RE='quickG|fmtGp|fmtE|fmtF|fmtInt|fmtUint|keptDigits|quickDigits|shortestDigits|roundDigits|fmtRealNA|appendRealNA|appendInt|appendUint|appendG|digitWord|storeText|putExp|viaPrintf|to_chars|printf_fp|vfprintf|hack_digit|__mpn_|_IO_default_xsputn|_IO_str|vsnprintf|_M_append|_M_mutate|_M_replace|textHasNonFinite|appendf'
+ROW_RE='pvalText|appendPvalText|appendVariantCols|putVariantKey|writeVariantKey|formatCount|putCount|regrRowText|regrRowPieces|formatRows|appendPairVariant|scoreRow|famTestRow|fqlsRow|rowPieces|getChrName2'
 fmt_share() {
 	perf report -i "$1" --no-children --sort sym --stdio 2>/dev/null |
-		awk '/^ +[0-9.]+%/ { p = $1; sub("%", "", p); s = $0
-			if (s ~ /fmtGp|fmtE|fmtF|fmtInt|fmtUint|keptDigits|quickDigits|shortestDigits|roundDigits|fmtRealNA|appendRealNA|appendInt|appendUint|printf_fp|vfprintf|hack_digit|__mpn_|_IO_default_xsputn|_IO_str|vsnprintf|_M_append|textHasNonFinite|appendf|pvalText|appendPvalText|appendVariantCols|writeVariantKey|formatCount|regrRowText|regrRowPieces|formatRows|scoreRow|getChrName2/) t += p }
+		awk -v fmt="$FMT_RE|$ROW_RE" '/^ +[0-9.]+%/ { p = $1; sub("%", "", p); if ($0 ~ fmt) t += p }
 			END { printf "%.1f", t }'
 }
 
