@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,13 +54,27 @@ void trendTests(uint32_t r0, uint32_t r1, uint32_t r2, uint32_t s0, uint32_t s1,
 	*Rp_abt = std::isnan(A) ? KORVAN_NAN : PVchisqCell(A, 1);
 }
 
-/* A p-value cell: below the smallest double from its logarithm */
-static void pval(std::string& S, double p)
+/* A row of a test table: the variant's columns, the phenotype and N_p
+ * p-value cells (below the smallest double from its logarithm), written in
+ * place */
+static void putTestRow(std::string& S, const std::string& S_cols, const std::string& S_phe, const double* Ra_p,
+	int N_p)
 {
-	char S_p[72];
-	S_p[0] = '\t';
-	int N_len = pvalText(S_p + 1, sizeof(S_p) - 1, p);
-	S.append(S_p, (size_t)N_len + 1);
+	const size_t N_at = S.size();
+	S.resize(N_at + S_cols.size() + S_phe.size() + 2 + (size_t)N_p * 66);
+	char* p0 = &S[N_at];
+	char* p = p0;
+	memcpy(p, S_cols.data(), S_cols.size());
+	p += S_cols.size();
+	*p++ = '\t';
+	memcpy(p, S_phe.data(), S_phe.size());
+	p += S_phe.size();
+	for (int k = 0; k < N_p; k++) {
+		*p++ = '\t';
+		p += pvalText(p, 64, Ra_p[k]);
+	}
+	*p++ = '\n';
+	S.resize(N_at + (size_t)(p - p0));
 }
 
 /* Output files of the pass, by slot */
@@ -108,7 +123,7 @@ static void markerRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 				uint32_t Na_a[4] = { 0, 0, 0, 0 }, Na_b[4] = { 0, 0, 0, 0 };
 				countCodesMasked(Na_g, &X.Na_ctrl[(size_t)p * N_samp], N_samp, Na_a);
 				countCodesMasked(Na_g, &X.Na_case[(size_t)p * N_samp], N_samp, Na_b);
-				const char* S_phe = Xa_phe[p].S_name.c_str();
+				const std::string& S_phe = Xa_phe[p].S_name;
 				if (X.Ba_on[F_FISHER]) {
 					uint32_t a = 0, b = 0, c = 0, d = 0;
 					if (N_mac) { a = Na_a[0]; b = Na_a[1] + Na_a[2]; c = Na_b[0]; d = Na_b[1] + Na_b[2]; }
@@ -119,13 +134,7 @@ static void markerRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 						if (!X.B_remna) { S += S_cols; S += '\t'; S += S_phe; S += "\tNA\n"; }
 					} else {
 						double P = fisherCell((int)a, (int)b, (int)c, (int)d);
-						if (!X.B_prange || pvalInRange(OPT_RANGE(pvalrange), P)) {
-							S += S_cols;
-							S += '\t';
-							S += S_phe;
-							pval(S, P);
-							S += '\n';
-						}
+						if (!X.B_prange || pvalInRange(OPT_RANGE(pvalrange), P)) putTestRow(S, S_cols, S_phe, &P, 1);
 					}
 				}
 				if (X.Ba_on[F_TREND]) {
@@ -141,11 +150,7 @@ static void markerRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 					if (X.B_prange && !pvalInRange(OPT_RANGE(pvalrange), Ra_p[0]) &&
 						!pvalInRange(OPT_RANGE(pvalrange), Ra_p[1]) && !pvalInRange(OPT_RANGE(pvalrange), Ra_p[2]))
 						continue;
-					S += S_cols;
-					S += '\t';
-					S += S_phe;
-					for (int t = 0; t < 3; t++) pval(S, Ra_p[t]);
-					S += '\n';
+					putTestRow(S, S_cols, S_phe, Ra_p, 3);
 				}
 			}
 			if (B_uniq && B_calls) {

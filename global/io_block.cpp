@@ -442,20 +442,32 @@ double** emptyMatrixOnPool(uint32_t N_row, uint32_t N_col)
 
 void appendVariantCols(std::string& S, const xVariant& X_v, bool B_anno, bool B_indel)
 {
-	/* "%s\t%s\t%d\t%s" without printf: these columns lead every row */
-	S += getChrName2(X_v.N_chr);
-	S += '\t';
-	S += X_v.S_name;
-	S += '\t';
-	appendInt(S, (int)X_v.N_pos);
-	S += '\t';
-	if (B_indel) S += X_v.S_indel2.empty() ? "<NA>" : X_v.S_indel2.c_str();
-	else if (X_v.al2) S += X_v.al2;
-	else S += "<NA>";
+	/* "%s\t%s\t%d\t%s" without printf, written in place: these columns
+	 * lead every row */
+	const char* S_chr = getChrName2(X_v.N_chr);
+	const size_t N_chr = strlen(S_chr);
+	const size_t N_at = S.size();
+	S.resize(N_at + N_chr + X_v.S_name.size() + (B_indel ? X_v.S_indel2.size() : 0) +
+		(B_anno ? X_v.S_anno.size() : 0) + 32);
+	char* p0 = &S[N_at];
+	char* p = p0;
+	memcpy(p, S_chr, N_chr);
+	p += N_chr;
+	*p++ = '\t';
+	memcpy(p, X_v.S_name.data(), X_v.S_name.size());
+	p += X_v.S_name.size();
+	*p++ = '\t';
+	p = fmtInt(p, (int)X_v.N_pos);
+	*p++ = '\t';
+	if (B_indel ? X_v.S_indel2.empty() : !X_v.al2) { memcpy(p, "<NA>", 4); p += 4; }
+	else if (B_indel) { memcpy(p, X_v.S_indel2.data(), X_v.S_indel2.size()); p += X_v.S_indel2.size(); }
+	else *p++ = X_v.al2;
 	if (B_anno) {
-		S += '\t';
-		S += X_v.S_anno;
+		*p++ = '\t';
+		memcpy(p, X_v.S_anno.data(), X_v.S_anno.size());
+		p += X_v.S_anno.size();
 	}
+	S.resize(N_at + (size_t)(p - p0));
 }
 
 } // namespace PRAXEL
