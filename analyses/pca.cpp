@@ -18,6 +18,7 @@
 #include "utils/timer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -702,7 +703,21 @@ struct xRelOp {
 	uint32_t	N_c;
 	xGemmArg	X_y, X_z;
 	const double*	Ra_vPack;	/* V packed once for every tile */
+	/* Straight from the packed genotypes: T V of every usable variant */
+	double**	Ra_yAll;
+	double**	Ra_outPad;	/* T' Y with the padded columns */
+	uint32_t	N_yAllCol;
 };
+
+/* The blocks an operator made for its products */
+void relOpRelease(xRelOp& X)
+{
+	if (X.Ra_y) deallocMatrix(X.Ra_y, X.Xp_t->N_cap, (void*)1);
+	if (X.Ra_yAll) deallocMatrix(X.Ra_yAll, X.M, (void*)1);
+	if (X.Ra_outPad) deallocMatrix(X.Ra_outPad, X.Xp_t->N_n, (void*)1);
+	X.Ra_y = X.Ra_yAll = X.Ra_outPad = NULL;
+	X.N_yAllCol = 0;
+}
 
 void relOpClear(int N_thr, uint32_t s, uint32_t e, void* Vp)
 {
@@ -736,6 +751,214 @@ void relOpScale(int N_thr, uint32_t s, uint32_t e, void* Vp)
 		for (uint32_t c = 0; c < X.N_c; c++) X.Ra_out[i][c] /= R_m;
 }
 
+/* The four values of variant j's 2-bit fields (00, 01 missing, 10, 11):
+ * those stdRowPacked writes, bit for bit */
+inline void fieldValues(const xStdTiles& X, uint32_t j, double Ra_f[4])
+{
+	double p = X.Ra_p[j], sd = X.Ra_sd[j];
+	bool B_sw = X.Xp_pk->Ba_swap[j] != 0;
+	Ra_f[0] = stdValue(B_sw ? 0 : 2, p, sd);
+	Ra_f[1] = 0.0;
+	Ra_f[2] = stdValue(1, p, sd);
+	Ra_f[3] = stdValue(B_sw ? 2 : 0, p, sd);
+}
+
+/* Rows of T (usable variants i0 ..) over samples [p0, p0 + kc), as the
+ * MR-row panels of the product T V: decoded from the packed fields of each
+ * variant straight into its panel row */
+void packVariantRows(void* Vp, uint32_t MR, uint32_t i0, uint32_t mc, uint32_t p0, uint32_t kc,
+	double* Ra_pack)
+{
+	const xStdTiles& X = *(const xStdTiles*)Vp;
+	const xPackedGeno& P = *X.Xp_pk;
+	for (uint32_t q = 0; q < mc; q += MR) {
+		uint32_t N_r = std::min(MR, mc - q);
+		for (uint32_t r = 0; r < MR; r++) {
+			double* d = Ra_pack + (size_t)q * kc + r;
+			if (r >= N_r) {
+				for (uint32_t t = 0; t < kc; t++) d[(size_t)t * MR] = 0.0;
+				continue;
+			}
+			uint32_t j = X.Na_use[i0 + q + r];
+			double Ra_f[4];
+			fieldValues(X, j, Ra_f);
+			const uint8_t* Na_b = P.Na + (size_t)j * P.N_blk;
+			uint32_t t = 0;
+			if (!(p0 & 3)) {
+				/* Four samples a byte */
+				const uint8_t* Na_q = Na_b + (p0 >> 2);
+				for (; t + 4 <= kc; t += 4) {
+					uint8_t c = Na_q[t >> 2];
+					d[(size_t)t * MR] = Ra_f[c & 3];
+					d[(size_t)(t + 1) * MR] = Ra_f[(c >> 2) & 3];
+					d[(size_t)(t + 2) * MR] = Ra_f[(c >> 4) & 3];
+					d[(size_t)(t + 3) * MR] = Ra_f[c >> 6];
+				}
+			}
+			for (; t < kc; t++) {
+				uint32_t i = p0 + t;
+				d[(size_t)t * MR] = Ra_f[(Na_b[i >> 2] >> (2 * (i & 3))) & 3];
+			}
+		}
+	}
+}
+
+/* Samples decoded at once by packSampleRows (its row blocks are never
+ * longer: gemmBlockRowsA is at most 504) */
+const uint32_t PCA_SEGMAX = 1024;
+
+/* The run Ra_seg of N_seg samples (zero past its end) as one inner index
+ * of consecutive MR-row panels, kc inner indices apart */
+template <uint32_t MR>
+inline void cutPanels(const double* Ra_seg, uint32_t N_seg, uint32_t kc, double* Ra_d)
+{
+	for (uint32_t q = 0; q < N_seg; q += MR, Ra_d += (size_t)MR * kc, Ra_seg += MR)
+		memcpy(Ra_d, Ra_seg, sizeof(double) * MR);
+}
+
+/* Rows of T' (samples i0 ..) over usable variants [p0, p0 + kc), as the
+ * MR-row panels of the product T' Y: each variant's run of samples decoded
+ * two a step (stdRowPacked's table), then cut into the panels */
+void packSampleRows(void* Vp, uint32_t MR, uint32_t i0, uint32_t mc, uint32_t p0, uint32_t kc,
+	double* Ra_pack)
+{
+	const xStdTiles& X = *(const xStdTiles*)Vp;
+	const xPackedGeno& P = *X.Xp_pk;
+	alignas(64) double Ra_seg[PCA_SEGMAX + 16];
+	alignas(16) double Ra_pair[16][2];
+	for (uint32_t t = 0; t < kc; t++) {
+		uint32_t j = X.Na_use[p0 + t];
+		double Ra_f[4];
+		fieldValues(X, j, Ra_f);
+		const uint8_t* Na_b = P.Na + (size_t)j * P.N_blk;
+		for (uint32_t m0 = 0; m0 < mc; m0 += PCA_SEGMAX) {
+			uint32_t N_seg = std::min(PCA_SEGMAX, mc - m0), u = 0, i = i0 + m0;
+			/* The samples before the first whole byte, the whole bytes, the rest */
+			for (; u < N_seg && (i & 3); u++, i++) Ra_seg[u] = Ra_f[(Na_b[i >> 2] >> (2 * (i & 3))) & 3];
+			if (u + 4 <= N_seg) {
+				for (int f = 0; f < 16; f++) {
+					Ra_pair[f][0] = Ra_f[f & 3];
+					Ra_pair[f][1] = Ra_f[f >> 2];
+				}
+				for (; u + 4 <= N_seg; u += 4, i += 4) {
+					uint8_t c = Na_b[i >> 2];
+					memcpy(Ra_seg + u, Ra_pair[c & 15], 16);
+					memcpy(Ra_seg + u + 2, Ra_pair[c >> 4], 16);
+				}
+			}
+			for (; u < N_seg; u++, i++) Ra_seg[u] = Ra_f[(Na_b[i >> 2] >> (2 * (i & 3))) & 3];
+			/* The panels' rows past the block are 0 */
+			for (uint32_t z = N_seg; z < N_seg + MR; z++) Ra_seg[z] = 0.0;
+			double* Ra_d = Ra_pack + (size_t)m0 * kc + (size_t)t * MR;
+			switch (MR) {
+			case 2: cutPanels<2>(Ra_seg, N_seg, kc, Ra_d); break;
+			case 4: cutPanels<4>(Ra_seg, N_seg, kc, Ra_d); break;
+			case 6: cutPanels<6>(Ra_seg, N_seg, kc, Ra_d); break;
+			case 8: cutPanels<8>(Ra_seg, N_seg, kc, Ra_d); break;
+			default:
+				for (uint32_t q = 0; q < N_seg; q += MR)
+					memcpy(Ra_d + (size_t)q * kc, Ra_seg + q, sizeof(double) * MR);
+			}
+		}
+	}
+}
+
+/* One pass of the products straight from the packed genotypes: the rows
+ * of C (usable variants for T V, samples for T' Y) in chunks that the
+ * threads take in turn as they finish, each chunk cleared and computed
+ * whole.  Every element is still one running sum over the inner index in
+ * order, so the chunks and their threads change no bit. */
+struct xCodePass {
+	const xStdTiles*	Xp_t;
+	xGemmArg			X_g;
+	const double*		Ra_pk;		/* B packed once */
+	tGemmPackA			H_pack;
+	uint32_t			N_chunk;
+	std::atomic<uint32_t>	N_next;
+};
+
+void codePassRun(int N_thr, uint32_t s, uint32_t e, void* Vp)
+{
+	(void)N_thr; (void)s; (void)e;
+	xCodePass& X = *(xCodePass*)Vp;
+	size_t N_sz = gemmScratchSizeA(X.X_g);
+	void* Vp_scr = NULL;
+	if (posix_memalign(&Vp_scr, 64, sizeof(double) * std::max<size_t>(N_sz, 8)) != 0 || !Vp_scr)
+		__halt_format("codePassRun", FAIL_MEMALLOC, (int)std::min<size_t>(INT32_MAX, sizeof(double) * N_sz),
+			KORVAN_SRCNAME, __LINE__);
+	double* Ra_scr = (double*)Vp_scr;
+	uint32_t N_rows = X.X_g.N_m, N_c = X.X_g.N_n;
+	for (;;) {
+		uint32_t r0 = X.N_next.fetch_add(1, std::memory_order_relaxed) * X.N_chunk;
+		if (r0 >= N_rows) break;
+		uint32_t r1 = std::min(N_rows, r0 + X.N_chunk);
+		for (uint32_t i = r0; i < r1; i++) memset(X.X_g.Ra_c[i], 0, sizeof(double) * N_c);
+		gemmRowsPackedA(X.X_g, r0, r1, X.Ra_pk, X.H_pack, (void*)X.Xp_t, Ra_scr);
+	}
+	free(Vp_scr);
+}
+
+/* C = op(T) B for one pass: B packed (on the pool) from X_g, then the
+ * chunks, each with the result's columns padded to whole panels (C's rows
+ * hold them): the padding is 0 in B, and a whole tile of the kernel
+ * computes the real columns with the same terms a partial one would */
+void codePass(const xStdTiles& T, const xGemmArg& X_g, tGemmPackA H_pack, uint32_t N_chunk)
+{
+	double* Ra_pk = gemmPackedAlloc(X_g);
+	struct xPackJob { const xGemmArg* Xp; double* Ra; } X_pj = { &X_g, Ra_pk };
+	runRanges(gemmPanelsB(X_g), [](int, uint32_t s, uint32_t e, void* Vp) {
+		xPackJob& J = *(xPackJob*)Vp;
+		gemmPackB(*J.Xp, s, e, J.Ra);
+	}, &X_pj);
+	xGemmArg X_run = X_g;
+	X_run.N_n = gemmPaddedCols(X_g);
+	xCodePass X = { &T, X_run, Ra_pk, H_pack, N_chunk, {0} };
+	X.N_next.store(0);
+	runRanges((uint32_t)std::max(1, WORKER()->getThreadCount()), codePassRun, &X);
+	free(Ra_pk);
+}
+
+/* Rows of C a thread takes at a time: variants of T V (a multiple of every
+ * kernel's rows), samples of T' Y (whole bytes of the packed fields) */
+const uint32_t PCA_CHUNK_VRT = 240, PCA_CHUNK_SMP = 240;
+
+/* out = T' (T V) / M from the packed genotypes, without a tile */
+struct xScaleOut {
+	double**	Ra_from;
+	double**	Ra_to;
+	uint32_t	N_c;
+	double		R_m;
+};
+
+void relOpApplyCodes(xRelOp& X, double** Ra_in, double** Ra_out, uint32_t N_c)
+{
+	xStdTiles& T = *X.Xp_t;
+	uint32_t n = T.N_n, M = (uint32_t)T.Na_use.size();
+	if (!M) {
+		for (uint32_t i = 0; i < n; i++) memset(Ra_out[i], 0, sizeof(double) * N_c);
+		return;
+	}
+	xGemmArg X_y = { NULL, 'n', Ra_in, 'n', M, N_c, n, NULL, false };
+	uint32_t N_pad = gemmPaddedCols(X_y);
+	if (N_pad > X.N_yAllCol) {
+		relOpRelease(X);
+		X.N_yAllCol = N_pad;
+		X.Ra_yAll = _sseEmptyMatrix(M, N_pad);
+		X.Ra_outPad = _sseEmptyMatrix(n, N_pad);
+	}
+	X_y.Ra_c = X.Ra_yAll;
+	codePass(T, X_y, packVariantRows, PCA_CHUNK_VRT);
+	xGemmArg X_z = { NULL, 't', X.Ra_yAll, 'n', n, N_c, M, X.Ra_outPad, false };
+	codePass(T, X_z, packSampleRows, PCA_CHUNK_SMP);
+	/* The real columns, divided by M as relOpScale does */
+	xScaleOut X_s = { X.Ra_outPad, Ra_out, N_c, (double)X.M };
+	runRanges(n, [](int, uint32_t s, uint32_t e, void* Vp) {
+		xScaleOut& S = *(xScaleOut*)Vp;
+		for (uint32_t i = s; i < e; i++)
+			for (uint32_t c = 0; c < S.N_c; c++) S.Ra_to[i][c] = S.Ra_from[i][c] / S.R_m;
+	}, &X_s);
+}
+
 /* Every sum is one running sum in a fixed order (over the samples for
  * T V, over the variants for T' Y), whatever the split between threads or
  * the tile size */
@@ -744,6 +967,12 @@ void relOpApply(void* Vp, double** Ra_in, double** Ra_out, uint32_t N_c)
 	xRelOp& X = *(xRelOp*)Vp;
 	xStdTiles& T = *X.Xp_t;
 	uint32_t n = T.N_n;
+	X.Ra_out = Ra_out;
+	X.N_c = N_c;
+	if (T.Xp_pk) {
+		relOpApplyCodes(X, Ra_in, Ra_out, N_c);
+		return;
+	}
 	if (N_c > X.N_ycol) {
 		if (X.Ra_y) deallocMatrix(X.Ra_y, T.N_cap, (void*)1);
 		X.N_ycol = N_c;
@@ -789,6 +1018,21 @@ void tileSquares(int N_thr, uint32_t s, uint32_t e, void* Vp)
 	}
 }
 
+/* The same from the packed genotypes, a row at a time in a buffer of the
+ * thread's own */
+void packedSquares(int N_thr, uint32_t s, uint32_t e, void* Vp)
+{
+	(void)N_thr;
+	xSqJob& X = *(xSqJob*)Vp;
+	const xStdTiles& T = *X.Xp_t;
+	double* Ra_r = _sseVector((uint32_t)(((size_t)T.N_n + 7) & ~(size_t)7));
+	for (uint32_t t = s; t < e; t++) {
+		stdRowPacked(T, T.Na_use[t], Ra_r);
+		X.Ra_ss[t] = dot8(Ra_r, Ra_r, T.N_n);
+	}
+	free(Ra_r);
+}
+
 } // namespace
 
 uint32_t cPcaAnalysisV2::_usableVariants()
@@ -815,7 +1059,7 @@ uint32_t cPcaAnalysisV2::_usableVariants()
 	return M;
 }
 
-void cPcaAnalysisV2::_initTiles(xStdTiles& X, uint32_t N_cap)
+void cPcaAnalysisV2::_initTiles(xStdTiles& X, uint32_t N_cap, bool B_tile)
 {
 	X.N_n = N_pca;
 	X.Ra_p = Cp_anaPPP->getPPP();
@@ -832,11 +1076,12 @@ void cPcaAnalysisV2::_initTiles(xStdTiles& X, uint32_t N_cap)
 		X.Na_kids.push_back(&X_r.Na_kidIdx);
 	}
 	X.N_cap = std::max<uint32_t>(1, N_cap);
-	X.Ra_tile = _sseEmptyMatrix(X.N_cap, (uint32_t)(((size_t)N_pca + 7) & ~(size_t)7));
 	const xPackedGeno* Xp_pk = B_calls ? Cp_IO->getPacked() : NULL;
 	bool B_same = Xp_pk && Xp_pk->N_samp == N_pca && Xp_pk->N_vrt == Cp_IO->sizeVariant();
 	for (uint32_t r = 0; B_same && r < N_pca; r++)
 		B_same = Xa_rows[r].N_kind == ROW_DATA && Xa_rows[r].N_idx == (int32_t)r;
+	/* Products straight from the packed genotypes need no tile */
+	if (B_tile || !B_same) X.Ra_tile = _sseEmptyMatrix(X.N_cap, (uint32_t)(((size_t)N_pca + 7) & ~(size_t)7));
 	if (B_same) {
 		/* read under the tiles: the store is not released */
 		X.Xp_pk = Xp_pk;
@@ -1031,14 +1276,17 @@ void cPcaAnalysisV2::run()
 			 * columns, and a tile never fits the caches anyway */
 			uint32_t N_cap = (uint32_t)std::min<size_t>(2048, std::max<size_t>(64, ((size_t)256 << 20) /
 				(8 * ((size_t)n + 8)) / 16 * 16));
-			_initTiles(X_t, N_cap);
+			_initTiles(X_t, N_cap, false);
 			/* The trace: the sum of squares of every variant's row */
 			std::vector<double> Ra_ss(M);
 			xSqJob X_sq = { &X_t, Ra_ss.data() };
-			for (uint32_t N_tile = 0; N_tile < X_t.tiles(); N_tile++) {
-				X_t.select(N_tile);
-				runRanges(X_t.N_tn, tileSquares, &X_sq);
-			}
+			if (X_t.Xp_pk)
+				runRanges(M, packedSquares, &X_sq);
+			else
+				for (uint32_t N_tile = 0; N_tile < X_t.tiles(); N_tile++) {
+					X_t.select(N_tile);
+					runRanges(X_t.N_tn, tileSquares, &X_sq);
+				}
 			for (double R_s : Ra_ss) R_trace += R_s;
 			if (M) R_trace /= (double)M;
 		} else
@@ -1096,14 +1344,14 @@ void cPcaAnalysisV2::run()
 		free(Ra_e);
 	} else {
 		int N_ask = B_prop ? -1 : N_k;
-		xRelOp X_op = { &X_t, NULL, 0, (uint32_t)X_t.Na_use.size(), this, NULL, NULL, 0, {}, {}, NULL };
+		xRelOp X_op = { &X_t, NULL, 0, (uint32_t)X_t.Na_use.size(), this, NULL, NULL, 0, {}, {}, NULL, NULL, NULL, 0 };
 		xSymOp X_sym = { relOpApply, relOpFull, &X_op };
 		if (B_free)
 			Ra_ev = powerMethodOp(X_sym, Ra_eval.data(), n, N_ask, 1e-4, R_trace,
 				B_prop ? 100.0 * R_prop : KORVAN_NAN);
 		else
 			Ra_ev = powerMethod(Ra_rel, Ra_eval.data(), n, N_ask, 1e-4, R_trace, B_prop ? 100.0 * R_prop : KORVAN_NAN);
-		if (X_op.Ra_y) deallocMatrix(X_op.Ra_y, X_t.N_cap, (void*)1);
+		relOpRelease(X_op);
 		N_k = N_ask;
 		if (OPT_ENABLED(verbose)) exportMatrix("fev", Ra_ev, (uint32_t)N_k, n);
 	}
@@ -1128,9 +1376,9 @@ void cPcaAnalysisV2::run()
 		double** Ra_vt = _sseMatrix(n, k);
 		for (uint32_t i = 0; i < n; i++)
 			for (uint32_t c = 0; c < k; c++) Ra_vt[i][c] = Ra_ev[c][i];
-		xRelOp X_op = { &X_t, NULL, 0, (uint32_t)X_t.Na_use.size(), this, NULL, NULL, 0, {}, {}, NULL };
+		xRelOp X_op = { &X_t, NULL, 0, (uint32_t)X_t.Na_use.size(), this, NULL, NULL, 0, {}, {}, NULL, NULL, NULL, 0 };
 		relOpApply(&X_op, Ra_vt, Ra_sc, k);
-		if (X_op.Ra_y) deallocMatrix(X_op.Ra_y, X_t.N_cap, (void*)1);
+		relOpRelease(X_op);
 		deallocMatrix(Ra_vt, n, (void*)1);
 	}
 	/* Principal coordinates of the relatedness as a Gram matrix */

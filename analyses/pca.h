@@ -102,7 +102,8 @@ class cPcaAnalysisV2 : public cAnalysis
 	uint32_t	_usableVariants();
 	/* The tiles of the standardised values of the PCA rows, N_cap variants
 	 * each, over Na_use */
-	void		_initTiles(xStdTiles& X, uint32_t N_cap);
+	/* B_tile: a tile even where the products read the packed genotypes */
+	void		_initTiles(xStdTiles& X, uint32_t N_cap, bool B_tile = true);
 	void		_fill(double** Ra_sc, double** Ra_mds, uint32_t N_k);
 public:
 	cPcaAnalysisV2(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cFamStrAnalysis* Cp_inpFamStr);
