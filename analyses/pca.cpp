@@ -17,6 +17,7 @@
 #include "utils/memmgr.h"
 #include "utils/timer.h"
 
+#include <immintrin.h>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -534,13 +535,25 @@ struct xStdTiles {
 	double**		Ra_tile;	/* N_cap rows of the N_n values (padded to 8) */
 	std::vector<cVariantBlock*>	Cpa_blk;	/* one per pool thread, codes only */
 	uint32_t		N_t0, N_tn;	/* the tile holds Na_use[N_t0, N_t0 + N_tn) */
+	/* With the packed genotypes, made by the first product: their fields
+	 * again in blocks of 32 bytes a row, the block's rows one after the
+	 * other (Na_vs: rows of usable variants over 128 samples a block, as
+	 * they are packed; Na_sv: rows of samples over 128 usable variants a
+	 * block, four a byte in Na_use order, missing past the last), and
+	 * whether each usable variant has a missing call */
+	uint8_t*		Na_vs;
+	uint8_t*		Na_sv;
+	std::vector<char>	Ba_miss;
 
-	xStdTiles() : N_n(0), Ra_p(NULL), Ra_sd(NULL), Fa_dos(NULL), Xp_pk(NULL), N_cap(0), Ra_tile(NULL), N_t0(0), N_tn(0) {}
+	xStdTiles() : N_n(0), Ra_p(NULL), Ra_sd(NULL), Fa_dos(NULL), Xp_pk(NULL), N_cap(0), Ra_tile(NULL), N_t0(0), N_tn(0),
+		Na_vs(NULL), Na_sv(NULL) {}
 	~xStdTiles()
 	{
 		for (cVariantBlock* Cp : Cpa_blk) delete Cp;
 		if (Xp_pk) Xp_pk->N_users.fetch_sub(1);
 		if (Ra_tile) deallocMatrix(Ra_tile, N_cap, (void*)1);
+		free(Na_vs);
+		free(Na_sv);
 	}
 	uint32_t	tiles() const { return (uint32_t)((Na_use.size() + N_cap - 1) / N_cap); }
 	/* Makes tile N_tile the current one (select: without filling it) */
@@ -763,166 +776,310 @@ inline void fieldValues(const xStdTiles& X, uint32_t j, double Ra_f[4])
 	Ra_f[3] = stdValue(B_sw ? 2 : 0, p, sd);
 }
 
-/* Rows of T (usable variants i0 ..) over samples [p0, p0 + kc), as the
- * MR-row panels of the product T V: decoded from the packed fields of each
- * variant straight into its panel row */
-void packVariantRows(void* Vp, uint32_t MR, uint32_t i0, uint32_t mc, uint32_t p0, uint32_t kc,
-	double* Ra_pack)
+/*
+ * Products with T straight from the packed genotypes, by tables of half
+ * bytes.  A half byte holds two 2-bit fields, so a sum over its two items
+ * takes one of 16 rows of values: a table of 16 rows per pair of items,
+ * built once, turns the sum of a row of C over every item into one row
+ * addition per pair.
+ *  - T V: row j of C is variant j, the items are the samples, read from
+ *    the packed genotypes as they are (variant by variant).  The tables
+ *    hold sums of the rows of V weighted by the allele count of each field
+ *    (2, 0, 1, 0 for 00, missing, 10, 11), the same for every variant; the
+ *    count's sign, the centring and the scale of variant j then apply to
+ *    that sum: (A - 2p S) / sd, or ((2 - 2p) S - A) / sd where the counted
+ *    allele is the other one, S the sum of V over the samples with a call.
+ *  - T' Y: row i of C is sample i, the items are the usable variants, read
+ *    from the fields transposed sample by sample.  The tables hold the
+ *    standardised values of each field times the variant's row of Y.
+ * Every row of C is one running sum over the pairs in order (each pair's
+ * row a fixed sum of its two items), so the bits do not depend on the
+ * threads or the blocking; they are not those of the tiles' products.
+ */
+
+/* Columns of C padded to whole vectors of four */
+inline uint32_t padCols(uint32_t N_c)
 {
-	const xStdTiles& X = *(const xStdTiles*)Vp;
-	const xPackedGeno& P = *X.Xp_pk;
-	for (uint32_t q = 0; q < mc; q += MR) {
-		uint32_t N_r = std::min(MR, mc - q);
-		for (uint32_t r = 0; r < MR; r++) {
-			double* d = Ra_pack + (size_t)q * kc + r;
-			if (r >= N_r) {
-				for (uint32_t t = 0; t < kc; t++) d[(size_t)t * MR] = 0.0;
-				continue;
-			}
-			uint32_t j = X.Na_use[i0 + q + r];
-			double Ra_f[4];
-			fieldValues(X, j, Ra_f);
-			const uint8_t* Na_b = P.Na + (size_t)j * P.N_blk;
-			uint32_t t = 0;
-			if (!(p0 & 3)) {
-				/* Four samples a byte */
-				const uint8_t* Na_q = Na_b + (p0 >> 2);
-				for (; t + 4 <= kc; t += 4) {
-					uint8_t c = Na_q[t >> 2];
-					d[(size_t)t * MR] = Ra_f[c & 3];
-					d[(size_t)(t + 1) * MR] = Ra_f[(c >> 2) & 3];
-					d[(size_t)(t + 2) * MR] = Ra_f[(c >> 4) & 3];
-					d[(size_t)(t + 3) * MR] = Ra_f[c >> 6];
-				}
-			}
-			for (; t < kc; t++) {
-				uint32_t i = p0 + t;
-				d[(size_t)t * MR] = Ra_f[(Na_b[i >> 2] >> (2 * (i & 3))) & 3];
-			}
-		}
-	}
+	return (N_c + 3) & ~3u;
 }
 
-/* Samples decoded at once by packSampleRows (its row blocks are never
- * longer: gemmBlockRowsA is at most 504) */
-const uint32_t PCA_SEGMAX = 1024;
+/* Bytes of a row in a block of the re-laid fields: 64 pairs of items */
+const uint32_t PCA_SEG = 32, PCA_SEGPAIRS = 2 * PCA_SEG;
 
-/* The run Ra_seg of N_seg samples (zero past its end) as one inner index
- * of consecutive MR-row panels, kc inner indices apart */
-template <uint32_t MR>
-inline void cutPanels(const double* Ra_seg, uint32_t N_seg, uint32_t kc, double* Ra_d)
-{
-	for (uint32_t q = 0; q < N_seg; q += MR, Ra_d += (size_t)MR * kc, Ra_seg += MR)
-		memcpy(Ra_d, Ra_seg, sizeof(double) * MR);
-}
-
-/* Rows of T' (samples i0 ..) over usable variants [p0, p0 + kc), as the
- * MR-row panels of the product T' Y: each variant's run of samples decoded
- * two a step (stdRowPacked's table), then cut into the panels */
-void packSampleRows(void* Vp, uint32_t MR, uint32_t i0, uint32_t mc, uint32_t p0, uint32_t kc,
-	double* Ra_pack)
-{
-	const xStdTiles& X = *(const xStdTiles*)Vp;
-	const xPackedGeno& P = *X.Xp_pk;
-	alignas(64) double Ra_seg[PCA_SEGMAX + 16];
-	alignas(16) double Ra_pair[16][2];
-	for (uint32_t t = 0; t < kc; t++) {
-		uint32_t j = X.Na_use[p0 + t];
-		double Ra_f[4];
-		fieldValues(X, j, Ra_f);
-		const uint8_t* Na_b = P.Na + (size_t)j * P.N_blk;
-		for (uint32_t m0 = 0; m0 < mc; m0 += PCA_SEGMAX) {
-			uint32_t N_seg = std::min(PCA_SEGMAX, mc - m0), u = 0, i = i0 + m0;
-			/* The samples before the first whole byte, the whole bytes, the rest */
-			for (; u < N_seg && (i & 3); u++, i++) Ra_seg[u] = Ra_f[(Na_b[i >> 2] >> (2 * (i & 3))) & 3];
-			if (u + 4 <= N_seg) {
-				for (int f = 0; f < 16; f++) {
-					Ra_pair[f][0] = Ra_f[f & 3];
-					Ra_pair[f][1] = Ra_f[f >> 2];
-				}
-				for (; u + 4 <= N_seg; u += 4, i += 4) {
-					uint8_t c = Na_b[i >> 2];
-					memcpy(Ra_seg + u, Ra_pair[c & 15], 16);
-					memcpy(Ra_seg + u + 2, Ra_pair[c >> 4], 16);
-				}
-			}
-			for (; u < N_seg; u++, i++) Ra_seg[u] = Ra_f[(Na_b[i >> 2] >> (2 * (i & 3))) & 3];
-			/* The panels' rows past the block are 0 */
-			for (uint32_t z = N_seg; z < N_seg + MR; z++) Ra_seg[z] = 0.0;
-			double* Ra_d = Ra_pack + (size_t)m0 * kc + (size_t)t * MR;
-			switch (MR) {
-			case 2: cutPanels<2>(Ra_seg, N_seg, kc, Ra_d); break;
-			case 4: cutPanels<4>(Ra_seg, N_seg, kc, Ra_d); break;
-			case 6: cutPanels<6>(Ra_seg, N_seg, kc, Ra_d); break;
-			case 8: cutPanels<8>(Ra_seg, N_seg, kc, Ra_d); break;
-			default:
-				for (uint32_t q = 0; q < N_seg; q += MR)
-					memcpy(Ra_d + (size_t)q * kc, Ra_seg + q, sizeof(double) * MR);
-			}
-		}
-	}
-}
-
-/* One pass of the products straight from the packed genotypes: the rows
- * of C (usable variants for T V, samples for T' Y) in chunks that the
- * threads take in turn as they finish, each chunk cleared and computed
- * whole.  Every element is still one running sum over the inner index in
- * order, so the chunks and their threads change no bit. */
-struct xCodePass {
-	const xStdTiles*	Xp_t;
-	xGemmArg			X_g;
-	const double*		Ra_pk;		/* B packed once */
-	tGemmPackA			H_pack;
-	uint32_t			N_chunk;
-	std::atomic<uint32_t>	N_next;
+/* The re-laid fields, and which variants have a missing call */
+struct xLayJob {
+	xStdTiles*	Xp_t;
 };
 
-void codePassRun(int N_thr, uint32_t s, uint32_t e, void* Vp)
+/* Na_vs: the variant rows cut into the blocks */
+void layVariants(int N_thr, uint32_t s, uint32_t e, void* Vp)
+{
+	(void)N_thr;
+	xStdTiles& X = *((xLayJob*)Vp)->Xp_t;
+	const xPackedGeno& P = *X.Xp_pk;
+	size_t M = X.Na_use.size();
+	for (uint32_t u = s; u < e; u++) {
+		const uint8_t* Na_b = P.Na + (size_t)X.Na_use[u] * P.N_blk;
+		for (size_t b = 0, o = 0; o < P.N_blk; b++, o += PCA_SEG) {
+			uint8_t* Na_d = X.Na_vs + (b * M + u) * PCA_SEG;
+			size_t N_n = std::min<size_t>(PCA_SEG, P.N_blk - o);
+			memcpy(Na_d, Na_b + o, N_n);
+			if (N_n < PCA_SEG) memset(Na_d + N_n, 0, PCA_SEG - N_n);
+		}
+		bool B_m = false;
+		for (uint32_t i = 0; i < X.N_n && !B_m; i++) B_m = ((Na_b[i >> 2] >> (2 * (i & 3))) & 3) == 1;
+		X.Ba_miss[u] = B_m;
+	}
+}
+
+/* Na_sv: the fields transposed, 256 samples x 32 groups of four variants
+ * (one block's bytes) at a time */
+void laySamples(int N_thr, uint32_t s, uint32_t e, void* Vp)
+{
+	(void)N_thr;
+	xStdTiles& X = *((xLayJob*)Vp)->Xp_t;
+	const xPackedGeno& P = *X.Xp_pk;
+	uint32_t M = (uint32_t)X.Na_use.size(), n = X.N_n;
+	uint32_t N_grp = (M + 3) / 4, N_blk = (N_grp + PCA_SEG - 1) / PCA_SEG;
+	const uint32_t N_sb = 256;
+	uint32_t s0 = s * N_sb, s1 = std::min<uint32_t>(n, e * N_sb);
+	for (uint32_t i0 = s0; i0 < s1; i0 += N_sb) {
+		uint32_t i1 = std::min(s1, i0 + N_sb);
+		for (uint32_t b = 0; b < N_blk; b++) {
+			uint8_t* Na_blk = X.Na_sv + (size_t)b * n * PCA_SEG;
+			for (uint32_t o = 0; o < PCA_SEG; o++) {
+				uint32_t g = b * PCA_SEG + o;
+				const uint8_t* Na_v[4];
+				for (uint32_t k = 0; k < 4; k++) {
+					uint32_t u = 4 * g + k;
+					Na_v[k] = u < M ? P.Na + (size_t)X.Na_use[u] * P.N_blk : NULL;
+				}
+				for (uint32_t i = i0; i < i1; i++) {
+					uint32_t N_b = 0, N_sh = 2 * (i & 3);
+					for (uint32_t k = 0; k < 4; k++) {
+						uint32_t f = Na_v[k] ? (Na_v[k][i >> 2] >> N_sh) & 3 : 1;
+						N_b |= f << (2 * k);
+					}
+					Na_blk[(size_t)i * PCA_SEG + o] = (uint8_t)N_b;
+				}
+			}
+		}
+	}
+}
+
+uint8_t* layAlloc(size_t N_bytes)
+{
+	N_bytes = std::max<size_t>(64, N_bytes);
+	void* Vp = NULL;
+	if (posix_memalign(&Vp, 64, N_bytes) != 0 || !Vp)
+		__halt_format("layAlloc", FAIL_MEMALLOC, (int)std::min<size_t>(INT32_MAX, N_bytes), KORVAN_SRCNAME, __LINE__);
+	return (uint8_t*)Vp;
+}
+
+void prepareLayouts(xStdTiles& X)
+{
+	if (X.Na_vs) return;
+	const xPackedGeno& P = *X.Xp_pk;
+	uint32_t M = (uint32_t)X.Na_use.size();
+	size_t N_vb = (P.N_blk + PCA_SEG - 1) / PCA_SEG;
+	size_t N_sb = ((size_t)(M + 3) / 4 + PCA_SEG - 1) / PCA_SEG;
+	X.Na_vs = layAlloc(N_vb * M * PCA_SEG);
+	X.Na_sv = layAlloc(N_sb * X.N_n * PCA_SEG);
+	X.Ba_miss.assign(M, 0);
+	xLayJob J = { &X };
+	runRanges(M, layVariants, &J);
+	runRanges((X.N_n + 255) / 256, laySamples, &J);
+}
+
+/* One pass: C's rows [0, N_rows) from rows of half bytes (those of row r
+ * in block b at Na_lay + (b N_rows + r) PCA_SEG), N_pairs pairs of items
+ * each; tables built by H_tab for blocks of pairs */
+struct xNibPass;
+typedef void (*tNibTables)(const xNibPass& X, uint32_t N_p0, uint32_t N_p1, double* Ra_tab);
+
+struct xNibPass {
+	const xStdTiles*	Xp_t;
+	uint32_t			N_rows, N_pairs, N_c, N_cp;
+	const uint8_t*		Na_lay;
+	double**			Ra_src;		/* the items' rows (V or Y) */
+	uint32_t			N_items;
+	double**			Ra_c;		/* result rows of N_cp values */
+	tNibTables			H_tab;
+	uint32_t			N_pb;		/* pairs per block of tables: divides PCA_SEGPAIRS */
+	uint32_t			N_chunk;	/* rows a thread takes at a time */
+	std::atomic<uint32_t>	N_next;
+	bool				B_counts;	/* T V: finish each row from its counted sum */
+	const double*		Ra_tot;		/* T V: V summed over every sample */
+};
+
+/* The 16 rows of a pair from its two items' rows (null: an item past the
+ * last) and the values of their four fields; every row of a table is
+ * (v1 x1) + (v2 x2), the products and the sum rounded as written */
+inline void pairTable(const double* Ra_x1, const double Ra_v1[4], const double* Ra_x2, const double Ra_v2[4],
+	uint32_t N_c, uint32_t N_cp, double* Ra_tab)
+{
+	for (uint32_t f2 = 0; f2 < 4; f2++)
+		for (uint32_t f1 = 0; f1 < 4; f1++) {
+			double* Ra_r = Ra_tab + (size_t)(f1 + 4 * f2) * N_cp;
+			for (uint32_t c = 0; c < N_c; c++) {
+				double a = Ra_x1 ? Ra_v1[f1] * Ra_x1[c] : 0.0;
+				double b = Ra_x2 ? Ra_v2[f2] * Ra_x2[c] : 0.0;
+				Ra_r[c] = a + b;
+			}
+			for (uint32_t c = N_c; c < N_cp; c++) Ra_r[c] = 0.0;
+		}
+}
+
+/* T V: the pairs are samples 2p, 2p + 1, weighted by the allele count */
+void countTables(const xNibPass& X, uint32_t N_p0, uint32_t N_p1, double* Ra_tab)
+{
+	static const double Ra_cnt[4] = { 2.0, 0.0, 1.0, 0.0 };
+	for (uint32_t p = N_p0; p < N_p1; p++) {
+		uint32_t i1 = 2 * p, i2 = i1 + 1;
+		pairTable(i1 < X.N_items ? X.Ra_src[i1] : NULL, Ra_cnt, i2 < X.N_items ? X.Ra_src[i2] : NULL, Ra_cnt,
+			X.N_c, X.N_cp, Ra_tab + (size_t)(p - N_p0) * 16 * X.N_cp);
+	}
+}
+
+/* T' Y: the pairs are usable variants 2p, 2p + 1, by their field values */
+void valueTables(const xNibPass& X, uint32_t N_p0, uint32_t N_p1, double* Ra_tab)
+{
+	const xStdTiles& T = *X.Xp_t;
+	for (uint32_t p = N_p0; p < N_p1; p++) {
+		uint32_t u1 = 2 * p, u2 = u1 + 1;
+		double Ra_v1[4] = { 0, 0, 0, 0 }, Ra_v2[4] = { 0, 0, 0, 0 };
+		if (u1 < X.N_items) fieldValues(T, T.Na_use[u1], Ra_v1);
+		if (u2 < X.N_items) fieldValues(T, T.Na_use[u2], Ra_v2);
+		pairTable(u1 < X.N_items ? X.Ra_src[u1] : NULL, Ra_v1, u2 < X.N_items ? X.Ra_src[u2] : NULL, Ra_v2,
+			X.N_cp, X.N_cp, Ra_tab + (size_t)(p - N_p0) * 16 * X.N_cp);
+	}
+}
+
+/* Row Ra_acc (N_cp values) += the table rows of pairs [0, N_np) of a block,
+ * their half bytes from Na_b on; in pair order, one addition per value */
+template <uint32_t NV>
+__attribute__((target("avx2"))) void nibAddAvx2(const uint8_t* Na_b, uint32_t N_np, const double* Ra_tab,
+	double* Ra_acc)
+{
+	const uint32_t N_cp = 4 * NV;
+	__m256d X_a[NV];
+	for (uint32_t v = 0; v < NV; v++) X_a[v] = _mm256_loadu_pd(Ra_acc + 4 * v);
+	uint32_t k = 0;
+	for (; k + 2 <= N_np; k += 2) {
+		uint8_t c = Na_b[k >> 1];
+		const double* Ra_0 = Ra_tab + (size_t)(16 * k + (c & 15)) * N_cp;
+		const double* Ra_1 = Ra_tab + (size_t)(16 * (k + 1) + (c >> 4)) * N_cp;
+		for (uint32_t v = 0; v < NV; v++) X_a[v] = _mm256_add_pd(X_a[v], _mm256_loadu_pd(Ra_0 + 4 * v));
+		for (uint32_t v = 0; v < NV; v++) X_a[v] = _mm256_add_pd(X_a[v], _mm256_loadu_pd(Ra_1 + 4 * v));
+	}
+	if (k < N_np) {
+		const double* Ra_0 = Ra_tab + (size_t)(16 * k + (Na_b[k >> 1] & 15)) * N_cp;
+		for (uint32_t v = 0; v < NV; v++) X_a[v] = _mm256_add_pd(X_a[v], _mm256_loadu_pd(Ra_0 + 4 * v));
+	}
+	for (uint32_t v = 0; v < NV; v++) _mm256_storeu_pd(Ra_acc + 4 * v, X_a[v]);
+}
+
+/* The same for any width, without vectors of four */
+void nibAddAny(const uint8_t* Na_b, uint32_t N_np, const double* Ra_tab, uint32_t N_cp, double* Ra_acc)
+{
+	for (uint32_t k = 0; k < N_np; k++) {
+		uint32_t f = (Na_b[k >> 1] >> (4 * (k & 1))) & 15;
+		const double* Ra_r = Ra_tab + (size_t)(16 * k + f) * N_cp;
+		for (uint32_t c = 0; c < N_cp; c++) Ra_acc[c] += Ra_r[c];
+	}
+}
+
+typedef void (*tNibAdd)(const uint8_t*, uint32_t, const double*, double*);
+
+tNibAdd nibAddFor(uint32_t N_cp)
+{
+	if (gemmKind() < GEMM_AVX2) return NULL;
+	switch (N_cp / 4) {
+	case 1: return nibAddAvx2<1>;
+	case 2: return nibAddAvx2<2>;
+	case 3: return nibAddAvx2<3>;
+	case 4: return nibAddAvx2<4>;
+	case 5: return nibAddAvx2<5>;
+	case 6: return nibAddAvx2<6>;
+	case 7: return nibAddAvx2<7>;
+	case 8: return nibAddAvx2<8>;
+	}
+	return NULL;
+}
+
+/* T V's row j from its counted sum A (in place): the sum S of V over the
+ * samples with a call is the total less the samples without one */
+void countsToRow(const xNibPass& X, uint32_t u, double* Ra_row, double* Ra_miss)
+{
+	const xStdTiles& T = *X.Xp_t;
+	const xPackedGeno& P = *T.Xp_pk;
+	uint32_t j = T.Na_use[u];
+	double p = T.Ra_p[j], sd = T.Ra_sd[j];
+	if (!(sd > 0.0)) {
+		for (uint32_t c = 0; c < X.N_cp; c++) Ra_row[c] = 0.0;
+		return;
+	}
+	for (uint32_t c = 0; c < X.N_c; c++) Ra_miss[c] = 0.0;
+	if (T.Ba_miss[u]) {
+		const uint8_t* Na_b = P.Na + (size_t)j * P.N_blk;
+		for (uint32_t i = 0; i < T.N_n; i++)
+			if (((Na_b[i >> 2] >> (2 * (i & 3))) & 3) == 1)
+				for (uint32_t c = 0; c < X.N_c; c++) Ra_miss[c] += X.Ra_src[i][c];
+	}
+	bool B_sw = P.Ba_swap[j] != 0;
+	for (uint32_t c = 0; c < X.N_c; c++) {
+		double S = X.Ra_tot[c] - Ra_miss[c];
+		Ra_row[c] = B_sw ? ((2.0 - 2.0 * p) * S - Ra_row[c]) / sd : (Ra_row[c] - 2.0 * p * S) / sd;
+	}
+	for (uint32_t c = X.N_c; c < X.N_cp; c++) Ra_row[c] = 0.0;
+}
+
+void nibPassRun(int N_thr, uint32_t s, uint32_t e, void* Vp)
 {
 	(void)N_thr; (void)s; (void)e;
-	xCodePass& X = *(xCodePass*)Vp;
-	size_t N_sz = gemmScratchSizeA(X.X_g);
-	void* Vp_scr = NULL;
-	if (posix_memalign(&Vp_scr, 64, sizeof(double) * std::max<size_t>(N_sz, 8)) != 0 || !Vp_scr)
-		__halt_format("codePassRun", FAIL_MEMALLOC, (int)std::min<size_t>(INT32_MAX, sizeof(double) * N_sz),
+	xNibPass& X = *(xNibPass*)Vp;
+	size_t N_tab = (size_t)X.N_pb * 16 * X.N_cp;
+	void* Vp_tab = NULL;
+	if (posix_memalign(&Vp_tab, 64, sizeof(double) * (N_tab + X.N_cp)) != 0 || !Vp_tab)
+		__halt_format("nibPassRun", FAIL_MEMALLOC, (int)std::min<size_t>(INT32_MAX, sizeof(double) * N_tab),
 			KORVAN_SRCNAME, __LINE__);
-	double* Ra_scr = (double*)Vp_scr;
-	uint32_t N_rows = X.X_g.N_m, N_c = X.X_g.N_n;
+	double* Ra_tab = (double*)Vp_tab;
+	double* Ra_miss = Ra_tab + N_tab;
+	tNibAdd H_add = nibAddFor(X.N_cp);
 	for (;;) {
 		uint32_t r0 = X.N_next.fetch_add(1, std::memory_order_relaxed) * X.N_chunk;
-		if (r0 >= N_rows) break;
-		uint32_t r1 = std::min(N_rows, r0 + X.N_chunk);
-		for (uint32_t i = r0; i < r1; i++) memset(X.X_g.Ra_c[i], 0, sizeof(double) * N_c);
-		gemmRowsPackedA(X.X_g, r0, r1, X.Ra_pk, X.H_pack, (void*)X.Xp_t, Ra_scr);
+		if (r0 >= X.N_rows) break;
+		uint32_t r1 = std::min(X.N_rows, r0 + X.N_chunk);
+		for (uint32_t r = r0; r < r1; r++) memset(X.Ra_c[r], 0, sizeof(double) * X.N_cp);
+		for (uint32_t p0 = 0; p0 < X.N_pairs; p0 += X.N_pb) {
+			uint32_t p1 = std::min(X.N_pairs, p0 + X.N_pb);
+			X.H_tab(X, p0, p1, Ra_tab);
+			size_t N_b = p0 / PCA_SEGPAIRS;
+			const uint8_t* Na_seg = X.Na_lay + (N_b * X.N_rows + r0) * PCA_SEG + (p0 % PCA_SEGPAIRS) / 2;
+			for (uint32_t r = r0; r < r1; r++, Na_seg += PCA_SEG) {
+				if (H_add) H_add(Na_seg, p1 - p0, Ra_tab, X.Ra_c[r]);
+				else nibAddAny(Na_seg, p1 - p0, Ra_tab, X.N_cp, X.Ra_c[r]);
+			}
+		}
+		if (X.B_counts)
+			for (uint32_t r = r0; r < r1; r++) countsToRow(X, r, X.Ra_c[r], Ra_miss);
 	}
-	free(Vp_scr);
+	free(Vp_tab);
 }
 
-/* C = op(T) B for one pass: B packed (on the pool) from X_g, then the
- * chunks, each with the result's columns padded to whole panels (C's rows
- * hold them): the padding is 0 in B, and a whole tile of the kernel
- * computes the real columns with the same terms a partial one would */
-void codePass(const xStdTiles& T, const xGemmArg& X_g, tGemmPackA H_pack, uint32_t N_chunk)
+void nibPass(xNibPass& X)
 {
-	double* Ra_pk = gemmPackedAlloc(X_g);
-	struct xPackJob { const xGemmArg* Xp; double* Ra; } X_pj = { &X_g, Ra_pk };
-	runRanges(gemmPanelsB(X_g), [](int, uint32_t s, uint32_t e, void* Vp) {
-		xPackJob& J = *(xPackJob*)Vp;
-		gemmPackB(*J.Xp, s, e, J.Ra);
-	}, &X_pj);
-	xGemmArg X_run = X_g;
-	X_run.N_n = gemmPaddedCols(X_g);
-	xCodePass X = { &T, X_run, Ra_pk, H_pack, N_chunk, {0} };
+	/* Tables of a block within about 256 kB (the second-level cache with
+	 * the rows of C beside them), a block of the layout or a part of it */
+	X.N_pb = PCA_SEGPAIRS;
+	while (X.N_pb > 2 && (size_t)X.N_pb * 128 * X.N_cp > ((size_t)256 << 10)) X.N_pb /= 2;
+	int N_thr = std::max(1, WORKER()->getThreadCount());
+	X.N_chunk = std::max<uint32_t>(64, std::min<uint32_t>(4096, X.N_rows / (3 * (uint32_t)N_thr) + 1));
 	X.N_next.store(0);
-	runRanges((uint32_t)std::max(1, WORKER()->getThreadCount()), codePassRun, &X);
-	free(Ra_pk);
+	runRanges((uint32_t)N_thr, nibPassRun, &X);
 }
 
-/* Rows of C a thread takes at a time: variants of T V (a multiple of every
- * kernel's rows), samples of T' Y (whole bytes of the packed fields) */
-const uint32_t PCA_CHUNK_VRT = 240, PCA_CHUNK_SMP = 240;
-
-/* out = T' (T V) / M from the packed genotypes, without a tile */
+/* out = T' (T V) / M from the packed genotypes */
 struct xScaleOut {
 	double**	Ra_from;
 	double**	Ra_to;
@@ -938,18 +1095,30 @@ void relOpApplyCodes(xRelOp& X, double** Ra_in, double** Ra_out, uint32_t N_c)
 		for (uint32_t i = 0; i < n; i++) memset(Ra_out[i], 0, sizeof(double) * N_c);
 		return;
 	}
-	xGemmArg X_y = { NULL, 'n', Ra_in, 'n', M, N_c, n, NULL, false };
-	uint32_t N_pad = gemmPaddedCols(X_y);
-	if (N_pad > X.N_yAllCol) {
+	prepareLayouts(T);
+	uint32_t N_cp = padCols(N_c);
+	if (N_cp > X.N_yAllCol) {
 		relOpRelease(X);
-		X.N_yAllCol = N_pad;
-		X.Ra_yAll = _sseEmptyMatrix(M, N_pad);
-		X.Ra_outPad = _sseEmptyMatrix(n, N_pad);
+		X.N_yAllCol = N_cp;
+		X.Ra_yAll = _sseEmptyMatrix(M, N_cp);
+		X.Ra_outPad = _sseEmptyMatrix(n, N_cp);
 	}
-	X_y.Ra_c = X.Ra_yAll;
-	codePass(T, X_y, packVariantRows, PCA_CHUNK_VRT);
-	xGemmArg X_z = { NULL, 't', X.Ra_yAll, 'n', n, N_c, M, X.Ra_outPad, false };
-	codePass(T, X_z, packSampleRows, PCA_CHUNK_SMP);
+	/* V summed over every sample, in sample order */
+	std::vector<double> Ra_tot(N_c, 0.0);
+	for (uint32_t i = 0; i < n; i++)
+		for (uint32_t c = 0; c < N_c; c++) Ra_tot[c] += Ra_in[i][c];
+	xNibPass X_y;
+	X_y.Xp_t = &T; X_y.N_rows = M; X_y.N_pairs = (n + 1) / 2; X_y.N_c = N_c; X_y.N_cp = N_cp;
+	X_y.Na_lay = T.Na_vs;
+	X_y.Ra_src = Ra_in; X_y.N_items = n; X_y.Ra_c = X.Ra_yAll; X_y.H_tab = countTables;
+	X_y.B_counts = true; X_y.Ra_tot = Ra_tot.data();
+	nibPass(X_y);
+	xNibPass X_z;
+	X_z.Xp_t = &T; X_z.N_rows = n; X_z.N_pairs = (M + 1) / 2; X_z.N_c = N_c; X_z.N_cp = N_cp;
+	X_z.Na_lay = T.Na_sv;
+	X_z.Ra_src = X.Ra_yAll; X_z.N_items = M; X_z.Ra_c = X.Ra_outPad; X_z.H_tab = valueTables;
+	X_z.B_counts = false; X_z.Ra_tot = NULL;
+	nibPass(X_z);
 	/* The real columns, divided by M as relOpScale does */
 	xScaleOut X_s = { X.Ra_outPad, Ra_out, N_c, (double)X.M };
 	runRanges(n, [](int, uint32_t s, uint32_t e, void* Vp) {

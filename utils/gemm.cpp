@@ -390,13 +390,15 @@ void gemmPackB(const xGemmArg& X, uint32_t N_q0, uint32_t N_q1, double* Ra_packe
 	}
 }
 
-/* The rows [N_i0, N_i1) of a product with a shared packing of B; A packed
- * from X.Ra_a, or by H_packA when given, into Ra_pa (MC x KC doubles) */
-static void rowsPacked(const xGemmArg& X, uint32_t N_i0, uint32_t N_i1, const double* Ra_packed,
-	tGemmPackA H_packA, void* Vp, double* Ra_pa)
+void gemmRowsPacked(const xGemmArg& X, uint32_t N_i0, uint32_t N_i1, const double* Ra_packed)
 {
+	N_i1 = std::min(N_i1, X.N_m);
+	if (N_i0 >= N_i1 || !X.N_n || !X.N_k) return;
 	const xGemmShape& K = sharedShape(X);
 	size_t N_npad = (size_t)gemmPanelsB(X) * K.NR;
+	uint32_t N_kc = std::min(K.KC, X.N_k);
+	uint32_t N_mcMax = std::min(K.MC, (N_i1 - N_i0 + K.MR - 1) / K.MR * K.MR);
+	xPackBuf X_pa((size_t)N_mcMax * N_kc);
 	for (uint32_t p0 = 0; p0 < X.N_k; p0 += K.KC) {
 		uint32_t kc = std::min(K.KC, X.N_k - p0);
 		const double* Ra_pb = Ra_packed + p0 * N_npad;
@@ -404,46 +406,10 @@ static void rowsPacked(const xGemmArg& X, uint32_t N_i0, uint32_t N_i1, const do
 			uint32_t mc = std::min(K.MC, N_i1 - i0);
 			/* Lower mode: no row of the block reaches columns from i0 + mc on */
 			uint32_t N_nEnd = X.B_lower ? std::min(X.N_n, i0 + mc) : X.N_n;
-			if (H_packA) H_packA(Vp, K.MR, i0, mc, p0, kc, Ra_pa);
-			else packA(X, K.MR, i0, mc, p0, kc, Ra_pa);
-			blockRun(X, K, i0, mc, 0, N_nEnd, X.N_n, kc, Ra_pa, Ra_pb);
+			packA(X, K.MR, i0, mc, p0, kc, X_pa.Ra_p);
+			blockRun(X, K, i0, mc, 0, N_nEnd, X.N_n, kc, X_pa.Ra_p, Ra_pb);
 		}
 	}
-}
-
-void gemmRowsPacked(const xGemmArg& X, uint32_t N_i0, uint32_t N_i1, const double* Ra_packed)
-{
-	N_i1 = std::min(N_i1, X.N_m);
-	if (N_i0 >= N_i1 || !X.N_n || !X.N_k) return;
-	const xGemmShape& K = sharedShape(X);
-	uint32_t N_kc = std::min(K.KC, X.N_k);
-	uint32_t N_mcMax = std::min(K.MC, (N_i1 - N_i0 + K.MR - 1) / K.MR * K.MR);
-	xPackBuf X_pa((size_t)N_mcMax * N_kc);
-	rowsPacked(X, N_i0, N_i1, Ra_packed, NULL, NULL, X_pa.Ra_p);
-}
-
-uint32_t gemmBlockRowsA(const xGemmArg& X)
-{
-	return sharedShape(X).MC;
-}
-
-uint32_t gemmPaddedCols(const xGemmArg& X)
-{
-	return gemmPanelsB(X) * sharedShape(X).NR;
-}
-
-size_t gemmScratchSizeA(const xGemmArg& X)
-{
-	const xGemmShape& K = sharedShape(X);
-	return (size_t)K.MC * K.KC;
-}
-
-void gemmRowsPackedA(const xGemmArg& X, uint32_t N_i0, uint32_t N_i1, const double* Ra_packed,
-	tGemmPackA H_packA, void* Vp, double* Ra_scratch)
-{
-	N_i1 = std::min(N_i1, X.N_m);
-	if (N_i0 >= N_i1 || !X.N_n || !X.N_k) return;
-	rowsPacked(X, N_i0, N_i1, Ra_packed, H_packA, Vp, Ra_scratch);
 }
 
 namespace {

@@ -70,22 +70,6 @@ double*		gemmPackedAlloc(const xGemmArg& X);
 void		gemmPackB(const xGemmArg& X, uint32_t N_q0, uint32_t N_q1, double* Ra_packed);
 void		gemmRowsPacked(const xGemmArg& X, uint32_t N_i0, uint32_t N_i1,
 				const double* Ra_packed);
-/* The same product with op(A) made by the caller instead of read from
- * X.Ra_a: H_packA(Vp, MR, i0, mc, p0, kc, Ra_pack) writes rows [i0, i0 + mc)
- * x inner [p0, p0 + kc) of op(A) as MR-row panels (panel q, inner p, row r
- * at (q kc + p) MR + r; rows past i0 + mc are 0).  Inner blocks start at
- * multiples of GEMM_KC and row blocks at i0 = N_i0 + multiples of
- * gemmBlockRowsA(X).  Ra_scratch holds gemmScratchSizeA(X) doubles, 64-byte
- * aligned (one per thread).  The sums are those of gemmRows. */
-typedef void (*tGemmPackA)(void* Vp, uint32_t N_mr, uint32_t N_i0, uint32_t N_mc, uint32_t N_p0,
-				uint32_t N_kc, double* Ra_pack);
-const uint32_t GEMM_KC = 256;
-uint32_t	gemmBlockRowsA(const xGemmArg& X);
-/* op(B)'s columns rounded up to whole panels of the shared packing */
-uint32_t	gemmPaddedCols(const xGemmArg& X);
-size_t		gemmScratchSizeA(const xGemmArg& X);
-void		gemmRowsPackedA(const xGemmArg& X, uint32_t N_i0, uint32_t N_i1,
-				const double* Ra_packed, tGemmPackA H_packA, void* Vp, double* Ra_scratch);
 
 } // namespace PRAXEL
 
