@@ -1074,7 +1074,8 @@ void nibPass(xNibPass& X)
 	X.N_pb = PCA_SEGPAIRS;
 	while (X.N_pb > 2 && (size_t)X.N_pb * 128 * X.N_cp > ((size_t)256 << 10)) X.N_pb /= 2;
 	int N_thr = std::max(1, WORKER()->getThreadCount());
-	X.N_chunk = std::max<uint32_t>(64, std::min<uint32_t>(4096, X.N_rows / (3 * (uint32_t)N_thr) + 1));
+	/* A chunk per thread: each chunk builds every table of the pass once */
+	X.N_chunk = std::max<uint32_t>(64, X.N_rows / (uint32_t)N_thr + 1);
 	X.N_next.store(0);
 	runRanges((uint32_t)N_thr, nibPassRun, &X);
 }
