@@ -122,7 +122,9 @@ void cLdAnalysis::_makeWindows()
 	uint32_t N_slot = Cp_vrtMap->sizeSlot();
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	uint32_t N_vrt = Cp_IO->sizeVariant();
-	Na_window.assign(N_vrt, {});
+	Pa_wList.assign(N_vrt, NULL);
+	Na_wFrom.assign(N_vrt, 0);
+	Na_wTo.assign(N_vrt, 0);
 	for (uint32_t v = 0; v < N_vrt; v++) {
 		int c = Xa_v[v].N_chr;
 		uint32_t s = c >= 1 && (uint32_t)c < N_slot ? (uint32_t)c : 0;
@@ -140,19 +142,17 @@ void cLdAnalysis::_makeWindows()
 		int64_t f = lo;
 		while (f < n && Xa_v[Na_s[f]].N_pos == N_pos && Na_s[f] != v) f++;
 		if (f >= n || Na_s[f] != v) __halt("cLdAnalysis", "SYSERR : Can't find given pos [%d]", (int)N_pos);
-		int64_t a, b;
-		if (B_bin) {
-			a = std::max<int64_t>(f - B, 0);
-			b = std::min<int64_t>(f + B, n - 1);
-		} else {
-			a = f;
-			while (a > 0 && (int64_t)N_pos - (int64_t)Xa_v[Na_s[a - 1]].N_pos < L) a--;
+		/* the window's last member: B entries on, or the last one closer
+		 * than L in position */
+		int64_t b;
+		if (B_bin) b = std::min<int64_t>(f + B, n - 1);
+		else {
 			b = f;
 			while (b + 1 < n && (int64_t)Xa_v[Na_s[b + 1]].N_pos - (int64_t)N_pos < L) b++;
 		}
-		std::vector<int32_t>& W = Na_window[v];
-		W.reserve((size_t)(b - a + 1));
-		for (int64_t k = a; k <= b; k++) W.push_back((int32_t)Na_s[k]);
+		Pa_wList[v] = Na_s;
+		Na_wFrom[v] = (uint32_t)f;
+		Na_wTo[v] = (uint32_t)(b + 1);
 	}
 	if (B_bin) __notice(1, "cLdAnalysis", "Block-wise LD [bin size %d] is computed\n", (int)B);
 	else __notice(1, "cLdAnalysis", "Block-wise LD [bin range +-%d] is computed\n", (int)L);
@@ -240,7 +240,7 @@ void cLdAnalysis::run()
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	bool B_list = !Na_listed.empty() || OPTION()->isAssigned("ldvar");
 	uint32_t n = B_list ? (uint32_t)Na_listed.size() : Cp_IO->sizeVariant();
-	bool B_win = !Na_window.empty();
+	bool B_win = !Pa_wList.empty();
 	bool B_remna = OPT_ENABLED(remna) != 0;
 	/* Pairs a round (2^17): two rounds of texts are held while one is written */
 	const size_t N_chunk = N_ldRoundPairs ? N_ldRoundPairs : (size_t)1 << 17;
@@ -254,10 +254,7 @@ void cLdAnalysis::run()
 	if (B_win)
 		for (uint32_t i = 0; i < n; i++) {
 			uint32_t a = B_list ? Na_listed[i] : i;
-			const std::vector<int32_t>& W = Na_window[a];
-			size_t k = 0;
-			while (k < W.size() && (uint32_t)W[k] != a) k++;
-			N_total += W.size() - k;
+			N_total += Na_wTo[a] - Na_wFrom[a];
 		}
 	else
 		N_total = (uint64_t)n * (n + 1) / 2;
@@ -319,10 +316,11 @@ void cLdAnalysis::run()
 		uint32_t a = B_list ? Na_listed[i] : i;
 		if (B_win) {
 			/* The window's members from the variant itself onward */
-			const std::vector<int32_t>& W = Na_window[a];
-			size_t k = 0;
-			while (k < W.size() && (uint32_t)W[k] != a) k++;
-			for (; k < W.size(); k++) { Na_a.push_back(a); Na_b.push_back((uint32_t)W[k]); }
+			const uint32_t* Na_w = Pa_wList[a];
+			for (uint32_t k = Na_wFrom[a]; k < Na_wTo[a]; k++) {
+				Na_a.push_back(a);
+				Na_b.push_back(Na_w[k]);
+			}
 		} else
 			for (uint32_t j = i; j < n; j++) {
 				Na_a.push_back(a);

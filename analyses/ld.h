@@ -32,7 +32,11 @@ class cLdPack;
 
 class cLdAnalysis : public cAnalysis
 {
-	std::vector<std::vector<int32_t>>	Na_window;	/* per variant, position order */
+	/* Per variant, the window's members from the variant itself onward:
+	 * the entries [Na_wFrom, Na_wTo) of its slot's position-ordered list
+	 * Pa_wList (empty without --ldbin/--ldsize) */
+	std::vector<const uint32_t*>	Pa_wList;
+	std::vector<uint32_t>	Na_wFrom, Na_wTo;
 	std::vector<uint32_t>	Na_listed;
 	cVariantMap*	Cp_vrtMap;
 	void	_makeList();
@@ -41,8 +45,6 @@ public:
 	cLdAnalysis(cIO* Cp_inpIO, cVariantMap* Cp_inpvrtMap);
 	~cLdAnalysis() {}
 	void	run();
-	/* The window of a variant (empty without --ldbin/--ldsize) */
-	const std::vector<int32_t>&	window(uint32_t v) const { return Na_window[v]; }
 	const std::vector<uint32_t>&	listed() const { return Na_listed; }
 };
 
