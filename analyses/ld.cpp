@@ -125,35 +125,31 @@ void cLdAnalysis::_makeWindows()
 	Pa_wList.assign(N_vrt, NULL);
 	Na_wFrom.assign(N_vrt, 0);
 	Na_wTo.assign(N_vrt, 0);
-	for (uint32_t v = 0; v < N_vrt; v++) {
-		int c = Xa_v[v].N_chr;
-		uint32_t s = c >= 1 && (uint32_t)c < N_slot ? (uint32_t)c : 0;
+	/* Along each slot's position-ordered list: a variant's own entry is
+	 * where the walk finds it (taken only in the slot of its chromosome),
+	 * and with --ldsize its window's last member only moves forward */
+	auto slotOf = [N_slot](int c) { return c >= 1 && (uint32_t)c < N_slot ? (uint32_t)c : 0u; };
+	for (uint32_t s = 0; s < N_slot; s++) {
 		const uint32_t* Na_s = Na_map[s];
-		int64_t n = Na_cnt[s];
-		uint32_t N_pos = Xa_v[v].N_pos;
-		/* First entry at the position, then the variant itself among equal
-		 * positions */
-		int64_t lo = 0, hi = n;
-		while (lo < hi) {
-			int64_t m = (lo + hi) / 2;
-			if (Xa_v[Na_s[m]].N_pos < N_pos) lo = m + 1;
-			else hi = m;
+		int64_t n = Na_cnt[s], b = 0;
+		for (int64_t f = 0; f < n; f++) {
+			uint32_t v = Na_s[f];
+			if (v >= N_vrt || slotOf(Xa_v[v].N_chr) != s || Pa_wList[v]) continue;
+			int64_t N_pos = Xa_v[v].N_pos;
+			/* the window's last member: B entries on, or the last one
+			 * closer than L in position */
+			if (B_bin) b = std::min<int64_t>(f + B, n - 1);
+			else {
+				b = std::max(b, f);
+				while (b + 1 < n && (int64_t)Xa_v[Na_s[b + 1]].N_pos - N_pos < L) b++;
+			}
+			Pa_wList[v] = Na_s;
+			Na_wFrom[v] = (uint32_t)f;
+			Na_wTo[v] = (uint32_t)(b + 1);
 		}
-		int64_t f = lo;
-		while (f < n && Xa_v[Na_s[f]].N_pos == N_pos && Na_s[f] != v) f++;
-		if (f >= n || Na_s[f] != v) __halt("cLdAnalysis", "SYSERR : Can't find given pos [%d]", (int)N_pos);
-		/* the window's last member: B entries on, or the last one closer
-		 * than L in position */
-		int64_t b;
-		if (B_bin) b = std::min<int64_t>(f + B, n - 1);
-		else {
-			b = f;
-			while (b + 1 < n && (int64_t)Xa_v[Na_s[b + 1]].N_pos - (int64_t)N_pos < L) b++;
-		}
-		Pa_wList[v] = Na_s;
-		Na_wFrom[v] = (uint32_t)f;
-		Na_wTo[v] = (uint32_t)(b + 1);
 	}
+	for (uint32_t v = 0; v < N_vrt; v++)
+		if (!Pa_wList[v]) __halt("cLdAnalysis", "SYSERR : Can't find given pos [%d]", (int)Xa_v[v].N_pos);
 	if (B_bin) __notice(1, "cLdAnalysis", "Block-wise LD [bin size %d] is computed\n", (int)B);
 	else __notice(1, "cLdAnalysis", "Block-wise LD [bin range +-%d] is computed\n", (int)L);
 }
