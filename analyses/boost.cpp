@@ -292,9 +292,9 @@ static void boostRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 						*p++ = '\t';
 						p = cRowText::put(p, S_b);
 						*p++ = '\t';
-						p = fmtRealNA(p, z);
+						p = fmtRealNARoom(p, z);
 						*p++ = '\t';
-						p = fmtRealNA(p, std::erfc(z * M_SQRT1_2));
+						p = fmtRealNARoom(p, std::erfc(z * M_SQRT1_2));
 						*p++ = '\n';
 						S_rows.commit(p);
 					}

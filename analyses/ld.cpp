@@ -193,15 +193,15 @@ static void ldRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 		p = cRowText::put(p, S_b);
 		if (X.B_r) {
 			*p++ = '\t';
-			p = fmtRealNA(p, R_r);
+			p = fmtRealNARoom(p, R_r);
 			*p++ = '\t';
-			p = fmtRealNA(p, R_r * R_r);
+			p = fmtRealNARoom(p, R_r * R_r);
 		}
 		*p++ = '\t';
-		p = fmtRealNA(p, R_dp);
+		p = fmtRealNARoom(p, R_dp);
 		if (!X.B_r) {
 			*p++ = '\t';
-			p = fmtRealNA(p, R_dp * R_dp);
+			p = fmtRealNARoom(p, R_dp * R_dp);
 		}
 		*p++ = '\n';
 		Sp->commit(p);

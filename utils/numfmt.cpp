@@ -267,7 +267,7 @@ inline uint32_t expWord(int X)
  * length; NULL when the general path decides.  Up to 6 digits the text
  * fits two words (12 bytes with the sign) and the digits come from the
  * table of three */
-template <int P>
+template <int P, bool B_room = false>
 inline __attribute__((always_inline)) char* quickG(char* p, double R)
 {
 	uint64_t N_bits;
@@ -325,7 +325,12 @@ inline __attribute__((always_inline)) char* quickG(char* p, double R)
 			lo = (lo << 8) | (uint64_t)'-';
 			n++;
 		}
-		storeWords(p, lo, hi, n);
+		if (B_room) {
+			/* the caller's room takes both words whole */
+			memcpy(p, &lo, 8);
+			memcpy(p + 8, &hi, 8);
+		} else
+			storeWords(p, lo, hi, n);
 		return p + n;
 	} else {
 		/* the P digits from byte 0; L of them up to the last non-zero one */
@@ -592,6 +597,15 @@ char* fmtRealNA(char* p, double R)
 	p[0] = 'N';
 	p[1] = 'A';
 	return p + 2;
+}
+
+char* fmtRealNARoom(char* p, double R)
+{
+#ifdef NUMFMT_WORDTEXT
+	char* q = quickG<6, true>(p, R);
+	if (q) return q;
+#endif
+	return fmtRealNA(p, R);
 }
 
 void appendRealNA(std::string& S, double R)

@@ -53,6 +53,9 @@ char*	fmtF(char* p, double R, int P);
 
 /* "%g", or "NA" when R is not finite, as the result tables write a real */
 char*	fmtRealNA(char* p, double R);
+/* The same, given NUMFMT_REAL bytes of room at p: bytes past the text's
+ * end (up to p + 16) may be written over */
+char*	fmtRealNARoom(char* p, double R);
 
 /* The same, appended to a text */
 void	appendInt(std::string& S, int64_t N);

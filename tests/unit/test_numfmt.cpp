@@ -144,9 +144,11 @@ TEST(NumFmt, ShortPrecisionsOverTheScaledRangeGivePrintfBytes)
 	auto check = [&](double R) {
 		for (int P = 0; P <= 9; P++) {
 			std::string S_want = viaPrintf("%.*g", P, R), S_got = viaFast('g', P, R);
-			char S[NUMFMT_REAL];
-			std::string S_na(S, fmtRealNA(S, R));
+			/* the table forms of "%g": exact, and with room past the text */
+			char S[NUMFMT_REAL], S_room[NUMFMT_REAL];
+			std::string S_na(S, fmtRealNA(S, R)), S_nr(S_room, fmtRealNARoom(S_room, R));
 			if (P == 6 && std::isfinite(R) && S_na != S_want) S_got = S_na;
+			if (P == 6 && std::isfinite(R) && S_nr != S_want) S_got = S_nr;
 			if (S_want == S_got) continue;
 			N_bad++;
 			if (N_shown++ < 10)
