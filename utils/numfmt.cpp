@@ -213,27 +213,7 @@ inline tText lowBytes(tText t, int k)
 	return k >= 16 ? t : t & (((tText)1 << (8 * k)) - 1);
 }
 
-/* Stores the first n bytes (1 <= n <= 16) of a text at p: two stores at
- * most, each of the text's own bytes, none past p + n */
-inline void storeText(char* p, tText t, size_t n)
-{
-	uint64_t lo = (uint64_t)t;
-	if (n >= 8) {
-		uint64_t w = (uint64_t)(t >> (8 * (n - 8)));
-		memcpy(p, &lo, 8);
-		memcpy(p + n - 8, &w, 8);
-	} else if (n >= 4) {
-		uint32_t w0 = (uint32_t)lo, w1 = (uint32_t)(lo >> (8 * (n - 4)));
-		memcpy(p, &w0, 4);
-		memcpy(p + n - 4, &w1, 4);
-	} else {
-		p[0] = (char)lo;
-		if (n > 1) p[1] = (char)(lo >> 8);
-		if (n > 2) p[2] = (char)(lo >> 16);
-	}
-}
-
-/* Stores the first n bytes (1 <= n <= 12) of the text of the words lo,
+/* Stores the first n bytes (1 <= n <= 15) of the text of the words lo,
  * hi at p: two stores at most, none past p + n */
 inline void storeWords(char* p, uint64_t lo, uint64_t hi, int n)
 {
@@ -360,7 +340,7 @@ inline __attribute__((always_inline)) char* quickG(char* p, double R)
 			t = (t << 8) | (tText)'-';
 			n++;
 		}
-		storeText(p, t, (size_t)n);
+		storeWords(p, (uint64_t)t, (uint64_t)(t >> 64), n);
 		return p + n;
 	}
 }
