@@ -36,6 +36,15 @@ halt_msg() {
 		h && /^ ERROR CODE/ { next }
 		h { print; exit }'
 }
+# long_names <fileset prefix>: the fileset copied as long.bed/.bim/.fam,
+# its first three variants renamed with LONG_NAME (300 characters) before
+# their names
+LONG_NAME=$(printf 'x%.0s' $(seq 300))
+long_names() {
+	cp "$1.bed" long.bed
+	cp "$1.fam" long.fam
+	awk -v p="$LONG_NAME" 'BEGIN { OFS = "\t" } NR <= 3 { $2 = p $2 } 1' "$1.bim" > long.bim
+}
 finish() {
 	if [ "$FAILS" -ne 0 ]; then echo "$FAILS expectation(s) failed"; exit 1; fi
 	echo "ok"

@@ -75,14 +75,11 @@ expect_file q.qepi.summary.res
 expect_has q.log "Quick epistasis analysis performed"
 # names of any length: null_0-null_2 renamed to 300 characters, the rows
 # the same but for the names
-cp "$B/sim.bed" long.bed
-cp "$B/sim.fam" long.fam
-P=$(printf 'x%.0s' $(seq 300))
-awk -v p="$P" 'BEGIN { OFS = "\t" } NR <= 3 { $2 = p $2 } 1' "$B/sim.bim" > long.bim
+long_names "$B/sim"
 run long --bed long --quickepi --out long
 expect_rc long 0
-sed "s/$P//g" long.qepi.res | cmp -s - q.qepi.res || fail "long names changed qepi.res"
-[ "$(grep -c "$P" long.qepi.res)" -gt 100 ] || fail "long names: rows"
+sed "s/$LONG_NAME//g" long.qepi.res | cmp -s - q.qepi.res || fail "long names changed qepi.res"
+[ "$(grep -c "$LONG_NAME" long.qepi.res)" -gt 100 ] || fail "long names: rows"
 # Edge fixture: v1 common, v2 monomorphic, v3 one heterozygous case.
 # v2 starts no pair and its tests have no z (NTOTAL 0, PROP NA); the pair
 # (v1, v3) lacks an allele pair among controls, so it keeps its row with

@@ -35,11 +35,8 @@ awk -F'\t' 'NR == FNR { if (FNR > 1) d[$1 " " $2] = $5; next }
 	FNR > 1 && d[$1 " " $2] != $3 { bad++ } END { exit bad > 0 }' hard.ld.res cor.ld.res || fail "--ldcor LD is not D'"
 # names of any length: v1-v3 renamed to 300 characters, the rows the same
 # but for the names
-cp "$L/hard.bed" long.bed
-cp "$L/hard.fam" long.fam
-P=$(printf 'x%.0s' $(seq 300))
-awk -v p="$P" 'BEGIN { OFS = "\t" } NR <= 3 { $2 = p $2 } 1' "$L/hard.bim" > long.bim
+long_names "$L/hard"
 run long --bed long --ld --out long
 expect_rc long 0
-sed "s/$P//g" long.ld.res | cmp -s - hard.ld.res || fail "long names changed ld.res"
+sed "s/$LONG_NAME//g" long.ld.res | cmp -s - hard.ld.res || fail "long names changed ld.res"
 finish
