@@ -600,16 +600,26 @@ inline void stdRow(const xStdTiles& X, uint32_t j, const uint8_t* Na_g, double* 
 	}
 }
 
+/* The four values of variant j's 2-bit fields: 00 two copies of the
+ * counted allele (none when swapped), 01 missing, 10 one, 11 none (two
+ * when swapped) */
+inline void fieldValues(const xStdTiles& X, uint32_t j, double Ra_f[4])
+{
+	double p = X.Ra_p[j], sd = X.Ra_sd[j];
+	bool B_sw = X.Xp_pk->Ba_swap[j] != 0;
+	Ra_f[0] = stdValue(B_sw ? 0 : 2, p, sd);
+	Ra_f[1] = 0.0;
+	Ra_f[2] = stdValue(1, p, sd);
+	Ra_f[3] = stdValue(B_sw ? 2 : 0, p, sd);
+}
+
 /* Row Ra_out of variant j from the packed fields: two samples a step by a
  * table of the 16 pairs of fields (the values of stdRow, bit for bit) */
 inline void stdRowPacked(const xStdTiles& X, uint32_t j, double* Ra_out)
 {
 	const xPackedGeno& P = *X.Xp_pk;
-	double p = X.Ra_p[j], sd = X.Ra_sd[j];
-	/* Field 00: two copies of the counted allele (none when swapped), 01
-	 * missing, 10 one, 11 none (two when swapped) */
-	bool B_sw = P.Ba_swap[j] != 0;
-	double Ra_f[4] = { stdValue(B_sw ? 0 : 2, p, sd), 0.0, stdValue(1, p, sd), stdValue(B_sw ? 2 : 0, p, sd) };
+	double Ra_f[4];
+	fieldValues(X, j, Ra_f);
 	alignas(16) double Ra_pair[16][2];
 	for (int f = 0; f < 16; f++) {
 		Ra_pair[f][0] = Ra_f[f & 3];
@@ -764,18 +774,6 @@ void relOpScale(int N_thr, uint32_t s, uint32_t e, void* Vp)
 		for (uint32_t c = 0; c < X.N_c; c++) X.Ra_out[i][c] /= R_m;
 }
 
-/* The four values of variant j's 2-bit fields (00, 01 missing, 10, 11):
- * those stdRowPacked writes, bit for bit */
-inline void fieldValues(const xStdTiles& X, uint32_t j, double Ra_f[4])
-{
-	double p = X.Ra_p[j], sd = X.Ra_sd[j];
-	bool B_sw = X.Xp_pk->Ba_swap[j] != 0;
-	Ra_f[0] = stdValue(B_sw ? 0 : 2, p, sd);
-	Ra_f[1] = 0.0;
-	Ra_f[2] = stdValue(1, p, sd);
-	Ra_f[3] = stdValue(B_sw ? 2 : 0, p, sd);
-}
-
 /*
  * Products with T straight from the packed genotypes, by tables of half
  * bytes.  A half byte holds two 2-bit fields, so a sum over its two items
@@ -826,9 +824,9 @@ void layVariants(int N_thr, uint32_t s, uint32_t e, void* Vp)
 			memcpy(Na_d, Na_b + o, N_n);
 			if (N_n < PCA_SEG) memset(Na_d + N_n, 0, PCA_SEG - N_n);
 		}
-		bool B_m = false;
-		for (uint32_t i = 0; i < X.N_n && !B_m; i++) B_m = ((Na_b[i >> 2] >> (2 * (i & 3))) & 3) == 1;
-		X.Ba_miss[u] = B_m;
+		uint32_t Na_cnt[4];
+		packedVariantCounts(P, NULL, X.Na_use[u], X.Na_use[u] + 1, Na_cnt);
+		X.Ba_miss[u] = Na_cnt[3] != 0;
 	}
 }
 
