@@ -287,7 +287,7 @@ static void boostRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 						/* the row written in place at the end of the thread's
 						 * text */
 						cRowText& S_rows = T.Sa_rows[X.N_set];
-						char* p = S_rows.room(S_a.size() + S_b.size() + 2 * NUMFMT_REAL + 36);
+						char* p = S_rows.room(S_a.size() + S_b.size() + 2 * NUMFMT_REAL + 68);
 						p = cRowText::put(p, S_a);
 						*p++ = '\t';
 						p = cRowText::put(p, S_b);
@@ -423,8 +423,12 @@ void cBoostAnalysis::run()
 	X.Cp_ctrl = &P_ctrl;
 	X.Ra_klk = Ra_klk.data();
 	std::vector<std::string> Sa_key(B_qepi ? V : 0);
-	for (uint32_t v = 0; v < Sa_key.size(); v++)
+	for (uint32_t v = 0; v < Sa_key.size(); v++) {
+		/* room for 31 characters: a key that short goes into a row as two
+		 * 16-byte blocks (cRowText::put) */
+		Sa_key[v].reserve(31);
 		appendf(Sa_key[v], "%s\t%s\t%d", getChrName2(Xa_v[v].N_chr), Xa_v[v].S_name.c_str(), (int)Xa_v[v].N_pos);
+	}
 	X.Sa_key = &Sa_key;
 	X.Ba_first = &Ba_first;
 	X.V = V;

@@ -187,7 +187,7 @@ static void ldRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 		const std::string& S_a = (*X.Xa_v)[a].S_name;
 		const std::string& S_b = (*X.Xa_v)[b].S_name;
 		/* the row written in place at the end of the thread's text */
-		char* p = Sp->room(S_a.size() + S_b.size() + 3 * NUMFMT_REAL + 36);
+		char* p = Sp->room(S_a.size() + S_b.size() + 3 * NUMFMT_REAL + 68);
 		p = cRowText::put(p, S_a);
 		*p++ = '\t';
 		p = cRowText::put(p, S_b);

@@ -1,11 +1,14 @@
 // Number texts with printf's bytes (see utils/numfmt.h).
 #include "utils/numfmt.h"
+#include "global/common.h"
 
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <climits>
+#include <cstdlib>
 
 namespace PRAXEL {
 
@@ -592,6 +595,25 @@ void appendRealNA(std::string& S, double R)
 {
 	char S_b[NUMFMT_REAL];
 	S.append(S_b, (size_t)(fmtRealNA(S_b, R) - S_b));
+}
+
+/* The store at least doubles, to N_used + N_need + 4 kB at least; realloc
+ * moves a large store by remapping its pages, and new bytes are written by
+ * the rows only (never filled first) */
+void cRowText::grow(size_t N_need)
+{
+	size_t N_new = std::max(2 * N_cap, N_used + N_need + 4096);
+	char* Sp_new = (char*)realloc(Sp_store, N_new);
+	if (!Sp_new)
+		__halt_format("cRowText::grow", FAIL_MEMALLOC, (int)std::min<size_t>(INT_MAX, N_new), KORVAN_SRCNAME,
+			__LINE__);
+	Sp_store = Sp_new;
+	N_cap = N_new;
+}
+
+cRowText::~cRowText()
+{
+	free(Sp_store);
 }
 
 } // namespace PRAXEL

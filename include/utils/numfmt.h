@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace PRAXEL {
 
@@ -71,25 +72,40 @@ void	appendRealNA(std::string& S, double R);
  * has grown to a round's rows */
 class cRowText
 {
-	std::string	S_store;	/* its size is the room written so far */
-	size_t		N_used = 0;
+	char*	Sp_store = nullptr;	/* malloc'd; grown by realloc, never filled */
+	size_t	N_cap = 0, N_used = 0;
+	void	grow(size_t N_need);
 public:
-	char*		room(size_t N_need) {
-		if (S_store.size() - N_used < N_need)
-			S_store.resize(std::max(2 * S_store.size(), N_used + N_need + 4096));
-		return &S_store[N_used];
+	cRowText() = default;
+	cRowText(const cRowText&) = delete;
+	cRowText& operator=(const cRowText&) = delete;
+	cRowText(cRowText&& C) noexcept : Sp_store(C.Sp_store), N_cap(C.N_cap), N_used(C.N_used) {
+		C.Sp_store = nullptr;
+		C.N_cap = C.N_used = 0;
 	}
-	void		commit(const char* p) { N_used = (size_t)(p - S_store.data()); }
-	const char*	data() const { return S_store.data(); }
+	cRowText& operator=(cRowText&& C) noexcept {
+		std::swap(Sp_store, C.Sp_store);
+		std::swap(N_cap, C.N_cap);
+		std::swap(N_used, C.N_used);
+		return *this;
+	}
+	~cRowText();
+	char*		room(size_t N_need) {
+		if (N_cap - N_used < N_need) grow(N_need);
+		return Sp_store + N_used;
+	}
+	void		commit(const char* p) { N_used = (size_t)(p - Sp_store); }
+	const char*	data() const { return Sp_store; }
 	size_t		size() const { return N_used; }
 	bool		empty() const { return N_used == 0; }
 	void		clear() { N_used = 0; }
-	/* Writes S at p and returns its end; p needs S.size() + 16 bytes of
-	 * room (a short text goes as one 16-byte block: a text holds its
-	 * capacity plus a terminating zero, at least 16 bytes when the
-	 * capacity is 15 or more) */
+	/* Writes S at p and returns its end; p needs S.size() + 32 bytes of
+	 * room (a short text goes as one or two 16-byte blocks: a text holds
+	 * its capacity plus a terminating zero, so one of capacity 15 or 31
+	 * or more can be read 16 or 32 bytes from its start) */
 	static char*	put(char* p, const std::string& S) {
 		if (S.size() < 16 && S.capacity() >= 15) memcpy(p, S.data(), 16);
+		else if (S.size() < 32 && S.capacity() >= 31) memcpy(p, S.data(), 32);
 		else memcpy(p, S.data(), S.size());
 		return p + S.size();
 	}

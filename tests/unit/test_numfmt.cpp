@@ -15,6 +15,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace PRAXEL;
 
@@ -181,4 +182,53 @@ TEST(NumFmt, ShortPrecisionsOverTheScaledRangeGivePrintfBytes)
 		check(R_r * R_r * R_r * R_r * R_r * R_r);
 	}
 	EXPECT_EQ(N_bad, 0);
+}
+
+/* Rows written in place into a row text, through its growth (the store
+ * moved by realloc, never filled), give the same bytes as the texts
+ * joined: names of every length about the block copies' bounds (15, 16,
+ * 31 and 32 characters), each with its capacity just the size or with
+ * room, and numbers at the end of the room; a cleared text keeps its
+ * store and takes new rows from its start, and a moved one keeps its
+ * rows */
+TEST(NumFmt, RowTextGivesTheRowsJoined)
+{
+	std::mt19937_64 G(7);
+	std::vector<std::string> Sa_name;
+	for (size_t N_len : { 0, 1, 7, 14, 15, 16, 17, 30, 31, 32, 33, 80 })
+		for (bool B_room : { false, true }) {
+			std::string S(N_len, 'x');
+			for (size_t i = 0; i < N_len; i++) S[i] = (char)('a' + G() % 26);
+			if (B_room) S.reserve(31);
+			else S.shrink_to_fit();
+			Sa_name.push_back(S);
+		}
+	cRowText C_rows;
+	for (int N_round = 0; N_round < 3; N_round++) {
+		std::string S_want;
+		for (int k = 0; k < 20000; k++) {
+			const std::string& S_a = Sa_name[G() % Sa_name.size()];
+			const std::string& S_b = Sa_name[G() % Sa_name.size()];
+			double R = std::ldexp((double)(G() >> 11), -40) - 4096.0;
+			char* p = C_rows.room(S_a.size() + S_b.size() + NUMFMT_REAL + 68);
+			p = cRowText::put(p, S_a);
+			*p++ = '\t';
+			p = cRowText::put(p, S_b);
+			*p++ = '\t';
+			p = fmtRealNARoom(p, R);
+			*p++ = '\n';
+			C_rows.commit(p);
+			char S_num[64];
+			snprintf(S_num, sizeof(S_num), "%g", R);
+			S_want += S_a + "\t" + S_b + "\t" + S_num + "\n";
+		}
+		ASSERT_EQ(std::string(C_rows.data(), C_rows.size()), S_want) << "round " << N_round;
+		if (N_round == 2) {
+			cRowText C_moved(std::move(C_rows));
+			EXPECT_TRUE(C_rows.empty());
+			EXPECT_EQ(std::string(C_moved.data(), C_moved.size()), S_want);
+		}
+		C_rows.clear();
+		EXPECT_TRUE(C_rows.empty());
+	}
 }
