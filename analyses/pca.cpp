@@ -15,9 +15,11 @@
 #include "utils/gemm.h"
 #include "utils/matwriter.h"
 #include "utils/memmgr.h"
+#include "utils/bytesum.h"
 #include "utils/timer.h"
 
 #include <immintrin.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -775,11 +777,12 @@ void relOpScale(int N_thr, uint32_t s, uint32_t e, void* Vp)
 }
 
 /*
- * Products with T straight from the packed genotypes, by tables of half
- * bytes.  A half byte holds two 2-bit fields, so a sum over its two items
- * takes one of 16 rows of values: a table of 16 rows per pair of items,
- * built once, turns the sum of a row of C over every item into one row
- * addition per pair.
+ * Products with T straight from the packed genotypes, by tables of bytes.
+ * A byte holds four 2-bit fields, so a sum over its four items takes one
+ * of 256 rows of values: a table of 256 rows per quad of items, built once
+ * by each thread (from the 16 rows of each of its two pairs: row c is the
+ * low pair's row c & 15 plus the high pair's row c >> 4), turns the sum of
+ * a row of C over every item into one row addition per quad.
  *  - T V: row j of C is variant j, the items are the samples, read from
  *    the packed genotypes as they are (variant by variant).  The tables
  *    hold sums of the rows of V weighted by the allele count of each field
@@ -790,8 +793,8 @@ void relOpScale(int N_thr, uint32_t s, uint32_t e, void* Vp)
  *  - T' Y: row i of C is sample i, the items are the usable variants, read
  *    from the fields transposed sample by sample.  The tables hold the
  *    standardised values of each field times the variant's row of Y.
- * Every row of C is one running sum over the pairs in order (each pair's
- * row a fixed sum of its two items), so the bits do not depend on the
+ * Every row of C is one running sum over the quads in order (each quad's
+ * row a fixed sum of its four items), so the bits do not depend on the
  * threads or the blocking; they are not those of the tiles' products.
  */
 
@@ -801,8 +804,22 @@ inline uint32_t padCols(uint32_t N_c)
 	return (N_c + 3) & ~3u;
 }
 
-/* Bytes of a row in a block of the re-laid fields: 64 pairs of items */
-const uint32_t PCA_SEG = 32, PCA_SEGPAIRS = 2 * PCA_SEG;
+/* Bytes of a row in a block of the re-laid fields: 32 quads of items */
+const uint32_t PCA_SEG = 32;
+
+/* Columns of C a table holds at most (the widest row sums' kernel) */
+const uint32_t PCA_SLICE = 32;
+
+/* Bytes for the tables of a block: a third of the second-level cache */
+size_t l2Budget()
+{
+	static const size_t N_b = [] {
+		long N = sysconf(_SC_LEVEL2_CACHE_SIZE);
+		if (N < ((long)256 << 10) || N > ((long)64 << 20)) N = (long)512 << 10;
+		return (size_t)N / 3;
+	}();
+	return N_b;
+}
 
 /* The re-laid fields, and which variants have a missing call */
 struct xLayJob {
@@ -889,58 +906,45 @@ void prepareLayouts(xStdTiles& X)
 	runRanges((X.N_n + 255) / 256, laySamples, &J);
 }
 
-/* One pass: C's rows [0, N_rows) from rows of half bytes (those of row r
- * in block b at Na_lay + (b N_rows + r) PCA_SEG), N_pairs pairs of items
- * each; tables built by H_tab for blocks of pairs */
-struct xNibPass;
-typedef void (*tNibTables)(const xNibPass& X, uint32_t N_p0, uint32_t N_p1, double* Ra_tab);
+/* One pass: C's rows [0, N_rows) from rows of bytes (those of row r in
+ * block b at Na_lay + (b N_rows + r) PCA_SEG), N_pairs pairs of items each;
+ * the pairs' tables of columns [N_c0, N_c0 + N_w) built by H_tab for
+ * blocks of quads */
+struct xBytePass;
+typedef void (*tPairTables)(const xBytePass& X, uint32_t N_p0, uint32_t N_p1, uint32_t N_c0, uint32_t N_w,
+	double* Ra_tab);
 
-struct xNibPass {
+struct xBytePass {
 	const xStdTiles*	Xp_t;
 	uint32_t			N_rows, N_pairs, N_c, N_cp;
 	const uint8_t*		Na_lay;
 	double**			Ra_src;		/* the items' rows (V or Y) */
 	uint32_t			N_items;
 	double**			Ra_c;		/* result rows of N_cp values */
-	tNibTables			H_tab;
-	uint32_t			N_pb;		/* pairs per block of tables: divides PCA_SEGPAIRS */
+	tPairTables			H_tab;
+	uint32_t			N_qb;		/* quads (bytes) per block of tables: divides PCA_SEG */
 	uint32_t			N_chunk;	/* rows a thread takes at a time */
 	std::atomic<uint32_t>	N_next;
 	bool				B_counts;	/* T V: finish each row from its counted sum */
 	const double*		Ra_tot;		/* T V: V summed over every sample */
 };
 
-/* The 16 rows of a pair from its two items' rows (null: an item past the
- * last) and the values of their four fields; every row of a table is
- * (v1 x1) + (v2 x2), the products and the sum rounded as written */
-inline void pairTable(const double* Ra_x1, const double Ra_v1[4], const double* Ra_x2, const double Ra_v2[4],
-	uint32_t N_c, uint32_t N_cp, double* Ra_tab)
-{
-	for (uint32_t f2 = 0; f2 < 4; f2++)
-		for (uint32_t f1 = 0; f1 < 4; f1++) {
-			double* Ra_r = Ra_tab + (size_t)(f1 + 4 * f2) * N_cp;
-			for (uint32_t c = 0; c < N_c; c++) {
-				double a = Ra_x1 ? Ra_v1[f1] * Ra_x1[c] : 0.0;
-				double b = Ra_x2 ? Ra_v2[f2] * Ra_x2[c] : 0.0;
-				Ra_r[c] = a + b;
-			}
-			for (uint32_t c = N_c; c < N_cp; c++) Ra_r[c] = 0.0;
-		}
-}
-
-/* T V: the pairs are samples 2p, 2p + 1, weighted by the allele count */
-void countTables(const xNibPass& X, uint32_t N_p0, uint32_t N_p1, double* Ra_tab)
+/* T V: the pairs are samples 2p, 2p + 1, weighted by the allele count;
+ * columns [N_c0, N_c0 + N_w) */
+void countTables(const xBytePass& X, uint32_t N_p0, uint32_t N_p1, uint32_t N_c0, uint32_t N_w, double* Ra_tab)
 {
 	static const double Ra_cnt[4] = { 2.0, 0.0, 1.0, 0.0 };
+	uint32_t N_c = X.N_c > N_c0 ? std::min(N_w, X.N_c - N_c0) : 0;
 	for (uint32_t p = N_p0; p < N_p1; p++) {
 		uint32_t i1 = 2 * p, i2 = i1 + 1;
-		pairTable(i1 < X.N_items ? X.Ra_src[i1] : NULL, Ra_cnt, i2 < X.N_items ? X.Ra_src[i2] : NULL, Ra_cnt,
-			X.N_c, X.N_cp, Ra_tab + (size_t)(p - N_p0) * 16 * X.N_cp);
+		pairTable(i1 < X.N_items ? X.Ra_src[i1] + N_c0 : NULL, Ra_cnt,
+			i2 < X.N_items ? X.Ra_src[i2] + N_c0 : NULL, Ra_cnt, N_c, N_w, Ra_tab + (size_t)(p - N_p0) * 16 * N_w);
 	}
 }
 
-/* T' Y: the pairs are usable variants 2p, 2p + 1, by their field values */
-void valueTables(const xNibPass& X, uint32_t N_p0, uint32_t N_p1, double* Ra_tab)
+/* T' Y: the pairs are usable variants 2p, 2p + 1, by their field values;
+ * columns [N_c0, N_c0 + N_w) */
+void valueTables(const xBytePass& X, uint32_t N_p0, uint32_t N_p1, uint32_t N_c0, uint32_t N_w, double* Ra_tab)
 {
 	const xStdTiles& T = *X.Xp_t;
 	for (uint32_t p = N_p0; p < N_p1; p++) {
@@ -948,66 +952,14 @@ void valueTables(const xNibPass& X, uint32_t N_p0, uint32_t N_p1, double* Ra_tab
 		double Ra_v1[4] = { 0, 0, 0, 0 }, Ra_v2[4] = { 0, 0, 0, 0 };
 		if (u1 < X.N_items) fieldValues(T, T.Na_use[u1], Ra_v1);
 		if (u2 < X.N_items) fieldValues(T, T.Na_use[u2], Ra_v2);
-		pairTable(u1 < X.N_items ? X.Ra_src[u1] : NULL, Ra_v1, u2 < X.N_items ? X.Ra_src[u2] : NULL, Ra_v2,
-			X.N_cp, X.N_cp, Ra_tab + (size_t)(p - N_p0) * 16 * X.N_cp);
+		pairTable(u1 < X.N_items ? X.Ra_src[u1] + N_c0 : NULL, Ra_v1, u2 < X.N_items ? X.Ra_src[u2] + N_c0 : NULL,
+			Ra_v2, N_w, N_w, Ra_tab + (size_t)(p - N_p0) * 16 * N_w);
 	}
-}
-
-/* Row Ra_acc (N_cp values) += the table rows of pairs [0, N_np) of a block,
- * their half bytes from Na_b on; in pair order, one addition per value */
-template <uint32_t NV>
-__attribute__((target("avx2"))) void nibAddAvx2(const uint8_t* Na_b, uint32_t N_np, const double* Ra_tab,
-	double* Ra_acc)
-{
-	const uint32_t N_cp = 4 * NV;
-	__m256d X_a[NV];
-	for (uint32_t v = 0; v < NV; v++) X_a[v] = _mm256_loadu_pd(Ra_acc + 4 * v);
-	uint32_t k = 0;
-	for (; k + 2 <= N_np; k += 2) {
-		uint8_t c = Na_b[k >> 1];
-		const double* Ra_0 = Ra_tab + (size_t)(16 * k + (c & 15)) * N_cp;
-		const double* Ra_1 = Ra_tab + (size_t)(16 * (k + 1) + (c >> 4)) * N_cp;
-		for (uint32_t v = 0; v < NV; v++) X_a[v] = _mm256_add_pd(X_a[v], _mm256_loadu_pd(Ra_0 + 4 * v));
-		for (uint32_t v = 0; v < NV; v++) X_a[v] = _mm256_add_pd(X_a[v], _mm256_loadu_pd(Ra_1 + 4 * v));
-	}
-	if (k < N_np) {
-		const double* Ra_0 = Ra_tab + (size_t)(16 * k + (Na_b[k >> 1] & 15)) * N_cp;
-		for (uint32_t v = 0; v < NV; v++) X_a[v] = _mm256_add_pd(X_a[v], _mm256_loadu_pd(Ra_0 + 4 * v));
-	}
-	for (uint32_t v = 0; v < NV; v++) _mm256_storeu_pd(Ra_acc + 4 * v, X_a[v]);
-}
-
-/* The same for any width, without vectors of four */
-void nibAddAny(const uint8_t* Na_b, uint32_t N_np, const double* Ra_tab, uint32_t N_cp, double* Ra_acc)
-{
-	for (uint32_t k = 0; k < N_np; k++) {
-		uint32_t f = (Na_b[k >> 1] >> (4 * (k & 1))) & 15;
-		const double* Ra_r = Ra_tab + (size_t)(16 * k + f) * N_cp;
-		for (uint32_t c = 0; c < N_cp; c++) Ra_acc[c] += Ra_r[c];
-	}
-}
-
-typedef void (*tNibAdd)(const uint8_t*, uint32_t, const double*, double*);
-
-tNibAdd nibAddFor(uint32_t N_cp)
-{
-	if (gemmKind() < GEMM_AVX2) return NULL;
-	switch (N_cp / 4) {
-	case 1: return nibAddAvx2<1>;
-	case 2: return nibAddAvx2<2>;
-	case 3: return nibAddAvx2<3>;
-	case 4: return nibAddAvx2<4>;
-	case 5: return nibAddAvx2<5>;
-	case 6: return nibAddAvx2<6>;
-	case 7: return nibAddAvx2<7>;
-	case 8: return nibAddAvx2<8>;
-	}
-	return NULL;
 }
 
 /* T V's row j from its counted sum A (in place): the sum S of V over the
  * samples with a call is the total less the samples without one */
-void countsToRow(const xNibPass& X, uint32_t u, double* Ra_row, double* Ra_miss)
+void countsToRow(const xBytePass& X, uint32_t u, double* Ra_row, double* Ra_miss)
 {
 	const xStdTiles& T = *X.Xp_t;
 	const xPackedGeno& P = *T.Xp_pk;
@@ -1032,31 +984,43 @@ void countsToRow(const xNibPass& X, uint32_t u, double* Ra_row, double* Ra_miss)
 	for (uint32_t c = X.N_c; c < X.N_cp; c++) Ra_row[c] = 0.0;
 }
 
-void nibPassRun(int N_thr, uint32_t s, uint32_t e, void* Vp)
+void bytePassRun(int N_thr, uint32_t s, uint32_t e, void* Vp)
 {
 	(void)N_thr; (void)s; (void)e;
-	xNibPass& X = *(xNibPass*)Vp;
-	size_t N_tab = (size_t)X.N_pb * 16 * X.N_cp;
+	xBytePass& X = *(xBytePass*)Vp;
+	uint32_t N_wMax = std::min(PCA_SLICE, X.N_cp);
+	/* the quads' tables of a block, their pairs' tables and a table of zeros
+	 * for a pair past the last */
+	size_t N_tab = (size_t)X.N_qb * 256 * N_wMax, N_pair = (size_t)2 * X.N_qb * 16 * N_wMax;
+	size_t N_all = N_tab + N_pair + 16 * N_wMax + X.N_cp;
 	void* Vp_tab = NULL;
-	if (posix_memalign(&Vp_tab, 64, sizeof(double) * (N_tab + X.N_cp)) != 0 || !Vp_tab)
-		__halt_format("nibPassRun", FAIL_MEMALLOC, (int)std::min<size_t>(INT32_MAX, sizeof(double) * N_tab),
+	if (posix_memalign(&Vp_tab, 64, sizeof(double) * N_all) != 0 || !Vp_tab)
+		__halt_format("bytePassRun", FAIL_MEMALLOC, (int)std::min<size_t>(INT32_MAX, sizeof(double) * N_all),
 			KORVAN_SRCNAME, __LINE__);
 	double* Ra_tab = (double*)Vp_tab;
-	double* Ra_miss = Ra_tab + N_tab;
-	tNibAdd H_add = nibAddFor(X.N_cp);
+	double* Ra_pair = Ra_tab + N_tab;
+	double* Ra_zero = Ra_pair + N_pair;
+	double* Ra_miss = Ra_zero + 16 * N_wMax;
+	memset(Ra_zero, 0, sizeof(double) * 16 * N_wMax);
+	uint32_t N_quads = (X.N_pairs + 1) / 2;
 	for (;;) {
 		uint32_t r0 = X.N_next.fetch_add(1, std::memory_order_relaxed) * X.N_chunk;
 		if (r0 >= X.N_rows) break;
 		uint32_t r1 = std::min(X.N_rows, r0 + X.N_chunk);
 		for (uint32_t r = r0; r < r1; r++) memset(X.Ra_c[r], 0, sizeof(double) * X.N_cp);
-		for (uint32_t p0 = 0; p0 < X.N_pairs; p0 += X.N_pb) {
-			uint32_t p1 = std::min(X.N_pairs, p0 + X.N_pb);
-			X.H_tab(X, p0, p1, Ra_tab);
-			size_t N_b = p0 / PCA_SEGPAIRS;
-			const uint8_t* Na_seg = X.Na_lay + (N_b * X.N_rows + r0) * PCA_SEG + (p0 % PCA_SEGPAIRS) / 2;
-			for (uint32_t r = r0; r < r1; r++, Na_seg += PCA_SEG) {
-				if (H_add) H_add(Na_seg, p1 - p0, Ra_tab, X.Ra_c[r]);
-				else nibAddAny(Na_seg, p1 - p0, Ra_tab, X.N_cp, X.Ra_c[r]);
+		for (uint32_t q0 = 0; q0 < N_quads; q0 += X.N_qb) {
+			uint32_t q1 = std::min(N_quads, q0 + X.N_qb);
+			uint32_t p0 = 2 * q0, p1 = std::min(X.N_pairs, 2 * q1);
+			const uint8_t* Na_seg = X.Na_lay + ((size_t)(q0 / PCA_SEG) * X.N_rows + r0) * PCA_SEG + q0 % PCA_SEG;
+			for (uint32_t c0 = 0; c0 < X.N_cp; c0 += PCA_SLICE) {
+				uint32_t N_w = std::min(PCA_SLICE, X.N_cp - c0);
+				X.H_tab(X, p0, p1, c0, N_w, Ra_pair);
+				for (uint32_t q = q0; q < q1; q++) {
+					uint32_t p = 2 * q - p0;
+					const double* Ra_hi = 2 * q + 1 < p1 ? Ra_pair + (size_t)(p + 1) * 16 * N_w : Ra_zero;
+					byteTable(Ra_pair + (size_t)p * 16 * N_w, Ra_hi, N_w, Ra_tab + (size_t)(q - q0) * 256 * N_w);
+				}
+				byteSumRows(Na_seg, PCA_SEG, r1 - r0, q1 - q0, Ra_tab, N_w, X.Ra_c + r0, c0);
 			}
 		}
 		if (X.B_counts)
@@ -1065,17 +1029,19 @@ void nibPassRun(int N_thr, uint32_t s, uint32_t e, void* Vp)
 	free(Vp_tab);
 }
 
-void nibPass(xNibPass& X)
+void bytePass(xBytePass& X)
 {
-	/* Tables of a block within about 256 kB (the second-level cache with
-	 * the rows of C beside them), a block of the layout or a part of it */
-	X.N_pb = PCA_SEGPAIRS;
-	while (X.N_pb > 2 && (size_t)X.N_pb * 128 * X.N_cp > ((size_t)256 << 10)) X.N_pb /= 2;
+	/* The tables of a block within about a third of the second-level cache
+	 * (the rows of C pass beside them), a block of the layout or a part of
+	 * it */
+	uint32_t N_w = std::min(PCA_SLICE, X.N_cp);
+	X.N_qb = PCA_SEG;
+	while (X.N_qb > 1 && (size_t)X.N_qb * 256 * N_w * sizeof(double) > l2Budget()) X.N_qb /= 2;
 	int N_thr = std::max(1, WORKER()->getThreadCount());
 	/* A chunk per thread: each chunk builds every table of the pass once */
 	X.N_chunk = std::max<uint32_t>(64, X.N_rows / (uint32_t)N_thr + 1);
 	X.N_next.store(0);
-	runRanges((uint32_t)N_thr, nibPassRun, &X);
+	runRanges((uint32_t)N_thr, bytePassRun, &X);
 }
 
 /* out = T' (T V) / M from the packed genotypes */
@@ -1106,18 +1072,18 @@ void relOpApplyCodes(xRelOp& X, double** Ra_in, double** Ra_out, uint32_t N_c)
 	std::vector<double> Ra_tot(N_c, 0.0);
 	for (uint32_t i = 0; i < n; i++)
 		for (uint32_t c = 0; c < N_c; c++) Ra_tot[c] += Ra_in[i][c];
-	xNibPass X_y;
+	xBytePass X_y;
 	X_y.Xp_t = &T; X_y.N_rows = M; X_y.N_pairs = (n + 1) / 2; X_y.N_c = N_c; X_y.N_cp = N_cp;
 	X_y.Na_lay = T.Na_vs;
 	X_y.Ra_src = Ra_in; X_y.N_items = n; X_y.Ra_c = X.Ra_yAll; X_y.H_tab = countTables;
 	X_y.B_counts = true; X_y.Ra_tot = Ra_tot.data();
-	nibPass(X_y);
-	xNibPass X_z;
+	bytePass(X_y);
+	xBytePass X_z;
 	X_z.Xp_t = &T; X_z.N_rows = n; X_z.N_pairs = (M + 1) / 2; X_z.N_c = N_c; X_z.N_cp = N_cp;
 	X_z.Na_lay = T.Na_sv;
 	X_z.Ra_src = X.Ra_yAll; X_z.N_items = M; X_z.Ra_c = X.Ra_outPad; X_z.H_tab = valueTables;
 	X_z.B_counts = false; X_z.Ra_tot = NULL;
-	nibPass(X_z);
+	bytePass(X_z);
 	/* The real columns, divided by M as relOpScale does */
 	xScaleOut X_s = { X.Ra_outPad, Ra_out, N_c, (double)X.M };
 	runRanges(n, [](int, uint32_t s, uint32_t e, void* Vp) {
