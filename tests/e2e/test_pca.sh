@@ -39,8 +39,9 @@ expect_rc nxn 0
 cmp_ok power1.pca.res nxn.pca.res 0.9999 5e-4
 paste <(evs power1.pca.res) <(evs nxn.pca.res) $P/pop.numpy.eig | awk '{ for (c = 2; c <= 3; c++) { e = $1 - $c; if (e < 0) e = -e; if (e > 2e-4) { print; bad = 1 } } } END { exit bad }' \
 	|| fail "eigenvalues of the products differ from the n x n matrix's or numpy's"
-# --npc 20: blocks of 40 columns, wider than the vector kernels of the
-# products from the packed genotypes; the leading ten against numpy
+# --npc 20: blocks of 40 columns, wider than the widest table of the
+# products from the packed genotypes (the columns taken in two slices of
+# tables); the leading ten against numpy
 for t in 1 4; do
 	run wide$t --bed $P/pop --pca --npc 20 --thread $t --out wide$t
 	expect_rc wide$t 0
