@@ -61,6 +61,52 @@ void poolGemm(xGemmArg X, bool B_pool)
 	}, &X);
 }
 
+/* C (zeroed here) = A' B for A and B of N_k rows (op 't' and 'n'), the
+ * long inner dimension being the samples: over the pool in fixed pieces of
+ * the inner rows, each piece's sums a product of its own (packing only its
+ * rows of A and B), the pieces then added in order, so the bits depend on
+ * the sample count alone, not on the threads */
+struct xInnerJob {
+	const xGemmArg*			Xp;
+	uint32_t				N_piece;
+	std::vector<double**>	Ra_part;
+};
+
+void poolGemmInner(xGemmArg X, bool B_pool)
+{
+	for (uint32_t i = 0; i < X.N_m; i++) memset(X.Ra_c[i], 0, sizeof(double) * X.N_n);
+	if (!B_pool || X.C_opA != 't' || X.C_opB != 'n') {
+		poolGemm(X, B_pool);
+		return;
+	}
+	/* pieces of at least 2,048 samples, at most 64 of them */
+	xInnerJob J;
+	J.Xp = &X;
+	J.N_piece = std::max<uint32_t>(2048, (X.N_k + 63) / 64);
+	uint32_t N_pc = (X.N_k + J.N_piece - 1) / J.N_piece;
+	J.Ra_part.resize(N_pc);
+	for (double**& Ra : J.Ra_part) Ra = _sseEmptyMatrix(X.N_m, X.N_n);
+	runRanges(N_pc, [](int, uint32_t s, uint32_t e, void* Vp) {
+		xInnerJob& J = *(xInnerJob*)Vp;
+		for (uint32_t q = s; q < e; q++) {
+			xGemmArg Y = *J.Xp;
+			uint32_t p0 = q * J.N_piece;
+			Y.N_k = std::min(J.Xp->N_k - p0, J.N_piece);
+			Y.Ra_a = J.Xp->Ra_a + p0;
+			Y.Ra_b = J.Xp->Ra_b + p0;
+			Y.Ra_c = J.Ra_part[q];
+			gemmRun(Y);
+		}
+	}, &J);
+	runRanges(X.N_m, [](int, uint32_t s, uint32_t e, void* Vp) {
+		xInnerJob& J = *(xInnerJob*)Vp;
+		for (uint32_t i = s; i < e; i++)
+			for (double** Ra : J.Ra_part)
+				for (uint32_t c = 0; c < J.Xp->N_n; c++) J.Xp->Ra_c[i][c] += Ra[i][c];
+	}, &J);
+	for (double** Ra : J.Ra_part) deallocMatrix(Ra, X.N_m, (void*)1);
+}
+
 /* A deterministic start that no eigenvector is orthogonal to in general
  * (an all-ones start never reaches contrasts of equal-sized groups): a
  * hash of the row and the column, uniform in [-0.5, 0.5) */
@@ -124,7 +170,7 @@ struct xKrylov {
 		for (int pass = 0; pass < 2 && c0; pass++) {
 			/* H = Q[:, :c0]' V, then V -= Q[:, :c0] H */
 			xGemmArg X = { Q, 't', colsOf(Q, Qa_off, c0), 'n', c0, N_c, n, H, false };
-			poolGemm(X, B_pool);
+			poolGemmInner(X, B_pool);
 			for (uint32_t r = 0; r < c0; r++)
 				for (uint32_t c = 0; c < N_c; c++) H[r][c] = -H[r][c];
 			std::vector<double*> Xa_v(n);
@@ -255,7 +301,7 @@ double** powerMethodOp(const xSymOp& X_op, double* Ra_eval, uint32_t n, int& N_k
 			N_iter++;
 			/* Rayleigh-Ritz: T = Q' A Q, symmetric up to the rounding */
 			xGemmArg X_t = { K.Q, 't', K.W, 'n', N_q, N_q, n, K.H, false };
-			poolGemm(X_t, B_pool);
+			poolGemmInner(X_t, B_pool);
 			double** Ra_T = _sseSymMat(N_q);
 			for (uint32_t r = 0; r < N_q; r++)
 				for (uint32_t c = 0; c <= r; c++) Ra_T[r][c] = 0.5 * (K.H[r][c] + K.H[c][r]);
