@@ -158,7 +158,8 @@ struct xLdJob {
 	const cLdPack*		Cp_pack;
 	const uint32_t*		Na_a;
 	const uint32_t*		Na_b;
-	double*				Ra_r;
+	double*				Ra_r;		/* the values, for the forms written after a round (the
+									 * tabular table's rows hold them as text) */
 	double*				Ra_dp;
 	bool				B_r;
 	/* Tabular table: each thread's rows as text (its ranges are contiguous
@@ -177,12 +178,16 @@ static void ldRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 		uint32_t a = X.Na_a[k], b = X.Na_b[k];
 		xPairTable X_t;
 		X.Cp_pack->table(a, b, X_t);
-		if (X.B_r) X.Ra_dp[k] = tableRDprime(X_t, &X.Ra_r[k], a != b);
-		else X.Ra_dp[k] = a == b ? 1.0 : tableDprime(X_t);
-		if (!Sp) continue;
+		double R_r = KORVAN_NAN, R_dp;
+		if (X.B_r) R_dp = tableRDprime(X_t, &R_r, a != b);
+		else R_dp = a == b ? 1.0 : tableDprime(X_t);
+		if (!Sp) {
+			X.Ra_r[k] = R_r;
+			X.Ra_dp[k] = R_dp;
+			continue;
+		}
 		/* the row as the table writes it: texts as they are, reals "%g"
 		 * or NA */
-		double R_r = X.Ra_r[k], R_dp = X.Ra_dp[k];
 		if (X.B_remna && (X.B_r ? std::isnan(R_r) && std::isnan(R_dp) : std::isnan(R_dp))) continue;
 		const std::string& S_a = (*X.Xa_v)[a].S_name;
 		const std::string& S_b = (*X.Xa_v)[b].S_name;
@@ -279,8 +284,10 @@ void cLdAnalysis::run()
 	auto flush = [&]() {
 		size_t N = Na_a.size();
 		if (!N) return;
-		Ra_r.assign(N, KORVAN_NAN);
-		Ra_dp.assign(N, KORVAN_NAN);
+		if (!B_tab) {
+			Ra_r.resize(N);
+			Ra_dp.resize(N);
+		}
 		xLdJob X = { &C_pack, Na_a.data(), Na_b.data(), Ra_r.data(), Ra_dp.data(), !B_cor,
 			B_tab ? Sa_text[N_set].data() : NULL, &Xa_v, B_remna };
 		runRanges((uint32_t)N, ldRange, &X);
