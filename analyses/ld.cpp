@@ -272,6 +272,10 @@ void cLdAnalysis::run()
 	bool B_behind = B_tab && !OPT_ENABLED(gz);
 	size_t N_thr = B_tab ? (size_t)std::max(1, WORKER()->getThreadCount()) : 0;
 	std::vector<cRowText> Sa_text[2] = { std::vector<cRowText>(N_thr), std::vector<cRowText>(N_thr) };
+	/* each thread's text of a round at once, about 64 bytes a row */
+	uint64_t N_roundRows = std::min<uint64_t>(N_total, N_chunk + 4096);
+	for (std::vector<cRowText>& Sa : Sa_text)
+		for (cRowText& S : Sa) S.reserve((size_t)(N_roundRows / std::max<size_t>(1, N_thr) + 1) * 64);
 	int N_set = 0;
 	xLdWrite X_w = { Cp_t, NULL };
 	pthread_t H_writer;

@@ -1,6 +1,7 @@
 // Number texts with printf's bytes (see utils/numfmt.h).
 #include "utils/numfmt.h"
 #include "global/common.h"
+#include "utils/sysutil.h"
 
 #include <cfloat>
 #include <charconv>
@@ -597,13 +598,26 @@ void appendRealNA(std::string& S, double R)
 	S.append(S_b, (size_t)(fmtRealNA(S_b, R) - S_b));
 }
 
-/* The store at least doubles, to N_used + N_need + 4 kB at least; realloc
- * moves a large store by remapping its pages, and new bytes are written by
- * the rows only (never filled first) */
+/* The store at least doubles, to N_used + N_need + 4 kB at least, and new
+ * bytes are written by the rows only (never filled first).  A small store
+ * grows by realloc; from half a huge page on it is a block of whole huge
+ * pages, advised as such (one fault per 2 MiB instead of one per 4 KiB
+ * page, most of the cost of writing the rows on a virtual machine), the
+ * rows so far copied over */
 void cRowText::grow(size_t N_need)
 {
 	size_t N_new = std::max(2 * N_cap, N_used + N_need + 4096);
-	char* Sp_new = (char*)realloc(Sp_store, N_new);
+	char* Sp_new;
+	if (N_new >= ((size_t)1 << 20)) {
+		N_new = hugeFitSize(N_new);
+		Sp_new = (char*)malloc(N_new);
+		if (Sp_new) {
+			adviseHugePages(Sp_new, N_new);
+			if (N_used) memcpy(Sp_new, Sp_store, N_used);
+			free(Sp_store);
+		}
+	} else
+		Sp_new = (char*)realloc(Sp_store, N_new);
 	if (!Sp_new)
 		__halt_format("cRowText::grow", FAIL_MEMALLOC, (int)std::min<size_t>(INT_MAX, N_new), KORVAN_SRCNAME,
 			__LINE__);

@@ -90,6 +90,9 @@ public:
 		return *this;
 	}
 	~cRowText();
+	/* Room for N bytes in all, made at once (a store of half a huge page
+	 * or more is backed by huge pages: see grow) */
+	void		reserve(size_t N) { if (N > N_cap) grow(N - N_used); }
 	char*		room(size_t N_need) {
 		if (N_cap - N_used < N_need) grow(N_need);
 		return Sp_store + N_used;

@@ -185,12 +185,12 @@ TEST(NumFmt, ShortPrecisionsOverTheScaledRangeGivePrintfBytes)
 }
 
 /* Rows written in place into a row text, through its growth (the store
- * moved by realloc, never filled), give the same bytes as the texts
- * joined: names of every length about the block copies' bounds (15, 16,
- * 31 and 32 characters), each with its capacity just the size or with
- * room, and numbers at the end of the room; a cleared text keeps its
- * store and takes new rows from its start, and a moved one keeps its
- * rows */
+ * moved by realloc, never filled; from a megabyte on copied into huge
+ * pages), give the same bytes as the texts joined: names of every length
+ * about the block copies' bounds (15, 16, 31 and 32 characters), each with
+ * its capacity just the size or with room, and numbers at the end of the
+ * room; a cleared text keeps its store and takes new rows from its start,
+ * and a moved one keeps its rows */
 TEST(NumFmt, RowTextGivesTheRowsJoined)
 {
 	std::mt19937_64 G(7);
@@ -231,4 +231,16 @@ TEST(NumFmt, RowTextGivesTheRowsJoined)
 		C_rows.clear();
 		EXPECT_TRUE(C_rows.empty());
 	}
+	/* a store made at once (huge pages) takes rows as a grown one */
+	cRowText C_big;
+	C_big.reserve((size_t)3 << 20);
+	std::string S_want;
+	for (const std::string& S : Sa_name) {
+		char* p = C_big.room(S.size() + 32);
+		p = cRowText::put(p, S);
+		*p++ = '\n';
+		C_big.commit(p);
+		S_want += S + "\n";
+	}
+	EXPECT_EQ(std::string(C_big.data(), C_big.size()), S_want);
 }
