@@ -53,6 +53,7 @@
 #include "global/progress.h"
 #include "global/worker.h"
 
+#include <dirent.h>
 #include <immintrin.h>
 #include <linux/futex.h>
 #include <sys/mman.h>
@@ -291,13 +292,65 @@ static void evTeamJobChunk(void* Vp, uint32_t t)
 static void evParallel(bool B_pool, uint32_t N_chunk, fnEvChunk H_body, void* Vp_ctx,
 	bool B_claim);
 
+/* This process's threads on a processor now (the caller among them), from
+ * the state of each in /proc/self/task */
+static unsigned evOwnRunning()
+{
+	unsigned N_own = 0;
+	DIR* Dp = opendir("/proc/self/task");
+	if (!Dp) return 1;
+	while (struct dirent* Xp = readdir(Dp)) {
+		if (Xp->d_name[0] < '0' || Xp->d_name[0] > '9') continue;
+		char S_path[64], S_stat[512];
+		snprintf(S_path, sizeof(S_path), "/proc/self/task/%.20s/stat", Xp->d_name);
+		FILE* Fp = fopen(S_path, "r");
+		if (!Fp) continue;
+		size_t N = fread(S_stat, 1, sizeof(S_stat) - 1, Fp);
+		fclose(Fp);
+		S_stat[N] = '\0';
+		/* the state follows the name's closing parenthesis */
+		const char* p = strrchr(S_stat, ')');
+		if (p && p[1] == ' ' && p[2] == 'R') N_own++;
+	}
+	closedir(Dp);
+	return N_own ? N_own : 1;
+}
+
+/* Threads for a team of at most N_T: on a machine whose processors other
+ * programs keep busy, a team's steps wait for threads the system took off
+ * their processors, so the team takes the processors the other tasks leave
+ * (the runnable tasks of /proc/loadavg less this process's own), two at
+ * least.  Measured on 8 cores beside 8 busy processes, --fullpca of 2,500
+ * samples: a team of 8 took 6.1-7.9 s and 9-10.5 processor-s, a team of 2
+ * 5.1-5.7 s and 7.3 processor-s.  On an idle machine the whole team; the
+ * bits do not depend on the team's size */
+static uint32_t evTeamThreads(uint32_t N_T)
+{
+	if (N_T <= 2) return N_T;
+	FILE* Fp = fopen("/proc/loadavg", "r");
+	if (!Fp) return N_T;
+	double R_a, R_b, R_c;
+	unsigned N_run = 0, N_all = 0;
+	int N_got = fscanf(Fp, "%lf %lf %lf %u/%u", &R_a, &R_b, &R_c, &N_run, &N_all);
+	fclose(Fp);
+	if (N_got != 5 || !N_run) return N_T;
+	unsigned N_own = evOwnRunning();
+	cpu_set_t X_set;
+	CPU_ZERO(&X_set);
+	unsigned N_cpu = sched_getaffinity(0, sizeof(X_set), &X_set) == 0 ? (unsigned)CPU_COUNT(&X_set)
+		: (unsigned)sysconf(_SC_NPROCESSORS_ONLN);
+	unsigned N_other = N_run > N_own ? N_run - N_own : 0;
+	unsigned N_free = N_cpu > N_other ? N_cpu - N_other : 0;
+	return std::max<uint32_t>(2, std::min<uint32_t>(N_T, N_free));
+}
+
 /* Runs H_lead on the calling thread, its pool work (evParallel) on a team
  * of the pool's threads, and H_side (when given) beside it on a thread of
  * its own; without the pool one after the other on the calling thread */
 static void evTeamRun(bool B_pool, void (*H_lead)(void*), void* Vp_lead,
 	void (*H_side)(void*) = NULL, void* Vp_side = NULL)
 {
-	const uint32_t N_T = B_pool ? (uint32_t)WORKER()->getThreadCount() : 1;
+	const uint32_t N_T = B_pool ? evTeamThreads((uint32_t)WORKER()->getThreadCount()) : 1;
 	const uint32_t N_side = H_side ? 1 : 0;
 	if (N_T < 2 + N_side) {
 		if (H_side) H_side(Vp_side);
