@@ -18,7 +18,6 @@
 #include "utils/bytesum.h"
 #include "utils/timer.h"
 
-#include <immintrin.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -74,11 +73,11 @@ struct xInnerJob {
 
 void poolGemmInner(xGemmArg X, bool B_pool)
 {
-	for (uint32_t i = 0; i < X.N_m; i++) memset(X.Ra_c[i], 0, sizeof(double) * X.N_n);
 	if (!B_pool || X.C_opA != 't' || X.C_opB != 'n') {
 		poolGemm(X, B_pool);
 		return;
 	}
+	for (uint32_t i = 0; i < X.N_m; i++) memset(X.Ra_c[i], 0, sizeof(double) * X.N_n);
 	/* pieces of at least 2,048 samples, at most 64 of them */
 	xInnerJob J;
 	J.Xp = &X;
@@ -928,6 +927,8 @@ void laySamples(int N_thr, uint32_t s, uint32_t e, void* Vp)
 	}
 }
 
+/* A block of N_bytes on a 64-byte boundary (the layouts, the tables of a
+ * pass); released by free */
 uint8_t* layAlloc(size_t N_bytes)
 {
 	N_bytes = std::max<size_t>(64, N_bytes);
@@ -1039,11 +1040,7 @@ void bytePassRun(int N_thr, uint32_t s, uint32_t e, void* Vp)
 	 * for a pair past the last */
 	size_t N_tab = (size_t)X.N_qb * 256 * N_wMax, N_pair = (size_t)2 * X.N_qb * 16 * N_wMax;
 	size_t N_all = N_tab + N_pair + 16 * N_wMax + X.N_cp;
-	void* Vp_tab = NULL;
-	if (posix_memalign(&Vp_tab, 64, sizeof(double) * N_all) != 0 || !Vp_tab)
-		__halt_format("bytePassRun", FAIL_MEMALLOC, (int)std::min<size_t>(INT32_MAX, sizeof(double) * N_all),
-			KORVAN_SRCNAME, __LINE__);
-	double* Ra_tab = (double*)Vp_tab;
+	double* Ra_tab = (double*)layAlloc(sizeof(double) * N_all);
 	double* Ra_pair = Ra_tab + N_tab;
 	double* Ra_zero = Ra_pair + N_pair;
 	double* Ra_miss = Ra_zero + 16 * N_wMax;
@@ -1072,7 +1069,7 @@ void bytePassRun(int N_thr, uint32_t s, uint32_t e, void* Vp)
 		if (X.B_counts)
 			for (uint32_t r = r0; r < r1; r++) countsToRow(X, r, X.Ra_c[r], Ra_miss);
 	}
-	free(Vp_tab);
+	free(Ra_tab);
 }
 
 void bytePass(xBytePass& X)
@@ -1147,8 +1144,6 @@ void relOpApply(void* Vp, double** Ra_in, double** Ra_out, uint32_t N_c)
 	xRelOp& X = *(xRelOp*)Vp;
 	xStdTiles& T = *X.Xp_t;
 	uint32_t n = T.N_n;
-	X.Ra_out = Ra_out;
-	X.N_c = N_c;
 	if (T.Xp_pk) {
 		relOpApplyCodes(X, Ra_in, Ra_out, N_c);
 		return;
