@@ -50,12 +50,13 @@ const uint64_t* nullTail()
 	return Na_tail;
 }
 
-/* Upper-tail 1-df chi-square p-value, 0 at +infinity */
-inline double pChi1(double R_x)
+/* Upper-tail chi-square p-value (R_df degrees of freedom, 1 by default),
+ * 0 at +infinity */
+inline double pChi1(double R_x, double R_df = 1.0)
 {
 	if (std::isnan(R_x)) return R_NaN;
 	if (std::isinf(R_x)) return R_x > 0 ? 0.0 : 1.0;
-	return PVchisq(R_x, 1.0);
+	return PVchisq(R_x, R_df);
 }
 
 /* Inverse of a symmetric positive definite p x p matrix (full rows) by
@@ -531,26 +532,55 @@ double cQtestAnalysis::_decomp(const std::vector<double>& Ra_V, const std::vecto
 	for (uint32_t i = 0; i < N_k; i++) for (uint32_t j = 0; j <= i; j++) Ra_S[i][j] = Ra_V[i * N_k + j];
 	double** Ra_vec = NULL;
 	char B_ok = 0;
+	/* eigenvalues in descending order, eigenvectors one per row */
 	double* Ra_e = EIGENDECOMPOSITION(Ra_S, (int)N_k, &B_ok, &Ra_vec, 0, 0);
 	deallocMatrix(Ra_S, N_k, (void*)1);
 	if (!Ra_e) return R_NaN;
 	double R_mean = 0.0;
 	for (uint32_t i = 0; i < N_k; i++) R_mean += Ra_e[i];
 	R_mean /= N_k;
-	std::vector<double> Ra_pk;
-	for (uint32_t c = 0; c < N_k; c++) {
-		if (!(R_mean > 0.0) || !(Ra_e[c] / R_mean >= 0.01)) continue;
-		double z = 0.0;
-		for (uint32_t i = 0; i < N_k; i++) z += Ra_b[i] * Ra_vec[c][i];
-		Ra_pk.push_back(pChi1(z * z / Ra_e[c]));
+	/* A repeated eigenvalue (variants the fit treats alike, such as
+	 * singletons: equal up to rounding) has no eigenvectors of its own,
+	 * only an eigenspace, whose basis the solver picks from the rounding
+	 * of V (the units of a covariate change it).  Its components are
+	 * taken together, so that the statistic depends on V and b alone: a
+	 * run of eigenvalues within sqrt(epsilon) of the largest apart, d of
+	 * them, gives one chi-square of d degrees of freedom (the sum of its
+	 * components' z^2 / e), which enters the gamma combination with shape
+	 * d a; the shapes still add up to K a, K the components kept, so the
+	 * combined statistic stays a chi-square of 2 K a degrees of freedom
+	 * under the null, and where the eigenvalues are distinct every
+	 * component is its own run of one */
+	const double R_tie = Ra_e[0] * sqrt(std::numeric_limits<double>::epsilon());
+	std::vector<std::pair<double, uint32_t>> Xa_run;	/* (p-value, d) */
+	uint32_t K = 0;
+	for (uint32_t c = 0; c < N_k; ) {
+		uint32_t N_end = c + 1;
+		while (N_end < N_k && Ra_e[N_end - 1] - Ra_e[N_end] <= R_tie) N_end++;
+		/* a run is kept when its largest eigenvalue passes the 1% rule */
+		if (R_mean > 0.0 && Ra_e[c] / R_mean >= 0.01) {
+			double R_s = 0.0;
+			uint32_t d = 0;
+			for (uint32_t k = c; k < N_end; k++) {
+				if (!(Ra_e[k] > 0.0)) continue;
+				double z = 0.0;
+				for (uint32_t i = 0; i < N_k; i++) z += Ra_b[i] * Ra_vec[k][i];
+				R_s += z * z / Ra_e[k];
+				d++;
+			}
+			if (d) {
+				Xa_run.emplace_back(pChi1(R_s, (double)d), d);
+				K += d;
+			}
+		}
+		c = N_end;
 	}
 	free(Ra_e);
 	deallocMatrix(Ra_vec, N_k, (void*)1);
-	if (Ra_pk.empty()) return R_NaN;
-	uint32_t K = (uint32_t)Ra_pk.size();
+	if (!K) return R_NaN;
 	double a = _cachedA(K);
 	double T = 0.0;
-	for (double p : Ra_pk) T += 2.0 * qgamma(p, a, 1.0, 0, 0);
+	for (auto& X_r : Xa_run) T += 2.0 * qgamma(X_r.first, X_r.second * a, 1.0, 0, 0);
 	if (Rp_stat) *Rp_stat = T;
 	return PVchisq(T, 2.0 * K * a);
 }
@@ -584,6 +614,11 @@ void cQtestAnalysis::_doTest(const std::string& S_set, const std::vector<uint32_
 		for (uint32_t k = 0; k < N_n; k++) Ra_yy[k] = Ra_ph[0][Na_k[k]];
 		for (uint32_t c = 0; c < N_dc; c++)
 			for (uint32_t k = 0; k < N_n; k++) Ra_X[(size_t)(c + 1) * N_n + k] = Ra_cov[Na_cov[c]][Na_k[k]];
+		/* centred and scaled as in the null fit of every sample: the
+		 * residuals do not depend on the covariates' offsets and units */
+		std::vector<double*> Ra_rows(N_dc + 1);
+		for (uint32_t c = 0; c <= N_dc; c++) Ra_rows[c] = Ra_X.data() + (size_t)c * N_n;
+		centreScaleDesign(Ra_rows.data(), N_dc + 1, N_n);
 		Xp_own.reset(regression(N_n, Ra_yy.data(), N_dc + 1, Ra_X.data()));
 		if (!Xp_own) return;
 		Xp_fit = Xp_own.get();

@@ -1,7 +1,8 @@
 # numpy/scipy recomputation of the Q-test's Q1 and Q2 for every gene of a
 # PLINK fileset (the peer of bench/run_qtest.sh): per gene the joint least
 # squares of the null residuals on the gene's variants, Q1 (weights 1) and
-# Q2 (gamma method, soft truncation 0.2, shape found on the grid k/199).
+# Q2 (gamma method, soft truncation 0.2, shape found on the grid k/199;
+# a repeated eigenvalue's components tested together).
 # Usage: qtest_numpy.py <fileset prefix> <genes: one gene a line, names>
 import sys
 import numpy as np
@@ -38,9 +39,17 @@ for line in open(setf):
 	t = 1 / np.diag(V)
 	Q1 = (t @ b) ** 2 / (t @ V @ t)
 	ev, U = np.linalg.eigh(V)
-	keep = ev / ev.mean() >= 0.01
-	pk = stats.chi2.sf((U[:, keep].T @ b) ** 2 / ev[keep], 1)
-	K = keep.sum(); a = getA(K)
-	T = np.sum(2 * stats.gamma.isf(pk, a))
+	o = np.argsort(-ev); ev = ev[o]; U = U[:, o]
+	# a repeated eigenvalue's components (within sqrt(eps) of the largest)
+	# as one chi-square of d df, gamma shape d a
+	tie = ev[0] * np.sqrt(np.finfo(float).eps)
+	runs, c = [], 0
+	while c < len(ev):
+		d = c + 1
+		while d < len(ev) and ev[d - 1] - ev[d] <= tie: d += 1
+		if ev[c] / ev.mean() >= 0.01: runs.append(np.arange(c, d))
+		c = d
+	K = sum(len(r) for r in runs); a = getA(K)
+	T = sum(2 * stats.gamma.isf(stats.chi2.sf(np.sum((U[:, r].T @ b) ** 2 / ev[r]), len(r)), len(r) * a) for r in runs)
 	out.append((fld[0], stats.chi2.sf(Q1, 1), stats.chi2.sf(T, 2 * K * a)))
 print(len(out), 'genes')
