@@ -413,7 +413,7 @@ void cIO::_loadSampleList(char B_select)
 	if (OPT_ENABLED(regex))
 		loadRegexList(S_val, S_desc, Xa_sampRegex);
 	else {
-		Sh_sampListIIDHit.clear();
+		Xm_sampListIIDUse.clear();
 		int B_inline = loadSampleList(S_val, S_desc, Sh_sampList);
 		__notice(1, "_loadSampleList", "[%d] samples were scanned for %s\n",
 			(int)Sh_sampList.size() - B_inline, B_select ? "selection" : "removal");
@@ -682,10 +682,9 @@ int cIO::isSampleFiltered(const char* S_FID, const char* S_IID, char B_quiet)
 	std::string S_key = std::string(S_FID) + "," + S_IID;
 	bool B_inline = Sh_sampList.count("__LIST__") != 0;
 	bool B_byKey = Sh_sampList.count(S_key) != 0;
-	/* An inline list names IIDs alone: such an entry matches the samples
-	 * of every family that has this IID */
-	bool B_byIID = !B_byKey && B_inline &&
-		(Sh_sampList.count(S_IID) != 0 || Sh_sampListIIDHit.count(S_IID) != 0);
+	/* An inline list names IIDs alone: an entry is used up by the first
+	 * sample read with its IID, whatever its family */
+	bool B_byIID = !B_byKey && B_inline && Sh_sampList.count(S_IID) != 0;
 	/* Each match is named under --verbose only; the run says how many
 	 * samples the lists matched once, when the dataset is finalised */
 	if (Sh_famList.count(S_FID)) {
@@ -700,8 +699,17 @@ int cIO::isSampleFiltered(const char* S_FID, const char* S_IID, char B_quiet)
 			else __verbose(1, "isSampleFiltered", "Sample [%s] from family [%s] %s\n", S_IID, S_FID, S_word);
 		}
 		if (B_byKey) Sh_sampList.erase(S_key);
-		else if (Sh_sampList.erase(S_IID)) Sh_sampListIIDHit.insert(S_IID);
+		else {
+			Sh_sampList.erase(S_IID);
+			Xm_sampListIIDUse[S_IID].S_fid = S_FID;
+		}
 		return N_hit;
+	}
+	/* A later sample of another family with an IID already used up: left
+	 * alone, and counted for the warning of the finalisation */
+	if (B_inline) {
+		auto X_u = Xm_sampListIIDUse.find(S_IID);
+		if (X_u != Xm_sampListIIDUse.end()) X_u->second.Sa_leftFid.insert(S_FID);
 	}
 	return 1 - N_hit;
 }

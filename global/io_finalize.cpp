@@ -446,6 +446,30 @@ void cIO::_reportSampListHits()
 	else
 		__notice(1, "_finalize", "[%u] samples matched the selection list of %s and were kept, "
 			"the others were removed\n", N_sampListHit, S_lists.c_str());
+	/* An inline IID names one sample, the first read with it: the samples
+	 * of other families sharing the IID are easily thought named too */
+	std::vector<std::string> Sa_iid;
+	for (const auto& X_u : Xm_sampListIIDUse)
+		if (!X_u.second.Sa_leftFid.empty()) Sa_iid.push_back(X_u.first);
+	std::sort(Sa_iid.begin(), Sa_iid.end());
+	const char* S_opt = OPTION()->isAssigned("remsamp") ? "--remsamp" : "--selsamp";
+	uint32_t N_more = 0, N_moreLeft = 0;
+	for (const std::string& S_i : Sa_iid) {
+		const xIIDUse& X_u = Xm_sampListIIDUse[S_i];
+		/* a few by name, the rest in one line */
+		if (&S_i - Sa_iid.data() >= 10) {
+			N_more++;
+			N_moreLeft += (uint32_t)X_u.Sa_leftFid.size();
+			continue;
+		}
+		LOGwarn("_finalize", "IID [%s] of the inline %s list named one sample, the first read with it "
+			"(family [%s]); [%u] samples of other families with this IID were left alone and %s (a list file "
+			"of FID and IID lines names each sample)\n", S_i.c_str(), S_opt, X_u.S_fid.c_str(), (uint32_t)X_u.Sa_leftFid.size(),
+			N_sampListMode == 1 ? "kept" : "not selected");
+	}
+	if (N_more)
+		LOGwarn("_finalize", "[%u] more IIDs of the inline %s list likewise, leaving [%u] samples of other "
+			"families alone\n", N_more, S_opt, N_moreLeft);
 }
 
 void cIO::_finalize()

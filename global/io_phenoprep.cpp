@@ -60,6 +60,7 @@ void cIO::_prepPhenotypes()
 	auto phName = [&](uint32_t p) { return p < Xa_phenoInfo.size() ? Xa_phenoInfo[p].S_name.c_str() : ""; };
 
 	/* Single-value check */
+	bool B_oneValue = false;
 	for (uint32_t p = 0; p < N_pheno; p++) {
 		double R_ref = KORVAN_NA_REAL;
 		bool B_one = true, B_any = false;
@@ -70,11 +71,16 @@ void cIO::_prepPhenotypes()
 			else if (R_v != R_ref) { B_one = false; break; }
 		}
 		if (B_any && B_one) {
-			/* the run goes on: exports and summaries need no variation of
-			 * the phenotype, a test of it does */
-			LOGwarn("_finalize", "Phenotype [%s] holds the single value [%g] in every sample with a "
-				"value, a test of it has nothing to compare and gives no result\n", phName(p), R_ref);
+			LOGwarn("_finalize", "Phenotype [%s] consists of single value [%g], cannot continue!\n", phName(p), R_ref);
+			B_oneValue = true;
 		}
+	}
+	/* The run goes on: exports and summaries need no variation of the
+	 * phenotype, a test of it does */
+	if (B_oneValue) {
+		LOGwarn("_finalize", "At least one of phenotype have problem, please check it!\n");
+		LOGwarn("_finalize", "The run goes on: exports and summaries are written, a test of a phenotype "
+			"of one value has nothing to compare and gives no result\n");
 	}
 
 	/* --napheno */
@@ -323,7 +329,7 @@ void cIO::_prepPhenotypes()
 	std::set<std::string> Sh_fid;
 	for (const xSample* Xp_s : Xa_sample) Sh_fid.insert(Xp_s->S_FIID);
 	__notice(1, "_finalize", "%d family read\n", (int)Sh_fid.size());
-	__notice(1, "_finalize", "%d individuals read\n", (int)Xa_sample.size());
+	__notice(1, "_finalize", "%d[?] individuals read\n", (int)Xa_sample.size());
 
 	/* Rank-based inverse normal transformation; ties take consecutive
 	 * ranks in data order */

@@ -416,6 +416,20 @@ void cIO::_resizeData()
 		__notice(1, "_resizeData", "Covariate reconstructed, %s taken\n", C_t.getReadable());
 	}
 
+	/* Sample weights (a weight file or column, read by sample before the
+	 * resize): each kept sample keeps its own weight in its new place; the
+	 * weights of the removed samples are dropped */
+	if (V_sampWeight.size() == N_sample && N_sample) {
+		cVector V_new(kS);
+		double* Ra_o = V_sampWeight.get();
+		double* Ra_n = V_new.get();
+		for (uint32_t i = 0; i < kS; i++) Ra_n[i] = Ra_o[Na_oldIdx[i]];
+		V_sampWeight = std::move(V_new);
+		if (N_sample != kS)
+			LOGnote("_resizeData", "[%d] sample weights of the removed samples were dropped, each kept sample "
+				"keeps its own weight\n", (int)(N_sample - kS));
+	}
+
 	/* Variants */
 	C_t.start();
 	std::vector<xVariant> Xa_newV;

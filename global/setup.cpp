@@ -140,7 +140,7 @@ cIO* qzInitDataImpl()
 		static const char* Sa_mode[6] = { "Invalid merge mode", "Consensus call", "Overwrite missing only",
 			"Overwrite all non-missing", "Do not overwrite", "Always overwrite" };
 		int N_m = OPT_NUMBER(mergemode);
-		__notice(1, "qzInitData", "Merge start, mode is [%d] (%s)\n", N_m, N_m >= 0 && N_m <= 5 ? Sa_mode[N_m] : "Unknown merge mode");
+		__notice(1, "qzInitData", "Merge start, mode is [%d] (%s)\n", N_m, N_m >= 0 && N_m <= 5 ? Sa_mode[N_m] : "Invalid merge mode");
 		cTimer C_m;
 		C_m.start();
 		mergeDatasets(Cp_IO, OPT_STRING(merge));

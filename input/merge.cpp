@@ -348,7 +348,13 @@ void cMergeIO::merge(const char* S_path, cIO* Cp_IO, cIO* Cp_other)
 		for (auto it = M.Sh_sampList.begin(); it != M.Sh_sampList.end();)
 			if (*it != "__LIST__" && !O.Sh_sampList.count(*it)) it = M.Sh_sampList.erase(it);
 			else ++it;
-		M.Sh_sampListIIDHit.insert(O.Sh_sampListIIDHit.begin(), O.Sh_sampListIIDHit.end());
+		/* the samples either reader left alone: a sample of both filesets
+		 * is counted once */
+		for (const auto& X_u : O.Xm_sampListIIDUse) {
+			auto X_r = M.Xm_sampListIIDUse.emplace(X_u.first, X_u.second);
+			if (!X_r.second)
+				X_r.first->second.Sa_leftFid.insert(X_u.second.Sa_leftFid.begin(), X_u.second.Sa_leftFid.end());
+		}
 	}
 	for (size_t c = 0; c < M.Ba_chrSeen.size() && c < O.Ba_chrSeen.size(); c++)
 		if (O.Ba_chrSeen[c]) M.Ba_chrSeen[c] = 1;

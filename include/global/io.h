@@ -31,7 +31,9 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -315,8 +317,10 @@ protected:
 	strSet		Sh_vrtSubset;
 	strSet		Sh_vrtList;
 	strSet		Sh_sampList;
-	strSet		Sh_sampListIIDHit;	/* inline IIDs matched already: an IID may
-									 * name a sample of several families */
+	/* An inline IID used up by its first sample: that sample's family and
+	 * the families of the later samples with the IID that it left alone */
+	struct xIIDUse { std::string S_fid; std::set<std::string> Sa_leftFid; };
+	std::unordered_map<std::string, xIIDUse>	Xm_sampListIIDUse;
 	strSet		Sh_sampNA;
 	strSet		Sh_famList;
 	std::vector<TRex*>	Xa_vrtRegex;

@@ -917,9 +917,10 @@ for e in bed bim fam; do cmp -s "pfrt.$e" "$D/perfam.$e" || fail "per-family rou
 # a removal list names one FID and IID: only B 1 goes, as in PLINK
 run pfrm --bed "$D/perfam.bed" --nodata --remsamp "$D/perfam.rm" --makebed --out pfrm
 cmp -s pfrm.fam "$D/perfam_rm.fam" || fail "--remsamp of B 1: $(tr '\n' ',' <pfrm.fam)"
-# an inline IID names the sample of every family that has it
+# an inline IID names one sample, the first read with it (a list file of
+# FID and IID names the others)
 run pfsel --bed "$D/perfam.bed" --nodata --selsamp 3 --makebed --out pfsel
-[ "$(cut -d' ' -f1,2 pfsel.fam | tr '\n' ,)" = "A 3,B 3," ] || fail "--selsamp 3: $(tr '\n' ',' <pfsel.fam)"
+[ "$(cut -d' ' -f1,2 pfsel.fam | tr '\n' ,)" = "A 3," ] || fail "--selsamp 3: $(tr '\n' ',' <pfsel.fam)"
 # an order file of FID and IID
 run pford --bed "$D/perfam.bed" --nodata --sampleorder "$D/perfam.order" --makebed --out pford
 cut -d' ' -f1,2 pford.fam >pford.ids

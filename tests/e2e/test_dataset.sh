@@ -52,7 +52,10 @@ awk '{print $1, $2, 2}' "$FX/fx.fam" >sw
 run sw --bed "$FX/fx.bed" --nodata --sampleweight sw --out sw
 expect_rc sw 0
 expect_has sw.err "Sample weights successfully loaded"
-bad swres "Sample weight #[13] is not match with final sample size[12]" --bed "$FX/fx.bed" --sampleweight sw
+# the resize drops Z1 (no genotype): its weight goes with it
+run swres --bed "$FX/fx.bed" --sampleweight sw --out swres
+expect_rc swres 0
+expect_has swres.err "[1] sample weights of the removed samples were dropped, each kept sample keeps its own weight"
 head -12 sw >sw12
 bad swmiss "Sample [F6::B2] does not have sample weight!" --bed "$FX/fx.bed" --nodata --sampleweight sw12
 sed '1s/ 2$/ 0/' sw >sw0

@@ -92,10 +92,10 @@ excolour|@example|0|nocolour|
 exverb|--seed 1 --bed ex --scoretest --verbose --out exverb|0|err|(sig2)
 remsum|--bed ex --remsamp rem.txt --freq --out remsum|0|err|[5] samples matched the removal list of --remsamp [rem.txt] and were removed
 remquiet|@remsum|0|lacks|[isSampleFiltered]
-remind|@remsum|0|err|[_finalize] 32 individuals read
+remind|@remsum|0|err|[_finalize] 32[?] individuals read
 remfam|@remsum|0|err|[_finalize] 12 family read
 remgeno|@remsum|0|err|Genotype loaded [BED format] [1500 genotypes of left-out samples or variants skipped]
-single|--bed one --freq --out single|0|err|Phenotype [PHENOTYPE] holds the single value [2] in every sample with a value, a test of it has nothing to compare and gives no result
+single|--bed one --freq --out single|0|err|Phenotype [PHENOTYPE] consists of single value [2], cannot continue!
 nocov|--bed ex --sampvar sv.txt --pname BMI --cname AGEX --regression --out nocov|1|halt2|The columns of [sv.txt] are: AGE, BMI (names are matched with their letter case)
 nopheno|--bed ex --sampvar sv.txt --pname bmi --regression --out nopheno|1|halt2|The columns of [sv.txt] are: AGE, BMI (names are matched with their letter case)
 otherfid|--bed ex --sampvar otherfid.txt --pname BMI --regression --out otherfid|1|halt|No sample of the dataset is in the sample variable file with its FID and IID, but [37] of the [37] samples are there with their IID alone: the FIDs of [otherfid.txt] differ from those of the dataset; --ignorefid matches the samples by their IIDs

@@ -32,10 +32,15 @@ grep -q '^F9 I1 ' m1.fam && grep -q '^F1 I1 ' m1.fam || fail "samples of the sam
 
 # A sample list names samples of the merged fileset too: they are removed
 # or selected there, and are not names missing from the dataset (I9 is only
-# in the fileset); a name in neither is still refused or reported
+# in the fileset); a name in neither is still refused or reported.  An
+# inline IID names the first sample read with it (F1 I2): the four other
+# samples of I2 (F3 I2 and F4 I2 are in both filesets) are kept and counted
+# once in the warning
 run rs1 --bed "$D/mrg_a.bed" --merge "$D/mrg_b.bed" --remsamp I2,I9 --makebed --out rs1
 expect_rc rs1 0
-[ "$(cut -d' ' -f2 rs1.fam | sort -u | tr '\n' ' ')" = "I1 I3 " ] || fail "--remsamp I2,I9 kept: $(cut -d' ' -f1,2 rs1.fam | tr '\n' ',')"
+[ "$(cut -d' ' -f1,2 rs1.fam | tr '\n' ',')" = "F1 I1,F1 I3,F2 I1,F2 I2,F2 I3,F3 I1,F3 I2,F3 I3,F4 I1,F4 I2,F4 I3,F9 I1,F9 I2,F10 I1," ] ||
+	fail "--remsamp I2,I9 kept: $(cut -d' ' -f1,2 rs1.fam | tr '\n' ',')"
+expect_has rs1.err "IID [I2] of the inline --remsamp list named one sample, the first read with it (family [F1]); [4] samples of other families"
 printf 'F1 I9\nF2 I2\nF7 I7\n' >rs.txt
 run rs2 --bed "$D/mrg_a.bed" --merge "$D/mrg_b.bed" --selsamp rs.txt --makebed --out rs2
 expect_rc rs2 0

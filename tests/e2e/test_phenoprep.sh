@@ -79,4 +79,39 @@ expect_has ls.stat.sample.lst $'IDX\tFILEIDX\tFID\tIID\tPHENO'
 run mk --bed "$FX/fx.bed" --markercheck --data "$DATA/markercheck/ref" --out mk
 expect_rc mk 0
 [ "$(grep -c RSID_NOT_EXIST mk.rs.invalid.lst)" = 17 ] || fail "markercheck records: $(cat mk.rs.invalid.lst)"
+# Sample weights through the resize: each kept sample keeps its own weight,
+# read by FID and IID from a weight file or from a column, whatever order
+# and removal the resize makes.  A reordered dataset matches R's
+# lm(weights = 1/v) (tests/data/regr/make_refs.sh); samples removed by the
+# resize give the fits of the same samples left out while reading
+R=$DATA/regr
+awk 'NR == FNR { w[$1 " " $2] = $3; next }
+	{ print $0, (FNR == 1 ? "W" : w[$1 " " $2]), (FNR == 1 ? "DROP" : (FNR == 2 || FNR == 5 || FNR == 9)) }' \
+	"$R/fx500.wt" "$R/fx500.txt" >wsv.txt
+awk 'NR > 1 { print $1, $2 }' "$R/fx500.txt" | sort -r >rev.order
+WBASE="--bed $R/fx500.bed --sampvar wsv.txt --pname Y --cname C1,C2 --regression"
+# name | weights and the resize
+while IFS='|' read -r name args; do
+	[ -z "$name" ] && continue
+	run $name $WBASE $args --out $name
+	expect_rc $name 0
+	awk -F'\t' 'function a(x) { return x < 0 ? -x : x }
+		NR==FNR { if (FNR>1) { b[$1]=$2; s[$1]=$3; p[$1]=$4; c[$1]=$5 } next }
+		FNR>1 { n++; if (a(a($7)-a(b[$2])) > 1e-5*a(b[$2]) || a(a($8)-a(s[$2])) > 1e-5*a(s[$2]) ||
+			a($9-p[$2]) > 1e-5*p[$2] || a($10-c[$2]) > 1e-5*a(c[$2])) { if (!bad++) print "first at", $2 } }
+		END { exit (bad || n != 40) }' "$R/ref_fx500_weighted.tsv" $name.linear.regr.res ||
+		fail "$name: the weighted fits differ from R lm"
+done <<EOF
+wfile|--sampleweight $R/fx500.wt
+wsort|--sampleweight $R/fx500.wt --sortiid desc
+wsortcol|--sampleweight W --sortiid desc
+worder|--sampleweight $R/fx500.wt --sampleorder rev.order
+EOF
+for w in "$R/fx500.wt" W; do
+	run wdrop $WBASE --sampleweight $w --filsample "DROP==1" --out wdrop
+	expect_rc wdrop 0
+	expect_has wdrop.err "[3] sample weights of the removed samples were dropped, each kept sample keeps its own weight"
+	run wrem $WBASE --sampleweight $w --remsamp I0,I3,I7 --out wrem
+	cmp -s wdrop.linear.regr.res wrem.linear.regr.res || fail "--sampleweight $w: the resize's removal gives other fits"
+done
 finish

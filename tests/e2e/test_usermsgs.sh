@@ -12,6 +12,12 @@ R=$DATA/plink/rnd
 G=$DATA/gemma
 P=$DATA/peers
 GARGS="--bed $G/fx --sampvar $G/fx.pheno --pname Y --cname C1,C2 --cor $G/fx.cXX.txt.gz"
+# perfam: families A and B have IIDs 1, 2 and 3, family C 1 and 2
+PF=$DATA/bad/perfam
+MG=$DATA/vcf/mrg_
+# two phenotypes of one value each (one with a missing value), a third
+# that varies
+awk 'BEGIN { print "FID IID Q1 Q2 Q3" } { print $1, $2, (NR == 2 ? -9 : 3), 0.5, NR }' "$FX.fam" >one.txt
 
 # name | arguments (as typed) | err or log | text that must be there | text that must not
 while IFS='|' read -r name args where want lack; do
@@ -43,7 +49,31 @@ h2|$GARGS --heritability|log|[cTestScoreAnalysis] Phenotype [Y] : h^2 [0.755332]
 aifall|$GARGS --heritability --aithr 1e-300|err|h^2 [0.755332]|did not converge
 aiverb|$GARGS --heritability --aithr 1e-300 --verbose|err|[1]th phenotype did not converge by the average-information fit; the spectral fit (the same REML maximum, found on the eigenbasis of the relatedness) gave its estimates, which can be used|
 ainospec|$GARGS --heritability --aithr 1e-300 --nospecdcmp|err|its estimates are the moment start values, not a fit, and should not be used|
+remiid|--bed $PF --nodata --remsamp 1 --makebed|err|[_finalize] [WARNING] IID [1] of the inline --remsamp list named one sample, the first read with it (family [A]); [2] samples of other families with this IID were left alone and kept (a list file of FID and IID lines names each sample)|
+remiidn|--bed $PF --nodata --remsamp 1,2|err|[_finalize] [2] samples matched the removal list of --remsamp [1,2] and were removed|
+seliid|--bed $PF --nodata --selsamp 3,2 --makebed|err|IID [3] of the inline --selsamp list named one sample, the first read with it (family [A]); [1] samples of other families with this IID were left alone and not selected|
+seliid2|--bed $PF --nodata --selsamp 3,2 --makebed|err|IID [2] of the inline --selsamp list named one sample, the first read with it (family [A]); [2] samples of other families with this IID were left alone and not selected|
+remkey|--bed $PF --nodata --remsamp $PF.rm --makebed|err|[_finalize] [1] samples matched the removal list|of the inline
+onevalue|--bed $FX --sampvar one.txt --pname Q1,Q2,Q3 --freq|err|[_finalize] [WARNING] Phenotype [Q1] consists of single value [3], cannot continue!|
+onevalue2|--bed $FX --sampvar one.txt --pname Q1,Q2,Q3 --freq|err|[_finalize] [WARNING] Phenotype [Q2] consists of single value [0.5], cannot continue!|Phenotype [Q3] consists
+onevalue3|--bed $FX --sampvar one.txt --pname Q1,Q2,Q3 --freq|err|[_finalize] [WARNING] At least one of phenotype have problem, please check it!|
+onevalueno|--bed $FX --sampvar one.txt --pname Q3 --freq|err|[_finalize] 12[?] individuals read|At least one of phenotype
+mergebad|--bed ${MG}a --merge ${MG}b.bed --mergemode 9 --makebed|err|[qzInitData] Merge start, mode is [9] (Invalid merge mode)|Unknown merge mode
+mergezero|--bed ${MG}a --merge ${MG}b.bed --mergemode 0 --makebed|err|[qzInitData] Merge start, mode is [0] (Invalid merge mode)|
 EOF
+
+# An inline IID is used up by its first sample: the other families keep
+# theirs (--remsamp) or are left out (--selsamp)
+for f in "remiid:A 2,A 3,B 1,B 2,B 3,C 1,C 2," "seliid:A 2,A 3,"; do
+	IFS=: read -r name want <<<"$f"
+	got=$(cut -d' ' -f1,2 $name.fam | tr '\n' ,)
+	[ "$got" = "$want" ] || fail "$name: kept $got, expected $want"
+done
+# the closing line of the single-value check comes once, after the
+# phenotypes it names; the run goes on and writes its tables
+[ "$(plain onevalue.err | grep -c 'At least one of phenotype have problem')" = 1 ] || fail "closing line of the single-value check"
+expect_rc onevalue 0
+expect_file onevalue.founders.maf
 
 # The counts of the filters and of plink1.9 (peers.txt) are one figure:
 # a filter judged alone removes what PLINK's filter of the same threshold

@@ -197,13 +197,20 @@ TEST(Dataset, AlleleDecoding)
 
 TEST(Dataset, SampleLists)
 {
-	/* inline IIDs match every family: families may number their members
-	 * alike, so an IID alone names the sample in each of them */
+	/* an inline IID is used up by the first sample read with it: a later
+	 * sample of another family with that IID is left alone */
 	inChild({ "--remsamp", "I1,I2" }, [] {
 		cTestIO C;
 		CHK(C.isSampleFiltered("F1", "I1", 1) == 1);
-		CHK(C.isSampleFiltered("F2", "I1", 1) == 1);
+		CHK(C.isSampleFiltered("F2", "I1", 1) == 0);
+		CHK(C.isSampleFiltered("F3", "I1", 1) == 0);
 		CHK(C.isSampleFiltered("F2", "I3", 1) == 0);
+		CHK(C.isSampleFiltered("F2", "I2", 1) == 1);
+	});
+	inChild({ "--selsamp", "I1" }, [] {
+		cTestIO C;
+		CHK(C.isSampleFiltered("F2", "I1", 1) == 0);
+		CHK(C.isSampleFiltered("F1", "I1", 1) == 1);
 	});
 	/* a file entry names one FID and IID */
 	inChild({ "--remsamp", KORVAN_TEST_DATA "/bad/remsamp.lst" }, [] {
