@@ -24,4 +24,49 @@ cat README.md docs/*.md >"$WORK/docs.txt"
 missing=$(awk 'NR == FNR { doc = doc $0 "\n"; next } index(doc, $0) == 0 { printf " %s", $0 }' \
 	"$WORK/docs.txt" "$WORK/columns.txt")
 [ -z "$missing" ] || fail "column names of the result tables named nowhere in README.md or docs/:$missing"
+
+# What the docs say of a result, beside a run that shows it.  Each case:
+# the file, a statement it must make (line breaks read as blanks), and a
+# check of the program that holds when the statement is true
+flat() { tr '\n' ' ' <"$SRC/$1" | tr -s ' '; }
+cd "$WORK" || exit 1
+run qe --bed "$DATA/boost/sim" --boost --quickepi --out qe
+FX=$DATA/plink/fx
+run raw --bed "$FX" --makeraw --out raw
+V='##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\tS1\tS2\n1\t100\tv1\tA\tG\t.\t.\t.\tGT\t0/0\t0/1\n'
+printf "$V"'1\t200\tv2\tA\tG,T\t.\t.\t.\tGT\t0/0\t0/2\n' >alt2.vcf
+printf "$V"'1\t200\tv2\tA\tAT\t.\t.\t.\tGT\t0/0\t0/1\n' >indel.vcf
+run alt2 --vcf alt2.vcf --makebed --out alt2
+run indel --vcf indel.vcf --makebed --out indel
+run indelok --vcf indel.vcf --indel --makebed --out indelok
+run kin --bed "$FX" --makecor epacts --out kin
+M=$DATA/marker
+run fst --bed "$M/fst" --sampvar "$M/pop.txt" --fst POP --out fst
+# fst.fst.res against the allele form of make_fst_forms.py, vcftools
+# against its form with the heterozygosity term, and the figures the docs
+# give of the two programs on this fixture
+fstforms() {
+	awk -F'\t' 'function a(x) { return x < 0 ? -x : x }
+		FILENAME == ARGV[1] { if (FNR > 1) { al[$1] = $2; wc[FNR - 1] = $3 } next }
+		FILENAME == ARGV[2] { vt[FNR] = $3; next }
+		FNR > 1 { n++; if (a($5 - al[$2]) > 1e-6 || a(vt[FNR - 1] - wc[FNR - 1]) > 1e-6) bad++
+			d = a($5 - vt[FNR - 1]); if (d > m) m = d; if (d > 1e-5) k++ }
+		END { exit !(n == 300 && !bad && k == 283 && m >= 4.25e-4 && m < 4.35e-4) }' \
+		"$M/fst_forms.txt" "$M/vcftools_fst.txt" fst.fst.res
+}
+while IFS='|' read -r doc text check; do
+	[ -z "$doc" ] && continue
+	flat "$doc" | grep -qF -- "$text" || fail "$doc does not say: $text"
+	eval "$check" || fail "$doc: the program does not do what it says: $text"
+done <<'CASES'
+docs/interaction.md|BESTCHISQ (the largest z of its pairs, STAT_QEPI itself, not squared|awk -F'\t' 'NR == FNR { if (FNR > 1) for (k = 2; k <= 5; k += 3) if (!($k in m) || $7 > m[$k]) m[$k] = $7; next } FNR > 1 && $8 != m[$2] { bad++ } END { exit bad > 0 }' qe.qepi.res qe.qepi.summary.res
+docs/exports.md|The codes count the allele of the `.bim`'s fifth column|[ "$(awk '$2 == "M1" { print $9 }' raw.raw)" = 2 ] && grep -q '^1 rs3 0 2000 G A$' "$FX.bim"
+docs/exports.md|The header holds the bare variant names (`rs1`)|head -1 raw.raw | grep -q ' rs1 rs2 '
+README.md|a site with more than one ALT allele (two ALT alleles included) is not read|[ "$(awk '{ print $2 }' alt2.bim)" = v1 ]
+README.md|an indel or symbolic allele (such as `<DEL>`) stops the run unless `--indel` is given|[ "$(cat indel.rc)$(cat indelok.rc)" = 10 ]
+docs/marker-ld.md|It is Weir and Cockerham's mean-square form on alleles|fstforms
+docs/marker-ld.md|vcftools `--weir-fst-pop` computes Weir and Cockerham's 1984 estimator with the group sizes in samples and the observed heterozygosity term|fstforms
+docs/marker-ld.md|on the 300 variants of `tests/data/marker/fst` (three groups) by 4.3e-4 at most, 283 of them by more than 1e-5|fstforms
+docs/relatedness.md|`--makecor epacts` writes EPACTS's binary `PREFIX.kin`|[ "$(head -c 8 kin.kin)" = EMMA_KIN ]
+CASES
 finish
