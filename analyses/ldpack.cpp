@@ -707,4 +707,67 @@ void cLdPack::covBatch(const uint32_t* Na_a, uint32_t b, uint32_t K, double* Ra_
 	}
 }
 
+/* r from the sums of products of pairs without a missing genotype, four
+ * at a time: the expression of sumsR() (the same operations in the same
+ * order, each correctly rounded, so the same values) */
+__attribute__((target("avx2")))
+static void rFromSums(const double* Ra_sxy, const double* Ra_sx, const double* Ra_sxx, double R_sy, double R_syy,
+	double R_n, uint32_t K, double* Ra_out)
+{
+	const __m256d X_n = _mm256_set1_pd(R_n), X_sy = _mm256_set1_pd(R_sy);
+	const __m256d X_dy = _mm256_sqrt_pd(_mm256_set1_pd(R_n * R_syy - R_sy * R_sy));
+	uint32_t k = 0;
+	for (; k + 4 <= K; k += 4) {
+		__m256d X_sx = _mm256_loadu_pd(Ra_sx + k);
+		__m256d X_num = _mm256_sub_pd(_mm256_mul_pd(X_n, _mm256_loadu_pd(Ra_sxy + k)), _mm256_mul_pd(X_sx, X_sy));
+		__m256d X_vx = _mm256_sub_pd(_mm256_mul_pd(X_n, _mm256_loadu_pd(Ra_sxx + k)), _mm256_mul_pd(X_sx, X_sx));
+		_mm256_storeu_pd(Ra_out + k, _mm256_div_pd(X_num, _mm256_mul_pd(_mm256_sqrt_pd(X_vx), X_dy)));
+	}
+	double R_dy = sqrt(R_n * R_syy - R_sy * R_sy);
+	for (; k < K; k++)
+		Ra_out[k] = (R_n * Ra_sxy[k] - Ra_sx[k] * R_sy) / (sqrt(R_n * Ra_sxx[k] - Ra_sx[k] * Ra_sx[k]) * R_dy);
+}
+
+void cLdPack::rBatch(const uint32_t* Na_a, uint32_t b, uint32_t K, double* Ra_out) const
+{
+	static const bool B_avx2 = __builtin_cpu_supports("avx2");
+	static void (*const H_cross)(const uint64_t* const*, const uint64_t* const*, const uint64_t*,
+		const uint64_t*, uint32_t, uint32_t, double*) =
+		__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq") ? crossManyAvx512 :
+		crossManyAvx2;
+	auto pairR = [this](uint32_t a, uint32_t b) {
+		xPairTable X_t;
+		table(a, b, X_t);
+		return tableR(X_t);
+	};
+	if (!B_avx2 || Pa_nm[b] || !N_samp) {
+		for (uint32_t k = 0; k < K; k++) Ra_out[k] = pairR(Na_a[k], b);
+		return;
+	}
+	/* Runs of partners without a missing genotype go together, the others
+	 * through their table */
+	const uint32_t N_run = 64;
+	const uint64_t* Pa1[N_run];
+	const uint64_t* Pa2[N_run];
+	double Ra_sx[N_run], Ra_sxx[N_run], Ra_sxy[N_run];
+	double R_n = N_samp;
+	double R_sy = (double)Na_cnt1[b] + 2.0 * Na_cnt2[b], R_syy = (double)Na_cnt1[b] + 4.0 * Na_cnt2[b];
+	uint32_t k = 0;
+	while (k < K) {
+		if (Pa_nm[Na_a[k]]) { Ra_out[k] = pairR(Na_a[k], b); k++; continue; }
+		uint32_t m = 0;
+		while (k + m < K && m < N_run && !Pa_nm[Na_a[k + m]]) {
+			uint32_t a = Na_a[k + m];
+			Pa1[m] = ones(a);
+			Pa2[m] = twos(a);
+			Ra_sx[m] = (double)Na_cnt1[a] + 2.0 * Na_cnt2[a];
+			Ra_sxx[m] = (double)Na_cnt1[a] + 4.0 * Na_cnt2[a];
+			m++;
+		}
+		H_cross(Pa1, Pa2, ones(b), twos(b), N_word, m, Ra_sxy);
+		rFromSums(Ra_sxy, Ra_sx, Ra_sxx, R_sy, R_syy, R_n, m, Ra_out + k);
+		k += m;
+	}
+}
+
 } // namespace PRAXEL

@@ -89,6 +89,10 @@ public:
 	/* Ra_out[k] = cov(Na_a[k], b) for k < K, the same values, the pairs
 	 * without a missing genotype four at a time */
 	void		covBatch(const uint32_t* Na_a, uint32_t b, uint32_t K, double* Ra_out) const;
+	/* Ra_out[k] = r of Na_a[k] and b over the samples genotyped at both
+	 * (the value tableR() gives their table, the same bits), the pairs
+	 * without a missing genotype four at a time */
+	void		rBatch(const uint32_t* Na_a, uint32_t b, uint32_t K, double* Ra_out) const;
 };
 
 /* Genotype correlation r of a table; NaN without a sample or without

@@ -33,7 +33,7 @@ static bool wholeField(const char* S, int32_t* Np)
 	return true;
 }
 
-bool parsePruneArg(const char* S_arg, char B_pw, int32_t* Np_win, int32_t* Np_step, double* Rp_thr)
+bool parsePruneArg(const char* S_arg, char B_pw, int32_t* Np_win, int32_t* Np_step, double* Rp_thr, double* Rp_given)
 {
 	uint32_t N_f = 0;
 	char** Sa_f = loadStringValues(S_arg, &N_f);
@@ -47,6 +47,7 @@ bool parsePruneArg(const char* S_arg, char B_pw, int32_t* Np_win, int32_t* Np_st
 		B_ok = *Sa_f[2] && !*Sp_end && !errno && std::isfinite(R);
 		if (B_ok && B_pw) B_ok = R >= 0 && R <= 1;
 		if (B_ok) *Rp_thr = B_pw ? sqrt(R) : R;
+		if (B_ok && Rp_given) *Rp_given = R;
 	}
 	freeStringValues(Sa_f, N_f);
 	return B_ok;
@@ -60,14 +61,14 @@ void setPruneChunkSlots(uint32_t N_slots)
 }
 
 cLdPruneAnalysis::cLdPruneAnalysis(cIO* Cp_inpIO) : cAnalysis(Cp_inpIO), N_win(0), N_step(0),
-	R_thr(0), B_vif(0), N_hitWords(0), Cp_pack(NULL), N_slot0(0), N_relDone(0)
+	R_thr(0), R_r2(0), B_vif(0), N_hitWords(0), Cp_pack(NULL), N_slot0(0), N_relDone(0)
 {
 	cOption* Cp_o = OPTION();
 	bool B_v = Cp_o->isAssigned("prunevif"), B_p = Cp_o->isAssigned("prunepw");
 	if (B_v && B_p) __halt_format("cLdPruneAnalysis", CANT_EXCL_OPT, "--prunevif", "--prunepw");
 	B_vif = B_v ? 1 : 0;
 	const char* S_arg = B_v ? OPT_STRING(prunevif) : OPT_STRING(prunepw);
-	if (!parsePruneArg(S_arg, !B_vif, &N_win, &N_step, &R_thr))
+	if (!parsePruneArg(S_arg, !B_vif, &N_win, &N_step, &R_thr, &R_r2))
 		__halt("cLdPruneAnalysis", B_vif ? "Argument [%s] is not valid for --prunevif" :
 			"Argument [%s] is not valid for --prunepw", S_arg ? S_arg : "");
 	int N_chr = getChrLayout().N_chr;
@@ -77,6 +78,11 @@ cLdPruneAnalysis::cLdPruneAnalysis(cIO* Cp_inpIO) : cAnalysis(Cp_inpIO), N_win(0
 		int c = Xa_v[j].N_chr;
 		if (c >= 1 && c <= N_chr) Xa_chr[c].push_back({ j, Xa_v[j].N_pos });
 	}
+	/* Windows follow the positions, whatever the order of the variant
+	 * lines (a merged or concatenated fileset); equal positions in dataset
+	 * order */
+	for (std::vector<xUintSort>& L : Xa_chr)
+		std::stable_sort(L.begin(), L.end(), [](const xUintSort& a, const xUintSort& b) { return a.N_pos < b.N_pos; });
 }
 
 cSymMatrix* cLdPruneAnalysis::calcSetCovarianceMatrix(const std::vector<uint32_t>& Na_idx)
@@ -229,70 +235,62 @@ void varRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 	for (uint32_t i = N_s + X.N_off; i < N_e + X.N_off; i++) A.Ra_var[i] = A.Cp_pack->cov(i - o, i - o);
 }
 
-/* Bits k of Na_bits (k < K) for the partners k: the correlation, covariance
- * Ra_c[k] over the square root of the variance R_v times partner k's Ra_v2[k],
- * is above the limit in size or no number; four at a time, the operations
- * of the scalar form */
+/* Bits k of Na_bits (k < K) for the partners k whose correlation Ra_r[k]
+ * squared is above the limit R_r2 (an undefined r, NaN, is not); four at
+ * a time, the operations of the scalar form */
 __attribute__((target("avx2")))
-static void hitBitsAvx2(const double* Ra_c, double R_v, const double* Ra_v2, uint32_t K, double R_thr,
-	uint64_t* Na_bits)
+static void hitBitsAvx2(const double* Ra_r, uint32_t K, double R_r2, uint64_t* Na_bits)
 {
-	const __m256d X_v = _mm256_set1_pd(R_v), X_t = _mm256_set1_pd(R_thr);
-	const __m256d X_abs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+	const __m256d X_t = _mm256_set1_pd(R_r2);
 	uint32_t k = 0;
 	for (; k + 4 <= K; k += 4) {
-		__m256d X_r = _mm256_div_pd(_mm256_loadu_pd(Ra_c + k),
-			_mm256_sqrt_pd(_mm256_mul_pd(X_v, _mm256_loadu_pd(Ra_v2 + k))));
-		/* ordered "<=": a NaN fails it, as in the scalar test */
-		__m256d X_in = _mm256_cmp_pd(_mm256_and_pd(X_r, X_abs), X_t, _CMP_LE_OQ);
-		uint64_t N_out = (uint64_t)(~_mm256_movemask_pd(X_in) & 15);
+		__m256d X_r = _mm256_loadu_pd(Ra_r + k);
+		/* ordered ">": a NaN fails it, as in the scalar test */
+		__m256d X_out = _mm256_cmp_pd(_mm256_mul_pd(X_r, X_r), X_t, _CMP_GT_OQ);
+		uint64_t N_out = (uint64_t)(_mm256_movemask_pd(X_out) & 15);
 		Na_bits[k >> 6] |= N_out << (k & 63);
 	}
-	for (; k < K; k++) {
-		double r = Ra_c[k] / sqrt(R_v * Ra_v2[k]);
-		if (!(fabs(r) <= R_thr)) Na_bits[k >> 6] |= (uint64_t)1 << (k & 63);
-	}
+	for (; k < K; k++)
+		if (Ra_r[k] * Ra_r[k] > R_r2) Na_bits[k >> 6] |= (uint64_t)1 << (k & 63);
 }
 
-static void hitBitsScalar(const double* Ra_c, double R_v, const double* Ra_v2, uint32_t K, double R_thr,
-	uint64_t* Na_bits)
+static void hitBitsScalar(const double* Ra_r, uint32_t K, double R_r2, uint64_t* Na_bits)
 {
-	for (uint32_t k = 0; k < K; k++) {
-		double r = Ra_c[k] / sqrt(R_v * Ra_v2[k]);
-		if (!(fabs(r) <= R_thr)) Na_bits[k >> 6] |= (uint64_t)1 << (k & 63);
-	}
+	for (uint32_t k = 0; k < K; k++)
+		if (Ra_r[k] * Ra_r[k] > R_r2) Na_bits[k >> 6] |= (uint64_t)1 << (k & 63);
 }
 
 /* The pairwise test of entries [N_s, N_e) of a chromosome list with the
- * W - 1 entries before each: the correlation the window scan computes,
- * the covariance of the earlier and the later over the square root of
- * the later's variance times the earlier's */
+ * W - 1 entries before each: r over the founders genotyped at both, the
+ * r of the LD table (--ld) */
 void hitRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 {
-	static void (*const H_bits)(const double*, double, const double*, uint32_t, double, uint64_t*) =
+	static void (*const H_bits)(const double*, uint32_t, double, uint64_t*) =
 		__builtin_cpu_supports("avx2") ? hitBitsAvx2 : hitBitsScalar;
 	xBandJob& X = *(xBandJob*)Vp;
 	cLdPruneAnalysis& A = *X.Cp_an;
 	uint32_t D = (uint32_t)A.N_win - 1, N_hw = A.N_hitWords, o = A.N_slot0;
-	/* partner d + 1 at k = d: its slot in the pack, variance, covariance */
+	/* partner d + 1 at k = d: its slot in the pack, the pair's r */
 	std::vector<uint32_t> Na_a(D + 1);
-	std::vector<double> Ra_v2(D + 1), Ra_c(D + 1);
+	std::vector<double> Ra_r(D + 1);
 	for (uint32_t i = N_s + X.N_off; i < N_e + X.N_off; i++) {
 		uint64_t* Np_h = A.Na_hit.data() + (size_t)i * N_hw;
 		for (uint32_t w = 0; w < N_hw; w++) Np_h[w] = 0;
 		uint32_t K = std::min(D, i);
-		for (uint32_t k = 0; k < K; k++) {
-			Na_a[k] = i - 1 - k - o;
-			Ra_v2[k] = A.Ra_var[i - 1 - k];
-		}
-		A.Cp_pack->covBatch(Na_a.data(), i - o, K, Ra_c.data());
-		H_bits(Ra_c.data(), A.Ra_var[i], Ra_v2.data(), K, A.R_thr, Np_h);
+		for (uint32_t k = 0; k < K; k++) Na_a[k] = i - 1 - k - o;
+		A.Cp_pack->rBatch(Na_a.data(), i - o, K, Ra_r.data());
+		H_bits(Ra_r.data(), K, A.R_r2, Np_h);
 	}
 }
 
-void cLdPruneAnalysis::_band(const std::vector<xUintSort>& Xa_list, cLdPack& C_pack)
+void cLdPruneAnalysis::_band(const std::vector<xUintSort>& Xa_list, cLdPack& C_pack, uint32_t N_laterMin)
 {
 	uint32_t n = (uint32_t)Xa_list.size();
+	/* The least dataset index from each entry on (and of the chromosomes
+	 * after this one): the mapped genotype pages below it are read no
+	 * more */
+	std::vector<uint32_t> Na_suf(n + 1, N_laterMin);
+	for (uint32_t i = n; i-- > 0; ) Na_suf[i] = std::min(Na_suf[i + 1], Xa_list[i].N_idx);
 	uint32_t D = (uint32_t)std::min<int64_t>((int64_t)N_win - 1, (int64_t)n);
 	Ra_var.assign(n, 0.0);
 	int32_t N_keep = N_win;
@@ -322,14 +320,14 @@ void cLdPruneAnalysis::_band(const std::vector<xUintSort>& Xa_list, cLdPack& C_p
 		xBandJob X = { this, &Xa_list, c0 };
 		if (B_vif) runRanges(c1 - c0, bandRange, &X);
 		else {
-			/* every variance before any correlation */
 			runRanges(c1 - c0, varRange, &X);
 			runRanges(c1 - c0, hitRange, &X);
 		}
-		/* the mapped pages this chunk has passed, each given back once */
-		if (Na_list.front() > N_relDone) {
-			releasePackedPages(Cp_IO->getPacked(), N_relDone, Na_list.front());
-			N_relDone = Na_list.front();
+		/* the mapped pages no entry from this chunk's first on reads, each
+		 * given back once */
+		if (Na_suf[p0] > N_relDone && Na_suf[p0] != UINT32_MAX) {
+			releasePackedPages(Cp_IO->getPacked(), N_relDone, Na_suf[p0]);
+			N_relDone = Na_suf[p0];
 		}
 	}
 	Cp_pack = NULL;
@@ -341,13 +339,8 @@ void cLdPruneAnalysis::_pairwiseWindow(const std::vector<uint32_t>& Na_pos, cons
 {
 	uint32_t k = (uint32_t)Na_pos.size();
 	_xMaf* Xa_maf = Cp_IO->getMAF();
+	/* (the variants without variation are gone before any window) */
 	Ba_w.assign(k, 1);
-	/* A variant without variation (its correlation with itself no number)
-	 * is left out */
-	for (uint32_t a = 0; a < k; a++) {
-		double v = Ra_var[Na_pos[a]], R_d = v / sqrt(v * v);
-		if (R_d == 0 || std::isnan(R_d)) Ba_w[a] = 0;
-	}
 	/* Pair by pair, each later entry against the earlier ones, until a
 	 * whole pass removes nothing: the first pair over the limit loses its
 	 * variant of smaller minor-allele frequency (the earlier on a tie) */
@@ -394,12 +387,24 @@ void cLdPruneAnalysis::run()
 	/* Progress over the variants of all chromosomes, window by window */
 	uint64_t N_total = 0, N_base = 0;
 	for (size_t c = 1; c < Xa_chr.size(); c++) N_total += Xa_chr[c].size();
+	/* The least dataset index of the chromosomes after each */
+	std::vector<uint32_t> Na_laterMin(Xa_chr.size() + 1, UINT32_MAX);
+	for (size_t c = Xa_chr.size(); c-- > 1; ) {
+		Na_laterMin[c] = Na_laterMin[c + 1];
+		for (const xUintSort& X : Xa_chr[c]) Na_laterMin[c] = std::min(Na_laterMin[c], X.N_idx);
+	}
 	for (size_t c = 1; c < Xa_chr.size(); c++) {
 		const std::vector<xUintSort>& L = Xa_chr[c];
 		uint32_t n = (uint32_t)L.size();
 		N_base += n;
+		if (!n) continue;
+		_band(L, C_pack, Na_laterMin[c + 1]);
+		/* A variant without variation among the founders (or genotyped in
+		 * fewer than two) goes, whatever the windows: with a window of one
+		 * variant, or a step longer than the window, it would share none */
+		for (uint32_t i = 0; i < n; i++)
+			if (!(Ra_var[i] > 0.0)) Ba_keep[L[i].N_idx] = 0;
 		if (n < 2) continue;
-		_band(L, C_pack);
 		uint32_t D = (uint32_t)std::min<int64_t>((int64_t)N_win - 1, (int64_t)n);
 		std::vector<uint32_t> Na_pos, Na_idx;
 		std::vector<char> Ba_win;

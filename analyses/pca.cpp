@@ -162,10 +162,16 @@ struct xKrylov {
 	/* Orthogonalises the columns [c0, c0 + N_c) of Q against the first c0
 	 * (classical Gram-Schmidt twice, which keeps them orthogonal to the
 	 * rounding), then among themselves (modified Gram-Schmidt twice); a
-	 * column that keeps less than 1e-10 of its length is dependent and
-	 * dropped.  Returns the number of columns kept (moved to the front) */
+	 * column that keeps less than 1e-10 of the length it had before any
+	 * projection is dependent and dropped (measured after the projections
+	 * on the first c0 alone, what is left of a column inside the basis
+	 * would be its rounding, which normalised is no direction orthogonal to
+	 * the basis).  Returns the number of columns kept (moved to the front) */
 	uint32_t orthogonalise(uint32_t c0, uint32_t N_c)
 	{
+		std::vector<double> Ra_len0(N_c, 0.0);
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t c = 0; c < N_c; c++) Ra_len0[c] += Q[i][c0 + c] * Q[i][c0 + c];
 		for (int pass = 0; pass < 2 && c0; pass++) {
 			/* H = Q[:, :c0]' V, then V -= Q[:, :c0] H */
 			xGemmArg X = { Q, 't', colsOf(Q, Qa_off, c0), 'n', c0, N_c, n, H, false };
@@ -187,7 +193,7 @@ struct xKrylov {
 		uint32_t N_keep = 0;
 		for (uint32_t c = 0; c < N_c; c++) {
 			double* v = Ra_v.data() + (size_t)c * n;
-			double R_before = dot8(v, v, n);
+			double R_before = Ra_len0[c];
 			for (int pass = 0; pass < 2; pass++)
 				for (uint32_t d = 0; d < N_keep; d++) {
 					const double* u = Ra_v.data() + (size_t)d * n;
@@ -256,6 +262,8 @@ double** powerMethodOp(const xSymOp& X_op, double* Ra_eval, uint32_t n, int& N_k
 	/* The start block of every round: the Ritz vectors of the round before
 	 * (proportion mode asks for more components in later rounds) */
 	std::vector<std::vector<double>> Ra_start;
+	/* The basis would span the whole space: the exact decomposition */
+	bool B_exact = false;
 	for (;;) {
 		/* A block of b >= 2k vectors (the Ritz values beyond the k wanted
 		 * speed the convergence of the k-th and show its gap) and a basis of
@@ -265,6 +273,13 @@ double** powerMethodOp(const xSymOp& X_op, double* Ra_eval, uint32_t n, int& N_k
 		 * times, on 5,000 samples without structure) */
 		uint32_t b = std::min<uint32_t>(n, std::max<uint32_t>(2 * N_want, N_want + 10));
 		uint32_t S = std::min<uint32_t>(n, std::max<uint32_t>(10 * b, b + 40));
+		/* A basis as wide as the matrix is its whole space: the products
+		 * of its blocks cost more than the matrix itself, and the
+		 * decomposition of the matrix is exact */
+		if (S >= n) {
+			B_exact = true;
+			break;
+		}
 		xKrylov K(n, S, b, B_pool);
 		for (uint32_t i = 0; i < n; i++)
 			for (uint32_t c = 0; c < b; c++)
@@ -364,24 +379,50 @@ double** powerMethodOp(const xSymOp& X_op, double* Ra_eval, uint32_t n, int& N_k
 		N_want = std::min(n, 2 * N_want);
 	}
 
-	if (!B_conv) {
-		/* The iteration did not converge in its rounds: the exact
-		 * decomposition gives the components instead */
-		LOGnote("powerMethod", "The iteration did not converge in [%d] rounds (largest residual [%g]), "
-			"the exact decomposition is used instead\n", (int)N_iter, Ra_res.empty() ? 0.0 :
-			*std::max_element(Ra_res.begin(), Ra_res.begin() + std::min<size_t>(N_got, Ra_res.size())));
+	if (B_exact || !B_conv) {
+		/* The matrix is small beside the basis, or the iteration did not
+		 * converge in its rounds: the exact decomposition gives the
+		 * components (in proportion mode as many as reach the threshold) */
+		if (!B_exact)
+			LOGnote("powerMethod", "The iteration did not converge in [%d] rounds (largest residual [%g]), "
+				"the exact decomposition is used instead\n", (int)N_iter, Ra_res.empty() ? 0.0 :
+				*std::max_element(Ra_res.begin(), Ra_res.begin() + std::min<size_t>(N_got, Ra_res.size())));
 		double** Ra_A = X_op.H_full(X_op.Vp);
 		double** Ra_low = _sseSymMat(n);
 		for (uint32_t i = 0; i < n; i++) memcpy(Ra_low[i], Ra_A[i], sizeof(double) * (i + 1));
 		double** Ra_V = NULL;
 		double* Ra_e = EIGENDECOMPOSITION(Ra_low, (int)n, &Ra_V, 0, 0);
 		deallocMatrix(Ra_low, n, (void*)1);
-		for (uint32_t c = 0; c < N_got; c++) {
-			memcpy(Ra_vec[c], Ra_V[c], sizeof(double) * n);
-			Ra_theta[c] = Ra_e[c];
-		}
+		if (B_prop) {
+			double R_s = 0.0;
+			N_got = 0;
+			while (N_got < n && !(R_s >= R_prop)) R_s += 100.0 * Ra_e[N_got++] / R_trace;
+		} else
+			N_got = N_want;
+		for (double* v : Ra_vec) free(v);
+		Ra_vec.clear();
+		Ra_theta.assign(Ra_e, Ra_e + n);
+		for (uint32_t c = 0; c < N_got; c++) Ra_vec.push_back(_sseVector(n, Ra_V[c]));
 		deallocMatrix(Ra_V, n, (void*)1);
 		free(Ra_e);
+		/* Their residuals |A v - lambda v|, from one product */
+		Ra_res.assign(N_got, 0.0);
+		if (N_got) {
+			double** Ra_in = _sseMatrix(n, N_got);
+			double** Ra_out = _sseEmptyMatrix(n, N_got);
+			for (uint32_t i = 0; i < n; i++)
+				for (uint32_t c = 0; c < N_got; c++) Ra_in[i][c] = Ra_vec[c][i];
+			X_op.H_apply(X_op.Vp, Ra_in, Ra_out, N_got);
+			for (uint32_t i = 0; i < n; i++)
+				for (uint32_t c = 0; c < N_got; c++) {
+					double d = Ra_out[i][c] - Ra_theta[c] * Ra_in[i][c];
+					Ra_res[c] += d * d;
+				}
+			for (double& r : Ra_res) r = sqrt(r);
+			deallocMatrix(Ra_in, n, (void*)1);
+			deallocMatrix(Ra_out, n, (void*)1);
+		}
+		B_conv = true;
 	}
 
 	/* Components whose eigenvalue lies within 1% of a neighbour's are not
@@ -405,8 +446,12 @@ double** powerMethodOp(const xSymOp& X_op, double* Ra_eval, uint32_t n, int& N_k
 			__notice(1, "powerMethod", "Component %d : e.value=%g (%g%%), residual=%g\n", (int)c + 1,
 				Ra_theta[c], R_pct, c < Ra_res.size() ? Ra_res[c] : 0.0);
 	}
-	__notice(1, "powerMethod", "[%d] PCs explained [%g%%] of entire variance (converged in %d rounds, %d products with the matrix, %s)\n",
-		(int)N_got, R_total, (int)N_iter, (int)N_prod, C_t.getReadable());
+	if (B_exact)
+		__notice(1, "powerMethod", "[%d] PCs explained [%g%%] of entire variance (exact decomposition of the %d x %d "
+			"matrix, %s)\n", (int)N_got, R_total, (int)n, (int)n, C_t.getReadable());
+	else
+		__notice(1, "powerMethod", "[%d] PCs explained [%g%%] of entire variance (converged in %d rounds, %d products "
+			"with the matrix, %s)\n", (int)N_got, R_total, (int)N_iter, (int)N_prod, C_t.getReadable());
 	if (N_close0 >= 0)
 		LOGwarn("powerMethod", "The eigenvalues of PC%d to PC%d lie within 1%% of their neighbours: the "
 			"spectrum does not separate these components, so their axes are not determined one by one "
@@ -1512,7 +1557,12 @@ void cPcaAnalysisV2::run()
 			while ((uint32_t)N_k < n && R_s < R_prop * R_trace) R_s += Ra_e[N_k++];
 			if (!N_k) N_k = 1;
 		}
-		for (int c = 0; c < N_k; c++) Ra_eval[c] = Ra_e[c];
+		double R_pct = 0.0;
+		for (int c = 0; c < N_k; c++) {
+			Ra_eval[c] = Ra_e[c];
+			R_pct += 100.0 * Ra_e[c] / R_trace;
+		}
+		__notice(1, "cPcaAnalysisV2", "[%d] PCs explained [%g%%] of entire variance (full decomposition)\n", N_k, R_pct);
 		Ra_ev = new double*[N_k];
 		for (int c = 0; c < N_k; c++) Ra_ev[c] = _sseVector(n, Ra_V[c]);
 		deallocMatrix(Ra_V, n, (void*)1);

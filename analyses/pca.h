@@ -10,14 +10,15 @@
 // standardised values (usable variants x rows).  Without --fullpca, --cor
 // and --verbose, R is never made: the leading components come from block
 // Krylov iteration whose every product R V is T' (T V) / M, taken tile by
-// tile of variants on the pool (and the scores R v alike).  Otherwise R is
-// built from the same tiles as tile products on the pool; --cor takes the
-// shared loaded matrix instead (copied: the shared matrix is never
-// written), and --fullpca the pooled eigensolver.  Samples without a PCA
-// row get the mean of their parents' scores down the pedigree.  Writes
-// "pca.res" (and "mds.res", principal coordinates sqrt(lambda) v), and with
-// --pc2cov appends the scores as covariates "PC1".. (missing code where a
-// sample has none).
+// tile of variants on the pool (and the scores R v alike); only a matrix no
+// wider than the iteration's basis is made, and decomposed exactly.
+// Otherwise R is built from the same tiles as tile products on the pool;
+// --cor takes the shared loaded matrix instead (copied: the shared matrix
+// is never written), and --fullpca the pooled eigensolver.  Samples
+// without a PCA row get the mean of their parents' scores down the
+// pedigree.  Writes "pca.res" (and "mds.res", principal coordinates
+// sqrt(lambda) v), and with --pc2cov appends the scores as covariates
+// "PC1".. (missing code where a sample has none).
 //
 // Cost without the matrix: 4 n M multiply-adds per product column (about
 // a hundred columns per component wanted on data without structure, fewer
@@ -46,7 +47,8 @@ struct xSample;
  * basis of about five blocks, whose Ritz vectors start the next round,
  * until every wanted component has |A v - lambda v| < R_tol (or a residual
  * the rounding can reach); components that do not converge in 400 rounds
- * come from the exact decomposition instead.  Eigenvalues come out in
+ * come from the exact decomposition instead, and so do all of them when
+ * the basis would be as wide as the matrix (n at most ten blocks).  Eigenvalues come out in
  * descending order, and a warning names the components whose eigenvalues
  * lie within 1% of a neighbour's.  N_k components are computed; with N_k
  * -1 and a proportion threshold R_prop (in percent), as many components as

@@ -39,15 +39,29 @@ expect_rc nxn 0
 cmp_ok power1.pca.res nxn.pca.res 0.9999 5e-4
 paste <(evs power1.pca.res) <(evs nxn.pca.res) $P/pop.numpy.eig | awk '{ for (c = 2; c <= 3; c++) { e = $1 - $c; if (e < 0) e = -e; if (e > 2e-4) { print; bad = 1 } } } END { exit bad }' \
 	|| fail "eigenvalues of the products differ from the n x n matrix's or numpy's"
-# --npc 20: blocks of 40 columns, wider than the widest table of the
-# products from the packed genotypes (the columns taken in two slices of
-# tables); the leading ten against numpy
+# --npc 20 of 220 samples: a basis of ten blocks of 40 would span the
+# whole space, so the matrix is decomposed exactly; the leading ten against
+# numpy
 for t in 1 4; do
 	run wide$t --bed $P/pop --pca --npc 20 --thread $t --out wide$t
 	expect_rc wide$t 0
 done
 cmp -s wide1.pca.res wide4.pca.res || fail "--npc 20: --thread 1 and 4 differ"
 cmp_ok wide1.pca.res $P/pop.numpy.pc 0.9999999 5e-4
+expect_has wide1.log "exact decomposition of the 220 x 220 matrix"
+# --npc 20 of 600 samples: the iteration's blocks of 40 columns are wider
+# than the widest table of the products from the packed genotypes (the
+# columns taken in two slices of tables); its eigenvalues (the lengths of
+# the score columns) against the full decomposition's
+for t in 1 4; do
+	run nwide$t --bed $P/null --pca --npc 20 --thread $t --out nwide$t
+	expect_rc nwide$t 0
+done
+cmp -s nwide1.pca.res nwide4.pca.res || fail "--npc 20 of null: --thread 1 and 4 differ"
+expect_lacks nwide1.log "exact decomposition"
+run nwidef --bed $P/null --pca --npc 20 --fullpca --verbose --out nwidef
+paste <(evs nwide1.pca.res) <(sed -n 2,21p nwidef.pp2 | cut -f2) | awk '{ e = $1 - $2; if (e < 0) e = -e; if (e > 2e-4) { print; bad = 1 } } END { exit bad }' \
+	|| fail "--npc 20 of null: eigenvalues differ from the full decomposition's"
 # Eigenvalues of the full decomposition (--verbose pp2) against numpy
 run ev --bed $P/pop --pca --npc 10 --fullpca --verbose --out ev
 paste <(sed -n 2,11p ev.pp2) $P/pop.numpy.eig | awk '{ e = $2 - $3; if (e < 0) e = -e; if (e > 1e-5 * $3) { print; bad = 1 } } END { exit bad }' \

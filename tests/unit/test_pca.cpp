@@ -215,3 +215,103 @@ TEST(PcaPower, ClusteredLeadingEigenvaluesConvergeInOrder)
 	}
 	deallocMatrix(Ra_A, n, (void*)1);
 }
+
+namespace {
+
+/* A = T' T / M of M rows T (n values each), seen through its products
+ * T' (T V) / M, as the PCA takes them: each product lies in the span of
+ * the M rows to the rounding */
+struct xGram {
+	std::vector<std::vector<double>> T;
+	uint32_t n;
+	double** Ra_full;
+};
+
+void gramApply(void* Vp, double** Ra_in, double** Ra_out, uint32_t N_c)
+{
+	xGram& G = *(xGram*)Vp;
+	uint32_t M = (uint32_t)G.T.size();
+	std::vector<double> Ra_y((size_t)M * N_c, 0.0);
+	for (uint32_t j = 0; j < M; j++)
+		for (uint32_t i = 0; i < G.n; i++)
+			for (uint32_t c = 0; c < N_c; c++) Ra_y[(size_t)j * N_c + c] += G.T[j][i] * Ra_in[i][c];
+	for (uint32_t i = 0; i < G.n; i++)
+		for (uint32_t c = 0; c < N_c; c++) {
+			double s = 0;
+			for (uint32_t j = 0; j < M; j++) s += G.T[j][i] * Ra_y[(size_t)j * N_c + c];
+			Ra_out[i][c] = s / M;
+		}
+}
+
+double** gramFull(void* Vp)
+{
+	return ((xGram*)Vp)->Ra_full;
+}
+
+} // namespace
+
+TEST(PcaPower, FewVariantsGiveTheExactComponents)
+{
+	/* The relatedness of M variants has rank M: from the products, the
+	 * Krylov basis reaches an invariant subspace within two blocks, and
+	 * what is left of the next block is rounding, which must not enter the
+	 * basis as new directions (it did: Ritz values above the largest
+	 * eigenvalue, scores of no eigenvector, for 40 samples of 2 to 5 and of
+	 * 13 and 14 variants).  Matrices of 40 samples (a basis as wide as the
+	 * matrix: its exact decomposition) and wider ones (the iteration), each
+	 * against the eigensolver on the matrix */
+	struct xCase { uint32_t n, M; int N_k; };
+	const xCase Xa[] = { { 40, 2, 2 }, { 40, 3, 2 }, { 40, 5, 2 }, { 40, 13, 2 }, { 40, 14, 2 }, { 40, 14, 5 },
+		{ 130, 14, 2 }, { 130, 13, 2 }, { 300, 3, 2 }, { 300, 14, 5 }, { 300, 30, 5 } };
+	std::mt19937 H_rng(23);
+	std::uniform_int_distribution<int> H_g(0, 2);
+	for (const xCase& X : Xa) {
+		uint32_t n = X.n;
+		xGram G;
+		G.n = n;
+		/* standardised genotype rows */
+		G.T.assign(X.M, std::vector<double>(n));
+		for (auto& r : G.T) {
+			double s = 0, ss = 0;
+			for (double& x : r) { x = H_g(H_rng); s += x; }
+			for (double& x : r) { x -= s / n; ss += x * x; }
+			for (double& x : r) x /= sqrt(ss / n);
+		}
+		G.Ra_full = _sseMatrix(n, n);
+		double R_tr = 0;
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t k = 0; k < n; k++) {
+				double s = 0;
+				for (uint32_t j = 0; j < X.M; j++) s += G.T[j][i] * G.T[j][k];
+				G.Ra_full[i][k] = s / X.M;
+				if (i == k) R_tr += G.Ra_full[i][k];
+			}
+		double** Ra_low = _sseSymMat(n);
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t j = 0; j <= i; j++) Ra_low[i][j] = G.Ra_full[i][j];
+		double** Ra_V = NULL;
+		double* Ra_ref = EIGENDECOMPOSITION(Ra_low, (int)n, &Ra_V, 0, 0);
+
+		xSymOp X_op = { gramApply, gramFull, &G };
+		int N_k = X.N_k;
+		std::vector<double> Ra_e(n, 0.0);
+		double** Ra_v = powerMethodOp(X_op, Ra_e.data(), n, N_k, 1e-4, R_tr, NAN);
+		ASSERT_EQ(N_k, X.N_k);
+		for (int c = 0; c < N_k; c++) {
+			EXPECT_NEAR(Ra_e[c], Ra_ref[c], 1e-9 * Ra_ref[0]) << "n " << n << " M " << X.M << " component " << c;
+			double R_len = 0;
+			for (uint32_t i = 0; i < n; i++) R_len += Ra_v[c][i] * Ra_v[c][i];
+			EXPECT_NEAR(R_len, 1.0, 1e-9) << "n " << n << " M " << X.M << " component " << c;
+			/* a vector of a separated eigenvalue is determined */
+			bool B_sep = Ra_ref[c] - Ra_ref[c + 1] > 1e-3 * Ra_ref[0] && (!c || Ra_ref[c - 1] - Ra_ref[c] > 1e-3 * Ra_ref[0]);
+			if (B_sep) {
+				EXPECT_NEAR(absDot(Ra_v[c], Ra_V[c], n), 1.0, 1e-6) << "n " << n << " M " << X.M << " component " << c;
+			}
+		}
+		deallocMatrix(Ra_v, (uint32_t)N_k, (void*)1);
+		deallocMatrix(Ra_low, n, (void*)1);
+		deallocMatrix(Ra_V, n, (void*)1);
+		deallocMatrix(G.Ra_full, n, (void*)1);
+		free(Ra_ref);
+	}
+}

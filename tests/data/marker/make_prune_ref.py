@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Reference lists of the window pruning rules, written from their
 definition independently of the program (numpy; run once, outputs
-committed): windows of W consecutive variants of a chromosome starting
-every S variants; the variants of a window still kept enter; covariances
-over the founders genotyped at both (divisor their count, 0 below two);
-correlations from them; a variant without variance goes; then repeated
-passes: for each i, the first earlier kept j with |r| above the limit
-(0.999999 under VIF) removes the one with the smaller minor-allele
-frequency (j on a tie); under VIF, then, while two or more are kept, the
+committed): per chromosome in position order, a variant without variation
+among the founders goes first; windows of W consecutive variants starting
+every S variants; the variants of a window still kept enter; then repeated
+passes: for each i, the first earlier kept j above the limit removes the
+one with the smaller minor-allele frequency (j on a tie).  The pairwise
+rule's limit is on r^2, r over the founders genotyped at both variants (the
+r of the LD table; undefined, never above).  Under VIF covariances over the
+founders genotyped at both (divisor their count, 0 below two), correlations
+from them, |r| above 0.999999 first, then, while two or more are kept, the
 largest diagonal element of the pseudo-inverse of their correlations (the
 first of equal maxima) goes when it is above the limit.
 
@@ -40,6 +42,16 @@ def cov(x, y):
     a, b = x[ok].astype(float), y[ok].astype(float)
     return ((a * b).sum() - a.sum() * b.sum() / l) / l
 
+def r_pair(x, y):
+    ok = (x != -9) & (y != -9)
+    l = ok.sum()
+    if l == 0: return np.nan
+    a, b = x[ok].astype(float), y[ok].astype(float)
+    va = l * (a * a).sum() - a.sum() ** 2
+    vb = l * (b * b).sum() - b.sum() ** 2
+    if va == 0 or vb == 0: return np.nan
+    return (l * (a * b).sum() - a.sum() * b.sum()) / np.sqrt(va * vb)
+
 def maf(x):
     ok = x != -9
     p = x[ok].sum() / (2.0 * ok.sum())
@@ -50,19 +62,22 @@ def prune(bim, g, W, S, T, vif):
     chroms = {}
     for j, b in enumerate(bim): chroms.setdefault(int(b[0]), []).append(j)
     for c in sorted(chroms):
-        L = chroms[c]
+        L = sorted(chroms[c], key=lambda j: (int(bim[j][3]), j))
+        for j in L:
+            if not cov(g[j], g[j]) > 0: keep[j] = False
         for s in range(0, len(L), S):
             e = min(s + W - 1, len(L) - 1)
             idx = [L[i] for i in range(s, e + 1) if keep[L[i]]]
             k = len(idx)
             if k < 2: continue
-            C = np.array([[cov(g[a], g[b]) for b in idx] for a in idx])
-            with np.errstate(divide="ignore", invalid="ignore"):
+            if vif:
+                C = np.array([[cov(g[a], g[b]) for b in idx] for a in idx])
                 R = C / np.sqrt(np.outer(np.diag(C), np.diag(C)))
+                above = lambda r: not abs(r) <= 0.999999
+            else:
+                R = np.array([[r_pair(g[a], g[b]) for b in idx] for a in idx])
+                above = lambda r: r * r > T
             fl = np.ones(k, dtype=bool)
-            for i in range(k):
-                if R[i, i] == 0 or np.isnan(R[i, i]): fl[i] = False
-            b = 0.999999 if vif else np.sqrt(T)
             changed = True
             while changed:
                 changed = False
@@ -70,7 +85,7 @@ def prune(bim, g, W, S, T, vif):
                     if not fl[i]: continue
                     for j in range(i):
                         if not fl[j]: continue
-                        if not abs(R[i, j]) <= b:
+                        if above(R[i, j]):
                             if maf(g[idx[i]]) < maf(g[idx[j]]): fl[i] = False
                             else: fl[j] = False
                             changed = True
