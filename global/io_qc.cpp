@@ -34,8 +34,19 @@ namespace PRAXEL {
  * sweeps are independent chains and run interleaved, their sums are taken
  * afterwards in the order of a down sweep then an up sweep.  The p-value
  * sums the normalised terms in increasing count order, so the low tail
- * comes first and every term of it counts: the down sweep runs until a
- * term is exactly 0 (all beyond are 0 too and add nothing).  The high tail
+ * comes first.  Its far terms are each far below the last place of the
+ * sum they join, but they are summed first, while the sum is as small as
+ * they are, so they may still move the last bit of the p-value.  The
+ * down sweep therefore stops once a term falls below 2^-80 of the observed
+ * one (known from the sweep that reached the observed count): the terms
+ * below it are then fewer than the count and fall faster than its own ratio
+ * to the one before (the distribution is log-concave), which bounds their
+ * sum U.  The sum is then taken twice from the stop, once from 0 and once
+ * from U: rounded addition is monotone, so the whole sum lies between the
+ * two, and once they meet (within a few terms, the terms having grown by
+ * 2^60 and more) it is theirs, bit for bit.  If they never meet, the table
+ * is tested again with the whole low tail (down to a term exactly 0: all
+ * beyond are 0 too and add nothing).  The high tail
  * comes last: once its terms fall below 2^-56 of the observed one (and of
  * the mode's), each is less than half a unit in the last place of the sum
  * it would join, which already holds the observed term, and of the
@@ -58,6 +69,15 @@ struct xHweLane {
 	double		R_dk, R_dk1, R_ddr1, R_ddc1;	/* down: k, k - 1, N_dr + 1, N_dc + 1 */
 	double		R_uk2, R_uk1, R_uur, R_uuc;		/* up: k + 2, k + 1, N_ur, N_uc */
 	double		R_upStop;
+	/* The down sweep's stop: 2^-N_hweCutShift of the observed term once it
+	 * is known (0 until then, and always when the table is tested whole) */
+	double		R_dnStop;
+	bool		B_allowCut;
+	/* The down sweep stopped there: the bound of the sum of the terms it
+	 * left out (scaled, before they are normalised) and their number */
+	bool		B_cut;
+	double		R_cutSum;
+	int64_t		N_cutTerms;
 	double		R_min;		/* the least term */
 	double*		Ra_p;		/* the term of count k at k / 2 (one parity), scaled */
 	bool		B_down, B_up;
@@ -68,8 +88,17 @@ static const double R_HWETINY = 1.0 / 72057594037927936.0;	/* 2^-56 */
  * it, the terms falling past the mode) leaves it unchanged */
 static const double R_HWEABSORBED = R_GRADSCALE * 4.0 * R_HWETINY;
 
+/* The down sweep's stop, as a power of two below the observed term */
+static int N_hweCutShift = 80;
+
+void setHweCutShift(int N_shift)
+{
+	N_hweCutShift = N_shift > 0 ? N_shift : 80;
+}
+
 /* Sets up the test of one table; false when it has no sample (p = 1) */
-static bool hweStart(xHweLane& L, int32_t N_het, int32_t N_hom1, int32_t N_hom2, std::vector<double>& Ra_buf)
+static bool hweStart(xHweLane& L, int32_t N_het, int32_t N_hom1, int32_t N_hom2, std::vector<double>& Ra_buf,
+	bool B_allowCut)
 {
 	if (N_het < 0 || N_hom1 < 0 || N_hom2 < 0)
 		__halt("variantHWE", "SYSERR: negative count in HWE test (%d/%d/%d)", (int)N_het, (int)N_hom1,
@@ -101,18 +130,42 @@ static bool hweStart(xHweLane& L, int32_t N_het, int32_t N_hom1, int32_t N_hom2,
 	 * observed count; R_upStop is 2^-56 of min(1, observed term), known
 	 * once the observed count is reached (0 until then: no stop) */
 	L.R_upStop = L.N_h == L.N_mid ? R_GRADSCALE * R_HWETINY : 0.0;
+	L.B_allowCut = B_allowCut;
+	L.R_dnStop = B_allowCut && L.N_h == L.N_mid ? std::ldexp(R_GRADSCALE, -N_hweCutShift) : 0.0;
+	L.B_cut = false;
+	L.R_cutSum = 0.0;
+	L.N_cutTerms = 0;
 	return true;
 }
 
-/* The bookkeeping of one down step of lane L that gave the term R_t */
-static inline void hweDownDone(xHweLane& L, double R_t)
+/* The observed term R_t is known: the sweeps' stops */
+static inline void hweObserved(xHweLane& L, double R_t)
+{
+	L.R_upStop = gradScale(R_t < R_GRADSCALE ? R_t : R_GRADSCALE, R_HWETINY);
+	if (L.B_allowCut) L.R_dnStop = std::ldexp(R_t, -N_hweCutShift);
+}
+
+/* The bookkeeping of one down step of lane L that gave the term R_t;
+ * R_next is the ratio of the next term to this one */
+static inline void hweDownDone(xHweLane& L, double R_t, double R_next)
 {
 	int64_t k = L.N_lo;
 	L.Ra_p[k / 2 - 1] = R_t;
 	L.R_min = R_t < L.R_min ? R_t : L.R_min;
 	L.N_lo = k - 2;
 	L.B_down = L.N_lo > 1 && R_t != 0.0;
-	if (L.N_lo == L.N_h) L.R_upStop = gradScale(R_t < R_GRADSCALE ? R_t : R_GRADSCALE, R_HWETINY);
+	if (L.N_lo == L.N_h) hweObserved(L, R_t);
+	else if (L.B_down && R_t < L.R_dnStop && R_next < 0.99) {
+		/* Far below the observed term, past the mode: each term left out
+		 * is at most R_t rho^j with rho the next ratio (the later ratios
+		 * are smaller; 1e-12 covers the roundings of each step), plus a
+		 * subnormal grid step for each rounding onto the grid */
+		double R_rho = R_next * (1.0 + 1e-12);
+		L.N_cutTerms = L.N_lo / 2 + 1;
+		L.R_cutSum = (R_t * R_rho + (double)L.N_cutTerms * R_GRADGRID) / (1.0 - R_rho);
+		L.B_cut = true;
+		L.B_down = false;
+	}
 }
 
 /* One step of the up sweep */
@@ -129,7 +182,7 @@ static inline void hweUpStep(xHweLane& L)
 	L.R_uk1 += 2.0;
 	L.R_uur -= 1.0;
 	L.R_uuc -= 1.0;
-	if (L.N_hi == L.N_h) L.R_upStop = gradScale(R_t < R_GRADSCALE ? R_t : R_GRADSCALE, R_HWETINY);
+	if (L.N_hi == L.N_h) hweObserved(L, R_t);
 	L.B_up = L.N_hi <= L.N_m - 2 && R_t != 0.0 &&
 		!(L.N_hi > L.N_h && R_t < R_prev && R_t < L.R_upStop);
 }
@@ -172,7 +225,8 @@ static void hweNormalise(double* Ra_p, double R_sum, double R_least, int64_t c_l
 		for (c = a; c <= b; c++) Ra_p[c] /= R_sum;
 }
 
-/* The p-value from the finished sweeps */
+/* The p-value from the finished sweeps; -1 when a stopped down sweep
+ * leaves it undecided (the table is then tested whole) */
 static double hweFinish(const xHweLane& L)
 {
 	double* Ra_p = L.Ra_p;
@@ -187,7 +241,21 @@ static double hweFinish(const xHweLane& L)
 	/* The observed count outside the computed range has probability 0 */
 	double R_obs = L.N_h >= L.N_lo && L.N_h <= L.N_hi ? Ra_p[L.N_h / 2] : 0.0;
 	double R_pv = 0;
-	for (int64_t c = c_lo; c <= c_hi; c++) if (Ra_p[c] <= R_obs) R_pv += Ra_p[c];
+	int64_t c = c_lo;
+	if (L.B_cut) {
+		/* The terms left out, each at most R_obs, normalised (a division
+		 * by at least 1, rounded, maybe onto the grid) and summed in
+		 * order (each addition at most one rounding up): at most R_hi */
+		double R_n = (double)L.N_cutTerms;
+		double R_hi = L.R_cutSum / (R_sum / R_GRADSCALE) * (1.0 + 1e-9 + R_n * 2.3e-16) + R_n * R_GRADGRID;
+		for (; c <= c_hi && R_pv != R_hi; c++)
+			if (Ra_p[c] <= R_obs) {
+				R_pv += Ra_p[c];
+				R_hi += Ra_p[c];
+			}
+		if (R_pv != R_hi) return -1.0;
+	}
+	for (; c <= c_hi; c++) if (Ra_p[c] <= R_obs) R_pv += Ra_p[c];
 	R_pv /= R_GRADSCALE;
 	return R_pv > 1.0 ? 1.0 : R_pv;
 }
@@ -204,6 +272,7 @@ struct xHweDown {
 	alignas(16) double Ra_t[N_HWELANE], Ra_k[N_HWELANE], Ra_k1[N_HWELANE], Ra_r1[N_HWELANE],
 		Ra_c1[N_HWELANE];
 	alignas(16) double Ra_min[N_HWELANE];	/* the least term since the lane's bookkeeping */
+	alignas(16) double Ra_stop[N_HWELANE];	/* a term below max(this, R_GRADNORMAL) needs it */
 	double*	Rp_at[N_HWELANE];			/* where the lane's next term goes */
 	int64_t	Na_ev[N_HWELANE / 2];		/* steps of the pair until one needs its bookkeeping */
 	bool	Ba_two[N_HWELANE / 2];		/* both lanes of the pair running */
@@ -218,6 +287,7 @@ static void hweDownLoad(xHweDown& X, const xHweLane& L, int l)
 	X.Ra_r1[l] = L.R_ddr1;
 	X.Ra_c1[l] = L.R_ddc1;
 	X.Rp_at[l] = L.Ra_p + L.N_lo / 2 - 1;
+	X.Ra_stop[l] = std::max(L.R_dnStop, R_GRADNORMAL);
 }
 
 /* The pair's counts of steps and its state, from its lanes' (whose counts
@@ -244,7 +314,8 @@ static inline void hweDownPair(xHweDown& X, xHweLane* Xa_l, int v)
 	_mm_store_pd(X.Ra_k1 + a, _mm_sub_pd(R_k1, _mm_set1_pd(2.0)));
 	_mm_store_pd(X.Ra_r1 + a, _mm_add_pd(R_r1, _mm_set1_pd(1.0)));
 	_mm_store_pd(X.Ra_c1 + a, _mm_add_pd(R_c1, _mm_set1_pd(1.0)));
-	int N_small = _mm_movemask_pd(_mm_cmplt_pd(R_q, _mm_set1_pd(R_GRADNORMAL)));
+	/* a quotient subnormal unscaled, or below the lane's stop */
+	int N_small = _mm_movemask_pd(_mm_cmplt_pd(R_q, _mm_load_pd(X.Ra_stop + a)));
 	if (X.Ba_two[v] && !N_small && --X.Na_ev[v] > 0) {
 		_mm_store_pd(X.Ra_t + a, R_q);
 		_mm_store_pd(X.Ra_min + a, _mm_min_pd(_mm_load_pd(X.Ra_min + a), R_q));
@@ -264,14 +335,20 @@ static inline void hweDownPair(xHweDown& X, xHweLane* Xa_l, int v)
 		L.R_min = X.Ra_min[a + j] < L.R_min ? X.Ra_min[a + j] : L.R_min;
 		X.Ra_min[a + j] = R_GRADSCALE;
 		double R_s = N_small >> j & 1 ? gradDivide(Ra_n[j], Ra_d[j]) : Ra_q[j];
-		hweDownDone(L, R_s);
+		/* the next step's factors are in place already */
+		double R_next = X.Ra_k[a + j] * X.Ra_k1[a + j] / (4.0 * X.Ra_r1[a + j] * X.Ra_c1[a + j]);
+		hweDownDone(L, R_s, R_next);
+		X.Ra_stop[a + j] = std::max(L.R_dnStop, R_GRADNORMAL);
 		X.Ra_t[a + j] = L.B_down ? R_s : 0.0;
 		if (L.B_down) X.Rp_at[a + j]--;
 	}
 	hweDownPairState(X, Xa_l, v);
 }
 
-void hweExact(const int32_t* Na_het, const int32_t* Na_hom1, const int32_t* Na_hom2, size_t N, double* Ra_p)
+/* The tests of N tables; with B_allowCut the down sweeps may stop early
+ * (Na_redo then gets the tables left undecided, whose Ra_p is unset) */
+static void hweRun(const int32_t* Na_het, const int32_t* Na_hom1, const int32_t* Na_hom2, size_t N, double* Ra_p,
+	bool B_allowCut, std::vector<size_t>& Na_redo)
 {
 	const int N_LANE = N_HWELANE, N_PAIR = N_LANE / 2;
 	thread_local std::vector<double> Ra_buf[N_LANE];
@@ -283,7 +360,7 @@ void hweExact(const int32_t* Na_het, const int32_t* Na_hom1, const int32_t* Na_h
 	/* Lane l takes the next table with a sample; false when none is left */
 	auto take = [&](int l) {
 		for (; i_next < N; i_next++)
-			if (hweStart(Xa_l[l], Na_het[i_next], Na_hom1[i_next], Na_hom2[i_next], Ra_buf[l])) {
+			if (hweStart(Xa_l[l], Na_het[i_next], Na_hom1[i_next], Na_hom2[i_next], Ra_buf[l], B_allowCut)) {
 				Na_at[l] = i_next++;
 				hweDownLoad(X_dn, Xa_l[l], l);
 				X_dn.Ra_min[l] = R_GRADSCALE;
@@ -294,6 +371,7 @@ void hweExact(const int32_t* Na_het, const int32_t* Na_hom1, const int32_t* Na_h
 		Xa_l[l].B_down = Xa_l[l].B_up = false;
 		X_dn.Ra_t[l] = 0.0;
 		X_dn.Ra_k[l] = X_dn.Ra_k1[l] = X_dn.Ra_r1[l] = X_dn.Ra_c1[l] = 1.0;
+		X_dn.Ra_stop[l] = R_GRADNORMAL;
 		return false;
 	};
 	int N_run = 0;
@@ -307,13 +385,29 @@ void hweExact(const int32_t* Na_het, const int32_t* Na_hom1, const int32_t* Na_h
 		for (int l = 0; l < N_LANE; l++) {
 			if (!Ba_sweep[l]) continue;
 			xHweLane& L = Xa_l[l];
-			if (L.B_up) hweUpStep(L);
+			if (L.B_up) {
+				hweUpStep(L);
+				/* the observed term may have come with this step */
+				X_dn.Ra_stop[l] = std::max(L.R_dnStop, R_GRADNORMAL);
+			}
 			if (L.B_down || L.B_up) continue;
-			Ra_p[Na_at[l]] = hweFinish(L);
+			double R_pv = hweFinish(L);
+			if (R_pv < 0) Na_redo.push_back(Na_at[l]);
+			else Ra_p[Na_at[l]] = R_pv;
 			if (!(Ba_sweep[l] = take(l))) N_run--;
 			hweDownPairState(X_dn, Xa_l, l / 2);
 		}
 	}
+}
+
+void hweExact(const int32_t* Na_het, const int32_t* Na_hom1, const int32_t* Na_hom2, size_t N, double* Ra_p)
+{
+	thread_local std::vector<size_t> Na_redo;
+	Na_redo.clear();
+	hweRun(Na_het, Na_hom1, Na_hom2, N, Ra_p, true, Na_redo);
+	/* the tables whose stopped sweep left the p-value undecided, whole */
+	std::vector<size_t> Na_none;
+	for (size_t i : Na_redo) hweRun(Na_het + i, Na_hom1 + i, Na_hom2 + i, 1, Ra_p + i, false, Na_none);
 }
 
 double variantHWE(int32_t N_het, int32_t N_hom1, int32_t N_hom2)

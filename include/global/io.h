@@ -694,6 +694,9 @@ double		variantHWE(int32_t N_het, int32_t N_hom1, int32_t N_hom2);
  * Na_hom2[i]), several side by side: the same values, faster */
 void		hweExact(const int32_t* Na_het, const int32_t* Na_hom1, const int32_t* Na_hom2, size_t N,
 	double* Ra_p);
+/* The down sweeps of hweExact stop 2^-N_shift below the observed term
+ * (0: the default, 80); for tests, which stop them far sooner */
+void		setHweCutShift(int N_shift);
 /* Missingness-by-trait p-values of variant N_vIdx, one per phenotype */
 void		_mistest_sub(uint32_t N_samp, xVariant& X_v, uint32_t N_vIdx, uint8_t** Na_geno,
 	uint32_t N_phe, double** Ra_phe, double* Ra_res);

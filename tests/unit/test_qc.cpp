@@ -63,7 +63,8 @@ static double hweWhole(int32_t N_het, int32_t N_hom1, int32_t N_hom2)
 	return R_pv > 1.0 ? 1.0 : R_pv;
 }
 
-TEST(QcHwe, StoppedSweepsGiveTheWholeDistributionsValue)
+/* The tables of the tests against the whole distribution */
+static std::vector<std::array<int32_t, 3>> hweTables()
 {
 	/* Small, large, balanced, extreme and far-tail counts */
 	std::vector<std::array<int32_t, 3>> Xa = { { 0, 0, 0 }, { 0, 1, 0 }, { 1, 0, 0 }, { 0, 5, 5 },
@@ -115,6 +116,13 @@ TEST(QcHwe, StoppedSweepsGiveTheWholeDistributionsValue)
 		double R_p = 0.02 + 0.48 * (double)rnd(1000) / 1000.0;
 		nearEquilibrium(N_n, R_p, (double)rnd(1201) / 100.0 - 6.0);
 	}
+	return Xa;
+}
+
+/* hweExact one table at a time and all side by side, bit for bit the
+ * whole distribution's value */
+static void expectWholeValues(const std::vector<std::array<int32_t, 3>>& Xa, const char* S_what)
+{
 	/* One at a time, and all at once side by side (lanes of very
 	 * different lengths, empty tables among them, a partial last group) */
 	std::vector<int32_t> Na_h, Na_1, Na_2;
@@ -126,10 +134,29 @@ TEST(QcHwe, StoppedSweepsGiveTheWholeDistributionsValue)
 		auto& X = Xa[i];
 		double R_want = hweWhole(X[0], X[1], X[2]), R_got = variantHWE(X[0], X[1], X[2]);
 		EXPECT_EQ(memcmp(&R_want, &R_got, sizeof(double)), 0)
-			<< X[0] << "/" << X[1] << "/" << X[2] << ": " << R_got << " vs " << R_want;
+			<< X[0] << "/" << X[1] << "/" << X[2] << S_what << ": " << R_got << " vs " << R_want;
 		EXPECT_EQ(memcmp(&R_want, &Ra_all[i], sizeof(double)), 0)
-			<< X[0] << "/" << X[1] << "/" << X[2] << " side by side: " << Ra_all[i] << " vs " << R_want;
+			<< X[0] << "/" << X[1] << "/" << X[2] << S_what << " side by side: " << Ra_all[i] << " vs " << R_want;
 	}
+}
+
+TEST(QcHwe, StoppedSweepsGiveTheWholeDistributionsValue)
+{
+	expectWholeValues(hweTables(), "");
+}
+
+/* The down sweep stopped far sooner than it is (a few powers of two below
+ * the observed term instead of 80): the bound of the terms left out and
+ * the two sums from it must still give every bit, the sums meeting late
+ * or never (the table then tested whole) */
+TEST(QcHwe, EarlyStoppedLowTailGivesTheWholeValue)
+{
+	std::vector<std::array<int32_t, 3>> Xa = hweTables();
+	for (int N_shift : { 1, 2, 4, 8, 16, 30, 52, 60 }) {
+		setHweCutShift(N_shift);
+		expectWholeValues(Xa, (" stopped 2^-" + std::to_string(N_shift) + " below").c_str());
+	}
+	setHweCutShift(0);
 }
 
 TEST(QcHwe, NegativeCountIsFatal)
