@@ -16,6 +16,7 @@
 #include "output/exporter.h"
 #include "utils/gemm.h"
 #include "utils/memmgr.h"
+#include "utils/numfmt.h"
 #include "utils/sysutil.h"
 #include "utils/timer.h"
 
@@ -555,10 +556,15 @@ void cCorrAnalysis::_defaultGRM(bool B_bn)
 		char S_fn[1024];
 		snprintf(S_fn, sizeof(S_fn), "%s.empi.corN", OPT_STRING(out));
 		cExporter* Cp_n = cExporter::summonPath(S_fn, 0, EXPORT_TEXT);
-		for (uint32_t i = 0; i < N_sz; i++) {
-			for (uint32_t j = 0; j <= i; j++) Cp_n->fmt(j ? "\t%d" : "%d", (int)_pairCount(i, j, 0));
-			Cp_n->put("\n");
-		}
+		writeMatrixRows(Cp_n, N_sz, [](uint32_t i) { return 12 * (size_t)(i + 1); }, [&](uint32_t i, cRowText& S) {
+			char* p = S.room(12 * (size_t)(i + 1) + 16);
+			for (uint32_t j = 0; j <= i; j++) {
+				if (j) *p++ = '\t';
+				p = fmtInt(p, (int)_pairCount(i, j, 0));
+			}
+			*p++ = '\n';
+			S.commit(p);
+		});
 		delete Cp_n;
 	}
 }

@@ -35,13 +35,29 @@
 #include "global/analysis.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace PRAXEL {
 
+class cExporter;
 class cPPPAnalysisV2;
+class cRowText;
 struct xSample;
+
+/* The text of rows [0, N_rows) of a matrix file written to Cp_o in row
+ * order, each row made by H_row at the end of the text it is given (it
+ * takes its room there itself); H_bytes(i) is about the size of row i.
+ * The rows are made on the pool in rounds of at most a few tens of
+ * megabytes, each thread a contiguous range of rows into a text of its
+ * own, while a thread of its own writes the round before: the bytes do
+ * not depend on the thread count nor on the round size */
+void	writeMatrixRows(cExporter* Cp_o, uint32_t N_rows, const std::function<size_t(uint32_t)>& H_bytes,
+	const std::function<void(uint32_t, cRowText&)>& H_row);
+/* Bytes of text a round of writeMatrixRows makes at most (0: the
+ * default); for tests, which make rounds of a row or two */
+void	setMatrixRoundBytes(size_t N_bytes);
 
 class cCorrAnalysis : public cAnalysis
 {

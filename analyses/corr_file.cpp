@@ -8,25 +8,130 @@
 // type, as GCTA writes and reads them) and "grm.id" (FID, IID).  Read
 // forms: the same, the GCTA text list (prefix.grm.gz: "i j N value" lines
 // with prefix.grm.id) and the square file of plink --make-rel square.
-// Every output goes through a sink (temporary name until complete).
+// Every output goes through a sink (temporary name until complete); the
+// text forms are formatted on the pool, a round of rows at a time
+// (writeMatrixRows), with the bytes printf would give.
 #include "analyses/corr.h"
 #include "analyses/ppp.h"
 #include "global/common.h"
 #include "global/io.h"
+#include "global/io_block.h"
 #include "global/option.h"
+#include "global/worker.h"
 #include "input/stream.h"
 #include "output/exporter.h"
 #include "utils/memmgr.h"
+#include "utils/numfmt.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <pthread.h>
 #include <set>
 #include <sys/stat.h>
 
 namespace PRAXEL {
+
+/*
+ * Exports
+ */
+
+namespace {
+
+size_t N_matRoundBytes = 0;
+
+/* A round of rows, [N_r0, N_r0 + N) */
+struct xMatRound {
+	const std::function<void(uint32_t, cRowText&)>*	Hp_row;
+	uint32_t		N_r0;
+	cRowText*		Sa_text;	/* per thread */
+};
+
+void matRowRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xMatRound& X = *(xMatRound*)Vp;
+	cRowText& S = X.Sa_text[N_thr];
+	for (uint32_t i = N_s; i < N_e; i++) (*X.Hp_row)(X.N_r0 + i, S);
+}
+
+/* A round of texts to write, in thread order */
+struct xMatWrite {
+	cExporter*				Cp_o;
+	std::vector<cRowText>*	Sp_texts;
+};
+
+void* matWriteRound(void* Vp)
+{
+	xMatWrite& X = *(xMatWrite*)Vp;
+	for (cRowText& S : *X.Sp_texts) {
+		const char* p = S.data();
+		for (size_t N_left = S.size(); N_left;) {
+			uint32_t N = (uint32_t)std::min<size_t>(N_left, (size_t)1 << 30);
+			X.Cp_o->write(p, N);
+			p += N;
+			N_left -= N;
+		}
+		S.clear();
+	}
+	return NULL;
+}
+
+/* "NA" for a value that is not finite, as the sinks write one */
+inline char* putNA(char* p)
+{
+	p[0] = 'N';
+	p[1] = 'A';
+	return p + 2;
+}
+
+} // namespace
+
+void setMatrixRoundBytes(size_t N_bytes)
+{
+	N_matRoundBytes = N_bytes;
+}
+
+void writeMatrixRows(cExporter* Cp_o, uint32_t N_rows, const std::function<size_t(uint32_t)>& H_bytes,
+	const std::function<void(uint32_t, cRowText&)>& H_row)
+{
+	const size_t N_round = N_matRoundBytes ? N_matRoundBytes : (size_t)32 << 20;
+	const size_t N_thr = (size_t)std::max(1, WORKER()->getThreadCount());
+	/* two sets of texts: the pool fills one while the other is written */
+	std::vector<cRowText> Sa_text[2] = { std::vector<cRowText>(N_thr), std::vector<cRowText>(N_thr) };
+	int N_set = 0;
+	xMatWrite X_w = { Cp_o, NULL };
+	pthread_t H_writer;
+	bool B_writing = false;
+	auto join = [&]() {
+		if (B_writing && pthread_join(H_writer, NULL))
+			__halt("writeMatrixRows", "Failed to wait for the writing thread");
+		B_writing = false;
+	};
+	for (uint32_t r0 = 0; r0 < N_rows;) {
+		/* rows up to the round's size, one at least */
+		uint32_t r1 = r0;
+		size_t N_b = 0, N_max = 0;
+		do {
+			size_t N_r = H_bytes(r1++);
+			N_b += N_r;
+			N_max = std::max(N_max, N_r);
+		} while (r1 < N_rows && N_b + H_bytes(r1) <= N_round);
+		/* each thread's share at once (its store then is not copied over
+		 * as it grows) */
+		for (cRowText& S : Sa_text[N_set]) S.reserve(N_b / N_thr + N_max + 4096);
+		xMatRound X = { &H_row, r0, Sa_text[N_set].data() };
+		runRanges(r1 - r0, matRowRange, &X);
+		join();
+		X_w.Sp_texts = &Sa_text[N_set];
+		if (!pthread_create(&H_writer, NULL, matWriteRound, &X_w)) B_writing = true;
+		else matWriteRound(&X_w);
+		N_set ^= 1;
+		r0 = r1;
+	}
+	join();
+}
 
 /*
  * Exports
@@ -50,16 +155,37 @@ void cCorrAnalysis::_export()
 	if (OPT_ENABLED(corpair) || S_form == "pair") {
 		cExporter* Cp_o = cExporter::summon(S_suf, 0, EXPORT_DEFAULT);
 		Cp_o->put("IID1\tIID2\tCORR\tN\n");
-		for (uint32_t i = 0; i < N_sz; i++)
-			for (uint32_t j = 0; j <= i; j++) {
-				const char* S_a = Xa_rows[i]->S_IID.c_str();
-				const char* S_b = Xa_rows[j]->S_IID.c_str();
-				if (B_idt) Cp_o->fmt(j < i ? "%s\t%s\t0.0\t%d\n" : "%s\t%s\t1.0\t%d\n", S_a, S_b,
-					(int)Cp_IO->sizeSample());
-				else if (std::isnan(Ra_corr[i][j]))
-					Cp_o->fmt("%s\t%s\tNA\t%d\n", S_a, S_b, (int)_pairCount(i, j, 0));
-				else Cp_o->fmt("%s\t%s\t%g\t%d\n", S_a, S_b, Ra_corr[i][j], (int)_pairCount(i, j, 0));
-			}
+		/* row i: the pairs (i, j), j <= i, "%s\t%s\t%g\t%d\n" (NA for a
+		 * value that is not finite); the identity "0.0" and "1.0" over every
+		 * sample */
+		size_t N_name = 0;
+		for (uint32_t i = 0; i < N_sz; i++) N_name = std::max(N_name, Xa_rows[i]->S_IID.size());
+		const int N_all = (int)Cp_IO->sizeSample();
+		writeMatrixRows(Cp_o, N_sz, [&](uint32_t i) { return (size_t)(i + 1) * (2 * N_name + 24); },
+			[&](uint32_t i, cRowText& S) {
+				const std::string& S_a = Xa_rows[i]->S_IID;
+				for (uint32_t j = 0; j <= i; j++) {
+					const std::string& S_b = Xa_rows[j]->S_IID;
+					char* p = S.room(S_a.size() + S_b.size() + 3 * NUMFMT_REAL + 32);
+					p = cRowText::put(p, S_a);
+					*p++ = '\t';
+					p = cRowText::put(p, S_b);
+					*p++ = '\t';
+					int N_pair;
+					if (B_idt) {
+						memcpy(p, j < i ? "0.0" : "1.0", 3);
+						p += 3;
+						N_pair = N_all;
+					} else {
+						p = fmtRealNARoom(p, Ra_corr[i][j]);
+						N_pair = (int)_pairCount(i, j, 0);
+					}
+					*p++ = '\t';
+					p = fmtInt(p, N_pair);
+					*p++ = '\n';
+					S.commit(p);
+				}
+			});
 		delete Cp_o;
 	} else if (OPT_ENABLED(corepacts) || S_form == "epacts") {
 		double** Ra_c = getCorr();
@@ -108,13 +234,26 @@ void cCorrAnalysis::_export()
 			else Cp_o->fmt("%s%s", S_sep, Xa_rows[i]->S_IID.c_str());
 		}
 		Cp_o->put("\n");
-		for (uint32_t i = 0; i < N_sz; i++) {
+		/* the values "%.10e" (NA when not finite), tab-separated; the
+		 * identity "1" and "0", separated by blanks */
+		const size_t N_row = B_idt ? 2 * (size_t)N_sz + 2 : 20 * (size_t)N_sz + NUMFMT_REAL;
+		writeMatrixRows(Cp_o, N_sz, [&](uint32_t) { return N_row; }, [&](uint32_t i, cRowText& S) {
+			char* p = S.room(N_row + NUMFMT_REAL);
 			if (B_idt)
-				for (uint32_t j = 0; j < N_sz; j++) Cp_o->put(i == j ? (j ? " 1" : "1") : (j ? " 0" : "0"));
-			else
-				for (uint32_t j = 0; j < N_sz; j++) Cp_o->fmt(j ? "\t%.10e" : "%.10e", Ra_corr[i][j]);
-			Cp_o->put("\n");
-		}
+				for (uint32_t j = 0; j < N_sz; j++) {
+					if (j) *p++ = ' ';
+					*p++ = i == j ? '1' : '0';
+				}
+			else {
+				const double* Ra_r = Ra_corr[i];
+				for (uint32_t j = 0; j < N_sz; j++) {
+					if (j) *p++ = '\t';
+					p = std::isfinite(Ra_r[j]) ? fmtE(p, Ra_r[j], 10) : putNA(p);
+				}
+			}
+			*p++ = '\n';
+			S.commit(p);
+		});
 		if (!B_idt)
 			LOGoutput(S_fn, "Export matrix [%s.%s] [%d * %d]\n", OPT_STRING(out), S_suf, (int)N_sz, (int)N_sz);
 		delete Cp_o;
@@ -128,10 +267,18 @@ void cCorrAnalysis::_exportAlt()
 	for (uint32_t i = 0; i < N_sz; i++)
 		Cp_o->fmt(i ? "\t%s" : "%s", Xa_rows.size() ? Xa_rows[i]->S_IID.c_str() : Sa_names[i].c_str());
 	Cp_o->put("\n");
-	for (uint32_t i = 0; i < N_sz; i++) {
-		for (uint32_t j = 0; j < N_sz; j++) Cp_o->fmt(j ? "\t%g" : "%g", Ra_corr[i][j]);
-		Cp_o->put("\n");
-	}
+	/* the values "%g" (NA when not finite), tab-separated */
+	const size_t N_row = 15 * (size_t)N_sz + NUMFMT_REAL;
+	writeMatrixRows(Cp_o, N_sz, [&](uint32_t) { return N_row; }, [&](uint32_t i, cRowText& S) {
+		char* p = S.room(N_row + NUMFMT_REAL);
+		const double* Ra_r = Ra_corr[i];
+		for (uint32_t j = 0; j < N_sz; j++) {
+			if (j) *p++ = '\t';
+			p = fmtRealNARoom(p, Ra_r[j]);
+		}
+		*p++ = '\n';
+		S.commit(p);
+	});
 	LOGoutput("cCorrAnalysis", "Export matrix [%s.alt.cor] [%d * %d]\n", OPT_STRING(out), (int)N_sz, (int)N_sz);
 	delete Cp_o;
 }

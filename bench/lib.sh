@@ -139,3 +139,32 @@ peak() {
 		/Elapsed \(wall clock\)/ { n = split($2, a, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + a[i] }
 		END { printf "%.2f %d\n", s, m }' "$WORK/timev.$$.txt"
 }
+
+# alternate_stats CMD...: each command (one string each, run by eval, so it
+# may hold quotes) once per round, one after another, REPS rounds; prints
+# per command "best median peakKiB" (the peak resident size of its best
+# run), the commands' figures one after another on one line.  Alternating
+# puts every tool under the same load of a shared machine; the median
+# says how much that load moved the times
+alternate_stats() {
+	local -a ts=() ms=()
+	local i t m r
+	for r in $(seq "$REPS"); do
+		for i in $(seq 0 $(($# - 1))); do
+			local c=$(( i + 1 ))
+			eval "/usr/bin/time -f '%e %M' -o \"\$WORK/time.txt\" ${!c}" >/dev/null 2>&1 || {
+				echo "failed: ${!c}" >&2; return 1; }
+			read -r t m <"$WORK/time.txt"
+			ts[$i]="${ts[$i]:-} $t"
+			ms[$i]="${ms[$i]:-} $t:$m"
+		done
+	done
+	local out=""
+	for i in $(seq 0 $(($# - 1))); do
+		out="$out $(echo "${ms[$i]}" | tr ' ' '\n' | grep . | sort -t: -k1,1g | awk -F: '
+			{ t[NR] = $1; m[NR] = $2 }
+			END { med = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2;
+				printf "%s %s %s", t[1], med, m[1] }')"
+	done
+	echo "${out# }"
+}

@@ -674,64 +674,137 @@ struct xSampJob {
 	const double*		Ra_t;
 	const char*			Ba_row;
 	double*				Ra_sum;
-	std::vector<std::vector<uint32_t>>*	Xa_thr;	/* per thread: 3 x 4 x N_blk totals */
+	/* The per-sample counts: the variants counted and their swaps (0xFF
+	 * where swapped), and the counts, 4 a sample */
+	const uint32_t*		Na_vrt;
+	const uint8_t*		Ba_sw;
+	uint32_t*			Na_cnt;
 };
 
-/* Every byte of the used variants [v0, v1), read as they lie: per byte
- * and field, the variants whose field is 1 (missing), 2 (one copy) and
- * the field of code 2 (00, or 11 when swapped), as 8-bit counts flushed
- * every 255 variants into the thread's own totals */
-static void sampleRange(int N_thr, uint32_t v0, uint32_t v1, void* Vp)
+typedef uint8_t xV16 __attribute__((vector_size(16)));
+typedef uint8_t xV32 __attribute__((vector_size(32)));
+typedef uint8_t xV64 __attribute__((vector_size(64)));
+
+/* Variants a batch of the per-sample counts: 8-bit counters hold 255 */
+static const uint32_t N_SAMPBATCH = 255;
+
+/* The bytes [k, k + W) of the N_b (at most 255) variants listed: per
+ * sample, the variants whose field is 01 (missing), 10 (one copy) and the
+ * one of two copies of the second allele (00, or 11 where swapped) added
+ * to its counts 3, 1 and 2.  A field's indicator is its low bit; the
+ * indicators are added in the 2-bit fields themselves (three variants at
+ * most), those sums moved to 4-bit fields (five times three), and those to
+ * bytes (seventeen times fifteen), so a variant costs a few vector
+ * operations for W bytes of four samples each */
+template <typename V>
+static inline __attribute__((always_inline)) void sampleBytes(const xSampJob& X, uint32_t N_v0, uint32_t N_b,
+	size_t k)
+{
+	constexpr size_t W = sizeof(V);
+	const xPackedGeno& P = *X.Xp;
+	const V M55 = V{} + (uint8_t)0x55, M33 = V{} + (uint8_t)0x33, M0F = V{} + (uint8_t)0x0F;
+	V A2[3], A4[3][2], A8[3][4];
+	for (int q = 0; q < 3; q++) {
+		A2[q] = V{};
+		A4[q][0] = A4[q][1] = V{};
+		for (int f = 0; f < 4; f++) A8[q][f] = V{};
+	}
+	uint32_t N_in2 = 0, N_in4 = 0;
+	for (uint32_t b = 0; b < N_b; b++) {
+		V x;
+		memcpy(&x, P.Na + (size_t)X.Na_vrt[N_v0 + b] * P.N_blk + k, W);
+		const V S = V{} + X.Ba_sw[N_v0 + b];
+		V lo = x & M55, hi = (x >> 1) & M55;
+		A2[0] += lo & ~hi;
+		A2[1] += hi & ~lo;
+		A2[2] += (S & lo & hi) | (~S & ~(lo | hi) & M55);
+		if (++N_in2 < 3 && b + 1 < N_b) continue;
+		N_in2 = 0;
+		for (int q = 0; q < 3; q++) {
+			A4[q][0] += A2[q] & M33;
+			A4[q][1] += (A2[q] >> 2) & M33;
+			A2[q] = V{};
+		}
+		if (++N_in4 < 5 && b + 1 < N_b) continue;
+		N_in4 = 0;
+		for (int q = 0; q < 3; q++) {
+			A8[q][0] += A4[q][0] & M0F;
+			A8[q][2] += A4[q][0] >> 4;
+			A8[q][1] += A4[q][1] & M0F;
+			A8[q][3] += A4[q][1] >> 4;
+			A4[q][0] = A4[q][1] = V{};
+		}
+	}
+	static const int Na_slot[3] = { 3, 1, 2 };
+	size_t N_end = std::min(W, ((size_t)P.N_samp + 3) / 4 - k);
+	for (int q = 0; q < 3; q++)
+		for (int f = 0; f < 4; f++) {
+			alignas(64) uint8_t Na_b[W];
+			memcpy(Na_b, &A8[q][f], W);
+			for (size_t j = 0; j < N_end; j++) {
+				size_t i = 4 * (k + j) + (size_t)f;
+				if (i < P.N_samp) X.Na_cnt[4 * i + Na_slot[q]] += Na_b[j];
+			}
+		}
+}
+
+/* The samples of the bytes [k0, k1) over every listed variant, in batches
+ * of 255: whole vectors of V, then of 16 bytes, the last bytes one by one */
+template <typename V>
+static inline __attribute__((always_inline)) void sampleBand(const xSampJob& X, size_t k0, size_t k1)
+{
+	const xPackedGeno& P = *X.Xp;
+	for (uint32_t v0 = 0; v0 < X.N_used; v0 += N_SAMPBATCH) {
+		uint32_t N_b = std::min(N_SAMPBATCH, X.N_used - v0);
+		size_t k = k0;
+		for (; k + sizeof(V) <= k1; k += sizeof(V)) sampleBytes<V>(X, v0, N_b, k);
+		for (; k + 16 <= k1; k += 16) sampleBytes<xV16>(X, v0, N_b, k);
+		for (; k < k1; k++)
+			for (uint32_t b = 0; b < N_b; b++) {
+				uint32_t N_x = P.Na[(size_t)X.Na_vrt[v0 + b] * P.N_blk + k];
+				uint32_t N_c2 = X.Ba_sw[v0 + b] ? 3 : 0;
+				for (uint32_t f = 0; f < 4 && 4 * k + f < P.N_samp; f++) {
+					uint32_t y = (N_x >> (2 * f)) & 3;
+					uint32_t* Np = X.Na_cnt + 4 * (4 * k + f);
+					Np[3] += y == 1;
+					Np[1] += y == 2;
+					Np[2] += y == N_c2;
+				}
+			}
+	}
+}
+
+__attribute__((target("avx512f,avx512bw")))
+static void sampleBand512(const xSampJob& X, size_t k0, size_t k1) { sampleBand<xV64>(X, k0, k1); }
+__attribute__((target("avx2")))
+static void sampleBand256(const xSampJob& X, size_t k0, size_t k1) { sampleBand<xV32>(X, k0, k1); }
+static void sampleBand128(const xSampJob& X, size_t k0, size_t k1) { sampleBand<xV16>(X, k0, k1); }
+
+static int N_sampWidth = 0;
+
+void setSampleCountWidth(int N_bytes)
+{
+	N_sampWidth = N_bytes;
+}
+
+/* The samples of the 64-byte units [u0, u1) (256 samples each): each
+ * thread its own samples' counts */
+static void sampleRange(int, uint32_t u0, uint32_t u1, void* Vp)
 {
 	xSampJob& X = *(xSampJob*)Vp;
 	const xPackedGeno& P = *X.Xp;
-	size_t L = P.N_blk, N_vec = L & ~(size_t)15, S = N_vec + 16;
-	/* counters [what][field][byte]: what 0 missing, 1 one copy, 2 code 2 */
-	std::vector<uint8_t> Na_c(3 * 4 * S, 0);
-	std::vector<uint32_t>& Na_t = (*X.Xa_thr)[N_thr];
-	Na_t.assign(3 * 4 * L, 0);
-	auto at = [&](int q, int f) { return Na_c.data() + ((size_t)q * 4 + f) * S; };
-	auto tot = [&](int q, int f) { return Na_t.data() + ((size_t)q * 4 + f) * L; };
-	uint32_t N_batch = 0;
-	auto flush = [&]() {
-		for (int q = 0; q < 3; q++)
-			for (int f = 0; f < 4; f++) {
-				uint8_t* Np_c = at(q, f);
-				uint32_t* Np_t = tot(q, f);
-				for (size_t k = 0; k < N_vec; k++) { Np_t[k] += Np_c[k]; Np_c[k] = 0; }
-			}
-		N_batch = 0;
-	};
-	const __m128i X_3 = _mm_set1_epi8(3), X_1 = _mm_set1_epi8(1), X_2 = _mm_set1_epi8(2);
-	for (uint32_t v = v0; v < v1; v++) {
-		if (X.Na_use && !X.Na_use[v]) continue;
-		const uint8_t* Na_b = P.Na + (size_t)v * P.N_blk;
-		bool B_sw = P.Ba_swap[v] != 0;
-		const __m128i X_c2 = B_sw ? X_3 : _mm_setzero_si128();
-		for (size_t k = 0; k < N_vec; k += 16) {
-			__m128i x = _mm_loadu_si128((const __m128i*)(Na_b + k));
-			for (int f = 0; f < 4; f++) {
-				__m128i y = _mm_and_si128(_mm_srli_epi16(x, 2 * f), X_3);
-				__m128i* Xp_m = (__m128i*)(at(0, f) + k);
-				__m128i* Xp_h = (__m128i*)(at(1, f) + k);
-				__m128i* Xp_2 = (__m128i*)(at(2, f) + k);
-				_mm_storeu_si128(Xp_m, _mm_sub_epi8(_mm_loadu_si128(Xp_m), _mm_cmpeq_epi8(y, X_1)));
-				_mm_storeu_si128(Xp_h, _mm_sub_epi8(_mm_loadu_si128(Xp_h), _mm_cmpeq_epi8(y, X_2)));
-				_mm_storeu_si128(Xp_2, _mm_sub_epi8(_mm_loadu_si128(Xp_2), _mm_cmpeq_epi8(y, X_c2)));
-			}
-		}
-		/* Bytes after the last whole vector straight into the totals */
-		uint32_t N_c2 = B_sw ? 3 : 0;
-		for (size_t k = N_vec; k < L; k++)
-			for (int f = 0; f < 4; f++) {
-				uint32_t y = (Na_b[k] >> (2 * f)) & 3;
-				tot(0, f)[k] += y == 1;
-				tot(1, f)[k] += y == 2;
-				tot(2, f)[k] += y == N_c2;
-			}
-		if (++N_batch == 255) flush();
+	size_t k0 = 64 * (size_t)u0, k1 = std::min(64 * (size_t)u1, P.N_blk);
+	size_t i0 = 4 * k0, i1 = std::min(4 * k1, (size_t)P.N_samp);
+	for (size_t i = i0; i < i1; i++) X.Na_cnt[4 * i + 1] = X.Na_cnt[4 * i + 2] = X.Na_cnt[4 * i + 3] = 0;
+	static const bool B_512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+	static const bool B_256 = __builtin_cpu_supports("avx2");
+	if (B_512 && (!N_sampWidth || N_sampWidth == 64)) sampleBand512(X, k0, k1);
+	else if (B_256 && (!N_sampWidth || N_sampWidth >= 32)) sampleBand256(X, k0, k1);
+	else sampleBand128(X, k0, k1);
+	for (size_t i = i0; i < i1; i++) {
+		uint32_t* Np = X.Na_cnt + 4 * i;
+		Np[0] = X.N_used - Np[1] - Np[2] - Np[3];
 	}
-	flush();
 }
 
 void packedSampleCounts(const xPackedGeno& X_p, const uint8_t* Na_vrtUse, uint32_t* Na_cnt)
@@ -740,25 +813,22 @@ void packedSampleCounts(const xPackedGeno& X_p, const uint8_t* Na_vrtUse, uint32
 	memset((void*)&X, 0, sizeof(X));
 	X.Xp = &X_p;
 	X.Na_use = Na_vrtUse;
-	for (uint32_t v = 0; v < X_p.N_vrt; v++) if (!Na_vrtUse || Na_vrtUse[v]) X.N_used++;
-	int N_thr = WORKER()->getThreadCount() > 1 ? WORKER()->getThreadCount() : 1;
-	std::vector<std::vector<uint32_t>> Xa_thr(N_thr);
-	X.Xa_thr = &Xa_thr;
-	runRanges(X_p.N_vrt, sampleRange, &X);
-	/* Integer totals: the same whatever thread counted which variants */
-	size_t L = X_p.N_blk;
-	for (uint32_t i = 0; i < X_p.N_samp; i++) {
-		size_t k = i / 4, f = i % 4;
-		uint32_t N_q[3] = { 0, 0, 0 };
-		for (const std::vector<uint32_t>& Na_t : Xa_thr)
-			if (!Na_t.empty())
-				for (int q = 0; q < 3; q++) N_q[q] += Na_t[((size_t)q * 4 + f) * L + k];
-		uint32_t* Np = Na_cnt + 4 * (size_t)i;
-		Np[0] = X.N_used - N_q[0] - N_q[1] - N_q[2];
-		Np[1] = N_q[1];
-		Np[2] = N_q[2];
-		Np[3] = N_q[0];
-	}
+	std::vector<uint32_t> Na_v;
+	std::vector<uint8_t> Ba_sw;
+	Na_v.reserve(X_p.N_vrt);
+	Ba_sw.reserve(X_p.N_vrt);
+	for (uint32_t v = 0; v < X_p.N_vrt; v++)
+		if (!Na_vrtUse || Na_vrtUse[v]) {
+			Na_v.push_back(v);
+			Ba_sw.push_back(X_p.Ba_swap[v] ? 0xFF : 0);
+		}
+	X.N_used = (uint32_t)Na_v.size();
+	X.Na_vrt = Na_v.data();
+	X.Ba_sw = Ba_sw.data();
+	X.Na_cnt = Na_cnt;
+	/* Integer counts, each sample's by one thread: the same whatever
+	 * the thread count */
+	runRanges((uint32_t)((X_p.N_blk + 63) / 64), sampleRange, &X);
 }
 
 /* Per byte value, the four samples' masks: all ones where the field is

@@ -153,6 +153,9 @@ void	packedKeepAllCounts(xPackedGeno& X_p, std::vector<uint32_t>&& Na_cnt);
  * variants with Na_vrtUse[j] != 0 (every variant when null), into
  * Na_cnt[4 i + code], on the pool (each thread its own samples) */
 void	packedSampleCounts(const xPackedGeno& X_p, const uint8_t* Na_vrtUse, uint32_t* Na_cnt);
+/* Test hook: the vector width in bytes (64, 32 or 16) packedSampleCounts
+ * works at; 0, the default, the widest the processor has */
+void	setSampleCountWidth(int N_bytes);
 /* For the samples with Ba_row[i] != 0: Ra_sum[i] = the sum over the
  * variants in increasing order of Ra_t[j] where the sample's genotype is
  * not missing (from 0, one addition per term, as a row of the matrix adds

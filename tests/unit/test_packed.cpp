@@ -106,6 +106,8 @@ size_t N_runTileBytes = 0;
 uint32_t N_runPruneSlots = 0;
 /* the LD table's and the epistasis screen's pairs a round (0: default) */
 size_t N_runRoundPairs = 0;
+/* the relatedness matrix texts' bytes a round (0: default) */
+size_t N_runMatRoundBytes = 0;
 
 struct xRun {
 	int									N_status;	/* exit status, + 100 when packed, + 30
@@ -128,6 +130,7 @@ xRun runTables(const std::string& S_bed, const std::vector<std::string>& Sv_opt,
 		setPruneChunkSlots(N_runPruneSlots);
 		setLdRoundPairs(N_runRoundPairs);
 		setEpiRoundPairs(N_runRoundPairs);
+		setMatrixRoundBytes(N_runMatRoundBytes);
 		static std::vector<std::string> Sv_keep;
 		Sv_keep = { "korvan", "--bed", S_bed, "--out", "r", "--seed", "1", "--thread",
 			std::to_string(N_thr) };
@@ -308,12 +311,13 @@ TEST(PackedTables, EqualMatrixTablesOnEdgeCases)
 /* The counting functions themselves against cell-by-cell counts of the
  * matrix the same bytes decode to, and the inbreeding sums bit for bit
  * (the table prints six digits, which would hide a change in the last
- * bits): 301 samples (a partial last byte, past sixteen-byte vectors),
- * 700 variants (past the 255-variant flush), random swaps, founders,
- * used-variant masks and 5% missing */
+ * bits): 367 samples (92 bytes: a 64-byte unit, then a sixteen-byte
+ * vector, single bytes and a partial last byte), 700 variants (past the
+ * 255-variant batches and flushes), random swaps, founders, used-variant
+ * masks, 5% missing and samples of one field at every variant */
 TEST(PackedTables, CountsAndSumsEqualMatrixCells)
 {
-	const uint32_t S = 301, V = 700;
+	const uint32_t S = 367, V = 700;
 	std::mt19937 H_rng(5);
 	xPackedGeno X_p;
 	X_p.N_samp = S;
@@ -329,6 +333,10 @@ TEST(PackedTables, CountsAndSumsEqualMatrixCells)
 		for (uint32_t s = 0; s < S; s++) {
 			uint32_t e = H_rng() % 20 == 0 ? 1 : H_rng() % 4;
 			if (e == 1 && H_rng() % 2) e = 3;
+			/* samples with one field at every variant: counts of a field
+			 * that reach every limit of the counters */
+			static const uint32_t Na_same[4] = { 2, 1, 0, 3 };
+			if (s < 8 || (s >= 300 && s < 304)) e = Na_same[s % 4];
 			Na_bed[X_p.N_blk * v + s / 4] |= (uint8_t)(e << (2 * (s % 4)));
 			uint8_t g = e == 1 ? KORVAN_MISGENO : e == 2 ? 1 : (e == 0) != (X_p.Ba_swap[v] != 0) ? 2 : 0;
 			Na_mat[N_row * s + v] = g;
@@ -363,14 +371,19 @@ TEST(PackedTables, CountsAndSumsEqualMatrixCells)
 	}
 	std::vector<uint8_t> Na_vu(V);
 	for (uint32_t v = 0; v < V; v++) Na_vu[v] = H_rng() % 5 ? 0xFF : 0;
-	for (const uint8_t* Na_use : { (const uint8_t*)NULL, (const uint8_t*)Na_vu.data() }) {
-		std::vector<uint32_t> Na_got(4 * S), Na_want(4 * S, 0);
-		packedSampleCounts(X_p, Na_use, Na_got.data());
-		for (uint32_t s = 0; s < S; s++)
-			for (uint32_t v = 0; v < V; v++)
-				if (!Na_use || Na_use[v]) Na_want[4 * s + code(Na_rows[s][v])]++;
-		EXPECT_EQ(Na_got, Na_want) << (Na_use ? "some variants" : "every variant");
-	}
+	/* every vector width the processor has (the widths below it also take
+	 * the last bytes of a 64-byte unit) */
+	for (int N_w : { 0, 32, 16 })
+		for (const uint8_t* Na_use : { (const uint8_t*)NULL, (const uint8_t*)Na_vu.data() }) {
+			setSampleCountWidth(N_w);
+			std::vector<uint32_t> Na_got(4 * S), Na_want(4 * S, 0);
+			packedSampleCounts(X_p, Na_use, Na_got.data());
+			for (uint32_t s = 0; s < S; s++)
+				for (uint32_t v = 0; v < V; v++)
+					if (!Na_use || Na_use[v]) Na_want[4 * s + code(Na_rows[s][v])]++;
+			EXPECT_EQ(Na_got, Na_want) << (Na_use ? "some variants" : "every variant") << ", width " << N_w;
+		}
+	setSampleCountWidth(0);
 
 	/* Inbreeding: variants on autosomes and X, frequencies from the cells */
 	std::vector<xVariant> Xa_v(V);
@@ -412,6 +425,10 @@ TEST(PackedTables, DecodeBlocksAndSubsetsEqualMatrixCells)
 		for (uint32_t s = 0; s < S; s++) {
 			uint32_t e = H_rng() % 20 == 0 ? 1 : H_rng() % 4;
 			if (e == 1 && H_rng() % 2) e = 3;
+			/* samples with one field at every variant: counts of a field
+			 * that reach every limit of the counters */
+			static const uint32_t Na_same[4] = { 2, 1, 0, 3 };
+			if (s < 8 || (s >= 300 && s < 304)) e = Na_same[s % 4];
 			Na_bed[X_p.N_blk * v + s / 4] |= (uint8_t)(e << (2 * (s % 4)));
 			Na_cell[v][s] = e == 1 ? KORVAN_MISGENO : e == 2 ? 1 : (e == 0) != (X_p.Ba_swap[v] != 0) ? 2 : 0;
 		}
@@ -1667,6 +1684,50 @@ TEST(PackedBlocks, TablesInRoundsEqualOneRound)
 			expectSameFiles(X_one, X_many);
 			removeDirs({ S_a, S_b });
 		}
+	removeDirs({ S_dir });
+}
+
+/* The text forms of the relatedness matrix are formatted on the pool a
+ * round of rows at a time while a thread of their own writes the round
+ * before: in rounds of a row or a few (the rows of the paired form grow
+ * along the matrix) the files equal those of one round, at 1 and 4
+ * threads, plain and compressed, with a sample without any genotype (its
+ * values are not numbers: NA) */
+TEST(PackedBlocks, MatrixTextsInRoundsEqualOneRound)
+{
+	std::string S_dir = scratchDir("mrnd");
+	std::string S_bed = makeFileset(S_dir, 90, 40, true);
+	const std::string S_rel = std::string(KORVAN_TEST_DATA) + "/rel/";
+	struct xCase { std::string S_bed; std::vector<std::string> Sv; } Xa_case[] = {
+		{ S_bed, { "--makecor" } },
+		{ S_bed, { "--makecor", "pair", "--gz" } },
+		{ S_bed, { "--makecor", "rvtests", "--verbose" } },
+		{ S_bed, { "--ibs", "--corpair" } },
+		{ S_bed, { "--indep", "--makecor", "--gz" } },
+		{ S_bed, { "--indep", "--makecor", "pair" } },
+		/* a loaded matrix written back */
+		{ S_rel + "grm.bed", { "--cor", S_rel + "peer_gz.grm.gz", "--makecor" } },
+	};
+	for (size_t k = 0; k < sizeof(Xa_case) / sizeof(Xa_case[0]); k++)
+		for (int N_thr : { 1, 4 })
+			for (size_t N_round : { (size_t)1, (size_t)700 }) {
+				SCOPED_TRACE(testing::Message() << "case " << k << ", " << N_thr << " threads, rounds of "
+					<< N_round << " bytes");
+				std::string S_a = scratchDir("mrnd_a"), S_b = scratchDir("mrnd_b");
+				N_runMatRoundBytes = 0;
+				xRun X_one = runTables(Xa_case[k].S_bed, Xa_case[k].Sv, N_thr, true, S_a);
+				N_runMatRoundBytes = N_round;
+				xRun X_many = runTables(Xa_case[k].S_bed, Xa_case[k].Sv, N_thr, true, S_b);
+				N_runMatRoundBytes = 0;
+				EXPECT_EQ(X_one.N_status % 100 % 30, 0) << X_one.Xm_files["r.log"];
+				EXPECT_EQ(X_many.N_status % 100 % 30, 0) << X_many.Xm_files["r.log"];
+				size_t N_mat = 0;
+				for (auto& X_f : X_one.Xm_files)
+					if (X_f.first.find(".cor") != std::string::npos && X_f.second.size() > 200) N_mat++;
+				EXPECT_GE(N_mat, 1u) << "no matrix text written";
+				expectSameFiles(X_one, X_many);
+				removeDirs({ S_a, S_b });
+			}
 	removeDirs({ S_dir });
 }
 
