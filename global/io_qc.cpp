@@ -16,6 +16,7 @@
 #include "utils/chrom.h"
 #include "utils/exacttest.h"
 #include "utils/gradual.h"
+#include "utils/numfmt.h"
 #include "utils/pvalue.h"
 
 #include <algorithm>
@@ -551,16 +552,25 @@ static void hweRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 		appendVariantCols(S_out, X_v, X.B_anno, X.B_indel);
 		/* a value that cannot be computed (no call: no heterozygosity;
 		 * a monomorphic variant: no statistic, 0/0) is written NA */
-		appendf(S_out, "\t%d/%d/%d", c2, c1, c0);
+		/* "\t%d/%d/%d", "\t%g" and "\t%d\n", printf's bytes */
+		S_out += '\t';
+		appendInt(S_out, c2);
+		S_out += '/';
+		appendInt(S_out, c1);
+		S_out += '/';
+		appendInt(S_out, c0);
 		for (double R_v : { (double)c1 / n, 2.0 * R_p * R_q, R_stat }) {
-			if (std::isfinite(R_v)) appendf(S_out, "\t%g", R_v);
-			else S_out += "\tNA";
+			S_out += '\t';
+			appendRealNA(S_out, R_v);
 		}
-		if (std::isnan(R_exact)) S_out += "\tNA";
-		else appendf(S_out, "\t%g", R_exact);
-		if (std::isnan(R_asym)) S_out += "\tNA";
-		else appendf(S_out, "\t%g", R_asym);
-		appendf(S_out, "\t%d\n", n);
+		for (double R_v : { R_exact, R_asym }) {
+			S_out += '\t';
+			if (std::isnan(R_v)) S_out += "NA";
+			else appendG(S_out, R_v);
+		}
+		S_out += '\t';
+		appendInt(S_out, n);
+		S_out += '\n';
 	}
 }
 
