@@ -675,110 +675,146 @@ struct xSampJob {
 	const char*			Ba_row;
 	double*				Ra_sum;
 	/* The per-sample counts: the variants counted and their swaps (0xFF
-	 * where swapped), and the counts, 4 a sample */
+	 * where swapped), and each thread's counts, 4 a sample */
 	const uint32_t*		Na_vrt;
 	const uint8_t*		Ba_sw;
-	uint32_t*			Na_cnt;
+	std::vector<std::vector<uint32_t>>*	Xa_thr;
 };
 
 typedef uint8_t xV16 __attribute__((vector_size(16)));
 typedef uint8_t xV32 __attribute__((vector_size(32)));
 typedef uint8_t xV64 __attribute__((vector_size(64)));
 
-/* Variants a batch of the per-sample counts: 8-bit counters hold 255 */
-static const uint32_t N_SAMPBATCH = 255;
+/* Variants a batch of the per-sample counts (8-bit counters hold 255)
+ * and a group of a batch (4-bit counters hold 15) */
+static const uint32_t N_SAMPBATCH = 255, N_SAMPGROUP = 15;
 
-/* The bytes [k, k + W) of the N_b (at most 255) variants listed: per
+/* The bytes [k, k + W) of a group of at most 15 variants (their rows at
+ * Np_row, their swaps as masks Sa_sw: all ones where swapped): per
  * sample, the variants whose field is 01 (missing), 10 (one copy) and the
- * one of two copies of the second allele (00, or 11 where swapped) added
- * to its counts 3, 1 and 2.  A field's indicator is its low bit; the
+ * one of two copies of the second allele (00, or 11 where swapped), added
+ * to the byte counters of the batch, Na_c8 + (4 q + f) N_stride for the
+ * quantity q and the field f.  A field's indicator is its low bit; the
  * indicators are added in the 2-bit fields themselves (three variants at
- * most), those sums moved to 4-bit fields (five times three), and those to
- * bytes (seventeen times fifteen), so a variant costs a few vector
- * operations for W bytes of four samples each */
+ * most), those sums in 4-bit fields (the group), those in the bytes of the
+ * batch (seventeen groups): a variant costs a few vector operations for W
+ * bytes of four samples each.  A group reads each of its rows from start
+ * to end as the bytes go on, each row's bytes four lines ahead asked for
+ * (fifteen streams at once are more than the processor foresees) */
 template <typename V>
-static inline __attribute__((always_inline)) void sampleBytes(const xSampJob& X, uint32_t N_v0, uint32_t N_b,
-	size_t k)
+static inline __attribute__((always_inline)) void sampleGroup(const uint8_t* const* Np_row, const V* Sa_sw,
+	uint32_t N_g, size_t k, uint8_t* Na_c8, size_t N_stride)
 {
 	constexpr size_t W = sizeof(V);
-	const xPackedGeno& P = *X.Xp;
 	const V M55 = V{} + (uint8_t)0x55, M33 = V{} + (uint8_t)0x33, M0F = V{} + (uint8_t)0x0F;
-	V A2[3], A4[3][2], A8[3][4];
-	for (int q = 0; q < 3; q++) {
-		A2[q] = V{};
-		A4[q][0] = A4[q][1] = V{};
-		for (int f = 0; f < 4; f++) A8[q][f] = V{};
-	}
-	uint32_t N_in2 = 0, N_in4 = 0;
-	for (uint32_t b = 0; b < N_b; b++) {
+	V A2[3] = {}, A4[3][2] = {};
+	for (uint32_t b = 0; b < N_g; b++) {
 		V x;
-		memcpy(&x, P.Na + (size_t)X.Na_vrt[N_v0 + b] * P.N_blk + k, W);
-		const V S = V{} + X.Ba_sw[N_v0 + b];
+		memcpy(&x, Np_row[b] + k, W);
+		__builtin_prefetch(Np_row[b] + k + 256);
+		const V S = Sa_sw[b];
 		V lo = x & M55, hi = (x >> 1) & M55;
 		A2[0] += lo & ~hi;
 		A2[1] += hi & ~lo;
 		A2[2] += (S & lo & hi) | (~S & ~(lo | hi) & M55);
-		if (++N_in2 < 3 && b + 1 < N_b) continue;
-		N_in2 = 0;
+		if (b % 3 != 2 && b + 1 < N_g) continue;
 		for (int q = 0; q < 3; q++) {
 			A4[q][0] += A2[q] & M33;
 			A4[q][1] += (A2[q] >> 2) & M33;
 			A2[q] = V{};
 		}
-		if (++N_in4 < 5 && b + 1 < N_b) continue;
-		N_in4 = 0;
-		for (int q = 0; q < 3; q++) {
-			A8[q][0] += A4[q][0] & M0F;
-			A8[q][2] += A4[q][0] >> 4;
-			A8[q][1] += A4[q][1] & M0F;
-			A8[q][3] += A4[q][1] >> 4;
-			A4[q][0] = A4[q][1] = V{};
+	}
+	/* the 4-bit sums of fields 0 and 2, and 1 and 3, into the bytes */
+	for (int q = 0; q < 3; q++) {
+		const V Xa_f[4] = { A4[q][0] & M0F, A4[q][1] & M0F, A4[q][0] >> 4, A4[q][1] >> 4 };
+		for (int f = 0; f < 4; f++) {
+			uint8_t* Np = Na_c8 + (size_t)(4 * q + f) * N_stride;
+			V t;
+			memcpy(&t, Np, W);
+			t += Xa_f[f];
+			memcpy(Np, &t, W);
 		}
 	}
-	static const int Na_slot[3] = { 3, 1, 2 };
-	size_t N_end = std::min(W, ((size_t)P.N_samp + 3) / 4 - k);
-	for (int q = 0; q < 3; q++)
-		for (int f = 0; f < 4; f++) {
-			alignas(64) uint8_t Na_b[W];
-			memcpy(Na_b, &A8[q][f], W);
-			for (size_t j = 0; j < N_end; j++) {
-				size_t i = 4 * (k + j) + (size_t)f;
-				if (i < P.N_samp) X.Na_cnt[4 * i + Na_slot[q]] += Na_b[j];
-			}
-		}
 }
 
-/* The samples of the bytes [k0, k1) over every listed variant, in batches
- * of 255: whole vectors of V, then of 16 bytes, the last bytes one by one */
+/* Every sample over the listed variants [N_l0, N_l1), by batches of 255
+ * and groups of 15: whole vectors of V, then of 16 bytes (their counts in
+ * bytes, added to the totals after each batch), the last bytes one by
+ * one; the counts added to Na_cnt (4 a sample) */
 template <typename V>
-static inline __attribute__((always_inline)) void sampleBand(const xSampJob& X, size_t k0, size_t k1)
+static inline __attribute__((always_inline)) void sampleBand(const xSampJob& X, uint32_t N_l0, uint32_t N_l1,
+	uint32_t* Na_cnt)
 {
 	const xPackedGeno& P = *X.Xp;
-	for (uint32_t v0 = 0; v0 < X.N_used; v0 += N_SAMPBATCH) {
-		uint32_t N_b = std::min(N_SAMPBATCH, X.N_used - v0);
-		size_t k = k0;
-		for (; k + sizeof(V) <= k1; k += sizeof(V)) sampleBytes<V>(X, v0, N_b, k);
-		for (; k + 16 <= k1; k += 16) sampleBytes<xV16>(X, v0, N_b, k);
-		for (; k < k1; k++)
+	constexpr size_t W = sizeof(V);
+	const size_t k0 = 0, k1 = P.N_blk;
+	const size_t kW = k0 + (k1 - k0) / W * W, k16 = kW + (k1 - kW) / 16 * 16;
+	const size_t N_stride = k16 - k0;
+	std::vector<uint8_t> Na_c8(12 * N_stride + 64);
+	std::vector<uint32_t> Na_t(12 * N_stride, 0);
+	const uint8_t* Np_row[N_SAMPGROUP];
+	V Sa_w[N_SAMPGROUP];
+	xV16 Sa_16[N_SAMPGROUP];
+	static const int Na_slot[3] = { 3, 1, 2 };
+	for (uint32_t v0 = N_l0; v0 < N_l1; v0 += N_SAMPBATCH) {
+		uint32_t N_b = std::min(N_SAMPBATCH, N_l1 - v0);
+		if (N_stride) {
+			memset(Na_c8.data(), 0, 12 * N_stride);
+			for (uint32_t g0 = v0; g0 < v0 + N_b; g0 += N_SAMPGROUP) {
+				uint32_t N_g = std::min(N_SAMPGROUP, v0 + N_b - g0);
+				for (uint32_t b = 0; b < N_g; b++) {
+					Np_row[b] = P.Na + (size_t)X.Na_vrt[g0 + b] * P.N_blk;
+					Sa_w[b] = V{} + X.Ba_sw[g0 + b];
+					Sa_16[b] = xV16{} + X.Ba_sw[g0 + b];
+				}
+				size_t k = k0;
+				for (; k < kW; k += W) sampleGroup<V>(Np_row, Sa_w, N_g, k, Na_c8.data() + (k - k0), N_stride);
+				for (; k < k16; k += 16)
+					sampleGroup<xV16>(Np_row, Sa_16, N_g, k, Na_c8.data() + (k - k0), N_stride);
+			}
+			/* the batch's bytes into the band's totals (laid out alike: a
+			 * loop of widening vector additions) */
+			uint32_t* Np_t = Na_t.data();
+			const uint8_t* Np_c = Na_c8.data();
+			for (size_t j = 0; j < 12 * N_stride; j++) Np_t[j] += Np_c[j];
+		}
+		for (size_t k = k16; k < k1; k++)
 			for (uint32_t b = 0; b < N_b; b++) {
 				uint32_t N_x = P.Na[(size_t)X.Na_vrt[v0 + b] * P.N_blk + k];
 				uint32_t N_c2 = X.Ba_sw[v0 + b] ? 3 : 0;
 				for (uint32_t f = 0; f < 4 && 4 * k + f < P.N_samp; f++) {
 					uint32_t y = (N_x >> (2 * f)) & 3;
-					uint32_t* Np = X.Na_cnt + 4 * (4 * k + f);
+					uint32_t* Np = Na_cnt + 4 * (4 * k + f);
 					Np[3] += y == 1;
 					Np[1] += y == 2;
 					Np[2] += y == N_c2;
 				}
 			}
 	}
+	for (int q = 0; q < 3; q++)
+		for (int f = 0; f < 4; f++) {
+			const uint32_t* Np_t = Na_t.data() + (size_t)(4 * q + f) * N_stride;
+			for (size_t j = 0; j < N_stride; j++) {
+				size_t i = 4 * (k0 + j) + (size_t)f;
+				if (i < P.N_samp) Na_cnt[4 * i + Na_slot[q]] += Np_t[j];
+			}
+		}
 }
 
 __attribute__((target("avx512f,avx512bw")))
-static void sampleBand512(const xSampJob& X, size_t k0, size_t k1) { sampleBand<xV64>(X, k0, k1); }
+static void sampleBand512(const xSampJob& X, uint32_t l0, uint32_t l1, uint32_t* Na_c)
+{
+	sampleBand<xV64>(X, l0, l1, Na_c);
+}
 __attribute__((target("avx2")))
-static void sampleBand256(const xSampJob& X, size_t k0, size_t k1) { sampleBand<xV32>(X, k0, k1); }
-static void sampleBand128(const xSampJob& X, size_t k0, size_t k1) { sampleBand<xV16>(X, k0, k1); }
+static void sampleBand256(const xSampJob& X, uint32_t l0, uint32_t l1, uint32_t* Na_c)
+{
+	sampleBand<xV32>(X, l0, l1, Na_c);
+}
+static void sampleBand128(const xSampJob& X, uint32_t l0, uint32_t l1, uint32_t* Na_c)
+{
+	sampleBand<xV16>(X, l0, l1, Na_c);
+}
 
 static int N_sampWidth = 0;
 
@@ -787,24 +823,19 @@ void setSampleCountWidth(int N_bytes)
 	N_sampWidth = N_bytes;
 }
 
-/* The samples of the 64-byte units [u0, u1) (256 samples each): each
- * thread its own samples' counts */
-static void sampleRange(int, uint32_t u0, uint32_t u1, void* Vp)
+/* Every sample over the listed variants [l0, l1), into the thread's own
+ * counts: a thread reads only its variants' rows (on a mapped file, the
+ * pages of its variants are the pages it maps) */
+static void sampleRange(int N_thr, uint32_t l0, uint32_t l1, void* Vp)
 {
 	xSampJob& X = *(xSampJob*)Vp;
-	const xPackedGeno& P = *X.Xp;
-	size_t k0 = 64 * (size_t)u0, k1 = std::min(64 * (size_t)u1, P.N_blk);
-	size_t i0 = 4 * k0, i1 = std::min(4 * k1, (size_t)P.N_samp);
-	for (size_t i = i0; i < i1; i++) X.Na_cnt[4 * i + 1] = X.Na_cnt[4 * i + 2] = X.Na_cnt[4 * i + 3] = 0;
+	std::vector<uint32_t>& Na_c = (*X.Xa_thr)[N_thr];
+	Na_c.assign(4 * (size_t)X.Xp->N_samp, 0);
 	static const bool B_512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 	static const bool B_256 = __builtin_cpu_supports("avx2");
-	if (B_512 && (!N_sampWidth || N_sampWidth == 64)) sampleBand512(X, k0, k1);
-	else if (B_256 && (!N_sampWidth || N_sampWidth >= 32)) sampleBand256(X, k0, k1);
-	else sampleBand128(X, k0, k1);
-	for (size_t i = i0; i < i1; i++) {
-		uint32_t* Np = X.Na_cnt + 4 * i;
-		Np[0] = X.N_used - Np[1] - Np[2] - Np[3];
-	}
+	if (B_512 && (!N_sampWidth || N_sampWidth == 64)) sampleBand512(X, l0, l1, Na_c.data());
+	else if (B_256 && (!N_sampWidth || N_sampWidth >= 32)) sampleBand256(X, l0, l1, Na_c.data());
+	else sampleBand128(X, l0, l1, Na_c.data());
 }
 
 void packedSampleCounts(const xPackedGeno& X_p, const uint8_t* Na_vrtUse, uint32_t* Na_cnt)
@@ -825,10 +856,19 @@ void packedSampleCounts(const xPackedGeno& X_p, const uint8_t* Na_vrtUse, uint32
 	X.N_used = (uint32_t)Na_v.size();
 	X.Na_vrt = Na_v.data();
 	X.Ba_sw = Ba_sw.data();
-	X.Na_cnt = Na_cnt;
-	/* Integer counts, each sample's by one thread: the same whatever
-	 * the thread count */
-	runRanges((uint32_t)((X_p.N_blk + 63) / 64), sampleRange, &X);
+	int N_thr = WORKER()->getThreadCount() > 1 ? WORKER()->getThreadCount() : 1;
+	std::vector<std::vector<uint32_t>> Xa_thr(N_thr);
+	X.Xa_thr = &Xa_thr;
+	runRanges(X.N_used, sampleRange, &X);
+	/* Integer totals: the same whatever thread counted which variants */
+	for (uint32_t i = 0; i < X_p.N_samp; i++) {
+		uint32_t* Np = Na_cnt + 4 * (size_t)i;
+		Np[1] = Np[2] = Np[3] = 0;
+		for (const std::vector<uint32_t>& Na_t : Xa_thr)
+			if (!Na_t.empty())
+				for (int q = 1; q < 4; q++) Np[q] += Na_t[4 * (size_t)i + q];
+		Np[0] = X.N_used - Np[1] - Np[2] - Np[3];
+	}
 }
 
 /* Per byte value, the four samples' masks: all ones where the field is
