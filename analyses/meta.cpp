@@ -502,6 +502,17 @@ cMetaIO::cMetaIO(const char* S_list, char /*B_flag*/) : cIO()
 	for (uint32_t e = 0; e < C_idx.size(); e++) if (C_idx.Xa_entry[e].N_cnt == N_study) Na_keys.push_back(e);
 	if (Na_keys.empty()) __halt(S_fn, "No complete entry found, cannot perform meta-analysis!");
 	__notice(1, S_fn, "[%d] complete entries found\n", (int)Na_keys.size());
+	/* A target some study lacks is left out of the table: said with the
+	 * count and, per study, how many of the targets it lacks */
+	if (Na_keys.size() < C_idx.size()) {
+		std::string S_per;
+		for (uint32_t i = 0; i < N_study; i++) {
+			size_t N_lack = C_idx.size() - Na_lineEntry[i].size();
+			S_per += (i ? ", " : "") + std::string("[") + Sv_path[i] + "] lacks [" + std::to_string(N_lack) + "]";
+		}
+		LOGwarn(S_fn, "[%u] of the [%u] targets are left out of the meta-analysis: each is missing from at least "
+			"one study (%s)\n", (unsigned)(C_idx.size() - Na_keys.size()), (unsigned)C_idx.size(), S_per.c_str());
+	}
 	std::sort(Na_keys.begin(), Na_keys.end(),
 		[&C_idx](uint32_t a, uint32_t b) { return C_idx.key(a) < C_idx.key(b); });
 	for (uint32_t k = 0; k < Na_keys.size(); k++) C_idx.Xa_entry[Na_keys[k]].N_idx = k;

@@ -57,6 +57,7 @@
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <vector>
 
 namespace PRAXEL {
 
@@ -321,6 +322,80 @@ static cSetManagerAnalysis* buildGeneSets(cIO* Cp_IO, cVariantMap* Cp_vrtMap, cT
 }
 
 /*
+ * Options that only modify an analysis
+ */
+
+/* Options whose only effect is on the analyses named beside them (the
+ * options of the dispatcher's steps): given without any of those, they
+ * change nothing, and a run that ends as a plain success would let the
+ * user believe they did.  An option read anywhere else (the input, the
+ * selections, the null model shared by several steps) is no row here */
+static const struct { const char* S_mods; const char* S_steps; } Xa_modifiers[] = {
+	{ "npc,proppc,fullpca,pc2cov",	"pca,mds" },
+	{ "logistic",					"regression,genetest,skato" },
+	{ "donull",						"regression" },
+	{ "lassolambda,lassoall",		"lasso" },
+	{ "qtestrange,qtestclump,qteststt,qtestbetacov,makebeta,makeclgeno", "qtest" },
+	{ "hmdr,hmdrall,hmdrprior,loocv,mdrthr,genemdr", "mdr,gmdr,fuzzymdr" },
+	{ "thrboost",					"boost,quickepi" },
+	{ "ldcor,ldsize,ldvar,ldbin",	"ld" },
+	{ "grmalpha",					"grm" },
+	{ "kbacalpha,kbac2side,kbackernel,skatondiv,skatodivs,rodvelxndiv,rodvelxd,adjf1,adjf2,raremaf,gsmacthr,"
+		"nolmm,makegeno",			"genetest,skato" },
+	{ "rhopheno,npheno,noshuffle",	"powercalc,powercalc2" },
+	{ "prolambda,prorange,prothr,promaxiter,progenesize,progsetsize,prosingle,modeltype,ggpath,makecolgeno",
+									"quintar,proopt,gesca" },
+	{ "fqlsnopddt",					"fqls,mqls,fastfqls,fastmqls,mfqls" },
+};
+
+static uint32_t N_idleOptions = 0;
+
+uint32_t idleOptionCount() { return N_idleOptions; }
+
+/* Items of a comma list */
+static std::vector<std::string> listItems(const char* S_list)
+{
+	std::vector<std::string> Sa;
+	for (const char* p = S_list; *p;) {
+		const char* e = strchr(p, ',');
+		Sa.emplace_back(p, e ? (size_t)(e - p) : strlen(p));
+		if (!e) break;
+		p = e + 1;
+	}
+	return Sa;
+}
+
+void warnIdleModifiers()
+{
+	N_idleOptions = 0;
+	for (auto& X_row : Xa_modifiers) {
+		std::vector<std::string> Sa_steps = listItems(X_row.S_steps);
+		bool B_any = false;
+		for (auto& S : Sa_steps) B_any = B_any || isRequested(S.c_str());
+		/* a name of the table that is no option would never be asked */
+		for (const char* S_l : { X_row.S_steps, X_row.S_mods })
+			for (auto& S : listItems(S_l))
+				if (OPTION()->findOption(S.c_str(), 1) == 0xffffffff)
+					__halt("warnIdleModifiers", "SYSERR: [--%s] of the table of modifying options is no option",
+						S.c_str());
+		if (B_any) continue;
+		/* "--a", "--a or --b", "--a, --b or --c" */
+		std::string S_names;
+		for (size_t k = 0; k < Sa_steps.size(); k++)
+			S_names += (k ? (k + 1 == Sa_steps.size() ? " or --" : ", --") : "--") + Sa_steps[k];
+		for (auto& S_mod : listItems(X_row.S_mods)) {
+			if (!isRequested(S_mod.c_str())) continue;
+			N_idleOptions++;
+			bool B_one = Sa_steps.size() == 1;
+			LOGwarn("korvan_analysis", "[--%s] only modifies %s, %s: no analysis it modifies ran, so it "
+				"changed nothing (give %s beside it)\n", S_mod.c_str(), S_names.c_str(),
+				B_one ? "which this run does not perform" : "none of which this run performs",
+				B_one ? S_names.c_str() : "one of them");
+		}
+	}
+}
+
+/*
  * Without a dataset
  */
 
@@ -374,6 +449,7 @@ static void runExtensions()
 
 int korvan_analysis(cIO* Cp_IO)
 {
+	warnIdleModifiers();
 	if (!Cp_IO) return analysisWithoutData();
 	setCorTakeable(false);
 

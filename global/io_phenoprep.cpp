@@ -224,7 +224,9 @@ void cIO::_prepPhenotypes()
 				if (Ra_pheno[p][i] != KORVAN_NA_REAL) Ra_pheno[p][i] /= R_s;
 		}
 
-	/* Lists of missing phenotypes and missing sex */
+	/* Lists of missing phenotypes and missing sex; sex codes that are no
+	 * code of the options are said first */
+	_reportSexCodes();
 	for (int N_which = 0; N_which < 2; N_which++) {
 		std::vector<char>& Ba_m = N_which ? Ba_misSex : Ba_misPh;
 		int N_cnt = 0;

@@ -13,6 +13,7 @@
 #include "global/common.h"
 #include "global/option.h"
 
+#include <cctype>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -51,6 +52,68 @@ static void dropFrom(std::vector<xSample*>& Xa, const xSample* Xp)
 	for (size_t k = 0; k < Xa.size();)
 		if (Xa[k] == Xp) Xa.erase(Xa.begin() + k);
 		else k++;
+}
+
+/* The texts of a sex column that mean unknown without a word: PLINK's 0,
+ * and the missing texts -9, NA and . */
+static bool isUnknownSexText(const std::string& S)
+{
+	return S.empty() || S == "0" || S == "-9" || S == "NA" || S == ".";
+}
+
+void cIO::_noteSexText(const std::string& S_sex, const char* S_file, uint64_t N_line)
+{
+	if (isUnknownSexText(S_sex)) return;
+	xSexOther& X = X_sexOther;
+	if (!X.N_cnt++) {
+		X.S_file = S_file ? S_file : "";
+		X.N_line = N_line;
+	}
+	for (auto& X_c : X.Xa_codes)
+		if (X_c.first == S_sex) { X_c.second++; return; }
+	/* the first few texts are named, the rest only counted */
+	if (X.Xa_codes.size() < 4) X.Xa_codes.emplace_back(S_sex, 1);
+}
+
+void cIO::_reportSexCodes()
+{
+	const xSexOther& X = X_sexOther;
+	if (!X.N_cnt) return;
+	char C_male = (char)OPTION()->N_sexMale, C_female = (char)OPTION()->N_sexFemale;
+	std::string S_codes;
+	bool B_single = true;
+	for (size_t k = 0; k < X.Xa_codes.size(); k++) {
+		const std::string& S = X.Xa_codes[k].first;
+		std::string S_shown = S.size() > 40 ? S.substr(0, 37) + "..." : S;
+		S_codes += (k ? ", [" : "[") + S_shown + "] " + std::to_string(X.Xa_codes[k].second) + " times";
+		if (S.size() != 1) B_single = false;
+	}
+	/* the two letters M and F, in either order and letter case */
+	bool B_mf = false;
+	if (B_single && X.Xa_codes.size() == 2) {
+		int a = toupper((unsigned char)X.Xa_codes[0].first[0]), b = toupper((unsigned char)X.Xa_codes[1].first[0]);
+		B_mf = (a == 'M' && b == 'F') || (a == 'F' && b == 'M');
+	}
+	uint32_t N_shown = 0;
+	for (auto& X_c : X.Xa_codes) N_shown += X_c.second;
+	if (N_shown < X.N_cnt) S_codes += ", and " + std::to_string(X.N_cnt - N_shown) + " of other texts";
+	std::string S_where = X.S_file.empty() ? "line [" + std::to_string(X.N_line) + "]" :
+		"line [" + std::to_string(X.N_line) + "] of [" + X.S_file + "]";
+	/* the option that reads them, with the codes themselves when they are
+	 * plainly male and female letters */
+	std::string S_how;
+	if (B_mf) {
+		const std::string& S_a = X.Xa_codes[0].first;
+		const std::string& S_b = X.Xa_codes[1].first;
+		bool B_aMale = toupper((unsigned char)S_a[0]) == 'M';
+		S_how = "--mafe " + (B_aMale ? S_a : S_b) + "," + (B_aMale ? S_b : S_a) + " reads them as male and female";
+	} else if (B_single)
+		S_how = "--mafe MALE,FEMALE (two single characters, the male code first) reads other codes";
+	else
+		S_how = "--mafe reads single-character codes only: recode the sex column (1 male, 2 female) to read them";
+	LOGwarn("_reportSexCodes", "[%u] samples have a sex code that is neither the male code [%c] nor the female "
+		"code [%c] (%s; the first in %s): their sex is unknown, so X and Y are read as for a sample of unknown sex. "
+		"%s\n", X.N_cnt, C_male, C_female, S_codes.c_str(), S_where.c_str(), S_how.c_str());
 }
 
 xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx, const char* S_file, uint64_t N_fileLine)
@@ -193,6 +256,7 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx, const char* S_f
 		Xp_s->Xp_pat = Xp_pat;
 		Xp_s->Xp_mat = Xp_mat;
 		Xp_s->N_sex = N_sex;
+		if (N_sex == -9 && !OPT_ENABLED(nosex)) _noteSexText(S_sexCopy, S_file, S_file ? N_fileLine : N_idx + 1);
 
 		if (B_filt) {
 			Ba_filtSamp.push_back(1);

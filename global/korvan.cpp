@@ -436,11 +436,18 @@ void qzWrapup(cTimer& t)
 	/* A run that produced an empty result (warned where it was found)
 	 * does not end as a plain success */
 	uint32_t N_empty = emptyResultCount();
-	if (N_empty)
-		__notice(1, NULL, "\n[%s] KORVAN complete at [%d-%02d-%02d %02d:%02d:%02d], but [%u] result(s) hold "
-			"nothing: see the WARNING lines above for the reason and what to do\n",
-			S_total, X_tm.tm_year + 1900, X_tm.tm_mon + 1, X_tm.tm_mday, X_tm.tm_hour,
-			X_tm.tm_min, X_tm.tm_sec, N_empty);
+	/* nor does one given options that modify an analysis it did not run */
+	uint32_t N_idle = idleOptionCount();
+	if (N_empty || N_idle) {
+		char S_empty[64] = "", S_idle[96] = "";
+		if (N_empty) snprintf(S_empty, sizeof(S_empty), "[%u] result(s) hold nothing", N_empty);
+		if (N_idle)
+			snprintf(S_idle, sizeof(S_idle), "%s[%u] option(s) modify no analysis it ran", N_empty ? " and " : "",
+				N_idle);
+		__notice(1, NULL, "\n[%s] KORVAN complete at [%d-%02d-%02d %02d:%02d:%02d], but %s%s: see the WARNING "
+			"lines above for the reason and what to do\n", S_total, X_tm.tm_year + 1900, X_tm.tm_mon + 1,
+			X_tm.tm_mday, X_tm.tm_hour, X_tm.tm_min, X_tm.tm_sec, S_empty, S_idle);
+	}
 	else
 		__notice(1, NULL, "\n[%s] KORVAN successfully complete at [%d-%02d-%02d %02d:%02d:%02d]\n",
 			S_total, X_tm.tm_year + 1900, X_tm.tm_mon + 1, X_tm.tm_mday, X_tm.tm_hour,

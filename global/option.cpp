@@ -828,6 +828,19 @@ uint32_t cOption::__procOption(const char* S_tok, const char* S_prev, const char
 		 * where the option joins them by commas (--prunepw 50 5 0.5) */
 		if (N_prev && isBareNumber(S_tok) && isBareNumber(S_prev))
 			__halt_format("__procOption", INVL_OPTVAL_SPACE, S_tok, S_prev, S_tok);
+		/* A value after an option that takes none (--pca 10): said so, with
+		 * the option that takes the number where there is one */
+		char B_prevAlias = 0;
+		uint32_t N_prevIdx = S_prev && S_tok[0] != '-' ? findToken(S_prev, &B_prevAlias) : N_NOTFOUND;
+		if (N_prevIdx < N_opt && Xa_defOption[N_prevIdx].N_type == OT_ONOFF) {
+			const char* S_pn = Xa_defOption[N_prevIdx].S_longName;
+			bool B_pc = isBareNumber(S_tok) && (!strcmp(S_pn, "--pca") || !strcmp(S_pn, "--fullpca") ||
+				!strcmp(S_pn, "--mds"));
+			haltOptionName("Argument [%s] is not valid option name: option [%s] takes no value, so [%s] after it "
+				"is read as an option name%s%s%s", S_tok, S_pn, S_tok,
+				B_pc ? "\nThe number of components is given with --npc: " : "", B_pc ? S_pn : "",
+				B_pc ? (std::string(" --npc ") + S_tok).c_str() : "");
+		}
 		std::string S_plink = S_tok[0] == '-' ? plinkSpelling(S_tok, S_next) : "";
 		if (!S_plink.empty())
 			haltOptionName("Argument [%s] is not valid option name\n%s", S_tok, S_plink.c_str());

@@ -388,12 +388,21 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 	const bool B_erasing = OPT_ENABLED(filmf) != 0;
 	std::vector<xSample*> Xv_rec;
 	uint32_t N_lines = 0;
+	/* Whether line 1 has a phenotype column: every line must agree, since a
+	 * line without one among lines with one (a field lost in an edit) would
+	 * read as a missing phenotype without a word */
+	bool B_firstPheno = false;
 	while ((S_ln = C_rd.next())) {
 		N_lines++;
 		if (isBlank(S_ln))
 			haltLine("_loadBED_FAM", "FAM file", S_path, "empty line", (int)N_lines);
-		if (countFields(S_ln) < N_need)
+		size_t N_cols = countFields(S_ln);
+		if (N_cols < N_need)
 			haltLine("_loadBED_FAM", "FAM file", S_path, "too few columns", (int)N_lines);
+		if (N_lines == 1) B_firstPheno = N_cols > N_need;
+		else if (!OPT_ENABLED(nopheno) && (N_cols > N_need) != B_firstPheno)
+			haltLine("_loadBED_FAM", "FAM file", S_path, B_firstPheno ?
+				"no phenotype column, which line 1 has" : "a phenotype column, which line 1 has not", (int)N_lines);
 		xSample* Xp_s = _loadRealTimeFamData(S_ln, N_sampOrig, S_path, N_lines);
 		if (B_erasing) Sa_famKey.push_back(sampleKey(Xp_s->S_FIID, Xp_s->S_IID));
 		Xv_rec.push_back(Xp_s);
@@ -460,9 +469,9 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 			/* a number beyond any double ("1e999") is no phenotype: the
 			 * conversion would cap it at the largest one */
 			bool B_finite = isFiniteReal(S_ph);
-			if (B_warned && B_finite) R_p = R_v;
+			/* the missing texts first: "." and "-" would convert to 0 */
+			if (isMissingPhenoText(S_ph, S_misPheno)) R_p = KORVAN_NA_REAL;
 			else if (!*Sp_end && (R_v == N_case || R_v == N_ctrl)) R_p = R_v;
-			else if (isMissingPhenoText(S_ph, S_misPheno)) R_p = KORVAN_NA_REAL;
 			else if (*Sp_end || !*S_ph || !B_finite)
 				__halt_format("_loadBED_FAM", INVL_FILE_INVALID_DESC, "FAM file", S_path, "phenotype",
 					S_ph, (int)N_l + 1);
@@ -1420,7 +1429,17 @@ void cPlinkIO::_loadBED(const char* S_inPath)
 	cStrFile C_bed(S_path.c_str(), "Binary PED file", 1, 1);
 	if (C_bed.isFailed()) {
 		S_path += ".bed";
-		C_bed.open(S_path.c_str(), "Binary PED file", 0, 1);
+		/* A compressed .bed beside the missing one is read when named */
+		if (C_bed.open(S_path.c_str(), "Binary PED file", 1, 1)) {
+			std::string S_gz = S_path + ".gz";
+			struct stat X_st;
+			if (stat(S_gz.c_str(), &X_st) == 0 && S_ISREG(X_st.st_mode)) {
+				std::string S_hint = "[" + S_gz + "] is beside it: give --bed " + S_gz + " to read it";
+				__halt_format_hint("_loadBED", S_hint.c_str(), FAIL_OPEN_FILEWITHDESC, "Binary PED file",
+					S_path.c_str());
+			}
+			C_bed.open(S_path.c_str(), "Binary PED file", 0, 1);
+		}
 	}
 
 	/* Companion files */
@@ -1457,28 +1476,46 @@ void cPlinkIO::_loadBED(const char* S_inPath)
 	Ba_filtSamp.assign(N_sample, 0);
 	Ba_filtVrt.assign(N_variant, 0);
 
-	/* Header */
+	/* Header: a fault in it names the file (the messages of the codes do
+	 * not) and how many of the three signature bytes it holds */
 	uint8_t Na_hdr[3];
-	if (C_bed.read((void*)Na_hdr, 1) != 1)
+	auto H_sigWhere = [&](int N_have) {
+		std::string S_w = "BED file [" + S_path + "], " + (N_have < 3 ? "which holds only [" +
+			std::to_string(N_have) + "] bytes" : std::string("whose first bytes are no BED signature")) +
+			"; a BED file begins with the 3 bytes 0x6C 0x1B and 0x01 (variant-major) or 0x00 (sample-major)";
+		haltContext(S_w.c_str());
+	};
+	if (C_bed.read((void*)Na_hdr, 1) != 1) {
+		H_sigWhere(0);
 		__halt_format("_loadBED_header", INVL_BEDSIGNATURE);
+	}
 	if (Na_hdr[0] != 0x6C) {
 		__notice(1, "_loadBED_header", "BED file [%s] byte 0 is [0x%02X], expected [0x6C]\n",
 			S_path.c_str(), Na_hdr[0]);
+		H_sigWhere(3);
 		__halt_format("_loadBED_header", INVL_BEDVERSION);
 	}
-	if (C_bed.read((void*)(Na_hdr + 1), 1) != 1) __halt_format("_loadBED_header", FAIL_READ_BEDSIG);
+	if (C_bed.read((void*)(Na_hdr + 1), 1) != 1) {
+		H_sigWhere(1);
+		__halt_format("_loadBED_header", FAIL_READ_BEDSIG);
+	}
 	if (Na_hdr[1] != 0x1B) {
 		__notice(1, "_loadBED_header", "BED file [%s] byte 1 is [0x%02X], expected [0x1B]\n",
 			S_path.c_str(), Na_hdr[1]);
+		H_sigWhere(3);
 		__halt_format("_loadBED_header", INVL_BEDVERSION);
 	}
-	if (C_bed.read((void*)(Na_hdr + 2), 1) != 1) __halt_format("_loadBED_header", FAIL_READ_BEDSIG);
+	if (C_bed.read((void*)(Na_hdr + 2), 1) != 1) {
+		H_sigWhere(2);
+		__halt_format("_loadBED_header", FAIL_READ_BEDSIG);
+	}
 	/* Only the two modes exist: any other value is a file of another kind
 	 * or version, whose genotypes would be read as garbage */
 	if (Na_hdr[2] > 1) {
 		__notice(1, "_loadBED_header",
 			"BED file [%s] byte 2 is [0x%02X], expected [0x01] (variant-major) or [0x00] (sample-major)\n",
 			S_path.c_str(), Na_hdr[2]);
+		H_sigWhere(3);
 		__halt_format("_loadBED_header", INVL_BEDVERSION);
 	}
 	char B_vrtMajor = Na_hdr[2] & 1;

@@ -158,11 +158,13 @@ int64_t parseTextPos(const char* S_func, const char* S_kind, const char* S_path,
 	const std::string& S_name, uint64_t N_line, xNegPos& X_tally);
 void reportNegativePos(const char* S_func, const char* S_kind, const char* S_path, const xNegPos& X_tally);
 
-/* A phenotype text that stands for a missing value: the --mispheno text
- * (S_mis), or "NA", which PLINK and GEMMA write for a missing phenotype */
+/* A phenotype text of a pedigree line (.fam, .tfam, .ped) that stands for
+ * a missing value: the --mispheno text (S_mis), "NA", which PLINK and GEMMA
+ * write for a missing phenotype, or "." or "-", which PLINK reads as
+ * missing (a number conversion would read them as 0) */
 inline bool isMissingPhenoText(const char* S_ph, const char* S_mis)
 {
-	return !strcmp(S_ph, S_mis) || !strcmp(S_ph, "NA");
+	return !strcmp(S_ph, S_mis) || !strcmp(S_ph, "NA") || !strcmp(S_ph, ".") || !strcmp(S_ph, "-");
 }
 
 /* Copies of a text for a message, cut to a readable length */

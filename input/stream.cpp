@@ -29,6 +29,12 @@
 namespace PRAXEL {
 
 static const size_t	N_blockSz	= 256 * 1024;
+/* Longest text line any reader accepts unless it sets its own bound: far
+ * beyond a line of any real input (a VCF record of 500,000 samples with
+ * rich FORMAT fields is tens of MB, a .ped line of 10 million variants
+ * 40 MB), so that only a stream without line ends (a device, a binary
+ * file) reaches it, after at most this much memory */
+const size_t		N_DEFAULT_MAXLINE	= (size_t)1 << 30;
 static const char*	S_stdinName	= "<<STANDARD INPUT>>";
 
 /*
@@ -84,7 +90,7 @@ static bool resolvePath(const char* S_in, std::string& S_out)
 cStrFile::cStrFile() : Sa_buf(NULL), N_bufPos(0), N_bufLen(0), N_srcPos(0),
 	B_srcEnd(0), B_atEnd(0), B_stdin(0), B_seekable(0), N_fd(-1), H_ext(NULL),
 	Xp_z(NULL), Sa_in(NULL), B_inEnd(0), B_inMember(0), B_err(0), Sa_line(NULL),
-	N_lineCap(0), N_line(0), N_lastLen(0), N_maxLine(0)
+	N_lineCap(0), N_line(0), N_lastLen(0), N_maxLine(N_DEFAULT_MAXLINE)
 {
 }
 
@@ -346,12 +352,23 @@ int64_t cStrFile::_line(char** Sp_buf, size_t* Np_cap, size_t N_off)
 		size_t N_avail		= N_bufLen - N_bufPos;
 		const char* Sp_nl	= (const char*)memchr(Sp_beg, '\n', N_avail);
 		size_t N_take		= Sp_nl ? (size_t)(Sp_nl - Sp_beg) + 1 : N_avail;
+		/* No text line holds a zero byte: every reader works on C strings,
+		 * to which it would be a blank or the line's end (a name cut short,
+		 * a field lost without a word), so the line is refused here, once
+		 * for every reader, naming the file and the line; seen in each
+		 * block, so that a device of zeros stops at its first block */
+		if (memchr(Sp_beg, '\0', N_take))
+			__halt_format("gets", INVL_FILE_INVALID, S_desc ? S_desc : "Input", getName(),
+				"a zero byte, which no text line holds", (int)(N_line + 1));
 		if (N_maxLine && N_len - N_off + N_take > N_maxLine)
 			__halt("gets", "Line [%llu] of [%s] is longer than [%zu] bytes: not a text file of lines",
 				(unsigned long long)(N_line + 1), getName(), N_maxLine);
 		if (N_len + N_take + 1 > *Np_cap) {
 			size_t N_new = *Np_cap ? *Np_cap : 1024;
 			while (N_len + N_take + 1 > N_new) N_new *= 2;
+			/* never beyond what the bound lets a line hold */
+			if (N_maxLine && N_new > N_off + N_maxLine + 1 && N_len + N_take + 1 <= N_off + N_maxLine + 1)
+				N_new = N_off + N_maxLine + 1;
 			char* Sp_new = (char*)realloc(*Sp_buf, N_new);
 			if (!Sp_new)
 				__halt_format("gets", FAIL_MEMALLOC, (int)(N_new > 0x7fffffff ?
@@ -368,13 +385,6 @@ int64_t cStrFile::_line(char** Sp_buf, size_t* Np_cap, size_t N_off)
 	if (!B_any) return -1;
 	(*Sp_buf)[N_len] = '\0';
 	N_line++;
-	/* No text line holds a zero byte: every reader works on C strings, to
-	 * which it would be a blank or the line's end (a name cut short, a
-	 * field lost without a word), so the line is refused here, once for
-	 * every reader, naming the file and the line */
-	if (memchr(*Sp_buf + N_off, '\0', N_len - N_off))
-		__halt_format("gets", INVL_FILE_INVALID, S_desc ? S_desc : "Input", getName(),
-			"a zero byte, which no text line holds", (int)N_line);
 	return (int64_t)N_len;
 }
 

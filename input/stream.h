@@ -14,6 +14,11 @@
 //     caller's malloc'd buffer as needed (the caller frees it).
 //   - ugets() returns a new buffer holding the next line without its newline,
 //     of any length; null at the end and at an empty line.
+// Every way of reading lines refuses a line that holds a zero byte (no text
+// line does) as soon as its block is read, and a line longer than the
+// stream's bound: N_DEFAULT_MAXLINE (1 GiB) unless the reader sets its own
+// (setLineLimit), so a device or a stream without line ends is never read
+// into memory without end; both stop the run naming the file and the line.
 // Streams are not shared between threads.
 #ifndef KORVAN_INPUT_STREAM_H
 #define KORVAN_INPUT_STREAM_H
@@ -23,6 +28,9 @@
 #include <cstddef>
 
 namespace PRAXEL {
+
+/* The default bound of a text line (see above) */
+extern const size_t N_DEFAULT_MAXLINE;
 
 class cStream
 {
@@ -130,9 +138,10 @@ public:
 	/* Bytes of the line gets() returned last, its newline included: more
 	 * than its strlen() when the line holds a zero byte */
 	size_t		lastLength() const { return N_lastLen; }
-	/* Longest line the stream then accepts (0: any length): a longer one
-	 * stops the run naming the file and the line, so that a device or a
-	 * file without line ends is never read into memory without end */
+	/* Longest line the stream then accepts (N_DEFAULT_MAXLINE until set;
+	 * 0: any length): a longer one stops the run naming the file and the
+	 * line, so that a device or a file without line ends is never read
+	 * into memory without end */
 	void		setLineLimit(size_t N_bytes) { N_maxLine = N_bytes; }
 };
 

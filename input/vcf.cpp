@@ -75,8 +75,9 @@ void famPhenoValue(const char* S_ph, const char* S_path, uint32_t N_line, double
 	const char* S_mis = OPT_STRING(mispheno) ? OPT_STRING(mispheno) : "-9";
 	char* Sp_end = NULL;
 	double R_v = qz_str2dbl(S_ph, &Sp_end);
-	if (*S_ph && !*Sp_end && (R_v == N_case || R_v == N_ctrl)) R_out = R_v;
-	else if (isMissingPhenoText(S_ph, S_mis)) R_out = KORVAN_NA_REAL;
+	/* the missing texts first: "." and "-" would convert to 0 */
+	if (isMissingPhenoText(S_ph, S_mis)) R_out = KORVAN_NA_REAL;
+	else if (*S_ph && !*Sp_end && (R_v == N_case || R_v == N_ctrl)) R_out = R_v;
 	else if (!*S_ph || *Sp_end || !isFiniteReal(S_ph))
 		__halt_format("famPhenoValue", INVL_FILE_INVALID_DESC, "FAM file", S_path, "phenotype", S_ph, (int)N_line);
 	else {
@@ -347,6 +348,7 @@ void cFamColumnsIO::_loadAltFam()
 	size_t N_need = (OPT_ENABLED(nofid) || OPTION()->isAssigned("sepid") ? 1 : 2) +
 		(OPT_ENABLED(noparent) ? 0 : 2) + (OPT_ENABLED(nosex) ? 0 : 1);
 	uint32_t N_lines = 0;
+	bool B_firstPheno = false;
 	char* S_ln;
 	while ((S_ln = C_rd.next())) {
 		N_lines++;
@@ -360,6 +362,11 @@ void cFamColumnsIO::_loadAltFam()
 		plinkSkipFields(p, N_need);
 		std::string S_ph;
 		plinkTakeField(p, S_ph);
+		/* every line has a phenotype column, or none has (as line 1) */
+		if (N_lines == 1) B_firstPheno = !S_ph.empty();
+		else if (!OPT_ENABLED(nopheno) && S_ph.empty() == B_firstPheno)
+			__halt_format("_loadAltFam", INVL_FILE_INVALID, "FAM file", S_famPath.c_str(), B_firstPheno ?
+				"no phenotype column, which line 1 has" : "a phenotype column, which line 1 has not", (int)N_lines);
 		xSample* Xp_s = _loadRealTimeFamData(S_ln, N_lines - 1, S_famPath.c_str(), N_lines);
 		Xm_famPheno[Xp_s] = S_ph;
 		Xm_byIID[Xp_s->S_IID].push_back(Xp_s);
@@ -427,7 +434,9 @@ void cVcfIO::init(const char* S_inPath)
 			N_bcfVer = (uint8_t)((N_maj << 4) | (N_min & 15));
 			LOGnote("init", "[%s] identified as BCF version %d.%d\n", S_inPath, (int)((int8_t)N_bcfVer >> 4),
 				(int)(N_bcfVer & 15));
-			__halt_format("init", SYST_NULL_IMPLEMENT, "BCF retrieval");
+			/* a user's choice of format, not a fault of the program */
+			__halt("init", "[%s] is a BCF file: BCF is not read; convert it with bcftools view -Oz "
+				"(bcftools view -Oz -o FILE.vcf.gz %s) and give the .vcf.gz to --vcf", S_inPath, S_inPath);
 		}
 		C_in.rewind();
 	}

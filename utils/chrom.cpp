@@ -131,12 +131,15 @@ bool isChrText(const char* S_chr, const char** Sp_why)
 		if (C <= 0x20 || C >= 0x7F || strchr("\\,\"'`()[]{}<>", C)) return false;
 	}
 	/* A whole number is a chromosome number: one beyond the layout names no
-	 * chromosome of the species (0 is the unplaced code, a negative number
-	 * the code of no chromosome) */
+	 * chromosome of the species, and a negative one no chromosome at all
+	 * (0 is the unplaced code) */
 	const char* S = skipChrPrefix(S_chr);
 	size_t N_len = wholeNumberLength(S);
 	if (N_len) {
-		if (S[0] == '-') return true;
+		if (S[0] == '-') {
+			if (Sp_why) *Sp_why = "is a negative number, which is no chromosome code (0 is the code of an unplaced variant)";
+			return false;
+		}
 		if (Sp_why) *Sp_why = "is a number beyond the chromosome codes of the species (see --species)";
 		if (N_len > 9) return false;
 		long N_val = strtol(S, NULL, 10);

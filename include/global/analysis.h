@@ -17,6 +17,7 @@
 #define KORVAN_GLOBAL_ANALYSIS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 
 namespace PRAXEL {
@@ -46,6 +47,13 @@ cIO* newMetaIO(const char* S_list, char B_flag);
 /* Runs every requested analysis on the dataset (NULL: no dataset);
  * returns 0 after the analyses of a dataset, 1 without a dataset */
 int korvan_analysis(cIO* Cp_IO);
+
+/* One WARNING for every option given whose only effect is on analyses
+ * this run does not perform (--logistic without --regression and the gene
+ * tests); called by korvan_analysis before its steps */
+void warnIdleModifiers();
+/* How many options the last warnIdleModifiers() warned of */
+uint32_t idleOptionCount();
 
 /* The founder allele-frequency result, built and run on the first call
  * (fatal without the family structure) and attached to the dataset */

@@ -342,6 +342,15 @@ protected:
 	char		B_optSepid;
 	std::string	S_optMisParent;
 	uint32_t	N_linesLeftOut;		/* sample lines left out so far */
+	/* Sex texts of the pedigree lines that are neither the male nor the
+	 * female code nor an unknown code ("M", "male"): read as unknown and
+	 * counted for one warning (reportSexCodes) */
+	struct xSexOther {
+		uint32_t	N_cnt = 0;
+		std::vector<std::pair<std::string, uint32_t>> Xa_codes;	/* the first texts, each counted */
+		std::string	S_file;		/* where the first was read */
+		uint64_t	N_line = 0;
+	}			X_sexOther;
 
 	/* Notices already given, shared with the finalisation steps */
 	uint32_t	N_noticeCnt[2];
@@ -381,6 +390,11 @@ protected:
 	xSample*	_loadRealTimeFamData(char* S_line, uint32_t N_idx, const char* S_file = NULL,
 					uint64_t N_fileLine = 0);
 	void		_registMissingFounder();
+	/* The warning of the sex texts read as unknown that are no unknown
+	 * code, naming their count, the texts and the option that reads them */
+	void		_reportSexCodes();
+	/* Counts a sex text read as unknown (S_file, N_line: where) */
+	void		_noteSexText(const std::string& S_sex, const char* S_file, uint64_t N_line);
 	/* Samples of the dataset whose two parents are both absent from it
 	 * become founders (their links cleared, their parents' names kept for
 	 * the writers), with one warning; called at the start of finalisation */

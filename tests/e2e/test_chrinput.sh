@@ -139,11 +139,17 @@ done
 	fail "cnf /dev/zero: $(halt_msg cnfzero.err)"
 [ "$(halt_msg cnfbig.err)" = "Configuration file [$PWD/cnfbig/KORVAN.cnf] holds [1100000] bytes, more than the [1048576] a file of options may hold" ] ||
 	fail "cnf of 1.1 MB: $(halt_msg cnfbig.err)"
-# an options file without line ends is read only to its bound
+# an options file without line ends is read only to its bound; one of
+# zeros stops at its first block
 trun runaszero --runas /dev/zero --out runaszero
 expect_rc runaszero 1
-[ "$(halt_msg runaszero.err)" = "Line [1] of [/dev/zero] is longer than [4194304] bytes: not a text file of lines" ] ||
+[ "$(halt_msg runaszero.err)" = "[Option] file [/dev/zero] have invalid data [a zero byte, which no text line holds] in line [1]" ] ||
 	fail "--runas /dev/zero: $(halt_msg runaszero.err)"
+yes x | tr -d '\n' | head -c 5000000 >noeol.opt
+trun runasnoeol --runas noeol.opt --out runasnoeol
+expect_rc runasnoeol 1
+[ "$(halt_msg runasnoeol.err)" = "Line [1] of [noeol.opt] is longer than [4194304] bytes: not a text file of lines" ] ||
+	fail "--runas without line ends: $(halt_msg runasnoeol.err)"
 
 # --- Messages that name the file and the reason --------------------------------
 : >empty.fam

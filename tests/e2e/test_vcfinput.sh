@@ -143,6 +143,7 @@ run meta --vcf meta.vcf --out meta
 printf 'BCF\002\002rest' | gzip >b.bcf
 run bcf --vcf b.bcf --out bcf
 expect_has bcf.err "[b.bcf] identified as BCF version 2.2"
-[ "$(halt_msg bcf.err)" = "SYSERR : [BCF retrieval] feature is not implemented but called" ] || fail "BCF input: $(halt_msg bcf.err)"
+[ "$(halt_msg bcf.err)" = "[b.bcf] is a BCF file: BCF is not read; convert it with bcftools view -Oz (bcftools view -Oz -o FILE.vcf.gz b.bcf) and give the .vcf.gz to --vcf" ] ||
+	fail "BCF input: $(halt_msg bcf.err)"
 
 finish

@@ -109,7 +109,7 @@ TEST(ChromosomeCoding, TextThatCanNameAChromosome)
 	struct { const char* text; bool ok; } Xa[] = {
 		{ "1", true }, { "26", true }, { "chr26", true }, { "0", true }, { "chr0", true },
 		{ "X", true }, { "chrUn_gl000220", true }, { "GL000220.1", true }, { "HLA-A*01:01", true },
-		{ "-1", true }, { "1a", true }, { "x", true }, { "chr", true },
+		{ "-1", false }, { "chr-2", false }, { "-0", false }, { "1a", true }, { "x", true }, { "chr", true },
 		{ "27", false }, { "chr27", false }, { "99999999999", false }, { "", false },
 		{ "2,3", false }, { "a b", false }, { "*1", false }, { "=1", false }, { "1\x7f", false },
 		{ "\xc3\xa9", false }, { "(1)", false }, { "\"1\"", false }, { "a\\b", false },
@@ -124,6 +124,8 @@ TEST(ChromosomeCoding, TextThatCanNameAChromosome)
 	EXPECT_NE(std::string(S_why).find("beyond the chromosome codes"), std::string::npos);
 	EXPECT_FALSE(isChrText("2,3", &S_why));
 	EXPECT_NE(std::string(S_why).find("no sequence name may hold"), std::string::npos);
+	EXPECT_FALSE(isChrText("-1", &S_why));
+	EXPECT_NE(std::string(S_why).find("negative number"), std::string::npos);
 	EXPECT_FALSE(isChrText("17.5", &S_why));
 	EXPECT_NE(std::string(S_why).find("no whole chromosome code"), std::string::npos);
 	/* a larger layout knows 27 */
