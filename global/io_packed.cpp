@@ -74,7 +74,7 @@ bool packedTablesAllowed()
 	/* Options that change nothing the tables or their rows read (the
 	 * phenotype and sex codings, the text readers' missing code and the
 	 * genetic model at its default are applied to every run) */
-	static const char* const Sa_allow[] = { "bed", "freq", "hwe", "miss", "inbreed", "out", "thread", "seed",
+	static const char* const Sa_allow[] = { "bed", "freq", "hwe", "miss", "inbreed", "x", "out", "thread", "seed",
 		"quiet", "verbose", "remna", "data", "mispheno", "misgeno", "1case", "1sex", "model" };
 	static const char* const Sa_work[] = { "freq", "hwe", "miss", "inbreed" };
 	bool B_table;

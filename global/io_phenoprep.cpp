@@ -255,8 +255,11 @@ void cIO::_prepPhenotypes()
 		_xMaf* Xa_m = getMAF();
 		bool B_remna = OPT_ENABLED(remna) != 0;
 		std::vector<double> Ra_O(N_sample), Ra_E(N_sample), Ra_N(N_sample), Ra_F(N_sample);
+		/* with --x, X's and Y's frequencies count a male's call once */
+		std::vector<double> Ra_cp;
+		if (OPT_ENABLED(x)) sexChrCopies(this, Xa_m, Ra_cp);
 		_inbreedAll(N_sample, Xa_vrt, Xa_m, Na_data, Ra_O.data(), Ra_E.data(), Ra_N.data(), Ra_F.data(),
-			Xp_packed);
+			Xp_packed, &Ra_cp);
 		for (uint32_t i = 0; i < N_sample; i++) {
 			double O = Ra_O[i], E = Ra_E[i], N = Ra_N[i], F = Ra_F[i];
 			const char* S_f = Xa_sample[i]->S_FIID.c_str();

@@ -821,10 +821,14 @@ void cIO::_mistest()
  * the expected homozygosity (the small-sample factor n/(n-1) is infinite),
  * so such a variant is left out of O, E and N like a missing genotype.
  * Each variant's expected-homozygosity term is computed once; a variant
- * left out has the term 0 and the mask byte 0 */
-static void inbreedTerms(std::vector<xVariant>& Xa_v, _xMaf* Xa_m, std::vector<double>& Ra_t,
-	std::vector<uint8_t>& Na_use)
+ * left out has the term 0 and the mask byte 0.  On X and Y the frequency
+ * is the founders' share of the copies as the frequency table counts them
+ * (Rp_cp, sexChrCopies: a male carries one copy), not the mean of the
+ * calls as coded, where a male's 0/2 call weighs as two copies */
+static void inbreedTerms(std::vector<xVariant>& Xa_v, _xMaf* Xa_m, const std::vector<double>* Rp_cp,
+	std::vector<double>& Ra_t, std::vector<uint8_t>& Na_use)
 {
+	bool B_cp = Rp_cp && Rp_cp->size() == 4 * Xa_v.size();
 	int32_t N_auto = getChrLayout().N_auto;
 	bool B_x = OPT_ENABLED(x) != 0;
 	Ra_t.assign(Xa_v.size() + 16, 0.0);
@@ -836,6 +840,10 @@ static void inbreedTerms(std::vector<xVariant>& Xa_v, _xMaf* Xa_m, std::vector<d
 		double n = Xa_m[j].N_allele / 2;
 		if (n < 2) continue;
 		double p = Xa_m[j].R_maf;
+		if (B_cp) {
+			const double* C = Rp_cp->data() + 4 * j;
+			if (C[1] >= 0) p = C[1] > 0 ? C[0] / C[1] : 0.0;
+		}
 		Ra_t[j] = 1.0 - 2.0 * p * (1.0 - p) * n / (n - 1.0);
 		Na_use[j] = 0xFF;
 	}
@@ -893,13 +901,13 @@ static double inbreedF(double O, double E, double N)
 }
 
 double _inbreed(uint32_t N_idx, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_t** Na_geno,
-	double* Rp_obs, double* Rp_exp, double* Rp_cnt)
+	double* Rp_obs, double* Rp_exp, double* Rp_cnt, const std::vector<double>* Rp_cp)
 {
 	*Rp_obs = *Rp_exp = *Rp_cnt = 0;
 	if (Na_geno && Xa_m) {
 		std::vector<double> Ra_t;
 		std::vector<uint8_t> Na_use;
-		inbreedTerms(Xa_v, Xa_m, Ra_t, Na_use);
+		inbreedTerms(Xa_v, Xa_m, Rp_cp, Ra_t, Na_use);
 		inbreedRows(&Na_geno[N_idx], 1, Ra_t.data(), Na_use.data(), Xa_v.size(),
 			inbreedFullE(Ra_t.data(), Xa_v.size()), Rp_obs, Rp_exp, Rp_cnt);
 	}
@@ -949,7 +957,8 @@ static void inbreedPacked(uint32_t N_samp, const xPackedGeno& X_p, const std::ve
 }
 
 void _inbreedAll(uint32_t N_samp, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_t** Na_geno,
-	double* Ra_obs, double* Ra_exp, double* Ra_cnt, double* Ra_F, const xPackedGeno* Xp_pk)
+	double* Ra_obs, double* Ra_exp, double* Ra_cnt, double* Ra_F, const xPackedGeno* Xp_pk,
+	const std::vector<double>* Rp_cp)
 {
 	for (uint32_t i = 0; i < N_samp; i++) {
 		Ra_obs[i] = Ra_exp[i] = Ra_cnt[i] = 0;
@@ -958,7 +967,7 @@ void _inbreedAll(uint32_t N_samp, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint
 	if ((!Na_geno && !Xp_pk) || !Xa_m) return;
 	std::vector<double> Ra_t;
 	std::vector<uint8_t> Na_use;
-	inbreedTerms(Xa_v, Xa_m, Ra_t, Na_use);
+	inbreedTerms(Xa_v, Xa_m, Rp_cp, Ra_t, Na_use);
 	if (!Na_geno) {
 		inbreedPacked(N_samp, *Xp_pk, Ra_t, Na_use, inbreedFullE(Ra_t.data(), Xa_v.size()), Ra_obs,
 			Ra_exp, Ra_cnt, Ra_F);

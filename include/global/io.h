@@ -715,14 +715,17 @@ void		setHweCutShift(int N_shift);
 void		_mistest_sub(uint32_t N_samp, xVariant& X_v, uint32_t N_vIdx, uint8_t** Na_geno,
 	uint32_t N_phe, double** Ra_phe, double* Ra_res);
 /* Inbreeding coefficient F of the sample at data row N_idx; observed and
- * expected homozygous counts and the genotypes used through the pointers */
+ * expected homozygous counts and the genotypes used through the pointers.
+ * Rp_cp: the copies of X and Y as the frequency table counts them
+ * (sexChrCopies), whose founders' frequency replaces the records' there */
 double		_inbreed(uint32_t N_idx, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_t** Na_geno,
-	double* Rp_obs, double* Rp_exp, double* Rp_cnt);
+	double* Rp_obs, double* Rp_exp, double* Rp_cnt, const std::vector<double>* Rp_cp = NULL);
 /* The same for the N_samp samples of the matrix at once, on the pool (each
  * variant's term computed once): O, E, N and F (NaN when N = E) by data row;
  * from the packed genotypes Xp_pk when there is no matrix */
 void		_inbreedAll(uint32_t N_samp, std::vector<xVariant>& Xa_v, _xMaf* Xa_m, uint8_t** Na_geno,
-	double* Ra_obs, double* Ra_exp, double* Ra_cnt, double* Ra_F, const xPackedGeno* Xp_pk = NULL);
+	double* Ra_obs, double* Ra_exp, double* Ra_cnt, double* Ra_F, const xPackedGeno* Xp_pk = NULL,
+	const std::vector<double>* Rp_cp = NULL);
 /* Mendelian error and available-genotype counts per family (the mother's
  * FID), per sample data index and per variant position */
 struct xMendelStat {

@@ -153,6 +153,8 @@ const std::vector<std::vector<std::string>>& optionSets()
 		{ "--freq", "founder", "--hwe", "founder", "--inbreed", "--remna", "--verbose" },
 		/* no --freq: the HWE counts come before getMAF flips any variant */
 		{ "--hwe", "--miss" },
+		/* X, Y and MT, whose frequencies count a male's call once */
+		{ "--inbreed", "--x" },
 	};
 	return Xa;
 }
