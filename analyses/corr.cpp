@@ -966,9 +966,11 @@ void cCorrAnalysis::run()
 				(int)u);
 		/* The matrix comes from the variants this run keeps: a candidate
 		 * list or one chromosome of a split study gives a matrix of a few
-		 * variants, largely the tested ones, and deflated tests under it */
+		 * variants, largely the tested ones, and deflated tests under it.
+		 * A fileset of few variants kept whole has no more to build it
+		 * from: the advice is for a run that left some out */
 		const uint32_t N_few = 500;
-		if (u < N_few && !B_kc)
+		if (u < N_few && !B_kc && N_v < Cp_IO->sizeVariantRead())
 			LOGwarn("cCorrAnalysis::run", "The relatedness matrix is built from only [%d] variants, those this run "
 				"keeps (after --chr, --selvariant and the filters), so the tests under it are deflated: "
 				"make it once from all variants with --makecor and give it to this run with --cor\n", (int)u);

@@ -506,6 +506,9 @@ public:
 	uint32_t	sizeSampleOrig() const { return N_sampOrig; }
 	uint32_t	sizeSample() const { return N_sample; }
 	uint32_t	sizeVariant() const { return N_variant; }
+	/* Variants the input held before any selection (the reader's own
+	 * choices, such as --chr, included when it records them) */
+	uint32_t	sizeVariantRead() const { return N_variant > N_variantOrig ? N_variant : N_variantOrig; }
 	uint32_t	sizeFounder() const { return N_founder; }
 	uint32_t	sizePheno() const { return N_pheno; }
 	uint32_t	sizeTwin() const { return N_twin; }

@@ -265,22 +265,27 @@ bad gbj "Data error in line 1 on GRM matrix" $KIN --grm <(echo "1 2 30 0.5")
 
 # ---- a matrix of few variants: the run's own selection (--chr, a list)
 # makes it, and the run names the count and the remedy (--makecor once,
-# then --cor); 600 variants or a loaded matrix draw no such warning ----
+# then --cor); 600 variants, a loaded matrix or a fileset of few variants
+# that the run keeps whole (300: there are no more to build it from) draw
+# no such warning ----
 FEW="The relatedness matrix is built from only"
-while read -r name want opt; do
+while read -r name want bed opt; do
 	[ "$opt" = - ] && opt=
-	run "few_$name" --bed "$FX/miss.bed" $opt --makecor --out "few_$name"
+	run "few_$name" --bed "$bed" $opt --makecor --out "few_$name"
 	expect_rc "few_$name" 0
 	if [ "$want" = - ]; then expect_lacks "few_$name.log" "$FEW"
 	else
 		expect_has "few_$name.log" "$FEW [$want] variants"
 		expect_has "few_$name.log" "make it once from all variants with --makecor and give it to this run with --cor"
 	fi
-done <<'TAB'
-all - -
-chr1 300 --chr 1
-list 3 --selvariant v1,v2,v3
-cor - --chr 1 --cor e_default.empi.cor
+done <<TAB
+all - $FX/miss.bed -
+chr1 300 $FX/miss.bed --chr 1
+list 3 $FX/miss.bed --selvariant v1,v2,v3
+cor - $FX/miss.bed --chr 1 --cor e_default.empi.cor
+whole - $DATA/adjust/adj.bed -
+wholechr 100 $DATA/adjust/adj.bed --chr 2
+wholefilt 297 $DATA/adjust/adj.bed --remvariant v0,v1,v2
 TAB
 
 finish
