@@ -1,5 +1,5 @@
 # --inbreed --x: the inbreeding coefficient over X on the fixture of
-# tests/data/xinbreed (make_xinbreed.sh: 200 males, 196 females and 4
+# tests/data/xinbreed (make_xinbreed.sh: 198 males, 198 females and 4
 # samples of unknown sex, 10 of them non-founders, 500 X variants whose
 # calls were drawn diploid, the males' heterozygous ones then set missing
 # by plink1.9, as in an autosome recoded as X), where the frequency must

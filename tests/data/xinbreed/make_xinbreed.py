@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the raw fileset of the X inbreeding fixture (seeded, plain
-Python), xraw.bed/.bim/.fam in the folder given: 400 samples, 200 males
-and 196 females alternating and 4 of unknown sex (the last four), the
-samples 380-389 children of the pairs before them (non-founders); 100
+Python), xraw.bed/.bim/.fam in the folder given: 400 samples, 198 males
+and 198 females alternating and 4 of unknown sex (the last four), the
+samples 380-389 children of the first ten pairs (non-founders); 100
 variants on chromosome 1 and 500 on X (23), frequencies 0.05-0.5; 1%
 missing calls.  Every sample's calls are drawn diploid, a male's X too, as
 in an autosome recoded as X: make_xinbreed.sh sets the males'
