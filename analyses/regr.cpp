@@ -541,8 +541,10 @@ struct xRegrWork {
 	std::vector<double*>	Ra_targets;	/* rows of one fused pass */
 	xRegrWork(const xRegrShare& S) {
 		uint32_t n = S.n ? S.n : 1;
+		/* (at most about 2 MiB of codes: the tiles of many samples do not
+		 * grow with them) */
 		Cp_block = S.Cp_IO->hasGenotypes() && !S.B_dosage ?
-			new cVariantBlock(S.Cp_IO, REGR_TILE) : NULL;
+			new cVariantBlock(S.Cp_IO, std::min(REGR_TILE, blockSizeFor(S.Cp_IO->sizeSample(), 1))) : NULL;
 		Ra_V = _sseEmptyMatrix(S.E + 1, n);
 		Ra_Vw = S.Ra_w ? _sseEmptyMatrix(S.E + 1, n) : NULL;
 		/* samples are left out under --avail and, on Y, whatever the mode */
@@ -831,12 +833,16 @@ static const _xMaf X_noMaf = {};
 static void fitRange(const xRegrShare& S, int N_idx, uint32_t v0, uint32_t v1)
 {
 	xRegrWork W(S);
+	/* one pass over the thread's variants: a mapped .bed is held a few
+	 * megabytes at a time */
+	if (W.Cp_block) W.Cp_block->streamPages();
 	std::vector<xVariant>& Xa_v = S.Cp_IO->getVariant();
 	const _xMaf* Xa_maf = S.Xa_maf;
 	const uint32_t N_v = S.Cp_IO->sizeVariant();
 	const size_t N_stride = (size_t)N_v * S.L;
-	for (uint32_t t0 = v0; t0 < v1; t0 += REGR_TILE) {
-		uint32_t nb = v1 - t0 < REGR_TILE ? v1 - t0 : REGR_TILE;
+	const uint32_t N_tile = W.Cp_block ? W.Cp_block->capacity() : REGR_TILE;
+	for (uint32_t t0 = v0; t0 < v1; t0 += N_tile) {
+		uint32_t nb = v1 - t0 < N_tile ? v1 - t0 : N_tile;
 		if (W.Cp_block) W.Cp_block->load(t0, nb);
 		for (uint32_t b = 0; b < nb; b++) {
 			uint32_t v = t0 + b;
@@ -1089,7 +1095,9 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 		X_r.B_indel = B_indel; X_r.B_linear = B_linear; X_r.Xp_keep = &X_keep;
 		X_r.Ra_adj = OPT_ENABLED(adjust) ? &Ra_adj : NULL;
 		const uint64_t N_rows = (uint64_t)N_pheno * N_v;
-		const uint32_t N_pieces = 64;
+		/* four pieces a thread a round: the texts held are a round's, not
+		 * the whole table's */
+		const uint32_t N_pieces = (uint32_t)std::min(64, 4 * std::max(1, B_pool ? WORKER()->getThreadCount() : 1));
 		X_r.Sa_text.resize(N_pieces);
 		for (uint64_t r0 = 0; r0 < N_rows; r0 += (uint64_t)N_pieces * REGR_ROWPIECE) {
 			X_r.N_r0 = r0;

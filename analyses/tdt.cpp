@@ -199,7 +199,9 @@ static void famTestRange(xFamTestShare* Xp, uint32_t N_s, uint32_t N_e)
 	uint32_t N_p = X_u.N_pheno;
 	size_t N_row = 2 * (size_t)Xp->Cp_IO->sizeVariant();
 	std::vector<uint32_t> Na_cnt(2 * (size_t)N_p + 1), Na_work(4 * (size_t)N_p + 1);
-	cVariantBlock C_b(Xp->Cp_IO, KORVAN_VBLOCK);
+	cVariantBlock C_b(Xp->Cp_IO, std::min(KORVAN_VBLOCK, blockSizeFor(Xp->Cp_IO->sizeSample(), 1)));
+	/* one pass: a mapped .bed is held a few megabytes at a time */
+	C_b.streamPages();
 	for (uint32_t v0 = N_s; v0 < N_e; v0 += C_b.capacity()) {
 		C_b.load(v0, std::min(C_b.capacity(), N_e - v0));
 		for (uint32_t j = 0; j < C_b.size(); j++) {

@@ -51,6 +51,29 @@ void cIO::_makeGenoMatrix()
 	}
 }
 
+xPackedGeno* cIO::getPacked()
+{
+	xPackedGeno* Xp = __atomic_load_n(&Xp_packed, __ATOMIC_ACQUIRE);
+	if (!Xp || !Xp->isView()) return Xp;
+	_compactPacked();
+	return __atomic_load_n(&Xp_packed, __ATOMIC_ACQUIRE);
+}
+
+void cIO::_compactPacked()
+{
+	std::lock_guard<std::mutex> H_lock(H_genoLock);
+	xPackedGeno* Xp_old = Xp_packed;
+	if (!Xp_old || !Xp_old->isView()) return;
+	/* Outside a pool job no other thread runs, and a variant block over the
+	 * view counts itself: without one nothing reads the view again, and
+	 * the copy gives back its mapped pages as it passes them */
+	bool B_alone = !WORKER()->running() && !Xp_old->N_users.load();
+	xPackedGeno* Xp_new = packedCompact(*Xp_old, B_alone);
+	__atomic_store_n(&Xp_packed, Xp_new, __ATOMIC_RELEASE);
+	if (B_alone) delete Xp_old;
+	else Xa_oldPacked.push_back(Xp_old);
+}
+
 uint8_t** cIO::_genoForWrite()
 {
 	uint8_t** Na_g = getGenotype();
@@ -183,6 +206,8 @@ void cIO::clear()
 	_freeGenoMatrix();
 	delete Xp_packed;
 	Xp_packed = NULL;
+	for (xPackedGeno* Xp : Xa_oldPacked) delete Xp;
+	Xa_oldPacked.clear();
 	if (Na_readBuf) { free(Na_readBuf); Na_readBuf = NULL; }
 	if (Ba_isContPheno) { free(Ba_isContPheno); Ba_isContPheno = NULL; }
 	if (Ra_cov) { deallocMatrix(Ra_cov, N_covar, (void*)1); Ra_cov = NULL; }

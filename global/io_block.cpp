@@ -53,7 +53,7 @@ cVariantBlock::cVariantBlock(cIO* Cp_IO, uint32_t N_inCap)
 	/* The matrix where it is made, else the packed genotypes (a block
 	 * never makes the matrix) */
 	if (Na_rows) return;
-	Xp_pk = Cp_IO->getPacked();
+	Xp_pk = Cp_IO->getPackedView();
 	if (!Xp_pk) return;
 	if (Xp_pk->N_samp != N_samp || Xp_pk->N_vrt != N_vrt)
 		__halt("cVariantBlock", "SYSERR: packed genotypes of [%u] samples and [%u] variants, the dataset has "
@@ -63,7 +63,7 @@ cVariantBlock::cVariantBlock(cIO* Cp_IO, uint32_t N_inCap)
 
 cVariantBlock::cVariantBlock(uint8_t** Na_mat, uint32_t N_inSamp, uint32_t N_inVrt, uint32_t N_inCap)
 	: Na_rows(Na_mat), Xp_pk(NULL), Na_pkRow(NULL), Na_pkTmp(NULL), N_samp(N_inSamp), N_vrt(N_inVrt), N_cap(N_inCap ? N_inCap : 1),
-	N_first(0), N_cnt(0), Ra_tile(NULL), Ra_rows(NULL)
+	N_first(0), N_cnt(0), Ra_tile(NULL), Ra_rows(NULL), B_stream(false), N_relFrom(UINT32_MAX)
 {
 	N_stride = ((size_t)N_samp + 63) & ~(size_t)63;
 	if (!N_stride) N_stride = 64;
@@ -127,6 +127,15 @@ void cVariantBlock::load(uint32_t N_v0, uint32_t N_b)
 			if (!Na_pkRow) { packedDecode(*Xp_pk, N_v0 + k, Na_o); continue; }
 			packedDecode(*Xp_pk, N_v0 + k, Na_pkTmp);
 			for (uint32_t r = 0; r < N_samp; r++) Na_o[r] = Na_pkTmp[Na_pkRow[r]];
+		}
+		if (B_stream) {
+			/* a step of about 1 MiB behind the loads given back at a time */
+			if (N_relFrom == UINT32_MAX || N_v0 < N_relFrom) N_relFrom = N_v0;
+			size_t N_step = ((size_t)1 << 20) / (Xp_pk->N_blk ? Xp_pk->N_blk : 1) + 1;
+			if (N_v0 + N_b >= N_relFrom + N_step) {
+				releasePackedPages(Xp_pk, N_relFrom, N_v0 + N_b);
+				N_relFrom = N_v0 + N_b;
+			}
 		}
 		return;
 	}

@@ -129,7 +129,7 @@ static void mafCount(uint8_t* const* Na_rows, uint32_t N_rows, const char* Ba_f,
 static void flipChunk(cIO* Cp_IO, uint32_t N_s, uint32_t N_len, const char* Ba_flip)
 {
 	uint32_t N_samp = Cp_IO->sizeSample();
-	xPackedGeno* Xp_pk = Cp_IO->getPacked();
+	xPackedGeno* Xp_pk = Cp_IO->getPackedView();
 	uint8_t** Na_data = Cp_IO->peekGenotype();
 	float** Fa_dosage = Cp_IO->getDosage();
 	/* (a matrix made from the packed genotypes beside them is flipped too) */
@@ -528,6 +528,7 @@ struct xFreqRows {
 	bool						B_all, B_anno, B_indel;
 	std::vector<std::string>	Sa_rows;	/* per thread */
 	std::vector<uint32_t>		Na_pkCnt;	/* packed genotypes: 4 per sample */
+	uint32_t					N_off = 0;	/* first variant of the chunk */
 };
 
 /* What the table and the MAF and MAC filters give a variant: the record's
@@ -555,6 +556,8 @@ static void freqVariantRows(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	xFreqRows& X = *(xFreqRows*)Vp;
 	std::string& S = X.Sa_rows[N_thr];
 	std::vector<xVariant>& Xa_vrt = X.Cp_IO->getVariant();
+	N_s += X.N_off;
+	N_e += X.N_off;
 	for (uint32_t j = N_s; j < N_e; j++) {
 		xVariant& X_v = Xa_vrt[j];
 		_xMaf& X_m = X.Xa_m[j];
@@ -651,8 +654,13 @@ void cIO::_freq()
 	std::vector<double> Ra_cp;
 	if (Xa_m) sexChrCopies(this, Xa_m, Ra_cp);
 	X_rows.Rp_cp = &Ra_cp;
-	if (Xa_m) runRanges(N_variant, freqVariantRows, &X_rows);
-	for (std::string& S : X_rows.Sa_rows) { if (!S.empty()) Cp_tab->put(S.c_str()); S.clear(); }
+	/* a chunk of variants at a time: the rows held are a chunk's */
+	for (uint32_t v0 = 0; Xa_m && v0 < N_variant; v0 += KORVAN_ROWCHUNK) {
+		X_rows.N_off = v0;
+		runRanges(std::min(KORVAN_ROWCHUNK, N_variant - v0), freqVariantRows, &X_rows);
+		for (std::string& S : X_rows.Sa_rows) { if (!S.empty()) Cp_tab->put(S.c_str()); S.clear(); }
+	}
+	X_rows.N_off = 0;
 	if (B_all) {
 		if (Xp_packed) {
 			X_rows.Na_pkCnt.assign(4 * (size_t)N_sample, 0);

@@ -17,6 +17,7 @@
 #include "global/option.h"
 #include "global/worker.h"
 #include "input/merge.h"
+#include "utils/sysutil.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -287,8 +288,9 @@ bool packedBlocksAllowed()
 	if (!onlyAllowed(Sa_allow, Sa_work, B_analysis)) return false;
 	/* a merge keeps the genotypes packed only when every fileset is a .bed */
 	if (OPTION()->isAssigned("merge") && !mergeListAllBed(OPT_STRING(merge))) return false;
-	/* of the frequency options, only the BLUE estimate (from blocks) */
-	return !OPTION()->isAssigned("freq") || (OPT_STRING(freq) && !strcasecmp(OPT_STRING(freq), "blue"));
+	/* the frequency tables are counted from the packed fields, the BLUE
+	 * estimate from blocks */
+	return true;
 }
 
 /* ----------------------------------------------------- decode and subset */
@@ -313,7 +315,7 @@ void packedDecode(const xPackedGeno& X_p, uint32_t v, uint8_t* Na_out)
 {
 	static const xDecodeLut X_lut;
 	const uint32_t* Na_t = X_lut.Na[X_p.Ba_swap[v] ? 1 : 0];
-	const uint8_t* Na_b = X_p.Na + (size_t)v * X_p.N_blk;
+	const uint8_t* Na_b = X_p.at(v);
 	size_t N_full = X_p.N_samp / 4;
 	for (size_t k = 0; k < N_full; k++) memcpy(Na_out + 4 * k, &Na_t[Na_b[k]], 4);
 	if (X_p.N_samp % 4) {
@@ -351,16 +353,22 @@ void packedToRows(const xPackedGeno& X_p, uint8_t* const* Na_rows)
 void packedRowGroups(const xPackedGeno& X_p, uint32_t k0, uint32_t k1, uint8_t* const* Na_rows)
 {
 	static const xDecodeLut X_lut;
+	/* the bytes of the step's variants and their tables */
+	const uint8_t* Na_vb[64];
+	const uint32_t* Na_vt[64];
 	for (uint32_t v0 = 0; v0 < X_p.N_vrt; v0 += 64) {
 		uint32_t v1 = std::min(X_p.N_vrt, v0 + 64);
+		for (uint32_t v = v0; v < v1; v++) {
+			Na_vb[v - v0] = X_p.at(v);
+			Na_vt[v - v0] = X_lut.Na[X_p.Ba_swap[v] ? 1 : 0];
+		}
 		for (uint32_t k = k0; k < k1; k++) {
 			uint32_t N_in = std::min<uint32_t>(4, X_p.N_samp - 4 * k);
-			const uint8_t* Na_b = X_p.Na + k;
 			uint8_t* const* Na_r = Na_rows + 4 * (size_t)(k - k0);
 			if (N_in == 4) {
 				uint8_t* r0 = Na_r[0], *r1 = Na_r[1], *r2 = Na_r[2], *r3 = Na_r[3];
 				for (uint32_t v = v0; v < v1; v++) {
-					uint32_t c = X_lut.Na[X_p.Ba_swap[v] ? 1 : 0][Na_b[(size_t)v * X_p.N_blk]];
+					uint32_t c = Na_vt[v - v0][Na_vb[v - v0][k]];
 					r0[v] = (uint8_t)c;
 					r1[v] = (uint8_t)(c >> 8);
 					r2[v] = (uint8_t)(c >> 16);
@@ -369,7 +377,7 @@ void packedRowGroups(const xPackedGeno& X_p, uint32_t k0, uint32_t k1, uint8_t* 
 				continue;
 			}
 			for (uint32_t v = v0; v < v1; v++) {
-				uint32_t c = X_lut.Na[X_p.Ba_swap[v] ? 1 : 0][Na_b[(size_t)v * X_p.N_blk]];
+				uint32_t c = Na_vt[v - v0][Na_vb[v - v0][k]];
 				for (uint32_t i = 0; i < N_in; i++) Na_r[i][v] = (uint8_t)(c >> (8 * i));
 			}
 		}
@@ -391,14 +399,21 @@ static void subsetRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 	const xPackedGeno& P = *X.Xp_src;
 	xPackedGeno& Q = *X.Xp_dst;
 	for (uint32_t k = X.N_k0 + N_s; k < X.N_k0 + N_e; k++) {
-		const uint8_t* Na_b = P.Na + (size_t)X.Na_vrt[k] * P.N_blk;
+		const uint8_t* Na_b = P.at(X.Na_vrt[k]);
 		uint8_t* Na_o = Q.Na_own + (size_t)k * Q.N_blk;
 		if (X.B_sameSamp) { memcpy(Na_o, Na_b, Q.N_blk); continue; }
-		memset(Na_o, 0, Q.N_blk);
-		for (uint32_t i = 0; i < Q.N_samp; i++) {
-			int32_t s = X.Na_samp[i];
-			uint32_t e = s < 0 ? 1u : (Na_b[(uint32_t)s / 4] >> (2 * ((uint32_t)s % 4))) & 3u;
-			Na_o[i / 4] |= (uint8_t)(e << (2 * (i % 4)));
+		/* each new byte made from its four fields in a register */
+		auto field = [&](int32_t s) -> uint32_t {
+			return s < 0 ? 1u : (Na_b[(uint32_t)s >> 2] >> (2 * ((uint32_t)s & 3))) & 3u;
+		};
+		const int32_t* Na_s = X.Na_samp;
+		uint32_t N_full = Q.N_samp / 4;
+		for (uint32_t k = 0; k < N_full; k++, Na_s += 4)
+			Na_o[k] = (uint8_t)(field(Na_s[0]) | field(Na_s[1]) << 2 | field(Na_s[2]) << 4 | field(Na_s[3]) << 6);
+		if (Q.N_samp % 4) {
+			uint32_t N_byte = 0;
+			for (uint32_t q = 0; q < Q.N_samp % 4; q++) N_byte |= field(Na_s[q]) << (2 * q);
+			Na_o[N_full] = (uint8_t)N_byte;
 		}
 	}
 }
@@ -410,9 +425,12 @@ xPackedGeno* packedNewStore(uint32_t N_s, uint32_t N_v, const char* S_who)
 	Xp->N_vrt = N_v;
 	Xp->N_blk = ((size_t)N_s + 3) / 4;
 	size_t N_sz = Xp->N_blk * N_v;
-	Xp->Na_own = (uint8_t*)malloc(N_sz ? N_sz : 1);
+	/* on huge pages where it spans one: a fresh small page costs a fault
+	 * each, and on a virtual machine each is slow */
+	Xp->Na_own = (uint8_t*)malloc(N_sz ? hugeFitSize(N_sz) : 1);
 	if (!Xp->Na_own)
 		__halt_format(S_who, FAIL_MEMALLOC, (int)(N_sz > INT32_MAX ? INT32_MAX : N_sz), KORVAN_SRCNAME, __LINE__);
+	adviseHugePages(Xp->Na_own, N_sz);
 	Xp->Na = Xp->Na_own;
 	Xp->Ba_swap.assign(N_v, 0);
 	return Xp;
@@ -426,7 +444,7 @@ xPackedGeno* packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint
 	xSubsetJob X = { &X_src, Xp, Na_samp, Na_vrt, N_s == X_src.N_samp, 0 };
 	for (uint32_t i = 0; X.B_sameSamp && i < N_s; i++)
 		if (Na_samp[i] != (int32_t)i) X.B_sameSamp = false;
-	bool B_inc = B_mapped;
+	bool B_inc = B_mapped && X_src.B_vInc;
 	for (uint32_t k = 1; B_inc && k < N_v; k++) B_inc = Na_vrt[k] > Na_vrt[k - 1];
 	if (!B_inc) {
 		runRanges(N_v, subsetRange, &X);
@@ -438,39 +456,48 @@ xPackedGeno* packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint
 	 * variant are given back (the file stays in the page cache), so the
 	 * mapping read and the store written never both stay whole, and no
 	 * more than a step of the mapping is held beside the new store */
-	const size_t N_pg = (size_t)sysconf(_SC_PAGESIZE);
 	size_t N_stepBlk = std::max<size_t>(1, std::max(Xp->N_blk, X_src.N_blk));
 	uint32_t N_step = (uint32_t)std::max<size_t>(1, N_stepBytes / N_stepBlk);
-	uintptr_t N_done = (uintptr_t)X_src.Na / N_pg * N_pg;
+	uint32_t N_rel = 0;
 	for (uint32_t k0 = 0; k0 < N_v; k0 += N_step) {
 		uint32_t k1 = std::min(N_v, k0 + N_step);
 		X.N_k0 = k0;
 		runRanges(k1 - k0, subsetRange, &X);
-		uintptr_t N_end = (uintptr_t)(X_src.Na + (size_t)(k1 < N_v ? Na_vrt[k1] : X_src.N_vrt) * X_src.N_blk);
-		uintptr_t N_to = N_end / N_pg * N_pg;
-		if (N_to > N_done) {
-			madvise((void*)N_done, N_to - N_done, MADV_DONTNEED);
-			N_done = N_to;
-		}
+		uint32_t N_to = k1 < N_v ? Na_vrt[k1] : X_src.N_vrt;
+		releasePackedPages(&X_src, N_rel, N_to);
+		N_rel = N_to;
 	}
 	return Xp;
 }
 
 void releasePackedPages(const xPackedGeno* Xp, uint32_t N_v0, uint32_t N_v1)
 {
-	if (!Xp || !Xp->Vp_map || Xp->Na == Xp->Na_own || N_v1 > Xp->N_vrt || N_v0 >= N_v1) return;
+	if (!Xp || !Xp->Vp_map || Xp->Na == Xp->Na_own || N_v1 > Xp->N_vrt || N_v0 >= N_v1 || !Xp->B_vInc) return;
 	const uint8_t* Na_b = (const uint8_t*)Xp->Vp_map;
 	if (Xp->Na < Na_b || Xp->Na >= Na_b + Xp->N_map) return;
 	const uintptr_t N_pg = (uintptr_t)sysconf(_SC_PAGESIZE);
-	uintptr_t N_from = N_v0 ? (uintptr_t)(Xp->Na + (size_t)N_v0 * Xp->N_blk) / N_pg * N_pg : (uintptr_t)Na_b;
-	uintptr_t N_to = (uintptr_t)(Xp->Na + (size_t)N_v1 * Xp->N_blk) / N_pg * N_pg;
+	uintptr_t N_from = N_v0 ? (uintptr_t)Xp->at(N_v0) / N_pg * N_pg : (uintptr_t)Na_b;
+	uintptr_t N_to = (uintptr_t)(Xp->at(N_v1 - 1) + Xp->N_blk) / N_pg * N_pg;
 	if (N_from < (uintptr_t)Na_b) N_from = (uintptr_t)Na_b;
 	if (N_to > N_from) madvise((void*)N_from, N_to - N_from, MADV_DONTNEED);
 }
 
+void cPackedScan::pass(uint32_t N_v)
+{
+	if (N_v < N_from + N_step) return;
+	releasePackedPages(Xp, N_from, N_v);
+	N_from = N_v;
+}
+
+void cPackedScan::finish(uint32_t N_v)
+{
+	if (N_v > N_from) releasePackedPages(Xp, N_from, N_v);
+	N_from = N_v;
+}
+
 xPackedGeno* packedWritable(xPackedGeno* Xp)
 {
-	if (Xp->Na_own && Xp->Na == Xp->Na_own && !Xp->Vp_map) {
+	if (Xp->Na_own && Xp->Na == Xp->Na_own && !Xp->Vp_map && !Xp->isView()) {
 		Xp->Na_allFld.clear();
 		return Xp;
 	}
@@ -481,6 +508,43 @@ xPackedGeno* packedWritable(xPackedGeno* Xp)
 	xPackedGeno* Xp_new = packedSubset(*Xp, Na_s.data(), Xp->N_samp, Na_v.data(), Xp->N_vrt, Xp->Vp_map != NULL);
 	delete Xp;
 	return Xp_new;
+}
+
+xPackedGeno* packedCompact(const xPackedGeno& X_p, bool B_release)
+{
+	std::vector<int32_t> Na_s(X_p.N_samp);
+	std::vector<uint32_t> Na_v(X_p.N_vrt);
+	for (uint32_t i = 0; i < X_p.N_samp; i++) Na_s[i] = (int32_t)i;
+	for (uint32_t v = 0; v < X_p.N_vrt; v++) Na_v[v] = v;
+	xPackedGeno* Xp = packedSubset(X_p, Na_s.data(), X_p.N_samp, Na_v.data(), X_p.N_vrt,
+		B_release && X_p.Vp_map != NULL);
+	Xp->Na_allFld = X_p.Na_allFld;
+	return Xp;
+}
+
+void packedSelectVariants(xPackedGeno& X_p, const uint32_t* Na_vrt, uint32_t N_v)
+{
+	bool B_same = N_v == X_p.N_vrt;
+	for (uint32_t k = 0; B_same && k < N_v; k++) B_same = Na_vrt[k] == k;
+	if (B_same) return;
+	std::vector<uint32_t> Na_idx(N_v), Na_fld(X_p.Na_allFld.empty() ? 0 : 3 * (size_t)N_v);
+	std::vector<char> Ba_sw(N_v);
+	bool B_inc = true, B_plain = true;
+	for (uint32_t k = 0; k < N_v; k++) {
+		uint32_t v = Na_vrt[k];
+		Na_idx[k] = X_p.Na_vIdx.empty() ? v : X_p.Na_vIdx[v];
+		Ba_sw[k] = X_p.Ba_swap[v];
+		if (!Na_fld.empty()) memcpy(&Na_fld[3 * (size_t)k], &X_p.Na_allFld[3 * (size_t)v], 3 * sizeof(uint32_t));
+		if (k && Na_idx[k] <= Na_idx[k - 1]) B_inc = false;
+		if (Na_idx[k] != k) B_plain = false;
+	}
+	/* the bytes' own order again: no index */
+	if (B_plain) Na_idx.clear();
+	X_p.Na_vIdx.swap(Na_idx);
+	X_p.Ba_swap.swap(Ba_sw);
+	X_p.Na_allFld.swap(Na_fld);
+	X_p.B_vInc = B_inc;
+	X_p.N_vrt = N_v;
 }
 
 /* ---------------------------------------------------------- per variant */
@@ -499,7 +563,7 @@ static inline uint64_t loadWord(const uint8_t* Na_v, size_t N_blk, size_t w)
 	{																						\
 		size_t N_w = (X_p.N_blk + 7) / 8;													\
 		for (uint32_t v = N_v0; v < N_v1; v++) {											\
-			const uint8_t* Na_v = X_p.Na + (size_t)v * X_p.N_blk;							\
+			const uint8_t* Na_v = X_p.at(v);												\
 			uint32_t Na_n[3] = { 0, 0, 0 };													\
 			for (size_t w = 0; w < N_w; w++) {												\
 				uint64_t x = loadWord(Na_v, X_p.N_blk, w);									\
@@ -549,7 +613,7 @@ static void variantCountsAvx512(const xPackedGeno& X_p, const uint64_t* Na_mask,
 {
 	size_t N_blk = X_p.N_blk, N_w = (N_blk + 7) / 8;
 	for (uint32_t v = N_v0; v < N_v1; v++) {
-		const uint8_t* Na_v = X_p.Na + (size_t)v * N_blk;
+		const uint8_t* Na_v = X_p.at(v);
 		__m512i X_0 = _mm512_setzero_si512(), X_1 = X_0, X_2 = X_0;
 		for (size_t w = 0; w < N_w; w += 8) {
 			size_t N_b = N_blk - 8 * w;
@@ -644,7 +708,19 @@ void packedVariantCounts(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_t
 		keptCounts(X_p, N_v0, N_v1, Na_cnt);
 		return;
 	}
-	variantCounts(X_p, Na_m.data(), N_use, N_v0, N_v1, Na_cnt);
+	/* A pass over many variants of a mapped .bed gives back the pages
+	 * behind it; a few variants at a time (a probe) are read as they lie */
+	if (N_v1 - N_v0 < 64) {
+		variantCounts(X_p, Na_m.data(), N_use, N_v0, N_v1, Na_cnt);
+		return;
+	}
+	cPackedScan C_scan(&X_p, N_v0);
+	for (uint32_t v = N_v0; v < N_v1; v += 256) {
+		uint32_t e = std::min(N_v1, v + 256);
+		variantCounts(X_p, Na_m.data(), N_use, v, e, Na_cnt + 4 * (size_t)(v - N_v0));
+		C_scan.pass(e);
+	}
+	C_scan.finish(N_v1);
 }
 
 /* The pool's share of packedVariantCountsAll: its own variants */
@@ -756,14 +832,17 @@ static inline __attribute__((always_inline)) void sampleBand(const xSampJob& X, 
 	V Sa_w[N_SAMPGROUP];
 	xV16 Sa_16[N_SAMPGROUP];
 	static const int Na_slot[3] = { 3, 1, 2 };
+	/* the pages of a mapped .bed given back behind the batches */
+	cPackedScan C_scan(&P, N_l0 < N_l1 ? X.Na_vrt[N_l0] : 0);
 	for (uint32_t v0 = N_l0; v0 < N_l1; v0 += N_SAMPBATCH) {
 		uint32_t N_b = std::min(N_SAMPBATCH, N_l1 - v0);
+		C_scan.pass(X.Na_vrt[v0]);
 		if (N_stride) {
 			memset(Na_c8.data(), 0, 12 * N_stride);
 			for (uint32_t g0 = v0; g0 < v0 + N_b; g0 += N_SAMPGROUP) {
 				uint32_t N_g = std::min(N_SAMPGROUP, v0 + N_b - g0);
 				for (uint32_t b = 0; b < N_g; b++) {
-					Np_row[b] = P.Na + (size_t)X.Na_vrt[g0 + b] * P.N_blk;
+					Np_row[b] = P.at(X.Na_vrt[g0 + b]);
 					Sa_w[b] = V{} + X.Ba_sw[g0 + b];
 					Sa_16[b] = xV16{} + X.Ba_sw[g0 + b];
 				}
@@ -780,7 +859,7 @@ static inline __attribute__((always_inline)) void sampleBand(const xSampJob& X, 
 		}
 		for (size_t k = k16; k < k1; k++)
 			for (uint32_t b = 0; b < N_b; b++) {
-				uint32_t N_x = P.Na[(size_t)X.Na_vrt[v0 + b] * P.N_blk + k];
+				uint32_t N_x = P.at(X.Na_vrt[v0 + b])[k];
 				uint32_t N_c2 = X.Ba_sw[v0 + b] ? 3 : 0;
 				for (uint32_t f = 0; f < 4 && 4 * k + f < P.N_samp; f++) {
 					uint32_t y = (N_x >> (2 * f)) & 3;
@@ -791,6 +870,7 @@ static inline __attribute__((always_inline)) void sampleBand(const xSampJob& X, 
 				}
 			}
 	}
+	if (N_l0 < N_l1) C_scan.finish(X.Na_vrt[N_l1 - 1] + 1);
 	for (int q = 0; q < 3; q++)
 		for (int f = 0; f < 4; f++) {
 			const uint32_t* Np_t = Na_t.data() + (size_t)(4 * q + f) * N_stride;
@@ -901,7 +981,7 @@ static void sumRange(int, uint32_t k0, uint32_t k1, void* Vp)
 		double t = X.Ra_t[v];
 		if (t == 0.0) continue;
 		const __m128d X_t = _mm_set1_pd(t);
-		const uint8_t* Na_b = P.Na + (size_t)v * P.N_blk + k0;
+		const uint8_t* Na_b = P.at(v) + k0;
 		for (size_t k = 0; k < L; k++) {
 			const double* Rp_m = (const double*)X_lut.Na[Na_b[k]];
 			double* Rp_s = &Ra_s[4 * k];

@@ -482,22 +482,25 @@ struct xHweJob {
 	 * X, Y or MT) and the counted rows of the males */
 	std::vector<int8_t>			Na_kind;
 	std::vector<char>			Ba_male;
+	uint32_t					N_off;		/* first variant of the chunk */
 };
 
 /* Genotype counts of the counted samples (all, or the founders) read off
  * the matrix rows, the exact and asymptotic tests and the table rows of
- * the variants [N_s, N_e) */
+ * the variants [N_off + N_s, N_off + N_e) */
 static void hweRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xHweJob& X = *(xHweJob*)Vp;
+	N_s += X.N_off;
+	N_e += X.N_off;
 	cIO* Cp_IO = X.Cp_IO;
 	std::vector<xVariant>& Xa_vrt = Cp_IO->getVariant();
 	std::string& S_out = X.Sa_rows[N_thr];
 	size_t N_len = N_e - N_s;
 	std::vector<uint32_t> Na_cnt(3 * N_len, 0);
-	if (Cp_IO->getPacked()) {
+	if (Cp_IO->getPackedView()) {
 		std::vector<uint32_t> Na_pk(4 * N_len);
-		packedVariantCounts(*Cp_IO->getPacked(), X.B_all ? NULL : Cp_IO->getIsFounder(), N_s, N_e,
+		packedVariantCounts(*Cp_IO->getPackedView(), X.B_all ? NULL : Cp_IO->getIsFounder(), N_s, N_e,
 			Na_pk.data());
 		for (size_t j = 0; j < N_len; j++)
 			for (int c = 0; c < 3; c++) Na_cnt[3 * j + c] = Na_pk[4 * j + c];
@@ -620,8 +623,16 @@ void cIO::_hwe()
 		X_job.Ba_male = maleRows(this);
 		for (uint32_t i = 0; i < N_sample; i++) X_job.Ba_male[i] = X_job.Ba_male[i] && (B_all || Ba_isFounder[i]);
 	}
-	runRanges(N_variant, hweRange, &X_job);
-	for (const std::string& S : X_job.Sa_rows) if (!S.empty()) Cp_f->put(S.c_str());
+	/* a chunk of variants at a time: the rows held are a chunk's, whatever
+	 * the number of variants */
+	for (uint32_t v0 = 0; v0 < N_variant; v0 += KORVAN_ROWCHUNK) {
+		X_job.N_off = v0;
+		runRanges(std::min(KORVAN_ROWCHUNK, N_variant - v0), hweRange, &X_job);
+		for (std::string& S : X_job.Sa_rows) {
+			if (!S.empty()) Cp_f->put(S.c_str());
+			S.clear();
+		}
+	}
 	delete Cp_f;
 	/* a variant without a test (haploid data) is kept by both */
 	if (OPTION()->isAssigned("filhwe")) {

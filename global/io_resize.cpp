@@ -334,14 +334,31 @@ void cIO::_resizeData()
 		if (Na_cols.size() != kV)
 			__halt("_resizeData", "SYSERR: packed genotype reconstruction gathered [%d] variants, [%d] expected",
 				(int)Na_cols.size(), (int)kV);
-		xPackedGeno* Xp_new = packedSubset(*Xp_packed, Na_pkSamp.data(), N_built, Na_cols.data(), kV,
-			Xp_packed->Vp_map != NULL);
-		delete Xp_packed;
-		Xp_packed = Xp_new;
-		std::vector<uint32_t> Na_vc(4 * (size_t)kV), Na_sc(4 * (size_t)N_built);
-		packedVariantCounts(*Xp_packed, NULL, 0, kV, Na_vc.data());
-		packedKeepAllCounts(*Xp_packed, Na_vc.data());
-		packedSampleCounts(*Xp_packed, NULL, Na_sc.data());
+		bool B_sameSamp = N_built == Xp_packed->N_samp;
+		for (uint32_t i = 0; B_sameSamp && i < N_built; i++) B_sameSamp = Na_pkSamp[i] == (int32_t)i;
+		std::vector<uint32_t> Na_vc(4 * (size_t)kV), Na_sc(4 * (size_t)N_built, 0);
+		if (B_sameSamp) {
+			/* The same samples in their order: the kept variants become a
+			 * view of the bytes where they lie (no copy; a mapped .bed stays
+			 * the store), their counts kept from the load following them */
+			packedSelectVariants(*Xp_packed, Na_cols.data(), kV);
+			if (Xp_packed->Na_allFld.empty()) {
+				packedVariantCountsAll(*Xp_packed, Na_vc.data());
+				packedKeepAllCounts(*Xp_packed, Na_vc.data());
+			} else packedVariantCounts(*Xp_packed, NULL, 0, kV, Na_vc.data());
+			/* the samples' missing calls, counted only when there are some */
+			bool B_miss = false;
+			for (uint32_t j = 0; j < kV && !B_miss; j++) B_miss = Na_vc[4 * (size_t)j + 3] != 0;
+			if (B_miss) packedSampleCounts(*Xp_packed, NULL, Na_sc.data());
+		} else {
+			xPackedGeno* Xp_new = packedSubset(*Xp_packed, Na_pkSamp.data(), N_built, Na_cols.data(), kV,
+				Xp_packed->Vp_map != NULL);
+			delete Xp_packed;
+			Xp_packed = Xp_new;
+			packedVariantCountsAll(*Xp_packed, Na_vc.data());
+			packedKeepAllCounts(*Xp_packed, Na_vc.data());
+			packedSampleCounts(*Xp_packed, NULL, Na_sc.data());
+		}
 		for (uint32_t j = 0; j < kV; j++) Na_vMiss[j] = Na_vc[4 * (size_t)j + 3];
 		for (uint32_t i = 0; i < N_built; i++) {
 			N_missGeno += Na_sc[4 * (size_t)i + 3];
@@ -432,12 +449,21 @@ void cIO::_resizeData()
 
 	/* Variants */
 	C_t.start();
-	std::vector<xVariant> Xa_newV;
-	Xa_newV.reserve(kV);
-	for (uint32_t j : Na_cols) Xa_newV.push_back(std::move(Xa_vrt[j]));
+	if (Na_vOrd) {
+		std::vector<xVariant> Xa_newV;
+		Xa_newV.reserve(kV);
+		for (uint32_t j : Na_cols) Xa_newV.push_back(std::move(Xa_vrt[j]));
+		Xa_vrt.swap(Xa_newV);
+	} else {
+		/* kept in their order: moved forward in place, so that the records
+		 * (the largest per-variant memory) are never held twice */
+		for (uint32_t k = 0; k < (uint32_t)Na_cols.size(); k++)
+			if (Na_cols[k] != k) Xa_vrt[k] = std::move(Xa_vrt[Na_cols[k]]);
+		Xa_vrt.erase(Xa_vrt.begin() + (long)std::min<size_t>(Na_cols.size(), Xa_vrt.size()), Xa_vrt.end());
+	}
 	if (Na_data || Xp_packed)
-		for (uint32_t j = 0; j < kV && j < Xa_newV.size(); j++) Xa_newV[j].N_nmiss = Na_vMiss[j];
-	if (Xa_newV.size() != kV) __halt("_resizeData", "SYSERR: Xa_vrt reconstruction have bug");
+		for (uint32_t j = 0; j < kV && j < Xa_vrt.size(); j++) Xa_vrt[j].N_nmiss = Na_vMiss[j];
+	if (Xa_vrt.size() != kV) __halt("_resizeData", "SYSERR: Xa_vrt reconstruction have bug");
 	/* Dosage rows (dosage and expression inputs): the kept samples and
 	 * columns in the new order, each row rebuilt in place */
 	if (Fa_dosage) {
@@ -454,7 +480,6 @@ void cIO::_resizeData()
 		delete[] Fa_dosage;
 		Fa_dosage = Fa_new;
 	}
-	Xa_vrt.swap(Xa_newV);
 	Xa_sample.swap(Xa_newSamp);
 	if (Xa_sample.size() != kS) __halt("_resizeData", "SYSERR: Xa_sample reconstruction have bug");
 	N_sample = kS;

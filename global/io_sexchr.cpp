@@ -36,8 +36,8 @@ void chrRowCounts(cIO* Cp_IO, const char* Ba_row, uint32_t N_s, uint32_t N_e, ui
 	size_t N_len = N_e - N_s;
 	std::fill(Na_cnt, Na_cnt + 4 * N_len, 0u);
 	if (N_e <= N_s) return;
-	if (Cp_IO->getPacked()) {
-		packedVariantCounts(*Cp_IO->getPacked(), Ba_row, N_s, N_e, Na_cnt);
+	if (Cp_IO->getPackedView()) {
+		packedVariantCounts(*Cp_IO->getPackedView(), Ba_row, N_s, N_e, Na_cnt);
 		return;
 	}
 	uint8_t** Na_rows = Cp_IO->peekGenotype();
@@ -79,7 +79,7 @@ uint32_t nonmaleYMissing(cIO* Cp_IO, std::vector<uint32_t>& Na_miss)
 	std::vector<uint8_t> Na_mask(N_v + 16, 0);
 	for (uint32_t j = N_lo; j < N_hi; j++) if (chrKindOf(Xa_v[j].N_chr) == CHRK_Y) Na_mask[j] = 0xFF;
 	std::vector<char> Ba_m = maleRows(Cp_IO);
-	if (const xPackedGeno* Xp = Cp_IO->getPacked()) {
+	if (const xPackedGeno* Xp = Cp_IO->getPackedView()) {
 		std::vector<uint32_t> Na_c(4 * (size_t)N_s, 0);
 		packedSampleCounts(*Xp, Na_mask.data(), Na_c.data());
 		for (uint32_t i = 0; i < N_s; i++) if (!Ba_m[i]) Na_miss[i] = Na_c[4 * (size_t)i + 3];
@@ -160,10 +160,10 @@ uint32_t rowMissingAt(cIO* Cp_IO, uint32_t i, const std::vector<uint32_t>& Na_vr
 	uint8_t** Na_rows = Cp_IO->peekGenotype();
 	if (Na_rows && Na_rows[i]) {
 		for (uint32_t j : Na_vrt) N_miss += Na_rows[i][j] == KORVAN_MISGENO;
-	} else if (const xPackedGeno* Xp = Cp_IO->getPacked()) {
+	} else if (const xPackedGeno* Xp = Cp_IO->getPackedView()) {
 		/* the two-bit field 01 is a missing call, whatever the swap */
 		for (uint32_t j : Na_vrt)
-			N_miss += ((Xp->Na[(size_t)j * Xp->N_blk + i / 4] >> (2 * (i & 3))) & 3) == 1;
+			N_miss += ((Xp->at(j)[i / 4] >> (2 * (i & 3))) & 3) == 1;
 	}
 	return N_miss;
 }

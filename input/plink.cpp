@@ -1143,6 +1143,12 @@ uint64_t cPlinkIO::loadBED_single(cStrFile& C_bed, const char* S_path, char B_vr
 	std::vector<int32_t> Na_sRow(S), Na_vCol(V);
 	for (uint32_t s = 0, N_r = 0; s < S; s++) Na_sRow[s] = Ba_sampFlt[s] ? -1 : (int32_t)N_r++;
 	for (uint32_t v = 0, N_c = 0; v < V; v++) Na_vCol[v] = Ba_vrtFlt[v] ? -1 : (int32_t)N_c++;
+	/* Every sample kept, some variants left out: the same, the store a view
+	 * of the kept variants in the mapped file (a --merge joins whole
+	 * stores: it takes the kept ones repacked, below) */
+	if (B_packed && N_ks == S && !OPTION()->isAssigned("merge") &&
+		_readPacked(S_path, Na_hdr, b, N_expect, Na_missCnt, B_blocks, &Na_vCol))
+		return keptPacked();
 
 	int N_thr = WORKER()->getThreadCount();
 	if (N_thr < 1) N_thr = 1;
@@ -1280,6 +1286,10 @@ bool cPlinkIO::_loadPacked(const uint8_t* Na_first, size_t N_blk, uint32_t* Na_m
 		X_file.N_blk = N_blk;
 		X_file.N_samp = S;
 		X_file.N_vrt = V;
+		/* the mapping whose pages the copy gives back as it passes them
+		 * (the caller unmaps it) */
+		X_file.Vp_map = (void*)(Na_first - 3);
+		X_file.N_map = 3 + (size_t)V * N_blk;
 		X_file.Ba_swap.assign(V, 0);
 		std::vector<int32_t> Na_samp(N_sample);
 		std::vector<uint32_t> Na_vrt(N_variant);
@@ -1292,6 +1302,7 @@ bool cPlinkIO::_loadPacked(const uint8_t* Na_first, size_t N_blk, uint32_t* Na_m
 		delete Xp;
 		Xp = packedSubset(X_file, Na_samp.data(), N_sample, Na_vrt.data(), N_variant, true);
 		X_file.Na = NULL;
+		X_file.Vp_map = NULL;
 	}
 	std::vector<uint32_t> Na_v(4 * (size_t)N_variant);
 	packedVariantCountsAll(*Xp, Na_v.data());
@@ -1299,30 +1310,68 @@ bool cPlinkIO::_loadPacked(const uint8_t* Na_first, size_t N_blk, uint32_t* Na_m
 }
 
 /* The file read and counted by the pool threads, each over its own
- * variants */
+ * variants (the kept ones, Na_vIdx[k] the file variant of kept variant k,
+ * or every one without an index), and the missing calls of every sample
+ * counted from the same reads */
 struct xPackedRead {
 	const xPackedGeno*	Xp;
 	int					N_fd;
 	uint32_t*			Na_cnt;		/* 4 per variant */
 	uint64_t			N_short;	/* the smallest end of a short read, else -1 */
 	size_t				N_bufSz;	/* bytes read at a time */
+	std::vector<std::vector<uint32_t>>*	Xa_sMiss;	/* per thread: missing calls per sample */
 };
 
-static void packedReadRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+/* Adds the missing calls (fields 01) of the N_v variants of bytes Na_b
+ * (N_blk each) to Na_miss, a sample each; the variants are those whose
+ * counts (4 each) hold missing calls */
+static void addSampleMissing(const uint8_t* Na_b, size_t N_blk, uint32_t N_v, const uint32_t* Na_cnt,
+	uint32_t* Na_miss)
+{
+	const size_t N_w = N_blk / 8;
+	for (uint32_t t = 0; t < N_v; t++) {
+		if (!Na_cnt[4 * (size_t)t + 3]) continue;
+		const uint8_t* Na_v = Na_b + (size_t)t * N_blk;
+		for (size_t w = 0; w <= N_w; w++) {
+			uint64_t x = 0;
+			size_t N_at = 8 * w;
+			if (N_at >= N_blk) break;
+			memcpy(&x, Na_v + N_at, std::min<size_t>(8, N_blk - N_at));
+			/* the low bit of every field 01 (the fields past the last sample
+			 * are 00) */
+			uint64_t m = x & ~(x >> 1) & 0x5555555555555555ULL;
+			while (m) {
+				uint32_t N_bit = (uint32_t)__builtin_ctzll(m);
+				Na_miss[32 * w + N_bit / 2]++;
+				m &= m - 1;
+			}
+		}
+	}
+}
+
+static void packedReadRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xPackedRead& X = *(xPackedRead*)Vp;
-	size_t N_blk = X.Xp->N_blk;
+	const xPackedGeno& P = *X.Xp;
+	size_t N_blk = P.N_blk;
 	uint32_t N_step = (uint32_t)std::max<size_t>(1, X.N_bufSz / N_blk);
 	N_step = std::min(N_step, N_e - N_s);
+	std::vector<uint32_t>& Na_miss = (*X.Xa_sMiss)[N_thr];
+	Na_miss.assign(4 * N_blk + 64, 0);
 	/* (not cleared: the reads write it) */
 	std::unique_ptr<uint8_t[]> Na_buf(new uint8_t[(size_t)N_step * N_blk]);
 	xPackedGeno X_view;
 	X_view.Na = Na_buf.get();
 	X_view.N_blk = N_blk;
-	X_view.N_samp = X.Xp->N_samp;
-	for (uint32_t v0 = N_s; v0 < N_e; v0 += N_step) {
-		uint32_t v1 = std::min(N_e, v0 + N_step);
-		size_t N_off = (size_t)v0 * N_blk, N_len = (size_t)(v1 - v0) * N_blk, N_got = 0;
+	X_view.N_samp = P.N_samp;
+	for (uint32_t v0 = N_s; v0 < N_e;) {
+		/* a run of kept variants that lie one after another in the file */
+		uint32_t v1 = v0 + 1;
+		if (P.isView())
+			while (v1 < N_e && v1 - v0 < N_step && P.Na_vIdx[v1] == P.Na_vIdx[v1 - 1] + 1) v1++;
+		else v1 = std::min(N_e, v0 + N_step);
+		size_t N_off = (size_t)(P.isView() ? P.Na_vIdx[v0] : v0) * N_blk, N_len = (size_t)(v1 - v0) * N_blk;
+		size_t N_got = 0;
 		while (N_got < N_len) {
 			ssize_t N_r = pread(X.N_fd, Na_buf.get() + N_got, N_len - N_got, (off_t)(3 + N_off + N_got));
 			if (N_r < 0 && errno == EINTR) continue;
@@ -1337,14 +1386,17 @@ static void packedReadRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 			N_got += (size_t)N_r;
 		}
 		X_view.N_vrt = v1 - v0;
-		X_view.Ba_swap.assign(X.Xp->Ba_swap.begin() + v0, X.Xp->Ba_swap.begin() + v1);
-		packedVariantCounts(X_view, NULL, 0, v1 - v0, X.Na_cnt + 4 * (size_t)v0);
+		X_view.Ba_swap.assign(P.Ba_swap.begin() + v0, P.Ba_swap.begin() + v1);
+		uint32_t* Na_c = X.Na_cnt + 4 * (size_t)v0;
+		packedVariantCounts(X_view, NULL, 0, v1 - v0, Na_c);
+		addSampleMissing(Na_buf.get(), N_blk, v1 - v0, Na_c, Na_miss.data());
+		v0 = v1;
 	}
 	X_view.Na = NULL;
 }
 
 bool cPlinkIO::_readPacked(const char* S_path, const uint8_t* Na_hdr, size_t N_blk, uint64_t N_expect,
-	uint32_t* Na_missCnt, bool B_blocks)
+	uint32_t* Na_missCnt, bool B_blocks, const std::vector<int32_t>* Na_vCol)
 {
 	if (!isRegularPath(S_path)) return false;
 	int N_fd = ::open(S_path, O_RDONLY);
@@ -1355,9 +1407,10 @@ bool cPlinkIO::_readPacked(const char* S_path, const uint8_t* Na_hdr, size_t N_b
 		::close(N_fd);
 		return false;
 	}
+	uint32_t V = Na_vCol ? (uint32_t)Na_vCol->size() : N_variant;
 	if ((uint64_t)X_st.st_size < N_expect) {
 		::close(N_fd);
-		haltShortBed(S_path, (uint64_t)X_st.st_size, N_expect, N_variant, N_sample);
+		haltShortBed(S_path, (uint64_t)X_st.st_size, N_expect, V, N_sample);
 	}
 	/* The store is the file mapped, which costs nothing until it is read */
 	void* Vp = mmap(NULL, (size_t)X_st.st_size, PROT_READ, MAP_SHARED, N_fd, 0);
@@ -1372,6 +1425,13 @@ bool cPlinkIO::_readPacked(const char* S_path, const uint8_t* Na_hdr, size_t N_b
 	Xp->N_blk = N_blk;
 	Xp->N_samp = N_sample;
 	Xp->N_vrt = N_variant;
+	/* A selection of the variants: the store is a view of the kept ones
+	 * in the mapped file */
+	if (Na_vCol) {
+		Xp->Na_vIdx.resize(N_variant);
+		for (uint32_t v = 0; v < V; v++)
+			if ((*Na_vCol)[v] >= 0) Xp->Na_vIdx[(*Na_vCol)[v]] = v;
+	}
 	Xp->Ba_swap.assign(Ba_swapCode.begin(), Ba_swapCode.end());
 	Xp->Ba_swap.resize(N_variant, 0);
 	/* The counts: each pool thread reads its own variants in chunks of
@@ -1382,7 +1442,9 @@ bool cPlinkIO::_readPacked(const char* S_path, const uint8_t* Na_hdr, size_t N_b
 	std::vector<uint32_t> Na_v;
 	hugeReserve(Na_v, std::max<size_t>(4 * (size_t)N_variant, ((size_t)1 << 20) / sizeof(uint32_t)));
 	Na_v.resize(4 * (size_t)N_variant);
-	xPackedRead X = { Xp, N_fd, Na_v.data(), (uint64_t)-1, (size_t)256 << 10 };
+	int N_thr = WORKER()->getThreadCount() > 1 ? WORKER()->getThreadCount() : 1;
+	std::vector<std::vector<uint32_t>> Xa_sMiss(N_thr);
+	xPackedRead X = { Xp, N_fd, Na_v.data(), (uint64_t)-1, (size_t)256 << 10, &Xa_sMiss };
 	/* (a small file is read faster by one thread than the pool's threads
 	 * start on it, in chunks of 64 KiB: more reads, but fewer fresh pages) */
 	if (N_blk * N_variant < ((size_t)16 << 20)) {
@@ -1392,27 +1454,38 @@ bool cPlinkIO::_readPacked(const char* S_path, const uint8_t* Na_hdr, size_t N_b
 	::close(N_fd);
 	if (X.N_short != (uint64_t)-1) {
 		delete Xp;
-		haltShortBed(S_path, X.N_short, N_expect, N_variant, N_sample);
+		haltShortBed(S_path, X.N_short, N_expect, V, N_sample);
 	}
-	return _keepPacked(Xp, Na_v, Na_missCnt, B_blocks);
+	/* the samples' missing calls: the threads' integer counts added */
+	std::vector<uint32_t> Na_sMiss(N_sample, 0);
+	for (const std::vector<uint32_t>& Na_t : Xa_sMiss)
+		for (uint32_t i = 0; i < N_sample && i < Na_t.size(); i++) Na_sMiss[i] += Na_t[i];
+	return _keepPacked(Xp, Na_v, Na_missCnt, B_blocks, &Na_sMiss);
 }
 
 bool cPlinkIO::_keepPacked(xPackedGeno* Xp, std::vector<uint32_t>& Na_v, uint32_t* Na_missCnt,
-	bool B_blocks)
+	bool B_blocks, const std::vector<uint32_t>* Na_sMiss)
 {
 	uint64_t N_miss = 0;
 	for (uint32_t j = 0; j < N_variant; j++) N_miss += Na_v[4 * (size_t)j + 3];
 	/* The samples' missing counts (Na_missCnt holds zeros), all 0 without
-	 * a missing genotype */
+	 * a missing genotype; counted from the store unless the reads that
+	 * made Na_v counted them */
 	if (N_miss) {
-		std::vector<uint32_t> Na_s(4 * (size_t)N_sample, 0);
-		packedSampleCounts(*Xp, NULL, Na_s.data());
+		std::vector<uint32_t> Na_s;
+		if (Na_sMiss) Na_s = *Na_sMiss;
+		else {
+			std::vector<uint32_t> Na_c(4 * (size_t)N_sample, 0);
+			packedSampleCounts(*Xp, NULL, Na_c.data());
+			Na_s.resize(N_sample);
+			for (uint32_t i = 0; i < N_sample; i++) Na_s[i] = Na_c[4 * (size_t)i + 3];
+		}
 		for (uint32_t i = 0; i < N_sample && !B_blocks; i++)
-			if (Na_s[4 * (size_t)i + 3] == N_variant && !OPT_ENABLED(nodata)) {
+			if (Na_s[i] == N_variant && !OPT_ENABLED(nodata)) {
 				delete Xp;
 				return false;
 			}
-		for (uint32_t i = 0; i < N_sample; i++) Na_missCnt[i] = Na_s[4 * (size_t)i + 3];
+		for (uint32_t i = 0; i < N_sample; i++) Na_missCnt[i] = Na_s[i];
 	}
 	N_missGeno = N_miss;
 	for (uint32_t j = 0; j < N_variant; j++) Xa_vrt[j].N_nmiss += Na_v[4 * (size_t)j + 3];

@@ -57,13 +57,16 @@ class cPlinkIO : public cIO
 	 * counts made from large reads of it into one reused buffer; false,
 	 * nothing kept, when the file is no regular file beginning with Na_hdr
 	 * (then streamed) or a sample has no genotype as above */
+	/* With Na_vCol (file variant -> kept one, -1 left out) the store is a
+	 * view of the kept variants in the mapping, and only they are read */
 	bool		_readPacked(const char* S_path, const uint8_t* Na_hdr, size_t N_blk, uint64_t N_expect,
-		uint32_t* Na_missCnt, bool B_blocks);
+		uint32_t* Na_missCnt, bool B_blocks, const std::vector<int32_t>* Na_vCol = NULL);
 	/* The end of both: the missing counts from the per-variant counts Na_v
-	 * (4 a variant, taken by the store when it is kept), and the store
-	 * kept (else deleted) */
+	 * (4 a variant, taken by the store when it is kept) and, when given,
+	 * the samples' ones Na_sMiss (else counted from the store), and the
+	 * store kept (else deleted) */
 	bool		_keepPacked(xPackedGeno* Xp, std::vector<uint32_t>& Na_v, uint32_t* Na_missCnt,
-		bool B_blocks);
+		bool B_blocks, const std::vector<uint32_t>* Na_sMiss = NULL);
 	/* Text filesets (input/ped.cpp, input/tped.cpp, input/lgen.cpp) and
 	 * their allele-coding detection and conversion (input/pedconv.cpp) */
 	uint16_t**	Na_pairs = nullptr;	/* allele pairs, one row per kept sample */

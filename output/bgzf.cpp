@@ -80,6 +80,11 @@ void bgzfRange(int N_thr, uint32_t, uint32_t, void* Vp)
 cBgzfWriter::cBgzfWriter(cExporter* Cp, size_t N_batchBlocks) : Cp_sink(Cp),
 	N_batch(std::max<size_t>(1, N_batchBlocks))
 {
+	/* The default batch: eight blocks a thread (every thread busy, each
+	 * taking blocks as it is free), 128 at most; the run holds one batch of
+	 * input and of output, about 1 MB a thread */
+	if (N_batchBlocks == N_BATCH)
+		N_batch = std::min<size_t>(N_BATCH, 8 * (size_t)std::max(1, WORKER()->getThreadCount()));
 	S_buf.reserve(N_batch * N_BLOCK + N_BLOCK);
 }
 

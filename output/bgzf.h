@@ -3,13 +3,14 @@
 // "BC" extra field giving its size, closed by the empty end block; gzip
 // and zlib read it as one stream, and htslib-based tools index it.
 //
-// The blocks are compressed on the worker pool a batch at a time (128
-// blocks, about 8 MB of input), each thread with its own deflate state,
-// into one output slot per block, and written in block order.  The cut
-// depends only on the stream's bytes and every block is deflated alone at
-// level 4, so the file is the same for any thread count.  Holds one batch
-// of input and of output (about 17 MB).  Write from one thread, outside a
-// pool job (inside one the batch is compressed on the calling thread).
+// The blocks are compressed on the worker pool a batch at a time (eight
+// blocks a thread, 128 at most: about 0.5 MB of input a thread), each
+// thread with its own deflate state, into one output slot per block, and
+// written in block order.  The cut depends only on the stream's bytes and
+// every block is deflated alone at level 4, so the file is the same for
+// any thread count and batch.  Holds one batch of input and of output
+// (about 1 MB a thread).  Write from one thread, outside a pool job
+// (inside one the batch is compressed on the calling thread).
 #ifndef KORVAN_OUTPUT_BGZF_H
 #define KORVAN_OUTPUT_BGZF_H
 

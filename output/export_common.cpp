@@ -6,7 +6,9 @@
 #include "utils/filesafe.h"
 #include "global/io_block.h"
 #include "global/io_packed.h"
+#include "global/worker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -173,7 +175,7 @@ void packedSampleRows(const xPackedGeno& X_p, const uint32_t* Na_row, uint32_t N
 			/* the code of each two-bit field through the variant's swap flag */
 			const bool B_sw = X_p.Ba_swap[j] != 0;
 			const uint8_t Na_c[4] = { (uint8_t)(B_sw ? 0 : 2), KORVAN_MISGENO, 1, (uint8_t)(B_sw ? 2 : 0) };
-			const uint8_t* Na_b = X_p.Na + (size_t)j * X_p.N_blk;
+			const uint8_t* Na_b = X_p.at(j);
 			uint8_t* Na_o = Na_out + j;
 			for (uint32_t k = 0; k < N_n; k++) {
 				uint32_t r = Na_row[k];
@@ -217,7 +219,11 @@ void writeVariantTexts(cIO* Cp_IO, const char* S_func, size_t N_bytesPerSample, 
 	uint32_t N_v = Cp_IO->sizeVariant(), N_s = Cp_IO->sizeSample();
 	if (!N_v || !hasCalls(Cp_IO)) return;
 	size_t N_perVrt = (size_t)N_s * (N_bytesPerSample ? N_bytesPerSample : 1) + 64;
-	uint32_t N_chunk = (uint32_t)std::max<size_t>(KORVAN_VBLOCK, std::min<size_t>(16384, ((size_t)16 << 20) / N_perVrt));
+	/* about 2 MiB of text a chunk (at least 16 variants, so that every
+	 * thread gets some): the run holds one chunk of texts, and the pages of
+	 * a mapped .bed behind the chunk are given back, so neither grows with
+	 * the number of variants */
+	uint32_t N_chunk = (uint32_t)std::max<size_t>(16, std::min<size_t>(16384, ((size_t)2 << 20) / N_perVrt));
 	std::vector<std::string> Sa_text;
 	std::vector<int32_t> Na_bad;
 	xVrtTextJob X_job = { Cp_IO, 0, &Sa_text, &Na_bad, &H_fmt };
@@ -237,6 +243,7 @@ void writeVariantTexts(cIO* Cp_IO, const char* S_func, size_t N_bytesPerSample, 
 			}
 			H_put(v0 + k, Sa_text[k]);
 		}
+		if (!Cp_IO->peekGenotype()) releasePackedPages(Cp_IO->getPackedView(), v0, v0 + N_n);
 	}
 }
 
@@ -367,7 +374,7 @@ void checkExportClash()
 
 namespace {
 
-const uint32_t ROWS_PIECE = 4096, ROWS_PIECES = 64;
+const uint32_t ROWS_PIECE = 2048, ROWS_PIECES = 64;
 
 struct xRowPieces {
 	fnRowText					H_row;
@@ -398,12 +405,15 @@ uint64_t writeRowsOnPool(cExporter* Cp_f, uint32_t N_rows, fnRowText H_row, void
 	X.H_row = H_row;
 	X.Vp_data = Vp_data;
 	X.N_rows = N_rows;
-	X.Sa_text.resize(ROWS_PIECES);
-	X.Na_kept.resize(ROWS_PIECES);
+	/* four pieces a thread a round (64 at most): the texts held are a
+	 * round's, whatever the number of rows */
+	const uint32_t N_pieces = std::min<uint32_t>(ROWS_PIECES, 4 * (uint32_t)std::max(1, WORKER()->getThreadCount()));
+	X.Sa_text.resize(N_pieces);
+	X.Na_kept.resize(N_pieces);
 	uint64_t N_kept = 0;
-	for (uint32_t r0 = 0; r0 < N_rows; r0 += std::min(N_rows - r0, ROWS_PIECES * ROWS_PIECE)) {
+	for (uint32_t r0 = 0; r0 < N_rows; r0 += std::min(N_rows - r0, N_pieces * ROWS_PIECE)) {
 		X.N_r0 = r0;
-		uint32_t N_p = (uint32_t)std::min<uint64_t>(ROWS_PIECES, ((uint64_t)N_rows - r0 + ROWS_PIECE - 1) / ROWS_PIECE);
+		uint32_t N_p = (uint32_t)std::min<uint64_t>(N_pieces, ((uint64_t)N_rows - r0 + ROWS_PIECE - 1) / ROWS_PIECE);
 		runRanges(N_p, rowPieces, &X);
 		for (uint32_t k = 0; k < N_p; k++) {
 			const std::string& S = X.Sa_text[k];

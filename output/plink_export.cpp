@@ -23,6 +23,7 @@
 #include "utils/filesafe.h"
 #include "utils/util.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -88,7 +89,7 @@ static inline uint8_t packCode(uint8_t N_g)
  * 00, as the packing of codes leaves them */
 static void packedBedBlock(const xPackedGeno& X_p, uint32_t v, uint8_t* Na_out)
 {
-	const uint8_t* Na_b = X_p.Na + (size_t)v * X_p.N_blk;
+	const uint8_t* Na_b = X_p.at(v);
 	size_t b = X_p.N_blk;
 	if (!b) return;
 	if (X_p.Ba_swap[v])
@@ -256,7 +257,9 @@ void cIO::exportBED(char B_variantMajor)
 			std::vector<uint8_t> Na_blk;
 			/* Packed genotypes: each variant's codes out of a tile of
 			 * consecutive variants */
-			std::unique_ptr<cVariantBlock> Cp_blk(Xp_packed ? new cVariantBlock(this, KORVAN_VBLOCK) : NULL);
+			std::unique_ptr<cVariantBlock> Cp_blk(Xp_packed ?
+				new cVariantBlock(this, std::min(KORVAN_VBLOCK, blockSizeFor(N_sample, 1))) : NULL);
+			if (Cp_blk) Cp_blk->streamPages();
 			for (uint32_t j = 0; j < N_variant; j++) {
 				const uint8_t* Na_g = NULL;
 				if (Cp_blk) {
@@ -278,10 +281,15 @@ void cIO::exportBED(char B_variantMajor)
 			size_t b = ((size_t)N_sample + 3) / 4;
 			const uint32_t N_tile = 64;
 			std::vector<uint8_t> Na_tile(N_tile * (b ? b : 1));
+			/* the pages of a mapped .bed given back behind the copy: the
+			 * run holds a few megabytes of it, not the whole file */
+			cPackedScan C_scan(Xp_packed, 0);
 			for (uint32_t v0 = 0; v0 < N_variant; v0 += N_tile) {
 				uint32_t N_t = std::min(N_tile, N_variant - v0);
-				if (Xp_packed)
+				if (Xp_packed) {
 					for (uint32_t t = 0; t < N_t; t++) packedBedBlock(*Xp_packed, v0 + t, &Na_tile[t * b]);
+					C_scan.pass(v0 + N_t);
+				}
 				else for (size_t k = 0; k < b; k++) {
 					size_t N_s = 4 * k;
 					uint32_t N_in = (uint32_t)std::min<size_t>(4, N_sample - N_s);

@@ -275,6 +275,9 @@ protected:
 	 * getGenotype() makes Na_data from it (_makeGenoMatrix); until the
 	 * packed store is released both hold the same codes */
 	xPackedGeno*	Xp_packed;
+	/* Views replaced by a store of their own (getPacked) while a variant
+	 * block or a pool job might still read them: released with the dataset */
+	std::vector<xPackedGeno*>	Xa_oldPacked;
 	std::atomic<bool>	B_genoMade;	/* Na_data was made from Xp_packed */
 	std::mutex		H_genoLock;		/* held while it is made */
 	float**		Fa_data;
@@ -377,6 +380,9 @@ protected:
 	/* For a step that rewrites cells (main thread, outside a pool job):
 	 * the matrix, made when needed, and no packed store beside it */
 	uint8_t**	_genoForWrite();
+	/* The packed view replaced by a store of its own (getPacked), once,
+	 * whichever thread asks first (the others wait for it) */
+	void		_compactPacked();
 
 	/* Construction steps */
 	void		_initFilterings();
@@ -529,7 +535,15 @@ public:
 	}
 	/* Whether the dataset holds genotype calls (a matrix or packed) */
 	bool		hasGenotypes() const { return Na_data || Xp_packed; }
-	xPackedGeno*	getPacked() { return Xp_packed; }
+	/* The packed genotypes with the bytes of variant v at Na + v N_blk: a
+	 * view of a selection of the file's variants (xPackedGeno::Na_vIdx) is
+	 * first copied into a store of its own, once, from any thread.  The
+	 * readers that go through xPackedGeno::at() (the variant blocks, the
+	 * counts, the finalisation, the exports) ask getPackedView() instead
+	 * and read the view where it lies, most often the mapped .bed */
+	xPackedGeno*	getPacked();
+	/* The packed genotypes as they are kept, a view or not */
+	xPackedGeno*	getPackedView() { return __atomic_load_n(&Xp_packed, __ATOMIC_ACQUIRE); }
 	double**	getPhenotypes() { return Ra_pheno; }
 	char*		getIsContPheno() { return Ba_isContPheno; }
 	char*		getIsFounder() { return Ba_isFounder; }

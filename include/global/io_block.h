@@ -78,6 +78,9 @@ struct xPackedGeno;
 
 /* Default block size for byte codes */
 const uint32_t KORVAN_VBLOCK = 256;
+/* Variants of a table whose rows are formatted on the pool and written
+ * before the next chunk's: the rows held do not grow with the variants */
+const uint32_t KORVAN_ROWCHUNK = 16384;
 
 /* Largest multiple of 16 variants whose tile of N_samp cells of N_cellSz
  * bytes fits about 2 MiB (at least 16) */
@@ -100,6 +103,8 @@ class cVariantBlock
 	uint8_t*	Na_tile;
 	double*		Ra_tile;	/* made by the first centre() */
 	double**	Ra_rows;
+	bool		B_stream;	/* give back the mapped pages behind the loads */
+	uint32_t	N_relFrom;	/* first variant whose pages may be held */
 public:
 	/* A tile for up to N_cap variants of the dataset's current matrix, or
 	 * of its packed genotypes when it keeps them */
@@ -118,6 +123,13 @@ public:
 
 	/* Fills the tile with variants [N_v0, N_v0 + N_b), N_b <= capacity() */
 	void		load(uint32_t N_v0, uint32_t N_b);
+	/* For a one-pass reader, whose blocks follow one another in variant
+	 * order and are each read once: the pages of a mapped .bed (the packed
+	 * genotypes of a run that keeps them) behind the loads are given back
+	 * every few megabytes, so the pass holds a few megabytes of the file
+	 * instead of all of it.  A reader that goes over the variants again
+	 * does not ask for it (the pages would be read in anew each time) */
+	void		streamPages() { B_stream = true; }
 	/* Fills the values of the loaded variants: centred (B_std 0) or
 	 * standardised (B_std 1) with Ra_freq[first() + k] as p of row k */
 	void		centre(const double* Ra_freq, char B_std);

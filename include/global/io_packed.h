@@ -55,12 +55,25 @@ struct xPackedGeno {
 	/* Per variant over every sample, once counted (else empty): the fields
 	 * 01, 10 and 11, which a swap does not change */
 	std::vector<uint32_t>	Na_allFld;
+	/* A view (a selection of variants, or their new order, over bytes kept
+	 * as they are, the mapped file's most often): variant v is the one at
+	 * Na + Na_vIdx[v] N_blk; empty, variant v is the one at Na + v N_blk.
+	 * B_vInc: the index increases (a scan in variant order reads the bytes
+	 * forwards, so their pages can be given back behind it) */
+	std::vector<uint32_t>	Na_vIdx;
+	bool				B_vInc;
+	/* The bytes of variant v (its N_blk bytes, four samples a byte) */
+	const uint8_t*	at(uint32_t v) const {
+		return Na + (size_t)(Na_vIdx.empty() ? v : Na_vIdx[v]) * N_blk;
+	}
+	bool			isView() const { return !Na_vIdx.empty(); }
 	void*				Vp_map;		/* the mapping, released by the destructor */
 	size_t				N_map;
 	uint8_t*			Na_own;		/* or a repacked buffer (Na), freed by it */
 	/* Variant blocks reading the store now (it is not released under them) */
 	mutable std::atomic<uint32_t>	N_users;
-	xPackedGeno() : Na(NULL), N_blk(0), N_samp(0), N_vrt(0), Vp_map(NULL), N_map(0), Na_own(NULL), N_users(0) {}
+	xPackedGeno() : Na(NULL), N_blk(0), N_samp(0), N_vrt(0), B_vInc(true), Vp_map(NULL), N_map(0), Na_own(NULL),
+		N_users(0) {}
 	~xPackedGeno();
 	xPackedGeno(const xPackedGeno&) = delete;
 	xPackedGeno& operator=(const xPackedGeno&) = delete;
@@ -128,6 +141,39 @@ xPackedGeno*	packedWritable(xPackedGeno* Xp);
  * file stays in the page cache and a later read maps the same bytes
  * again.  Nothing for a store in memory of its own, or a null Xp */
 void	releasePackedPages(const xPackedGeno* Xp, uint32_t N_v0, uint32_t N_v1);
+/* For a scan of a thread's variants in increasing order over a store that
+ * lies in a read-only file mapping: gives back the pages behind the scan
+ * (releasePackedPages) every N_step variants it passes, so a pass over a
+ * mapped .bed holds a few megabytes of it at a time, not the whole file.
+ * Nothing for a store in memory of its own or a view whose index does not
+ * increase */
+class cPackedScan
+{
+	const xPackedGeno*	Xp;
+	uint32_t			N_from;	/* first variant whose pages may be held */
+	uint32_t			N_step;
+public:
+	/* (the steps of about 1 MiB of bytes) */
+	cPackedScan(const xPackedGeno* Xp_inp, uint32_t N_v0)
+		: Xp(Xp_inp), N_from(N_v0),
+		N_step(Xp_inp && Xp_inp->N_blk ? (uint32_t)(((size_t)1 << 20) / Xp_inp->N_blk + 1) : 1024) {}
+	/* The scan reads variant N_v next: the pages before it go back when a
+	 * step has passed since the last release */
+	void	pass(uint32_t N_v);
+	/* The scan has read every variant before N_v */
+	void	finish(uint32_t N_v);
+};
+
+/* A store of its own holding the variants of X_p in their order (a view's
+ * variants gathered, its counts copied); B_release: nothing reads X_p
+ * after this, and the pages of a mapped X_p are given back as the copy
+ * passes them */
+xPackedGeno*	packedCompact(const xPackedGeno& X_p, bool B_release);
+/* X_p made a view of its variants Na_vrt[0 .. N_v) in that order (any
+ * order, each at most once): no byte is copied, the index, the swap flags
+ * and the counts kept from the load follow the variants */
+void	packedSelectVariants(xPackedGeno& X_p, const uint32_t* Na_vrt, uint32_t N_v);
+
 /* The two-bit field that reads as code N_code (0, 1, 2, anything else
  * missing) through a swap flag */
 inline uint8_t	packedFieldOf(uint8_t N_code, bool B_swap)

@@ -741,6 +741,26 @@ TEST(PackedBlocks, MakeBedEqualsMatrixRuns)
 	}, "blkb");
 }
 
+/* The quality-control tables under the reader's selections and the
+ * filters: the kept variants read where they lie in the mapped .bed (a
+ * view of them, in the order of the file or of a sort), the samples'
+ * missing calls counted from the load's own reads, and the tables of
+ * every sample's counts from the view */
+TEST(PackedBlocks, SelectedQcTablesEqualMatrixRuns)
+{
+	compareBlockRuns({
+		{ "--chr", "1", "--freq" },
+		{ "--chr", "1-2", "--freq", "all", "--hwe", "all", "--miss" },
+		{ "--filrange", "1[150,250],2[300,350]", "--freq", "all", "--inbreed" },
+		{ "--incrange", "1[105,260],2[120,500]", "--remvariant", "v150,v151", "--hwe", "--miss", "--inbreed" },
+		{ "--remvariant", "v5,v6,v100", "--miss", "--hwe", "--filmaf", "[0,0.05)", "--filgvar", "[0,0.97]",
+			"--makebed" },
+		{ "--remsamp", "S3,S10,S11", "--chr", "2", "--freq", "all" },
+		{ "--sortpos", "--filmaf", "[0,0.05)", "--freq", "all", "--miss", "--makebed" },
+		{ "--pname", "Y", "--regression", "--freq", "--chr", "1", "--filhwe", "[0,1e-3]" },
+	}, "blkq");
+}
+
 /* The text exports, variant-major (from blocks) and sample-major (from
  * decoded sample rows), and the BED per family and sample-major, with
  * their modifiers, splits and selections */
@@ -1286,7 +1306,7 @@ TEST(PackedBlocks, OptionOffTheListTakesTheMatrix)
 	std::string S_bed = makeFileset(S_dir, 40, 30, false);
 	writeSampVar(S_bed, S_dir + "/gen.txt");
 	std::string S_run = scratchDir("blkoff_r");
-	xRun X = runTables(S_bed, { "--sampvar", S_dir + "/gen.txt", "--pname", "Y", "--regression", "--freq" },
+	xRun X = runTables(S_bed, { "--sampvar", S_dir + "/gen.txt", "--pname", "Y", "--regression", "--ci", "0.1" },
 		2, true, S_run);
 	EXPECT_EQ(X.N_status, 0);
 	EXPECT_TRUE(X.Xm_files.count("r.linear.regr.res"));
