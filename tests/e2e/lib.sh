@@ -5,7 +5,18 @@ set -u
 KORVAN=$1
 DATA=$2
 WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+# KORVAN_E2E_KEEP=DIR keeps a copy of the work folder as DIR/<script name>
+# when the script ends (scripts/compare_tables.sh compares two builds' copies)
+keep_work() {
+	if [ -n "${KORVAN_E2E_KEEP:-}" ]; then
+		local to
+		to="$KORVAN_E2E_KEEP/$(basename "$0" .sh)"
+		rm -rf "$to"
+		mkdir -p "$KORVAN_E2E_KEEP" && cp -a "$WORK" "$to"
+	fi
+	rm -rf "$WORK"
+}
+trap keep_work EXIT
 cd "$WORK" || exit 1
 FAILS=0
 # The reference-data cache never reaches a host outside this machine from a
