@@ -384,11 +384,7 @@ void cBoostAnalysis::run()
 		}
 		delete Cp_m;
 	}
-	if (!Cp_o->isAssigned("thrboost")) {
-		Cp_o->assign("thrboost", NULL, 1);
-		OPT_REAL(thrboost) = std::atof(Cp_o->getDefVal("thrboost"));
-	}
-	double R_thr = OPT_REAL(thrboost);
+	double R_thr = Cp_o->isAssigned("thrboost") ? OPT_REAL(thrboost) : std::atof(Cp_o->getDefVal("thrboost"));
 
 	cExporter* Cp_q = nullptr;
 	xQepiTally X_q;

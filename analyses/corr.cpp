@@ -78,7 +78,7 @@ cCorrAnalysis::cCorrAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP)
 			"Empirical sample relatedness matrix with dosage will be computed\n");
 	N_sz = (uint32_t)Xa_rows.size();
 	/* the pair kernels allocate their table of pair counts themselves */
-	if (!Cp_IO->sizeVariant() || OPT_ENABLED(indep)) B_idt = true;
+	if (!Cp_IO->sizeVariant() || indepInEffect()) B_idt = true;
 	else _alloc(N_sz, false);
 }
 
@@ -940,9 +940,7 @@ void cCorrAnalysis::run()
 		if (!B_kc) {
 			LOGwarn("cCorrAnalysis::run", "Warning : There is no variant to available to calculate empirical "
 				"correlation, the range of --cormaf should be extended!\n");
-			/* Every later reader of --indep sees it, by name or by member */
-			OPTION()->assign("indep", "1", 1);
-			OPTION()->B_indep = 1;
+			/* Every later reader of --indep sees it (indepInEffect) */
 			setIndepImplied("no variant can enter the empirical relatedness matrix (it takes the autosomal variants whose MAF lies in the range of --cormaf)");
 			B_idt = true;
 			if (Ra_corr) {

@@ -711,7 +711,7 @@ double cEmAiAnalysisV2::_logL0(double R_sig2, double R_rss) const
 void cEmAiAnalysisV2::_startValues(double** Ra_bols, double* Ra_s2, double* Ra_g)
 {
 	uint32_t n = N_samp, q = N_fix;
-	bool B_indep = OPT_ENABLED(indep) != 0;
+	bool B_indep = indepInEffect();
 	double R_m = 0, R_den = 0;
 	/* Without K (the caller gave it to the decomposition) its sums come
 	 * from the eigenbasis K = U' diag(d) U: sum K = sum_k d_k (U 1)_k^2,

@@ -641,7 +641,8 @@ cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnal
 	N_mfPheno(0), R_mfQuadSum(0), B_idtPhi(0), Ra_phiE(NULL), Ra_phiD(NULL), Ra_fitEigen(Ra_inpEigen), N_phiZero(0),
 	Ra_corK(NULL), B_corOwned(0), B_corAsked(0), B_corAll(0), R_onePhiOne(0), R_invOnePhiOne(0), R_pedcmcQ(0),
 	Ra_weight(NULL), N_vtPerm(0), R_vtMean(0), R_qlsVar(0), R_yQy(0),
-	R_skatoScale(0), R_longOne(0), N_perm(1000), N_case(0), N_ctrl(0), Cp_femma(NULL)
+	R_skatoScale(0), R_longOne(0), N_perm(1000), R_rareMaf(OPT_REAL(raremaf)), B_skatoOn(on("skato")),
+	B_skatoSet(OPTION()->isAssigned("skato")), N_case(0), N_ctrl(0), Cp_femma(NULL)
 {
 	if (!Cp_anaSet) __halt_format(S_fn, SYST_NULL_INPUT, "gene definitions");
 	_checkOptions();
@@ -722,7 +723,7 @@ bool cGSTestAnalysis::runsOnFitBasis(cIO* Cp_IO)
 {
 	if (!Cp_IO || !Cp_IO->sizePheno()) return false;
 	/* the samples are related and a null model is fitted to them */
-	if (on("indep") || on("logistic") || OPTION()->isAssigned("longitudinal") || OPTION()->isAssigned("prevalence"))
+	if (indepInEffect() || on("logistic") || OPTION()->isAssigned("longitudinal") || OPTION()->isAssigned("prevalence"))
 		return false;
 	/* other readers of the matrix in the step */
 	if (on("ggemma") || on("adjf1") || on("adjf2")) return false;
@@ -820,10 +821,10 @@ void cGSTestAnalysis::_checkOptions()
 	/* X-chromosome RODVEL */
 	if (on("rodvelx")) {
 		if (on("rodvel")) __halt_format(S_fn, CANT_EXCL_OPT, "--rodvelx", "--rodvel");
-		if (on("indep") && indepImplied())
+		if (indepInEffect() && indepImplied())
 			__halt(S_fn, "--rodvelx needs the relatedness of the samples, but %s, so the samples are taken as unrelated: "
 				"extend --cormaf, or give a relatedness matrix with --cor or --kinship", indepImplied());
-		if (on("indep")) __halt_format(S_fn, CANT_EXCL_OPT, "--rodvelx", "--indep");
+		if (indepInEffect()) __halt_format(S_fn, CANT_EXCL_OPT, "--rodvelx", "--indep");
 		if (on("autoonly")) __halt_format(S_fn, CANT_EXCL_OPT, "--rodvelx", "--autoonly");
 	}
 	B_continuous = Cp_IO->getIsContPheno()[0] ? 1 : 0;
@@ -864,10 +865,7 @@ void cGSTestAnalysis::_checkOptions()
 				__halt_format(S_fn, CANT_OPT_W_SOMESTATE, S_o.c_str(), "multiple phenotypes");
 			}
 		if (on("imputepheno")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--imputepheno", "Multiple phenotype assignment");
-		if (B_mf) {
-			OPTION()->assign("skato", "1");
-			OPTION()->B_skato = 1;
-		}
+		if (B_mf) _switchOnSkato();
 	} else {
 		if ((int)B_lg + (int)B_f1 + (int)B_f2 > 1) __halt(S_fn, "--logistic/--adjf1/--adjf2 are mutually exclusive!");
 		if (OPTION()->isAssigned("longitudinal"))
@@ -900,10 +898,14 @@ void cGSTestAnalysis::_checkOptions()
 	}
 	/* The kernel tests and their multi-phenotype and X-chromosome forms */
 	_skatSetup();
-	if (!OPTION()->isAssigned("genemiss")) {
-		OPTION()->assign("genemiss");
-		OPTION()->R_genemiss = atof(OPTION()->getDefVal("genemiss"));
-	}
+}
+
+void cGSTestAnalysis::_switchOnSkato()
+{
+	/* a second switch (the option given besides, or both forms asked) is
+	 * refused as the option parser refuses a value given twice */
+	if (B_skatoSet) __halt_format("__procValue", DUPL_OPTION, "--skato");
+	B_skatoSet = B_skatoOn = true;
 }
 
 void cGSTestAnalysis::_chooseSamples()
@@ -968,7 +970,7 @@ void cGSTestAnalysis::_checkDesign()
 		for (uint32_t c = 0; c < N_cov && B_ok; c++) B_ok = Ra_cov[c][i] != KORVAN_NA_REAL;
 		if (B_ok) Na_samp.push_back(i);
 	}
-	const char* S_opt = on("skato") && !on("genetest") ? "--skato" : "--genetest";
+	const char* S_opt = B_skatoOn && !on("genetest") ? "--skato" : "--genetest";
 	Na_dsCov = designCovariates(Cp_IO, Na_samp, S_opt);
 	/* continuous phenotypes: one value, or one the covariates fit, leaves
 	 * no residual to test */
@@ -1209,13 +1211,12 @@ void cGSTestAnalysis::_phenoValues(uint32_t N_p, int N_kind, const double* Ra_pr
 
 void cGSTestAnalysis::_makeVtPerm()
 {
-	if (!OPTION()->isAssigned("nperm")) {
-		OPTION()->assign("nperm");
-		OPTION()->N_nperm = 1000;
+	const bool B_given = OPTION()->isAssigned("nperm");
+	/* the default is said unless an earlier step of the run took it */
+	if (!B_given && !permutationsDefaulted())
 		__notice(1, S_fn, "# of permutations in VT set to %d\n", 1000);
-	}
 	uint32_t N = N_gsSamp, P = (uint32_t)Na_dsCov.size() + 1;
-	uint32_t S = OPT_NUMBER(nperm) > 0 ? (uint32_t)OPT_NUMBER(nperm) : 1;
+	uint32_t S = !B_given ? 1000 : OPT_NUMBER(nperm) > 0 ? (uint32_t)OPT_NUMBER(nperm) : 1;
 	/* the design sample-major (nullDesign's rows transposed) */
 	std::vector<double> Ra_Xt = nullDesign(Cp_IO, Na_ana, Na_dsCov), Ra_X((size_t)N * P);
 	for (uint32_t j = 0; j < N; j++)
@@ -1291,7 +1292,7 @@ void cGSTestAnalysis::_makeCorr()
 			}
 		B_idtPhi = 1;
 		V_phiInvOne.assign((size_t)N * N_np, 1.0);
-	} else if (on("indep") || on("logistic")) {
+	} else if (indepInEffect() || on("logistic")) {
 		B_idtPhi = 1;
 		V_phiInvOne.assign(N, 1.0);
 	} else if (_fitBasisUsable() && (Ra_fitEigen || runsOnFitBasis(Cp_IO) ||
@@ -1869,10 +1870,7 @@ void cGSTestAnalysis::run()
 	bool B_famvt = on("famvt"), B_pedgene = on("pedgene"), B_time = on("time"), B_geno = on("makegeno");
 
 	if (B_pedcmc) {
-		if (!OPTION()->isAssigned("raremaf")) {
-			OPTION()->assign("raremaf");
-			OPTION()->R_raremaf = 0.01;
-		}
+		if (!OPTION()->isAssigned("raremaf")) R_rareMaf = 0.01;
 		if (on("imputepheno"))
 			__notice(1, S_fn, "--imputepheno is enabled, but --pedcmc cannot include missing individual, they "
 				"will be excluded\n");
@@ -1932,12 +1930,7 @@ void cGSTestAnalysis::run()
 	double R_alpha = 0.05;
 	char B_two = on("kbac2side") ? 1 : 0;
 	if (B_kbac) {
-		if (!OPTION()->isAssigned("kbacalpha")) {
-			OPTION()->assign("kbacalpha");
-			OPTION()->R_kbacalpha = 0.05;
-		}
-		if (!OPTION()->isAssigned("kbackernel")) OPTION()->assign("kbackernel");
-		R_alpha = OPT_REAL(kbacalpha);
+		R_alpha = OPTION()->isAssigned("kbacalpha") ? OPT_REAL(kbacalpha) : 0.05;
 		const char* S_k = OPT_STRING(kbackernel) ? OPT_STRING(kbackernel) : "hypergeometric";
 		if (strcmp(S_k, "hypergeometric")) __halt(S_fn, "Only 'hypergeometric' kernel is currently supported");
 		__notice(1, S_fn, "KBAC test will performed [%s-sided, alpha=%g, kernel=%s%s]\n", B_two ? "two" : "one",
@@ -2230,7 +2223,7 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, cProgress* Cp_prog
 				else appendf(S_row, "\t%s\t%g", X_pc.N_kind == 2 ? "non2x2" : (X_pc.N_kind == 0 ? "2x2chisq" : "2x2fisher"),
 					X_pc.R_df);
 				uint32_t N_common = 0;
-				for (uint32_t u = 0; u < K; u++) N_common += X_g.Ra_maf[u] >= OPT_REAL(raremaf);
+				for (uint32_t u = 0; u < K; u++) N_common += X_g.Ra_maf[u] >= R_rareMaf;
 				appendf(S_row, "\t%d\t%d", (int)N_common, (int)(K - N_common));
 				putNum(S_row, X_pc.R_stat);
 				putPval(S_row, X_pc.R_p);

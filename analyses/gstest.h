@@ -244,6 +244,11 @@ public:
 
 	/* Per-run settings */
 	uint32_t	N_perm;
+	double		R_rareMaf;		/* --raremaf; 0.01 under --pedcmc when not given */
+	/* --skato as the step takes it: given, or switched on by the forms it
+	 * carries (the multi-phenotype forms, RODVEL); B_skatoSet once given or
+	 * switched on, which a second switch refuses as a duplicate */
+	bool		B_skatoOn, B_skatoSet;
 	uint32_t	N_case, N_ctrl;
 
 	/* --ggemma: the exact mixed model and the analysed position of each
@@ -309,6 +314,8 @@ public:
 	 * and the RODVEL summaries after the family CMC group */
 	std::shared_ptr<xKernelState>	Xp_kernel;
 	void	_skatSetup();
+	/* Switches --skato on for the step (once: a second time is fatal) */
+	void	_switchOnSkato();
 	void	_skatPrepare();
 	void	_skatHeader(std::string& S_hdr) const;
 	void	_skatGene(const xGeneData& X_g, std::string& S_row);

@@ -59,6 +59,8 @@ struct xKernelState {
 	uint32_t	N_rho;
 	cExporter*	Cp_fail;			/* "gene.fail.lst", opened on first use */
 	/* RODVELX, gene-independent parts */
+	int			N_divAsked;			/* --rodvelxndiv, its default when not given */
+	double		R_femaleD;			/* --rodvelxd, its default when not given */
 	uint32_t	N_div;
 	std::vector<double>	Ra_div;			/* division values */
 	std::vector<double>	Ra_w;			/* sex weights, N */
@@ -79,7 +81,8 @@ struct xKernelState {
 	uint32_t			N_bCols;
 	std::vector<double>	Ra_bPg;
 	xKernelState() : B_skat(false), B_skato(false), B_rodvel(false), B_rodvelx(false),
-		B_makerodvel(false), B_cont(false), B_mfhom(false), B_mfhet(false), Ra_rho(NULL), N_rho(0), Cp_fail(NULL), N_div(0),
+		B_makerodvel(false), B_cont(false), B_mfhom(false), B_mfhet(false), Ra_rho(NULL), N_rho(0), Cp_fail(NULL), N_divAsked(0),
+		R_femaleD(0), N_div(0),
 		R_invWPhiW(0), R_freqNorm(0), N_bCols(0) {}
 	~xKernelState() {
 		free(Ra_rho);
@@ -312,21 +315,14 @@ void cGSTestAnalysis::_skatSetup()
 		__output("NOTE", 32, 1, S_fnK, "RODVELX will be performed\n");
 		if (!isRequested("x2"))
 			__output("WARNING", 31, 1, S_fnK, "--rodvel is running without --x2, might be incorrect\n");
-		if (!OPTION()->isAssigned("rodvelxndiv")) {
-			OPTION()->assign("rodvelxndiv");
-			OPTION()->N_rodvelxndiv = atoi(OPTION()->getDefVal("rodvelxndiv"));
-		}
-		if (!OPTION()->isAssigned("rodvelxd")) {
-			OPTION()->assign("rodvelxd");
-			OPTION()->R_rodvelxd = atof(OPTION()->getDefVal("rodvelxd"));
-		}
+		X.N_divAsked = OPTION()->isAssigned("rodvelxndiv") ? OPT_NUMBER(rodvelxndiv) :
+			atoi(OPTION()->getDefVal("rodvelxndiv"));
+		X.R_femaleD = OPTION()->isAssigned("rodvelxd") ? OPT_REAL(rodvelxd) : atof(OPTION()->getDefVal("rodvelxd"));
 	}
-	if (X.B_rodvel || X.B_rodvelx) {
-		OPTION()->assign("skato", "1");
-		OPTION()->B_skato = 1;
-	}
+	/* RODVEL is the SKAT-O form of a binary trait */
+	if (X.B_rodvel || X.B_rodvelx) _switchOnSkato();
 	X.B_skat = isRequested("skat");
-	X.B_skato = isRequested("skato") || X.B_rodvel || X.B_rodvelx;
+	X.B_skato = B_skatoOn;
 	X.B_makerodvel = X.B_skato && isRequested("makerodvel");
 	X.B_cont = X.B_skato && !X.B_rodvel && !X.B_rodvelx && !X.B_mfhom && !X.B_mfhet;
 }
@@ -377,7 +373,7 @@ void cGSTestAnalysis::_skatPrepare()
 		if (B_f) Na_female.push_back(j);
 		if (!Xp->Xp_pat && !Xp->Xp_mat) {
 			X.Na_founder.push_back(j);
-			Ra_fv.push_back(B_f ? 2.0 * OPT_REAL(rodvelxd) : 1.0);
+			Ra_fv.push_back(B_f ? 2.0 * X.R_femaleD : 1.0);
 			Ra_fd.push_back(phiDiag(j));
 		}
 	}
@@ -402,8 +398,8 @@ void cGSTestAnalysis::_skatPrepare()
 
 	/* Divisions: y_k, q_k = y_k' S y_k with S = Phi - w w' / (w'Phi^-1 w),
 	 * r_k = y_k - (y_k'w / w'Phi^-1 w) Phi^-1 w, and the cross terms */
-	double* Ra_d = rodvelxDivisions((uint32_t)OPT_NUMBER(rodvelxndiv));
-	X.N_div = (uint32_t)OPT_NUMBER(rodvelxndiv);
+	double* Ra_d = rodvelxDivisions((uint32_t)X.N_divAsked);
+	X.N_div = (uint32_t)X.N_divAsked;
 	X.Ra_div.assign(Ra_d, Ra_d + X.N_div);
 	free(Ra_d);
 	uint32_t D = X.N_div;

@@ -123,7 +123,7 @@ static void rowCov(const std::vector<double>& Ra_m, uint32_t k, uint32_t n, std:
 void cGSTestAnalysis::_getPEDCMC(const xGeneData& X_g, xPedcmcRes& X_r) const
 {
 	uint32_t N = X_g.N, K = X_g.size();
-	double R_rare = OPT_REAL(raremaf);
+	double R_rare = R_rareMaf;
 	double* Ra_y0 = Cp_IO->getPhenotypes()[0];
 	uint32_t N_common = 0;
 	for (uint32_t u = 0; u < K; u++) N_common += X_g.Ra_maf[u] >= R_rare;

@@ -422,7 +422,8 @@ void cRegrAnalysis::_setWise()
 	const bool B_lasso = OPT_ENABLED(lasso) != 0, B_pls = OPT_ENABLED(pls) != 0;
 	const bool B_all = OPT_ENABLED(lassoall) != 0, B_anno = OPTION()->isAssigned("annogene");
 	const bool B_indel = OPT_ENABLED(indel) != 0;
-	const double R_cut = OPT_REAL(lassolambda);
+	/* the reported points of --lasso: --lassolambda, 0.1 when not given */
+	const double R_cut = B_lasso && !OPTION()->isAssigned("lassolambda") ? 0.1 : OPT_REAL(lassolambda);
 
 	/* One row per variant with a non-zero coefficient at each reported
 	 * point: the gene, the phenotype when there are several, the penalty

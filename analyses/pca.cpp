@@ -1266,8 +1266,7 @@ uint32_t cPcaAnalysisV2::_usableVariants()
 	uint32_t M = (uint32_t)Na_use.size();
 	Cp_anaPPP->noteVariantUse("cPcaAnalysisV2", "The PCA's relatedness matrix", N_v);
 	if (!M && !OPT_ENABLED(kinship)) {
-		OPTION()->assign("indep", "1", 1);
-		OPT_ENABLED(indep) = 1;
+		/* Every later reader of --indep sees it (indepInEffect) */
 		setIndepImplied("no variant can enter the empirical relatedness matrix (it takes the autosomal variants whose MAF lies in the range of --cormaf)");
 	}
 	if (M < 10000) {
@@ -1450,11 +1449,7 @@ void cPcaAnalysisV2::run()
 	/* Estimators the PCA rows cannot feed */
 	if (OPT_ENABLED(medcor)) __halt_format("cPcaAnalysisV2", CANT_EXCL_OPT, "--pca", "--medcor");
 	if (OPT_ENABLED(ktau)) __halt_format("cPcaAnalysisV2", CANT_EXCL_OPT, "--pca", "--ktau");
-	if (!OPTION()->isAssigned("npc")) {
-		OPTION()->assign("npc", "5", 1);
-		OPT_NUMBER(npc) = 5;
-	}
-	int N_k = OPT_NUMBER(npc);
+	int N_k = OPTION()->isAssigned("npc") ? OPT_NUMBER(npc) : 5;
 	if (N_k < 1) __halt("cPcaAnalysisV2", "Invalid --npc value [%d], at least one component is needed", N_k);
 	bool B_prop = OPTION()->isAssigned("proppc");
 	double R_prop = B_prop ? OPT_REAL(proppc) : KORVAN_NAN;

@@ -45,6 +45,17 @@ static T* alignedOrHalt(size_t N_cnt, int N_line)
 	return (T*)Vp;
 }
 
+/* The range the default text of a range option parses to, as the option
+ * parser reads it; the option itself is left as it is */
+static xOptRange defaultRange(const char* S_name)
+{
+	xOption X_o;
+	memset(&X_o, 0, sizeof(X_o));
+	X_o.S_longName = Xa_defOption[OPTION()->findOption(S_name)].S_longName;
+	OPTION()->procRange(&X_o, OPTION()->getDefVal(S_name));
+	return X_o.X_range;
+}
+
 /* Chromosome class: 1 X, 2 a chromosome named Y..., 0 any other */
 static inline int chrClass(int32_t N_chr)
 {
@@ -54,7 +65,8 @@ static inline int chrClass(int32_t N_chr)
 
 cPPPAnalysisV2::cPPPAnalysisV2(cIO* Cp_inpIO, cFamStrAnalysis* Cp_inpFamStr, char B_flag)
 	: cAnalysis(Cp_inpIO), N_excl(0), N_exclNonAuto(0), Na_mark(NULL), Ba_mark(NULL), Ra_impute(NULL),
-	N_impute(0), Cp_anaFamStr(Cp_inpFamStr), Ra_ppp(NULL), Ra_pppSqrt(NULL), B_stdNoted(false)
+	N_impute(0), Cp_anaFamStr(Cp_inpFamStr), Ra_ppp(NULL), Ra_pppSqrt(NULL), B_stdNoted(false),
+	X_corMaf(OPT_RANGE(cormaf))
 {
 	(void)B_flag;
 	if (OPTION()->isAssigned("founderonly") && OPTION()->isAssigned("usemf"))
@@ -88,10 +100,7 @@ void cPPPAnalysisV2::run()
 		return;
 	}
 	/* The range of frequencies usable for relatedness */
-	if (!OPTION()->isAssigned("cormaf")) {
-		OPTION()->assign("cormaf", "(0.05,1]", 1);
-		OPT_RANGE(cormaf) = Xa_defOption[OPTION()->findOption("cormaf")].X_range;
-	}
+	if (!OPTION()->isAssigned("cormaf")) X_corMaf = defaultRange("cormaf");
 	if (!Ra_ppp) return;
 	/* The dataset's frequency records before anything is counted: computing
 	 * them may flip the genotype codes to the founders' minor allele, and
@@ -140,7 +149,7 @@ void cPPPAnalysisV2::run()
 	memset(Ba_mark, 0xff, N_v);
 	N_excl = N_exclNonAuto = 0;
 	int N_auto = OPTION()->N_maxAutoChr;
-	const xOptRange& X_rng = OPT_RANGE(cormaf);
+	const xOptRange& X_rng = X_corMaf;
 	for (uint32_t j = 0; j < N_v; j++) {
 		bool B_nonAuto = Xa_v[j].N_chr > N_auto;
 		if (isInRange(X_rng, Ra_ppp[j]) && !B_nonAuto) continue;
@@ -153,7 +162,7 @@ void cPPPAnalysisV2::run()
 
 void cPPPAnalysisV2::noteVariantUse(const char* S_func, const char* S_what, uint32_t N_total) const
 {
-	const xOptRange& X_r = OPT_RANGE(cormaf);
+	const xOptRange& X_r = X_corMaf;
 	char S_rng[96];
 	snprintf(S_rng, sizeof(S_rng), "%c%.10g,%.10g%c", X_r.B_includeL ? '[' : '(', X_r.R_s, X_r.R_e,
 		X_r.B_includeH ? ']' : ')');

@@ -37,6 +37,8 @@ class cPPPAnalysisV2 : public cAnalysis
 	double*				Ra_ppp;			/* frequency of the counted allele */
 	double*				Ra_pppSqrt;		/* genotype standard deviation (aligned) */
 	bool				B_stdNoted;		/* packed rows stood for the standardised matrix */
+	xOptRange			X_corMaf;		/* frequencies usable for relatedness: --cormaf,
+										 * its default once run() has begun */
 
 	void	_doCalcPPP();
 	void	_calcPPPcontribution(uint32_t N_v, xNucFamily& X_nf, double& R_fn, double* Ra_fs);

@@ -73,14 +73,11 @@ void qlsStat(double R_wg, double R_p, double R_q, double* Rp_stat, double* Rp_pv
 }
 
 cQlsAnalysis::cQlsAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnalysis* Cp_inpCorr)
-	: cAnalysis(Cp_inpIO), Cp_anaCorr(Cp_inpCorr), Cp_anaPPP(Cp_inpPPP), Ba_avail(NULL), Ra_y(NULL), N_avail(0)
+	: cAnalysis(Cp_inpIO), Cp_anaCorr(Cp_inpCorr), Cp_anaPPP(Cp_inpPPP), Ba_avail(NULL), Ra_y(NULL), N_avail(0),
+	R_geneMiss(OPTION()->isAssigned("genemiss") ? OPT_REAL(genemiss) : atof(OPTION()->getDefVal("genemiss")))
 {
 	if (!OPTION()->isAssigned("blup"))
 		__notice(1, "cQlsAnalysis", "--blup is not assigned, assume it is integrated into phenotype\n");
-	if (!OPTION()->isAssigned("genemiss")) {
-		OPTION()->assign("genemiss");
-		OPTION()->R_genemiss = atof(OPTION()->getDefVal("genemiss"));
-	}
 	Ba_avail = Cp_IO->getAvailPheno(&N_avail, &Ra_y);
 	__notice(1, "cQlsAnalysis", "%d samples will include to QLS analysis\n", (int)N_avail);
 }
@@ -93,7 +90,7 @@ cQlsAnalysis::~cQlsAnalysis()
 
 void cQlsAnalysis::run()
 {
-	if (OPT_ENABLED(indep) || !N_avail) runWith(NULL);
+	if (indepInEffect() || !N_avail) runWith(NULL);
 	else {
 		if (!Cp_anaCorr) __halt_format("cQlsAnalysis::run", SYST_NULL_INPUT, "relatedness");
 		runWith(getFullCorMat(Cp_anaCorr));
@@ -197,7 +194,7 @@ void cQlsAnalysis::runWith(double** Ra_cor)
 	bool B_codes = Cp_IO->hasGenotypes() && N_s;
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	int N_xChr = OPTION()->N_maxAutoChr + 1;
-	double R_gate = OPT_REAL(genemiss);
+	double R_gate = R_geneMiss;
 	bool B_remna = OPT_ENABLED(remna) != 0, B_range = OPTION()->isAssigned("pvalrange");
 
 	/* --avail: per-variant buffers of the samples used */

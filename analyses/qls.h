@@ -46,6 +46,7 @@ class cQlsAnalysis : public cAnalysis
 	char*			Ba_avail;	/* per dataset sample: first phenotype present */
 	double*			Ra_y;		/* their first phenotype, dataset order */
 	uint32_t		N_avail;
+	double			R_geneMiss;		/* --genemiss, its default when not given */
 public:
 	cQlsAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnalysis* Cp_inpCorr);
 	~cQlsAnalysis();

@@ -86,12 +86,9 @@ bool cQuintarAnalysis::_initGeneDef(const std::map<std::string, std::vector<uint
 	return true;
 }
 
-/* Assigns an option its default as the command line would and returns its
- * table entry, whose value the caller copies into the option object */
-static xOption& assignDefault(const char* S_name)
+const char* modelType()
 {
-	OPTION()->assign(S_name);
-	return Xa_defOption[OPTION()->findOption(S_name)];
+	return OPTION()->isAssigned("modeltype") ? OPT_STRING(modeltype) : OPTION()->getDefVal("modeltype");
 }
 
 void genePairNames(char* S_line, std::string& S_a, std::string& S_b)
@@ -109,11 +106,9 @@ void genePairNames(char* S_line, std::string& S_a, std::string& S_b)
 void cQuintarAnalysis::run()
 {
 	static const char* S_fn = "run";
-	/* The mutex is a std::mutex, ready from its construction on */
-	if (!OPTION()->isAssigned("promaxiter"))
-		OPT_NUMBER(promaxiter) = assignDefault("promaxiter").N_value;
-	if (!OPTION()->isAssigned("prothr"))
-		OPT_REAL(prothr) = assignDefault("prothr").R_value;
+	/* The mutex is a std::mutex, ready from its construction on; the
+	 * iteration cap and the threshold hold their defaults when not given
+	 * (settled by the dispatcher before its steps) */
 	const unsigned N_pheno = Cp_IO->sizePheno();
 	uint32_t N_kept = 0;
 	char* Ba_excl = Cp_IO->getPheCovMissing(&N_kept);
@@ -170,9 +165,7 @@ void cQuintarAnalysis::run()
 
 void checkModelType(const char* S_fn, unsigned N_pheno)
 {
-	if (!OPTION()->isAssigned("modeltype"))
-		OPT_STRING(modeltype) = assignDefault("modeltype").S_value;
-	const char* S_m = OPT_STRING(modeltype);
+	const char* S_m = modelType();
 	if (!strcmp(S_m, "formative") || !strcmp(S_m, "reflective")) {
 		if (N_pheno > 1) __halt(S_fn, "--modeltype should be 'multivariate' for multiple phenotypes");
 	} else if (!strcmp(S_m, "multivariate")) {

@@ -339,7 +339,7 @@ void cQuintarAnalysis::_runGesca(xPathwayFit& X)
 {
 	static const char* S_fn = "run2";
 	checkModelType(S_fn, X.N_pheno);
-	const char* S_m = OPT_STRING(modeltype);
+	const char* S_m = modelType();
 	char B_formative = strcmp(S_m, "reflective") ? 1 : 0;
 	__notice(1, S_fn, "Run GeSCA with [%s] %s gene-gene path\n",
 		X.N_pheno > 1 ? "multiple phenotypes" : S_m, X.Na_ggPath.empty() ? "without" : "with");

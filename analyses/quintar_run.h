@@ -95,6 +95,8 @@ void	quintarTables(cIO* Cp_IO, const xPathwayFit& X_f, const xQuintarEstimates& 
 int32_t	packGGPath(const char* S_lat, int32_t N_src, int32_t N_dst);
 /* The three model-type rules of the GeSCA runs; halts under S_fn */
 void	checkModelType(const char* S_fn, unsigned N_pheno);
+/* --modeltype, its default ("formative") when not given */
+const char*	modelType();
 
 } // namespace PRAXEL
 

@@ -1156,10 +1156,6 @@ void cRegrAnalysis::run()
 				"] samples with every phenotype and covariate";
 			__halt_format("cRegrAnalysis::run", CANT_OPT_W_SOMESTATE, "--regression", S_why.c_str());
 		}
-	if (OPT_ENABLED(lasso) && !OPTION()->isAssigned("lassolambda")) {
-		OPTION()->assign("lassolambda", NULL, 1);
-		OPT_REAL(lassolambda) = 0.1;
-	}
 	N_type = B_linear ? 0 : 2;
 	const char* S_kind = B_linear ? "linear" : "logistic";
 	/* Gene-gene pairs write a table of their own (the set-wise fits come

@@ -287,15 +287,12 @@ void m_updatePvalue(double* Ra_p, const uint32_t* Na_cnt, uint32_t N_val, uint32
 cRvtdtAnalysis::cRvtdtAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS, cFamStrAnalysis* Cp_inpFamStr,
 	bool B_ignored, bool B_inpRawSum, double R_inpMisCut)
 	: cAnalysis(Cp_inpIO), Cp_anaGS(Cp_inpGS), Cp_anaFamStr(Cp_inpFamStr), B_rawSum(B_inpRawSum),
-	R_misCut(R_inpMisCut), Np_gene(NULL), B_fbInform(false), R_betaA(0), R_betaB(0), B_beta(false)
+	R_misCut(R_inpMisCut), N_shuffles(0), Np_gene(NULL), B_fbInform(false), R_betaA(0), R_betaB(0), B_beta(false)
 {
 	(void)B_ignored;
 	memset(Ra_E, 0, sizeof(Ra_E));
 	X_gene = { 0, NULL, NULL };
-	if (!OPTION()->isAssigned("nperm")) {
-		OPTION()->assign("nperm");
-		OPTION()->N_nperm = Xa_defOption[OPTION()->findOption("nperm")].N_value;
-	}
+	N_shuffles = (uint32_t)(OPTION()->isAssigned("nperm") ? OPT_NUMBER(nperm) : atoi(OPTION()->getDefVal("nperm")));
 	char* Ba_cont = Cp_IO->getIsContPheno();
 	if (Cp_IO->sizePheno() != 1 || !Ba_cont || Ba_cont[0])
 		__halt("cRvtdtAnalysis", "--rarefam/--fbskat only applicable to single dichotomous phenotype");
@@ -397,7 +394,7 @@ bool cRvtdtAnalysis::__load()
 			fbskatShapes(&R_betaA, &R_betaB);
 			B_beta = true;
 		}
-		fbskatValues(Xa_fb, X_gene.N_vrt, Ra_E, R_betaA, R_betaB, (uint32_t)OPT_NUMBER(nperm), Xm_stat);
+		fbskatValues(Xa_fb, X_gene.N_vrt, Ra_E, R_betaA, R_betaB, N_shuffles, Xm_stat);
 	}
 	return !Xa_inform.empty();
 }
@@ -556,7 +553,6 @@ void cRvtdtAnalysis::run()
 	mGeneDef& Xm_gene = Cp_anaGS->getGeneDef();
 	int N_gene = (int)Xm_gene.size(), i = 0;
 	bool B_range = OPTION()->isAssigned("genesize");
-	uint32_t N_perm = (uint32_t)OPT_NUMBER(nperm);
 	std::vector<std::string> Sa_names;
 	for (auto& X_e : Xm_gene) {
 		__notice(0, "cRvtdtAnalysis::run", "Testing [%d/%d] genes...\r", i++, N_gene);
@@ -577,7 +573,7 @@ void cRvtdtAnalysis::run()
 			writeFbskatValues(Cp_fb, Xm_stat);
 		}
 		if (B_rv && B_inform) {
-			tdtTest(2 * N_perm, N_perm, 0.05, Sa_names);
+			tdtTest(2 * N_shuffles, N_shuffles, 0.05, Sa_names);
 			Cp_rv->fmt("%s\t%u\t%u", X_e.first.c_str(), n, n);
 			for (const std::string& S_k : Sa_names) putStat(Cp_rv, Xm_stat, S_k);
 			Cp_rv->put("\n");

@@ -101,6 +101,7 @@ class cRvtdtAnalysis : public cAnalysis
 	cFamStrAnalysis*		Cp_anaFamStr;
 	bool					B_rawSum;
 	double					R_misCut;
+	uint32_t				N_shuffles;		/* --nperm, its default when not given */
 	double					Ra_E[10][10];	/* expected offspring code */
 
 	/* The nuclear families, flattened once: per trio the father's,

@@ -17,6 +17,7 @@
 #include "global/option.h"
 #include "global/worker.h"
 #include "global/variantmap.h"
+#include "utils/inverse.h"
 #include "utils/matwriter.h"
 #include "utils/timer.h"
 #include "utils/util.h"
@@ -84,6 +85,20 @@ void setIndepImplied(const char* S_why)
 }
 
 const char* indepImplied() { return B_indepImplied ? S_indepWhy.c_str() : NULL; }
+
+bool indepInEffect() { return OPT_ENABLED(indep) || B_indepImplied; }
+
+static bool B_permDefaulted = false;
+
+void setPermutationsDefaulted(bool B_taken) { B_permDefaulted = B_taken; }
+bool permutationsDefaulted() { return B_permDefaulted; }
+
+void clearRunRecords()
+{
+	setIndepImplied(NULL);
+	B_permDefaulted = false;
+	clearGinvSwitch();
+}
 
 bool isRequested(const char* S_opt)
 {
@@ -447,10 +462,27 @@ static void runExtensions()
  * The dispatcher
  */
 
+/* Settings of a step that its lower routines read from the option object,
+ * their defaults given here when the step is asked for and they are not:
+ * the pathway models' iteration cap and convergence threshold */
+static void settleStepDefaults()
+{
+	if (!isRequested("quintar") && !isRequested("proopt") && !isRequested("gesca")) return;
+	if (!OPTION()->isAssigned("promaxiter")) {
+		OPTION()->assign("promaxiter");
+		OPT_NUMBER(promaxiter) = Xa_defOption[OPTION()->findOption("promaxiter")].N_value;
+	}
+	if (!OPTION()->isAssigned("prothr")) {
+		OPTION()->assign("prothr");
+		OPT_REAL(prothr) = Xa_defOption[OPTION()->findOption("prothr")].R_value;
+	}
+}
+
 int korvan_analysis(cIO* Cp_IO)
 {
 	warnIdleModifiers();
 	if (!Cp_IO) return analysisWithoutData();
+	settleStepDefaults();
 	setCorTakeable(false);
 
 	reportPoolUse("Input, selections and quality control");
@@ -579,7 +611,7 @@ int korvan_analysis(cIO* Cp_IO)
 			requireAlleleCounts(Cp_IO, "--freq");
 			C_t.start();
 			/* Under --indep every sample weighs 1: no relatedness is needed */
-			getFreqByCorr(Cp_IO, OPT_ENABLED(indep) ? NULL : getCorrelation(Cp_IO));
+			getFreqByCorr(Cp_IO, indepInEffect() ? NULL : getCorrelation(Cp_IO));
 			__notice(1, "korvan_analysis", "[%s] MAF calculation by correlation\n", C_t.getReadable());
 		}
 		if (selectStep({ "powercalc" })) {
@@ -600,7 +632,7 @@ int korvan_analysis(cIO* Cp_IO)
 		if (selectStep({ "qls" })) {
 			C_t.start();
 			/* Under --indep the test takes K = I: no relatedness is needed */
-			cAnalysis* Cp_cor = OPT_ENABLED(indep) ? NULL : getCorrelation(Cp_IO);
+			cAnalysis* Cp_cor = indepInEffect() ? NULL : getCorrelation(Cp_IO);
 			cPPPAnalysisV2* Cp_ppp = (cPPPAnalysisV2*)getPPP(Cp_IO);
 			runStep(C_t, new cQlsAnalysis(Cp_IO, Cp_ppp, Cp_cor), "[%s] QLS test performed\n");
 		}
@@ -664,6 +696,9 @@ int korvan_analysis(cIO* Cp_IO)
 			requireCalls(Cp_IO, S_curRequest);
 			requirePhenotype(Cp_IO, S_curRequest);
 			C_t.start();
+			/* the step takes the default count of permutations when none is
+			 * given, and the gene tests after it take that count as given */
+			setPermutationsDefaulted(!OPTION()->isAssigned("nperm"));
 			runStep(C_t, new cRvtdtAnalysis(Cp_IO, Cp_gs, Cp_fs, false, false, 0.05), "[%s] rvTDT performed\n");
 		}
 		if (selectStep({ "scoretest", "heritability", "makeblup" })) {

@@ -271,7 +271,7 @@ void variantBlup(cIO* Cp_IO)
 	 * unit matrix, so W is (1 + rho)^-1 I and no relatedness is needed */
 	cSymMatrix* Mp_w = NULL;
 	double R_wIdt = 0;
-	if (OPT_ENABLED(indep)) {
+	if (indepInEffect()) {
 		if (1.0 + R_rho == 0) __halt("variantBlup", "--variantblup [%g] makes K + rho I singular under --indep", R_rho);
 		R_wIdt = 1.0 / (1.0 + R_rho);
 	} else {

@@ -11,6 +11,7 @@
 #include "global/option.h"
 #include "output/exporter.h"
 #include "utils/chrom.h"
+#include "utils/inverse.h"
 #include "utils/matrices/sym.h"
 #include "utils/numfmt.h"
 #include "utils/timer.h"
@@ -107,7 +108,7 @@ cAnalysis* getCorrelation(cIO* Cp_IO)
 			__notice(1, "getCorrelation", "--kinship detected, input correlation will be considered as kinship "
 				"coefficient\n");
 		if (OPT_ENABLED(ibs)) __halt("getCorrelation", "--cor option cannot be used when --ibs is assigned");
-		if (OPT_ENABLED(indep)) __halt("getCorrelation", "--cor option cannot be used when --indep is assigned");
+		if (indepInEffect()) __halt("getCorrelation", "--cor option cannot be used when --indep is assigned");
 		if (OPT_ENABLED(ktau)) __halt("getCorrelation", "--cor option cannot be used when --ktau is assigned");
 		if (OPT_ENABLED(empktau)) __halt("getCorrelation", "--cor option cannot be used when --empktau is assigned");
 		getPPP(Cp_IO);
@@ -117,12 +118,12 @@ cAnalysis* getCorrelation(cIO* Cp_IO)
 	} else if (!OPT_ENABLED(kinship) && !OPT_ENABLED(hybrid)) {
 		/* The empirical relatedness is estimated from allele counts, which
 		 * expression values are not */
-		if (!OPT_ENABLED(indep) && !Cp_IO->hasGenotypes() && OPTION()->isAssigned("expression"))
+		if (!indepInEffect() && !Cp_IO->hasGenotypes() && OPTION()->isAssigned("expression"))
 			__halt_format("getCorrelation", CANT_OPT_W_SOMESTATE, currentRequest() ? currentRequest() : "--cor",
 				"the dataset holds expression values, the sample relatedness needs genotype calls or dosages "
 				"(or --cor, --kinship, --indep)");
 		/* identity by state counts shared alleles of genotype calls */
-		if (!OPT_ENABLED(indep) && OPT_ENABLED(ibs) && !Cp_IO->hasGenotypes() && Cp_IO->getDosage())
+		if (!indepInEffect() && OPT_ENABLED(ibs) && !Cp_IO->hasGenotypes() && Cp_IO->getDosage())
 			__halt_format("getCorrelation", CANT_OPT_W_SOMESTATE, "--ibs",
 				"the dataset holds dosage values, the analysis needs genotype calls");
 		cPPPAnalysisV2* Cp_ppp = (cPPPAnalysisV2*)getPPP(Cp_IO);
@@ -133,7 +134,7 @@ cAnalysis* getCorrelation(cIO* Cp_IO)
 		__notice(1, "getCorrelation", "[%s] Correlation calculated\n", C_t.getReadable());
 	} else {
 		if (OPTION()->isAssigned("ibs")) __halt("getCorrelation", "--ibs option cannot be used when --kinship is assigned");
-		if (OPTION()->isAssigned("indep"))
+		if (OPTION()->isAssigned("indep") || indepImplied())
 			__halt("getCorrelation", "--indep option cannot be used when --kinship is assigned");
 		if (OPT_ENABLED(hybrid)) getPPP(Cp_IO);
 		C_t.start();
@@ -202,11 +203,12 @@ void getFreqByCorr(cIO* Cp_IO, cAnalysis* Cp_cor)
 	/* Row sums r and total T of the inverse relatedness W */
 	std::vector<double> Ra_r(N_s, 1.0);
 	double R_T = (double)N_s;
-	if (!OPT_ENABLED(indep)) {
+	if (!indepInEffect()) {
 		bool B_cor = OPTION()->isAssigned("cor") || (!OPT_ENABLED(kinship) && !OPT_ENABLED(hybrid));
 		double** Ra_rel = B_cor ? ((cCorrAnalysis*)Cp_cor)->getCorr() : ((cPDDTAnalysis*)Cp_cor)->getPDDT();
 		cSymMatrix M_rel(Ra_rel, N_s, 1);
-		bool B_g = !B_cor && (Cp_IO->sizeTwin() || OPT_ENABLED(ginv));
+		/* --ginv given, or switched on by an inverse that fell back to it */
+		bool B_g = !B_cor && (Cp_IO->sizeTwin() || OPT_ENABLED(ginv) || ginvSwitchedOn());
 		cSymMatrix* Mp_w = B_g ? M_rel.ginv() : M_rel.inv();
 		if (!Mp_w->row()) {
 			delete Mp_w;

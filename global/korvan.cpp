@@ -416,7 +416,7 @@ cIO* qzInitData()
 
 void qzUninit(cIO* Cp_IO)
 {
-	setIndepImplied(NULL);
+	clearRunRecords();
 	if (!Cp_IO) return;
 	if (Cp_anaFamStr) { delete Cp_anaFamStr; Cp_anaFamStr = NULL; }
 	if (Cp_PPP) { delete Cp_PPP; Cp_PPP = NULL; }

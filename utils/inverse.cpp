@@ -22,6 +22,7 @@
 #include "global/option.h"
 #include "global/worker.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -31,18 +32,18 @@ namespace PRAXEL {
 /* ------------------------------------------------------------------ */
 /* The generalised-inverse switch and its dump file */
 
-static std::once_flag	X_ginvOnce;
-static std::mutex		H_ginvFile;
+static std::atomic<bool>	B_ginvOn(false);
+static std::mutex			H_ginvFile;
 
 void switchOnGinv()
 {
-	/* Only ever sets the option to 1: one thread makes the change, the
-	 * others wait for it to be complete */
-	std::call_once(X_ginvOnce, [] {
-		OPTION()->assign("ginv", "1", 1);
-		__atomic_store_n(&OPTION()->B_ginv, 1, __ATOMIC_SEQ_CST);
-	});
+	/* Only ever set, from any thread; read once the work is done */
+	B_ginvOn.store(true, std::memory_order_release);
 }
+
+bool ginvSwitchedOn() { return B_ginvOn.load(std::memory_order_acquire); }
+
+void clearGinvSwitch() { B_ginvOn.store(false, std::memory_order_release); }
 
 void exportGinvFallback(double** Ra_inv, uint32_t N_sz)
 {

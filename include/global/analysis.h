@@ -77,6 +77,16 @@ bool isRequested(const char* S_opt);
  * it; NULL clears it */
 void setIndepImplied(const char* S_why);
 const char* indepImplied();
+/* Whether the samples are taken as unrelated: --indep given and set, or
+ * set by the run itself (setIndepImplied) */
+bool indepInEffect();
+/* Whether an earlier step of the run took the default count of
+ * permutations, --nperm not given (the rare-variant TDT step does) */
+void setPermutationsDefaulted(bool B_taken);
+bool permutationsDefaulted();
+/* Clears what the run recorded above and the generalised-inverse switch
+ * of the linear algebra (the end of a run, of a test) */
+void clearRunRecords();
 /* Stops the run with the not-available error (NULL_FEATURE) naming the
  * first of the options that is requested ("--x"), or the first one when
  * none is */

@@ -10,10 +10,10 @@
 // of the unit lower-triangular L below it.
 //
 // Generalised-inverse switch: when a symmetric inverse falls back to the
-// pseudo-inverse, --ginv is switched on for the rest of the run
-// (switchOnGinv).  That is the only shared state of the linear algebra; the
-// switch is made once, under a lock, and the fallback's dump file
-// "SVD.inv.cor" is written by one thread at a time.
+// pseudo-inverse, the switch is set (switchOnGinv), and the rest of the run
+// takes --ginv as given (ginvSwitchedOn).  That is the only shared state of
+// the linear algebra; the switch is an atomic flag only ever set, and the
+// fallback's dump file "SVD.inv.cor" is written by one thread at a time.
 #ifndef KORVAN_UTILS_INVERSE_H
 #define KORVAN_UTILS_INVERSE_H
 
@@ -93,8 +93,11 @@ void		Unit_Lower_Triangular_Solve2(double** Ra_L, uint32_t N_col, double* Ra_x,
 int			Upper_Triangular_Solve(double** Ra_U, uint32_t N_unused, const double* Ra_b,
 				double* Ra_x, uint32_t N_sz, double* Ra_out);
 
-/* Switches --ginv on for the rest of the run (once, thread-safe) */
+/* Sets the generalised-inverse switch (thread-safe); ginvSwitchedOn tells
+ * whether an inverse set it, clearGinvSwitch clears it (a test's end) */
 void		switchOnGinv();
+bool		ginvSwitchedOn();
+void		clearGinvSwitch();
 /* Writes the fallback pseudo-inverse as "SVD.inv.cor", one thread at a time */
 void		exportGinvFallback(double** Ra_inv, uint32_t N_sz);
 

@@ -30,6 +30,16 @@ run inda --bed "$T/fx" --qls --indep --avail --out inda
 expect_rc inda 0
 same_as inda.simple.qls.res 9
 
+# No variant enters the empirical relatedness (--cormaf outside every
+# frequency): the run takes the samples as unrelated, and so does a step
+# after the one that found it (--freq blue makes the matrix first)
+for name in zq zbq; do
+	extra=; [ $name = zbq ] && extra="--freq blue"
+	run $name --bed "$T/fx" --cormaf "[0.99,1]" $extra --qls --out $name
+	expect_rc $name 0
+	same_as $name.simple.qls.res 7
+done
+
 # K loaded from a square text matrix
 run cor --bed "$T/fx" --qls --cor "$T/fx.kin" --out cor
 if grep -qF "ERROR CODE : NULL_FEATURE" cor.err; then

@@ -1,8 +1,10 @@
 // Keeps the tests of this binary independent of each other when they run in
 // one process: the option state (table, assigned list, typed members,
 // derived settings) is saved before every test and put back after it, so
-// an option a test assigns, forces or unassigns never reaches the next one.
+// an option a test assigns, forces or unassigns never reaches the next one;
+// so are the records a run keeps beside the options (clearRunRecords).
 #include <gtest/gtest.h>
+#include "global/analysis.h"
 #include "global/option.h"
 
 namespace {
@@ -18,6 +20,9 @@ public:
 	void OnTestEnd(const ::testing::TestInfo&) override
 	{
 		PRAXEL::OPTION()->restore(X_saved);
+		/* what a run records beside the options (--indep set by the run,
+		 * the generalised-inverse switch) */
+		PRAXEL::clearRunRecords();
 	}
 };
 

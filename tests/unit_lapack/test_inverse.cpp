@@ -114,14 +114,15 @@ TEST(Inverse, SingularMatrixFallsBackToPseudoInverse)
 	std::string S_pfx = testmat::tempPrefix();
 	xChildResult X = runChild([&] {
 		childSetup(S_pfx, 1);
-		if (OPT_ENABLED(ginv)) _exit(2);
+		if (ginvSwitchedOn()) _exit(2);
 		double** A = _sseMatrix(3, 3);
 		for (int i = 0; i < 3; i++) for (int j = 0; j < 3; j++) A[i][j] = 1.0;
 		double** I = invSymMat(A, 3);
 		/* the pseudo-inverse of the 3 x 3 ones matrix is ones / 9 */
 		for (int i = 0; i < 3; i++) for (int j = 0; j < 3; j++)
 			if (std::fabs(I[i][j] - 1.0 / 9) > 1e-15) _exit(3);
-		if (!OPT_ENABLED(ginv) || !OPTION()->isAssigned("ginv")) _exit(4);
+		/* the switch is the run's record: the option itself is left as given */
+		if (!ginvSwitchedOn() || OPT_ENABLED(ginv) || OPTION()->isAssigned("ginv")) _exit(4);
 	});
 	EXPECT_EQ(X.N_status, 0) << X.S_err;
 	EXPECT_NE(X.S_err.find("This matrix is singular"), std::string::npos) << X.S_err;
@@ -135,7 +136,7 @@ TEST(Inverse, SingularMatrixFallsBackToPseudoInverse)
 TEST(Inverse, ConcurrentFallbacksAreSafe)
 {
 	/* eight threads invert singular matrices at once: every result is the
-	 * pseudo-inverse, --ginv ends up on, and the dump file is whole */
+	 * pseudo-inverse, the generalised-inverse switch ends up on, and the dump file is whole */
 	std::string S_pfx = testmat::tempPrefix();
 	xChildResult X = runChild([&] {
 		childSetup(S_pfx, 1);
@@ -161,7 +162,7 @@ TEST(Inverse, ConcurrentFallbacksAreSafe)
 			});
 		for (auto& T : Xa_thr) T.join();
 		for (int b : Na_bad) if (b) _exit(3);
-		if (!OPT_ENABLED(ginv)) _exit(4);
+		if (!ginvSwitchedOn()) _exit(4);
 	});
 	EXPECT_EQ(X.N_status, 0) << X.S_err;
 	std::string S_file = testmat::slurp(S_pfx + ".SVD.inv.cor");

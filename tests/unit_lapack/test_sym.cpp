@@ -8,6 +8,7 @@
 
 #include "utils/matrices/sym.h"
 #include "utils/matrices/std.h"
+#include "utils/inverse.h"
 #include "utils/vector.h"
 #include "utils/memmgr.h"
 #include "global/common.h"
@@ -105,11 +106,11 @@ TEST(SymMatrix, InverseEdgeCases)
 	EXPECT_DOUBLE_EQ(I->get()[2][2], 0.25); EXPECT_EQ(I->get()[2][0], 0.0);
 	delete I;
 
-	/* invOnly of a matrix that is not positive definite: empty, --ginv untouched */
+	/* invOnly of a matrix that is not positive definite: empty, the switch untouched */
 	X = runChild([] {
 		cSymMatrix A = fromPacked({ -1, 0, 1, 0, 0, 1 });
 		cSymMatrix* J = A.invOnly();
-		if (J->row() != 0 || OPT_ENABLED(ginv)) _exit(3);
+		if (J->row() != 0 || ginvSwitchedOn()) _exit(3);
 	});
 	EXPECT_EQ(X.N_status, 0);
 }
@@ -122,12 +123,12 @@ TEST(SymMatrix, FallbackSwitchesGinvOn)
 	};
 	for (auto& C : Xa) {
 		xChildResult X = runChild([&] {
-			if (OPT_ENABLED(ginv)) _exit(2);
+			if (ginvSwitchedOn()) _exit(2);
 			cSymMatrix A = fromPacked(C.Ra);
 			double R_ld = 0;
 			char B_g = 0;
 			cSymMatrix* I = A.inv(&R_ld, &B_g, 1);
-			if (B_g != 1 || !OPT_ENABLED(ginv) || !OPTION()->isAssigned("ginv")) _exit(3);
+			if (B_g != 1 || !ginvSwitchedOn() || OPT_ENABLED(ginv) || OPTION()->isAssigned("ginv")) _exit(3);
 			if (std::fabs(R_ld - C.R_ld) > 1e-13) _exit(4);
 			/* A I A = A */
 			uint32_t n = A.row();
