@@ -6,6 +6,7 @@
 #include "global/worker.h"
 #include "output/exporter.h"
 #include "output/tableexport.h"
+#include "utils/chol.h"
 #include "utils/matrices/sym.h"
 #include "utils/timer.h"
 #include "utils/vecwriter.h"
@@ -31,66 +32,6 @@ static const uint32_t N_sxaDraw = 1000;
 static const uint32_t N_sxaRefresh = 32;
 
 /*
- * Dense positive definite helpers
- */
-
-/* Cholesky factor of the m x m matrix in L (by row; the lower triangle is
- * read and overwritten, the upper one is not used), skipping the zeros
- * before the first non-zero element of each row (that column goes to
- * Na_first).  False when the matrix is not positive definite */
-static bool envChol(double* L, uint32_t m, uint32_t* Na_first)
-{
-	for (uint32_t i = 0; i < m; i++) {
-		double* Li = L + (size_t)i * m;
-		uint32_t f = 0;
-		while (f < i && Li[f] == 0.0) f++;
-		Na_first[i] = f;
-		for (uint32_t j = f; j < i; j++) {
-			const double* Lj = L + (size_t)j * m;
-			double s = Li[j];
-			for (uint32_t k = std::max(f, Na_first[j]); k < j; k++) s -= Li[k] * Lj[k];
-			Li[j] = s / Lj[j];
-		}
-		double d = Li[i];
-		for (uint32_t k = f; k < i; k++) d -= Li[k] * Li[k];
-		if (!(d > 0)) return false;
-		Li[i] = std::sqrt(d);
-	}
-	return true;
-}
-
-/* Inverse of the positive definite m x m matrix whose lower triangle is in
- * A (by row; overwritten), into Ra_out (m x m by row, both triangles).
- * Y holds the columns of L^-1, Y[c][i] = (L^-1)_ic, non-zero for i >= c */
-static bool invPD(std::vector<double>& A, uint32_t m, std::vector<double>& Ra_out,
-	std::vector<double>& Y, std::vector<uint32_t>& F)
-{
-	F.resize(m ? m : 1);
-	if (!envChol(A.data(), m, F.data())) return false;
-	Y.assign((size_t)m * m, 0.0);
-	for (uint32_t c = 0; c < m; c++) {
-		double* y = Y.data() + (size_t)c * m;
-		for (uint32_t i = c; i < m; i++) {
-			const double* Li = A.data() + (size_t)i * m;
-			double v = i == c ? 1.0 : 0.0;
-			for (uint32_t k = std::max(F[i], c); k < i; k++) v -= Li[k] * y[k];
-			y[i] = v / Li[i];
-		}
-	}
-	Ra_out.resize((size_t)m * m);
-	for (uint32_t a = 0; a < m; a++) {
-		const double* Ya = Y.data() + (size_t)a * m;
-		for (uint32_t b = 0; b <= a; b++) {
-			const double* Yb = Y.data() + (size_t)b * m;
-			double s = 0;
-			for (uint32_t i = a; i < m; i++) s += Ya[i] * Yb[i];
-			Ra_out[(size_t)a * m + b] = Ra_out[(size_t)b * m + a] = s;
-		}
-	}
-	return true;
-}
-
-/*
  * Set variance by the definition
  */
 
@@ -104,11 +45,12 @@ cSetVariance::cSetVariance(double** Ra_inpK, uint32_t N_sz, const std::vector<in
 
 bool cSetVariance::invert()
 {
-	std::vector<double> A((size_t)N * N, 0.0), Y;
-	std::vector<uint32_t> F;
+	std::vector<double> A((size_t)N * N, 0.0), Y((size_t)N * N);
+	std::vector<uint32_t> F(N ? N : 1);
 	for (uint32_t i = 0; i < N; i++)
 		for (uint32_t j = 0; j <= i; j++) A[(size_t)i * N + j] = Ra_K[i][j];
-	return invPD(A, N, Ra_P, Y, F);
+	Ra_P.resize((size_t)N * N);
+	return invPosDef(xRows(A.data(), N), N, xRows(Y.data(), N), xRows(Ra_P.data(), N), xCholRule(), F.data());
 }
 
 bool cSetVariance::crossFamily() const
@@ -138,7 +80,8 @@ double cSetVariance::direct(const char* Ba_mask, xSvScratch& W) const
 		for (uint32_t j = 0; j <= i; j++)
 			Li[j] = (B_fam && Na_fam[R[i]] != Na_fam[R[j]]) ? 0.0 : Ki[R[j]];
 	}
-	if (!envChol(W.Ra_L.data(), m, W.Na_first.data())) return std::numeric_limits<double>::quiet_NaN();
+	if (cholRows(xRows(W.Ra_L.data(), m), m, xCholRule(), W.Na_first.data()) != m)
+		return std::numeric_limits<double>::quiet_NaN();
 	/* ||L^-1 K_RS||_F^2, one column of K_RS at a time from its first
 	 * non-zero element */
 	double R_sum = 0;
@@ -146,13 +89,9 @@ double cSetVariance::direct(const char* Ba_mask, xSvScratch& W) const
 	for (uint32_t s : W.Na_s) {
 		uint32_t f = 0;
 		while (f < m && Ra_K[R[f]][s] == 0.0) f++;
-		for (uint32_t i = f; i < m; i++) {
-			const double* Li = W.Ra_L.data() + (size_t)i * m;
-			double v = Ra_K[R[i]][s];
-			for (uint32_t k = std::max(W.Na_first[i], f); k < i; k++) v -= Li[k] * x[k];
-			x[i] = v / Li[i];
-			R_sum += x[i] * x[i];
-		}
+		for (uint32_t i = f; i < m; i++) x[i] = Ra_K[R[i]][s];
+		cholForward(xRows(W.Ra_L.data(), m), m, x, W.Na_first.data(), f);
+		for (uint32_t i = f; i < m; i++) R_sum += x[i] * x[i];
 	}
 	return R_sum;
 }
@@ -208,11 +147,12 @@ void cSetSearch::reset(const std::vector<uint32_t>& Na_rows)
 	uint32_t a = (uint32_t)Na_set.size();
 	if (!a) return;
 	/* M = (P_SS)^-1 afresh */
-	std::vector<double> A((size_t)a * a), Mi, Y;
-	std::vector<uint32_t> F;
+	std::vector<double> A((size_t)a * a), Mi((size_t)a * a), Y((size_t)a * a);
+	std::vector<uint32_t> F(a);
 	for (uint32_t i = 0; i < a; i++)
 		for (uint32_t j = 0; j <= i; j++) A[(size_t)i * a + j] = X.pRow(Na_set[i])[Na_set[j]];
-	if (!invPD(A, a, Mi, Y, F)) Mi.assign((size_t)a * a, std::numeric_limits<double>::quiet_NaN());
+	if (!invPosDef(xRows(A.data(), a), a, xRows(Y.data(), a), xRows(Mi.data(), a), xCholRule(), F.data()))
+		Mi.assign((size_t)a * a, std::numeric_limits<double>::quiet_NaN());
 	for (uint32_t i = 0; i < a; i++) {
 		Ra_M.push_back(_newRow());
 		std::copy(Mi.begin() + (size_t)i * a, Mi.begin() + (size_t)(i + 1) * a, Ra_M[i].begin());
@@ -470,7 +410,7 @@ int32_t cSetVariance::singularFamily(const std::vector<int32_t>& Na_famOf) const
 		F.resize(m);
 		for (uint32_t i = 0; i < m; i++)
 			for (uint32_t j = 0; j <= i; j++) A[(size_t)i * m + j] = Ra_K[X_f.second[i]][X_f.second[j]];
-		if (!envChol(A.data(), m, F.data())) return X_f.first;
+		if (cholRows(xRows(A.data(), m), m, xCholRule(), F.data()) != m) return X_f.first;
 	}
 	return -1;
 }

@@ -16,6 +16,7 @@
 #include "global/io.h"
 #include "global/option.h"
 #include "global/common.h"
+#include "utils/chol.h"
 #include "utils/covscale.h"
 #include "utils/eigen.h"
 #include "utils/gemm.h"
@@ -61,86 +62,14 @@ double pivotCut(uint32_t q, uint32_t N_terms)
 	return (double)q * DBL_EPSILON * (double)(N_terms > q ? N_terms : q);
 }
 
-/* Cholesky factor L (full rows, zeroed here) of the columns of A that are
- * not combinations of the columns before them: column i is left out
- * (Ba_dep[i] = 1, row and column i of L zero) when its pivot, the part of
- * A_ii the earlier kept columns do not explain, is at or below
- * pivotCut() A_ii.  The kept part of L is the Cholesky factor of the
- * principal submatrix of the kept columns; returns the number left out */
-uint32_t cholKept(const double* Ra_A, uint32_t q, uint32_t N_terms, std::vector<double>& L,
-	std::vector<char>& Ba_dep, double* Rp_ld)
+/* The pivot rule of the fits' cross products: a column is left out when
+ * its pivot, the part of A_ii the earlier kept columns do not explain, is
+ * at or below pivotCut() A_ii (utils/chol.h, cholRowsKept) */
+xCholRule keptRule(uint32_t q, uint32_t N_terms)
 {
-	L.assign((size_t)q * q, 0.0);
-	Ba_dep.assign(q, 0);
-	double R_cut = pivotCut(q, N_terms), R_ld = 0;
-	uint32_t N_dep = 0;
-	for (uint32_t i = 0; i < q; i++) {
-		double R_d = Ra_A[i * q + i];
-		for (uint32_t j = 0; j < i; j++) {
-			if (Ba_dep[j]) continue;
-			double s = Ra_A[i * q + j];
-			for (uint32_t k = 0; k < j; k++) s -= L[i * q + k] * L[j * q + k];
-			L[i * q + j] = s / L[j * q + j];
-		}
-		double s = R_d;
-		for (uint32_t k = 0; k < i; k++) s -= L[i * q + k] * L[i * q + k];
-		if (!(R_d > 0) || !(s > R_cut * R_d)) {
-			for (uint32_t k = 0; k < i; k++) L[i * q + k] = 0;
-			Ba_dep[i] = 1;
-			N_dep++;
-			continue;
-		}
-		L[i * q + i] = sqrt(s);
-		R_ld += log(s);
-	}
-	if (Rp_ld) *Rp_ld = R_ld;
-	return N_dep;
-}
-
-/* Inverse of a small symmetric positive semi-definite q x q matrix (full
- * rows) of sums over N_terms terms (0: q), with its log-determinant, by
- * Cholesky.  A column that is a combination of the columns before it (see
- * cholKept()) is left out: the result is the inverse of the kept principal
- * submatrix, zero in the rows and columns left out (a generalised inverse:
- * every projection and fitted value is that of the matrix without the
- * columns left out), the log-determinant that of the kept submatrix, and
- * --ginv is switched on.  Non-finite entries give a NaN inverse */
-void invSmall(const double* Ra_A, uint32_t q, double* Ra_inv, double* Rp_logdet, uint32_t N_terms = 0,
-	std::vector<char>* Bp_dep = NULL)
-{
-	for (uint32_t i = 0; i < q * q; i++)
-		if (!std::isfinite(Ra_A[i])) {
-			for (uint32_t j = 0; j < q * q; j++) Ra_inv[j] = KORVAN_NAN;
-			if (Rp_logdet) *Rp_logdet = KORVAN_NAN;
-			if (Bp_dep) Bp_dep->assign(q, 0);
-			return;
-		}
-	std::vector<double> L;
-	std::vector<char> Ba_dep;
-	double R_ld = 0;
-	uint32_t N_dep = cholKept(Ra_A, q, N_terms, L, Ba_dep, &R_ld);
-	/* inverse of L over the kept columns (M lower triangular), then
-	 * L^-T L^-1 */
-	std::vector<double> M((size_t)q * q, 0.0);
-	for (uint32_t i = 0; i < q; i++) {
-		if (Ba_dep[i]) continue;
-		M[i * q + i] = 1.0 / L[i * q + i];
-		for (uint32_t j = 0; j < i; j++) {
-			if (Ba_dep[j]) continue;
-			double s = 0;
-			for (uint32_t k = j; k < i; k++) s -= L[i * q + k] * M[k * q + j];
-			M[i * q + j] = s / L[i * q + i];
-		}
-	}
-	for (uint32_t i = 0; i < q; i++)
-		for (uint32_t j = 0; j <= i; j++) {
-			double s = 0;
-			for (uint32_t k = i; k < q; k++) s += M[k * q + i] * M[k * q + j];
-			Ra_inv[i * q + j] = Ra_inv[j * q + i] = s;
-		}
-	if (N_dep) switchOnGinv();
-	if (Rp_logdet) *Rp_logdet = R_ld;
-	if (Bp_dep) Bp_dep->swap(Ba_dep);
+	xCholRule X;
+	X.R_rel = pivotCut(q, N_terms);
+	return X;
 }
 
 /* C (m x n, zeroed here) = A B' for row-pointer A (m x k) and B (n x k) */
@@ -154,10 +83,24 @@ void prodABt(double** Ra_a, uint32_t m, uint32_t k, double** Ra_b, uint32_t n, d
 
 } // namespace
 
-void invSymSmall(const double* Ra_A, uint32_t N_sz, double* Ra_inv, double* Rp_logdet, uint32_t N_terms,
+void invSymSmall(const double* Ra_A, uint32_t q, double* Ra_inv, double* Rp_logdet, uint32_t N_terms,
 	std::vector<char>* Bp_dep)
 {
-	invSmall(Ra_A, N_sz, Ra_inv, Rp_logdet, N_terms, Bp_dep);
+	for (uint32_t i = 0; i < q * q; i++)
+		if (!std::isfinite(Ra_A[i])) {
+			for (uint32_t j = 0; j < q * q; j++) Ra_inv[j] = KORVAN_NAN;
+			if (Rp_logdet) *Rp_logdet = KORVAN_NAN;
+			if (Bp_dep) Bp_dep->assign(q, 0);
+			return;
+		}
+	std::vector<double> L(Ra_A, Ra_A + (size_t)q * q), Y((size_t)q * q);
+	std::vector<char> Ba_dep(q);
+	double R_ld = 0;
+	if (invKept(xRows(L.data(), q), q, xRows(Y.data(), q), xRows(Ra_inv, q), keptRule(q, N_terms),
+			Ba_dep.data(), &R_ld))
+		switchOnGinv();
+	if (Rp_logdet) *Rp_logdet = R_ld;
+	if (Bp_dep) Bp_dep->swap(Ba_dep);
 }
 
 bool interceptFirst(double** Ra_X, uint32_t q, uint32_t n)
@@ -186,7 +129,7 @@ std::vector<uint32_t> redundantRows(double** Ra_X, uint32_t q, uint32_t n)
 	/* decided on the covariates centred and scaled, so that neither their
 	 * offsets nor their units decide it */
 	std::vector<std::vector<double>> Ra_c = centredRows(Ra_X, q, n, q);
-	std::vector<double> A((size_t)q * q), L;
+	std::vector<double> A((size_t)q * q);
 	for (uint32_t l = 0; l < q; l++)
 		for (uint32_t m = 0; m <= l; m++) {
 			double t = 0;
@@ -197,7 +140,8 @@ std::vector<uint32_t> redundantRows(double** Ra_X, uint32_t q, uint32_t n)
 	std::vector<uint32_t> Na_dep;
 	for (uint32_t i = 0; i < q * q; i++)
 		if (!std::isfinite(A[i])) return Na_dep;
-	cholKept(A.data(), q, n, L, Ba_dep, NULL);
+	Ba_dep.resize(q);
+	cholRowsKept(xRows(A.data(), q), q, keptRule(q, n), Ba_dep.data());
 	for (uint32_t l = 0; l < q; l++)
 		if (Ba_dep[l]) Na_dep.push_back(l);
 	return Na_dep;
@@ -234,7 +178,7 @@ void haltExactFit(cIO* Cp_IO, double** Ra_X, uint32_t q, uint32_t n, const doubl
 	/* cross products of [X; y]; the pivot of y after the first k + 1 rows
 	 * is the residual sum of squares of its fit on them */
 	uint32_t r = q + 1;
-	std::vector<double> A((size_t)r * r), S, L;
+	std::vector<double> A((size_t)r * r), S;
 	std::vector<char> Ba_dep;
 	/* on the covariates and y centred (and scaled): a phenotype of one
 	 * value is then 0, and an offset of y or of a covariate decides
@@ -264,7 +208,9 @@ void haltExactFit(cIO* Cp_IO, double** Ra_X, uint32_t q, uint32_t n, const doubl
 		for (uint32_t a = 0; a <= k; a++)
 			for (uint32_t b = 0; b <= k; b++)
 				S[a * (k + 1) + b] = A[(a < k ? a : q) * r + (b < k ? b : q)];
-		if (!cholKept(S.data(), k + 1, n, L, Ba_dep, NULL) || !Ba_dep[k]) continue;
+		Ba_dep.resize(k + 1);
+		if (!cholRowsKept(xRows(S.data(), k + 1), k + 1, keptRule(k + 1, n), Ba_dep.data()) || !Ba_dep[k])
+			continue;
 		if (k == 1)
 			__halt(S_func, "Phenotype [%s] has one value [%g] in every one of the [%d] analysed samples, it has no "
 				"variance to model: give a phenotype that varies", S_pheno, Ra_y[0], (int)n);
@@ -509,7 +455,7 @@ void cEmAiAnalysisV2::_init(cMatrix& M_K, cStdMatrix* Mp_eVec, cDiagMatrix* Mp_e
 		for (uint32_t l = 0; l < q; l++)
 			for (uint32_t m = 0; m < q; m++) A[l * q + m] = Ra_XX[l][m];
 		R_ldXX = 0;
-		if (q) invSmall(A.data(), q, Ai.data(), &R_ldXX, N_samp);
+		if (q) invSymSmall(A.data(), q, Ai.data(), &R_ldXX, N_samp);
 		R_ldXX0 = R_ldXX;
 		if (Ra_Xw && q) {
 			for (uint32_t l = 0; l < q; l++)
@@ -518,7 +464,7 @@ void cEmAiAnalysisV2::_init(cMatrix& M_K, cStdMatrix* Mp_eVec, cDiagMatrix* Mp_e
 					for (uint32_t i = 0; i < n; i++) t += Ra_X0[l][i] * Ra_X0[m][i];
 					A[l * q + m] = A[m * q + l] = t;
 				}
-			invSmall(A.data(), q, Ai.data(), &R_ldXX0, N_samp);
+			invSymSmall(A.data(), q, Ai.data(), &R_ldXX0, N_samp);
 		}
 	}
 
@@ -602,7 +548,7 @@ void cEmAiAnalysisV2::_solve(uint32_t j, double R_delta, xSol& X) const
 			X.B[l * q + m] = X.B[m * q + l] = s;
 		}
 	}
-	invSmall(X.B.data(), q, X.L.data(), &X.R_logdetB, N_samp);
+	invSymSmall(X.B.data(), q, X.L.data(), &X.R_logdetB, N_samp);
 	for (uint32_t l = 0; l < q; l++) {
 		double s = 0;
 		for (uint32_t m = 0; m < q; m++) s += X.L[l * q + m] * X.h[m];
@@ -670,7 +616,7 @@ void cEmAiAnalysisV2::_predict(uint32_t j, double R_sig2, double R_sig2g)
 		std::vector<double> XXi(N_fix * N_fix), XXf(N_fix * N_fix), bo(N_fix);
 		for (uint32_t l = 0; l < N_fix; l++)
 			for (uint32_t m = 0; m < N_fix; m++) XXf[l * N_fix + m] = Ra_XX[l][m];
-		invSmall(XXf.data(), N_fix, XXi.data(), NULL, N_samp);
+		invSymSmall(XXf.data(), N_fix, XXi.data(), NULL, N_samp);
 		for (uint32_t l = 0; l < N_fix; l++) {
 			double s = 0;
 			for (uint32_t m = 0; m < N_fix; m++) s += XXi[l * N_fix + m] * Ra_YX[j][m];
@@ -811,7 +757,7 @@ void cEmAiAnalysisV2::run()
 	std::vector<double> XXf(q * q), XXi(q * q);
 	for (uint32_t l = 0; l < q; l++)
 		for (uint32_t m = 0; m < q; m++) XXf[l * q + m] = Ra_XX[l][m];
-	invSmall(XXf.data(), q, XXi.data(), NULL, N_samp);
+	invSymSmall(XXf.data(), q, XXi.data(), NULL, N_samp);
 	double** Ra_bols = _sseEmptyMatrix(P, q ? q : 1);
 	for (uint32_t j = 0; j < P; j++)
 		for (uint32_t l = 0; l < q; l++) {
@@ -1240,7 +1186,7 @@ int cEmAiAnalysisV2::getEst()
 				G1[l * q + c] = G1[c * q + l] = b;
 				G3[l * q + c] = G3[c * q + l] = e;
 			}
-		invSmall(M.data(), q, Mi.data(), NULL, N_samp);
+		invSymSmall(M.data(), q, Mi.data(), NULL, N_samp);
 		/* P = diag(h) - diag(h) Xr' M^-1 Xr diag(h); t1 = tr(P D) and
 		 * t2 = tr(P D P D), the information of lambda */
 		double t1 = 0, t2 = 0;
@@ -1282,7 +1228,7 @@ int cEmAiAnalysisV2::getEst()
 			V12 = -I12 / R_det;
 		} else {
 			double Ia[4] = { I11, I12, I12, I22 }, Io[4];
-			invSmall(Ia, 2, Io, NULL);
+			invSymSmall(Ia, 2, Io, NULL);
 			if (std::isnan(Io[0])) __halt("getEst", "Can't get determinant of varcov mat of sigma, maybe error?");
 			V11 = Io[0];
 			V22 = Io[3];

@@ -190,39 +190,6 @@ namespace {
 
 typedef std::vector<double> vec;
 
-/* A = L L' in place (lower triangle, zeros above), by the shared
- * factorisation over row pointers into the row-major family matrix */
-void cholIn(vec& A, uint32_t m)
-{
-	std::vector<double*> Ra_row(m);
-	for (uint32_t i = 0; i < m; i++) Ra_row[i] = A.data() + (size_t)i * m;
-	chol(Ra_row.data(), m);
-}
-
-/* Inverse of a symmetric positive-definite matrix */
-vec invSPD(const vec& A, uint32_t m)
-{
-	vec L = A;
-	cholIn(L, m);
-	/* L^-1 by forward substitution, then (L^-1)' L^-1 */
-	vec Li(m * m, 0.0);
-	for (uint32_t c = 0; c < m; c++) {
-		for (uint32_t i = c; i < m; i++) {
-			double s = i == c ? 1.0 : 0.0;
-			for (uint32_t k = c; k < i; k++) s -= L[i * m + k] * Li[k * m + c];
-			Li[i * m + c] = s / L[i * m + i];
-		}
-	}
-	vec R(m * m, 0.0);
-	for (uint32_t i = 0; i < m; i++)
-		for (uint32_t j = 0; j <= i; j++) {
-			double s = 0;
-			for (uint32_t k = i; k < m; k++) s += Li[k * m + i] * Li[k * m + j];
-			R[i * m + j] = R[j * m + i] = s;
-		}
-	return R;
-}
-
 /* h2 R[a][b] (+1 on the diagonal when B_diag and a == b); no R: 0 off the
  * diagonal */
 inline double liabCov(double** Ra_R, uint32_t a, uint32_t b, double R_h2, bool B_same)
@@ -264,13 +231,10 @@ static xProbandStat probandStat(const uint32_t* Na_idx, uint32_t m, const double
 	vec L(m * m);
 	for (uint32_t a = 0; a < m; a++)
 		for (uint32_t b = 0; b < m; b++) L[a * m + b] = liabCov(Ra_R, Na_idx[a], Na_idx[b], R_h2, a == b);
-	if (m) cholIn(L, m);
+	if (m) chol(L.data(), m);
 	vec u(m), lam(m), v(m);
-	for (uint32_t i = 0; i < m; i++) {
-		double s = X_thr.of(Na_idx[i]);
-		for (uint32_t k = 0; k < i; k++) s -= L[i * m + k] * u[k];
-		u[i] = s / L[i * m + i];
-	}
+	for (uint32_t i = 0; i < m; i++) u[i] = X_thr.of(Na_idx[i]);
+	cholForward(xRows(L.data(), m), m, u.data());
 	for (uint32_t i = 0; i < m; i++) {
 		double R_d = dnorm(u[i], 0, 1, 0);
 		lam[i] = Ra_y[Na_idx[i]] == 1.0 ? R_d / pnorm(u[i], 0, 1, 0, 0) : -R_d / pnorm(u[i], 0, 1, 1, 0);
@@ -356,7 +320,10 @@ static void buildFamI(cIO* Cp_IO, const std::vector<uint32_t>& Na_mem, const dou
 		double s = liabCov(Ra_R, i, i, R_h2, true), mu = 0, var = s;
 		if (q) {
 			xProbandStat X_o = probandStat(O.data(), q, Ra_y, R_h2, X_r.X_thr, Ra_R, X_r.S_unhandled);
-			condMoments(invSPD(M, q), X_o, c, s, q, &mu, &var);
+			vec Mi(q * q), Y(q * q);
+			chol(M.data(), q);
+			cholInverse(xRows(M.data(), q), q, xRows(Y.data(), q), xRows(Mi.data(), q));
+			condMoments(Mi, X_o, c, s, q, &mu, &var);
 		}
 		Ra_out[i] = Ra_adj[i] - pnorm((X_r.X_thr.of(i) - mu) / sqrt(var), 0, 1, 0, 0);
 	}
@@ -376,7 +343,10 @@ static void buildFamII(cIO* Cp_IO, const xFamily& X_f, const std::vector<uint32_
 	if (p) {
 		for (uint32_t x = 0; x < p; x++)
 			for (uint32_t z = 0; z < p; z++) SP[x * p + z] = liabCov(Ra_R, Na_pro[x], Na_pro[z], R_h2, x == z);
-		SPi = invSPD(SP, p);
+		vec Y(p * p);
+		SPi.resize(p * p);
+		chol(SP.data(), p);
+		cholInverse(xRows(SP.data(), p), p, xRows(Y.data(), p), xRows(SPi.data(), p));
 		X_p = probandStat(Na_pro.data(), p, Ra_y, R_h2, X_r.X_thr, Ra_R, X_r.S_unhandled);
 	}
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();

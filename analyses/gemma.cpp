@@ -10,6 +10,7 @@
 #include "global/common.h"
 #include "global/worker.h"
 #include "output/exporter.h"
+#include "utils/chol.h"
 #include "utils/chrom.h"
 #include "utils/gemm.h"
 #include "utils/memmgr.h"
@@ -501,23 +502,14 @@ double logdetXXt(double** Ra_x, uint32_t R, uint32_t n, bool* Bp_degen)
 			for (uint32_t i = 0; i < n; i++) s += Ra_x[a][i] * Ra_x[b][i];
 			A[a * R + b] = A[b * R + a] = s;
 		}
-	double R_last = A[(R - 1) * R + R - 1], R_ld = 0;
 	*Bp_degen = false;
-	for (uint32_t j = 0; j < R; j++) {
-		double d = A[j * R + j];
-		for (uint32_t k = 0; k < j; k++) d -= A[j * R + k] * A[j * R + k];
-		if (j == R - 1 && !(d > 1e-10 * R_last)) *Bp_degen = true;
-		if (!(d > 0)) return KORVAN_NAN;
-		double L = std::sqrt(d);
-		A[j * R + j] = L;
-		R_ld += 2.0 * std::log(L);
-		for (uint32_t i = j + 1; i < R; i++) {
-			double s = A[i * R + j];
-			for (uint32_t k = 0; k < j; k++) s -= A[i * R + k] * A[j * R + k];
-			A[i * R + j] = s / L;
-		}
-	}
-	return R_ld;
+	if (!R) return 0;
+	double R_last = A[(R - 1) * R + R - 1];
+	std::vector<double> Ra_piv(R);
+	uint32_t N_ok = cholRows(xRows(A.data(), R), R, xCholRule(), 0, Ra_piv.data());
+	if (N_ok + 1 >= R && !(Ra_piv[R - 1] > 1e-10 * R_last)) *Bp_degen = true;
+	if (N_ok < R) return KORVAN_NAN;
+	return cholLogDet(xRows(A.data(), R), R);
 }
 
 struct xDoFit {

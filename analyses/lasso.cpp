@@ -12,6 +12,7 @@
 #include "output/export_common.h"
 #include "output/tableexport.h"
 #include "utils/chrom.h"
+#include "utils/inverse.h"
 #include "utils/logistic.h"
 
 #include <cfloat>
@@ -276,35 +277,6 @@ static void plsFitterwt(uint32_t K, double* const* X, uint32_t p, uint32_t n, co
 	}
 }
 
-/* Inverse of a small square matrix (row-major, K x K) by Gauss-Jordan with
- * partial pivoting; false when singular */
-static bool smallInverse(std::vector<double> A, uint32_t K, std::vector<double>& Ra_inv)
-{
-	Ra_inv.assign((size_t)K * K, 0.0);
-	for (uint32_t i = 0; i < K; i++) Ra_inv[i * K + i] = 1.0;
-	for (uint32_t c = 0; c < K; c++) {
-		uint32_t r = c;
-		for (uint32_t i = c + 1; i < K; i++)
-			if (fabs(A[i * K + c]) > fabs(A[r * K + c])) r = i;
-		if (A[r * K + c] == 0.0 || std::isnan(A[r * K + c])) return false;
-		for (uint32_t j = 0; j < K; j++) {
-			std::swap(A[c * K + j], A[r * K + j]);
-			std::swap(Ra_inv[c * K + j], Ra_inv[r * K + j]);
-		}
-		double R_p = A[c * K + c];
-		for (uint32_t j = 0; j < K; j++) { A[c * K + j] /= R_p; Ra_inv[c * K + j] /= R_p; }
-		for (uint32_t i = 0; i < K; i++) {
-			if (i == c) continue;
-			double R_f = A[i * K + c];
-			for (uint32_t j = 0; j < K; j++) {
-				A[i * K + j] -= R_f * A[c * K + j];
-				Ra_inv[i * K + j] -= R_f * Ra_inv[c * K + j];
-			}
-		}
-	}
-	return true;
-}
-
 int cgplsone_fit(int N_kind, const double* Ra_y, double* const* Ra_X, uint32_t p, uint32_t n, uint32_t K,
 	const double* Ra_prior, double R_tol, double R_guard, uint32_t N_maxIter, double* Ra_bOut)
 {
@@ -341,7 +313,7 @@ int cgplsone_fit(int N_kind, const double* Ra_y, double* const* Ra_X, uint32_t p
 				for (uint32_t j = 0; j < p; j++) R_s += L[(size_t)j * K + r] * W[(size_t)j * K + c];
 				Ra_LW[r * K + c] = R_s;
 			}
-		if (!smallInverse(Ra_LW, K, Ra_inv)) break;
+		if (!invGaussJordan(Ra_LW, K, Ra_inv)) break;
 		for (uint32_t r = 0; r < K; r++) {
 			double R_s = 0.0;
 			for (uint32_t c = 0; c < K; c++) R_s += Ra_inv[r * K + c] * q[c];

@@ -7,6 +7,7 @@
 #include "global/io_packed.h"
 #include "global/option.h"
 #include "output/exporter.h"
+#include "utils/chol.h"
 #include "utils/chrom.h"
 #include "utils/matrices/sym.h"
 #include "utils/util.h"
@@ -97,48 +98,6 @@ cSymMatrix* cLdPruneAnalysis::calcSetCovarianceMatrix(const std::vector<uint32_t
 	return Mp;
 }
 
-/* Diagonal of the inverse of the correlations (packed lower triangle R) of
- * the variants Na_on, through L L' = R: false when a pivot is not clearly
- * positive (relative 1e-10), where the generalised inverse decides */
-static bool cholInvDiag(const std::vector<double>& R, const std::vector<uint32_t>& Na_on,
-	std::vector<double>& Ra_out)
-{
-	size_t m = Na_on.size();
-	std::vector<double> L(m * m, 0.0);
-	auto r = [&](size_t i, size_t j) {
-		size_t a = Na_on[i], b = Na_on[j];
-		if (a < b) std::swap(a, b);
-		return R[a * (a + 1) / 2 + b];
-	};
-	for (size_t j = 0; j < m; j++) {
-		double d = r(j, j);
-		for (size_t k = 0; k < j; k++) d -= L[j * m + k] * L[j * m + k];
-		if (!(d > 1e-10 * r(j, j))) return false;
-		double s = sqrt(d);
-		L[j * m + j] = s;
-		for (size_t i = j + 1; i < m; i++) {
-			double v = r(i, j);
-			for (size_t k = 0; k < j; k++) v -= L[i * m + k] * L[j * m + k];
-			L[i * m + j] = v / s;
-		}
-	}
-	/* inv(R)_ii = sum over k of (inv(L)_ki)^2; column i of inv(L) by
-	 * forward substitution */
-	Ra_out.assign(m, 0.0);
-	std::vector<double> x(m);
-	for (size_t i = 0; i < m; i++) {
-		double q = 0;
-		for (size_t k = i; k < m; k++) {
-			double v = k == i ? 1.0 : 0.0;
-			for (size_t t = i; t < k; t++) v -= L[k * m + t] * x[t];
-			x[k] = v / L[k * m + k];
-			q += x[k] * x[k];
-		}
-		Ra_out[i] = q;
-	}
-	return true;
-}
-
 char* cLdPruneAnalysis::vif_prune(cSymMatrix& M_cov, double R_lim, const std::vector<uint32_t>& Na_idx)
 {
 	uint32_t k = (uint32_t)Na_idx.size();
@@ -181,8 +140,20 @@ char* cLdPruneAnalysis::vif_prune(cSymMatrix& M_cov, double R_lim, const std::ve
 		/* Diagonal of the inverse: by Cholesky when the matrix is clearly
 		 * positive definite (then it equals the generalised inverse), else
 		 * by the generalised inverse itself */
-		std::vector<double> Ra_vif;
-		if (!cholInvDiag(R, Na_on, Ra_vif)) {
+		std::vector<double> Ra_vif, L((size_t)m * m), x(m);
+		for (uint32_t i = 0; i < m; i++)
+			for (uint32_t j = 0; j <= i; j++) L[(size_t)i * m + j] = at(Na_on[i], Na_on[j]);
+		xCholRule X_rule;
+		X_rule.R_rel = 1e-10;
+		bool B_chol = cholRows(xRows(L.data(), m), m, X_rule) == m;
+		/* inv(R)_ii: the squares of column i of inv(L) */
+		for (uint32_t i = 0; B_chol && i < m; i++) {
+			cholInvColumn(xRows(L.data(), m), m, i, x.data());
+			double q = 0;
+			for (uint32_t t = i; t < m; t++) q += x[t] * x[t];
+			Ra_vif.push_back(q);
+		}
+		if (!B_chol) {
 			cSymMatrix M_sub(m);
 			double** S = M_sub.get();
 			for (uint32_t i = 0; i < m; i++)

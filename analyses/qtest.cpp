@@ -10,7 +10,9 @@
 #include "global/worker.h"
 #include "output/exporter.h"
 #include "output/tableexport.h"
+#include "utils/chol.h"
 #include "utils/covscale.h"
+#include "utils/inverse.h"
 #include "utils/eigen.h"
 #include "utils/filesafe.h"
 #include "utils/memmgr.h"
@@ -57,79 +59,6 @@ inline double pChi1(double R_x, double R_df = 1.0)
 	if (std::isnan(R_x)) return R_NaN;
 	if (std::isinf(R_x)) return R_x > 0 ? 0.0 : 1.0;
 	return PVchisq(R_x, R_df);
-}
-
-/* Inverse of a symmetric positive definite p x p matrix (full rows) by
- * Cholesky; false when a pivot is not positive or, relative to its
- * diagonal entry, at rounding level (p eps: the column is a combination of
- * those before it) */
-bool cholInverse(const std::vector<double>& A, uint32_t p, std::vector<double>& R_inv)
-{
-	std::vector<double> L(A);
-	const double R_rel = (double)p * std::numeric_limits<double>::epsilon();
-	for (uint32_t j = 0; j < p; j++) {
-		double d = L[j * p + j];
-		for (uint32_t k = 0; k < j; k++) d -= L[j * p + k] * L[j * p + k];
-		if (!(d > R_rel * A[j * p + j]) || !std::isfinite(d)) return false;
-		d = sqrt(d);
-		L[j * p + j] = d;
-		for (uint32_t i = j + 1; i < p; i++) {
-			double s = L[i * p + j];
-			for (uint32_t k = 0; k < j; k++) s -= L[i * p + k] * L[j * p + k];
-			L[i * p + j] = s / d;
-		}
-	}
-	/* M = L^-1 (lower), then A^-1 = M' M */
-	std::vector<double> M(p * p, 0.0);
-	for (uint32_t i = 0; i < p; i++) {
-		M[i * p + i] = 1.0 / L[i * p + i];
-		for (uint32_t j = 0; j < i; j++) {
-			double s = 0.0;
-			for (uint32_t k = j; k < i; k++) s += L[i * p + k] * M[k * p + j];
-			M[i * p + j] = -s / L[i * p + i];
-		}
-	}
-	R_inv.assign(p * p, 0.0);
-	for (uint32_t i = 0; i < p; i++)
-		for (uint32_t j = 0; j <= i; j++) {
-			double s = 0.0;
-			for (uint32_t k = i; k < p; k++) s += M[k * p + i] * M[k * p + j];
-			R_inv[i * p + j] = R_inv[j * p + i] = s;
-		}
-	return true;
-}
-
-/* Pseudo-inverse through the eigendecomposition, inverting the
- * eigenvalues above the largest times p times the machine epsilon (their
- * number in *Np_rank); false when the matrix has rank 0 or holds no
- * numbers */
-bool pseudoInverse(const std::vector<double>& A, uint32_t p, std::vector<double>& R_inv, uint32_t* Np_rank)
-{
-	for (double v : A) if (!std::isfinite(v)) return false;
-	double** Ra_S = _sseSymMat(p);
-	for (uint32_t i = 0; i < p; i++) for (uint32_t j = 0; j <= i; j++) Ra_S[i][j] = A[i * p + j];
-	double** Ra_vec = NULL;
-	char B_ok = 0;
-	double* Ra_e = EIGENDECOMPOSITION(Ra_S, (int)p, &B_ok, &Ra_vec, 0, 0);
-	deallocMatrix(Ra_S, p, (void*)1);
-	if (!Ra_e) return false;
-	double R_max = 0.0;
-	for (uint32_t c = 0; c < p; c++) R_max = std::max(R_max, Ra_e[c]);
-	const double R_thr = R_max * (double)p * std::numeric_limits<double>::epsilon();
-	uint32_t N_rank = 0;
-	R_inv.assign(p * p, 0.0);
-	for (uint32_t c = 0; c < p; c++) {
-		if (!(Ra_e[c] > R_thr)) continue;
-		N_rank++;
-		double R_w = 1.0 / Ra_e[c];
-		const double* v = Ra_vec[c];
-		for (uint32_t i = 0; i < p; i++)
-			for (uint32_t j = 0; j < p; j++) R_inv[i * p + j] += v[i] * v[j] * R_w;
-	}
-	free(Ra_e);
-	deallocMatrix(Ra_vec, p, (void*)1);
-	*Np_rank = N_rank;
-	return N_rank > 0;
 }
 
 /* Whether the values g equal, over the kept samples, those of any variant
@@ -316,7 +245,19 @@ _xRegression* cQtestAnalysis::regression(uint32_t N_n, const double* Ra_y, uint3
 	}
 	/* the residual degrees of freedom count the independent predictors */
 	uint32_t N_rank = N_p;
-	if (!cholInverse(A, N_p, Ai) && !pseudoInverse(A, N_p, Ai, &N_rank)) return NULL;
+	/* by Cholesky, unless a pivot is not positive or, relative to its
+	 * diagonal entry, at rounding level (p eps: the column is a combination
+	 * of those before it); else the pseudo-inverse */
+	{
+		std::vector<double> L(A), Y((size_t)N_p * N_p);
+		xCholRule X_rule;
+		X_rule.R_rel = (double)N_p * std::numeric_limits<double>::epsilon();
+		X_rule.B_finite = true;
+		Ai.resize((size_t)N_p * N_p);
+		if (!invPosDef(xRows(L.data(), N_p), N_p, xRows(Y.data(), N_p), xRows(Ai.data(), N_p), X_rule) &&
+				!invPseudoEigen(A.data(), N_p, Ai.data(), &N_rank))
+			return NULL;
+	}
 	_xRegression* Xp = new _xRegression;
 	Xp->Ra_beta.assign(N_p, 0.0);
 	for (uint32_t a = 0; a < N_p; a++) {

@@ -57,67 +57,6 @@ double rankTolerance(uint32_t p, uint32_t n)
 	return fitRoundingLevel(p, n);
 }
 
-uint32_t rankInverse(const double* A, uint32_t p, double R_tol, double* Ra_inv, char* Ba_red, double* Ra_work)
-{
-	/* Ra_work: the scales 1 / sqrt(A_jj), then L (p x p, row-major), whose
-	 * rows of redundant rows stay 0 */
-	double* s = Ra_work;
-	double* L = Ra_work + p;
-	uint32_t N_rank = 0;
-	for (uint32_t j = 0; j < p; j++) {
-		double R_d = A[(size_t)j * p + j];
-		s[j] = R_d > 0.0 ? 1.0 / sqrt(R_d) : 0.0;
-	}
-	for (uint32_t j = 0; j < p; j++) {
-		double* Lj = L + (size_t)j * p;
-		for (uint32_t k = 0; k < p; k++) Lj[k] = 0.0;
-		Ba_red[j] = 1;
-		if (s[j] == 0.0) continue;
-		double R_d = 1.0;
-		for (uint32_t k = 0; k < j; k++) {
-			if (Ba_red[k]) continue;
-			const double* Lk = L + (size_t)k * p;
-			double R_v = A[(size_t)j * p + k] * s[j] * s[k];
-			for (uint32_t m = 0; m < k; m++) R_v -= Lj[m] * Lk[m];
-			Lj[k] = R_v / Lk[k];
-			R_d -= Lj[k] * Lj[k];
-		}
-		if (!(R_d > R_tol)) {
-			for (uint32_t k = 0; k < j; k++) Lj[k] = 0.0;
-			continue;
-		}
-		Ba_red[j] = 0;
-		Lj[j] = sqrt(R_d);
-		N_rank++;
-	}
-	/* M = L^-1 over the kept rows, in place of L's rows from the top (row j
-	 * of M depends on the rows of M above it and row j of L) */
-	for (uint32_t j = 0; j < p; j++) {
-		if (Ba_red[j]) continue;
-		double* Lj = L + (size_t)j * p;
-		const double R_inv = 1.0 / Lj[j];
-		for (uint32_t l = 0; l < j; l++) {
-			if (Ba_red[l]) continue;
-			/* (M)_jl = -(sum_{l <= k < j} L_jk M_kl) / L_jj */
-			double R_v = 0.0;
-			for (uint32_t k = l; k < j; k++)
-				if (!Ba_red[k]) R_v += Lj[k] * L[(size_t)k * p + l];
-			Lj[l] = -R_v * R_inv;
-		}
-		Lj[j] = R_inv;
-	}
-	/* inverse of the scaled block M' M, scaled back */
-	for (uint32_t j = 0; j < p; j++)
-		for (uint32_t l = 0; l <= j; l++) {
-			double R_v = 0.0;
-			if (!Ba_red[j] && !Ba_red[l])
-				for (uint32_t k = j; k < p; k++)
-					R_v += L[(size_t)k * p + j] * L[(size_t)k * p + l];
-			Ra_inv[(size_t)j * p + l] = Ra_inv[(size_t)l * p + j] = R_v * s[j] * s[l];
-		}
-	return N_rank;
-}
-
 /*
  * Newton-Raphson logistic fit
  */

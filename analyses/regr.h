@@ -30,6 +30,7 @@
 #define KORVAN_ANALYSES_REGR_H
 
 #include "global/analysis.h"
+#include "utils/chol.h"
 
 #include <cstdint>
 #include <string>
@@ -136,22 +137,14 @@ inline uint32_t regrRecordSize(uint32_t N_cov, uint32_t N_gxe) { return 5 + 3 * 
 int		nrFit(uint32_t n, uint32_t p, double** Ra_X, const double* Ra_y, double* Ra_beta,
 			double* Ra_w, uint32_t N_maxIter, bool& B_converged, double** Rp_fitted, double* Rp_devPerDf,
 			double* Ra_infoOut);
-/* Rank decision and inverse of a fit's cross-products A (p x p, row-major,
- * the lower triangle read).  The rows are taken
- * in order through a Cholesky factorisation of A scaled to a unit
- * diagonal: row j is redundant when its pivot, the share of it that the
- * kept rows before it leave unexplained, is at most R_tol; a row that is 0
- * on every sample is redundant too.  Ra_inv receives the inverse
- * of the kept rows' block (p x p row-major, 0 in the rows and columns of
- * the redundant ones), Ba_red 1 for a redundant row, 0 else; returns the
- * rank.  Ra_work: p (p + 1) values.  Allocates nothing.
+/* The rank decision and inverse of a fit's cross-products is rankInverse
+ * (utils/chol.h).
  * rankTolerance: the cut-off of a fit of p design rows over n samples, the
  * largest eigenvalue of the scaled matrix (bounded by its trace, p) times
  * the machine epsilon times max(n, p), relative so that no unit of a row
  * changes it; a residual sum of squares at most this share of the
  * outcome's sum of squares is at rounding level */
 double		rankTolerance(uint32_t p, uint32_t n);
-uint32_t	rankInverse(const double* A, uint32_t p, double R_tol, double* Ra_inv, char* Ba_red, double* Ra_work);
 
 /* Ploidy kind of a chromosome code: 0 two copies, 1 the X, 2 the Y */
 int		ploidyMode(int N_chr);

@@ -778,33 +778,16 @@ static inline double fillValue(const xGxgStore& C, uint32_t s)
  * nearly singular matrix still gives its step) */
 static void cellStep(const double* I, const double* r, double* Ra_s)
 {
-	double L[4][4] = {};
+	double L[16];
 	double R_max = 0.0;
 	for (int j = 0; j < 4; j++) R_max = std::max(R_max, I[j * 4 + j]);
-	bool B_ok = R_max > 0.0;
-	for (int j = 0; j < 4 && B_ok; j++) {
-		double d = I[j * 4 + j];
-		for (int m = 0; m < j; m++) d -= L[j][m] * L[j][m];
-		if (!(d > 1e-10 * R_max)) { B_ok = false; break; }
-		L[j][j] = sqrt(d);
-		for (int i = j + 1; i < 4; i++) {
-			double e = I[i * 4 + j];
-			for (int m = 0; m < j; m++) e -= L[i][m] * L[j][m];
-			L[i][j] = e / L[j][j];
-		}
-	}
-	if (B_ok) {
-		double z[4];
-		for (int i = 0; i < 4; i++) {
-			double e = r[i];
-			for (int m = 0; m < i; m++) e -= L[i][m] * z[m];
-			z[i] = e / L[i][i];
-		}
-		for (int i = 3; i >= 0; i--) {
-			double e = z[i];
-			for (int m = i + 1; m < 4; m++) e -= L[m][i] * Ra_s[m];
-			Ra_s[i] = e / L[i][i];
-		}
+	for (int j = 0; j < 16; j++) L[j] = I[j];
+	xCholRule X_rule;
+	X_rule.R_abs = 1e-10 * R_max;
+	if (R_max > 0.0 && cholRows(xRows(L, 4), 4, X_rule) == 4) {
+		for (int i = 0; i < 4; i++) Ra_s[i] = r[i];
+		cholForward(xRows(L, 4), 4, Ra_s);
+		cholBackward(xRows(L, 4), 4, Ra_s);
 		return;
 	}
 	double** Ra_S = _sseEmptySymMat(4);

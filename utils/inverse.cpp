@@ -17,13 +17,16 @@
 #include "utils/matop.h"
 #include "utils/matwriter.h"
 #include "utils/svd.h"
+#include "utils/eigen.h"
 #include "utils/timer.h"
 #include "global/common.h"
 #include "global/option.h"
 #include "global/worker.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <mutex>
 
@@ -674,6 +677,69 @@ int Upper_Triangular_Solve(double** Ra_U, uint32_t, const double* Ra_b, double* 
 {
 	if (Ra_x != Ra_b) memcpy(Ra_x, Ra_b, sizeof(double) * N_sz);
 	return UTsolve(Ra_U, Ra_x, N_sz, Ra_out);
+}
+
+/* ------------------------------------------------------------------ */
+/* Gauss-Jordan with partial pivoting */
+
+bool invGaussJordan(std::vector<double> A, uint32_t K, std::vector<double>& Ra_inv)
+{
+	Ra_inv.assign((size_t)K * K, 0.0);
+	for (uint32_t i = 0; i < K; i++) Ra_inv[i * K + i] = 1.0;
+	for (uint32_t c = 0; c < K; c++) {
+		uint32_t r = c;
+		for (uint32_t i = c + 1; i < K; i++)
+			if (fabs(A[i * K + c]) > fabs(A[r * K + c])) r = i;
+		if (A[r * K + c] == 0.0 || std::isnan(A[r * K + c])) return false;
+		for (uint32_t j = 0; j < K; j++) {
+			std::swap(A[c * K + j], A[r * K + j]);
+			std::swap(Ra_inv[c * K + j], Ra_inv[r * K + j]);
+		}
+		double R_p = A[c * K + c];
+		for (uint32_t j = 0; j < K; j++) { A[c * K + j] /= R_p; Ra_inv[c * K + j] /= R_p; }
+		for (uint32_t i = 0; i < K; i++) {
+			if (i == c) continue;
+			double R_f = A[i * K + c];
+			for (uint32_t j = 0; j < K; j++) {
+				A[i * K + j] -= R_f * A[c * K + j];
+				Ra_inv[i * K + j] -= R_f * Ra_inv[c * K + j];
+			}
+		}
+	}
+	return true;
+}
+
+/* ------------------------------------------------------------------ */
+/* The pseudo-inverse by eigenvalues */
+
+bool invPseudoEigen(const double* Ra_A, uint32_t p, double* Ra_out, uint32_t* Np_rank)
+{
+	for (size_t i = 0; i < (size_t)p * p; i++)
+		if (!std::isfinite(Ra_A[i])) return false;
+	double** Ra_S = _sseSymMat(p);
+	for (uint32_t i = 0; i < p; i++) for (uint32_t j = 0; j <= i; j++) Ra_S[i][j] = Ra_A[(size_t)i * p + j];
+	double** Ra_vec = NULL;
+	char B_ok = 0;
+	double* Ra_e = EIGENDECOMPOSITION(Ra_S, (int)p, &B_ok, &Ra_vec, 0, 0);
+	deallocMatrix(Ra_S, p, (void*)1);
+	if (!Ra_e) return false;
+	double R_max = 0.0;
+	for (uint32_t c = 0; c < p; c++) R_max = std::max(R_max, Ra_e[c]);
+	const double R_thr = R_max * (double)p * std::numeric_limits<double>::epsilon();
+	uint32_t N_rank = 0;
+	std::fill(Ra_out, Ra_out + (size_t)p * p, 0.0);
+	for (uint32_t c = 0; c < p; c++) {
+		if (!(Ra_e[c] > R_thr)) continue;
+		N_rank++;
+		double R_w = 1.0 / Ra_e[c];
+		const double* v = Ra_vec[c];
+		for (uint32_t i = 0; i < p; i++)
+			for (uint32_t j = 0; j < p; j++) Ra_out[(size_t)i * p + j] += v[i] * v[j] * R_w;
+	}
+	free(Ra_e);
+	deallocMatrix(Ra_vec, p, (void*)1);
+	*Np_rank = N_rank;
+	return N_rank > 0;
 }
 
 } // namespace PRAXEL

@@ -93,6 +93,17 @@ void		Unit_Lower_Triangular_Solve2(double** Ra_L, uint32_t N_col, double* Ra_x,
 int			Upper_Triangular_Solve(double** Ra_U, uint32_t N_unused, const double* Ra_b,
 				double* Ra_x, uint32_t N_sz, double* Ra_out);
 
+/* Inverse of a square K x K matrix (row-major) by Gauss-Jordan with
+ * partial pivoting into Ra_inv (K x K); false when a pivot is zero or not
+ * a number */
+bool		invGaussJordan(std::vector<double> Ra_A, uint32_t N_sz, std::vector<double>& Ra_inv);
+
+/* Pseudo-inverse of a symmetric p x p matrix (full rows) into Ra_out (p x
+ * p) through the eigendecomposition, inverting the eigenvalues above the
+ * largest times p times the machine epsilon (their number in *Np_rank);
+ * false when the matrix has rank 0 or holds no numbers */
+bool		invPseudoEigen(const double* Ra_A, uint32_t N_sz, double* Ra_out, uint32_t* Np_rank);
+
 /* Sets the generalised-inverse switch (thread-safe); ginvSwitchedOn tells
  * whether an inverse set it, clearGinvSwitch clears it (a test's end) */
 void		switchOnGinv();
