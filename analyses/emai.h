@@ -110,11 +110,6 @@ struct xGemmArg;
  * split between the threads; the sums do not depend on the split
  * (analyses/score.cpp) */
 void		pooledProduct(const xGemmArg& X);
-/* In-place Cholesky M = L L' of the lower triangle of full rows (the part
- * above the diagonal must be 0 and stays 0), blocks of 128 columns with the
- * panel rows and the trailing update on the pool; false when M is not
- * numerically positive definite (analyses/score.cpp) */
-bool		cholLower(double** A, uint32_t n);
 
 class cEmAiAnalysisV2 : public cAnalysis
 {

@@ -18,6 +18,7 @@
 #include "global/worker.h"
 #include "input/loader.h"
 #include "output/exporter.h"
+#include "utils/chol.h"
 #include "utils/covscale.h"
 #include "utils/chrom.h"
 #include "utils/pvalue.h"
@@ -26,6 +27,7 @@
 #include "utils/matrices/diag.h"
 #include "utils/matrices/std.h"
 #include "utils/matrices/sym.h"
+#include "utils/matrices/symsolve.h"
 #include "utils/memmgr.h"
 #include "utils/timer.h"
 #include "utils/util.h"
@@ -45,46 +47,6 @@ namespace {
 const char* const S_fn = "cGSTestAnalysis";
 
 bool on(const char* S_opt) { return isRequested(S_opt); }
-
-/* Inverse of the symmetric n x n matrix (row-major, full); empty on
- * failure.  Rp_spent, when given, is the input itself, handed over: its
- * storage goes as soon as its lower triangle is taken.  The triangle goes
- * before the full result is made, so that at most the input, the triangle
- * and the inverse's work are alive together */
-std::vector<double> invFullOf(const std::vector<double>& Ra_a, uint32_t N, std::vector<double>* Rp_spent)
-{
-	cSymMatrix* Mp_inv;
-	{
-		cSymMatrix M_a(N);
-		double** Ra_l = M_a.get();
-		for (uint32_t i = 0; i < N; i++)
-			for (uint32_t j = 0; j <= i; j++) Ra_l[i][j] = Ra_a[(size_t)i * N + j];
-		if (Rp_spent) std::vector<double>().swap(*Rp_spent);
-		Mp_inv = M_a.inv();
-	}
-	std::vector<double> Ra_out;
-	if (Mp_inv->row() == N) {
-		Ra_out.resize((size_t)N * N);
-		double** Ra_i = Mp_inv->get();
-		for (uint32_t i = 0; i < N; i++)
-			for (uint32_t j = 0; j <= i; j++) Ra_out[(size_t)i * N + j] = Ra_out[(size_t)j * N + i] = Ra_i[i][j];
-	}
-	delete Mp_inv;
-	/* the triangles' rows are resident until reused: large ones go back */
-	if (N >= 1024) returnFreedMemory();
-	return Ra_out;
-}
-
-std::vector<double> invFull(const std::vector<double>& Ra_a, uint32_t N)
-{
-	return invFullOf(Ra_a, N, NULL);
-}
-
-/* The same of a matrix that has no reader after it */
-std::vector<double> invFull(std::vector<double>&& Ra_a, uint32_t N)
-{
-	return invFullOf(Ra_a, N, &Ra_a);
-}
 
 /*
  * Pooled dense products of the N x N work.  Every element of a result is
@@ -346,21 +308,6 @@ void basisTimes(double** Ra_E, const double* Ra_f, uint32_t N, const double* Ra_
 	deallocMatrix(Ra_U, N, (void*)1);
 }
 
-/* b = A^-1 b from the lower Cholesky factor L of A (full rows) */
-void cholSolve(double** L, uint32_t N, double* Ra_b)
-{
-	for (uint32_t i = 0; i < N; i++) {
-		double s = Ra_b[i];
-		for (uint32_t p = 0; p < i; p++) s -= L[i][p] * Ra_b[p];
-		Ra_b[i] = s / L[i][i];
-	}
-	for (uint32_t i = N; i-- > 0;) {
-		Ra_b[i] /= L[i][i];
-		double R_x = Ra_b[i];
-		for (uint32_t p = 0; p < i; p++) Ra_b[p] -= L[i][p] * R_x;
-	}
-}
-
 /* The upper triangle of full rows set to the lower one */
 void mirrorLower(double* Ra_A, uint32_t N)
 {
@@ -427,7 +374,7 @@ std::vector<double> getResidual(uint32_t N, uint32_t P, const double* Ra_y, cons
 	}
 	for (uint32_t a = 0; a < P; a++)
 		for (uint32_t b = 0; b < a; b++) Ra_xx[(size_t)b * P + a] = Ra_xx[(size_t)a * P + b];
-	std::vector<double> Ra_inv = invFull(Ra_xx, P);
+	std::vector<double> Ra_inv = invSymFull(Ra_xx.data(), P);
 	if (Ra_inv.empty()) __halt("getResidual", "Failed to get an inverse of X'X of the null model");
 	std::vector<double> Ra_b(P, 0.0), Ra_res(N);
 	for (uint32_t a = 0; a < P; a++)
@@ -451,7 +398,7 @@ bool cholInPlace(double* Ra_A, uint32_t N)
 	double** A = Ra_r.data();
 	for (uint32_t i = 0; i < N; i++)
 		for (uint32_t j = i + 1; j < N; j++) A[i][j] = 0;
-	return cholLower(A, N);
+	return cholBlocked(A, N, N_FACBLK, false, runRanges);
 }
 
 void cholInverseInPlace(double* Ra_A, uint32_t N)
@@ -461,7 +408,7 @@ void cholInverseInPlace(double* Ra_A, uint32_t N)
 	double** A = Ra_r.data();
 	const uint32_t B = N_FACBLK;
 	std::vector<double> Ra_d((size_t)B * B), Ra_c, Ra_p;
-	std::vector<double*> Ra_a, Ra_o, Ra_pb;
+	std::vector<double*> Ra_a, Ra_o, Ra_pb, Ra_blk(B);
 
 	/* M = L^-1 by column blocks from the last: below the diagonal block j
 	 * lies -L22^-1 L21 L11^-1, L22^-1 (the trailing part, done before it)
@@ -475,18 +422,7 @@ void cholInverseInPlace(double* Ra_A, uint32_t N)
 		std::fill(Ra_d.begin(), Ra_d.end(), 0.0);
 		for (uint32_t a = 0; a < w; a++)
 			for (uint32_t b = 0; b <= a; b++) D[(size_t)a * w + b] = A[j0 + a][j0 + b];
-		for (uint32_t c = w; c-- > 0;) {
-			D[(size_t)c * w + c] = 1.0 / D[(size_t)c * w + c];
-			double R_m = -D[(size_t)c * w + c];
-			/* x = T x for the inverted block T below and right of c, from
-			 * the bottom (each x_i reads x_p, p <= i, not yet replaced) */
-			for (uint32_t i = w; i-- > c + 1;) {
-				double s = 0;
-				for (uint32_t p = c + 1; p <= i; p++) s += D[(size_t)i * w + p] * D[(size_t)p * w + c];
-				D[(size_t)i * w + c] = s;
-			}
-			for (uint32_t i = c + 1; i < w; i++) D[(size_t)i * w + c] *= R_m;
-		}
+		triInverseByColumns(xRows(D, w), w);
 		if (m) {
 			/* C = L22^-1 P (m x w), P = A[j1..n)[j0, j1) */
 			Ra_c.assign((size_t)m * w, 0.0);
@@ -524,15 +460,8 @@ void cholInverseInPlace(double* Ra_A, uint32_t N)
 			runRanges(i0, lauumRowsRange, &L);
 		}
 		/* the diagonal block: M_ii' M_ii (lower), a row at a time */
-		double* o = Ra_d.data();
-		for (uint32_t r = 0; r < w; r++) {
-			for (uint32_t c = 0; c <= r; c++) {
-				double s = 0;
-				for (uint32_t t = r; t < w; t++) s += A[i0 + t][i0 + r] * A[i0 + t][i0 + c];
-				o[c] = s;
-			}
-			for (uint32_t c = 0; c <= r; c++) A[i0 + r][i0 + c] = o[c];
-		}
+		for (uint32_t r = 0; r < w; r++) Ra_blk[r] = A[i0 + r] + i0;
+		triGramInPlace(xRows(Ra_blk.data()), w, Ra_d.data());
 		if (!m) break;
 		/* + M[i1..n)[i0, i1)' M[i1..n)[0, i1) */
 		Ra_a.resize(m);
@@ -1422,7 +1351,8 @@ void cGSTestAnalysis::_phiInverseFromRows()
 	V_phiInvOne.assign(N, 1.0);
 	if (cholInPlace(Ra_w.data(), N)) {
 		std::vector<double*> Ra_l = rowsOf(Ra_w.data(), N, N);
-		cholSolve(Ra_l.data(), N, V_phiInvOne.data());
+		cholForward(xRows(Ra_l.data()), N, V_phiInvOne.data());
+		cholBackward(xRows(Ra_l.data()), N, V_phiInvOne.data(), true);
 		if (B_inv) {
 			cholInverseInPlace(Ra_w.data(), N);
 			M_phiInv.swap(Ra_w);
@@ -1434,7 +1364,7 @@ void cGSTestAnalysis::_phiInverseFromRows()
 		double* o = Ra_w.data() + (size_t)a * N;
 		for (uint32_t b = 0; b < N; b++) o[b] = k[Na_ana[b]];
 	}
-	std::vector<double> Ra_inv = invFull(std::move(Ra_w), N);
+	std::vector<double> Ra_inv = invSymFull(Ra_w.data(), N, &Ra_w);
 	if (Ra_inv.empty()) __halt(S_fn, "Failed to get an inverse of sample relatedness");
 	for (uint32_t a = 0; a < N; a++) {
 		double R_s = 0;
@@ -1477,7 +1407,7 @@ void cGSTestAnalysis::_makeLongProjection()
 			for (uint32_t j = 0; j < N; j++) R_s += xa[j] * xb[j];
 			Ra_M[(size_t)a * P + b] = Ra_M[(size_t)b * P + a] = R_s;
 		}
-	std::vector<double> Ra_Mi = invFull(Ra_M, P);
+	std::vector<double> Ra_Mi = invSymFull(Ra_M.data(), P);
 	if (Ra_Mi.empty()) haltDesignInverse(Cp_IO, Na_dsCov);
 	std::vector<double> Ra_B((size_t)P * N, 0.0);
 	for (uint32_t a = 0; a < P; a++)
@@ -1595,7 +1525,7 @@ void cGSTestAnalysis::_makeProjection()
 					for (uint32_t b = 0; b < N; b++) o[b] = R_g2 * k[Na_ana[b]];
 					o[a] += R_s2;
 				}
-				Cp_P = invFull(std::move(Cp_P), N);
+				Cp_P = invSymFull(Cp_P.data(), N, &Cp_P);
 				if (Cp_P.empty()) __halt(S_fn, "Failed to get an inverse of the null-model variance");
 			}
 		}
@@ -1616,7 +1546,7 @@ void cGSTestAnalysis::_makeProjection()
 			for (uint32_t i = 0; i < N; i++) R_s += Ra_X[(size_t)a * N + i] * Ra_A[(size_t)i * P + b];
 			Ra_M[(size_t)a * P + b] = R_s;
 		}
-	std::vector<double> Ra_Mi = invFull(Ra_M, P);
+	std::vector<double> Ra_Mi = invSymFull(Ra_M.data(), P);
 	if (Ra_Mi.empty()) haltDesignInverse(Cp_IO, Na_dsCov);
 	std::vector<double> Ra_AM((size_t)N * P, 0.0);
 	for (uint32_t i = 0; i < N; i++)

@@ -28,6 +28,7 @@
 #include "utils/vector.h"
 #include "utils/matrices/std.h"
 #include "utils/matrices/sym.h"
+#include "utils/matrices/symsolve.h"
 
 namespace PRAXEL {
 
@@ -109,9 +110,7 @@ cVector	getmu(const cVector& V_eta, unsigned N_family);
 cVector	getvmu(const cVector& V_mu, unsigned N_family);
 /* Log-likelihood kernel summed over n samples */
 double	getqi(const double* Ra_y, const double* Ra_mu, uint32_t N_sz, unsigned N_family);
-/* x = (A A)^-1 (A b) for a symmetric A; empty when the inverse fails */
-cVector		mldivide(const cSymMatrix& M_a, const cVector& V_b);
-cStdMatrix	mldivide(const cSymMatrix& M_a, const cStdMatrix& M_b);
+/* mldivide(A, b) = (A A)^-1 (A b): utils/matrices/symsolve.h */
 
 /* Single-phenotype fit.  Returns the iterations until convergence (>= 1),
  * 0 when the cap was reached, -1 when a solve failed.  The coefficient

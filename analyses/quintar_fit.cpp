@@ -77,33 +77,6 @@ double getqi(const double* Ra_y, const double* Ra_mu, uint32_t N_sz, unsigned N_
 	return R_q;
 }
 
-/* (A A)^-1 (A b) for a right side of either kind; empty when the inverse
- * fails */
-template <typename T>
-static T solveNormal(const cSymMatrix& M_a, const T& X_b)
-{
-	cSymMatrix M_aa = M_a.Mt();
-	cSymMatrix* Mp_inv = M_aa.inv();
-	if (!Mp_inv || Mp_inv->row() == 0) {
-		delete Mp_inv;
-		return T();
-	}
-	T X_ab = M_a * X_b;
-	T X_x = *Mp_inv * X_ab;
-	delete Mp_inv;
-	return X_x;
-}
-
-cVector mldivide(const cSymMatrix& M_a, const cVector& V_b)
-{
-	return solveNormal(M_a, V_b);
-}
-
-cStdMatrix mldivide(const cSymMatrix& M_a, const cStdMatrix& M_b)
-{
-	return solveNormal(M_a, M_b);
-}
-
 namespace {
 
 /* Working state shared by both fits */

@@ -127,28 +127,6 @@ std::vector<double> correlation(const std::vector<double>& Ra_c, unsigned P)
 	return Ra_r;
 }
 
-/* Inverse of a symmetric P x P row-major matrix (the symmetric inverse
- * with its fallback); NaN-filled when it cannot be had */
-std::vector<double> symInverse(const std::vector<double>& Ra_m, unsigned P)
-{
-	std::vector<double> Ra_i((size_t)P * P, KORVAN_NAN);
-	for (double v : Ra_m)
-		if (!std::isfinite(v)) return Ra_i;
-	cSymMatrix M_s(P);
-	double** Ra_s = M_s.get();
-	for (unsigned p = 0; p < P; p++)
-		for (unsigned q = 0; q <= p; q++) Ra_s[p][q] = Ra_m[(size_t)p * P + q];
-	cSymMatrix* Mp_i = M_s.inv();
-	if (Mp_i && Mp_i->row() == P) {
-		double** Ra_v = Mp_i->get();
-		for (unsigned p = 0; p < P; p++)
-			for (unsigned q = 0; q <= p; q++)
-				Ra_i[(size_t)p * P + q] = Ra_i[(size_t)q * P + p] = Ra_v[p][q];
-	}
-	delete Mp_i;
-	return Ra_i;
-}
-
 /* a' M a, M row-major P x P, scaled by R_mul */
 double quadForm(const double* Ra_a, size_t N_stride, const std::vector<double>& Ra_m, unsigned P,
 	double R_mul)
@@ -209,7 +187,7 @@ void quintarStats(const xQuintarEstimates& E, xQuintarStats& S, bool B_files)
 		S.Rk.assign(Kp, std::vector<double>());
 		S.Rt.assign(T, std::vector<double>());
 		std::vector<std::vector<double>> Ra_sinv;
-		for (size_t f = 0; f < E.permCov.size(); f++) Ra_sinv.push_back(symInverse(E.permCov[f], P));
+		for (size_t f = 0; f < E.permCov.size(); f++) Ra_sinv.push_back(invSymFullOrNaN(E.permCov[f], P));
 		auto sampStat = [&](const double* Ra_a, size_t f, unsigned k) {
 			if (f >= Ra_sinv.size() || f >= E.permVar.size()) return KORVAN_NAN;
 			return quadForm(Ra_a + k, K, Ra_sinv[f], P, 1.0 / E.permVar[f][k + 1]);
@@ -222,7 +200,7 @@ void quintarStats(const xQuintarEstimates& E, xQuintarStats& S, bool B_files)
 				for (unsigned p = 0; p < P; p++) Ra_draw[i][p] = E.permA[i][(size_t)p * K + k];
 			std::vector<double> Ra_c = covariance(Ra_draw, P);
 			S.Rk[k] = correlation(Ra_c, P);
-			std::vector<double> Ra_ci = symInverse(Ra_c, P);
+			std::vector<double> Ra_ci = invSymFullOrNaN(Ra_c, P);
 			S.Tperm[k] = quadForm(E.A.data() + k, K, Ra_ci, P, 1.0);
 			for (uint32_t i = 0; i < N; i++)
 				S.TpermI[i][k] = quadForm(E.permA[i].data() + k, K, Ra_ci, P, 1.0);

@@ -13,6 +13,7 @@
 #include "output/exporter.h"
 #include "output/multitest.h"
 #include "output/tableexport.h"
+#include "utils/chol.h"
 #include "utils/covscale.h"
 #include "utils/gemm.h"
 #include "utils/memmgr.h"
@@ -523,67 +524,6 @@ void pooledProduct(const xGemmArg& X)
 	free(Ra_pk);
 }
 
-/* Panel rows of the blocked Cholesky: row i of [k1, n) solves
- * x L_kk' = A[i][k0, k1) */
-struct xScoreCholPanel {
-	double**	Ra_A;
-	uint32_t	N_k0, N_k1;
-};
-
-static void cholPanelRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
-{
-	(void)N_thr;
-	const xScoreCholPanel& C = *(const xScoreCholPanel*)Vp_data;
-	double** A = C.Ra_A;
-	for (uint32_t i = N_s + C.N_k1; i < N_e + C.N_k1; i++)
-		for (uint32_t j = C.N_k0; j < C.N_k1; j++) {
-			double t = A[i][j];
-			for (uint32_t p = C.N_k0; p < j; p++) t -= A[i][p] * A[j][p];
-			A[i][j] = t / A[j][j];
-		}
-}
-
-/* In-place Cholesky M = L L' of the lower triangle of full rows (the part
- * above the diagonal must be 0 and stays 0): blocks of 128 columns, the
- * panel rows and the trailing update on the pool.  False when M is not
- * numerically positive definite */
-bool cholLower(double** A, uint32_t n)
-{
-	const uint32_t N_nb = 128;
-	std::vector<double*> Ra_neg, Ra_pan, Ra_c;
-	for (uint32_t k0 = 0; k0 < n; k0 += N_nb) {
-		uint32_t k1 = std::min(n, k0 + N_nb), w = k1 - k0;
-		for (uint32_t j = k0; j < k1; j++) {
-			double t = A[j][j];
-			for (uint32_t p = k0; p < j; p++) t -= A[j][p] * A[j][p];
-			if (!(t > 0) || !std::isfinite(t)) return false;
-			A[j][j] = sqrt(t);
-			for (uint32_t i = j + 1; i < k1; i++) {
-				double u = A[i][j];
-				for (uint32_t p = k0; p < j; p++) u -= A[i][p] * A[j][p];
-				A[i][j] = u / A[j][j];
-			}
-		}
-		if (k1 == n) break;
-		uint32_t m = n - k1;
-		xScoreCholPanel C = { A, k0, k1 };
-		runRanges(m, cholPanelRange, &C);
-		/* A[k1.., k1..] -= P P' (lower part), P the panel */
-		double** Ra_n = _sseMatrix(m, w);
-		Ra_pan.resize(m);
-		Ra_c.resize(m);
-		for (uint32_t i = 0; i < m; i++) {
-			for (uint32_t p = 0; p < w; p++) Ra_n[i][p] = -A[k1 + i][k0 + p];
-			Ra_pan[i] = A[k1 + i] + k0;
-			Ra_c[i] = A[k1 + i] + k1;
-		}
-		xGemmArg X = { Ra_n, 'n', Ra_pan.data(), 't', m, m, w, Ra_c.data(), true };
-		pooledProduct(X);
-		deallocMatrix(Ra_n, m, (void*)1);
-	}
-	return true;
-}
-
 namespace {
 
 /* Room for a statistic and its p-value cell (pvalText), with their tabs */
@@ -725,7 +665,9 @@ void cTestScoreAnalysis::run()
 			deallocMatrix(Ra_Es, N_slab, (void*)1);
 			returnFreedMemory();
 		}
-		B_tri = cholLower(Ra_L, N);
+		/* in place, blocks of 128 columns, the panel rows and the trailing
+		 * update on the pool (the same bits for every thread count) */
+		B_tri = cholBlocked(Ra_L, N, 128, false, runRanges);
 		if (B_tri && !B_lrt && !B_keepE) {
 			/* the blocks are rotated by L alone: the eigenvectors go
 			 * before L is packed (the refits of --lrt read them) */

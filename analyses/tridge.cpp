@@ -4,6 +4,7 @@
 #include "global/io.h"
 #include "global/io_block.h"
 #include "global/option.h"
+#include "utils/chol.h"
 #include "utils/gemm.h"
 
 #include <algorithm>
@@ -22,78 +23,6 @@ std::vector<double*> rowPtrs(double* Ra, uint32_t N_r, uint32_t N_c, uint32_t N_
 	std::vector<double*> Rp(N_r);
 	for (uint32_t i = 0; i < N_r; i++) Rp[i] = Ra + (size_t)i * N_stride;
 	return Rp;
-}
-
-/* In-place Cholesky factor L (lower triangle) of a symmetric positive
- * definite n x n row-major matrix whose lower triangle is set; blocked,
- * the trailing updates as products; false when a pivot is not positive */
-bool cholBlocked(std::vector<double>& A, uint32_t n)
-{
-	const uint32_t NB = 96;
-	std::vector<double> Ra_neg;
-	for (uint32_t J = 0; J < n; J += NB) {
-		uint32_t jb = std::min(NB, n - J);
-		/* diagonal block */
-		for (uint32_t c = J; c < J + jb; c++) {
-			double* Lc = &A[(size_t)c * n];
-			double d = Lc[c];
-			for (uint32_t q = J; q < c; q++) d -= Lc[q] * Lc[q];
-			if (!(d > 0.0) || !std::isfinite(d)) return false;
-			d = sqrt(d);
-			Lc[c] = d;
-			for (uint32_t i = c + 1; i < J + jb; i++) {
-				double* Li = &A[(size_t)i * n];
-				double s = Li[c];
-				for (uint32_t q = J; q < c; q++) s -= Li[q] * Lc[q];
-				Li[c] = s / d;
-			}
-		}
-		uint32_t N_rest = n - J - jb;
-		if (!N_rest) break;
-		/* panel below the block, column by column: each solved column
-		 * updates the later columns of every row (contiguous updates; the
-		 * dot products of a row-by-row solve would be one serial chain) */
-		std::vector<double> Ra_col(jb);
-		for (uint32_t c = J; c < J + jb; c++) {
-			for (uint32_t q = c + 1; q < J + jb; q++) Ra_col[q - J] = A[(size_t)q * n + c];
-			double R_inv = 1.0 / A[(size_t)c * n + c];
-			for (uint32_t i = J + jb; i < n; i++) {
-				double* Li = &A[(size_t)i * n];
-				double R_l = Li[c] * R_inv;
-				Li[c] = R_l;
-				for (uint32_t q = c + 1; q < J + jb; q++) Li[q] -= R_l * Ra_col[q - J];
-			}
-		}
-		/* trailing lower triangle -= panel panel' */
-		Ra_neg.resize((size_t)N_rest * jb);
-		for (uint32_t i = 0; i < N_rest; i++)
-			for (uint32_t q = 0; q < jb; q++) Ra_neg[(size_t)i * jb + q] = -A[(size_t)(J + jb + i) * n + J + q];
-		std::vector<double*> Rp_a = rowPtrs(Ra_neg.data(), N_rest, jb);
-		std::vector<double*> Rp_b(N_rest), Rp_c(N_rest);
-		for (uint32_t i = 0; i < N_rest; i++) {
-			Rp_b[i] = &A[(size_t)(J + jb + i) * n + J];
-			Rp_c[i] = &A[(size_t)(J + jb + i) * n + J + jb];
-		}
-		xGemmArg X = { Rp_a.data(), 'n', Rp_b.data(), 't', N_rest, N_rest, jb, Rp_c.data(), true };
-		gemmRun(X);
-	}
-	return true;
-}
-
-/* Solves L L' x = b in place */
-void cholSolve(const std::vector<double>& L, uint32_t n, double* x)
-{
-	for (uint32_t i = 0; i < n; i++) {
-		const double* Li = &L[(size_t)i * n];
-		double s = x[i];
-		for (uint32_t q = 0; q < i; q++) s -= Li[q] * x[q];
-		x[i] = s / Li[i];
-	}
-	for (int i = (int)n - 1; i >= 0; i--) {
-		double s = x[i];
-		for (uint32_t q = i + 1; q < n; q++) s -= L[(size_t)q * n + i] * x[q];
-		x[i] = s / L[(size_t)i * n + i];
-	}
 }
 
 /* log(1 + e^x) without overflow */
@@ -170,9 +99,10 @@ std::vector<double> funRidgePath(const xRidgeData& X_d, const std::vector<double
 					for (uint32_t q = 0; q <= j; q++) A[(size_t)j * k + q] -= Gv[j] * Gv[q] / R_sv;
 					A[(size_t)j * k + j] += 2.0 * R_lam * X_d.Ra_w[j];
 				}
-				B_ok = cholBlocked(A, k);
+				B_ok = cholBlocked(rowPtrs(A.data(), k, k).data(), k, 96, true);
 				if (B_ok) {
-					cholSolve(A, k, x.data());
+					cholForward(xRows(A.data(), k), k, x.data());
+					cholBackward(xRows(A.data(), k), k, x.data());
 					for (uint32_t j = 0; j < k; j++) bn[j + 1] = x[j];
 				}
 			} else {
@@ -201,11 +131,12 @@ std::vector<double> funRidgePath(const xRidgeData& X_d, const std::vector<double
 						Ai[j] += -(Ms[i] * s[j] + s[i] * Ms[j]) / c + s[i] * s[j] * R_sMs / (c * c);
 					Ai[i] += 2.0 * R_lam;
 				}
-				B_ok = cholBlocked(A, n);
+				B_ok = cholBlocked(rowPtrs(A.data(), n, n).data(), n, 96, true);
 				if (B_ok) {
 					x.resize(n);
 					for (uint32_t i = 0; i < n; i++) x[i] = s[i] * z[i];
-					cholSolve(A, n, x.data());
+					cholForward(xRows(A.data(), n), n, x.data());
+					cholBackward(xRows(A.data(), n), n, x.data());
 					double R_sx = 0.0;
 					for (uint32_t i = 0; i < n; i++) R_sx += s[i] * x[i];
 					for (uint32_t i = 0; i < n; i++) x[i] = s[i] * (x[i] - s[i] * R_sx / c);

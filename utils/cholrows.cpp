@@ -197,6 +197,39 @@ uint32_t rankInverse(const double* A, uint32_t p, double R_tol, double* Ra_inv, 
 	return p - N_drop;
 }
 
+void triInverseByColumns(xRows T, uint32_t w)
+{
+	for (uint32_t c = w; c-- > 0;) {
+		double* Tc = T[c];
+		Tc[c] = 1.0 / Tc[c];
+		const double R_m = -Tc[c];
+		/* x = T x for the inverted block below and right of c, from the
+		 * bottom (each x_i reads x_p, p <= i, not yet replaced) */
+		for (uint32_t i = w; i-- > c + 1;) {
+			double* Ti = T[i];
+			double s = 0;
+			for (uint32_t p = c + 1; p <= i; p++) s += Ti[p] * T[p][c];
+			Ti[c] = s;
+		}
+		for (uint32_t i = c + 1; i < w; i++) T[i][c] *= R_m;
+	}
+}
+
+void triGramInPlace(xRows M, uint32_t w, double* o)
+{
+	/* row r of the result reads the rows of M from r on only, not yet
+	 * replaced */
+	for (uint32_t r = 0; r < w; r++) {
+		for (uint32_t c = 0; c <= r; c++) {
+			double s = 0;
+			for (uint32_t t = r; t < w; t++) s += M[t][r] * M[t][c];
+			o[c] = s;
+		}
+		double* Mr = M[r];
+		for (uint32_t c = 0; c <= r; c++) Mr[c] = o[c];
+	}
+}
+
 void cholForward(xRows L, uint32_t n, double* x, const uint32_t* Na_first, uint32_t N_from)
 {
 	for (uint32_t i = N_from; i < n; i++) {

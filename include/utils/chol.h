@@ -137,6 +137,14 @@ uint32_t	invKept(xRows A, uint32_t N_sz, xRows Y, xRows Ra_out, const xCholRule&
  * B_recip, else divided by the pivot), then out = M' M */
 void		cholInverseOverL(xRows L, uint32_t N_sz, xRows Ra_out, const char* Ba_drop = 0,
 				bool B_recip = false);
+/* Kernels of a blocked inverse: a lower-triangular block T becomes T^-1
+ * in place, by columns from the last (column c: t_cc = 1 / t_cc, then
+ * t_ic = -(sum_{c<p<=i} t_ip t_pc) t_cc over increasing p, rows from the
+ * bottom); and a lower-triangular M becomes the lower triangle of M' M in
+ * place (row r: sum over the rows t >= r in increasing t, through Ra_row,
+ * n values of work) */
+void		triInverseByColumns(xRows T, uint32_t N_sz);
+void		triGramInPlace(xRows M, uint32_t N_sz, double* Ra_row);
 /* Solves L x = b in place (x holds b): x_i = (b_i - sum_k l_ik x_k) / l_ii
  * for i >= N_from, the sum over k >= max(N_from, first_i); x_k for k below
  * N_from is not read (a right side whose first N_from values are 0) */

@@ -251,3 +251,47 @@ TEST(CholRows, PivotRulesAndSmallOrders)
 	EXPECT_EQ(I[0], 0.25);
 	EXPECT_TRUE(cholBlocked(NULL, 0, 16));
 }
+
+/* The kernels of the blocked inverse: T^-1 of a lower-triangular block
+ * against dgetri, and M' M in place */
+TEST(CholRows, TriangularInverseAndGramKernels)
+{
+	for (uint32_t n : { 1u, 3u, 20u }) {
+		double** A = testmat::make(testmat::SPD, n, 60 + n);
+		std::vector<double> Lref = oracle::cholesky(A, (int)n);
+		ASSERT_FALSE(Lref.empty());
+		double** Lr = rowsFrom(Lref, n);
+		std::vector<double> Tref = oracle::inverse(Lr, (int)n);
+		vec T = Lref;
+		triInverseByColumns(xRows(T.data(), n), n);
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t j = 0; j <= i; j++)
+				EXPECT_NEAR(T[i * n + j], Tref[i * n + j], 1e-12 * std::max(1.0, std::fabs(Tref[i * n + j])));
+		vec G = Lref, o(n);
+		triGramInPlace(xRows(G.data(), n), n, o.data());
+		for (uint32_t i = 0; i < n; i++)
+			for (uint32_t j = 0; j <= i; j++) {
+				double s = 0;
+				for (uint32_t k = 0; k < n; k++) s += Lref[k * n + i] * Lref[k * n + j];
+				EXPECT_NEAR(G[i * n + j], s, 1e-13 * std::max(1.0, std::fabs(s)));
+			}
+		testmat::release(Lr, n);
+		testmat::release(A, n);
+	}
+}
+
+/* Gauss-Jordan with partial pivoting: a matrix with a zero leading entry
+ * (no inverse without row exchanges) against dgetri; a singular one
+ * refused */
+TEST(CholRows, GaussJordanPivotsAndRefusesSingular)
+{
+	vec a = { 0.0, 2.0, 1.0, 1.0, 1.0, 0.0, 3.0, 0.0, 1.0 }, I;
+	ASSERT_TRUE(invGaussJordan(a, 3, I));
+	double** A = rowsFrom(a, 3);
+	std::vector<double> Iref = oracle::inverse(A, 3);
+	for (size_t k = 0; k < 9; k++) EXPECT_NEAR(I[k], Iref[k], 1e-14) << k;
+	testmat::release(A, 3);
+	vec s = { 1.0, 2.0, 2.0, 4.0 };
+	EXPECT_FALSE(invGaussJordan(s, 2, I));
+	EXPECT_FALSE(invGaussJordan({ std::nan("") }, 1, I));
+}
