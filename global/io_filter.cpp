@@ -260,6 +260,13 @@ static char* nextLine(cStrFile& C_f, char* S_buf, uint32_t N_sz)
 	return C_f.gets(S_buf, N_sz);
 }
 
+void cIO::_takeReaderArgs(const xReaderArgs* Xp_args)
+{
+	if (!Xp_args) return;
+	if (Xp_args->Xp_comp) X_comp = *Xp_args->Xp_comp;
+	if (Xp_args->Xp_ped) X_pedCols = *Xp_args->Xp_ped;
+}
+
 void cIO::_initFilterings()
 {
 	N_sampListMode = N_vrtListMode = N_rangeMode = 0;
@@ -267,6 +274,16 @@ void cIO::_initFilterings()
 	B_optFilGdist = OPTION()->isAssigned("filgdist");
 	B_optChr = OPTION()->isAssigned("chr");
 	B_optSepid = OPTION()->isAssigned("sepid");
+	X_pedCols.B_nofid = OPT_ENABLED(nofid) != 0;
+	X_pedCols.B_noparent = OPT_ENABLED(noparent) != 0;
+	X_pedCols.B_nosex = OPT_ENABLED(nosex) != 0;
+	X_pedCols.B_nopheno = OPT_ENABLED(nopheno) != 0;
+	X_comp.B_fam = OPTION()->isAssigned("fam");
+	X_comp.B_bim = OPTION()->isAssigned("bim");
+	X_comp.B_map = OPTION()->isAssigned("map");
+	X_comp.S_fam = X_comp.B_fam && OPT_STRING(fam) ? OPT_STRING(fam) : "";
+	X_comp.S_bim = X_comp.B_bim && OPT_STRING(bim) ? OPT_STRING(bim) : "";
+	X_comp.S_map = X_comp.B_map && OPT_STRING(map) ? OPT_STRING(map) : "";
 	S_optMisParent = OPTION()->isAssigned("misparent") && OPT_STRING(misparent) ? OPT_STRING(misparent) : "0";
 	int N_codes = nChrCodes();
 	Ba_chrSeen.assign(N_codes + 1, 0);

@@ -127,7 +127,7 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx, const char* S_f
 		char* Sp_next = S_line;
 		std::string S_fid, S_iid;
 		/* Family */
-		if (!OPT_ENABLED(nofid) && !B_optSepid)
+		if (!X_pedCols.B_nofid && !B_optSepid)
 			S_fid = cutField(Sp_next, &Sp_next);
 		/* Individual */
 		char* S_f = cutField(Sp_next, &Sp_next);
@@ -141,7 +141,7 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx, const char* S_f
 			S_iid = S_f;
 		/* New name of a repeated sample */
 		if (!S_rename.empty()) S_iid = S_rename;
-		if (OPT_ENABLED(nofid) || OPT_ENABLED(ignorefid)) S_fid = S_iid;
+		if (X_pedCols.B_nofid || OPT_ENABLED(ignorefid)) S_fid = S_iid;
 
 		/* Sample filter */
 		bool B_filt = false;
@@ -150,7 +150,7 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx, const char* S_f
 
 		/* Parents */
 		std::string S_pat(S_misPar), S_mat(S_misPar);
-		if (!OPT_ENABLED(noparent)) {
+		if (!X_pedCols.B_noparent) {
 			S_pat = cutField(Sp_next, &Sp_next);
 			S_mat = cutField(Sp_next, &Sp_next);
 		}
@@ -159,7 +159,7 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx, const char* S_f
 		/* Sex */
 		int8_t N_sex = -9;
 		const char* S_sexText = "";
-		if (!OPT_ENABLED(nosex)) {
+		if (!X_pedCols.B_nosex) {
 			char* S_sx = cutField(Sp_next, &Sp_next);
 			S_sexText = S_sx;
 			if (strlen(S_sx) == 1 && S_sx[0] == C_male) N_sex = 1;
@@ -205,7 +205,7 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx, const char* S_f
 		xSample* Xp_pat = NULL;
 		xSample* Xp_mat = NULL;
 		if (!B_founder) {
-			bool B_ownFid = OPT_ENABLED(nofid) || OPT_ENABLED(ignorefid);
+			bool B_ownFid = X_pedCols.B_nofid || OPT_ENABLED(ignorefid);
 			std::string S_key = sampleKey(B_ownFid ? S_pat : S_fid, S_pat);
 			auto X_p = Xm_sampleReg.find(S_key);
 			if (X_p == Xm_sampleReg.end())
@@ -256,7 +256,7 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx, const char* S_f
 		Xp_s->Xp_pat = Xp_pat;
 		Xp_s->Xp_mat = Xp_mat;
 		Xp_s->N_sex = N_sex;
-		if (N_sex == -9 && !OPT_ENABLED(nosex)) _noteSexText(S_sexCopy, S_file, S_file ? N_fileLine : N_idx + 1);
+		if (N_sex == -9 && !X_pedCols.B_nosex) _noteSexText(S_sexCopy, S_file, S_file ? N_fileLine : N_idx + 1);
 
 		if (B_filt) {
 			Ba_filtSamp.push_back(1);
@@ -302,7 +302,7 @@ xSample* cIO::_loadRealTimeFamData(char* S_line, uint32_t N_idx, const char* S_f
 
 xSample* cIO::findSample(const char* S_FID, const char* S_IID)
 {
-	const char* S_fid = OPT_ENABLED(nofid) || OPT_ENABLED(ignorefid) ? S_IID : S_FID;
+	const char* S_fid = X_pedCols.B_nofid || OPT_ENABLED(ignorefid) ? S_IID : S_FID;
 	auto X_it = Xm_sampleReg.find(sampleKey(S_fid, S_IID));
 	return X_it == Xm_sampleReg.end() ? NULL : &X_it->second;
 }

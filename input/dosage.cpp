@@ -92,7 +92,7 @@ void cDosageIO::_init(const char* S_inPath)
 	if (C_sep) __notice(1, "_init", "Data field delimiter is set to [%c]\n", C_sep);
 	cStrFile C_in(S_inPath, "Dosage file");
 	cPlinkLines C_rd(C_in);
-	bool B_fam = OPTION()->isAssigned("fam");
+	bool B_fam = X_comp.B_fam;
 	if (B_fam) _loadAltFam();
 	else {
 		__notice(1, "_init", "Alternative FAM file is not assigned, sex-related option will be ignored\n");
@@ -171,10 +171,10 @@ void cDosageIO::_init(const char* S_inPath)
 			} else {
 				/* IID as FID and IID, no parents, sex unknown */
 				std::string S_line;
-				if (!OPT_ENABLED(nofid) && !OPTION()->isAssigned("sepid")) S_line = S_id + "\t";
+				if (!X_pedCols.B_nofid && !OPTION()->isAssigned("sepid")) S_line = S_id + "\t";
 				S_line += S_id;
-				if (!OPT_ENABLED(noparent)) S_line += "\t0\t0";
-				if (!OPT_ENABLED(nosex)) S_line += "\t0";
+				if (!X_pedCols.B_noparent) S_line += "\t0\t0";
+				if (!X_pedCols.B_nosex) S_line += "\t0";
 				S_line += "\t-9";
 				Xp_s = _loadRealTimeFamData(&S_line[0], (uint32_t)(c - N_lead));
 				N_sampOrig++;
@@ -271,11 +271,13 @@ void cDosageIO::_init(const char* S_inPath)
 		/* Sample-per-row layouts: the variants first */
 		size_t N_lead = 0;
 		std::vector<char> Ba_keep;		/* per variant column */
+		/* The missing-value text of a raw table: --misgeno, "NA" for its
+		 * default or when not given */
+		const char* S_misRaw = OPT_STRING(misgeno);
 		if (N_layout == 4) {
-			/* --misgeno holds its default unless given */
 			const char* S_def = OPTION()->getDefVal("misgeno");
 			if (!OPTION()->isAssigned("misgeno") || !OPT_STRING(misgeno) ||
-				(S_def && !strcmp(OPT_STRING(misgeno), S_def))) OPT_STRING(misgeno) = (char*)"NA";
+				(S_def && !strcmp(OPT_STRING(misgeno), S_def))) S_misRaw = "NA";
 			static const char* Sa_lead[6] = { "FID", "IID", "PAT", "MAT", "SEX", "PHENOTYPE" };
 			bool Ba_has[6] = { false, false, false, false, false, false };
 			for (; N_lead < Sa_h.size(); N_lead++) {
@@ -284,16 +286,13 @@ void cDosageIO::_init(const char* S_inPath)
 				if (k < 0) break;
 				Ba_has[k] = true;
 			}
-			auto setOpt = [](const char* S_opt, int& B_member) {
-				OPTION()->assign(S_opt, "1", 1);
-				B_member = 1;
-			};
+			/* a column the header lacks is one the sample lines lack */
 			if (!Ba_has[1]) __halt("_init", "No IID column found for raw dosage file!");
 			if (Ba_has[2] != Ba_has[3]) __halt("_init", "Column PAT and MAT should exist or not exist simultaneously!");
-			if (!strcasecmp(Sa_h[0].c_str(), "IID")) setOpt("nofid", OPT_ENABLED(nofid));
-			if (!Ba_has[4]) setOpt("nosex", OPT_ENABLED(nosex));
-			if (!Ba_has[5]) setOpt("nopheno", OPT_ENABLED(nopheno));
-			if (!Ba_has[2]) setOpt("noparent", OPT_ENABLED(noparent));
+			if (!strcasecmp(Sa_h[0].c_str(), "IID")) X_pedCols.B_nofid = true;
+			if (!Ba_has[4]) X_pedCols.B_nosex = true;
+			if (!Ba_has[5]) X_pedCols.B_nopheno = true;
+			if (!Ba_has[2]) X_pedCols.B_noparent = true;
 			for (size_t c = N_lead; c < Sa_h.size(); c++) {
 				xVariant X_v;
 				X_v.S_name = Sa_h[c];
@@ -354,10 +353,9 @@ void cDosageIO::_init(const char* S_inPath)
 				size_t N_a = S_id.find("->");
 				std::string S_line = N_a == std::string::npos ? S_id + "\t" + S_id :
 					S_id.substr(0, N_a) + "\t" + S_id.substr(N_a + 2);
-				bool B_nofid = OPT_ENABLED(nofid) != 0;
-				if (B_nofid) S_line = S_line.substr(S_line.find('\t') + 1);
-				if (!OPT_ENABLED(noparent)) S_line += "\t0\t0";
-				if (!OPT_ENABLED(nosex)) S_line += "\t0";
+				if (X_pedCols.B_nofid) S_line = S_line.substr(S_line.find('\t') + 1);
+				if (!X_pedCols.B_noparent) S_line += "\t0\t0";
+				if (!X_pedCols.B_nosex) S_line += "\t0";
 				Xa_line.push_back(_loadRealTimeFamData(&S_line[0], N_l));
 			}
 			N_l++;
@@ -370,13 +368,13 @@ void cDosageIO::_init(const char* S_inPath)
 		uint32_t N_kv = N_variant;
 		std::vector<float> Ra_all((size_t)N_l * N_kv);
 		std::vector<uint32_t> Na_miss(N_l, 0);
-		const char* S_mis = N_layout == 4 ? OPT_STRING(misgeno) : "NA";
+		const char* S_mis = N_layout == 4 ? S_misRaw : "NA";
 		std::vector<std::string> Sa_f;
 		for (uint32_t l = 0; l < N_l; l++) {
 			S_ln = C_rd.next();
 			uint64_t N_fl = (uint64_t)l + (N_layout == 4 ? 2 : 1);
 			splitLine(S_ln, 0, Sa_f);
-			size_t N_skip = N_layout == 4 ? plinkPedigreeColumns(true) : N_lead;
+			size_t N_skip = N_layout == 4 ? plinkPedigreeColumns(X_pedCols, true) : N_lead;
 			xSample* Xp_s = Xa_line[l];
 			if (Sa_f.size() > N_skip + N_fileVrt)
 				__halt("_init", B_expr ? "Input expression file [%s] line [%d] have more data than defined! (expected [%d] expressions)" :
@@ -440,9 +438,9 @@ void cDosageIO::_init(const char* S_inPath)
 			/* Phenotype: the column after the pedigree columns */
 			double& R_p = Ra_pheno[0][N_r];
 			R_p = KORVAN_NA_REAL;
-			if (N_layout == 4 && !OPT_ENABLED(nopheno)) {
+			if (N_layout == 4 && !X_pedCols.B_nopheno) {
 				splitLine(S_ln, 0, Sa_f);
-				const std::string& S_ph = Sa_f[plinkPedigreeColumns(false)];
+				const std::string& S_ph = Sa_f[plinkPedigreeColumns(X_pedCols, false)];
 				char* Sp_e = NULL;
 				double R_v = qz_str2dbl(S_ph.c_str(), &Sp_e);
 				if (isMissingPhenoText(S_ph.c_str(), S_misPh))
@@ -509,7 +507,7 @@ void cDosageIO::_init(const char* S_inPath)
 	__notice(1, "_init", "[%d] variants converted and loaded into memory\n", (int)N_variant);
 	if (!B_expr) __notice(1, "_init", "Range of dosage value : %g ~ %g\n", R_min, R_max);
 	for (xSample* Xp_s : Xa_sample) if (Xp_s->B_isComplete != -1) Xp_s->B_isComplete = 0;
-	if (OPT_ENABLED(nopheno) && Ra_pheno) {
+	if (X_pedCols.B_nopheno && Ra_pheno) {
 		deallocMatrix(Ra_pheno, N_pheno, (void*)1);
 		Ra_pheno = NULL;
 		N_pheno = 0;

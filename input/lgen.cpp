@@ -30,8 +30,8 @@ void cPlinkIO::_loadLGEN(const char* S_path)
 
 	/* The variants of the MAP, the samples of the FAM */
 	_loadPED_countVariant(S_path, 0, NULL);
-	std::string S_map = plinkCompanion(S_path, OPTION()->isAssigned("map") ? OPT_STRING(map) : NULL, "map");
-	std::string S_fam = plinkCompanion(S_path, OPTION()->isAssigned("fam") ? OPT_STRING(fam) : NULL, "fam");
+	std::string S_map = plinkCompanion(S_path, X_comp.B_map ? X_comp.S_map.c_str() : NULL, "map");
+	std::string S_fam = plinkCompanion(S_path, X_comp.B_fam ? X_comp.S_fam.c_str() : NULL, "fam");
 	_loadBED_FAM(S_fam.c_str());
 	__notice(1, S_fn, "%d samples detected before filtering\n", (int)N_sampOrig);
 	__notice(1, S_fn, "%d samples detected after filtering\n", (int)N_sample);
@@ -73,7 +73,7 @@ void cPlinkIO::_loadLGEN(const char* S_path)
 	/* Genotype lines */
 	bool B_indel = OPT_ENABLED(indel) != 0;
 	bool B_consec = OPT_ENABLED(consecallele) != 0;
-	bool B_anyFid = OPT_ENABLED(nofid) || OPT_ENABLED(ignorefid);
+	bool B_anyFid = X_pedCols.B_nofid || OPT_ENABLED(ignorefid);
 	char C_sep = OPTION()->isAssigned("sepallele") && OPT_STRING(sepallele) ? OPT_STRING(sepallele)[0] : 0;
 	std::string S_fid, S_iid, S_vrt;
 	uint64_t N_line = 0, N_geno = 0;

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <strings.h>
 #include <sys/mman.h>
@@ -22,19 +21,6 @@
 #include <unistd.h>
 
 namespace PRAXEL {
-
-/* Texts the companion options point at while the list is merged */
-static std::deque<std::string> Sa_optText;
-
-static void setCompanion(const char* S_opt, const std::string& S_val)
-{
-	OPTION()->assign(S_opt, S_val.c_str(), 1);
-	Sa_optText.push_back(S_val);
-	char* S = &Sa_optText.back()[0];
-	if (!strcmp(S_opt, "fam")) OPT_STRING(fam) = S;
-	else if (!strcmp(S_opt, "bim")) OPT_STRING(bim) = S;
-	else OPT_STRING(map) = S;
-}
 
 /* Whether S_list names a fileset directly (not a list of lines) */
 static bool namesFileset(const char* S_list)
@@ -144,17 +130,12 @@ cMergeIO::cMergeIO(cIO* Cp_IO, const char* S_list)
 			if (Sa_entries.empty()) __halt_format("cMergeIO", NULL_FILEWITHDESC, "Merge list", S_list);
 		}
 	}
-	/* The readers use their own companions unless a line names them */
-	static const char* Sa_comp[3] = { "fam", "bim", "map" };
-	std::string Sa_saved[3];
-	bool Ba_saved[3];
-	for (int k = 0; k < 3; k++) {
-		Ba_saved[k] = OPTION()->isAssigned(Sa_comp[k]);
-		const char* S_v = !strcmp(Sa_comp[k], "fam") ? OPT_STRING(fam) : !strcmp(Sa_comp[k], "bim") ? OPT_STRING(bim) :
-			OPT_STRING(map);
-		if (Ba_saved[k] && S_v) Sa_saved[k] = S_v;
-		OPTION()->setUnassigned(Sa_comp[k]);
-	}
+	/* The readers use their own companions unless a line names them (the
+	 * main dataset's --fam, --bim, --map are not theirs); a companion a
+	 * line names stays for the lines after it.  Their sample lines have
+	 * the main dataset's pedigree columns */
+	cIO::xCompanions X_comp = { "", "", "", false, false, false };
+	cIO::xReaderArgs X_args = { &X_comp, &Cp_IO->pedColumns() };
 
 	uint32_t N_line = 0;
 	for (const std::string& S_ent : Sa_entries) {
@@ -176,18 +157,20 @@ cMergeIO::cMergeIO(cIO* Cp_IO, const char* S_list)
 			__notice(1, "cMergeIO", "Unsupported file extension [%s] on line [%d]\n", S_ext.c_str(), (int)N_line);
 			__halt("cMergeIO", "SYSERR: Inappropriate filetype [%d] assigned", 0);
 		}
-		for (size_t k = 1; k < Sa_f.size() && k <= 2; k++)
-			if (Sa_opt[k - 1]) setCompanion(Sa_opt[k - 1], Sa_f[k]);
-		cIO* Cp_other = cIO::summon(X_type, S_path.c_str(), 0);
+		for (size_t k = 1; k < Sa_f.size() && k <= 2; k++) {
+			if (!Sa_opt[k - 1]) continue;
+			const char* S_o = Sa_opt[k - 1];
+			std::string& S_c = !strcmp(S_o, "fam") ? X_comp.S_fam : !strcmp(S_o, "bim") ? X_comp.S_bim : X_comp.S_map;
+			bool& B_c = !strcmp(S_o, "fam") ? X_comp.B_fam : !strcmp(S_o, "bim") ? X_comp.B_bim : X_comp.B_map;
+			S_c = Sa_f[k];
+			B_c = true;
+		}
+		cIO* Cp_other = cIO::summon(X_type, S_path.c_str(), 0, &X_args);
 		B_moreFollow = N_line < Sa_entries.size();
 		merge(S_path.c_str(), Cp_IO, Cp_other);
 		delete Cp_other;
 	}
 
-	for (int k = 0; k < 3; k++) {
-		if (Ba_saved[k]) setCompanion(Sa_comp[k], Sa_saved[k]);
-		else OPTION()->setUnassigned(Sa_comp[k]);
-	}
 	X_marks = xMergeMarks();
 }
 
@@ -294,7 +277,7 @@ void cMergeIO::merge(const char* S_path, cIO* Cp_IO, cIO* Cp_other)
 			continue;
 		}
 		if (!Xp_m) {
-			std::string S_key = sampleKey(OPT_ENABLED(nofid) || OPT_ENABLED(ignorefid) ? Xp_o->S_IID : Xp_o->S_FIID,
+			std::string S_key = sampleKey(M.pedColumns().B_nofid || OPT_ENABLED(ignorefid) ? Xp_o->S_IID : Xp_o->S_FIID,
 				Xp_o->S_IID);
 			Xp_m = &M.Xm_sampleReg.emplace(S_key, *Xp_o).first->second;
 			Xa_fresh.push_back(Xp_m);
@@ -656,7 +639,7 @@ void cMergeIO::_mergePedigree(const char* S_path, cIO* Cp_IO, cIO* Cp_other)
 	(void)S_path;
 	cIO& M = *Cp_IO;
 	cIO& O = *Cp_other;
-	bool B_ownFid = OPT_ENABLED(nofid) || OPT_ENABLED(ignorefid);
+	bool B_ownFid = M.pedColumns().B_nofid || OPT_ENABLED(ignorefid);
 	/* Every fileset record has its main record: the one of the same sample
 	 * (matched or copied with the rows), or a copy made now without a row */
 	std::map<const xSample*, xSample*> Xm_ptr;

@@ -49,12 +49,12 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 	if (S_line) {
 		char C_sep = B_raw ? 0 : sepAllele();
 		size_t N_col = plinkCountFields(S_line, 0, C_sep);
-		size_t N_ped = plinkPedigreeColumns(true) - 1;
+		size_t N_ped = plinkPedigreeColumns(X_pedCols, true) - 1;
 		if (OPT_ENABLED(verbose))
 			__notice(1, S_fn, "Number of columns found [%d], sex [%d] fid [%d] pheno [%d] parent [%d]\n",
-				(int)N_col - 1, OPT_ENABLED(nosex) ? 1 : 0,
-				(OPT_ENABLED(nofid) || OPTION()->isAssigned("sepid")) ? 1 : 0,
-				OPT_ENABLED(nopheno) ? 1 : 0, OPT_ENABLED(noparent) ? 2 : 0);
+				(int)N_col - 1, X_pedCols.B_nosex ? 1 : 0,
+				(X_pedCols.B_nofid || OPTION()->isAssigned("sepid")) ? 1 : 0,
+				X_pedCols.B_nopheno ? 1 : 0, X_pedCols.B_noparent ? 2 : 0);
 		if (N_col < N_ped) {
 			plinkWhere(S_fn, B_raw ? "RAW file" : "PED file", S_path, N_firstLine);
 			__halt_format(S_fn, INVL_FILE_INCMPL, B_raw ? "RAW" : "PED", S_path, (int)N_firstLine);
@@ -75,7 +75,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 	if (B_raw) {
 		if (!N_pedVrt) haltNoVariant(S_fn, "RAW file", S_path, "its header line names no variant column");
 		const char* p = S_line;
-		plinkSkipFields(p, plinkPedigreeColumns(true) - 1);
+		plinkSkipFields(p, plinkPedigreeColumns(X_pedCols, true) - 1);
 		std::vector<char> Ba_chosen = plinkVarResize(N_pedVrt, S_fn);
 		uint32_t N_kept = 0;
 		std::string S_name;
@@ -102,7 +102,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 	/* --nomap: numbered variants, all kept */
 	if (OPT_ENABLED(nomap)) {
 		if (OPTION()->isAssigned("lgen")) __halt_format(S_fn, CANT_OPT_W_OTHEROPT, "--nomap", "--lgen");
-		if (OPTION()->isAssigned("map")) __halt_format(S_fn, CANT_OPT_W_OTHEROPT, "--nomap", "--map");
+		if (X_comp.B_map) __halt_format(S_fn, CANT_OPT_W_OTHEROPT, "--nomap", "--map");
 		if (!N_pedVrt) haltNoVariant(S_fn, "PED file", S_path, "its first sample line holds no genotype column");
 		LOGwarn(S_fn, "--nomap found, [%d] variants will named sequentially, and other will be set to default\n",
 			(int)N_pedVrt);
@@ -123,7 +123,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 	}
 
 	/* The MAP file */
-	std::string S_map = plinkCompanion(S_path, OPTION()->isAssigned("map") ? OPT_STRING(map) : NULL, "map");
+	std::string S_map = plinkCompanion(S_path, X_comp.B_map ? X_comp.S_map.c_str() : NULL, "map");
 	refuseUnrewindable(S_map.c_str());
 	cStrFile C_map(S_map.c_str(), "MAP file");
 	cPlinkLines C_rd(C_map);
@@ -196,13 +196,13 @@ const char* cPlinkIO::_loadPED_head(char* S_line, uint32_t N_line, uint32_t N_sa
 {
 	xSample* Xp_s = Xa_lineSamp[N_line];
 	const char* p = S_line;
-	plinkSkipFields(p, plinkPedigreeColumns(false));
+	plinkSkipFields(p, plinkPedigreeColumns(X_pedCols, false));
 	if (!Xp_s->Xp_pat && !Xp_s->Xp_mat) { Ba_isFounder[N_samp] = 1; N_founder++; }
 	else Ba_isFounder[N_samp] = 0;
 	Xp_s->N_idx = (int32_t)N_samp;
 	Xa_sample.push_back(Xp_s);
 
-	if (OPT_ENABLED(nopheno) || !Ra_phe) {
+	if (X_pedCols.B_nopheno || !Ra_phe) {
 		if (Ra_phe) Ra_phe[N_samp] = KORVAN_NA_REAL;
 		return p;
 	}
@@ -462,7 +462,7 @@ void cPlinkIO::_loadPED(const char* S_inPath)
 	/* RAW or PED */
 	const char* p = skipSep(S_first);
 	const char* e = fieldEnd(p);
-	const char* S_head = (OPT_ENABLED(nofid) || OPTION()->isAssigned("sepid")) ? "IID" : "FID";
+	const char* S_head = (X_pedCols.B_nofid || OPTION()->isAssigned("sepid")) ? "IID" : "FID";
 	char B_raw = (size_t)(e - p) == strlen(S_head) && !strncmp(p, S_head, e - p);
 	const char* S_rest = skipSep(e);
 	if (!*S_rest) __halt_format("_loadPED_init", INVL_PLINK_INPUT, S_path.c_str());
@@ -488,7 +488,7 @@ void cPlinkIO::_loadPED(const char* S_inPath)
 		for (uint32_t k = 0; k < N_txtLine0; k++) C_rd.next();
 	};
 	startOfSamples();
-	size_t N_need = plinkPedigreeColumns(false);
+	size_t N_need = plinkPedigreeColumns(X_pedCols, false);
 	char* S;
 	uint32_t N_lines = 0;
 	while ((S = C_rd.next())) {
@@ -555,7 +555,7 @@ void cPlinkIO::_loadPED(const char* S_inPath)
 		_convertPairs(Ba_seen.data(), "allelic.excl.lst", true);
 		free(Na_pairBlock);
 	}
-	if (OPT_ENABLED(nopheno) && Ra_pheno) {
+	if (X_pedCols.B_nopheno && Ra_pheno) {
 		deallocMatrix(Ra_pheno, N_pheno, (void*)1);
 		Ra_pheno = NULL;
 		N_pheno = 0;

@@ -42,10 +42,11 @@
 
 namespace PRAXEL {
 
-cPlinkIO::cPlinkIO(const char* S_path, _xFileType X_inpType, char B_inDry) : cIO()
+cPlinkIO::cPlinkIO(const char* S_path, _xFileType X_inpType, char B_inDry, const xReaderArgs* Xp_args) : cIO()
 {
 	X_type = X_inpType;
 	B_dry = B_inDry;
+	_takeReaderArgs(Xp_args);
 	init(S_path);
 }
 
@@ -135,11 +136,11 @@ static size_t countFields(const char* p)
 	}
 }
 
-char* loadFIDIID(char* S_line, std::string& S_FID, std::string& S_IID)
+char* loadFIDIID(char* S_line, std::string& S_FID, std::string& S_IID, bool B_nofid)
 {
 	char* Sp_next = S_line;
 	bool B_sepid = OPTION()->isAssigned("sepid");
-	if (!OPT_ENABLED(nofid) && !B_sepid) {
+	if (!B_nofid && !B_sepid) {
 		S_FID = cutField(Sp_next, &Sp_next);
 		S_IID = cutField(Sp_next, &Sp_next);
 	} else {
@@ -153,7 +154,7 @@ char* loadFIDIID(char* S_line, std::string& S_FID, std::string& S_IID)
 		} else
 			S_IID = S_id;
 	}
-	if (OPT_ENABLED(nofid) || OPT_ENABLED(ignorefid)) S_FID = S_IID;
+	if (B_nofid || OPT_ENABLED(ignorefid)) S_FID = S_IID;
 	return Sp_next;
 }
 
@@ -378,8 +379,8 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 	cStrFile C_fam(S_path, "FAM file");
 	cLineReader C_rd(C_fam);
 	char* S_ln;
-	size_t N_need = (OPT_ENABLED(nofid) || OPTION()->isAssigned("sepid") ? 1 : 2) +
-		(OPT_ENABLED(noparent) ? 0 : 2) + (OPT_ENABLED(nosex) ? 0 : 1);
+	size_t N_need = (X_pedCols.B_nofid || OPTION()->isAssigned("sepid") ? 1 : 2) +
+		(X_pedCols.B_noparent ? 0 : 2) + (X_pedCols.B_nosex ? 0 : 1);
 
 	/* First pass: registration; the record of each line is kept for the
 	 * second pass (records stay where they are in the registry; only
@@ -400,7 +401,7 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 		if (N_cols < N_need)
 			haltLine("_loadBED_FAM", "FAM file", S_path, "too few columns", (int)N_lines);
 		if (N_lines == 1) B_firstPheno = N_cols > N_need;
-		else if (!OPT_ENABLED(nopheno) && (N_cols > N_need) != B_firstPheno)
+		else if (!X_pedCols.B_nopheno && (N_cols > N_need) != B_firstPheno)
 			haltLine("_loadBED_FAM", "FAM file", S_path, B_firstPheno ?
 				"no phenotype column, which line 1 has" : "a phenotype column, which line 1 has not", (int)N_lines);
 		xSample* Xp_s = _loadRealTimeFamData(S_ln, N_sampOrig, S_path, N_lines);
@@ -426,12 +427,12 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 		if (!(S_ln = C_rd.next()))
 			__halt_format("_loadBED_FAM", INVL_EOF_LINE, "FAM file", S_path, (int)N_lines, (int)N_l + 1);
 		std::string S_fid, S_iid;
-		char* Sp_next = loadFIDIID(S_ln, S_fid, S_iid);
-		if (!OPT_ENABLED(noparent)) {
+		char* Sp_next = loadFIDIID(S_ln, S_fid, S_iid, X_pedCols.B_nofid);
+		if (!X_pedCols.B_noparent) {
 			cutField(Sp_next, &Sp_next);
 			cutField(Sp_next, &Sp_next);
 		}
-		if (!OPT_ENABLED(nosex) && Sp_next) cutField(Sp_next, &Sp_next);
+		if (!X_pedCols.B_nosex && Sp_next) cutField(Sp_next, &Sp_next);
 		xSample* Xp_s = Xv_rec[N_l];
 		if (B_erasing) {
 			auto X_it = Xm_sampleReg.find(Sa_famKey[N_l]);
@@ -449,7 +450,7 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 		Xa_sample.push_back(Xp_s);
 		/* Phenotype */
 		double& R_p = Ra_pheno[0][N_j];
-		if (OPT_ENABLED(nopheno)) R_p = KORVAN_NA_REAL;
+		if (X_pedCols.B_nopheno) R_p = KORVAN_NA_REAL;
 		else if (!Sp_next) {
 			if (!B_warned)
 				LOGwarn("_loadBED_FAM",
@@ -494,7 +495,7 @@ void cPlinkIO::_loadBED_FAM(const char* S_path)
 			"of a sample-variable file (--sampvar FILE with --pname or --cname; docs/input.md shows its "
 			"format)\n", S_path, (int)N_wideCols, N_wide, N_wideLine, (int)N_need + 2);
 	__notice(1, "_loadBED_FAM", "Sample loaded [FAM format] [%d/%d] chosen\n", (int)N_sample, (int)N_lines);
-	if (OPT_ENABLED(nopheno)) {
+	if (X_pedCols.B_nopheno) {
 		/* No phenotype at all: the matrix made for row 0 goes */
 		deallocMatrix(Ra_pheno, N_pheno, (void*)1);
 		Ra_pheno = NULL;
@@ -1518,8 +1519,8 @@ void cPlinkIO::_loadBED(const char* S_inPath)
 	/* Companion files */
 	bool B_stdin = S_path == ".";
 	std::string S_bim, S_fam;
-	if (OPTION()->isAssigned("bim")) {
-		S_bim = OPT_STRING(bim);
+	if (X_comp.B_bim) {
+		S_bim = X_comp.S_bim;
 		__notice(1, "_loadBED", "Using alternative BIM file for BED loading [%s]\n", S_bim.c_str());
 	} else if (B_stdin)
 		__halt_format("_loadBED", CANT_DO_WO_SOMEOPT, "BED loading from STDIN", "--bim and --fam");
@@ -1528,8 +1529,8 @@ void cPlinkIO::_loadBED(const char* S_inPath)
 		otherExt(S_path.c_str(), "bim", S_buf.data(), S_buf.size());
 		S_bim = S_buf.data();
 	}
-	if (OPTION()->isAssigned("fam")) {
-		S_fam = OPT_STRING(fam);
+	if (X_comp.B_fam) {
+		S_fam = X_comp.S_fam;
 		__notice(1, "_loadBED", "Use alternative FAM file [%s] instead of expected fam file [%s.fam]\n",
 			S_fam.c_str(), S_path.c_str());
 	} else if (B_stdin)

@@ -95,14 +95,14 @@ class cPlinkIO : public cIO
 	void		_loadTPED(const char* S_path);
 	friend int	calcMAFv2(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
 public:
-	cPlinkIO(const char* S_path, _xFileType X_inpType, char B_inDry);
+	cPlinkIO(const char* S_path, _xFileType X_inpType, char B_inDry, const xReaderArgs* Xp_args = NULL);
 	~cPlinkIO() {}
 	const char* getFormat() { return "io.plink"; }
 };
 
 /* Splits the leading identifier columns of a sample line into FID and IID;
  * returns the cursor after the IID (NULL when nothing follows) */
-char* loadFIDIID(char* S_line, std::string& S_FID, std::string& S_IID);
+char* loadFIDIID(char* S_line, std::string& S_FID, std::string& S_IID, bool B_nofid);
 
 } // namespace PRAXEL
 

@@ -52,12 +52,12 @@ bool plinkTakeField(const char*& p, std::string& S_out)
 	return true;
 }
 
-size_t plinkPedigreeColumns(bool B_pheno)
+size_t plinkPedigreeColumns(const cIO::xPedColumns& X_cols, bool B_pheno)
 {
-	size_t N = (OPT_ENABLED(nofid) || OPTION()->isAssigned("sepid")) ? 1 : 2;
-	if (!OPT_ENABLED(noparent)) N += 2;
-	if (!OPT_ENABLED(nosex)) N++;
-	if (B_pheno && !OPT_ENABLED(nopheno)) N++;
+	size_t N = (X_cols.B_nofid || OPTION()->isAssigned("sepid")) ? 1 : 2;
+	if (!X_cols.B_noparent) N += 2;
+	if (!X_cols.B_nosex) N++;
+	if (B_pheno && !X_cols.B_nopheno) N++;
 	return N;
 }
 

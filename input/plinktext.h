@@ -9,6 +9,7 @@
 #define KORVAN_INPUT_PLINKTEXT_H
 
 #include "input/stream.h"
+#include "global/io.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -78,9 +79,9 @@ bool plinkSkipFields(const char*& p, size_t N);
 bool plinkTakeField(const char*& p, std::string& S_out);
 
 /* Number of identifier and pedigree columns a sample line starts with
- * under the current options (FID, IID, parents, sex; the phenotype counts
- * when B_pheno is set and --nopheno is not given) */
-size_t plinkPedigreeColumns(bool B_pheno);
+ * under the dataset's pedigree columns (FID, IID, parents, sex; the
+ * phenotype counts when B_pheno is set and the lines have one) */
+size_t plinkPedigreeColumns(const cIO::xPedColumns& X_cols, bool B_pheno);
 
 /* Lines chosen by --varresize among N_lines (empty: every line stays); the
  * notice names the reader */

@@ -294,7 +294,7 @@ void cSimFamIO::_readPedigree(const char* S_path)
 	if (OPTION()->isAssigned("sepid"))
 		__halt_format("cSimFamIO", CANT_EXCL_OPT, "--nsim", "--sepid");
 	const char* S_mis = OPTION()->isAssigned("misparent") && OPT_STRING(misparent) ? OPT_STRING(misparent) : "0";
-	bool B_fid = !OPT_ENABLED(nofid), B_par = !OPT_ENABLED(noparent);
+	bool B_fid = !X_pedCols.B_nofid, B_par = !X_pedCols.B_noparent;
 	for (int r = 1; r <= N_k; r++) {
 		std::string S_suf = "_" + std::to_string(r);
 		for (const std::string& S : Sa_base) {

@@ -12,12 +12,12 @@
 
 namespace PRAXEL {
 
-cIO* cIO::summon(_xFileType X_type, const char* S_path, char B_flag)
+cIO* cIO::summon(_xFileType X_type, const char* S_path, char B_flag, const xReaderArgs* Xp_args)
 {
 	switch (X_type) {
 	case FT_PED: case FT_BED: case FT_LGEN: case FT_TPED: case FT_PLINK:
-		return new cPlinkIO(S_path, X_type, B_flag);
-	case FT_VCF:	return new cVcfIO(S_path, B_flag);
+		return new cPlinkIO(S_path, X_type, B_flag, Xp_args);
+	case FT_VCF:	return new cVcfIO(S_path, B_flag, Xp_args);
 	case FT_DOSAGE: case FT_EXPR:	return new cDosageIO(S_path, B_flag);
 	case FT_SIMFAM:
 		/* --simtrio: unrelated trios, --nsim of them with --szvar variants */

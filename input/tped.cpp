@@ -57,8 +57,8 @@ void cPlinkIO::_loadTPED(const char* S_path)
 
 	/* The TFAM */
 	std::string S_tfam;
-	if (OPTION()->isAssigned("fam")) {
-		S_tfam = OPT_STRING(fam);
+	if (X_comp.B_fam) {
+		S_tfam = X_comp.S_fam;
 		refuseUnrewindable(S_tfam.c_str());
 		cStrFile C_try(S_tfam.c_str(), "TFAM", 1);
 		if (C_try.isFailed()) __halt_format(S_fn, FAIL_OPEN_FILEWITHDESC, "TFAM", S_tfam.c_str());

@@ -327,8 +327,9 @@ static void thrVcfBlock(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
 
 /* ------------------------------------------------------------ loading */
 
-cVcfIO::cVcfIO(const char* S_inPath, char B_inDry) : cFamColumnsIO()
+cVcfIO::cVcfIO(const char* S_inPath, char B_inDry, const xReaderArgs* Xp_args) : cFamColumnsIO()
 {
+	_takeReaderArgs(Xp_args);
 	N_state = 0;
 	N_gtPos = -1;
 	B_bcf = 0;
@@ -342,11 +343,11 @@ cVcfIO::cVcfIO(const char* S_inPath, char B_inDry) : cFamColumnsIO()
  * phenotype text kept for the sample's data row */
 void cFamColumnsIO::_loadAltFam()
 {
-	S_famPath = OPT_STRING(fam);
+	S_famPath = X_comp.S_fam;
 	cStrFile C_fam(S_famPath.c_str(), "Alternative FAM file");
 	cPlinkLines C_rd(C_fam);
-	size_t N_need = (OPT_ENABLED(nofid) || OPTION()->isAssigned("sepid") ? 1 : 2) +
-		(OPT_ENABLED(noparent) ? 0 : 2) + (OPT_ENABLED(nosex) ? 0 : 1);
+	size_t N_need = (X_pedCols.B_nofid || OPTION()->isAssigned("sepid") ? 1 : 2) +
+		(X_pedCols.B_noparent ? 0 : 2) + (X_pedCols.B_nosex ? 0 : 1);
 	uint32_t N_lines = 0;
 	bool B_firstPheno = false;
 	char* S_ln;
@@ -364,7 +365,7 @@ void cFamColumnsIO::_loadAltFam()
 		plinkTakeField(p, S_ph);
 		/* every line has a phenotype column, or none has (as line 1) */
 		if (N_lines == 1) B_firstPheno = !S_ph.empty();
-		else if (!OPT_ENABLED(nopheno) && S_ph.empty() == B_firstPheno)
+		else if (!X_pedCols.B_nopheno && S_ph.empty() == B_firstPheno)
 			__halt_format("_loadAltFam", INVL_FILE_INVALID, "FAM file", S_famPath.c_str(), B_firstPheno ?
 				"no phenotype column, which line 1 has" : "a phenotype column, which line 1 has not", (int)N_lines);
 		xSample* Xp_s = _loadRealTimeFamData(S_ln, N_lines - 1, S_famPath.c_str(), N_lines);
@@ -441,7 +442,7 @@ void cVcfIO::init(const char* S_inPath)
 		C_in.rewind();
 	}
 
-	if (OPTION()->isAssigned("fam")) {
+	if (X_comp.B_fam) {
 		_loadAltFam();
 		__notice(1, "init", "Binstatus [%d], [%d] samples found from alternative FAM file\n", (int)B_bcf, (int)N_sampOrig);
 	} else {
@@ -479,7 +480,7 @@ void cVcfIO::init(const char* S_inPath)
 				N_hdrLine = N_line;
 				/* Samples known: the data rows and the pedigree */
 				N_cols = (uint32_t)Na_colRow.size();
-				if (OPTION()->isAssigned("fam")) _placeFamSamples();
+				if (X_comp.B_fam) _placeFamSamples();
 				else {
 					_initMemories(1);
 					N_founder = N_sample;
@@ -611,7 +612,7 @@ void cVcfIO::_procVcfLine_header(char* S_line, uint32_t N_line)
 		if (strcasecmp(S_f, Sa_mand[i]))
 			__halt_format("_procVcfLine_header", INVL_VCFMANDTRY_COLNAME, i + 1, Sa_mand[i], S_f);
 	}
-	bool B_fam = OPTION()->isAssigned("fam");
+	bool B_fam = X_comp.B_fam;
 	Ba_filtSamp.clear();
 	while (isWS(*p)) p++;
 	uint32_t N_left = 0;
@@ -714,7 +715,7 @@ void cFamColumnsIO::_placeFamSamples()
 		if (!Xp_s->Xp_pat && !Xp_s->Xp_mat) { Ba_isFounder[j] = 1; N_founder++; }
 		else Ba_isFounder[j] = 0;
 		double& R_p = Ra_pheno[0][j];
-		if (OPT_ENABLED(nopheno)) { R_p = KORVAN_NA_REAL; continue; }
+		if (X_pedCols.B_nopheno) { R_p = KORVAN_NA_REAL; continue; }
 		const std::string& S_ph = Xm_famPheno[Xp_s];
 		if (S_ph.empty()) {
 			if (!B_noCol)
@@ -1057,7 +1058,7 @@ void cVcfIO::_finishLoad()
 		}
 		__notice(1, "cVcfIO", "%d samples filtered by genotyping rate filtering\n", (int)N_out);
 	}
-	if (OPT_ENABLED(nopheno) && Ra_pheno) {
+	if (X_pedCols.B_nopheno && Ra_pheno) {
 		deallocMatrix(Ra_pheno, N_pheno, (void*)1);
 		Ra_pheno = NULL;
 		N_pheno = 0;

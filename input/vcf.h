@@ -97,7 +97,7 @@ class cVcfIO : public cFamColumnsIO
 	void		_finishLoad();
 	[[noreturn]] void _badLine(const char* S_what, uint32_t N_line);
 public:
-	cVcfIO(const char* S_inPath, char B_inDry);
+	cVcfIO(const char* S_inPath, char B_inDry, const xReaderArgs* Xp_args = NULL);
 	~cVcfIO() {}
 	const char*	getFormat() { return B_bcf ? "io.bcf" : "io.vcf"; }
 	/* The meta lines (the writer inserts its own source line) and the

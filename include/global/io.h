@@ -344,6 +344,29 @@ protected:
 	char		B_optChr;
 	char		B_optSepid;
 	std::string	S_optMisParent;
+public:
+	/* The pedigree columns of the dataset's sample lines: --nofid,
+	 * --noparent, --nosex and --nopheno as given, or as the reader's layout
+	 * has them (a raw dosage table without some of those columns).  The
+	 * sample registry is keyed as they say for the whole run (findSample) */
+	struct xPedColumns { bool B_nofid, B_noparent, B_nosex, B_nopheno; };
+	const xPedColumns&	pedColumns() const { return X_pedCols; }
+	/* The companion files of the fileset: --fam, --bim and --map as given
+	 * (an empty text when not given), or those a merge list names */
+	struct xCompanions { std::string S_fam, S_bim, S_map; bool B_fam, B_bim, B_map; };
+	/* What a reader may be given besides its path: the companions and the
+	 * pedigree columns of a fileset a merge list names (those of the
+	 * dataset it joins); NULL members take the options' */
+	struct xReaderArgs {
+		const xCompanions*	Xp_comp;
+		const xPedColumns*	Xp_ped;
+	};
+protected:
+	xPedColumns	X_pedCols;
+	xCompanions	X_comp;
+	/* Takes the reader's arguments in place of the options' (before the
+	 * reader reads anything) */
+	void		_takeReaderArgs(const xReaderArgs* Xp_args);
 	uint32_t	N_linesLeftOut;		/* sample lines left out so far */
 	/* Sex texts of the pedigree lines that are neither the male nor the
 	 * female code nor an unknown code ("M", "male"): read as unknown and
@@ -462,7 +485,8 @@ public:
 
 	/* Makes the dataset of the given input kind with its input loaded; the
 	 * caller owns it */
-	static cIO* summon(_xFileType X_type, const char* S_path, char B_flag);
+	static cIO* summon(_xFileType X_type, const char* S_path, char B_flag,
+		const xReaderArgs* Xp_args = NULL);
 
 	/* Runs the finalisation pipeline once, after loading and merging */
 	void		_finalize();
