@@ -106,52 +106,6 @@ void rowsProduct(const xGemmArg& X)
 	free(J.Ra_pk);
 }
 
-/* C += op(A) op(B) (not lower mode, op(B) 'n' or 't') in chunks of result
- * columns taken in turn by the pool threads, each packing its own blocks
- * of op(B): for a product whose op(B) is too large to pack whole */
-struct xColJob {
-	const xGemmArg*			Xp;
-	uint32_t				N_chunk;
-	std::atomic<uint32_t>	N_next;
-};
-
-void colChunks(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
-{
-	(void)N_thr;
-	if (N_s >= N_e) return;
-	xColJob& J = *(xColJob*)Vp_data;
-	const xGemmArg& X = *J.Xp;
-	bool B_n = X.C_opB == 'n';
-	std::vector<double*> Ra_b(B_n ? X.N_k : J.N_chunk), Ra_c(X.N_m);
-	for (;;) {
-		uint32_t j0 = J.N_next.fetch_add(1) * J.N_chunk;
-		if (j0 >= X.N_n) break;
-		uint32_t j1 = std::min(X.N_n, j0 + J.N_chunk);
-		xGemmArg Y = X;
-		if (B_n)
-			for (uint32_t p = 0; p < X.N_k; p++) Ra_b[p] = X.Ra_b[p] + j0;
-		else
-			for (uint32_t j = j0; j < j1; j++) Ra_b[j - j0] = X.Ra_b[j];
-		for (uint32_t i = 0; i < X.N_m; i++) Ra_c[i] = X.Ra_c[i] + j0;
-		Y.Ra_b = Ra_b.data();
-		Y.Ra_c = Ra_c.data();
-		Y.N_n = j1 - j0;
-		gemmRun(Y);
-	}
-}
-
-void pooledCols(const xGemmArg& X)
-{
-	if (!X.N_m || !X.N_n || !X.N_k) return;
-	if (X.B_lower) __halt(S_fn, "SYSERR: column-split product asked for a lower-triangle result");
-	xColJob J;
-	J.Xp = &X;
-	J.N_next = 0;
-	uint32_t N_t = poolThreads();
-	J.N_chunk = std::max<uint32_t>(96, (X.N_n + 4 * N_t - 1) / (4 * N_t) / 48 * 48);
-	runRanges(N_t, colChunks, &J);
-}
-
 /* Row pointers of a row-major block of storage */
 std::vector<double*> rowsOf(double* Ra_A, uint32_t N_row, uint32_t N_col)
 {
@@ -196,58 +150,6 @@ std::vector<double> inverseWeights(const double* Ra_v, uint32_t N, uint32_t* Np_
 
 /* Block of the in-place factorisations */
 const uint32_t N_FACBLK = 128;
-
-/* Rows [s, e) of the block below the diagonal of the triangular inverse:
- * row r of A[j1..n)[j0, j1) becomes minus its product with the trailing
- * inverse (in Ra_c) times the inverse of the diagonal block (Ra_d, w x w
- * lower) */
-struct xTriPanel {
-	double**		Ra_A;
-	const double*	Ra_c;	/* m x w */
-	const double*	Ra_d;	/* w x w, lower */
-	uint32_t		N_j0, N_j1;
-};
-
-void triPanelRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
-{
-	(void)N_thr;
-	const xTriPanel& T = *(const xTriPanel*)Vp_data;
-	uint32_t w = T.N_j1 - T.N_j0;
-	for (uint32_t r = N_s; r < N_e; r++) {
-		const double* c = T.Ra_c + (size_t)r * w;
-		double* o = T.Ra_A[T.N_j1 + r] + T.N_j0;
-		for (uint32_t q = 0; q < w; q++) {
-			double s = 0;
-			for (uint32_t p = q; p < w; p++) s += c[p] * T.Ra_d[(size_t)p * w + q];
-			o[q] = -s;
-		}
-	}
-}
-
-/* Columns [s, e) of A[i0..i1)[0, i0) become M_ii' times themselves (M_ii
- * the diagonal block at i0, lower): row r is the sum over the block's
- * rows t >= r, so ascending rows may be overwritten in place */
-struct xLauumRows {
-	double**	Ra_A;
-	uint32_t	N_i0, N_i1;
-};
-
-void lauumRowsRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp_data)
-{
-	(void)N_thr;
-	const xLauumRows& L = *(const xLauumRows*)Vp_data;
-	double** A = L.Ra_A;
-	for (uint32_t r = L.N_i0; r < L.N_i1; r++) {
-		double R_d = A[r][r];
-		double* o = A[r];
-		for (uint32_t c = N_s; c < N_e; c++) o[c] *= R_d;
-		for (uint32_t t = r + 1; t < L.N_i1; t++) {
-			double R_l = A[t][r];
-			const double* a = A[t];
-			for (uint32_t c = N_s; c < N_e; c++) o[c] += R_l * a[c];
-		}
-	}
-}
 
 /* Y (m x N rows) = X (m x N rows) times a symmetric N x N matrix held as
  * full row-major rows (Ra_M), or as the relatedness rows read at the
@@ -403,84 +305,8 @@ bool cholInPlace(double* Ra_A, uint32_t N)
 
 void cholInverseInPlace(double* Ra_A, uint32_t N)
 {
-	if (!N) return;
 	std::vector<double*> Ra_r = rowsOf(Ra_A, N, N);
-	double** A = Ra_r.data();
-	const uint32_t B = N_FACBLK;
-	std::vector<double> Ra_d((size_t)B * B), Ra_c, Ra_p;
-	std::vector<double*> Ra_a, Ra_o, Ra_pb, Ra_blk(B);
-
-	/* M = L^-1 by column blocks from the last: below the diagonal block j
-	 * lies -L22^-1 L21 L11^-1, L22^-1 (the trailing part, done before it)
-	 * times the panel, then times the diagonal block's inverse.  The part
-	 * above the diagonal is 0, so the trailing inverse enters the product
-	 * as full rows */
-	for (uint32_t j0 = (N - 1) / B * B;; j0 -= B) {
-		uint32_t j1 = std::min(N, j0 + B), w = j1 - j0, m = N - j1;
-		double* D = Ra_d.data();
-		/* the diagonal block's inverse, column by column from the last */
-		std::fill(Ra_d.begin(), Ra_d.end(), 0.0);
-		for (uint32_t a = 0; a < w; a++)
-			for (uint32_t b = 0; b <= a; b++) D[(size_t)a * w + b] = A[j0 + a][j0 + b];
-		triInverseByColumns(xRows(D, w), w);
-		if (m) {
-			/* C = L22^-1 P (m x w), P = A[j1..n)[j0, j1) */
-			Ra_c.assign((size_t)m * w, 0.0);
-			Ra_p.resize((size_t)m * w);
-			for (uint32_t i = 0; i < m; i++)
-				for (uint32_t q = 0; q < w; q++) Ra_p[(size_t)i * w + q] = A[j1 + i][j0 + q];
-			Ra_a.resize(m);
-			Ra_pb.resize(m);
-			Ra_o.resize(m);
-			for (uint32_t i = 0; i < m; i++) {
-				Ra_a[i] = A[j1 + i] + j1;
-				Ra_pb[i] = Ra_p.data() + (size_t)i * w;
-				Ra_o[i] = Ra_c.data() + (size_t)i * w;
-			}
-			xGemmArg X = { Ra_a.data(), 'n', Ra_pb.data(), 'n', m, w, m, Ra_o.data(), false };
-			rowsProduct(X);
-			xTriPanel T = { A, Ra_c.data(), D, j0, j1 };
-			runRanges(m, triPanelRange, &T);
-		}
-		for (uint32_t a = 0; a < w; a++)
-			for (uint32_t b = 0; b <= a; b++) A[j0 + a][j0 + b] = D[(size_t)a * w + b];
-		if (!j0) break;
-	}
-	std::vector<double>().swap(Ra_c);
-	std::vector<double>().swap(Ra_p);
-
-	/* A^-1 = M' M (lower part) by row blocks from the first: row block i
-	 * of the result reads the rows of M from i on only, which are not yet
-	 * replaced */
-	for (uint32_t i0 = 0; i0 < N; i0 += B) {
-		uint32_t i1 = std::min(N, i0 + B), w = i1 - i0, m = N - i1;
-		/* A[i0..i1)[0, i0) = M_ii' A[i0..i1)[0, i0) */
-		if (i0) {
-			xLauumRows L = { A, i0, i1 };
-			runRanges(i0, lauumRowsRange, &L);
-		}
-		/* the diagonal block: M_ii' M_ii (lower), a row at a time */
-		for (uint32_t r = 0; r < w; r++) Ra_blk[r] = A[i0 + r] + i0;
-		triGramInPlace(xRows(Ra_blk.data()), w, Ra_d.data());
-		if (!m) break;
-		/* + M[i1..n)[i0, i1)' M[i1..n)[0, i1) */
-		Ra_a.resize(m);
-		Ra_pb.resize(m);
-		Ra_o.resize(w);
-		for (uint32_t p = 0; p < m; p++) {
-			Ra_a[p] = A[i1 + p] + i0;
-			Ra_pb[p] = A[i1 + p];
-		}
-		if (i0) {
-			for (uint32_t r = 0; r < w; r++) Ra_o[r] = A[i0 + r];
-			xGemmArg X = { Ra_a.data(), 't', Ra_pb.data(), 'n', w, i0, m, Ra_o.data(), false };
-			pooledCols(X);
-		}
-		for (uint32_t r = 0; r < w; r++) Ra_o[r] = A[i0 + r] + i0;
-		xGemmArg X = { Ra_a.data(), 't', Ra_a.data(), 'n', w, w, m, Ra_o.data(), true };
-		rowsProduct(X);
-	}
-	mirrorLower(Ra_A, N);
+	cholInverseBlocked(Ra_r.data(), N, N_FACBLK, runRanges);
 }
 
 void basisQuadForm(double** Ra_E, const double* Ra_f, uint32_t N, double* Ra_out)

@@ -184,6 +184,16 @@ typedef void (*fnCholRunner)(uint32_t N, fnCholChunk H_fn, void* Vp_data);
  * not positive or not finite */
 bool		cholBlocked(double** A, uint32_t N_sz, uint32_t N_nb, bool B_recip = false,
 				fnCholRunner H_run = 0);
+/* A^-1 = L^-T L^-1 in place from the lower factor L of full rows (the part
+ * above the diagonal must be 0), as full rows: M = L^-1 by column blocks of
+ * N_nb from the last (triInverseByColumns on the diagonal block, the block
+ * below it the trailing inverse times the panel times the block's
+ * inverse), then M' M by row blocks from the first (triGramInPlace on the
+ * diagonal block).  The products, the panel rows and the row updates go
+ * through the runner (utils/gemm.h: the same bits however they are
+ * split); products whose right operand would be large to pack whole are
+ * split by columns */
+void		cholInverseBlocked(double** A, uint32_t N_sz, uint32_t N_nb, fnCholRunner H_run = 0);
 
 } // namespace PRAXEL
 

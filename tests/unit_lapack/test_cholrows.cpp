@@ -1,5 +1,5 @@
 // The Cholesky kernels on rows (factor, envelope and kept-pivot factors,
-// inverse columns, inverses, solves, blocked factor) against LAPACK's
+// inverse columns, inverses, solves, blocked factor and inverse) against LAPACK's
 // dpotrf and dgetri, and the pseudo-inverse by eigenvalues.
 #include <gtest/gtest.h>
 #include "oracle.h"
@@ -76,6 +76,18 @@ TEST(CholRows, FactorInverseAndSolvesMatchLapack)
 			for (uint32_t i = 0; i < n; i++)
 				for (uint32_t j = 0; j <= i; j++) {
 					EXPECT_NEAR(B1[i][j], Lref[i * n + j], 1e-12) << n << ": " << i << "," << j;
+					EXPECT_EQ(B1[i][j], B2[i][j]);
+				}
+			/* the blocked inverse from the factor (zeros above it), serial
+			 * and split: against dgetri, the same bits */
+			for (uint32_t i = 0; i < n; i++)
+				for (uint32_t j = i + 1; j < n; j++) B1[i][j] = B2[i][j] = 0.0;
+			cholInverseBlocked(B1, n, 16);
+			cholInverseBlocked(B2, n, 16, threePieces);
+			for (uint32_t i = 0; i < n; i++)
+				for (uint32_t j = 0; j < n; j++) {
+					EXPECT_NEAR(B1[i][j], Iref[i * n + j], 1e-11 * std::max(1.0, std::fabs(Iref[i * n + j])))
+						<< n << ": " << i << "," << j;
 					EXPECT_EQ(B1[i][j], B2[i][j]);
 				}
 			testmat::release(B1, n ? n : 1);
