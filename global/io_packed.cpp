@@ -33,6 +33,7 @@ namespace PRAXEL {
 xPackedGeno::~xPackedGeno()
 {
 	if (Vp_map) munmap(Vp_map, N_map);
+	if (N_fd >= 0) ::close(N_fd);
 	free(Na_own);
 }
 

@@ -1400,7 +1400,7 @@ bool cPlinkIO::_readPacked(const char* S_path, const uint8_t* Na_hdr, size_t N_b
 	uint32_t* Na_missCnt, bool B_blocks, const std::vector<int32_t>* Na_vCol)
 {
 	if (!isRegularPath(S_path)) return false;
-	int N_fd = ::open(S_path, O_RDONLY);
+	int N_fd = ::open(S_path, O_RDONLY | O_CLOEXEC);
 	if (N_fd < 0) return false;
 	struct stat X_st;
 	uint8_t Na_h[3];
@@ -1452,7 +1452,9 @@ bool cPlinkIO::_readPacked(const char* S_path, const uint8_t* Na_hdr, size_t N_b
 		X.N_bufSz = (size_t)64 << 10;
 		packedReadRange(0, 0, N_variant, &X);
 	} else runRanges(N_variant, packedReadRange, &X);
-	::close(N_fd);
+	/* the store keeps the descriptor: a copy of its bytes reads them
+	 * through it */
+	Xp->N_fd = N_fd;
 	if (X.N_short != (uint64_t)-1) {
 		delete Xp;
 		haltShortBed(S_path, X.N_short, N_expect, V, N_sample);

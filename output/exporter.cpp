@@ -10,6 +10,7 @@
 #include "global/io.h"
 #include "utils/filesafe.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -224,6 +225,21 @@ bool copyInto(const char* S_from, int N_fd)
 }
 
 } // namespace
+
+bool cExporter::copyFrom(int N_fdIn, uint64_t N_off, uint64_t N_len)
+{
+	std::vector<char> Sa_buf((size_t)std::min<uint64_t>(N_len, N_szSinkBuf));
+	while (N_len) {
+		size_t N_want = (size_t)std::min<uint64_t>(N_len, Sa_buf.size());
+		ssize_t N_r = pread(N_fdIn, Sa_buf.data(), N_want, (off_t)N_off);
+		if (N_r < 0 && errno == EINTR) continue;
+		if (N_r <= 0) return false;
+		write(Sa_buf.data(), (uint32_t)N_r);
+		N_off += (uint64_t)N_r;
+		N_len -= (uint64_t)N_r;
+	}
+	return true;
+}
 
 int cExporter::_begin(const char* S_path, char B_append, const char* S_func)
 {
@@ -530,6 +546,35 @@ void cPlainExporter::put(const char* S_text, uint32_t N_rep)
 			__halt("put", "Failed to write export file [%s] (%s)", S_final, strerror(errno));
 		_watch(S_text, N_len);
 	}
+}
+
+bool cPlainExporter::copyFrom(int N_fdIn, uint64_t N_off, uint64_t N_len)
+{
+	_check("copyFrom");
+	/* The buffered bytes go first: the copy writes at the descriptor's
+	 * offset, where the stream's next write goes too */
+	if (fflush(H_fp))
+		__halt("write", "Failed to write export file [%s] (%s)", S_final, strerror(errno));
+	int N_out = fileno(H_fp);
+	loff_t N_at = (loff_t)N_off;
+	uint64_t N_left = N_len;
+	while (N_left) {
+		ssize_t N_c = copy_file_range(N_fdIn, &N_at, N_out, NULL, (size_t)std::min<uint64_t>(N_left, (uint64_t)1 << 30), 0);
+		if (N_c > 0) {
+			N_left -= (uint64_t)N_c;
+			continue;
+		}
+		if (N_c == 0) return false;
+		if (errno == EINTR) continue;
+		/* Files the kernel cannot copy between (other file systems, a
+		 * pipe, an appending descriptor, an old kernel): read and written
+		 * here from where the copy stopped */
+		if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF ||
+			errno == ETXTBSY || errno == EPERM)
+			return cExporter::copyFrom(N_fdIn, (uint64_t)N_at, N_left);
+		__halt("write", "Failed to write export file [%s] (%s)", S_final, strerror(errno));
+	}
+	return true;
 }
 
 uint32_t cPlainExporter::write(const void* Vp_data, uint32_t N_len)

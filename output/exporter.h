@@ -115,6 +115,12 @@ public:
 	virtual void		put(const char* S_text, uint32_t N_rep) = 0;
 	/* The bytes unchanged; returns the count written */
 	virtual uint32_t	write(const void* Vp_data, uint32_t N_len) = 0;
+	/* The N_len bytes of the open file N_fdIn from its offset N_off,
+	 * appended as write() would append them, read by pread; a plain file
+	 * has the kernel copy them (no pass through this process's memory)
+	 * where it can.  False when N_fdIn ends or fails before them (the
+	 * caller halts); a failed write halts here */
+	virtual bool		copyFrom(int N_fdIn, uint64_t N_off, uint64_t N_len);
 	/* One line "FID\tIID\tvalue\n" per sample of the dataset, in its sample
 	 * order; Ra_val holds one value per sample */
 	virtual void		sampleWise(cIO* Cp_IO, const double* Ra_val);
@@ -160,6 +166,7 @@ public:
 	void		put(const char* S_text);
 	void		put(const char* S_text, uint32_t N_rep);
 	uint32_t	write(const void* Vp_data, uint32_t N_len);
+	bool		copyFrom(int N_fdIn, uint64_t N_off, uint64_t N_len);
 };
 
 /* gzip-compressed file; appending adds a gzip member */

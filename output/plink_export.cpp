@@ -25,8 +25,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <unistd.h>
 #include <memory>
 
 namespace PRAXEL {
@@ -99,6 +102,59 @@ static void packedBedBlock(const xPackedGeno& X_p, uint32_t v, uint8_t* Na_out)
 		}
 	else memcpy(Na_out, Na_b, b);
 	if (X_p.N_samp % 4) Na_out[b - 1] &= (uint8_t)((1u << (2 * (X_p.N_samp % 4))) - 1);
+}
+
+/* The .bed blocks of packed genotypes that lie in a mapped file, read
+ * through its descriptor: each run of variants that lie one after another
+ * in the file (and go to the same set) is copied by the sink from the file
+ * when its blocks are the stored bytes (no swap, no padding field to
+ * clear), else read a few megabytes at a time into a buffer and made into
+ * the blocks there (packedBedBlock's fields).  No page of the mapping is
+ * touched */
+static void packedBedCopy(const xPackedGeno& X_p, const std::function<cExporter*(uint32_t)>& setOf)
+{
+	const size_t b = X_p.N_blk;
+	const uint32_t V = X_p.N_vrt;
+	if (!b || !V) return;
+	const uint8_t* Na_base = (const uint8_t*)X_p.Vp_map;
+	const bool B_pad = X_p.N_samp % 4 != 0;
+	const uint8_t N_padMask = (uint8_t)((1u << (2 * (X_p.N_samp % 4))) - 1);
+	const uint32_t N_bufVrt = (uint32_t)std::max<size_t>(1, ((size_t)4 << 20) / b);
+	std::unique_ptr<uint8_t[]> Na_buf;
+	for (uint32_t v0 = 0; v0 < V;) {
+		cExporter* Cp_bed = setOf(v0);
+		const bool B_sw = X_p.Ba_swap[v0] != 0, B_copy = !B_sw && !B_pad;
+		uint32_t v1 = v0 + 1;
+		while (v1 < V && (B_copy || v1 - v0 < N_bufVrt) && X_p.at(v1) == X_p.at(v1 - 1) + b &&
+			(X_p.Ba_swap[v1] != 0) == B_sw && setOf(v1) == Cp_bed) v1++;
+		uint64_t N_off = (uint64_t)(X_p.at(v0) - Na_base), N_len = (uint64_t)(v1 - v0) * b;
+		bool B_ok = true;
+		if (B_copy) B_ok = Cp_bed->copyFrom(X_p.N_fd, N_off, N_len);
+		else {
+			if (!Na_buf) Na_buf.reset(new uint8_t[(size_t)N_bufVrt * b]);
+			uint8_t* Na_b = Na_buf.get();
+			for (uint64_t N_got = 0; B_ok && N_got < N_len;) {
+				ssize_t N_r = pread(X_p.N_fd, Na_b + N_got, (size_t)(N_len - N_got), (off_t)(N_off + N_got));
+				if (N_r < 0 && errno == EINTR) continue;
+				if (N_r <= 0) B_ok = false;
+				else N_got += (uint64_t)N_r;
+			}
+			for (uint32_t t = 0; B_ok && t < v1 - v0; t++) {
+				uint8_t* Na_v = Na_b + (size_t)t * b;
+				if (B_sw)
+					for (size_t k = 0; k < b; k++) {
+						uint8_t x = Na_v[k], m = (uint8_t)(~(x ^ (x >> 1)) & 0x55);
+						Na_v[k] = (uint8_t)(x ^ (m | (m << 1)));
+					}
+				if (B_pad) Na_v[b - 1] &= N_padMask;
+			}
+			if (B_ok) Cp_bed->write(Na_b, (uint32_t)N_len);
+		}
+		if (!B_ok)
+			__halt("exportBED", "The genotype file of this run could not be read again while its kept genotypes "
+				"were written (it shrank or failed since it was read)");
+		v0 = v1;
+	}
 }
 
 /* Genotype code of a sample and variant, from the genotypes or the
@@ -277,6 +333,11 @@ void cIO::exportBED(char B_variantMajor)
 					if (!Na_blk.empty()) X_s.Cp_bed->write(Na_blk.data(), (uint32_t)Na_blk.size());
 				}
 			}
+		} else if (Xp_packed && Xp_packed->N_fd >= 0 && Xp_packed->Vp_map && !Xp_packed->Na_own &&
+			Xp_packed->N_vrt == N_variant && Xp_packed->N_samp == N_sample) {
+			packedBedCopy(*Xp_packed, [&](uint32_t j) {
+				return B_split ? Xa_set[Xm_chrSet[chrSlot(Xa_vrt[j].N_chr)]].Cp_bed : Xa_set[0].Cp_bed;
+			});
 		} else {
 			size_t b = ((size_t)N_sample + 3) / 4;
 			const uint32_t N_tile = 64;

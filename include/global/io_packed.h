@@ -69,10 +69,14 @@ struct xPackedGeno {
 	bool			isView() const { return !Na_vIdx.empty(); }
 	void*				Vp_map;		/* the mapping, released by the destructor */
 	size_t				N_map;
+	/* The mapped file open for reading (-1: none), closed by the
+	 * destructor: a copy of its bytes reads them through it (pread, or the
+	 * kernel's copy), which costs none of the page faults of the mapping */
+	int					N_fd;
 	uint8_t*			Na_own;		/* or a repacked buffer (Na), freed by it */
 	/* Variant blocks reading the store now (it is not released under them) */
 	mutable std::atomic<uint32_t>	N_users;
-	xPackedGeno() : Na(NULL), N_blk(0), N_samp(0), N_vrt(0), B_vInc(true), Vp_map(NULL), N_map(0), Na_own(NULL),
+	xPackedGeno() : Na(NULL), N_blk(0), N_samp(0), N_vrt(0), B_vInc(true), Vp_map(NULL), N_map(0), N_fd(-1), Na_own(NULL),
 		N_users(0) {}
 	~xPackedGeno();
 	xPackedGeno(const xPackedGeno&) = delete;

@@ -741,6 +741,46 @@ TEST(PackedBlocks, MakeBedEqualsMatrixRuns)
 	}, "blkb");
 }
 
+/* The export of a mapped .bed kept whole or as a view of its kept
+ * variants, whose blocks are copied from the file: runs of variants that
+ * lie one after another (no swap, whole bytes) copied as they are, the
+ * swapped ones and those of a partial last byte (its padding fields
+ * written 00 whatever the file holds there) made into their blocks;
+ * across the gaps of removed variants and the sets of --split */
+TEST(PackedBlocks, MakeBedOfMappedFileEqualsMatrixRuns)
+{
+	const std::vector<std::vector<std::string>> Xa_opt = {
+		{ "--makebed" },
+		{ "--makebed", "--filmaf", "[0,0.05)", "--remvariant", "v5,v6,v300" },
+		{ "--makebed", "--split", "--chr", "1-2,X", "--filgvar", "[0,0.97]" },
+		{ "--makebed", "--sortpos", "--remvariant", "v9" },
+	};
+	struct { uint32_t S; bool B_junk; } Xa_case[] = { { 300, false }, { 301, true } };
+	int N_i = 0;
+	for (auto& X : Xa_case) {
+		std::string S_dir = scratchDir("blkc" + std::to_string(N_i));
+		std::string S_bed = makeFileset(S_dir, X.S, 600, false);
+		if (X.B_junk) {
+			/* padding fields that are not 00 */
+			std::string S_img = readAll(S_bed);
+			size_t N_blk = (X.S + 3) / 4;
+			for (size_t v = 0; v < 600; v++) S_img[3 + N_blk * v + N_blk - 1] |= (char)0xC0;
+			std::ofstream H(S_bed, std::ios::binary);
+			H.write(S_img.data(), (std::streamsize)S_img.size());
+		}
+		int N_packed = 0;
+		for (size_t k = 0; k < Xa_opt.size(); k++)
+			for (int N_thr : threadCounts(k)) {
+				SCOPED_TRACE(testing::Message() << X.S << " samples, options " << k << ", " << N_thr << " threads");
+				compareOne(S_bed, Xa_opt[k], N_thr, "blkc" + std::to_string(N_i) + "_" + std::to_string(k),
+					&N_packed);
+			}
+		EXPECT_GT(N_packed, 0);
+		removeDirs({ S_dir });
+		N_i++;
+	}
+}
+
 /* The quality-control tables under the reader's selections and the
  * filters: the kept variants read where they lie in the mapped .bed (a
  * view of them, in the order of the file or of a sort), the samples'
