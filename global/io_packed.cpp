@@ -645,13 +645,112 @@ static void variantCountsAvx512(const xPackedGeno& X_p, const uint64_t* Na_mask,
 	}
 }
 
+typedef uint8_t xVc32 __attribute__((vector_size(32)));
+typedef uint8_t xVc64 __attribute__((vector_size(64)));
+
+/* Adds to each byte of A how many of the bits 0, 2, 4 and 6 of that byte
+ * of t are set (the only bits t holds) */
+template <typename V>
+static inline __attribute__((always_inline)) void addEvenBits(V& A, const V& t)
+{
+	const V M33 = V{} + (uint8_t)0x33, M0F = V{} + (uint8_t)0x0F;
+	V u = (t & M33) + ((t >> 2) & M33);
+	A += (u & M0F) + (u >> 4);
+}
+
+/* The sum of the bytes of A */
+template <typename V>
+static inline __attribute__((always_inline)) uint32_t byteSum(const V& A)
+{
+	uint64_t Na_q[sizeof(V) / 8];
+	memcpy(Na_q, &A, sizeof(V));
+	uint32_t N_sum = 0;
+	for (size_t q = 0; q < sizeof(V) / 8; q++) {
+		uint64_t w = (Na_q[q] & 0x00FF00FF00FF00FFULL) + ((Na_q[q] >> 8) & 0x00FF00FF00FF00FFULL);
+		N_sum += (uint32_t)((w * 0x0001000100010001ULL) >> 48);
+	}
+	return N_sum;
+}
+
+/* The same counts a vector of V bytes at a time, without a population
+ * count instruction: each field's indicator (its low bit) summed per byte
+ * (at most 4), the bytes added up over 63 vectors at most (252), then
+ * summed across; the bytes after the last whole vector by words */
+template <typename V>
+static inline __attribute__((always_inline)) void variantCountsVec(const xPackedGeno& X_p,
+	const uint64_t* Na_mask, uint32_t N_use, uint32_t N_v0, uint32_t N_v1, uint32_t* Na_out)
+{
+	constexpr size_t W = sizeof(V);
+	const size_t N_blk = X_p.N_blk, N_vec = N_blk / W, N_w = (N_blk + 7) / 8;
+	const uint8_t* Na_m8 = (const uint8_t*)Na_mask;
+	for (uint32_t v = N_v0; v < N_v1; v++) {
+		const uint8_t* Na_v = X_p.at(v);
+		uint32_t Na_n[3] = { 0, 0, 0 };
+		for (size_t i0 = 0; i0 < N_vec; i0 += 63) {
+			size_t i1 = std::min(N_vec, i0 + 63);
+			V A[3] = {};
+			for (size_t i = i0; i < i1; i++) {
+				V x, m;
+				memcpy(&x, Na_v + i * W, W);
+				memcpy(&m, Na_m8 + i * W, W);
+				V l = x & m, h = (x >> 1) & m;
+				addEvenBits(A[0], l & ~h);
+				addEvenBits(A[1], h & ~l);
+				addEvenBits(A[2], l & h);
+			}
+			for (int c = 0; c < 3; c++) Na_n[c] += byteSum(A[c]);
+		}
+		for (size_t w = N_vec * W / 8; w < N_w; w++) {
+			uint64_t x = loadWord(Na_v, N_blk, w);
+			uint64_t m = Na_mask[w], l = x & m, h = (x >> 1) & m;
+			Na_n[0] += (uint32_t)__builtin_popcountll(l & ~h);
+			Na_n[1] += (uint32_t)__builtin_popcountll(h & ~l);
+			Na_n[2] += (uint32_t)__builtin_popcountll(l & h);
+		}
+		bool B_sw = X_p.Ba_swap[v] != 0;
+		uint32_t N_00 = N_use - Na_n[0] - Na_n[1] - Na_n[2];
+		uint32_t* Np = Na_out + 4 * (size_t)(v - N_v0);
+		Np[0] = B_sw ? N_00 : Na_n[2];
+		Np[1] = Na_n[1];
+		Np[2] = B_sw ? Na_n[2] : N_00;
+		Np[3] = Na_n[0];
+	}
+}
+
+__attribute__((target("avx512f,avx512bw,popcnt")))
+static void variantCountsBw512(const xPackedGeno& X_p, const uint64_t* Na_mask, uint32_t N_use,
+	uint32_t N_v0, uint32_t N_v1, uint32_t* Na_out)
+{
+	variantCountsVec<xVc64>(X_p, Na_mask, N_use, N_v0, N_v1, Na_out);
+}
+
+__attribute__((target("avx2,popcnt")))
+static void variantCounts256(const xPackedGeno& X_p, const uint64_t* Na_mask, uint32_t N_use,
+	uint32_t N_v0, uint32_t N_v1, uint32_t* Na_out)
+{
+	variantCountsVec<xVc32>(X_p, Na_mask, N_use, N_v0, N_v1, Na_out);
+}
+
+/* Test hook: the widest vector the variant counts use (0 the widest the
+ * processor has, 32 or 8 for the narrower paths) */
+static int N_vrtCountWidth = 0;
+
+void setVariantCountWidth(int N_bytes)
+{
+	N_vrtCountWidth = N_bytes;
+}
+
 static void variantCounts(const xPackedGeno& X_p, const uint64_t* Na_mask, uint32_t N_use,
 	uint32_t N_v0, uint32_t N_v1, uint32_t* Na_out)
 {
 	static const bool B_hw = __builtin_cpu_supports("popcnt");
-	static const bool B_512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-		__builtin_cpu_supports("avx512vpopcntdq");
-	if (B_512) variantCountsAvx512(X_p, Na_mask, N_use, N_v0, N_v1, Na_out);
+	static const bool B_bw = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && B_hw;
+	static const bool B_512 = B_bw && __builtin_cpu_supports("avx512vpopcntdq");
+	static const bool B_256 = __builtin_cpu_supports("avx2") && B_hw;
+	int N_w = N_vrtCountWidth;
+	if (B_512 && !N_w) variantCountsAvx512(X_p, Na_mask, N_use, N_v0, N_v1, Na_out);
+	else if (B_bw && (!N_w || N_w == 64)) variantCountsBw512(X_p, Na_mask, N_use, N_v0, N_v1, Na_out);
+	else if (B_256 && (!N_w || N_w >= 32)) variantCounts256(X_p, Na_mask, N_use, N_v0, N_v1, Na_out);
 	else if (B_hw) variantCountsHw(X_p, Na_mask, N_use, N_v0, N_v1, Na_out);
 	else variantCountsSw(X_p, Na_mask, N_use, N_v0, N_v1, Na_out);
 }

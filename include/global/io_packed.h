@@ -203,6 +203,10 @@ void	packedKeepAllCounts(xPackedGeno& X_p, std::vector<uint32_t>&& Na_cnt);
  * variants with Na_vrtUse[j] != 0 (every variant when null), into
  * Na_cnt[4 i + code], on the pool (each thread its own samples) */
 void	packedSampleCounts(const xPackedGeno& X_p, const uint8_t* Na_vrtUse, uint32_t* Na_cnt);
+/* Test hook: the vector width in bytes (64, 32, or 8 for words)
+ * packedVariantCounts works at; 0, the default, the widest the processor
+ * has */
+void	setVariantCountWidth(int N_bytes);
 /* Test hook: the vector width in bytes (64, 32 or 16) packedSampleCounts
  * works at; 0, the default, the widest the processor has */
 void	setSampleCountWidth(int N_bytes);

@@ -350,14 +350,52 @@ TEST(PackedTables, CountsAndSumsEqualMatrixCells)
 
 	std::vector<char> Ba_f(S);
 	for (uint32_t s = 0; s < S; s++) Ba_f[s] = H_rng() % 3 != 0;
-	for (const char* Ba_use : { (const char*)NULL, (const char*)Ba_f.data() }) {
-		std::vector<uint32_t> Na_got(4 * (V - 3)), Na_want(4 * (V - 3), 0);
-		packedVariantCounts(X_p, Ba_use, 3, V, Na_got.data());
-		for (uint32_t v = 3; v < V; v++)
-			for (uint32_t s = 0; s < S; s++)
-				if (!Ba_use || Ba_use[s]) Na_want[4 * (v - 3) + code(Na_rows[s][v])]++;
-		EXPECT_EQ(Na_got, Na_want) << (Ba_use ? "founders" : "all samples");
+	/* every vector width the processor has, and the words alone */
+	for (int N_w : { 0, 64, 32, 8 })
+		for (const char* Ba_use : { (const char*)NULL, (const char*)Ba_f.data() }) {
+			setVariantCountWidth(N_w);
+			std::vector<uint32_t> Na_got(4 * (V - 3)), Na_want(4 * (V - 3), 0);
+			packedVariantCounts(X_p, Ba_use, 3, V, Na_got.data());
+			for (uint32_t v = 3; v < V; v++)
+				for (uint32_t s = 0; s < S; s++)
+					if (!Ba_use || Ba_use[s]) Na_want[4 * (v - 3) + code(Na_rows[s][v])]++;
+			EXPECT_EQ(Na_got, Na_want) << (Ba_use ? "founders" : "all samples") << ", width " << N_w;
+		}
+	{
+		/* rows of more than 63 vectors of 64 bytes, each variant one field
+		 * throughout (the most a byte counter takes) but for a few samples
+		 * at the ends of the counters' runs */
+		const uint32_t S_l = 16900, V_l = 4;
+		const size_t b = (S_l + 3) / 4;
+		std::vector<uint8_t> Na_l(b * V_l + 8, 0);
+		for (uint32_t v = 0; v < V_l; v++) {
+			static const uint8_t Na_byte[4] = { 0xFF, 0x55, 0xAA, 0x00 };
+			memset(&Na_l[b * v], Na_byte[v], b);
+			for (size_t k : { (size_t)0, (size_t)2015, (size_t)2016, (size_t)4031, (size_t)4032, b - 1 })
+				Na_l[b * v + k] = (uint8_t)(Na_byte[(v + 1) % 4] & 0x0F) | (uint8_t)(Na_byte[v] & 0xF0);
+			Na_l[b * v + b - 1] &= 0x0F;	/* (padding fields 00) */
+		}
+		xPackedGeno X_l;
+		X_l.N_samp = S_l;
+		X_l.N_vrt = V_l;
+		X_l.N_blk = b;
+		X_l.Na = Na_l.data();
+		X_l.Ba_swap.assign(V_l, 0);
+		std::vector<uint32_t> Na_want(4 * V_l, 0);
+		for (uint32_t v = 0; v < V_l; v++)
+			for (uint32_t i = 0; i < S_l; i++) {
+				uint32_t f = (Na_l[b * v + i / 4] >> (2 * (i % 4))) & 3;
+				Na_want[4 * v + (f == 1 ? 3 : f == 2 ? 1 : f == 3 ? 0 : 2)]++;
+			}
+		for (int N_w : { 0, 64, 32, 8 }) {
+			setVariantCountWidth(N_w);
+			std::vector<uint32_t> Na_got(4 * V_l);
+			packedVariantCounts(X_l, NULL, 0, V_l, Na_got.data());
+			EXPECT_EQ(Na_got, Na_want) << "long rows, width " << N_w;
+		}
+		X_l.Na = NULL;
 	}
+	setVariantCountWidth(0);
 	{
 		/* counts over every row kept from the load, read after flips */
 		std::vector<uint32_t> Na_l(4 * V), Na_c(4 * V), Na_fresh(4 * V);
