@@ -24,6 +24,7 @@
 #include "input/stream.h"
 #include "output/exporter.h"
 #include "utils/chrom.h"
+#include "utils/numfmt.h"
 #include "utils/sysutil.h"
 #include "utils/util.h"
 #include "utils/timer.h"
@@ -564,24 +565,34 @@ static void freqVariantRows(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 		xTableCounts X_c = tableCounts(X_m, X.Rp_cp, j, X.B_all);
 		double R_f = X_c.R_maf;
 		const char* S_chr = getChrName2(X_v.N_chr);
+		/* "%s\t%s\t[%s\t]%c\t%c\t%g\t%d\t%d\t%d\n" (alleles "%s" under --indel),
+		 * printf's bytes, a real that is not finite written NA */
+		S += S_chr;
+		S += '\t';
+		S += X_v.S_name;
+		S += '\t';
 		if (X.B_anno) {
-			const char* S_an = X_v.S_anno.empty() ? "<NA>" : X_v.S_anno.c_str();
-			if (X.B_indel)
-				appendf(S, "%s\t%s\t%s\t%s\t%s\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(), S_an,
-					alleleText(X_v.S_indel1), alleleText(X_v.S_indel2), R_f, (int)X_c.N_mac,
-					(int)X_c.N_fmac, (int)(X_m.N_allele / 2));
-			else
-				appendf(S, "%s\t%s\t%s\t%c\t%c\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(), S_an,
-					alleleChar(X_v.al1), alleleChar(X_v.al2), R_f, (int)X_c.N_mac,
-					(int)X_c.N_fmac, (int)(X_m.N_allele / 2));
-		} else if (X.B_indel)
-			appendf(S, "%s\t%s\t%s\t%s\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(),
-				alleleText(X_v.S_indel1), alleleText(X_v.S_indel2), R_f, (int)X_c.N_mac,
-				(int)X_c.N_fmac, (int)(X_m.N_allele / 2));
-		else
-			appendf(S, "%s\t%s\t%c\t%c\t%g\t%d\t%d\t%d\n", S_chr, X_v.S_name.c_str(),
-				alleleChar(X_v.al1), alleleChar(X_v.al2), R_f, (int)X_c.N_mac,
-				(int)X_c.N_fmac, (int)(X_m.N_allele / 2));
+			S += X_v.S_anno.empty() ? "<NA>" : X_v.S_anno.c_str();
+			S += '\t';
+		}
+		if (X.B_indel) {
+			S += alleleText(X_v.S_indel1);
+			S += '\t';
+			S += alleleText(X_v.S_indel2);
+		} else {
+			S += alleleChar(X_v.al1);
+			S += '\t';
+			S += alleleChar(X_v.al2);
+		}
+		S += '\t';
+		appendRealNA(S, R_f);
+		S += '\t';
+		appendInt(S, (int)X_c.N_mac);
+		S += '\t';
+		appendInt(S, (int)X_c.N_fmac);
+		S += '\t';
+		appendInt(S, (int)(X_m.N_allele / 2));
+		S += '\n';
 		if (X.B_all) X_m.R_maf = X_m.R_allMaf;
 	}
 }

@@ -169,23 +169,27 @@ static inline void hweDownDone(xHweLane& L, double R_t, double R_next)
 	}
 }
 
-/* One step of the up sweep */
-static inline void hweUpStep(xHweLane& L)
+/* The bookkeeping of one up step of lane L that gave the term R_t after
+ * the term R_prev */
+static inline void hweUpDone(xHweLane& L, double R_t, double R_prev)
 {
-	double* Ra_p = L.Ra_p;
 	int64_t k = L.N_hi;
-	double R_prev = Ra_p[k / 2];
-	double R_t = gradDivide(R_prev * 4.0 * L.R_uur * L.R_uuc, L.R_uk2 * L.R_uk1);
-	Ra_p[k / 2 + 1] = R_t;
+	L.Ra_p[k / 2 + 1] = R_t;
 	L.R_min = R_t < L.R_min ? R_t : L.R_min;
 	L.N_hi = k + 2;
-	L.R_uk2 += 2.0;
-	L.R_uk1 += 2.0;
-	L.R_uur -= 1.0;
-	L.R_uuc -= 1.0;
 	if (L.N_hi == L.N_h) hweObserved(L, R_t);
 	L.B_up = L.N_hi <= L.N_m - 2 && R_t != 0.0 &&
 		!(L.N_hi > L.N_h && R_t < R_prev && R_t < L.R_upStop);
+}
+
+/* Up steps of a lane, from its present count, until the next one that
+ * needs its bookkeeping: the one reaching the observed count or ending the
+ * sweep (count N_m) */
+static inline int64_t hweUpEvent(const xHweLane& L)
+{
+	int64_t N_end = (L.N_m - L.N_hi) / 2;
+	if (L.N_h > L.N_hi) N_end = std::min(N_end, (L.N_h - L.N_hi) / 2);
+	return N_end;
 }
 
 /* Down steps of a lane, from its present count, until the next one that
@@ -302,8 +306,10 @@ static void hweDownPairState(xHweDown& X, xHweLane* Xa_l, int v)
 	X.Na_ev[v] = X.Ba_two[v] ? std::min(hweDownEvent(A), hweDownEvent(B)) : 0;
 }
 
-/* One down step of pair v (lanes 2v, 2v + 1), at least one running */
-static inline void hweDownPair(xHweDown& X, xHweLane* Xa_l, int v)
+/* One down step of pair v (lanes 2v, 2v + 1), at least one running;
+ * Ra_upStop: the lanes' up sweeps' stops, renewed when the bookkeeping
+ * finds the observed term */
+static inline void hweDownPair(xHweDown& X, xHweLane* Xa_l, int v, double* Ra_upStop)
 {
 	const int a = 2 * v;
 	__m128d R_t = _mm_load_pd(X.Ra_t + a), R_k = _mm_load_pd(X.Ra_k + a), R_k1 = _mm_load_pd(X.Ra_k1 + a);
@@ -340,10 +346,100 @@ static inline void hweDownPair(xHweDown& X, xHweLane* Xa_l, int v)
 		double R_next = X.Ra_k[a + j] * X.Ra_k1[a + j] / (4.0 * X.Ra_r1[a + j] * X.Ra_c1[a + j]);
 		hweDownDone(L, R_s, R_next);
 		X.Ra_stop[a + j] = std::max(L.R_dnStop, R_GRADNORMAL);
+		Ra_upStop[a + j] = std::max(L.R_upStop, R_GRADNORMAL);
 		X.Ra_t[a + j] = L.B_down ? R_s : 0.0;
 		if (L.B_down) X.Rp_at[a + j]--;
 	}
 	hweDownPairState(X, Xa_l, v);
+}
+
+/* The up sweeps run two to a vector as the down sweeps do: the term and
+ * the factors of lane l at [l], each step the very operations of a lane
+ * alone ((t 4) (N_ur) (N_uc) / ((k + 2) (k + 1))), the bookkeeping
+ * deferred to the steps that need it (a quotient below the lane's stop or
+ * subnormal unscaled, the observed count, the end of the sweep).  A lane
+ * without a running up sweep holds 0 */
+struct xHweUp {
+	alignas(16) double Ra_t[N_HWELANE], Ra_k2[N_HWELANE], Ra_k1[N_HWELANE], Ra_r[N_HWELANE],
+		Ra_c[N_HWELANE];
+	alignas(16) double Ra_min[N_HWELANE];	/* the least term since the lane's bookkeeping */
+	alignas(16) double Ra_stop[N_HWELANE];	/* a term below max(this, R_GRADNORMAL) needs it */
+	double*	Rp_at[N_HWELANE];			/* where the lane's next term goes */
+	int64_t	Na_ev[N_HWELANE / 2];		/* steps of the pair until one needs its bookkeeping */
+	bool	Ba_two[N_HWELANE / 2];		/* both lanes of the pair running */
+};
+
+/* Lane l's up sweep, as set up, into X */
+static void hweUpLoad(xHweUp& X, const xHweLane& L, int l)
+{
+	X.Ra_t[l] = L.B_up ? L.Ra_p[L.N_hi / 2] : 0.0;
+	X.Ra_k2[l] = L.R_uk2;
+	X.Ra_k1[l] = L.R_uk1;
+	X.Ra_r[l] = L.R_uur;
+	X.Ra_c[l] = L.R_uuc;
+	X.Rp_at[l] = L.Ra_p + L.N_hi / 2 + 1;
+	X.Ra_stop[l] = std::max(L.R_upStop, R_GRADNORMAL);
+	X.Ra_min[l] = R_GRADSCALE;
+}
+
+/* The pair's counts of steps and its state, from its lanes' (whose counts
+ * are brought up to date from where their next terms go) */
+static void hweUpPairState(xHweUp& X, xHweLane* Xa_l, int v)
+{
+	for (int l = 2 * v; l < 2 * v + 2; l++)
+		if (Xa_l[l].B_up) Xa_l[l].N_hi = 2 * (X.Rp_at[l] - Xa_l[l].Ra_p - 1) + (Xa_l[l].N_m & 1);
+	const xHweLane &A = Xa_l[2 * v], &B = Xa_l[2 * v + 1];
+	X.Ba_two[v] = A.B_up && B.B_up;
+	X.Na_ev[v] = X.Ba_two[v] ? std::min(hweUpEvent(A), hweUpEvent(B)) : 0;
+}
+
+/* The stops of both sweeps of lane l, once its bookkeeping may have found
+ * the observed term */
+static inline void hweStops(xHweDown& X_dn, xHweUp& X_up, const xHweLane& L, int l)
+{
+	X_dn.Ra_stop[l] = std::max(L.R_dnStop, R_GRADNORMAL);
+	X_up.Ra_stop[l] = std::max(L.R_upStop, R_GRADNORMAL);
+}
+
+/* One up step of pair v (lanes 2v, 2v + 1), at least one running */
+static inline void hweUpPair(xHweUp& X, xHweDown& X_dn, xHweLane* Xa_l, int v)
+{
+	const int a = 2 * v;
+	__m128d R_t = _mm_load_pd(X.Ra_t + a), R_k2 = _mm_load_pd(X.Ra_k2 + a), R_k1 = _mm_load_pd(X.Ra_k1 + a);
+	__m128d R_r = _mm_load_pd(X.Ra_r + a), R_c = _mm_load_pd(X.Ra_c + a);
+	__m128d R_num = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(R_t, _mm_set1_pd(4.0)), R_r), R_c);
+	__m128d R_den = _mm_mul_pd(R_k2, R_k1);
+	__m128d R_q = _mm_div_pd(R_num, R_den);
+	_mm_store_pd(X.Ra_k2 + a, _mm_add_pd(R_k2, _mm_set1_pd(2.0)));
+	_mm_store_pd(X.Ra_k1 + a, _mm_add_pd(R_k1, _mm_set1_pd(2.0)));
+	_mm_store_pd(X.Ra_r + a, _mm_sub_pd(R_r, _mm_set1_pd(1.0)));
+	_mm_store_pd(X.Ra_c + a, _mm_sub_pd(R_c, _mm_set1_pd(1.0)));
+	int N_small = _mm_movemask_pd(_mm_cmplt_pd(R_q, _mm_load_pd(X.Ra_stop + a)));
+	if (X.Ba_two[v] && !N_small && --X.Na_ev[v] > 0) {
+		_mm_store_pd(X.Ra_t + a, R_q);
+		_mm_store_pd(X.Ra_min + a, _mm_min_pd(_mm_load_pd(X.Ra_min + a), R_q));
+		_mm_storel_pd(X.Rp_at[a]++, R_q);
+		_mm_storeh_pd(X.Rp_at[a + 1]++, R_q);
+		return;
+	}
+	/* The bookkeeping of both lanes, the deferred steps first */
+	alignas(16) double Ra_q[2], Ra_n[2], Ra_d[2];
+	_mm_store_pd(Ra_q, R_q);
+	_mm_store_pd(Ra_n, R_num);
+	_mm_store_pd(Ra_d, R_den);
+	for (int j = 0; j < 2; j++) {
+		xHweLane& L = Xa_l[a + j];
+		if (!L.B_up) continue;
+		L.N_hi = 2 * (X.Rp_at[a + j] - L.Ra_p - 1) + (L.N_m & 1);
+		L.R_min = X.Ra_min[a + j] < L.R_min ? X.Ra_min[a + j] : L.R_min;
+		X.Ra_min[a + j] = R_GRADSCALE;
+		double R_s = N_small >> j & 1 ? gradDivide(Ra_n[j], Ra_d[j]) : Ra_q[j];
+		hweUpDone(L, R_s, X.Ra_t[a + j]);
+		hweStops(X_dn, X, L, a + j);
+		X.Ra_t[a + j] = L.B_up ? R_s : 0.0;
+		if (L.B_up) X.Rp_at[a + j]++;
+	}
+	hweUpPairState(X, Xa_l, v);
 }
 
 /* The tests of N tables; with B_allowCut the down sweeps may stop early
@@ -357,6 +453,7 @@ static void hweRun(const int32_t* Na_het, const int32_t* Na_hom1, const int32_t*
 	size_t Na_at[N_LANE];	/* the table each lane tests */
 	bool Ba_sweep[N_LANE];
 	xHweDown X_dn = {};
+	xHweUp X_up = {};
 	size_t i_next = 0;
 	/* Lane l takes the next table with a sample; false when none is left */
 	auto take = [&](int l) {
@@ -365,38 +462,43 @@ static void hweRun(const int32_t* Na_het, const int32_t* Na_hom1, const int32_t*
 				Na_at[l] = i_next++;
 				hweDownLoad(X_dn, Xa_l[l], l);
 				X_dn.Ra_min[l] = R_GRADSCALE;
+				hweUpLoad(X_up, Xa_l[l], l);
 				return true;
 			} else Ra_p[i_next] = 1.0;
-		/* An idle lane: its term 0 and factors 1 keep its half of the
-		 * pair's arithmetic on 0 */
+		/* An idle lane: its terms 0 and factors 1 keep its half of the
+		 * pairs' arithmetic on 0 */
 		Xa_l[l].B_down = Xa_l[l].B_up = false;
 		X_dn.Ra_t[l] = 0.0;
 		X_dn.Ra_k[l] = X_dn.Ra_k1[l] = X_dn.Ra_r1[l] = X_dn.Ra_c1[l] = 1.0;
 		X_dn.Ra_stop[l] = R_GRADNORMAL;
+		X_up.Ra_t[l] = 0.0;
+		X_up.Ra_k2[l] = X_up.Ra_k1[l] = X_up.Ra_r[l] = X_up.Ra_c[l] = 1.0;
+		X_up.Ra_stop[l] = R_GRADNORMAL;
 		return false;
 	};
 	int N_run = 0;
 	for (int l = 0; l < N_LANE; l++) N_run += Ba_sweep[l] = take(l);
-	for (int v = 0; v < N_PAIR; v++) hweDownPairState(X_dn, Xa_l, v);
+	for (int v = 0; v < N_PAIR; v++) {
+		hweDownPairState(X_dn, Xa_l, v);
+		hweUpPairState(X_up, Xa_l, v);
+	}
 	/* A lane whose test is done takes the next table at once, so that
 	 * N_LANE chains stay side by side however their lengths differ */
 	while (N_run) {
 		for (int v = 0; v < N_PAIR; v++)
-			if (Xa_l[2 * v].B_down || Xa_l[2 * v + 1].B_down) hweDownPair(X_dn, Xa_l, v);
+			if (Xa_l[2 * v].B_down || Xa_l[2 * v + 1].B_down) hweDownPair(X_dn, Xa_l, v, X_up.Ra_stop);
+		for (int v = 0; v < N_PAIR; v++)
+			if (Xa_l[2 * v].B_up || Xa_l[2 * v + 1].B_up) hweUpPair(X_up, X_dn, Xa_l, v);
 		for (int l = 0; l < N_LANE; l++) {
 			if (!Ba_sweep[l]) continue;
 			xHweLane& L = Xa_l[l];
-			if (L.B_up) {
-				hweUpStep(L);
-				/* the observed term may have come with this step */
-				X_dn.Ra_stop[l] = std::max(L.R_dnStop, R_GRADNORMAL);
-			}
 			if (L.B_down || L.B_up) continue;
 			double R_pv = hweFinish(L);
 			if (R_pv < 0) Na_redo.push_back(Na_at[l]);
 			else Ra_p[Na_at[l]] = R_pv;
 			if (!(Ba_sweep[l] = take(l))) N_run--;
 			hweDownPairState(X_dn, Xa_l, l / 2);
+			hweUpPairState(X_up, Xa_l, l / 2);
 		}
 	}
 }

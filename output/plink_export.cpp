@@ -21,6 +21,7 @@
 #include "output/exporter.h"
 #include "utils/chrom.h"
 #include "utils/filesafe.h"
+#include "utils/numfmt.h"
 #include "utils/util.h"
 
 #include <algorithm>
@@ -272,16 +273,19 @@ void cIO::exportBED(char B_variantMajor)
 
 	/* .bim */
 	bool B_indel = OPT_ENABLED(indel) != 0;
+	std::string S_line;
 	for (uint32_t j = 0; j < N_variant; j++) {
 		const xVariant& X_v = Xa_vrt[j];
-		std::string S_line;
-		char S_head[64];
-		snprintf(S_head, sizeof(S_head), "%d ", getChrOutCode(X_v.N_chr));
-		S_line = S_head;
+		/* "%d %s %g %d ", printf's bytes */
+		char S_num[NUMFMT_REAL + 24];
+		S_line.assign(S_num, fmtInt(S_num, getChrOutCode(X_v.N_chr)));
+		S_line += ' ';
 		S_line += X_v.S_name;
-		char S_mid[96];
-		snprintf(S_mid, sizeof(S_mid), " %g %d ", X_v.R_gDist, (int)X_v.N_pos);
-		S_line += S_mid;
+		S_line += ' ';
+		S_line.append(S_num, fmtG(S_num, X_v.R_gDist));
+		S_line += ' ';
+		S_line.append(S_num, fmtInt(S_num, (int)X_v.N_pos));
+		S_line += ' ';
 		/* Counted allele (allele 2) first; an absent allele is "0".  A
 		 * variant whose only allele is the counted one (a frequency flip
 		 * of a one-allele variant) keeps it in the fifth column */
