@@ -20,6 +20,7 @@
 #include "utils/sysutil.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
@@ -917,6 +918,42 @@ static inline __attribute__((always_inline)) void sampleGroup(const uint8_t* con
  * and groups of 15: whole vectors of V, then of 16 bytes (their counts in
  * bytes, added to the totals after each batch), the last bytes one by
  * one; the counts added to Na_cnt (4 a sample) */
+/* Whether the bytes of X_p are best read through the descriptor of the
+ * file it maps (pread into a buffer of the reader's: no page faults of the
+ * mapping) */
+static inline bool packedReadsFile(const xPackedGeno& X_p)
+{
+	return X_p.N_fd >= 0 && X_p.Vp_map && !X_p.Na_own;
+}
+
+/* The rows of the variants Na_v[0 .. N) of a store that lies in a mapped
+ * file, read by pread into Na_buf (N N_blk bytes), the variants that lie
+ * one after another in the file in one read: Np_row[i] the row of variant
+ * i, in Na_buf, or in the mapping where a read came short (as it lies
+ * there) */
+static void packedReadRows(const xPackedGeno& X_p, const uint32_t* Na_v, uint32_t N, uint8_t* Na_buf,
+	const uint8_t** Np_row)
+{
+	const size_t b = X_p.N_blk;
+	const uint8_t* Na_base = (const uint8_t*)X_p.Vp_map;
+	for (uint32_t i0 = 0; i0 < N;) {
+		uint32_t i1 = i0 + 1;
+		while (i1 < N && X_p.at(Na_v[i1]) == X_p.at(Na_v[i1 - 1]) + b) i1++;
+		size_t N_len = (size_t)(i1 - i0) * b, N_got = 0;
+		off_t N_off = (off_t)(X_p.at(Na_v[i0]) - Na_base);
+		uint8_t* Na_to = Na_buf + (size_t)i0 * b;
+		while (N_got < N_len) {
+			ssize_t N_r = pread(X_p.N_fd, Na_to + N_got, N_len - N_got, N_off + (off_t)N_got);
+			if (N_r < 0 && errno == EINTR) continue;
+			if (N_r <= 0) break;
+			N_got += (size_t)N_r;
+		}
+		for (uint32_t i = i0; i < i1; i++)
+			Np_row[i] = N_got == N_len ? Na_to + (size_t)(i - i0) * b : X_p.at(Na_v[i]);
+		i0 = i1;
+	}
+}
+
 template <typename V>
 static inline __attribute__((always_inline)) void sampleBand(const xSampJob& X, uint32_t N_l0, uint32_t N_l1,
 	uint32_t* Na_cnt)
@@ -932,17 +969,24 @@ static inline __attribute__((always_inline)) void sampleBand(const xSampJob& X, 
 	V Sa_w[N_SAMPGROUP];
 	xV16 Sa_16[N_SAMPGROUP];
 	static const int Na_slot[3] = { 3, 1, 2 };
-	/* the pages of a mapped .bed given back behind the batches */
-	cPackedScan C_scan(&P, N_l0 < N_l1 ? X.Na_vrt[N_l0] : 0);
+	/* A store in a mapped file is read a batch at a time into a buffer
+	 * (no page faults of the mapping), else read where it lies, the pages
+	 * of a mapped .bed given back behind the batches */
+	const bool B_read = packedReadsFile(P);
+	std::vector<uint8_t> Na_rd(B_read ? (size_t)N_SAMPBATCH * P.N_blk : 0);
+	const uint8_t* Np_batch[N_SAMPBATCH];
+	cPackedScan C_scan(B_read ? NULL : &P, N_l0 < N_l1 ? X.Na_vrt[N_l0] : 0);
 	for (uint32_t v0 = N_l0; v0 < N_l1; v0 += N_SAMPBATCH) {
 		uint32_t N_b = std::min(N_SAMPBATCH, N_l1 - v0);
 		C_scan.pass(X.Na_vrt[v0]);
+		if (B_read) packedReadRows(P, X.Na_vrt + v0, N_b, Na_rd.data(), Np_batch);
+		else for (uint32_t b = 0; b < N_b; b++) Np_batch[b] = P.at(X.Na_vrt[v0 + b]);
 		if (N_stride) {
 			memset(Na_c8.data(), 0, 12 * N_stride);
 			for (uint32_t g0 = v0; g0 < v0 + N_b; g0 += N_SAMPGROUP) {
 				uint32_t N_g = std::min(N_SAMPGROUP, v0 + N_b - g0);
 				for (uint32_t b = 0; b < N_g; b++) {
-					Np_row[b] = P.at(X.Na_vrt[g0 + b]);
+					Np_row[b] = Np_batch[g0 - v0 + b];
 					Sa_w[b] = V{} + X.Ba_sw[g0 + b];
 					Sa_16[b] = xV16{} + X.Ba_sw[g0 + b];
 				}
@@ -959,7 +1003,7 @@ static inline __attribute__((always_inline)) void sampleBand(const xSampJob& X, 
 		}
 		for (size_t k = k16; k < k1; k++)
 			for (uint32_t b = 0; b < N_b; b++) {
-				uint32_t N_x = P.at(X.Na_vrt[v0 + b])[k];
+				uint32_t N_x = Np_batch[b][k];
 				uint32_t N_c2 = X.Ba_sw[v0 + b] ? 3 : 0;
 				for (uint32_t f = 0; f < 4 && 4 * k + f < P.N_samp; f++) {
 					uint32_t y = (N_x >> (2 * f)) & 3;
@@ -970,7 +1014,7 @@ static inline __attribute__((always_inline)) void sampleBand(const xSampJob& X, 
 				}
 			}
 	}
-	if (N_l0 < N_l1) C_scan.finish(X.Na_vrt[N_l1 - 1] + 1);
+	if (N_l0 < N_l1 && !B_read) C_scan.finish(X.Na_vrt[N_l1 - 1] + 1);
 	for (int q = 0; q < 3; q++)
 		for (int f = 0; f < 4; f++) {
 			const uint32_t* Np_t = Na_t.data() + (size_t)(4 * q + f) * N_stride;
