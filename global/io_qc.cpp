@@ -20,6 +20,7 @@
 #include "utils/pvalue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -576,28 +577,33 @@ static void putVariantCols(cExporter* Cp_f, const xVariant& X_v, bool B_anno, bo
 	Cp_f->put(S.c_str());
 }
 
+/* Variants of a piece of a chunk: the pool threads take the pieces one
+ * after another as they finish the one before, so a thread the machine
+ * holds back delays a piece, not a quarter of the chunk */
+static const uint32_t N_HWEPIECE = 512;
+
 struct xHweJob {
 	cIO*						Cp_IO;
 	bool						B_all, B_anno, B_indel;
-	std::vector<std::string>	Sa_rows;	/* per thread */
+	std::vector<std::string>	Sa_rows;	/* per piece of the chunk */
 	/* Sex chromosomes: the kind of every variant (empty when none lies on
 	 * X, Y or MT) and the counted rows of the males */
 	std::vector<int8_t>			Na_kind;
 	std::vector<char>			Ba_male;
 	uint32_t					N_off;		/* first variant of the chunk */
+	uint32_t					N_len;		/* variants of the chunk */
+	std::atomic<uint32_t>		N_next;		/* the next piece to take */
 };
 
 /* Genotype counts of the counted samples (all, or the founders) read off
  * the matrix rows, the exact and asymptotic tests and the table rows of
- * the variants [N_off + N_s, N_off + N_e) */
-static void hweRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
+ * the variants [N_off + N_s, N_off + N_e), into S_out */
+static void hweRows(xHweJob& X, uint32_t N_s, uint32_t N_e, std::string& S_out)
 {
-	xHweJob& X = *(xHweJob*)Vp;
 	N_s += X.N_off;
 	N_e += X.N_off;
 	cIO* Cp_IO = X.Cp_IO;
 	std::vector<xVariant>& Xa_vrt = Cp_IO->getVariant();
-	std::string& S_out = X.Sa_rows[N_thr];
 	size_t N_len = N_e - N_s;
 	std::vector<uint32_t> Na_cnt(3 * N_len, 0);
 	if (Cp_IO->getPackedView()) {
@@ -679,6 +685,19 @@ static void hweRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	}
 }
 
+/* A pool thread's share of a chunk: pieces, taken in turn until none is
+ * left; each piece's rows go to its own text */
+static void hwePieces(int, uint32_t, uint32_t, void* Vp)
+{
+	xHweJob& X = *(xHweJob*)Vp;
+	const uint32_t N_pc = (X.N_len + N_HWEPIECE - 1) / N_HWEPIECE;
+	for (;;) {
+		uint32_t p = X.N_next.fetch_add(1, std::memory_order_relaxed);
+		if (p >= N_pc) break;
+		hweRows(X, p * N_HWEPIECE, std::min(X.N_len, (p + 1) * N_HWEPIECE), X.Sa_rows[p]);
+	}
+}
+
 void cIO::_hwe()
 {
 	bool B_hwe = OPTION()->isAssigned("hwe");
@@ -718,7 +737,7 @@ void cIO::_hwe()
 	X_job.B_anno = B_anno;
 	X_job.B_indel = B_indel;
 	int N_thr = WORKER()->getThreadCount() > 1 ? WORKER()->getThreadCount() : 1;
-	X_job.Sa_rows.assign(N_thr, std::string());
+	X_job.Sa_rows.assign((KORVAN_ROWCHUNK + N_HWEPIECE - 1) / N_HWEPIECE, std::string());
 	if (hasSexChr(this)) {
 		X_job.Na_kind.resize(N_variant);
 		for (uint32_t j = 0; j < N_variant; j++) X_job.Na_kind[j] = (int8_t)chrKindOf(Xa_vrt[j].N_chr);
@@ -729,7 +748,10 @@ void cIO::_hwe()
 	 * the number of variants */
 	for (uint32_t v0 = 0; v0 < N_variant; v0 += KORVAN_ROWCHUNK) {
 		X_job.N_off = v0;
-		runRanges(std::min(KORVAN_ROWCHUNK, N_variant - v0), hweRange, &X_job);
+		X_job.N_len = std::min(KORVAN_ROWCHUNK, N_variant - v0);
+		X_job.N_next = 0;
+		/* one call per thread (the calling thread alone without a pool) */
+		runRanges((uint32_t)N_thr, hwePieces, &X_job);
 		for (std::string& S : X_job.Sa_rows) {
 			if (!S.empty()) Cp_f->put(S.c_str());
 			S.clear();
