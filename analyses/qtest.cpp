@@ -169,7 +169,7 @@ cQtestAnalysis::cQtestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cSetMan
 	B_betaCov	= OPT_ENABLED(qtestbetacov);
 	B_clGeno	= OPT_ENABLED(makeclgeno);
 	B_wFile		= OPTION()->isAssigned("weight");
-	B_wBeta		= OPTION()->isAssigned("betaweight");
+	B_wBeta		= betaWeightGiven();
 	B_noWeight	= OPTION()->isAssigned("noweight") && OPT_ENABLED(noweight);
 	if (B_wFile && B_clump) __halt(S_fn, "--weight cannot be used with --qtestclump");
 	R_stt = OPTION()->isAssigned("qteststt") ? OPT_REAL(qteststt) : 0.2;

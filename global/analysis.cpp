@@ -98,6 +98,7 @@ void clearRunRecords()
 	setIndepImplied(NULL);
 	B_permDefaulted = false;
 	clearGinvSwitch();
+	clearBetaWeightTaken();
 }
 
 bool isRequested(const char* S_opt)

@@ -41,10 +41,16 @@ static double* allocWeights(uint32_t N_sz)
 	return Ra;
 }
 
+static bool B_betaTaken = false;
+
+bool betaWeightGiven() { return B_betaTaken || OPTION()->isAssigned("betaweight"); }
+
+void clearBetaWeightTaken() { B_betaTaken = false; }
+
 void betaWeightShapes(const char* S_func, double* Rp_a, double* Rp_b)
 {
-	if (!OPTION()->isAssigned("betaweight")) OPTION()->assign("betaweight");
-	const char* S_val = OPT_STRING(betaweight);
+	B_betaTaken = true;
+	const char* S_val = OPTION()->isAssigned("betaweight") ? OPT_STRING(betaweight) : NULL;
 	if (!S_val || !S_val[0]) S_val = OPTION()->getDefVal("betaweight");
 	uint32_t N_v = 0;
 	double* Ra_ab = loadRealValues(S_val, &N_v);
@@ -65,7 +71,7 @@ double* cIO::getWeight(cAnalysis* Cp_ppp)
 	}
 	bool B_no = OPTION()->isAssigned("noweight") && OPT_ENABLED(noweight);
 	bool B_maf = OPTION()->isAssigned("mafweight") && OPT_ENABLED(mafweight);
-	bool B_beta = OPTION()->isAssigned("betaweight");
+	bool B_beta = betaWeightGiven();
 	bool B_file = OPTION()->isAssigned("weight");
 	if ((int)B_no + (int)B_maf + (int)B_beta + (int)B_file > 1)
 		__halt("getWeight", "Only one weight-related option can be applied! [%s%s%s%sassigned]",

@@ -84,8 +84,9 @@ bool indepInEffect();
  * permutations, --nperm not given (the rare-variant TDT step does) */
 void setPermutationsDefaulted(bool B_taken);
 bool permutationsDefaulted();
-/* Clears what the run recorded above and the generalised-inverse switch
- * of the linear algebra (the end of a run, of a test) */
+/* Clears what the run recorded above, the generalised-inverse switch of
+ * the linear algebra and the beta weights' default taken (betaWeightGiven)
+ * (the end of a run, of a test) */
 void clearRunRecords();
 /* Stops the run with the not-available error (NULL_FEATURE) naming the
  * first of the options that is requested ("--x"), or the first one when

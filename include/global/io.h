@@ -735,9 +735,15 @@ int			loadFamilyList(const char* S_val, const char* S_desc, strSet& Sh_set);
 void		loadRegexList(const char* S_val, const char* S_desc,
 	std::vector<TRex*>& Xa_list);
 
-/* The two shapes of --betaweight (its default "1,25" assigned when it was
- * not given); halts in S_func unless the text holds exactly two reals */
+/* The two shapes of --betaweight (its default "1,25" when it was not
+ * given); halts in S_func unless the text holds exactly two reals */
 void		betaWeightShapes(const char* S_func, double* Rp_a, double* Rp_b);
+/* Whether the run weighs by the beta shapes as if --betaweight were given:
+ * given, or its default taken by betaWeightShapes earlier in the run (the
+ * one-weighting rule of getWeight then counts it); cleared by
+ * clearBetaWeightTaken (the end of a run, of a test) */
+bool		betaWeightGiven();
+void		clearBetaWeightTaken();
 
 /* Genotype row length of N_variant variants (rounded up to 64 bytes) */
 inline size_t genoRowSize(uint32_t N_vrt) { return ((size_t)N_vrt + 63) & ~(size_t)63; }
