@@ -9,6 +9,7 @@
 // after the fatal block.
 #include "global/common.h"
 #include "global/option.h"
+#include "utils/message.h"
 #include "utils/timer.h"
 
 #include <atomic>
@@ -262,7 +263,7 @@ void logEnd()
 	X_logState	= LOGSTATE_BUFFER;
 }
 
-int __notice(char B_log, const char* S_func, const char* S_fmt, ...)
+int __noticeV(char B_log, const char* S_func, const char* S_fmt, va_list H_args)
 {
 	if (B_halting.load(std::memory_order_relaxed)) return 0;
 	if (isCounter(S_fmt)) {
@@ -271,24 +272,34 @@ int __notice(char B_log, const char* S_func, const char* S_fmt, ...)
 	}
 	if (B_noLog && !(B_log && logWritable())) return 0;
 	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
-	va_list H_args;
 	int N_ret = 0;
 	if (!B_noLog) {
 		if (S_func) fprintf(stderr, consoleColour() ? "\033[4m[%s]\033[0m " : "[%s] ", S_func);
-		va_start(H_args, S_fmt);
-		N_ret = vfprintf(stderr, S_fmt, H_args);
-		va_end(H_args);
+		va_list H_copy;
+		va_copy(H_copy, H_args);
+		N_ret = vfprintf(stderr, S_fmt, H_copy);
+		va_end(H_copy);
 	}
 	if (B_log && logWritable()) {
 		if (S_func) logWrite("[%s] ", S_func);
-		va_start(H_args, S_fmt);
-		logWriteV(S_fmt, H_args);
-		va_end(H_args);
+		va_list H_copy;
+		va_copy(H_copy, H_args);
+		logWriteV(S_fmt, H_copy);
+		va_end(H_copy);
 	}
 	return N_ret;
 }
 
-int __verbose(char B_log, const char* S_func, const char* S_fmt, ...)
+int __notice(char B_log, const char* S_func, const char* S_fmt, ...)
+{
+	va_list H_args;
+	va_start(H_args, S_fmt);
+	int N_ret = __noticeV(B_log, S_func, S_fmt, H_args);
+	va_end(H_args);
+	return N_ret;
+}
+
+int __verboseV(char B_log, const char* S_func, const char* S_fmt, va_list H_args)
 {
 	if (!OPTION()->isAssigned("verbose") || !OPT_ENABLED(verbose)) return 0;
 	if (B_halting.load(std::memory_order_relaxed)) return 0;
@@ -298,27 +309,37 @@ int __verbose(char B_log, const char* S_func, const char* S_fmt, ...)
 	}
 	if (B_noLog && !(B_log && logWritable())) return 0;
 	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
-	va_list H_args;
 	int N_ret = 0;
 	if (!B_noLog) {
 		if (S_func) fprintf(stderr, "LOG [%s] ", S_func);
 		else fprintf(stderr, "LOG ");
-		va_start(H_args, S_fmt);
-		N_ret = vfprintf(stderr, S_fmt, H_args);
-		va_end(H_args);
+		va_list H_copy;
+		va_copy(H_copy, H_args);
+		N_ret = vfprintf(stderr, S_fmt, H_copy);
+		va_end(H_copy);
 	}
 	if (B_log && logWritable()) {
 		if (S_func) logWrite("LOG [%s] ", S_func);
 		else logWrite("LOG ");
-		va_start(H_args, S_fmt);
-		logWriteV(S_fmt, H_args);
-		va_end(H_args);
+		va_list H_copy;
+		va_copy(H_copy, H_args);
+		logWriteV(S_fmt, H_copy);
+		va_end(H_copy);
 	}
 	return N_ret;
 }
 
-int __output(const char* S_tag, int N_colour, char B_log, const char* S_func,
-	const char* S_fmt, ...)
+int __verbose(char B_log, const char* S_func, const char* S_fmt, ...)
+{
+	va_list H_args;
+	va_start(H_args, S_fmt);
+	int N_ret = __verboseV(B_log, S_func, S_fmt, H_args);
+	va_end(H_args);
+	return N_ret;
+}
+
+int __outputV(const char* S_tag, int N_colour, char B_log, const char* S_func,
+	const char* S_fmt, va_list H_args)
 {
 	if (B_halting.load(std::memory_order_relaxed)) return 0;
 	if (isCounter(S_fmt)) {
@@ -327,7 +348,6 @@ int __output(const char* S_tag, int N_colour, char B_log, const char* S_func,
 	}
 	if (B_noLog && !(B_log && logWritable())) return 0;
 	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
-	va_list H_args;
 	int N_ret = 0;
 	if (!B_noLog) {
 		if (S_func && consoleColour()) {
@@ -335,17 +355,29 @@ int __output(const char* S_tag, int N_colour, char B_log, const char* S_func,
 			fprintf(stderr, "\033[0;%dm [%s]\033[0m ", N_colour, S_tag);
 		} else if (S_func)
 			fprintf(stderr, "[%s] [%s] ", S_func, S_tag);
-		va_start(H_args, S_fmt);
-		N_ret = vfprintf(stderr, S_fmt, H_args);
-		va_end(H_args);
+		va_list H_copy;
+		va_copy(H_copy, H_args);
+		N_ret = vfprintf(stderr, S_fmt, H_copy);
+		va_end(H_copy);
 	}
 	if (B_log && logWritable()) {
 		if (S_func) logWrite("[%s] ", S_func);
 		logWrite("[%s] ", S_tag);
-		va_start(H_args, S_fmt);
-		logWriteV(S_fmt, H_args);
-		va_end(H_args);
+		va_list H_copy;
+		va_copy(H_copy, H_args);
+		logWriteV(S_fmt, H_copy);
+		va_end(H_copy);
 	}
+	return N_ret;
+}
+
+int __output(const char* S_tag, int N_colour, char B_log, const char* S_func,
+	const char* S_fmt, ...)
+{
+	va_list H_args;
+	va_start(H_args, S_fmt);
+	int N_ret = __outputV(S_tag, N_colour, B_log, S_func, S_fmt, H_args);
+	va_end(H_args);
 	return N_ret;
 }
 
@@ -624,10 +656,9 @@ void __halt(const char* S_func, const char* S_fmt, ...)
 	__halt_main(NULL, S_func, S_fmt, H_args);
 }
 
-void __halt_format(const char* S_func, int N_code, ...)
+/* __halt_format with its arguments as a list */
+[[noreturn]] static void haltFormatV(const char* S_func, int N_code, va_list H_args)
 {
-	va_list H_args;
-	va_start(H_args, N_code);
 	const xErrRow* X_row = getErrRow(N_code);
 	if (!X_row) {
 		char S_unk[64];
@@ -635,6 +666,13 @@ void __halt_format(const char* S_func, int N_code, ...)
 		__halt(S_func, "%s", S_unk);
 	}
 	__halt_main(X_row->S_name, S_func, X_row->S_format, H_args);
+}
+
+void __halt_format(const char* S_func, int N_code, ...)
+{
+	va_list H_args;
+	va_start(H_args, N_code);
+	haltFormatV(S_func, N_code, H_args);
 }
 
 [[noreturn]] static void haltMain(const char* S_name, const char* S_func, const char* S_fmt, ...)
@@ -657,15 +695,30 @@ void __halt_format_hint(const char* S_func, const char* S_hint, int N_code, ...)
 	haltMain(X_row->S_name, S_func, "%s\n%s", S_msg, S_hint);
 }
 
-const char* srcName(const char* S_file)
+/*
+ * The lower layers' messages (utils/message.h) take the frame's routines
+ */
+static int sayForUtils(_xMsgKind X_kind, char B_log, const char* S_func, const char* S_fmt,
+	va_list H_args)
 {
-	static thread_local char S_name[256];
-	const char* Sp_dot = strrchr(S_file, '.');
-	size_t N_len = Sp_dot ? (size_t)(Sp_dot - S_file) : strlen(S_file);
-	if (N_len >= sizeof(S_name)) N_len = sizeof(S_name) - 1;
-	memcpy(S_name, S_file, N_len);
-	S_name[N_len] = '\0';
-	return S_name;
+	switch (X_kind) {
+	case MSG_VERBOSE:	return __verboseV(B_log, S_func, S_fmt, H_args);
+	case MSG_WARNING:	return __outputV("WARNING", 31, B_log, S_func, S_fmt, H_args);
+	case MSG_OUTPUT:	return __outputV("OUTPUT", 36, B_log, S_func, S_fmt, H_args);
+	default:			return __noticeV(B_log, S_func, S_fmt, H_args);
+	}
+}
+
+static void haltForUtils(const char* S_func, const char* S_fmt, va_list H_args)
+{
+	__halt_main(NULL, S_func, S_fmt, H_args);
+}
+
+static const xMessageHooks X_utilMessages = { sayForUtils, haltForUtils, haltFormatV };
+
+void connectUtilMessages()
+{
+	setMessageHooks(&X_utilMessages);
 }
 
 /*

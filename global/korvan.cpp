@@ -508,6 +508,7 @@ static void installStopHandlers()
 
 int korvanMain(int N_argc, char* Sa_argv[])
 {
+	connectUtils();
 	t.start();
 	B_colour = consoleColour() ? 1 : 0;
 	installNewHandler();

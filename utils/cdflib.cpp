@@ -9,7 +9,7 @@
 //
 // Departures from the published library, each for a wrong or unusable
 // result:
-// - the start-value check of the search ends the run through __halt
+// - the start-value check of the search ends the run through utilHalt
 //   ("E0000") instead of printing and exiting by itself;
 // - cdfchi mode 1 reports an undeterminable incomplete gamma ratio (above
 //   about 1e34 degrees of freedom) as STATUS 10 with P = Q = NaN, where the
@@ -22,7 +22,7 @@
 //   endless iterations or undefined integer conversions.
 #include "utils/cdflib.h"
 #include "utils/incratio.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cmath>
 #include <cstdint>
@@ -577,7 +577,7 @@ void dinvr(xCdfSearch* S, int* status, double* x, double* fx, int* qleft,
 		}
 	}
 	if (!(S->sm <= *x && *x <= S->big))
-		__halt("E0000", " SMALL, X, BIG not monotone in INVR");
+		utilHalt("E0000", " SMALL, X, BIG not monotone in INVR");
 	S->xsave = *x;
 	/* SMALL and BIG must bound the zero; QINCR from their values */
 	*x = S->sm;

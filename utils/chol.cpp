@@ -12,7 +12,7 @@
 #include "utils/matprod.h"
 #include "utils/matwriter.h"
 #include "utils/sort.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cfloat>
 #include <cmath>
@@ -43,7 +43,7 @@ void chol(double** Ra_A, uint32_t N_sz)
 	if (cholColumns(Ra_A, N_sz, Ra_root, NULL) != N_sz) {
 		free(Ra_root);
 		exportMatrix("chol.fail.mat", Ra_A, N_sz, N_sz);
-		__halt("chol", "choldc failed");
+		utilHalt("chol", "choldc failed");
 	}
 	for (uint32_t i = 0; i < N_sz; i++) {
 		Ra_A[i][i] = Ra_root[i];
@@ -55,7 +55,7 @@ void chol(double** Ra_A, uint32_t N_sz)
 double detCholesky(double** Ra_A, uint32_t N_sz)
 {
 	if (N_sz == 0) return 1.0;
-	if (!(Ra_A[0][0] > 0.0)) __halt("detCholesky", "choldc failed");
+	if (!(Ra_A[0][0] > 0.0)) utilHalt("detCholesky", "choldc failed");
 	if (N_sz == 1) return Ra_A[0][0];
 	double* Ra_root = _sseVector(N_sz);
 	double* Ra_piv = _sseVector(N_sz);
@@ -65,7 +65,7 @@ double detCholesky(double** Ra_A, uint32_t N_sz)
 		R_det *= Ra_piv[i];
 		if (R_det > DBL_MAX) {
 			free(Ra_root); free(Ra_piv);
-			__halt("detCholesky", "Too large determinant for det()");
+			utilHalt("detCholesky", "Too large determinant for det()");
 		}
 	}
 	free(Ra_root);
@@ -80,7 +80,7 @@ double determinantCholesky(double** Ra_A, uint32_t N_sz)
 	uint32_t N_stop = cholColumns(Ra_A, N_sz, Ra_root, Ra_piv);
 	if (N_stop != N_sz) {
 		free(Ra_root); free(Ra_piv);
-		__halt("determinantCholesky", "choldc failed");
+		utilHalt("determinantCholesky", "choldc failed");
 	}
 	double R_log = 0.0;
 	for (uint32_t i = 0; i < N_sz; i++) R_log += log(Ra_piv[i]);
@@ -121,7 +121,7 @@ double normFrobenius(double** Ra_S, uint32_t N_sz)
 
 static void frobDim(const char* S_func, uint32_t N_r, uint32_t N_c, uint32_t N_r2, uint32_t N_c2)
 {
-	__halt(S_func, "Dimension mismatch [%d*%d] and [%d*%d]", N_r, N_c, N_r2, N_c2);
+	utilHalt(S_func, "Dimension mismatch [%d*%d] and [%d*%d]", N_r, N_c, N_r2, N_c2);
 }
 
 double compMMfrobenius(double** Ra_a, uint32_t N_r, uint32_t N_c, double** Ra_b, uint32_t N_r2,
@@ -192,7 +192,7 @@ double** multMPt(double** Ra_m, uint32_t N_row, uint32_t N_col, const double* Ra
 	uint32_t N_rowP, uint32_t N_colP, const uint32_t* Na_rowEnd, const uint32_t* Na_colIdx)
 {
 	if (N_col != N_colP)
-		__halt("multMPt", "Column size of first matrix [%d] is not match with column size of "
+		utilHalt("multMPt", "Column size of first matrix [%d] is not match with column size of "
 			"second sparase matrix [%d]", N_col, N_colP);
 	double** Ra_ret = _sseEmptyMatrix(N_row, N_rowP);
 	for (uint32_t j = 0; j < N_row; j++) {
@@ -210,7 +210,7 @@ double** multMtP(double** Ra_m, uint32_t N_row, uint32_t N_col, const double* Ra
 	uint32_t N_rowP, uint32_t N_colP, const uint32_t* Na_rowEnd, const uint32_t* Na_colIdx)
 {
 	if (N_row != N_rowP)
-		__halt("multMtP", "Row size of first matrix [%d] is not match with row size of second "
+		utilHalt("multMtP", "Row size of first matrix [%d] is not match with row size of second "
 			"sparase matrix [%d]", N_row, N_rowP);
 	double** Ra_ret = _sseEmptyMatrix(N_col, N_colP);
 	for (uint32_t i = 0, N_beg = 0; i < N_rowP; N_beg = Na_rowEnd[i++]) {

@@ -1,6 +1,6 @@
 // Chromosome coding by species layout, and DNA sequence pieces.
 #include "utils/chrom.h"
-#include "global/common.h"
+#include "utils/message.h"
 #include "global/option.h"
 
 #include <cstdio>
@@ -200,7 +200,7 @@ const char* getChrName2(int N_chr)
 int getChrAuto(const char* S_chr)
 {
 	if (strlen(S_chr) >= 3) {
-		__notice(1, "getChrAuto", "Invalid chromosome definition [%s]\n", S_chr);
+		utilNotice(1, "getChrAuto", "Invalid chromosome definition [%s]\n", S_chr);
 		exit(1);
 	}
 	if (S_chr[0] == 'M' || S_chr[0] == 'X' || S_chr[0] == 'Y') return -1;

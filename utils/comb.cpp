@@ -1,6 +1,6 @@
 // k-subset enumeration in lexicographic order.
 #include "utils/comb.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cerrno>
 #include <cstring>
@@ -28,7 +28,7 @@ void cComb::init(uint32_t N_k, uint32_t N_n)
 	/* One spare entry keeps a zero-length combination a valid array */
 	Na_comb = new (std::nothrow) uint32_t[N_k + 1];
 	if (!Na_comb)
-		__halt_format("init", FAIL_MEMALLOC_W_SYSMSG, (int)((N_k + 1) * 4),
+		utilHaltFormat("init", FAIL_MEMALLOC_W_SYSMSG, (int)((N_k + 1) * 4),
 			KORVAN_SRCNAME, __LINE__, strerror(ENOMEM));
 	K = N_k;
 	N = N_n;
@@ -57,7 +57,7 @@ void cComb::_next()
 
 uint32_t cComb::get(uint32_t N_max, uint32_t* Na_out, uint32_t N_stride)
 {
-	if (!Na_comb) __halt("get", "cComb was not initialized!");
+	if (!Na_comb) utilHalt("get", "cComb was not initialized!");
 	/* k = 0 (no caller uses it) yields nothing */
 	if (!K || K > N) return 0;
 	if (!N_stride) N_stride = K;

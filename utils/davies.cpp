@@ -11,7 +11,7 @@
 #include "utils/davies.h"
 #include "utils/cdflib.h"
 #include "utils/stat.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -260,7 +260,7 @@ double qfc(double* lb, double* nc, int* df, int r, double sigma, double* c1,
 	size_t N_th = (size_t)(r > 0 ? r : 0) + 1;
 	X_e.th = new (std::nothrow) int[N_th];
 	if (!X_e.th)
-		__halt_format("qfc", FAIL_MEMALLOC_W_SYSMSG, (int)(N_th * sizeof(int)),
+		utilHaltFormat("qfc", FAIL_MEMALLOC_W_SYSMSG, (int)(N_th * sizeof(int)),
 			KORVAN_SRCNAME, __LINE__, strerror(ENOMEM));
 
 	try {
@@ -769,7 +769,7 @@ double saddlepoint(double x, double* lambda, unsigned int n)
 {
 	double R_p = KORVAN_NAN;
 	int N_st = saddleCore(x, lambda, n, &R_p);
-	if (N_st) __halt("uniroot", "%s", Sa_saddleMsg[N_st]);
+	if (N_st) utilHalt("uniroot", "%s", Sa_saddleMsg[N_st]);
 	return R_p;
 }
 

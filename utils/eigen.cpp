@@ -48,7 +48,7 @@
 #include "utils/matwriter.h"
 #include "utils/timer.h"
 #include "utils/gemm.h"
-#include "global/common.h"
+#include "utils/message.h"
 #include "global/option.h"
 #include "global/progress.h"
 #include "global/worker.h"
@@ -465,7 +465,7 @@ public:
 		N_bytes = (N_bytes + 63) / 64 * 64;
 		void* Vp = NULL;
 		if (posix_memalign(&Vp, 64, N_bytes ? N_bytes : 64) != 0 || !Vp)
-			__halt_format("cEvMat", FAIL_MEMALLOC_W_SYSMSG, (int)N_bytes, KORVAN_SRCNAME,
+			utilHaltFormat("cEvMat", FAIL_MEMALLOC_W_SYSMSG, (int)N_bytes, KORVAN_SRCNAME,
 				__LINE__, "out of memory");
 		Ra_blk = (double*)Vp;
 		N_size = N_bytes;
@@ -818,7 +818,7 @@ public:
 		Xa_rot = (xEvRot*)malloc(sizeof(xEvRot) * N_cap);
 		Xa_ch = (xEvChain*)malloc(sizeof(xEvChain) * N_cap);
 		if (!Xa_rot || !Xa_ch)
-			__halt_format("cEvRotQueue", FAIL_MEMALLOC_W_SYSMSG,
+			utilHaltFormat("cEvRotQueue", FAIL_MEMALLOC_W_SYSMSG,
 				(int)(N_cap * sizeof(xEvRot)), KORVAN_SRCNAME, __LINE__, "out of memory");
 	}
 	~cEvRotQueue() { flush(); free(Xa_rot); free(Xa_ch); }
@@ -2424,7 +2424,7 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		accWyFree(X_wy);
 		if (Bp_flag || B_spend) return NULL;
 		exportSymMat("eigen.failed.mat", Ra_S, n, NULL, NULL, 0);
-		__halt("EIGENDECOMPOSITION", "Eigendecomposition failed of dimension [%d] matrix", N_sz);
+		utilHalt("EIGENDECOMPOSITION", "Eigendecomposition failed of dimension [%d] matrix", N_sz);
 	}
 
 	if (!B_noSort) sortEigen(Ra_d, n, Cp_S ? Cp_S->rows() : Ra_Z, false);
@@ -2686,7 +2686,7 @@ int tqli2(double* Ra_d, double* Ra_e, int N_sz, double** Ra_z, char B_vectors)
 	if (qlColumns(Ra_d, Ra_e, N_sz, B_vectors == 1 ? Ra_z : NULL, 30)) {
 		exportMatrix("d.tqli2", &Ra_d, 1, (uint32_t)N_sz);
 		exportMatrix("e.tqli2", &Ra_e, 1, (uint32_t)N_sz);
-		__halt("tqli2", "Too many iterations in tqli()\n");
+		utilHalt("tqli2", "Too many iterations in tqli()\n");
 	}
 	return 0;
 }
@@ -2821,9 +2821,9 @@ double* eigenDecomp2(double** Ra_A, int N_sz, char* Bp_failed, double*** Rp_V,
 		*Rp_V = Ra_Z;
 	}
 	if (R_trdg > 1000.0) {
-		__verbose(1, "eigenDecomp2", "TRDG %s\n", S_trdg);
-		__verbose(1, "eigenDecomp2", "EVCM %s\n", S_evcm);
-		__verbose(1, "eigenDecomp2", "EVEX %s\n", S_evex);
+		utilVerbose(1, "eigenDecomp2", "TRDG %s\n", S_trdg);
+		utilVerbose(1, "eigenDecomp2", "EVCM %s\n", S_evcm);
+		utilVerbose(1, "eigenDecomp2", "EVEX %s\n", S_evex);
 	}
 	return Ra_d;
 }

@@ -8,7 +8,7 @@
 #include "utils/exacttest.h"
 #include "utils/pvalue.h"
 #include "utils/stat.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -111,7 +111,7 @@ static double fisherScan(int a, int R, int C, int N, int lo, int hi)
 double fisher(int a, int b, int c, int d)
 {
 	if (a < 0 || b < 0 || c < 0 || d < 0)
-		__halt("fisher", "Invalid cell value for Fisher's exact test [%d,%d ; %d,%d]!",
+		utilHalt("fisher", "Invalid cell value for Fisher's exact test [%d,%d ; %d,%d]!",
 			a, b, c, d);
 	int R = a + b, C = a + c, N = a + b + c + d;
 	int hi = C < R ? C : R;

@@ -1,7 +1,7 @@
 // Output-name checks and the record of the run's input files (see
 // include/utils/filesafe.h).
 #include "utils/filesafe.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cstring>
 #include <mutex>
@@ -24,7 +24,7 @@ void assertSafeNameComponent(const char* S_func, const char* S_what,
 	const char* S_name, const char* S_option)
 {
 	if (isSafeNameComponent(S_name)) return;
-	__halt(S_func, "%s [%s] cannot be used in a file name by %s (it must not be empty "
+	utilHalt(S_func, "%s [%s] cannot be used in a file name by %s (it must not be empty "
 		"nor hold '/', '\\', '..' or control characters)", S_what, S_name ? S_name : "",
 		S_option);
 }

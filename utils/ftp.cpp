@@ -1,6 +1,6 @@
 // A small FTP client (see include/utils/ftp.h).
 #include "utils/ftp.h"
-#include "global/common.h"
+#include "utils/message.h"
 #include "utils/filesafe.h"
 
 #include <arpa/inet.h>
@@ -82,7 +82,7 @@ static double nowSec()
 
 static void readStdinLine(const char* S_func, char* S_out, size_t N_max)
 {
-	if (!fgets(S_out, (int)N_max, stdin)) __halt(S_func, "STDERR: fgets() failed");
+	if (!fgets(S_out, (int)N_max, stdin)) utilHalt(S_func, "STDERR: fgets() failed");
 	size_t N = strlen(S_out);
 	while (N && (S_out[N - 1] == '\n' || S_out[N - 1] == '\r' || S_out[N - 1] == ' ' || S_out[N - 1] == '\t'))
 		S_out[--N] = '\0';
@@ -273,11 +273,11 @@ int cFtp::GetReply(char* S_last, size_t N_last)
 		char c_4 = strlen(S_line) > 3 ? S_line[3] : '\0';
 		S_line[strcspn(S_line, "\r\n")] = '\0';
 		for (char* p = S_line; *p; p++) if ((unsigned char)*p < 0x20 || (unsigned char)*p == 0x7f) *p = '?';
-		__verbose(0, "GetReply", "FTP response [%s]\n", S_line);
+		utilVerbose(0, "GetReply", "FTP response [%s]\n", S_line);
 		if (S_last && N_last) snprintf(S_last, N_last, "%s", S_line);
 		if (N_code >= 1 && c_4 != '-') return N_code;
 	}
-	LOGwarn("GetReply", "The FTP server closed the connection or did not answer in time\n");
+	utilWarn("GetReply", "The FTP server closed the connection or did not answer in time\n");
 	CloseControlConnection();
 	return -1;
 }
@@ -315,7 +315,7 @@ void cFtp::DoOpen(const char* S_text)
 	B_connected = 1;
 	int N_code = GetReply();
 	if (N_code >= 400) {
-		LOGwarn("DoOpen", "The FTP server refused the connection [%d]\n", N_code);
+		utilWarn("DoOpen", "The FTP server refused the connection [%d]\n", N_code);
 		CloseControlConnection();
 	}
 }
@@ -337,12 +337,12 @@ void cFtp::DoLogin(const char* S_text)
 		say("password given\n");
 	}
 	if (!isPlainArg(S_user) || (S_pass && !isPlainArg(S_pass))) {
-		LOGwarn("DoLogin", "A user name or password with a line break is not sent\n");
+		utilWarn("DoLogin", "A user name or password with a line break is not sent\n");
 		return;
 	}
 	snprintf(S_buf, sizeof(S_buf), "USER %s\r\n", S_user);
 	if (!SendControlMsg(S_buf) || GetReply() < 0) return;
-	if (!S_pass) __halt("DoLogin", "Password was not provided!");
+	if (!S_pass) utilHalt("DoLogin", "Password was not provided!");
 	snprintf(S_buf, sizeof(S_buf), "PASS %s\r\n", S_pass);
 	if (SendControlMsg(S_buf)) GetReply();
 }
@@ -362,7 +362,7 @@ void cFtp::DoCD(const char* S_text)
 		}
 	}
 	if (!isPlainArg(S_rest)) {
-		LOGwarn("DoCD", "A remote folder name with a line break is not sent\n");
+		utilWarn("DoCD", "A remote folder name with a line break is not sent\n");
 		return;
 	}
 	snprintf(S_buf, sizeof(S_buf), "CWD %s\r\n", S_rest);
@@ -478,7 +478,7 @@ bool cFtp::GetFile(const char* S_name)
 	/* One plain name: the file lands in the current folder and nowhere
 	 * else, whatever the name came from */
 	if (!isSafeNameComponent(S_name) || !isPlainArg(S_name)) {
-		LOGwarn("GetFile", "Refused to retrieve [%s]: not a plain file name\n", S_name);
+		utilWarn("GetFile", "Refused to retrieve [%s]: not a plain file name\n", S_name);
 		return false;
 	}
 
@@ -511,7 +511,7 @@ bool cFtp::GetFile(const char* S_name)
 	if (sscanf(S_reply, "%d", &N_code) != 1 || !S_par ||
 		sscanf(S_par, "(%d,%d,%d,%d,%d,%d)", h, h + 1, h + 2, h + 3, p, p + 1) != 6 ||
 		N_code != 227 || p[0] < 0 || p[0] > 255 || p[1] < 0 || p[1] > 255 || (p[0] | p[1]) == 0) {
-		LOGwarn("GetFile", "Failed to parse PASV message [%s]\n", S_reply);
+		utilWarn("GetFile", "Failed to parse PASV message [%s]\n", S_reply);
 		return giveUp();
 	}
 	H_data = ConnectData((uint16_t)(p[0] * 256 + p[1]));
@@ -521,7 +521,7 @@ bool cFtp::GetFile(const char* S_name)
 	if (!SendControlMsg(S_buf)) return giveUp();
 	N_code = GetReply(S_reply, sizeof(S_reply));
 	if (N_code < 100 || (N_code >= 300 && N_code < 600) || N_code >= 600) {
-		LOGwarn("GetFile", "RETR failed\n");
+		utilWarn("GetFile", "RETR failed\n");
 		return giveUp();
 	}
 	bool B_final = N_code >= 200;	/* the server confirmed at once */
@@ -535,14 +535,14 @@ bool cFtp::GetFile(const char* S_name)
 	for (;;) {
 		double R_left = R_deadline - nowSec();
 		if (R_left <= 0) {
-			LOGwarn("GetFile", "Transfer of [%s] took longer than %d seconds, abandoned\n", S_name, N_transferSec);
+			utilWarn("GetFile", "Transfer of [%s] took longer than %d seconds, abandoned\n", S_name, N_transferSec);
 			B_ok = false;
 			break;
 		}
 		int N_wait = (int)(R_left * 1000) < N_readSec * 1000 ? (int)(R_left * 1000) + 1 : N_readSec * 1000;
 		if (!WaitReadable(H_data, N_wait)) {
 			if (nowSec() >= R_deadline) continue;	/* reported above */
-			LOGwarn("GetFile", "No data for [%s] in %d seconds, transfer abandoned\n", S_name, N_readSec);
+			utilWarn("GetFile", "No data for [%s] in %d seconds, transfer abandoned\n", S_name, N_readSec);
 			B_ok = false;
 			break;
 		}
@@ -584,7 +584,7 @@ bool cFtp::GetFile(const char* S_name)
 	if (!B_final && H_ctrl >= 0) {
 		N_code = GetReply(S_reply, sizeof(S_reply));
 		if (N_code < 200 || N_code >= 300) {
-			if (B_ok) LOGwarn("GetFile", "Transfer of [%s] was not confirmed by the server [%s]\n", S_name, S_reply);
+			if (B_ok) utilWarn("GetFile", "Transfer of [%s] was not confirmed by the server [%s]\n", S_name, S_reply);
 			B_ok = false;
 		}
 	}
@@ -648,7 +648,7 @@ int cFtp::GetListenSocket()
 	snprintf(S_buf, sizeof(S_buf), "PORT %d,%d,%d,%d,%d,%d\r\n", Ba[0], Ba[1], Ba[2], Ba[3], N_port >> 8, N_port & 255);
 	int N_code = SendControlMsg(S_buf) ? GetReply() : -1;
 	if (N_code < 0 || (N_code >= 400 && N_code <= 599)) {
-		LOGwarn("GetListenSocket", "GetListenSock failed\n");
+		utilWarn("GetListenSocket", "GetListenSock failed\n");
 		close(H);
 		return -1;
 	}
@@ -668,7 +668,7 @@ int cFtp::AcceptConnection()
 			X_from.sin_addr.s_addr != X_peer.sin_addr.s_addr) {
 			char S_a[INET_ADDRSTRLEN] = "?";
 			inet_ntop(AF_INET, &X_from.sin_addr, S_a, sizeof(S_a));
-			LOGwarn("AcceptConnection", "Data connection from [%s] refused: it is not the server\n", S_a);
+			utilWarn("AcceptConnection", "Data connection from [%s] refused: it is not the server\n", S_a);
 			close(H);
 			H = -1;
 		}
@@ -731,7 +731,7 @@ bool cFtp::PutFile(const char* S_name)
 		return false;
 	}
 	if (!isPlainArg(S_name)) {
-		LOGwarn("PutFile", "A file name with a line break is not sent\n");
+		utilWarn("PutFile", "A file name with a line break is not sent\n");
 		return false;
 	}
 	FILE* H_fp = fopen(S_name, N_mode == 2 ? "r" : "rb");
@@ -770,7 +770,7 @@ bool cFtp::PutFile(const char* S_name)
 		for (size_t N_done = 0; N_done < N_r;) {
 			struct pollfd X_p = { H_data, POLLOUT, 0 };
 			if (nowSec() > R_deadline || poll(&X_p, 1, N_readSec * 1000) <= 0) {
-				LOGwarn("PutFile", "Upload of [%s] stalled, abandoned\n", S_name);
+				utilWarn("PutFile", "Upload of [%s] stalled, abandoned\n", S_name);
 				B_ok = false;
 				break;
 			}
@@ -782,7 +782,7 @@ bool cFtp::PutFile(const char* S_name)
 		}
 		say("%s : %llu sent\r", S_name, (unsigned long long)N_sent);
 		if (B_ok && B_interactive && QuitTyped()) {
-			LOGwarn("PutFile", "Abort: Waiting for server to finish.\n");
+			utilWarn("PutFile", "Abort: Waiting for server to finish.\n");
 			SendControlMsg("ABOR\r\n");
 			B_ok = false;
 		}

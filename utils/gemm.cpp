@@ -372,7 +372,7 @@ double* gemmPackedAlloc(const xGemmArg& X)
 	size_t N_bytes = std::max<size_t>(64, gemmPackedSizeB(X) * sizeof(double));
 	void* Vp_ret = NULL;
 	if (posix_memalign(&Vp_ret, 64, N_bytes) != 0 || !Vp_ret)
-		__halt_format("gemmPackedAlloc", FAIL_MEMALLOC,
+		utilHaltFormat("gemmPackedAlloc", FAIL_MEMALLOC,
 			N_bytes > (size_t)INT32_MAX ? INT32_MAX : (int)N_bytes, KORVAN_SRCNAME, __LINE__);
 	return (double*)Vp_ret;
 }
@@ -431,7 +431,7 @@ double** sseMpM(double** A, uint32_t rA, uint32_t cA, double** B, uint32_t rB, u
 	double** Rp_means)
 {
 	if (cA != rB)
-		__halt("sseMpM", "Can't do matrix multplication, C(mat1)=[%u] != [%u]=R(mat2)", cA, rB);
+		utilHalt("sseMpM", "Can't do matrix multplication, C(mat1)=[%u] != [%u]=R(mat2)", cA, rB);
 	double** Ra_ret = _sseEmptyMatrix(rA, cB);
 	xGemmArg X = { A, 'n', B, 'n', rA, cB, cA, Ra_ret, false };
 	gemmRun(X);
@@ -442,7 +442,7 @@ double** sseMpM(double** A, uint32_t rA, uint32_t cA, double** B, uint32_t rB, u
 double** sym_sseMpM(double** A, uint32_t r, uint32_t n, double** B, uint32_t rB, uint32_t c)
 {
 	if (n != rB)
-		__halt("sym_sseMpM", "Can't do matrix multplication, C(mat1)=[%u] != [%u]=R(mat2)", n, rB);
+		utilHalt("sym_sseMpM", "Can't do matrix multplication, C(mat1)=[%u] != [%u]=R(mat2)", n, rB);
 	double** Ra_ret = _sseEmptyMatrix(r, c);
 	xGemmArg X = { A, 'n', B, 'n', r, c, n, Ra_ret, true };
 	gemmRun(X);
@@ -463,7 +463,7 @@ double** sseMtM(double** M, uint32_t r, uint32_t c, double x)
 double** sseMtM(double** A, uint32_t rA, uint32_t cA, double** B, uint32_t rB, uint32_t cB)
 {
 	if (rA != rB)
-		__halt_format("sseMtM", SYST_INVL_DIM_MSG, "matrix multiplication", rA, rB);
+		utilHaltFormat("sseMtM", SYST_INVL_DIM_MSG, "matrix multiplication", rA, rB);
 	double** Ra_ret = _sseEmptyMatrix(cA, cB);
 	xGemmArg X = { A, 't', B, 'n', cA, cB, rA, Ra_ret, false };
 	gemmRun(X);
@@ -473,9 +473,9 @@ double** sseMtM(double** A, uint32_t rA, uint32_t cA, double** B, uint32_t rB, u
 double** sym_sseMtM(double** A, uint32_t rA, uint32_t cA, double** B, uint32_t rB, uint32_t cB)
 {
 	if (rA != rB)
-		__halt_format("sym_sseMtM", SYST_INVL_DIM_MSG, "matrix multiplication", rA, rB);
+		utilHaltFormat("sym_sseMtM", SYST_INVL_DIM_MSG, "matrix multiplication", rA, rB);
 	if (cA != cB)
-		__halt_format("sym_sseMtM", SYST_INVL_DIM_MSG, "matrix multiplication", cA, cB);
+		utilHaltFormat("sym_sseMtM", SYST_INVL_DIM_MSG, "matrix multiplication", cA, cB);
 	double** Ra_ret = _sseEmptySymMat(cA);
 	xGemmArg X = { A, 't', B, 'n', cA, cA, rA, Ra_ret, true };
 	gemmRun(X);
@@ -485,7 +485,7 @@ double** sym_sseMtM(double** A, uint32_t rA, uint32_t cA, double** B, uint32_t r
 double** sseMtS(double** M, uint32_t r, uint32_t c, double** S, uint32_t n)
 {
 	if (r != n)
-		__halt_format("sseMtS", SYST_INVL_DIM_MSG, "matrix multiplication", r, n);
+		utilHaltFormat("sseMtS", SYST_INVL_DIM_MSG, "matrix multiplication", r, n);
 	double** Ra_ret = _sseEmptyMatrix(c, n);
 	xGemmArg X = { M, 't', S, 's', c, n, r, Ra_ret, false };
 	gemmRun(X);
@@ -498,7 +498,7 @@ double** sseMpMt(double** A, uint32_t rA, uint32_t c, double** B, uint32_t rB, u
 	double** Rp_means)
 {
 	if (c != cB)
-		__halt("sseMpMt", "Can't do matrix multplication, C(mat1)=[%u] != [%u]=C(mat2)", c, cB);
+		utilHalt("sseMpMt", "Can't do matrix multplication, C(mat1)=[%u] != [%u]=C(mat2)", c, cB);
 	double** Ra_ret = _sseEmptyMatrix(rA, rB);
 	xGemmArg X = { A, 'n', B, 't', rA, rB, c, Ra_ret, false };
 	gemmRun(X);
@@ -526,10 +526,10 @@ double** sym_sseMpMt(double** A, uint32_t r, uint32_t c, double** B, uint32_t rB
 {
 	if (B) {
 		if (c != cB)
-			__halt("sym_sseMpMt", "Can't do matrix multplication, C(mat1)=[%u] != [%u]=C(mat2)",
+			utilHalt("sym_sseMpMt", "Can't do matrix multplication, C(mat1)=[%u] != [%u]=C(mat2)",
 				c, cB);
 		if (r != rB)
-			__halt("sym_sseMpMt", "Can't do matrix multplication, R(mat1)=[%u] != [%u]=R(mat2)",
+			utilHalt("sym_sseMpMt", "Can't do matrix multplication, R(mat1)=[%u] != [%u]=R(mat2)",
 				r, rB);
 	} else
 		B = A;
@@ -554,7 +554,7 @@ void multMpM(double** A, uint32_t rAe, uint32_t cAe, uint32_t rAs, uint32_t cAs,
 	double** C, uint32_t /*rCe*/, uint32_t /*cCe*/, uint32_t rCs, uint32_t cCs)
 {
 	if (cAe - cAs != rBe - rBs)
-		__halt("multMpM", "Can't do matrix multplication, C(mat1)=[%u] != [%u]=R(mat2)",
+		utilHalt("multMpM", "Can't do matrix multplication, C(mat1)=[%u] != [%u]=R(mat2)",
 			cAe - cAs, rBe - rBs);
 	uint32_t N_r = rAe - rAs, N_in = cAe - cAs, N_c = cBe - cBs;
 	for (uint32_t i = 0; i < N_r; i++) {
@@ -574,7 +574,7 @@ void multMpMt(double** A, uint32_t rAe, uint32_t cAe, uint32_t rAs, uint32_t cAs
 	double** Rp_means)
 {
 	if (cAe - cAs != cBe - cBs)
-		__halt("multMpMt", "Can't do matrix multplication, C(mat1)=[%u] != [%u]=C(mat2)",
+		utilHalt("multMpMt", "Can't do matrix multplication, C(mat1)=[%u] != [%u]=C(mat2)",
 			cAe - cAs, cBe - cBs);
 	uint32_t N_r = rAe - rAs, N_in = cAe - cAs, N_c = rBe - rBs;
 	double* Ra_means = Rp_means ? new double[N_r]() : NULL;
@@ -596,7 +596,7 @@ void multMpMt(double** A, uint32_t rAe, uint32_t cAe, uint32_t rAs, uint32_t cAs
 double** multMpMt(double** A, uint32_t r, uint32_t c, double** B, uint32_t rB, uint32_t cB,
 	double** Rp_means)
 {
-	if (c != cB) __halt("multMpMt", "DIMERR");
+	if (c != cB) utilHalt("multMpMt", "DIMERR");
 	double** Ra_ret = _sseMatrix(r, rB);
 	multMpMt(A, r, c, 0, 0, B, rB, cB, 0, 0, Ra_ret, r, rB, 0, 0, Rp_means);
 	return Ra_ret;
@@ -605,7 +605,7 @@ double** multMpMt(double** A, uint32_t r, uint32_t c, double** B, uint32_t rB, u
 double** multMS(double** M, uint32_t r, uint32_t c, double** S, uint32_t n)
 {
 	if (c != n)
-		__halt("multMS", "Column size of first matrix [%d] is not match with dimension of "
+		utilHalt("multMS", "Column size of first matrix [%d] is not match with dimension of "
 			"second symmetric matrix [%d]", (int)c, (int)n);
 	double** Ra_ret = _sseMatrix(r, n);
 	for (uint32_t i = 0; i < r; i++)
@@ -620,7 +620,7 @@ double** multMS(double** M, uint32_t r, uint32_t c, double** S, uint32_t n)
 double** multSMt(double** S, uint32_t n, double** M, uint32_t r, uint32_t c)
 {
 	if (n != c)
-		__halt_format("multSMt", SYST_INVL_DIM_MSG, "matrix multiplication", n, c);
+		utilHaltFormat("multSMt", SYST_INVL_DIM_MSG, "matrix multiplication", n, c);
 	double** Ra_ret = _sseMatrix(n, r);
 	double* Ra_row = _sseVector(n);
 	for (uint32_t i = 0; i < n; i++) {
@@ -640,7 +640,7 @@ double** multMP(double** M, uint32_t r, uint32_t c, const double* Ra_pVal, uint3
 	uint32_t cP, const uint32_t* Na_rowEnd, const uint32_t* Na_colIdx)
 {
 	if (c != rP)
-		__halt("multMP", "Column size of first matrix [%d] is not match with row size of "
+		utilHalt("multMP", "Column size of first matrix [%d] is not match with row size of "
 			"second sparase matrix [%d]", (int)c, (int)rP);
 	double** Ra_ret = _sseEmptyMatrix(r, cP);
 	uint32_t N_start = 0;
@@ -661,7 +661,7 @@ double* sseVpM(const double* v, uint32_t n, double** M, uint32_t r, uint32_t c,
 	double** Rp_mean)
 {
 	if (n != r)
-		__halt("sseVpM", "Can't do matrix multplication, C(mat1)=[%u] != [%u]=R(mat2)", n, r);
+		utilHalt("sseVpM", "Can't do matrix multplication, C(mat1)=[%u] != [%u]=R(mat2)", n, r);
 	double* Ra_ret = _sseEmptyVec(c);
 	for (uint32_t i = 0; i < r; i++) sseVpCadd(M[i], v[i], Ra_ret, c);
 	if (Rp_mean) {
@@ -698,7 +698,7 @@ double* sseMtV(double** M, uint32_t r, uint32_t c, const double* v, uint32_t n)
 		}
 	} else {
 		free(Ra_ret);
-		__halt_format("sseMtV", SYST_INVL_DIM_MSG, "matrix-vector multiplication", r, n);
+		utilHaltFormat("sseMtV", SYST_INVL_DIM_MSG, "matrix-vector multiplication", r, n);
 	}
 	return Ra_ret;
 }

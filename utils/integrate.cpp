@@ -8,7 +8,7 @@
 // calls except the read-only rule tables.
 #include "utils/integrate.h"
 #include "utils/stat.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cerrno>
 #include <cfloat>
@@ -49,7 +49,7 @@ void Rintfn(double* Ra_x, int N_n, _xIntgInp* Xp_inp)
 	delete[] Xp_inp->buffer;
 	Xp_inp->buffer = new (std::nothrow) double[N_n];
 	if (!Xp_inp->buffer)
-		__halt_format("Rintfn", FAIL_MEMALLOC, (int)(N_n * sizeof(double)),
+		utilHaltFormat("Rintfn", FAIL_MEMALLOC, (int)(N_n * sizeof(double)),
 			KORVAN_SRCNAME, __LINE__);
 	memcpy(Xp_inp->buffer, Ra_x, N_n * sizeof(double));
 	Xp_inp->integrand(Xp_inp->buffer, N_n, Xp_inp);
@@ -57,7 +57,7 @@ void Rintfn(double* Ra_x, int N_n, _xIntgInp* Xp_inp)
 		Ra_x[i] = Xp_inp->buffer[i];
 		/* NaN and minus infinity pass to the rule unchanged */
 		if (Ra_x[i] == KORVAN_INF)
-			__halt("Rintfn", "non-finite function value");
+			utilHalt("Rintfn", "non-finite function value");
 	}
 }
 
@@ -664,7 +664,7 @@ _xIntgRes* newResult(double R_value, double R_abserr, int N_limit, int N_ier)
 {
 	_xIntgRes* Xp_res = new (std::nothrow) _xIntgRes[1];
 	if (!Xp_res)
-		__halt_format("integrate", FAIL_MEMALLOC, (int)sizeof(_xIntgRes),
+		utilHaltFormat("integrate", FAIL_MEMALLOC, (int)sizeof(_xIntgRes),
 			KORVAN_SRCNAME, __LINE__);
 	Xp_res->value	= R_value;
 	Xp_res->abserr	= R_abserr;
@@ -717,11 +717,11 @@ struct xIntgWork {
 	{
 		Na_iwork = new (std::nothrow) int[N_limit];
 		if (!Na_iwork)
-			__halt_format("integrate", FAIL_MEMALLOC, (int)(N_limit * sizeof(int)),
+			utilHaltFormat("integrate", FAIL_MEMALLOC, (int)(N_limit * sizeof(int)),
 				KORVAN_SRCNAME, __LINE__);
 		Ra_work = new (std::nothrow) double[(size_t)4 * N_limit];
 		if (!Ra_work)
-			__halt_format("integrate", FAIL_MEMALLOC,
+			utilHaltFormat("integrate", FAIL_MEMALLOC,
 				(int)(4 * (size_t)N_limit * sizeof(double)), KORVAN_SRCNAME, __LINE__);
 	}
 	~xIntgWork() { delete[] Na_iwork; delete[] Ra_work; }
@@ -751,7 +751,7 @@ _xIntgRes* integrate(_xIntgInp* Xp_inp, char B_haltOnAnyError)
 {
 	if (Xp_inp->limit < 1 ||
 		(Xp_inp->epsabs <= 0 && Xp_inp->epsrel < 50 * EPMACH))
-		__halt("integrate", "invalid parameter values");
+		utilHalt("integrate", "invalid parameter values");
 
 	bool B_loInf = std::isinf(Xp_inp->lower);
 	bool B_hiInf = std::isinf(Xp_inp->upper);
@@ -764,7 +764,7 @@ _xIntgRes* integrate(_xIntgInp* Xp_inp, char B_haltOnAnyError)
 	if (Xp_res->ier == 6 || (B_haltOnAnyError && Xp_res->ier != 0)) {
 		int N_ier = Xp_res->ier;
 		delete[] Xp_res;
-		__halt("integrate", "Integration failed : %s",
+		utilHalt("integrate", "Integration failed : %s",
 			N_ier >= 0 && N_ier <= 6 ? S_intgMessage[N_ier] : "unknown error");
 	}
 	return Xp_res;

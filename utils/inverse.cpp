@@ -19,7 +19,7 @@
 #include "utils/svd.h"
 #include "utils/eigen.h"
 #include "utils/timer.h"
-#include "global/common.h"
+#include "utils/message.h"
 #include "global/option.h"
 #include "global/worker.h"
 
@@ -198,7 +198,7 @@ KORVAN_ROWOP double** luDecompBody(uint32_t n, F A, bool B_nanTest, bool B_pool)
 			if (R_piv == 0.0) {
 				deallocMatrix(Ra_LU, n, (void*)1);
 				deallocMatrix(Ra_LT, n, (void*)1);
-				__notice(1, "symLUdecomp", "This matrix is singular\n");
+				utilNotice(1, "symLUdecomp", "This matrix is singular\n");
 				return NULL;
 			}
 			if (k + 1 == n) break;
@@ -399,7 +399,7 @@ int LUdist(int N_mode, int N_thread, void* Vp_thrData, uint32_t, void* Vp_shareD
 	case DISTCMD_AFTER:
 		return 0;
 	default:
-		__halt("LUdist", "Unsupported distFunc command [%d]", N_mode);
+		utilHalt("LUdist", "Unsupported distFunc command [%d]", N_mode);
 	}
 }
 
@@ -417,7 +417,7 @@ static double** smallInverse(uint32_t n, F A)
 {
 	if (n == 1) {
 		if (A(0, 0) == 0.0) {
-			__notice(1, "invSymMat", "Matrix is singular\n");
+			utilNotice(1, "invSymMat", "Matrix is singular\n");
 			return NULL;
 		}
 		double** Ra_ret = _sseMatrix(1, 1);
@@ -426,7 +426,7 @@ static double** smallInverse(uint32_t n, F A)
 	}
 	double R_d = A(0, 0) * A(1, 1) - A(1, 0) * A(1, 0);
 	if (R_d == 0.0) {
-		__notice(1, "invSymMat", "Matrix is singular\n");
+		utilNotice(1, "invSymMat", "Matrix is singular\n");
 		return NULL;
 	}
 	double** Ra_ret = _sseMatrix(2, 2);
@@ -451,11 +451,11 @@ static double** solveColumns(double** Ra_LU, uint32_t n, char B_thread)
 /* The fallback: --ginv on, the pseudo-inverse of the full matrix */
 static double** ginvFallback(double** Ra_full, uint32_t n, bool B_export)
 {
-	__notice(1, "invSymMat", "Matrix is not invertible so --ginv is used instead\n");
+	utilNotice(1, "invSymMat", "Matrix is not invertible so --ginv is used instead\n");
 	switchOnGinv();
 	double** Ra_res = NULL;
 	if (!SVDinverse(Ra_full, n, &Ra_res, NULL))
-		__halt("invSymMat", "Generalized inverse with SVD failed");
+		utilHalt("invSymMat", "Generalized inverse with SVD failed");
 	if (B_export) exportGinvFallback(Ra_res, n);
 	return Ra_res;
 }
@@ -475,7 +475,7 @@ double** invSymMat(double** Ra_A, uint32_t N_sz, char B_thread)
 	} else
 		Ra_res = ginvFallback(Ra_A, N_sz, true);
 	if (C_t.get() >= 1000.0)
-		__verbose(1, "invSymMat", "solve %s\n", C_t.getReadable());
+		utilVerbose(1, "invSymMat", "solve %s\n", C_t.getReadable());
 	return Ra_res;
 }
 
@@ -496,7 +496,7 @@ double** SinvSymMat(double** Ra_S, uint32_t N_sz, char B_thread)
 		Ra_res = ginvFallback(Ra_full, N_sz, false);
 		deallocMatrix(Ra_full, N_sz, (void*)1);
 	}
-	__verbose(1, "SinvSymMat", "solve %s\n", C_t.getReadable());
+	utilVerbose(1, "SinvSymMat", "solve %s\n", C_t.getReadable());
 	return Ra_res;
 }
 
@@ -514,7 +514,7 @@ double** SO_invMatrix(double** Ra_M, uint32_t N_sz, int N_first, int N_last, dou
 		if (R_f == 0.0) {
 			deallocMatrix(Ra_W, N_sz, (void*)1);
 			free(Ra_q);
-			__notice(1, "SO_invMatrix", "This matrix is singular\n");
+			utilNotice(1, "SO_invMatrix", "This matrix is singular\n");
 			return NULL;
 		}
 		memcpy(Ra_q, Ra_W[k], sizeof(double) * N_sz);

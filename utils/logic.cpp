@@ -7,7 +7,7 @@
 // doubles throughout, so integers up to 2^53 (any genomic position) are
 // exact.  No function keeps mutable shared state.
 #include "utils/logic.h"
-#include "global/common.h"
+#include "utils/message.h"
 #include "utils/util.h"
 
 #include <cerrno>
@@ -49,7 +49,7 @@ static _xOperand* newOperand(uint32_t N_type)
 {
 	_xOperand* Xp = (_xOperand*)calloc(1, sizeof(_xOperand));
 	if (!Xp)
-		__halt_format("newOperand", FAIL_MEMALLOC_W_SYSMSG, (int)sizeof(_xOperand),
+		utilHaltFormat("newOperand", FAIL_MEMALLOC_W_SYSMSG, (int)sizeof(_xOperand),
 			KORVAN_SRCNAME, __LINE__, strerror(errno));
 	Xp->N_type = N_type;
 	return Xp;
@@ -59,7 +59,7 @@ static char* dupText(const char* S_text)
 {
 	char* S = strdup(S_text);
 	if (!S)
-		__halt_format("dupText", FAIL_MEMALLOC_W_SYSMSG, (int)strlen(S_text) + 1,
+		utilHaltFormat("dupText", FAIL_MEMALLOC_W_SYSMSG, (int)strlen(S_text) + 1,
 			KORVAN_SRCNAME, __LINE__, strerror(errno));
 	return S;
 }
@@ -68,7 +68,7 @@ const char* _xOperand::getType() const
 {
 	for (int i = 0; i < 6; i++)
 		if (N_type & (1u << i)) return Sa_otName[i];
-	__halt("getType", "Invalid operand type [%d]", (int)N_type);
+	utilHalt("getType", "Invalid operand type [%d]", (int)N_type);
 }
 
 char* _xOperand::toString()
@@ -98,7 +98,7 @@ _xOperand* _xOperand::clone() const
 	case OPD_NA:		break;
 	default:
 		free(Xp);
-		__halt("clone", "Non-clonable operand type [%d]", (int)N_type);
+		utilHalt("clone", "Non-clonable operand type [%d]", (int)N_type);
 	}
 	return Xp;
 }
@@ -199,7 +199,7 @@ _xOperand* str2op(const char* S_val)
 			if (!S_req.empty()) S_req += " or ";
 			S_req += Sa_otName[i];
 		}
-	__halt("qzError", "Right value requires %s, but [%s]", S_req.c_str(),
+	utilHalt("qzError", "Right value requires %s, but [%s]", S_req.c_str(),
 		Xp_op->getType());
 }
 
@@ -232,7 +232,7 @@ static int opPriority(_xOperator X_op)
 		return 2;
 	case OP_GROUP:				return 0;
 	default:
-		__halt("parse", "Failed to find priority of operator [%d]", (int)X_op);
+		utilHalt("parse", "Failed to find priority of operator [%d]", (int)X_op);
 	}
 }
 
@@ -263,12 +263,12 @@ static size_t readOperator(const char* Sp, _xOperator& X_op)
 		X_op = OP_LT; return 1;
 	case '!':
 		if (C2 == '=') { X_op = OP_NE; return 2; }
-		__halt("parse", "Negation operator(!) is not supported");
+		utilHalt("parse", "Negation operator(!) is not supported");
 	case '=':
 		if (C2 == '=') { X_op = OP_EQ; return 2; }
 		if (C2 == '>') { X_op = OP_GE; return 2; }
 		if (C2 == '<') { X_op = OP_LE; return 2; }
-		__halt("parse", "Assignment operator(=) is not supported");
+		utilHalt("parse", "Assignment operator(=) is not supported");
 	case 'A': case 'a':
 		if ((C2 == 'N' || C2 == 'n') && (Sp[2] == 'D' || Sp[2] == 'd')) {
 			X_op = OP_AND; return 3;
@@ -278,7 +278,7 @@ static size_t readOperator(const char* Sp, _xOperator& X_op)
 		if (C2 == 'R' || C2 == 'r') { X_op = OP_OR; return 2; }
 		return 0;
 	}
-	__halt("parse", "Unexpected character '%c(%d)'", C, (int)C);
+	utilHalt("parse", "Unexpected character '%c(%d)'", C, (int)C);
 }
 
 /* The whole parse; B_digits allows digits in names after the first char */
@@ -301,7 +301,7 @@ static _xOperation* parseTree(const char* S_expr, bool B_digits)
 				char* Sp_end = NULL;
 				double R_v = qz_str2dbl(Sp, &Sp_end);
 				if (Sp_end == Sp || !logicHasMantissa(Sp, Sp_end))
-					__halt("parse", "Unexpected character [%c] found", C);
+					utilHalt("parse", "Unexpected character [%c] found", C);
 				_xOperand* Xp = newOperand(OPD_NUMERIC);
 				Xp->R_val = R_v;
 				Xv_out.push_back({ Xp, OP_NEGATION });
@@ -313,7 +313,7 @@ static _xOperation* parseTree(const char* S_expr, bool B_digits)
 				while ((*Sp >= 'a' && *Sp <= 'z') || (*Sp >= 'A' && *Sp <= 'Z') ||
 					*Sp == '_' || (B_digits && *Sp >= '0' && *Sp <= '9')) {
 					if (N_len == N_MAXNAME)
-						__halt("parse", "Too long string literal!");
+						utilHalt("parse", "Too long string literal!");
 					S_name[N_len++] = *Sp++;
 				}
 				S_name[N_len] = '\0';
@@ -328,7 +328,7 @@ static _xOperation* parseTree(const char* S_expr, bool B_digits)
 				Xv_out.push_back({ Xp, OP_NEGATION });
 				B_operand = false;
 			} else
-				__halt("parse", "Unexpected character '%c(%d)'", C, (int)C);
+				utilHalt("parse", "Unexpected character '%c(%d)'", C, (int)C);
 			continue;
 		}
 		/* operator position */
@@ -338,7 +338,7 @@ static _xOperation* parseTree(const char* S_expr, bool B_digits)
 				Xv_stack.pop_back();
 			}
 			if (Xv_stack.empty())
-				__halt("parse", "Surplus closing brace ']' found");
+				utilHalt("parse", "Surplus closing brace ']' found");
 			Xv_stack.pop_back();
 			Sp++;
 			continue;
@@ -356,11 +356,11 @@ static _xOperation* parseTree(const char* S_expr, bool B_digits)
 		B_operand = true;
 	}
 	if (B_operand)
-		__halt("parse", "Condition [%s] is incomplete, an operand is expected at its end",
+		utilHalt("parse", "Condition [%s] is incomplete, an operand is expected at its end",
 			S_expr);
 	while (!Xv_stack.empty()) {
 		if (Xv_stack.back() == OP_GROUP)
-			__halt("parse", "Unclosed brace found");
+			utilHalt("parse", "Unclosed brace found");
 		Xv_out.push_back({ NULL, Xv_stack.back() });
 		Xv_stack.pop_back();
 	}
@@ -370,10 +370,10 @@ static _xOperation* parseTree(const char* S_expr, bool B_digits)
 	for (const xPostfix& X : Xv_out) {
 		if (X.Xp_opd) { Xv_opd.push_back(X.Xp_opd); continue; }
 		if (Xv_opd.size() < 2)
-			__halt("parse", "Unexpected operand!");
+			utilHalt("parse", "Unexpected operand!");
 		_xOperation* Xp_node = (_xOperation*)calloc(1, sizeof(_xOperation));
 		if (!Xp_node)
-			__halt_format("parse", FAIL_MEMALLOC_W_SYSMSG, (int)sizeof(_xOperation),
+			utilHaltFormat("parse", FAIL_MEMALLOC_W_SYSMSG, (int)sizeof(_xOperation),
 				KORVAN_SRCNAME, __LINE__, strerror(errno));
 		Xp_node->Xp_right	= Xv_opd.back(); Xv_opd.pop_back();
 		Xp_node->Xp_left	= Xv_opd.back(); Xv_opd.pop_back();
@@ -383,9 +383,9 @@ static _xOperation* parseTree(const char* S_expr, bool B_digits)
 		Xv_opd.push_back(Xp);
 	}
 	if (Xv_opd.size() != 1)
-		__halt("parse", "Unexpected operand!");
+		utilHalt("parse", "Unexpected operand!");
 	if (Xv_opd[0]->N_type != OPD_OPERATION)
-		__halt("parse", "Condition [%s] has no operator", S_expr);
+		utilHalt("parse", "Condition [%s] has no operator", S_expr);
 	_xOperation* Xp_root = Xv_opd[0]->Xp_op;
 	free(Xv_opd[0]);
 	return Xp_root;
@@ -454,7 +454,7 @@ _xOperation* _xOperation::clone() const
 {
 	_xOperation* Xp = (_xOperation*)calloc(1, sizeof(_xOperation));
 	if (!Xp)
-		__halt_format("clone", FAIL_MEMALLOC_W_SYSMSG, (int)sizeof(_xOperation),
+		utilHaltFormat("clone", FAIL_MEMALLOC_W_SYSMSG, (int)sizeof(_xOperation),
 			KORVAN_SRCNAME, __LINE__, strerror(errno));
 	Xp->Xp_left		= Xp_left ? Xp_left->clone() : NULL;
 	Xp->Xp_right	= Xp_right ? Xp_right->clone() : NULL;
@@ -482,22 +482,22 @@ static const char* opLine(_xOperator X_op)
 
 static void printIndent(int N_depth)
 {
-	for (int i = 0; i < N_depth; i++) __notice(1, NULL, "    ");
+	for (int i = 0; i < N_depth; i++) utilNotice(1, NULL, "    ");
 }
 
 static void printValue(const _xOperand* Xp, int N_depth)
 {
 	switch (Xp->N_type) {
-	case OPD_LOGICAL:	__notice(1, NULL, " (%s)\n", Xp->B_val ? "true" : "false"); break;
-	case OPD_NUMERIC:	__notice(1, NULL, " (%g)\n", Xp->R_val); break;
-	case OPD_STRING:	__notice(1, NULL, " (%s)\n", Xp->S_val); break;
-	case OPD_VARIABLE:	__notice(1, NULL, " (Variable %s)\n", Xp->S_val); break;
+	case OPD_LOGICAL:	utilNotice(1, NULL, " (%s)\n", Xp->B_val ? "true" : "false"); break;
+	case OPD_NUMERIC:	utilNotice(1, NULL, " (%g)\n", Xp->R_val); break;
+	case OPD_STRING:	utilNotice(1, NULL, " (%s)\n", Xp->S_val); break;
+	case OPD_VARIABLE:	utilNotice(1, NULL, " (Variable %s)\n", Xp->S_val); break;
 	case OPD_OPERATION:
-		__notice(1, NULL, "\n");
+		utilNotice(1, NULL, "\n");
 		Xp->Xp_op->print(N_depth + 1);
 		break;
-	case OPD_NA:		__notice(1, NULL, " <N/A>"); break;
-	default:			__notice(1, NULL, " (Invalid type)\n"); break;
+	case OPD_NA:		utilNotice(1, NULL, " <N/A>"); break;
+	default:			utilNotice(1, NULL, " (Invalid type)\n"); break;
 	}
 }
 
@@ -505,14 +505,14 @@ void _xOperation::print(int N_depth) const
 {
 	if (Xp_left) {
 		printIndent(N_depth);
-		__notice(1, "print", "LEFT : %s ", Xp_left->getType());
+		utilNotice(1, "print", "LEFT : %s ", Xp_left->getType());
 		printValue(Xp_left, N_depth);
 	}
 	printIndent(N_depth);
-	__notice(1, "print", "%s", opLine(X_op));
+	utilNotice(1, "print", "%s", opLine(X_op));
 	if (Xp_right) {
 		printIndent(N_depth);
-		__notice(1, "print", "RGHT : %s ", Xp_right->getType());
+		utilNotice(1, "print", "RGHT : %s ", Xp_right->getType());
 		printValue(Xp_right, N_depth);
 	}
 }
@@ -578,19 +578,19 @@ _xOperand* understand(const _xOperation* Xp_op, bool B_unused)
 	_xOperand* Xp_l = X_l.Xp;
 	_xOperand* Xp_r = X_r.Xp;
 	if (!Xp_l)
-		__halt("understand", "First operator of left-value is NULL");
+		utilHalt("understand", "First operator of left-value is NULL");
 
 	switch (Xp_op->X_op) {
 	case OP_NEGATION:
 		if (Xp_op->Xp_right)
-			__halt("understand", "Right-value have two operators for NEGATION");
+			utilHalt("understand", "Right-value have two operators for NEGATION");
 		if (Xp_l->N_type != OPD_LOGICAL) qzError(Xp_l, OPD_LOGICAL);
 		return newLogical(!Xp_l->B_val);
 
 	case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_POW:
 	case OP_AND: case OP_OR: {
 		if (!isNumLike(Xp_l)) qzError(Xp_l, OPD_LOGICAL | OPD_NUMERIC);
-		if (!Xp_r) __halt("understand", "Second operator of right-value is NULL");
+		if (!Xp_r) utilHalt("understand", "Second operator of right-value is NULL");
 		if (!isNumLike(Xp_r)) qzError(Xp_r, OPD_LOGICAL | OPD_NUMERIC);
 		double R_a = numValue(Xp_l), R_b = numValue(Xp_r);
 		if (Xp_op->X_op == OP_AND)
@@ -609,7 +609,7 @@ _xOperand* understand(const _xOperation* Xp_op, bool B_unused)
 	}
 
 	case OP_EQ: case OP_NE: case OP_GT: case OP_GE: case OP_LT: case OP_LE: {
-		if (!Xp_r) __halt("understand", "Second operator of right-value is NULL");
+		if (!Xp_r) utilHalt("understand", "Second operator of right-value is NULL");
 		uint32_t N_lt = Xp_l->N_type, N_rt = Xp_r->N_type;
 		const uint32_t N_plain = OPD_LOGICAL | OPD_NUMERIC | OPD_STRING;
 		if ((N_lt == OPD_NA && N_rt != OPD_NA) || ((N_lt & N_plain) && N_rt == OPD_NA))
@@ -629,13 +629,13 @@ _xOperand* understand(const _xOperation* Xp_op, bool B_unused)
 			return newLogical(compareValues(Xp_op->X_op,
 				(double)strcasecmp(Xp_l->S_val, Xp_r->S_val), 0.0));
 		if (N_lt & N_plain)
-			__halt("understand", "Incomparable two operand, between [%s] and [%s]",
+			utilHalt("understand", "Incomparable two operand, between [%s] and [%s]",
 				Xp_l->getType(), Xp_r->getType());
-		__halt("understand", "Incompatible type assigned");
+		utilHalt("understand", "Incompatible type assigned");
 	}
 
 	default:
-		__halt_format("understand", INVL_OPERATOR, getOperatorName(Xp_op->X_op),
+		utilHaltFormat("understand", INVL_OPERATOR, getOperatorName(Xp_op->X_op),
 			"general operation");
 	}
 }

@@ -37,7 +37,7 @@ static void symRow(double** S, uint32_t n, uint32_t i, double* Ra_out)
 void sseMaC(double** M, uint32_t r, uint32_t c, double x, double** O, uint32_t ro, uint32_t co)
 {
 	if (!O) {
-		if (ro || co) __halt("sseMaC", "ERR");
+		if (ro || co) utilHalt("sseMaC", "ERR");
 		for (uint32_t i = 0; i < r; i++) sseVaC(M[i], x, M[i], c);
 		return;
 	}
@@ -148,7 +148,7 @@ void sseMsS(double** M, double** S, double** O, uint32_t n)
 
 void sseSsM(double** S, double** M, double** O, uint32_t n, uint32_t c, double x)
 {
-	if (c != (uint32_t)-1 && c != n) __halt("sseSsM", "SsM must be square");
+	if (c != (uint32_t)-1 && c != n) utilHalt("sseSsM", "SsM must be square");
 	for (uint32_t i = 0; i < n; i++)
 		for (uint32_t j = 0; j < n; j++) {
 			double R_v = symAt(S, i, j) - M[i][j];
@@ -274,7 +274,7 @@ static double* blkRowSums(double** B, uint32_t n)
 double** sseSpB(double** S, uint32_t n, double** B, uint32_t blk, uint32_t rep)
 {
 	if (n != blk * rep)
-		__halt("sseSpB", "Size of first matrix[%d] should be dimension of second block "
+		utilHalt("sseSpB", "Size of first matrix[%d] should be dimension of second block "
 			"matrix[%d] times repeatition[%d]", (int)n, (int)blk, (int)rep);
 	double** Ra_ret = _sseEmptyMatrix(n, n);
 	double* Ra_row = _sseVector(n);
@@ -310,7 +310,7 @@ double** sseMpB(double** M, uint32_t r, uint32_t c, double** B, uint32_t n, uint
 		free(Ra_cs);
 		return Ra_ret;
 	}
-	__halt("sseMpB", "Column of first matrix[%d] should be dimension of second block "
+	utilHalt("sseMpB", "Column of first matrix[%d] should be dimension of second block "
 		"matrix[%d] times repeatition[%d]", (int)c, (int)n, (int)rep);
 }
 
@@ -318,7 +318,7 @@ double** sseMpBt(double** M, uint32_t r, uint32_t c, double** B, uint32_t n, uin
 {
 	uint32_t N_sz = n * rep;
 	if (c != N_sz)
-		__halt("sseMpBt", "Column of first matrix[%d] should be dimension of second block "
+		utilHalt("sseMpBt", "Column of first matrix[%d] should be dimension of second block "
 			"matrix[%d] times repeatition[%d]", (int)c, (int)n, (int)rep);
 	double** Ra_ret = _sseMatrix(r, N_sz);
 	for (uint32_t i = 0; i < r; i++)
@@ -348,7 +348,7 @@ double** sseBpM(double** B, uint32_t n, uint32_t rep, double** M, uint32_t rM, u
 		free(Ra_rs);
 		return Ra_ret;
 	}
-	__halt("sseBpM", "Incompatible dimension");
+	utilHalt("sseBpM", "Incompatible dimension");
 }
 
 double** sseBpMt(double** B, uint32_t n, uint32_t rep, double** M, uint32_t rM, uint32_t cM)
@@ -372,7 +372,7 @@ double** sseBpMt(double** B, uint32_t n, uint32_t rep, double** M, uint32_t rM, 
 		free(Ra_rs);
 		return Ra_ret;
 	}
-	__halt("sseBpMt", "Incompatible dimension");
+	utilHalt("sseBpMt", "Incompatible dimension");
 }
 
 /* ================================================================== reductions */

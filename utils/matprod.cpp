@@ -12,7 +12,7 @@
 #include "utils/memmgr.h"
 #include "utils/rowops.h"
 #include "utils/matrices/sym.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cstring>
 #include <emmintrin.h>
@@ -101,9 +101,9 @@ double** sseMSM(double** Ra_a, uint32_t N_rA, uint32_t N_cA, double** Ra_s, uint
 	double** Ra_b, uint32_t N_rB, uint32_t N_cB)
 {
 	if (N_cA != N_sz)
-		__halt_format("sseMSM", SYST_INVL_DIM, N_cA, N_sz);
+		utilHaltFormat("sseMSM", SYST_INVL_DIM, N_cA, N_sz);
 	if (N_rB != N_sz)
-		__halt("sseVpM", "Can't do matrix multplication, C(mat1)=[%u] != [%u]=R(mat2)",
+		utilHalt("sseVpM", "Can't do matrix multplication, C(mat1)=[%u] != [%u]=R(mat2)",
 			N_sz, N_rB);
 	double** Ra_ret = _sseMatrix(N_rA, N_cB);
 	double* Ra_t = _sseVector(N_sz);
@@ -120,7 +120,7 @@ double** sseMDM(double** Ra_a, uint32_t N_rA, uint32_t N_cA, const double* Ra_d,
 	double** Ra_b, uint32_t N_rB, uint32_t N_cB)
 {
 	if (N_cA != N_rB)
-		__halt_format("sseMDM", SYST_INVL_DIM_MSG, "MDM", N_cA, N_rB);
+		utilHaltFormat("sseMDM", SYST_INVL_DIM_MSG, "MDM", N_cA, N_rB);
 	double** Ra_ret = _sseMatrix(N_rA, N_cB);
 	double* Ra_t = _sseVector(N_cA);
 	for (uint32_t i = 0; i < N_rA; i++) {
@@ -174,7 +174,7 @@ double** sseMDMt(double** Ra_a, uint32_t N_rA, uint32_t N_cA, const double* Ra_d
 {
 	if (!Ra_b) { Ra_b = Ra_a; N_rB = N_rA; }
 	else if (N_cB != N_cA)
-		__halt_format("sseMDMt", SYST_INVL_DIM, N_cA, N_cB);
+		utilHaltFormat("sseMDMt", SYST_INVL_DIM, N_cA, N_cB);
 	double** Ra_ret = _sseMatrix(N_rA, N_rB);
 	tripleDotted(Ra_ret, N_rA, N_cA, Ra_b, N_rB, false, [&](double* Ra_t, uint32_t i) {
 		const double* Ra_ai = Ra_a[i];

@@ -23,7 +23,7 @@ double** cMatrix::get() const
 void cMatrix::__init(double** Ra_new, uint32_t N_r, uint32_t N_c, char B_allowNull)
 {
 	if (!Ra_new && !B_allowNull)
-		__halt_format("__init", SYST_NULL_DATA, "Matrix data");
+		utilHaltFormat("__init", SYST_NULL_DATA, "Matrix data");
 	Ra_data	= Ra_new;
 	N_row	= N_r;
 	N_col	= N_c;
@@ -32,9 +32,9 @@ void cMatrix::__init(double** Ra_new, uint32_t N_r, uint32_t N_c, char B_allowNu
 void cMatrix::raise(xMatErr X_err)
 {
 	switch (X_err) {
-	case MATERR_DIM:	__halt("raise", "Incorrect dimension");
-	case MATERR_TYPE:	__halt("raise", "Incorrect matrix type");
-	default:			__halt("raise", "Invalid error code");
+	case MATERR_DIM:	utilHalt("raise", "Incorrect dimension");
+	case MATERR_TYPE:	utilHalt("raise", "Incorrect matrix type");
+	default:			utilHalt("raise", "Invalid error code");
 	}
 }
 

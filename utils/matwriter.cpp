@@ -4,7 +4,7 @@
 // layer dump failed matrices through these writers, which is why this one
 // source of utils/ reaches up to the output sinks.
 #include "utils/matwriter.h"
-#include "global/common.h"
+#include "utils/message.h"
 #include "global/option.h"
 #include "output/exporter.h"
 
@@ -41,7 +41,7 @@ static void valueFormat(char* S_fmt, size_t N_sz, uint32_t N_prec)
 static void checkNames(const char* S_func, const vStr* Sa_names, uint32_t N_need)
 {
 	if (Sa_names && Sa_names->size() < N_need)
-		__halt(S_func, "Names given but length[%d] is less than expected[%d]",
+		utilHalt(S_func, "Names given but length[%d] is less than expected[%d]",
 			(int)Sa_names->size(), (int)N_need);
 }
 
@@ -69,7 +69,7 @@ static void writeGeneral(const char* S_name, uint32_t N_row, uint32_t N_col,
 	checkNames("exportMatrix", Sa_colNames, N_col);
 	checkNames("exportMatrix", Sa_rowNames, N_row);
 	xMatSink C_out(S_name);
-	LOGoutput("exportMatrix", "Export matrix [%s.%s] [%d * %d]\n", outPrefix(), S_name,
+	utilOutput("exportMatrix", "Export matrix [%s.%s] [%d * %d]\n", outPrefix(), S_name,
 		(int)N_row, (int)N_col);
 	char S_fmt[32];
 	valueFormat(S_fmt, sizeof(S_fmt), N_prec);
@@ -154,7 +154,7 @@ void exportMatrix(const char* S_name, uint32_t N_row, uint32_t N_col, uint32_t N
 void exportMatrix(const char* S_name, int8_t** Na_mat, uint32_t N_row, uint32_t N_col)
 {
 	xMatSink C_out(S_name);
-	LOGoutput("exportMatrix", "Export matrix [%s.%s] (%d * %d)\n", outPrefix(), S_name,
+	utilOutput("exportMatrix", "Export matrix [%s.%s] (%d * %d)\n", outPrefix(), S_name,
 		(int)N_row, (int)N_col);
 	for (uint32_t i = 0; i < N_row; i++) {
 		const int8_t* Na_r = Na_mat[i];
@@ -170,7 +170,7 @@ void exportMatrix(const char* S_name, const std::vector<float*>& Xa_rows, uint32
 	const vStr* Sa_colNames)
 {
 	xMatSink C_out(S_name);
-	LOGoutput("exportMatrix", "Export matrix [%s.%s] (%d * %d)\n", outPrefix(), S_name,
+	utilOutput("exportMatrix", "Export matrix [%s.%s] (%d * %d)\n", outPrefix(), S_name,
 		(int)Xa_rows.size(), (int)N_col);
 	if (Sa_colNames) header(C_out, Sa_colNames, (uint32_t)Sa_colNames->size());
 	const double R_naF = -9.0;
@@ -191,7 +191,7 @@ void exportSymMat(const char* S_name, double** Ra_mat, uint32_t N_sz,
 	checkNames("exportSymMat", Sa_colNames, N_sz);
 	checkNames("exportSymMat", Sa_rowNames, N_sz);
 	xMatSink C_out(S_name);
-	LOGoutput("exportSymMat", "Export symmetric matrix [%s.%s] [%d]\n", outPrefix(), S_name,
+	utilOutput("exportSymMat", "Export symmetric matrix [%s.%s] [%d]\n", outPrefix(), S_name,
 		(int)N_sz);
 	char S_fmt[32];
 	valueFormat(S_fmt, sizeof(S_fmt), N_prec);
@@ -210,7 +210,7 @@ void exportSpsMat(const char* S_name, const double* Ra_val, uint32_t N_row, uint
 {
 	checkNames("exportSpsMat", Sa_colNames, N_col);
 	xMatSink C_out(S_name);
-	LOGoutput("exportSpsMat", "Export sparse matrix [%s.%s] [%d * %d]\n", outPrefix(), S_name,
+	utilOutput("exportSpsMat", "Export sparse matrix [%s.%s] [%d * %d]\n", outPrefix(), S_name,
 		(int)N_row, (int)N_col);
 	char S_fmt[32];
 	valueFormat(S_fmt, sizeof(S_fmt), N_prec);
@@ -235,7 +235,7 @@ void exportBlkMat(const char* S_name, double** Ra_blk, uint32_t N_sz, uint32_t N
 	uint32_t N_prec)
 {
 	xMatSink C_out(S_name);
-	LOGoutput("exportBlkMat", "Export block matrix [%s.%s] [%d*%d * %d*%d]\n", outPrefix(),
+	utilOutput("exportBlkMat", "Export block matrix [%s.%s] [%d*%d * %d*%d]\n", outPrefix(),
 		S_name, (int)N_sz, (int)N_rep, (int)N_sz, (int)N_rep);
 	char S_fmt[32];
 	valueFormat(S_fmt, sizeof(S_fmt), N_prec);
@@ -251,7 +251,7 @@ void exportBlkMat(const char* S_name, double** Ra_blk, uint32_t N_sz, uint32_t N
 void exportBlkMat(const char* S_name, double** Ra_blk, uint32_t N_sz, uint32_t N_rep,
 	const vStr*, uint32_t N_prec)
 {
-	__notice(1, "exportBlkMat", "colNames will be ignored\n");
+	utilNotice(1, "exportBlkMat", "colNames will be ignored\n");
 	exportBlkMat(S_name, Ra_blk, N_sz, N_rep, N_prec);
 }
 
@@ -259,7 +259,7 @@ void exportBlkMat(const char* S_name, double** Ra_blk, uint32_t N_sz, uint32_t N
 static void checkExactNames(const vStr* Sa_names, uint32_t N_sz)
 {
 	if (Sa_names && Sa_names->size() != N_sz)
-		__halt("exportMatrix", "Column names given but length[%d] is not expected[%d]",
+		utilHalt("exportMatrix", "Column names given but length[%d] is not expected[%d]",
 			(int)Sa_names->size(), (int)N_sz);
 }
 

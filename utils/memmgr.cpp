@@ -3,7 +3,7 @@
 // block (never one contiguous block per matrix); copies and clearing touch
 // only the value bytes, never the spare bytes of the rounding.
 #include "utils/memmgr.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cerrno>
 #include <climits>
@@ -29,7 +29,7 @@ static void* alignedBlock(size_t N_bytes, const char* S_func, int N_line)
 	if (N_round == 0) N_round = 16;
 	void* Vp_ret = NULL;
 	if (posix_memalign(&Vp_ret, 16, N_round) != 0 || !Vp_ret)
-		__halt_format(S_func, FAIL_MEMALLOC, printedSize(N_bytes),
+		utilHaltFormat(S_func, FAIL_MEMALLOC, printedSize(N_bytes),
 			KORVAN_SRCNAME, N_line);
 	return Vp_ret;
 }
@@ -40,7 +40,7 @@ static T** rowArray(uint32_t N_row, const char* S_func, int N_line)
 {
 	T** Xa_ret = new (std::nothrow) T*[N_row];
 	if (!Xa_ret)
-		__halt_format(S_func, FAIL_MEMALLOC_W_SYSMSG,
+		utilHaltFormat(S_func, FAIL_MEMALLOC_W_SYSMSG,
 			printedSize((size_t)N_row * 8), KORVAN_SRCNAME, N_line, strerror(ENOMEM));
 	return Xa_ret;
 }
@@ -124,7 +124,7 @@ double** allocateMatrix(uint32_t N_row, uint32_t N_col)
 	for (uint32_t i = 0; i < N_row; i++) {
 		Ra_ret[i] = new (std::nothrow) double[N_col];
 		if (!Ra_ret[i])
-			__halt_format("allocateMatrix", FAIL_MEMALLOC_W_SYSMSG,
+			utilHaltFormat("allocateMatrix", FAIL_MEMALLOC_W_SYSMSG,
 				printedSize((size_t)N_col * 8), KORVAN_SRCNAME, __LINE__,
 				strerror(ENOMEM));
 	}

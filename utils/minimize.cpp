@@ -11,7 +11,7 @@
 #include "utils/minimize.h"
 #include "utils/memmgr.h"
 #include "utils/sort.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -136,7 +136,7 @@ double* sseVarank(const double* x, uint32_t n, _xRankTie tie)
 			default:
 				delete[] Xa_rec;
 				free(Ra_rank);
-				__halt("sseVarank", "Invalid rank tie method");
+				utilHalt("sseVarank", "Invalid rank tie method");
 			}
 		}
 		for (uint32_t i = k; i < k + l; i++) Ra_rank[Xa_rec[i].i] = R_rank;

@@ -8,7 +8,7 @@
 // program-wide generator.
 #include "utils/mvnorm.h"
 #include "utils/random.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -929,7 +929,7 @@ void mvtdst_(int* N, int* NU, double* LOWER, double* UPPER, int* INFIN,
 	size_t N_bytes = N_dbl * sizeof(double) + (size_t)2 * n * sizeof(int);
 	char* Cp_block = new (std::nothrow) char[N_bytes];
 	if (!Cp_block)
-		__halt_format("pmnorm", FAIL_MEMALLOC_W_SYSMSG, (int)N_bytes,
+		utilHaltFormat("pmnorm", FAIL_MEMALLOC_W_SYSMSG, (int)N_bytes,
 			KORVAN_SRCNAME, __LINE__, strerror(ENOMEM));
 	double* Rp = (double*)Cp_block;
 	xMvtState X_st;
@@ -970,14 +970,14 @@ double pmnorm(double R_x, unsigned int N_n, double** Ra_R)
 
 	double* Ra_upper = new (std::nothrow) double[N];
 	if (!Ra_upper)
-		__halt_format("pmnorm", FAIL_MEMALLOC, (int)(N * sizeof(double)),
+		utilHaltFormat("pmnorm", FAIL_MEMALLOC, (int)(N * sizeof(double)),
 			KORVAN_SRCNAME, __LINE__);
 	double* Ra_lower = new (std::nothrow) double[N];
 	double* Ra_delta = new (std::nothrow) double[N];
 	int* Na_infin = new (std::nothrow) int[N];
 	double* Ra_cor = new (std::nothrow) double[N_cor ? N_cor : 1];
 	if (!Ra_lower || !Ra_delta || !Na_infin || !Ra_cor)
-		__halt_format("pmnorm", FAIL_MEMALLOC_W_SYSMSG,
+		utilHaltFormat("pmnorm", FAIL_MEMALLOC_W_SYSMSG,
 			(int)(N * (2 * sizeof(double) + sizeof(int)) + N_cor * sizeof(double)),
 			KORVAN_SRCNAME, __LINE__, strerror(ENOMEM));
 

@@ -1,6 +1,6 @@
 // Number texts with printf's bytes (see utils/numfmt.h).
 #include "utils/numfmt.h"
-#include "global/common.h"
+#include "utils/message.h"
 #include "utils/sysutil.h"
 
 #include <cfloat>
@@ -619,7 +619,7 @@ void cRowText::grow(size_t N_need)
 	} else
 		Sp_new = (char*)realloc(Sp_store, N_new);
 	if (!Sp_new)
-		__halt_format("cRowText::grow", FAIL_MEMALLOC, (int)std::min<size_t>(INT_MAX, N_new), KORVAN_SRCNAME,
+		utilHaltFormat("cRowText::grow", FAIL_MEMALLOC, (int)std::min<size_t>(INT_MAX, N_new), KORVAN_SRCNAME,
 			__LINE__);
 	Sp_store = Sp_new;
 	N_cap = N_new;

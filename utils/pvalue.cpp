@@ -17,7 +17,7 @@
 #include "utils/cdflib.h"
 #include "utils/incratio.h"
 #include "utils/stat.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -121,13 +121,13 @@ double betacf(double R_a, double R_b, double R_x)
 		h *= del;
 		if (fabs(del - 1.0) < R_eps) return h;
 	}
-	__halt("betacf", "a or b too big, or MAXIT too small in betacf");
+	utilHalt("betacf", "a or b too big, or MAXIT too small in betacf");
 }
 
 double betai(double R_a, double R_b, double R_x)
 {
 	double bt;
-	if (R_x < 0.0 || R_x > 1.0) __halt("betai", "Bad x in routine betai");
+	if (R_x < 0.0 || R_x > 1.0) utilHalt("betai", "Bad x in routine betai");
 	if (R_x == 0.0 || R_x == 1.0)
 		bt = 0.0;
 	else {

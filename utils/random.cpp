@@ -1,7 +1,7 @@
 // MT19937 with the published initialisation, tempering and twist; BTPE and
 // inversion for binomial draws; Cheng's BB and BC algorithms for beta draws.
 #include "utils/random.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cfloat>
 #include <cmath>
@@ -149,7 +149,7 @@ double genBinomial(double R_nin, double R_pp)
 	if (R_rn == 0 || R_pp == 0.) return 0;
 	if (R_pp == 1.) return R_rn;
 	if (R_rn >= 2147483647.0)
-		__halt("genBinomial", "Too large nin");
+		utilHalt("genBinomial", "Too large nin");
 
 	xBinomSetup& S = X_bs;
 	int n = (int)R_rn;

@@ -8,7 +8,7 @@
 #include "utils/memmgr.h"
 #include "utils/sort.h"
 #include "utils/eigen.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,7 +4,7 @@
 // flush.
 #include "utils/rotqueue.h"
 #include "utils/rowops.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cstdlib>
 #include <new>
@@ -24,7 +24,7 @@ cRotQueue::cRotQueue(double** Ra_r, uint32_t N_c, size_t N_capReq)
 	if (N_cap > ((size_t)1 << 22)) N_cap = (size_t)1 << 22;
 	Xa_rot = new (std::nothrow) xRot[N_cap];
 	if (!Xa_rot)
-		__halt_format("cRotQueue", FAIL_MEMALLOC_W_SYSMSG,
+		utilHaltFormat("cRotQueue", FAIL_MEMALLOC_W_SYSMSG,
 			(int)(N_cap * sizeof(xRot)), KORVAN_SRCNAME, __LINE__, "out of memory");
 }
 

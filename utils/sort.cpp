@@ -1,7 +1,7 @@
 // Ordering helpers and natural order.
 #include "utils/sort.h"
 #include "utils/memmgr.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cctype>
 #include <cerrno>
@@ -89,7 +89,7 @@ static xRealSort* buildSort(const double* Ra_val, uint32_t N_sz, uint32_t* Np_co
 {
 	xRealSort* Xa_ret = new (std::nothrow) xRealSort[N_sz];
 	if (!Xa_ret)
-		__halt_format(S_func, FAIL_MEMALLOC_W_SYSMSG,
+		utilHaltFormat(S_func, FAIL_MEMALLOC_W_SYSMSG,
 			(int)((size_t)N_sz * sizeof(xRealSort) > 0x7fffffff ? 0x7fffffff :
 			(size_t)N_sz * sizeof(xRealSort)), KORVAN_SRCNAME, __LINE__, strerror(ENOMEM));
 	uint32_t N_out = 0;

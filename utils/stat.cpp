@@ -14,7 +14,7 @@
 #include "utils/stat.h"
 #include "utils/cdflib.h"
 #include "utils/incratio.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cfloat>
 #include <cmath>
@@ -1084,11 +1084,11 @@ double betaP(double x, double a, double b, int lower_tail, int log_p)
 {
 	if (x <= 0) return DT_0(lower_tail, log_p);
 	if (x >= 1) return DT_1(lower_tail, log_p);
-	if (log_p) __halt("betaPraw", "log_p is not allowed");
+	if (log_p) utilHalt("betaPraw", "log_p is not allowed");
 	double y = 0.5 - x + 0.5, w, wc;
 	int ierr;
 	bratio(&a, &b, &x, &y, &w, &wc, &ierr);
-	if (ierr) __notice(1, "betaPraw", "pbeta_raw() -> bratio() gave error code %d\n", ierr);
+	if (ierr) utilNotice(1, "betaPraw", "pbeta_raw() -> bratio() gave error code %d\n", ierr);
 	return lower_tail ? w : wc;
 }
 

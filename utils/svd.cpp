@@ -17,7 +17,7 @@
 #include "utils/rotqueue.h"
 #include "utils/rowops.h"
 #include "utils/matprod.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cmath>
 #include <cstring>
@@ -314,7 +314,7 @@ bool SingularValueDecomposition(double** Ra_A, int N_sz, double* Ra_w, double** 
 int SVDcmp(double** Ra_A, double* Ra_w, double** Ra_V, int N_sz)
 {
 	if (N_sz == 0)
-		__halt("SVDcmp", "Internal problem in SVD function (no observations left?)");
+		utilHalt("SVDcmp", "Internal problem in SVD function (no observations left?)");
 	return SingularValueDecomposition(Ra_A, N_sz, Ra_w, Ra_V) ? 1 : 0;
 }
 
@@ -323,9 +323,9 @@ int SVDcmp2(double** Ra_A, double* Ra_w, double** Ra_V, int N_sz)
 	/* The work vector lives in a fixed buffer of 11 values */
 	double Ra_rv1[11];
 	if (N_sz == 0)
-		__halt("SVDcmp2", "Internal problem in SVD function (no observations left?)");
+		utilHalt("SVDcmp2", "Internal problem in SVD function (no observations left?)");
 	if (N_sz > 11)
-		__halt("SVDcmp2", "SVDcmp2 supports orders up to 11, [%d] given", N_sz);
+		utilHalt("SVDcmp2", "SVDcmp2 supports orders up to 11, [%d] given", N_sz);
 	return svdCore(Ra_A, N_sz, N_sz, Ra_w, Ra_V, Ra_rv1);
 }
 
@@ -410,7 +410,7 @@ double** transpose(double** Ra_M, uint32_t N_row, uint32_t N_col)
 void transposeSelf(double** Ra_M, uint32_t N_row, uint32_t N_col)
 {
 	if (N_row != N_col)
-		__halt("transposeSelf", "Can't do self-transpose[%d x %d]", N_row, N_col);
+		utilHalt("transposeSelf", "Can't do self-transpose[%d x %d]", N_row, N_col);
 	const uint32_t N_T = 32;
 	for (uint32_t i0 = 0; i0 < N_row; i0 += N_T) {
 		uint32_t i1 = i0 + N_T < N_row ? i0 + N_T : N_row;

@@ -14,7 +14,7 @@
 #include "utils/matprod.h"
 #include "utils/gemm.h"
 #include "utils/svd.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cmath>
 #include <cstring>
@@ -54,7 +54,7 @@ double* sseVpS(const double* Ra_v, uint32_t N_szV, double** Ra_s, uint32_t N_sz,
 	const double* Ra_mask, double* Ra_out)
 {
 	if (N_szV != N_sz)
-		__halt("sseVpS", "Vector size[%d] is not match to the size of symmetric matrix[%d]",
+		utilHalt("sseVpS", "Vector size[%d] is not match to the size of symmetric matrix[%d]",
 			N_szV, N_sz);
 	double* Ra_ret = Ra_out ? Ra_out : _sseVector(N_sz);
 	if (!Ra_mask) {
@@ -79,7 +79,7 @@ double* sseVpS(const double* Ra_v, uint32_t N_szV, double** Ra_s, uint32_t N_sz,
 	uint32_t N_first, double* Ra_out)
 {
 	if (N_szV != N_sz)
-		__halt("sseVpS", "Vector size[%d] is not match to the size of symmetric matrix[%d]",
+		utilHalt("sseVpS", "Vector size[%d] is not match to the size of symmetric matrix[%d]",
 			N_szV, N_sz);
 	if (N_first > N_sz) N_first = N_sz;
 	memset(Ra_out, 0, sizeof(double) * N_first);
@@ -113,7 +113,7 @@ static double** symProduct(double** Ra_a, char C_opA, double** Ra_b, char C_opB,
 double** sseSpS(double** Ra_a, uint32_t N_szA, double** Ra_b, uint32_t N_szB)
 {
 	if (N_szA != N_szB)
-		__halt_format("sseSpS", SYST_INVL_DIM_MSG, "matrix multiplication", N_szA, N_szB);
+		utilHaltFormat("sseSpS", SYST_INVL_DIM_MSG, "matrix multiplication", N_szA, N_szB);
 	return symProduct(Ra_a, 's', Ra_b, 's', N_szA, N_szA, N_szA, false);
 }
 
@@ -125,7 +125,7 @@ double** sseSpS(double** Ra_s, uint32_t N_sz)
 double** sseMpS(double** Ra_m, uint32_t N_row, uint32_t N_col, double** Ra_s, uint32_t N_sz)
 {
 	if (N_col != N_sz)
-		__halt("sseMpS", "Column size of first matrix [%d] is not match with dimension of "
+		utilHalt("sseMpS", "Column size of first matrix [%d] is not match with dimension of "
 			"second symmetric matrix [%d]", N_col, N_sz);
 	return symProduct(Ra_m, 'n', Ra_s, 's', N_row, N_sz, N_sz, false);
 }
@@ -133,7 +133,7 @@ double** sseMpS(double** Ra_m, uint32_t N_row, uint32_t N_col, double** Ra_s, ui
 double** sseMSMt(double** Ra_m, uint32_t N_row, uint32_t N_col, double** Ra_s, uint32_t N_sz)
 {
 	if (N_col != N_sz)
-		__halt("sseVpS", "Vector size[%d] is not match to the size of symmetric matrix[%d]",
+		utilHalt("sseVpS", "Vector size[%d] is not match to the size of symmetric matrix[%d]",
 			N_col, N_sz);
 	double** Ra_ms = symProduct(Ra_m, 'n', Ra_s, 's', N_row, N_sz, N_sz, false);
 	double** Ra_ret = symProduct(Ra_ms, 'n', Ra_m, 't', N_row, N_row, N_sz, true);
@@ -144,7 +144,7 @@ double** sseMSMt(double** Ra_m, uint32_t N_row, uint32_t N_col, double** Ra_s, u
 double** sseSSS(double** Ra_a, uint32_t N_szA, double** Ra_b, uint32_t N_szB)
 {
 	if (N_szA != N_szB)
-		__halt_format("sseSSS", SYST_INVL_DIM_MSG, "matrix multiplication", N_szA, N_szB);
+		utilHaltFormat("sseSSS", SYST_INVL_DIM_MSG, "matrix multiplication", N_szA, N_szB);
 	double** Ra_ab = sseSpS(Ra_a, N_szA, Ra_b, N_szB);
 	double** Ra_ret = symProduct(Ra_ab, 'n', Ra_a, 's', N_szA, N_szA, N_szA, false);
 	deallocMatrix(Ra_ab, N_szA, (void*)1);
@@ -154,7 +154,7 @@ double** sseSSS(double** Ra_a, uint32_t N_szA, double** Ra_b, uint32_t N_szB)
 double** sseSpM(double** Ra_s, uint32_t N_sz, double** Ra_m, uint32_t N_row, uint32_t N_col)
 {
 	if (N_row != N_sz)
-		__halt("sseSpM", "Row size of second matrix [%d] is not match with dimension of first "
+		utilHalt("sseSpM", "Row size of second matrix [%d] is not match with dimension of first "
 			"symmetric matrix [%d]", N_row, N_sz);
 	return symProduct(Ra_s, 's', Ra_m, 'n', N_sz, N_col, N_sz, false);
 }
@@ -162,16 +162,16 @@ double** sseSpM(double** Ra_s, uint32_t N_sz, double** Ra_m, uint32_t N_row, uin
 double** sseSpMt(double** Ra_s, uint32_t N_sz, double** Ra_m, uint32_t N_row, uint32_t N_col)
 {
 	if (N_col != N_sz)
-		__halt_format("sseSpMt", SYST_INVL_DIM_MSG, "matrix multiplication", N_sz, N_col);
+		utilHaltFormat("sseSpMt", SYST_INVL_DIM_MSG, "matrix multiplication", N_sz, N_col);
 	return symProduct(Ra_s, 's', Ra_m, 't', N_sz, N_row, N_sz, false);
 }
 
 double** sym_sseMS(double** Ra_m, uint32_t N_row, uint32_t N_col, double** Ra_s, uint32_t N_sz)
 {
 	if (N_row != N_col)
-		__halt("sym_sseMS", "First matrix must be square, but dimension is [%d*%d]", N_row, N_col);
+		utilHalt("sym_sseMS", "First matrix must be square, but dimension is [%d*%d]", N_row, N_col);
 	if (N_col != N_sz)
-		__halt("sym_sseMS", "Column size of first matrix [%d] is not match with dimension of "
+		utilHalt("sym_sseMS", "Column size of first matrix [%d] is not match with dimension of "
 			"second symmetric matrix [%d]", N_col, N_sz);
 	return symProduct(Ra_m, 'n', Ra_s, 's', N_row, N_sz, N_sz, true);
 }
@@ -182,7 +182,7 @@ double** sseSsubsetRect(double** Ra_s, uint32_t N_sz, const char* Ba_mask, char 
 	uint32_t N_sel = 0;
 	for (uint32_t i = 0; i < N_sz; i++) if (Ba_mask[i] == B_val) N_sel++;
 	if (N_sel != N_cnt)
-		__halt("sseSsubsetRect", "Invalid subset making, desired [%d] but subsetted [%d]",
+		utilHalt("sseSsubsetRect", "Invalid subset making, desired [%d] but subsetted [%d]",
 			N_cnt, N_sel);
 	double** Ra_ret = _sseSymMat(N_cnt);
 	for (uint32_t i = 0, I = 0; i < N_sz; i++) {

@@ -19,7 +19,7 @@
 #include "utils/matrices/sym.h"
 #include "utils/matwriter.h"
 #include "utils/svd.h"
-#include "global/common.h"
+#include "utils/message.h"
 #include "global/option.h"
 #include "global/worker.h"
 
@@ -46,12 +46,12 @@ static double** _newRows(uint32_t N_row, uint32_t N_col)
 {
 	double** Ra_ret = new (std::nothrow) double*[N_row ? N_row : 1];
 	if (!Ra_ret)
-		__halt_format("_newRows", FAIL_MEMALLOC_W_SYSMSG, (int)(sizeof(double*) * N_row),
+		utilHaltFormat("_newRows", FAIL_MEMALLOC_W_SYSMSG, (int)(sizeof(double*) * N_row),
 			KORVAN_SRCNAME, __LINE__, strerror(errno));
 	for (uint32_t i = 0; i < N_row; i++) {
 		Ra_ret[i] = new (std::nothrow) double[N_col ? N_col : 1]();
 		if (!Ra_ret[i])
-			__halt_format("_newRows", FAIL_MEMALLOC_W_SYSMSG, (int)(sizeof(double) * N_col),
+			utilHaltFormat("_newRows", FAIL_MEMALLOC_W_SYSMSG, (int)(sizeof(double) * N_col),
 				KORVAN_SRCNAME, __LINE__, strerror(errno));
 	}
 	return Ra_ret;
@@ -90,7 +90,7 @@ static double* _newRow(const char* S_func, uint32_t N_sz)
 {
 	double* Ra_ret = new (std::nothrow) double[N_sz ? N_sz : 1];
 	if (!Ra_ret)
-		__halt_format(S_func, FAIL_MEMALLOC_W_SYSMSG, (int)(sizeof(double) * N_sz),
+		utilHaltFormat(S_func, FAIL_MEMALLOC_W_SYSMSG, (int)(sizeof(double) * N_sz),
 			KORVAN_SRCNAME, __LINE__, strerror(errno));
 	return Ra_ret;
 }
@@ -136,7 +136,7 @@ static int _blockDist(const char* S_func, bool B_tri, int N_mode, int N_thread,
 	case 5:
 		break;
 	default:
-		__halt_format(S_func, SYST_INVL_DISTFUNC_CMD, N_mode);
+		utilHaltFormat(S_func, SYST_INVL_DISTFUNC_CMD, N_mode);
 	}
 	return 0;
 }
@@ -174,7 +174,7 @@ int forAllRow_array(int N_mode, int N_thread, void* Vp_thrData,
 			uint32_t N_r = N_idxRow + k;
 			Na_slot[k] = N_r;
 			if (N_idxRow && (N_r % 10) == 0)
-				__notice(0, "forAllRow_array", "%d/%d Rows processed\r",
+				utilNotice(0, "forAllRow_array", "%d/%d Rows processed\r",
 					(int)N_r, (int)N_row);
 		}
 		N_idxRow += N_t;
@@ -183,7 +183,7 @@ int forAllRow_array(int N_mode, int N_thread, void* Vp_thrData,
 	case 5:
 		break;
 	default:
-		__halt_format("forAllRow_array", SYST_INVL_DISTFUNC_CMD, N_mode);
+		utilHaltFormat("forAllRow_array", SYST_INVL_DISTFUNC_CMD, N_mode);
 	}
 	return 0;
 }
@@ -398,7 +398,7 @@ double** sseThrRowMM(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
 	if (OPT_NUMBER(thread) == 1)
 		return sseMpM(Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB, NULL);
 	if (N_cA != N_rB)
-		__halt_format("sseThrRowMM", SYST_INVL_DIM, (int)N_cA, (int)N_rB);
+		utilHaltFormat("sseThrRowMM", SYST_INVL_DIM, (int)N_cA, (int)N_rB);
 	/* The threads allocate their rows; the array starts cleared so that an
 	 * empty product is well formed */
 	double** Ra_res = new double*[N_rA ? N_rA : 1]();
@@ -412,7 +412,7 @@ double** sseThrRowSS(double** Ra_S, uint32_t N_n, double** Ra_T, uint32_t N_m)
 	if (OPT_NUMBER(thread) == 1)
 		return sseSpS(Ra_S, N_n, Ra_T, N_m);
 	if (N_n != N_m)
-		__halt_format("sseThrRowSS", SYST_INVL_DIM, (int)N_n, (int)N_m);
+		utilHaltFormat("sseThrRowSS", SYST_INVL_DIM, (int)N_n, (int)N_m);
 	double** Ra_res = new double*[N_n ? N_n : 1]();
 	/* Both triangles are read directly while packing */
 	xGemmArg X = { Ra_S, 's', Ra_T, 's', N_n, N_n, N_n, Ra_res, false };
@@ -424,7 +424,7 @@ double** sseThrRowMMt(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
 	double** Ra_B, uint32_t N_rB, uint32_t N_cB)
 {
 	if (Ra_B && N_cA != N_cB)
-		__halt_format("sseThrRowMMt", SYST_INVL_DIM, (int)N_cA, (int)N_cB);
+		utilHaltFormat("sseThrRowMMt", SYST_INVL_DIM, (int)N_cA, (int)N_cB);
 	bool B_self = !Ra_B || Ra_B == Ra_A;
 	if (!Ra_B) {
 		Ra_B = Ra_A;
@@ -441,7 +441,7 @@ double** multThrRowMM(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
 	double** Ra_B, uint32_t N_rB, uint32_t N_cB)
 {
 	if (N_cA != N_rB)
-		__halt_format("multThrRowMM", SYST_INVL_DIM, (int)N_cA, (int)N_rB);
+		utilHaltFormat("multThrRowMM", SYST_INVL_DIM, (int)N_cA, (int)N_rB);
 	double** Ra_res = _newRows(N_rA, N_cB);
 	xThrMatJob X_job;
 	_setJob(X_job, Ra_res, Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB);
@@ -453,8 +453,8 @@ double** multThrRowMM(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
 static void _check3(const char* S_func, uint32_t N_cA, uint32_t N_rB,
 	uint32_t N_cB, uint32_t N_rC)
 {
-	if (N_cA != N_rB) __halt_format(S_func, SYST_INVL_DIM, (int)N_cA, (int)N_rB);
-	if (N_cB != N_rC) __halt_format(S_func, SYST_INVL_DIM, (int)N_cB, (int)N_rC);
+	if (N_cA != N_rB) utilHaltFormat(S_func, SYST_INVL_DIM, (int)N_cA, (int)N_rB);
+	if (N_cB != N_rC) utilHaltFormat(S_func, SYST_INVL_DIM, (int)N_cB, (int)N_rC);
 }
 
 /* Three-factor product on the pool; B_aligned selects aligned result rows
@@ -503,7 +503,7 @@ double** mult3MatrixSSE2(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
 	double R_d = (double)N_rA * N_cB * ((double)N_cA + N_cC);
 	double R_e = (double)N_cA * N_cC * ((double)N_rA + N_cB);
 	if (!(R_d < R_e))
-		__notice(0, "mult3MatrixSSE2", "Warning, %.2g times inefficient\n", R_d / R_e);
+		utilNotice(0, "mult3MatrixSSE2", "Warning, %.2g times inefficient\n", R_d / R_e);
 	return _thr3("mult3MatrixSSE2", Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB, Ra_C,
 		N_rC, N_cC, 0, true);
 }
@@ -512,7 +512,7 @@ double** multMM(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
 	double** Ra_B, uint32_t N_rB, uint32_t N_cB)
 {
 	if (N_cA != N_rB)
-		__halt_format("multMM", SYST_INVL_DIM, (int)N_cA, (int)N_rB);
+		utilHaltFormat("multMM", SYST_INVL_DIM, (int)N_cA, (int)N_rB);
 	double** Ra_res = _newRows(N_rA, N_cB);
 	for (uint32_t i = 0; i < N_rA; i++) _plainRow(Ra_A[i], N_cA, Ra_B, N_cB, Ra_res[i]);
 	return Ra_res;
@@ -522,7 +522,7 @@ double** multMMt(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
 	double** Ra_B, uint32_t N_rB, uint32_t N_cB)
 {
 	if (N_cA != N_cB)
-		__halt_format("multMMt", SYST_INVL_DIM, (int)N_cA, (int)N_cB);
+		utilHaltFormat("multMMt", SYST_INVL_DIM, (int)N_cA, (int)N_cB);
 	double** Ra_res = _newRows(N_rA, N_rB);
 	for (uint32_t i = 0; i < N_rA; i++)
 		for (uint32_t j = 0; j < N_rB; j++) {
@@ -564,7 +564,7 @@ void getIdentityError(double** Ra_mat, uint32_t N_sz)
 			if (R_v < R_min) R_min = R_v;
 			if (R_v > R_max) R_max = R_v;
 		}
-	__notice(1, "getIdentityError", "Matrix error is (%g) %g~%g\n",
+	utilNotice(1, "getIdentityError", "Matrix error is (%g) %g~%g\n",
 		fabs(R_min) + fabs(R_max), R_min, R_max);
 }
 
@@ -577,7 +577,7 @@ bool svdcmp(double** a, int m, int n, std::vector<double>& Ra_w,
 	std::vector<std::vector<double>>& Ra_v)
 {
 	if (m == 0)
-		__halt("svdcmp", "Internal problem in SVD function (no observations left?)");
+		utilHalt("svdcmp", "Internal problem in SVD function (no observations left?)");
 	Ra_w.assign(n, 0.0);
 	Ra_v.assign(n, std::vector<double>(n, 0.0));
 	if (n <= 0) return true;

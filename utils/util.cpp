@@ -1,6 +1,6 @@
 // Tokenizers, text-to-real conversion and option-value loaders.
 #include "utils/util.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cerrno>
 #include <climits>
@@ -32,7 +32,7 @@ static inline void endToken(char* Sp, bool B_blankLike, char** Sp_next)
 char* _getString(char** Sp_cur, char** Sp_next, const char* S_func)
 {
 	if (!*Sp_cur)
-		__halt(S_func ? S_func : "", "Null pointer given to make string in function [%s]",
+		utilHalt(S_func ? S_func : "", "Null pointer given to make string in function [%s]",
 			S_func ? S_func : "");
 	char* Sp = *Sp_cur;
 	while (isWs(*Sp)) Sp++;
@@ -45,7 +45,7 @@ char* _getString(char** Sp_cur, char** Sp_next, const char* S_func)
 char* _getStringDelim(char** Sp_cur, char** Sp_next, char C_delim, const char* S_func)
 {
 	if (!*Sp_cur)
-		__halt(S_func ? S_func : "", "Null pointer given to make string in function [%s]",
+		utilHalt(S_func ? S_func : "", "Null pointer given to make string in function [%s]",
 			S_func ? S_func : "");
 	char* Sp = *Sp_cur;
 	for (;; Sp++) {
@@ -140,7 +140,7 @@ double qz_str2dbl(const char* S_text, char** Sp_end)
 
 [[noreturn]] static void textArrayFail(size_t N_bytes, int N_line)
 {
-	__halt_format("loadStringValues", FAIL_MEMALLOC_W_SYSMSG,
+	utilHaltFormat("loadStringValues", FAIL_MEMALLOC_W_SYSMSG,
 		(int)(N_bytes > INT_MAX ? INT_MAX : N_bytes), KORVAN_SRCNAME, N_line, strerror(ENOMEM));
 }
 
@@ -220,7 +220,7 @@ static T* alignedArray(size_t N_sz, const char* S_func, int N_line)
 	size_t N_round = (N_bytes + 15) & ~(size_t)15;
 	void* Vp = NULL;
 	if (posix_memalign(&Vp, 16, N_round ? N_round : 16) || !Vp)
-		__halt_format(S_func, FAIL_MEMALLOC, (int)(N_bytes > INT_MAX ? INT_MAX : N_bytes),
+		utilHaltFormat(S_func, FAIL_MEMALLOC, (int)(N_bytes > INT_MAX ? INT_MAX : N_bytes),
 			KORVAN_SRCNAME, N_line);
 	return (T*)Vp;
 }
@@ -315,7 +315,7 @@ void loadGroupValues(const char* S_text, std::map<std::string, double>& Xm_out)
 	for (size_t i = 0; i < Sa_f.size(); i++) {
 		size_t N_eq = Sa_f[i].find('=');
 		if (N_eq == std::string::npos)
-			__halt("loadGroupValues", "[%d]th value [%s] does not have equal sign(=)!",
+			utilHalt("loadGroupValues", "[%d]th value [%s] does not have equal sign(=)!",
 				(int)i + 1, Sa_f[i].c_str());
 		std::string S_val = Sa_f[i].substr(N_eq + 1);
 		char* Sp_end = NULL;
@@ -323,7 +323,7 @@ void loadGroupValues(const char* S_text, std::map<std::string, double>& Xm_out)
 		double R_v = strtod(Sp_val, &Sp_end);
 		while (Sp_end && isWs(*Sp_end)) Sp_end++;
 		if (Sp_end == Sp_val || *Sp_end)
-			__halt("loadGroupValues", "[%d]th value [%s] does not have a number after "
+			utilHalt("loadGroupValues", "[%d]th value [%s] does not have a number after "
 				"equal sign(=)!", (int)i + 1, Sa_f[i].c_str());
 		Xm_out[Sa_f[i].substr(0, N_eq)] = R_v;
 	}

@@ -471,11 +471,11 @@ double* vectorRepeat(const double* a, const std::vector<int>& Na_counts, uint32_
 	uint32_t p = 0;
 	for (size_t j = 0; j < Na_counts.size(); j++)
 		for (int k = 0; k < Na_counts[j]; k++) {
-			if (p >= N_sz) __halt("vectorRepeat", "SYSERR: This function have an error");
+			if (p >= N_sz) utilHalt("vectorRepeat", "SYSERR: This function have an error");
 			Ra_ret[p++] = a[j];
 		}
 	if (p != N_sz)
-		__halt("vectorRepeat", "SYSERR: Repeated size[%d] != expected size[%d]", (int)p, (int)N_sz);
+		utilHalt("vectorRepeat", "SYSERR: Repeated size[%d] != expected size[%d]", (int)p, (int)N_sz);
 	return Ra_ret;
 }
 
@@ -486,11 +486,11 @@ double* vectorRepeat(const double* a,
 	uint32_t p = 0, j = 0;
 	for (auto it = Xm_groups.begin(); it != Xm_groups.end(); ++it, j++)
 		for (size_t k = 0; k < it->second.size(); k++) {
-			if (p >= N_sz) __halt("vectorRepeat", "SYSERR: This function have an error");
+			if (p >= N_sz) utilHalt("vectorRepeat", "SYSERR: This function have an error");
 			Ra_ret[p++] = a[j];
 		}
 	if (p != N_sz)
-		__halt("vectorRepeat", "SYSERR: Repeated size[%d] != expected size[%d]", (int)p, (int)N_sz);
+		utilHalt("vectorRepeat", "SYSERR: Repeated size[%d] != expected size[%d]", (int)p, (int)N_sz);
 	return Ra_ret;
 }
 

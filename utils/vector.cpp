@@ -33,7 +33,7 @@ static inline void dimCheck(const char* S_func, const char* S_label, uint32_t N_
 	uint32_t N_other)
 {
 	if (N_mine != N_other)
-		__halt_format(S_func, SYST_INVL_DIM_MSG, S_label, N_mine, N_other);
+		utilHaltFormat(S_func, SYST_INVL_DIM_MSG, S_label, N_mine, N_other);
 }
 
 /* A zeroed marker byte per element (general allocator, error 40) */
@@ -41,7 +41,7 @@ static char* markers(uint32_t N_sz, const char* S_func)
 {
 	char* Ba_ret = new (std::nothrow) char[N_sz ? N_sz : 1]();
 	if (!Ba_ret)
-		__halt_format(S_func, FAIL_MEMALLOC_W_SYSMSG, (int)N_sz, KORVAN_SRCNAME, __LINE__,
+		utilHaltFormat(S_func, FAIL_MEMALLOC_W_SYSMSG, (int)N_sz, KORVAN_SRCNAME, __LINE__,
 			strerror(ENOMEM));
 	return Ba_ret;
 }
@@ -135,7 +135,7 @@ void cVector::set(double R_val)
 cVector cVector::clone(uint32_t N_len) const
 {
 	if (N_len > N_sz)
-		__halt_format("clone", SYST_INVL_DIM_MSG, "Vector cloning with length", N_sz, N_len);
+		utilHaltFormat("clone", SYST_INVL_DIM_MSG, "Vector cloning with length", N_sz, N_len);
 	if (N_len == 0) N_len = N_sz;
 	return cVector(_sseVector(N_len, Ra_buf), N_len);
 }
@@ -143,7 +143,7 @@ cVector cVector::clone(uint32_t N_len) const
 cVector cVector::subset(uint32_t N_start, uint32_t N_len) const
 {
 	if ((uint64_t)N_start + N_len > N_sz)
-		__halt("subset", "SYSERR : Subset range (%d~%d) overflow (>%d)", (int)N_start,
+		utilHalt("subset", "SYSERR : Subset range (%d~%d) overflow (>%d)", (int)N_start,
 			(int)(N_start + N_len - 1), (int)N_sz);
 	return cVector(_sseVector(N_len, Ra_buf + N_start), N_len);
 }
@@ -240,7 +240,7 @@ void cVector::operator/=(const cVector& V_w)
 
 cVector& cVector::subFrom(const cVector& V_w)
 {
-	if (N_sz != V_w.N_sz) __halt_format("subFrom", SYST_INVL_DIM, N_sz, V_w.N_sz);
+	if (N_sz != V_w.N_sz) utilHaltFormat("subFrom", SYST_INVL_DIM, N_sz, V_w.N_sz);
 	sseVsV(V_w.Ra_buf, Ra_buf, Ra_buf, N_sz);
 	return *this;
 }
@@ -623,7 +623,7 @@ double cVector::ssum(const cVector& V_w) const
 
 double cVector::wMean(const double* Ra_w, uint32_t N_len) const
 {
-	if (N_len != N_sz) __halt_format("wMean", SYST_INVL_DIM, N_sz, N_len);
+	if (N_len != N_sz) utilHaltFormat("wMean", SYST_INVL_DIM, N_sz, N_len);
 	double R_s = sseVsum(Ra_w, N_len);
 	return sseVV(Ra_buf, N_sz, Ra_w) * ((double)N_len / R_s);
 }
@@ -680,7 +680,7 @@ static double blkForm(const double* v, uint32_t N_sz, const cBlkMatrix& M_b, con
 {
 	uint32_t b = M_b.blk(), k = M_b.rep();
 	if (N_sz == k) return sseVV(v, N_sz, w) * M_b.sum() / (double)k;
-	if (N_sz != b * k) __halt_format("qf", SYST_INVL_DIM_MSG, "Quadratic form", N_sz, M_b.row());
+	if (N_sz != b * k) utilHaltFormat("qf", SYST_INVL_DIM_MSG, "Quadratic form", N_sz, M_b.row());
 	double** Ra_b = M_b.get();
 	double* Ra_acc = _sseEmptyVec(N_sz);
 	for (uint32_t r = 0; r < k; r++) {

@@ -18,7 +18,7 @@ namespace PRAXEL {
 static inline void formCheck(uint32_t N_mine, uint32_t N_other)
 {
 	if (N_mine != N_other)
-		__halt_format("qf", SYST_INVL_DIM_MSG, "Quadratic form", N_mine, N_other);
+		utilHaltFormat("qf", SYST_INVL_DIM_MSG, "Quadratic form", N_mine, N_other);
 }
 
 double cVector::qf(double** Ra_m, uint32_t N_len, const double* Ra_w) const
@@ -56,7 +56,7 @@ double cVector::qf(const cSymMatrix& M_s, const cVector& V_w) const
 cVector cVector::operator*(const cSymMatrix& M_s) const
 {
 	if (N_sz != M_s.row())
-		__halt_format("operator*", SYST_INVL_DIM_MSG, "Vector-matrix multiplication", N_sz,
+		utilHaltFormat("operator*", SYST_INVL_DIM_MSG, "Vector-matrix multiplication", N_sz,
 			M_s.row());
 	return cVector(sseVpS(Ra_buf, N_sz, M_s.get(), N_sz), N_sz);
 }

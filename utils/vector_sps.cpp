@@ -12,7 +12,7 @@
 #include "utils/matrices/sym.h"
 #include "utils/matrices/idt.h"
 #include "output/exporter.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cerrno>
 #include <cstring>
@@ -97,7 +97,7 @@ double cMask::vv(const cVector& V_a, const cVector& V_b) const
 		cMask X_exp(*this, N_n / N_sz);
 		return sseVVsel(X_exp.get(), V_a.get(), N_n, V_b.get());
 	}
-	__halt_format("cMask::vv", SYST_INVL_SAMEORMULTSZ, "Source mask size", (int)N_sz,
+	utilHaltFormat("cMask::vv", SYST_INVL_SAMEORMULTSZ, "Source mask size", (int)N_sz,
 		"target vector", (int)N_n);
 }
 
@@ -106,7 +106,7 @@ double cMask::vv(const cVector& V_a) const { return vv(V_a, V_a); }
 static void _chkQf(uint32_t N_mask, const cMatrix& M_m, uint32_t N_v, uint32_t N_w)
 {
 	if (!M_m.sqr() || M_m.row() != N_mask || N_v != N_mask || N_w != N_mask)
-		__halt("cMask::qf", "ERR");
+		utilHalt("cMask::qf", "ERR");
 }
 
 double cMask::qf(const cVector& V_v, const cSymMatrix& M_s) const
@@ -168,7 +168,7 @@ double cSpsVector::sum(double* Rp_ss) const
 double cSpsVector::sum(const double* Ra_p, uint32_t N_len) const
 {
 	if (N_len != N_sz)
-		__halt_format("cSpsVector::sum", SYST_INVL_DIM_MSG, "vector-vector sum",
+		utilHaltFormat("cSpsVector::sum", SYST_INVL_DIM_MSG, "vector-vector sum",
 			(int)N_sz, (int)N_len);
 	double R_s = 0.0;
 	for (uint32_t k = 0; k < N_cnt; k++) R_s += Ra_buf[k] * Ra_p[Na_idx[k]];
@@ -188,7 +188,7 @@ cSpsVector cSpsVector::p1p() const
 	sseVp1p(Ra_buf, N_cnt, Ra_v);
 	uint32_t* Na_cp = new (std::nothrow) uint32_t[N_cnt ? N_cnt : 1];
 	if (!Na_cp)
-		__halt_format("cSpsVector::p1p", FAIL_MEMALLOC_W_SYSMSG,
+		utilHaltFormat("cSpsVector::p1p", FAIL_MEMALLOC_W_SYSMSG,
 			(int)(sizeof(uint32_t) * N_cnt), KORVAN_SRCNAME, __LINE__, strerror(errno));
 	memcpy(Na_cp, Na_idx, sizeof(uint32_t) * N_cnt);
 	cSpsVector X_ret(Ra_v, N_sz, N_cnt, Na_cp);

@@ -26,9 +26,9 @@ cSymMatrix cVector::tV(double R_mul) const
 double cVector::qf(const cSpsMatrix& M_p) const
 {
 	if (N_sz != M_p.row())
-		__halt_format("qf", SYST_INVL_DIM_MSG, "Quadratic form", N_sz, M_p.row());
+		utilHaltFormat("qf", SYST_INVL_DIM_MSG, "Quadratic form", N_sz, M_p.row());
 	if (N_sz != M_p.col())
-		__halt_format("qf", SYST_INVL_DIM_MSG, "Quadratic form", N_sz, M_p.col());
+		utilHaltFormat("qf", SYST_INVL_DIM_MSG, "Quadratic form", N_sz, M_p.col());
 	double** Ra_p = M_p.get();
 	return sseVpPpV(Ra_buf, N_sz, Ra_p ? Ra_p[0] : NULL, M_p.col(), M_p.getRowEnds(),
 		M_p.getColIdxs());

@@ -19,7 +19,7 @@
 #include "utils/matrices/idt.h"
 #include "utils/matrices/sps.h"
 #include "utils/matrices/constmat.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cmath>
 #include <cstring>
@@ -28,14 +28,14 @@ namespace PRAXEL {
 
 [[noreturn]] static void _refuse(const char* S_func)
 {
-	__halt(S_func, "This command cannot be done!");
+	utilHalt(S_func, "This command cannot be done!");
 }
 
 static inline void _chkSize(const char* S_func, const char* S_label,
 	uint32_t N_a, uint32_t N_b)
 {
 	if (N_a != N_b)
-		__halt_format(S_func, SYST_INVL_DIM_MSG, S_label, (int)N_a, (int)N_b);
+		utilHaltFormat(S_func, SYST_INVL_DIM_MSG, S_label, (int)N_a, (int)N_b);
 }
 
 /* x times a cVector of values (x applied even when it is NaN) */
@@ -73,7 +73,7 @@ static double _qfStd(const char* S_func, uint32_t N_sz, double R_x2,
 	const cStdMatrix& M_m)
 {
 	if (M_m.row() != N_sz || !M_m.sqr())
-		__halt_format(S_func, SYST_INVL_DIM_MSG, "vector-matrix QF", (int)N_sz,
+		utilHaltFormat(S_func, SYST_INVL_DIM_MSG, "vector-matrix QF", (int)N_sz,
 			(int)(M_m.row() != N_sz ? M_m.row() : M_m.col()));
 	return R_x2 * M_m.sum();
 }
@@ -150,8 +150,8 @@ void cValVector::init(uint32_t N_sz, double* Ra_data, double* Rp_fill,
 	char B_rand, char B_noFree)
 {
 	(void)B_noFree;
-	if (B_rand) __halt("cValVector::init", "Unit vector can't be initiated with random");
-	if (Ra_data) __halt("cValVector::init", "Unit vector can't be initiated with vector values");
+	if (B_rand) utilHalt("cValVector::init", "Unit vector can't be initiated with random");
+	if (Ra_data) utilHalt("cValVector::init", "Unit vector can't be initiated with vector values");
 	_release();
 	this->B_noFree = 0;
 	this->N_sz = N_sz;
@@ -174,7 +174,7 @@ cValVector cValVector::clone() const { return cValVector(N_sz, R_val); }
 cValVector cValVector::subset(uint32_t N_start, uint32_t N_len) const
 {
 	if (N_start >= N_sz || N_start + N_len > N_sz)
-		__halt_format("cValVector::subset", SYST_INVL_DIM_MSG, "vector subsetting",
+		utilHaltFormat("cValVector::subset", SYST_INVL_DIM_MSG, "vector subsetting",
 			(int)N_sz, (int)(N_start + N_len));
 	return cValVector(N_len, R_val);
 }
@@ -206,7 +206,7 @@ cValVector& cValVector::neg(double) { _refuse("cValVector::neg"); }
 cValVector& cValVector::inv()
 {
 	if (R_val == 0.0)	/* -0 too */
-		__halt("cValVector::inv", "Can't take inverse to 0 in size [%d] valvector",
+		utilHalt("cValVector::inv", "Can't take inverse to 0 in size [%d] valvector",
 			(int)N_sz);
 	R_val = 1.0 / R_val;
 	return *this;
@@ -407,9 +407,9 @@ void cUnitVector::init(uint32_t N_sz, double* Ra_data, double* Rp_fill,
 	char B_rand, char B_noFree)
 {
 	(void)B_noFree;
-	if (B_rand) __halt("cUnitVector::init", "Unit vector can't be initiated with random");
-	if (Rp_fill) __halt("cUnitVector::init", "Unit vector can't be initiated with scalar value");
-	if (Ra_data) __halt("cUnitVector::init", "Unit vector can't be initiated with vector values");
+	if (B_rand) utilHalt("cUnitVector::init", "Unit vector can't be initiated with random");
+	if (Rp_fill) utilHalt("cUnitVector::init", "Unit vector can't be initiated with scalar value");
+	if (Ra_data) utilHalt("cUnitVector::init", "Unit vector can't be initiated with vector values");
 	_release();
 	this->B_noFree = 0;
 	this->N_sz = N_sz;
@@ -420,7 +420,7 @@ cUnitVector cUnitVector::clone() const { return cUnitVector(N_sz); }
 cUnitVector cUnitVector::subset(uint32_t N_start, uint32_t N_len) const
 {
 	if (N_start >= N_sz || N_start + N_len > N_sz)
-		__halt_format("cUnitVector::subset", SYST_INVL_DIM_MSG, "vector subsetting",
+		utilHaltFormat("cUnitVector::subset", SYST_INVL_DIM_MSG, "vector subsetting",
 			(int)N_sz, (int)(N_start + N_len));
 	return cUnitVector(N_len);
 }

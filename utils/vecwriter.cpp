@@ -4,7 +4,7 @@
 // constant writer formats its value once.
 #include "utils/vecwriter.h"
 #include "output/exporter.h"
-#include "global/common.h"
+#include "utils/message.h"
 #include "global/option.h"
 
 #include <cmath>
@@ -16,7 +16,7 @@ namespace PRAXEL {
 static cExporter* _open(const char* S_func, const char* S_name, uint32_t N_sz)
 {
 	cExporter* Cp_exp = cExporter::summon(S_name, 0, EXPORT_DEFAULT);
-	LOGoutput(S_func, "Export vector [%s.%s] (size %d)\n", OPT_STRING(out), S_name,
+	utilOutput(S_func, "Export vector [%s.%s] (size %d)\n", OPT_STRING(out), S_name,
 		(int)N_sz);
 	return Cp_exp;
 }
@@ -63,7 +63,7 @@ template <typename T>
 static void _exportArray(const char* S_name, const T* Xa_vals, uint32_t N_sz,
 	uint32_t N_prec)
 {
-	if (!Xa_vals) __halt_format("exportVector", SYST_NULL_DATA, "Exported vector");
+	if (!Xa_vals) utilHaltFormat("exportVector", SYST_NULL_DATA, "Exported vector");
 	char S_fmt[32];
 	_realFormat(S_fmt, sizeof(S_fmt), N_prec);
 	cExporter* Cp_exp = _open("exportVector", S_name, N_sz);
@@ -87,7 +87,7 @@ void exportVector(const char* S_name, const float* Fa_vals, uint32_t N_sz,
 void exportUnitVector(const char* S_name, uint32_t N_sz)
 {
 	cExporter* Cp_exp = cExporter::summon(S_name, 0, EXPORT_DEFAULT);
-	LOGoutput("exportUnitVector", "Export unit vector [%s.%s] (size %d)\n",
+	utilOutput("exportUnitVector", "Export unit vector [%s.%s] (size %d)\n",
 		OPT_STRING(out), S_name, (int)N_sz);
 	Cp_exp->put("1.0\t", N_sz);
 	Cp_exp->put("\n");
@@ -101,7 +101,7 @@ void exportValVector(const char* S_name, double R_val, uint32_t N_sz,
 	_realFormat(S_fmt, sizeof(S_fmt), N_prec);
 	snprintf(S_cell, sizeof(S_cell), S_fmt, R_val);
 	cExporter* Cp_exp = cExporter::summon(S_name, 0, EXPORT_DEFAULT);
-	LOGoutput("exportValVector", "Export value[%g] vector [%s.%s] (size %d)\n",
+	utilOutput("exportValVector", "Export value[%g] vector [%s.%s] (size %d)\n",
 		R_val, OPT_STRING(out), S_name, (int)N_sz);
 	Cp_exp->put(S_cell, N_sz);
 	Cp_exp->put("\n");

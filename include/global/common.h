@@ -2,7 +2,9 @@
 //
 // Every message of the program goes through the routines declared here: the
 // ordinary notice, the diagnostic (--verbose) message, the tagged message
-// (NOTE/OUTPUT/WARNING), the routed message and the two fatal routines.
+// (NOTE/OUTPUT/WARNING), the routed message and the two fatal routines;
+// the lower layers' messages reach them through the hooks of
+// utils/message.h, which connectUtils() installs.
 // Messages written before the log file is opened are kept in a 1 MiB
 // start-up buffer that becomes the head of the log.  Fatal errors print a
 // framed block to standard error and to the log and end the process with
@@ -16,26 +18,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cmath>
-#include <limits>
+
+#include "utils/base.h"
 
 #define KORVAN_NAME      "KORVAN"
 #define KORVAN_VERSION   "1.3.2"
 
-#if defined(__GNUC__)
-#  define KORVAN_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
-#else
-#  define KORVAN_PRINTF(fmt, args)
-#endif
-
 namespace PRAXEL {
-
-/* Shared missing value and numeric constants */
-const double KORVAN_NA_REAL = -9.0;
-const double KORVAN_NAN     = std::numeric_limits<double>::quiet_NaN();
-const double KORVAN_INF     = std::numeric_limits<double>::infinity();
-const double KORVAN_PI      = 3.14159265358979323846264338327950288;
-
-inline bool isMissingReal(double v) { return v == KORVAN_NA_REAL; }
 
 /* Message routes, see logSet() and __log() */
 typedef enum _LOGTYPE {
@@ -45,11 +34,6 @@ typedef enum _LOGTYPE {
 	L_LOGONLY = 3,	/* the log only, nothing when the log is stdout */
 	L_NONE    = 4,	/* nothing; for logSet(): quiet mode */
 } LOGTYPE;
-
-/* Error codes of __halt_format(); the table lives in common.cpp */
-typedef enum _xErrType {
-#include "global/errcodes.inc"
-} _xErrType;
 
 /* Run report entries */
 typedef enum _xRepType {
@@ -103,7 +87,15 @@ int __output(const char* S_tag, int N_colour, char B_log, const char* S_func,
 	const char* S_fmt, ...) KORVAN_PRINTF(5, 6);
 int __log(LOGTYPE L_route, const char* S_fmt, ...) KORVAN_PRINTF(2, 3);
 
-/* Fatal errors: print the block, close the log, exit with status 1 */
+/* The same with their arguments as a list */
+int __noticeV(char B_log, const char* S_func, const char* S_fmt, va_list H_args);
+int __verboseV(char B_log, const char* S_func, const char* S_fmt, va_list H_args);
+int __outputV(const char* S_tag, int N_colour, char B_log, const char* S_func,
+	const char* S_fmt, va_list H_args);
+
+/* Fatal errors: print the block, close the log, exit with status 1; the
+ * codes are those of utils/base.h, the table of their names and messages
+ * lives in common.cpp */
 [[noreturn]] void __halt(const char* S_func, const char* S_fmt, ...) KORVAN_PRINTF(2, 3);
 [[noreturn]] void __halt_format(const char* S_func, int N_code, ...);
 /* __halt_format with a line after the message that says what to do
@@ -160,6 +152,14 @@ uint32_t	emptyResultCount();
 /* LOGwarn and noteEmptyResult together */
 void		warnEmptyResult(const char* S_func, const char* S_fmt, ...) KORVAN_PRINTF(2, 3);
 
+/* Lends the lower layers (utils/message.h, utils/pool.h, utils/host.h)
+ * the frame's messages and fatal errors, its pool, its result files and
+ * progress lines: once at start-up, before anything else runs (the
+ * program's entry, the test programs) */
+void	connectUtils();
+/* The message part of connectUtils() */
+void	connectUtilMessages();
+
 /* Descriptor of the crash banner's contact address (may be empty) */
 extern const char* S_contact;
 
@@ -169,12 +169,5 @@ extern const char* S_contact;
 #define LOGnote(func, ...)		PRAXEL::__output("NOTE", 32, 1, func, __VA_ARGS__)
 #define LOGoutput(func, ...)	PRAXEL::__output("OUTPUT", 36, 1, func, __VA_ARGS__)
 #define LOGwarn(func, ...)		PRAXEL::__output("WARNING", 31, 1, func, __VA_ARGS__)
-
-/* Path of the current source file without its extension, relative to the
- * source tree, as printed by the allocation-failure errors */
-#define KORVAN_SRCNAME PRAXEL::srcName(__FILE__)
-namespace PRAXEL {
-const char* srcName(const char* S_file);
-}
 
 #endif

@@ -8,7 +8,7 @@
 // estimate, limit and error code, the code's text in S_intgMessage[]); the
 // caller frees it with delete[].  Invalid parameters, code 6, any non-zero
 // code under haltOnAnyError, and an integrand value of plus infinity end the
-// run through __halt.  Work arrays live for one call; the evaluation buffer
+// run through utilHalt.  Work arrays live for one call; the evaluation buffer
 // belongs to the argument record, so integrations on different records are
 // independent.
 #ifndef KORVAN_UTILS_INTEGRATE_H

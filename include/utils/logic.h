@@ -19,7 +19,7 @@
 // bound trees with their bound values.  X_NA, the shared missing value, is
 // never freed.
 //
-// Every error is fatal (__halt).  Nothing here keeps mutable shared state;
+// Every error is fatal (utilHalt).  Nothing here keeps mutable shared state;
 // evaluation may run on any thread.
 #ifndef KORVAN_UTILS_LOGIC_H
 #define KORVAN_UTILS_LOGIC_H

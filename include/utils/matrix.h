@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "global/common.h"
+#include "utils/message.h"
 #include "utils/vector.h"
 
 namespace PRAXEL {

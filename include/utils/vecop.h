@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "global/common.h"
+#include "utils/message.h"
 
 namespace PRAXEL {
 

@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <cstddef>
 
-#include "global/common.h"
+#include "utils/message.h"
 
 namespace PRAXEL {
 

@@ -30,6 +30,13 @@
 
 namespace fuzz {
 
+/* The lower layers get the frame's messages, pool and files before any
+ * input, as the program's entry gives them */
+inline const bool B_utilsConnected = [] {
+	PRAXEL::connectUtils();
+	return true;
+}();
+
 struct xHalted {};
 
 inline void throwOnHalt() { throw xHalted(); }

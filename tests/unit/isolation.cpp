@@ -5,6 +5,7 @@
 // so are the records a run keeps beside the options (clearRunRecords).
 #include <gtest/gtest.h>
 #include "global/analysis.h"
+#include "global/common.h"
 #include "global/option.h"
 
 namespace {
@@ -27,8 +28,10 @@ public:
 };
 
 /* Registered before main runs: gtest_main calls InitGoogleTest afterwards,
- * which keeps the listeners already appended */
+ * which keeps the listeners already appended.  The lower layers get the
+ * frame's messages, pool and files first, as the program's entry gives them */
 const bool B_registered = [] {
+	PRAXEL::connectUtils();
 	::testing::UnitTest::GetInstance()->listeners().Append(new cOptionReset);
 	return true;
 }();

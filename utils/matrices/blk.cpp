@@ -15,7 +15,7 @@
 #include "utils/memmgr.h"
 #include "utils/matop.h"
 #include "utils/vecop.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -99,7 +99,7 @@ void cBlkMatrix::rem()
 cBlkMatrix* cBlkMatrix::inv() const
 {
 	double** Ra_inv = B_sym ? invSymMat(Ra_data, N_blk, 0) : SO_invMatrix(Ra_data, N_blk);
-	if (!Ra_inv) __halt("cBlkMatrix::inv", "Block of the block-diagonal matrix is singular");
+	if (!Ra_inv) utilHalt("cBlkMatrix::inv", "Block of the block-diagonal matrix is singular");
 	cBlkMatrix* Mp_ret = new cBlkMatrix(Ra_inv, N_blk, N_rep, B_sym);
 	deallocMatrix(Ra_inv, N_blk, (void*)1);
 	return Mp_ret;
@@ -135,7 +135,7 @@ void cBlkMatrix::file(const char* S_name, const vStr* Sa_colNames, uint32_t N_pr
 
 void cBlkMatrix::file(const char*, const vStr*, const vStr*, uint32_t) const
 {
-	__halt("cBlkMatrix::file", "This should not be called");
+	utilHalt("cBlkMatrix::file", "This should not be called");
 }
 
 /* The whole n x n matrix plus x: x is added to every element, the zeros
@@ -211,12 +211,12 @@ cVector cBlkMatrix::operator*(const cVector& V_v) const
 
 cBlkMatrix& cBlkMatrix::addDiag(double)
 {
-	__halt("cBlkMatrix::addDiag", "This function is still not supported!");
+	utilHalt("cBlkMatrix::addDiag", "This function is still not supported!");
 }
 
 void cBlkMatrix::setR(const char*) const
 {
-	__halt("cBlkMatrix::setR", "USE_R is required");
+	utilHalt("cBlkMatrix::setR", "USE_R is required");
 }
 
 double cBlkMatrix::tr() const
@@ -242,7 +242,7 @@ cBlkMatrix* cBlkMatrix::clone() const
 cBlkMatrix* cBlkMatrix::sqrt() const
 {
 	if (!B_sym)
-		__halt("cBlkMatrix::sqrt", "SYSERR : Unsupported feature [Square root of block "
+		utilHalt("cBlkMatrix::sqrt", "SYSERR : Unsupported feature [Square root of block "
 			"matrix with nonsymmetric matrix] called");
 	double** Ra_sq = sqrtMatrix(Ra_data, N_blk);
 	cBlkMatrix* Mp_ret = new cBlkMatrix(Ra_sq, N_blk, N_rep, B_sym);
@@ -257,19 +257,19 @@ double cBlkMatrix::mean() const
 
 cVector cBlkMatrix::eigen(cStdMatrix&) const
 {
-	__halt_format("cBlkMatrix::eigen", SYST_NULL_IMPLEMENT,
+	utilHaltFormat("cBlkMatrix::eigen", SYST_NULL_IMPLEMENT,
 		"Eigendecomposition of block-diagonal matrix");
 }
 
 cVector cBlkMatrix::eigen() const
 {
-	__halt_format("cBlkMatrix::eigen", SYST_NULL_IMPLEMENT,
+	utilHaltFormat("cBlkMatrix::eigen", SYST_NULL_IMPLEMENT,
 		"Eigendecomposition of block-diagonal matrix");
 }
 
 cBlkMatrix* cBlkMatrix::subset(const char*, uint32_t) const
 {
-	__halt_format("cBlkMatrix::subset", SYST_NULL_IMPLEMENT,
+	utilHaltFormat("cBlkMatrix::subset", SYST_NULL_IMPLEMENT,
 		"Subsetting of block-diagonal matrix");
 }
 
@@ -289,7 +289,7 @@ cStdMatrix cBlkMatrix::mt(const cStdMatrix& M_m) const
 
 cSymMatrix* cBlkMatrix::operator-(const cSymMatrix& M_s) const
 {
-	if (!B_sym) __halt("cBlkMatrix::operator-", "Still not supported");
+	if (!B_sym) utilHalt("cBlkMatrix::operator-", "Still not supported");
 	if (M_s.row() != N_row) raise(MATERR_DIM);
 	double** Ra_s = M_s.get();
 	double** Ra_r = _sseSymMat(N_row);

@@ -16,7 +16,7 @@
 #include "utils/memmgr.h"
 #include "utils/vecop.h"
 #include "utils/sort.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cerrno>
 #include <cmath>
@@ -31,7 +31,7 @@ static double** _wrap(double* Ra_buf)
 {
 	double** Ra_ret = new (std::nothrow) double*[1];
 	if (!Ra_ret)
-		__halt_format("cDiagMatrix::init", FAIL_MEMALLOC_W_SYSMSG,
+		utilHaltFormat("cDiagMatrix::init", FAIL_MEMALLOC_W_SYSMSG,
 			(int)sizeof(double*), KORVAN_SRCNAME, __LINE__, strerror(errno));
 	Ra_ret[0] = Ra_buf;
 	return Ra_ret;
@@ -187,7 +187,7 @@ void cDiagMatrix::file(const char* S_name, const vStr* Sa_colNames, uint32_t N_p
 
 void cDiagMatrix::file(const char*, const vStr*, const vStr*, uint32_t) const
 {
-	__halt("cDiagMatrix::file", "This should not be called");
+	utilHalt("cDiagMatrix::file", "This should not be called");
 }
 
 cDiagMatrix* cDiagMatrix::operator-(double R_val) const
@@ -208,7 +208,7 @@ cDiagMatrix* cDiagMatrix::operator*(double R_val) const
 cVector cDiagMatrix::operator*(const cVector& V_v) const
 {
 	if (V_v.size() != N_row)
-		__halt_format("cDiagMatrix::operator*", SYST_INVL_DIM_MSG,
+		utilHaltFormat("cDiagMatrix::operator*", SYST_INVL_DIM_MSG,
 			"matrix-vector multiplication", (int)N_row, (int)V_v.size());
 	cVector V_ret(N_row);
 	if (N_row) sseVpV(Ra_data[0], V_v.get(), V_ret.get(), N_row);
@@ -223,7 +223,7 @@ cDiagMatrix& cDiagMatrix::addDiag(double R_val)
 
 void cDiagMatrix::setR(const char*) const
 {
-	__halt_format("cDiagMatrix::setR", NULL_FEATURE, "R support");
+	utilHaltFormat("cDiagMatrix::setR", NULL_FEATURE, "R support");
 }
 
 double cDiagMatrix::tr() const { return sum(); }
@@ -456,7 +456,7 @@ cDiagMatrix cDiagMatrix::inv2() const
 cDiagMatrix cDiagMatrix::subset(uint32_t N_start, uint32_t N_cnt) const
 {
 	if ((uint64_t)N_start + N_cnt > N_row)
-		__halt("cDiagMatrix::subset", "SYSERR : Subset range (%d~%d) overflow (>%d)",
+		utilHalt("cDiagMatrix::subset", "SYSERR : Subset range (%d~%d) overflow (>%d)",
 			(int)N_start, (int)(N_start + N_cnt - 1), (int)N_row);
 	cDiagMatrix M_ret(N_cnt, (char)0);
 	if (N_cnt) memcpy(M_ret.get()[0], Ra_data[0] + N_start, sizeof(double) * N_cnt);
@@ -509,7 +509,7 @@ void sseV_kV(double* Ra_v, uint32_t N_sz, double R_k, double* Ra_out)
 
 double** sseDSDt(const double* Ra_d, uint32_t N_sz, double** Ra_s, uint32_t N_szS)
 {
-	if (N_sz != N_szS) __halt("sseDSDt", "Dimension does not match");
+	if (N_sz != N_szS) utilHalt("sseDSDt", "Dimension does not match");
 	double** Ra_r = _sseSymMat(N_sz);
 	for (uint32_t i = 0; i < N_sz; i++) {
 		double R_di = Ra_d[i];

@@ -12,8 +12,9 @@
 #include "utils/matwriter.h"
 #include "utils/memmgr.h"
 #include "utils/vecop.h"
-#include "global/common.h"
+#include "utils/message.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace PRAXEL {
@@ -124,12 +125,12 @@ cVector cIdtMatrix::operator*(const cVector& V_v) const
 
 cIdtMatrix& cIdtMatrix::addDiag(double)
 {
-	__halt("cIdtMatrix::addDiag", "This function is still not supported!");
+	utilHalt("cIdtMatrix::addDiag", "This function is still not supported!");
 }
 
 void cIdtMatrix::setR(const char*) const
 {
-	__halt("cIdtMatrix::setR", "R functionality required");
+	utilHalt("cIdtMatrix::setR", "R functionality required");
 }
 
 double cIdtMatrix::tr() const { return (double)N_row; }

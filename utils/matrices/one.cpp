@@ -12,7 +12,7 @@
 #include "utils/matwriter.h"
 #include "utils/memmgr.h"
 #include "utils/vecop.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cmath>
 
@@ -53,7 +53,7 @@ void cOneMatrix::rem()
 
 cMatrix* cOneMatrix::inv() const
 {
-	__halt("cOneMatrix::inv", "An inversion of 1 matrix was attempted");
+	utilHalt("cOneMatrix::inv", "An inversion of 1 matrix was attempted");
 }
 
 cVector cOneMatrix::sumR(double* Rp_total, double R_scale) const
@@ -91,7 +91,7 @@ void cOneMatrix::file(const char* S_name, const vStr* Sa_colNames, uint32_t) con
 
 void cOneMatrix::file(const char*, const vStr*, const vStr*, uint32_t) const
 {
-	__halt("cOneMatrix::file", "This should not be called");
+	utilHalt("cOneMatrix::file", "This should not be called");
 }
 
 /* Every element v, symmetric for a square J */
@@ -113,17 +113,17 @@ cVector cOneMatrix::operator*(const cVector& V_v) const
 
 cOneMatrix& cOneMatrix::addDiag(double)
 {
-	__halt("cOneMatrix::addDiag", "This function is still not supported!");
+	utilHalt("cOneMatrix::addDiag", "This function is still not supported!");
 }
 
 void cOneMatrix::setR(const char*) const
 {
-	__halt("cOneMatrix::setR", "R functionality required");
+	utilHalt("cOneMatrix::setR", "R functionality required");
 }
 
 static void _needSquare(const char* S_func, uint32_t N_r, uint32_t N_c)
 {
-	if (N_r != N_c) __halt(S_func, "Cannot get trace of non-square matrix");
+	if (N_r != N_c) utilHalt(S_func, "Cannot get trace of non-square matrix");
 }
 
 double cOneMatrix::tr() const
@@ -163,7 +163,7 @@ static cVector _oneEigen(uint32_t N_sz)
  * basis of the vectors summing to 0 */
 cVector cOneMatrix::eigen(cStdMatrix& M_vecs) const
 {
-	if (N_row != N_col) __halt("cOneMatrix::eigen", "SYSERR: Non-square matrix eigen() called");
+	if (N_row != N_col) utilHalt("cOneMatrix::eigen", "SYSERR: Non-square matrix eigen() called");
 	M_vecs.init(N_row, N_row, NULL);
 	double** Ra_v = M_vecs.get();
 	for (uint32_t i = 0; i < N_row; i++) Ra_v[i][0] = 1.0 / ::sqrt((double)N_row);
@@ -177,7 +177,7 @@ cVector cOneMatrix::eigen(cStdMatrix& M_vecs) const
 
 cVector cOneMatrix::eigen() const
 {
-	if (N_row != N_col) __halt("cOneMatrix::eigen", "SYSERR: Non-square matrix eigen() called");
+	if (N_row != N_col) utilHalt("cOneMatrix::eigen", "SYSERR: Non-square matrix eigen() called");
 	return _oneEigen(N_row);
 }
 

@@ -13,7 +13,7 @@
 #include "utils/matwriter.h"
 #include "utils/memmgr.h"
 #include "utils/vecop.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -28,7 +28,7 @@ static uint32_t* _u32(uint32_t N_sz, int N_line)
 	size_t N_bytes = ((size_t)N_sz * sizeof(uint32_t) + 15) & ~(size_t)15;
 	void* Vp_ret = NULL;
 	if (posix_memalign(&Vp_ret, 16, N_bytes ? N_bytes : 16))
-		__halt_format("cSpsMatrix::init", FAIL_MEMALLOC, (int)N_bytes, KORVAN_SRCNAME,
+		utilHaltFormat("cSpsMatrix::init", FAIL_MEMALLOC, (int)N_bytes, KORVAN_SRCNAME,
 			N_line);
 	return (uint32_t*)Vp_ret;
 }
@@ -81,7 +81,7 @@ cSpsMatrix::cSpsMatrix(const cStdMatrix& M_m)
 	init(N_r, N_c, (uint32_t)Ra_v.size());
 	_fill(*this, Ra_v, Na_c, Na_e);
 	if ((double)N_nnz / ((double)N_r * (double)N_c) > 0.1)
-		LOGwarn("cSpsMatrix", "A sparse matrix over 10%% filled was made\n");
+		utilWarn("cSpsMatrix", "A sparse matrix over 10%% filled was made\n");
 }
 
 /* Both triangles are stored, so the sparse matrix is S itself; the fill is
@@ -108,7 +108,7 @@ cSpsMatrix::cSpsMatrix(const cSymMatrix& M_s)
 	init(N_n, N_n, (uint32_t)Ra_v.size());
 	_fill(*this, Ra_v, Na_c, Na_e);
 	if ((double)N_lower / ((double)N_n * (N_n + 1) / 2.0) > 0.1)
-		LOGwarn("cSpsMatrix", "A symmetric sparse matrix over 10%% filled was made\n");
+		utilWarn("cSpsMatrix", "A symmetric sparse matrix over 10%% filled was made\n");
 }
 
 cSpsMatrix::cSpsMatrix(const cDiagMatrix& M_d)
@@ -200,7 +200,7 @@ void cSpsMatrix::rem()
 
 cMatrix* cSpsMatrix::inv() const
 {
-	__halt("cSpsMatrix::inv", "This operation is not supported!");
+	utilHalt("cSpsMatrix::inv", "This operation is not supported!");
 }
 
 cVector cSpsMatrix::sumR(double* Rp_total, double R_scale) const
@@ -239,17 +239,17 @@ void cSpsMatrix::file(const char* S_name, const vStr* Sa_colNames, uint32_t N_pr
 
 void cSpsMatrix::file(const char*, const vStr*, const vStr*, uint32_t) const
 {
-	__halt("cSpsMatrix::file", "This should not be called");
+	utilHalt("cSpsMatrix::file", "This should not be called");
 }
 
 cMatrix* cSpsMatrix::operator-(double) const
 {
-	__halt("cSpsMatrix::operator-", "This operation is not supported!");
+	utilHalt("cSpsMatrix::operator-", "This operation is not supported!");
 }
 
 cMatrix* cSpsMatrix::operator+(double) const
 {
-	__halt("cSpsMatrix::operator+", "This operation is not supported!");
+	utilHalt("cSpsMatrix::operator+", "This operation is not supported!");
 }
 
 cSpsMatrix* cSpsMatrix::operator*(double R_val) const
@@ -274,12 +274,12 @@ cVector cSpsMatrix::operator*(const cVector& V_v) const
 
 cSpsMatrix& cSpsMatrix::addDiag(double)
 {
-	__halt("cSpsMatrix::addDiag", "This function is still not supported!");
+	utilHalt("cSpsMatrix::addDiag", "This function is still not supported!");
 }
 
 void cSpsMatrix::setR(const char*) const
 {
-	__halt("cSpsMatrix::setR", "This operation is not supported!");
+	utilHalt("cSpsMatrix::setR", "This operation is not supported!");
 }
 
 double cSpsMatrix::tr() const
@@ -304,7 +304,7 @@ cSpsMatrix* cSpsMatrix::clone() const { return new cSpsMatrix(*this); }
 
 cMatrix* cSpsMatrix::sqrt() const
 {
-	__halt("cSpsMatrix::sqrt", "This operation is not supported!");
+	utilHalt("cSpsMatrix::sqrt", "This operation is not supported!");
 }
 
 /* The mean over every element, the zeros that are not stored included */
@@ -315,17 +315,17 @@ double cSpsMatrix::mean() const
 
 cVector cSpsMatrix::eigen(cStdMatrix&) const
 {
-	__halt("cSpsMatrix::eigen", "This operation is not supported!");
+	utilHalt("cSpsMatrix::eigen", "This operation is not supported!");
 }
 
 cVector cSpsMatrix::eigen() const
 {
-	__halt("cSpsMatrix::eigen", "This operation is not supported!");
+	utilHalt("cSpsMatrix::eigen", "This operation is not supported!");
 }
 
 cSpsMatrix* cSpsMatrix::subset(const char* Ba_mask, uint32_t N_mode) const
 {
-	if (N_row != N_col) __halt("cSpsMatrix::subset", "subset() requires square matrix");
+	if (N_row != N_col) utilHalt("cSpsMatrix::subset", "subset() requires square matrix");
 	/* New position of every kept column */
 	std::vector<int64_t> Na_pos(N_col, -1);
 	uint32_t N_keep = 0;

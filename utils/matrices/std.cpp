@@ -14,6 +14,7 @@
 #include "utils/inverse.h"
 #include "utils/matwriter.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,7 +36,7 @@ void cStdMatrix::init(_xMatOpt X_opt, uint32_t N_r, uint32_t N_c, double R_fill,
 	rem();
 	N_type = MATTYPE_STD;
 	if ((X_opt & MATOPT_TRANSPOSE) && !Ra_src)
-		__halt_format("init", SYST_NULL_DATA, "matrix to be transposed");
+		utilHaltFormat("init", SYST_NULL_DATA, "matrix to be transposed");
 	N_dealloc = (X_opt & MATOPT_PTRONLY) ? MATDEALLOC_PTR :
 		(X_opt & MATOPT_NODEALLOC) ? MATDEALLOC_NONE : MATDEALLOC_ALL;
 	if (Ra_src && (X_opt & MATOPT_RAND)) raise(MATERR_RANDDATA);
@@ -180,7 +181,7 @@ cStdMatrix* cStdMatrix::inv() const
 	double** Ra_inv = SO_invMatrix(Ra_data, N_row);
 	/* A singular matrix has no inverse; a zero matrix in its place would
 	 * silently corrupt every result built on it */
-	if (!Ra_inv) __halt("inv", "Singular matrix cannot be inverted");
+	if (!Ra_inv) utilHalt("inv", "Singular matrix cannot be inverted");
 	return newOwned(N_row, N_row, Ra_inv);
 }
 
@@ -254,12 +255,12 @@ cStdMatrix& cStdMatrix::addDiag(double R_val)
 
 void cStdMatrix::setR(const char* /*S_name*/) const
 {
-	__halt("setR", "USE_R is required");
+	utilHalt("setR", "USE_R is required");
 }
 
 double cStdMatrix::tr() const
 {
-	if (!sqr()) __halt("tr", "Cannot get trace of non-square matrix");
+	if (!sqr()) utilHalt("tr", "Cannot get trace of non-square matrix");
 	double R_s = 0.0;
 	for (uint32_t i = 0; i < N_row; i++) R_s += Ra_data[i][i];
 	return R_s;
@@ -267,7 +268,7 @@ double cStdMatrix::tr() const
 
 cVector cStdMatrix::diag() const
 {
-	if (!sqr()) __halt("diag", "Cannot get trace of non-square matrix");
+	if (!sqr()) utilHalt("diag", "Cannot get trace of non-square matrix");
 	double* Ra_d = _sseVector(N_row);
 	for (uint32_t i = 0; i < N_row; i++) Ra_d[i] = Ra_data[i][i];
 	return cVector(Ra_d, N_row);
@@ -280,7 +281,7 @@ cStdMatrix* cStdMatrix::clone() const
 
 cStdMatrix* cStdMatrix::sqrt() const
 {
-	__halt("sqrt", "SYSERR : Unsupported feature [Square root of normal matrix] called");
+	utilHalt("sqrt", "SYSERR : Unsupported feature [Square root of normal matrix] called");
 }
 
 double cStdMatrix::mean() const
@@ -290,14 +291,14 @@ double cStdMatrix::mean() const
 
 cVector cStdMatrix::eigen(cStdMatrix& /*M_vecs*/) const
 {
-	if (!sqr()) __halt("eigen", "SYSERR: Non-square matrix eigen() called");
-	__halt("eigen", "Eigendecomposition failed");
+	if (!sqr()) utilHalt("eigen", "SYSERR: Non-square matrix eigen() called");
+	utilHalt("eigen", "Eigendecomposition failed");
 }
 
 cVector cStdMatrix::eigen() const
 {
-	if (!sqr()) __halt("eigen", "SYSERR: Non-square matrix eigen() called");
-	__halt("eigen", "Eigendecomposition failed");
+	if (!sqr()) utilHalt("eigen", "SYSERR: Non-square matrix eigen() called");
+	utilHalt("eigen", "Eigendecomposition failed");
 }
 
 cStdMatrix* cStdMatrix::subset(const char* Ba_mask, uint32_t N_mode) const

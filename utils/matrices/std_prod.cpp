@@ -31,7 +31,7 @@ static void* const ALIGNED_ROWS = (void*)1;
 static double** mulMS(double** Ra_m, uint32_t N_r, uint32_t N_c, double** Ra_s, uint32_t N_sz)
 {
 	if (N_c != N_sz)
-		__halt("sseMpS", "Column size of first matrix [%d] is not match with dimension of "
+		utilHalt("sseMpS", "Column size of first matrix [%d] is not match with dimension of "
 			"second symmetric matrix [%d]", (int)N_c, (int)N_sz);
 	double** Ra_full = sseSym2Mat(Ra_s, N_sz);
 	double** Ra_ret = sseMpM(Ra_m, N_r, N_c, Ra_full, N_sz, N_sz);
@@ -52,7 +52,7 @@ static void symTimes(double** Ra_s, uint32_t N_sz, const double* Ra_x, double* R
 
 cStdMatrix cStdMatrix::MMt(const cDiagMatrix& M_d, const cStdMatrix& M_b) const
 {
-	if (M_b.N_col != N_col) __halt_format("sseMDMt", SYST_INVL_DIM, N_col, M_b.N_col);
+	if (M_b.N_col != N_col) utilHaltFormat("sseMDMt", SYST_INVL_DIM, N_col, M_b.N_col);
 	double** Ra_md = sseMpD(Ra_data, N_row, N_col, diagValues(M_d));
 	double** Ra_r = sseMpMt(Ra_md, N_row, N_col, M_b.Ra_data, M_b.N_row, M_b.N_col);
 	deallocMatrix(Ra_md, N_row, ALIGNED_ROWS);
@@ -173,7 +173,7 @@ double cStdMatrix::trMSMt(const cSymMatrix& M_s) const
 {
 	uint32_t n = M_s.row();
 	if (N_col != n)
-		__halt("sseMpS", "Column size of first matrix [%d] is not match with dimension of "
+		utilHalt("sseMpS", "Column size of first matrix [%d] is not match with dimension of "
 			"second symmetric matrix [%d]", (int)N_col, (int)n);
 	/* sum_i m_i' S m_i: M S for a block of rows at a time as one product
 	 * (S expanded from its lower triangle by the packing), then each row's
@@ -246,7 +246,7 @@ double cStdMatrix::normF() const
 double cStdMatrix::normF(const cStdMatrix& M_b) const
 {
 	if (N_row != M_b.N_row || N_col != M_b.N_col)
-		__halt("normF", "Dimension mismatch [%d*%d] and [%d*%d]", (int)N_row, (int)N_col,
+		utilHalt("normF", "Dimension mismatch [%d*%d] and [%d*%d]", (int)N_row, (int)N_col,
 			(int)M_b.N_row, (int)M_b.N_col);
 	double R_s = 0.0;
 	for (uint32_t i = 0; i < N_row; i++) R_s += sseVsVsum(Ra_data[i], M_b.Ra_data[i], N_col, 1);

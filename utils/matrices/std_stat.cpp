@@ -10,7 +10,7 @@
 #include "utils/vecop.h"
 #include "utils/reshape.h"
 #include "utils/memmgr.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cerrno>
 #include <cmath>
@@ -146,7 +146,7 @@ double** sseMsubsetRect(double** Ra_mat, uint32_t N_sz, const char* Ba_mask,
 	for (uint32_t i = 0; i < N_sz; i++)
 		if (Ba_mask[i] == B_sel) Na_idx.push_back(i);
 	if (Na_idx.size() != N_cnt)
-		__halt("sseMsubsetRect", "Invalid subset making, desired [%d] but subsetted [%d]",
+		utilHalt("sseMsubsetRect", "Invalid subset making, desired [%d] but subsetted [%d]",
 			(int)N_cnt, (int)Na_idx.size());
 	double** Ra_ret = _sseMatrix(N_cnt, N_cnt);
 	for (uint32_t i = 0; i < N_cnt; i++) {
@@ -171,7 +171,7 @@ static char* _markers(uint32_t N_sz, int N_line)
 {
 	char* Ba_ret = new (std::nothrow) char[N_sz ? N_sz : 1]();
 	if (!Ba_ret)
-		__halt_format("cStdMatrix", FAIL_MEMALLOC_W_SYSMSG, (int)N_sz, KORVAN_SRCNAME,
+		utilHaltFormat("cStdMatrix", FAIL_MEMALLOC_W_SYSMSG, (int)N_sz, KORVAN_SRCNAME,
 			N_line, strerror(errno));
 	return Ba_ret;
 }
@@ -181,7 +181,7 @@ static double** _ptrs(uint32_t N_sz, int N_line)
 {
 	double** Ra_ret = new (std::nothrow) double*[N_sz ? N_sz : 1];
 	if (!Ra_ret)
-		__halt_format("cStdMatrix::subsetPtr", FAIL_MEMALLOC_W_SYSMSG,
+		utilHaltFormat("cStdMatrix::subsetPtr", FAIL_MEMALLOC_W_SYSMSG,
 			(int)(sizeof(double*) * N_sz), KORVAN_SRCNAME, N_line, strerror(errno));
 	return Ra_ret;
 }
@@ -293,7 +293,7 @@ static uint32_t _rowIdx(const char* S_func, int N_idx, uint32_t N_row)
 {
 	int64_t N_i = N_idx < 0 ? (int64_t)N_row + N_idx : (int64_t)N_idx;
 	if (N_i < 0 || N_i >= (int64_t)N_row)
-		__halt(S_func, "Too large/small row index[%d] requested", N_idx);
+		utilHalt(S_func, "Too large/small row index[%d] requested", N_idx);
 	return (uint32_t)N_i;
 }
 
@@ -314,7 +314,7 @@ cVector cStdMatrix::r2v_ptr(int N_idx) const
 void cStdMatrix::setRow(uint32_t N_idx, double R_val)
 {
 	if (N_idx >= N_row)
-		__halt("setRow", "Row index[%d] larger than its size[%d] called", (int)(N_idx + 1),
+		utilHalt("setRow", "Row index[%d] larger than its size[%d] called", (int)(N_idx + 1),
 			(int)N_row);
 	sseVinit(Ra_data[N_idx], N_col, R_val);
 }
@@ -322,7 +322,7 @@ void cStdMatrix::setRow(uint32_t N_idx, double R_val)
 void cStdMatrix::setCol(uint32_t N_idx, double R_val)
 {
 	if (N_idx >= N_col)
-		__halt("setCol", "Column index[%d] larger than its size[%d] called", (int)(N_idx + 1),
+		utilHalt("setCol", "Column index[%d] larger than its size[%d] called", (int)(N_idx + 1),
 			(int)N_col);
 	for (uint32_t i = 0; i < N_row; i++) Ra_data[i][N_idx] = R_val;
 }
@@ -330,7 +330,7 @@ void cStdMatrix::setCol(uint32_t N_idx, double R_val)
 void cStdMatrix::addCol(uint32_t N_idx, double R_val)
 {
 	if (N_idx >= N_col)
-		__halt("addCol", "Column index[%d] larger than its size[%d] called", (int)(N_idx + 1),
+		utilHalt("addCol", "Column index[%d] larger than its size[%d] called", (int)(N_idx + 1),
 			(int)N_col);
 	for (uint32_t i = 0; i < N_row; i++) Ra_data[i][N_idx] += R_val;
 }
@@ -455,7 +455,7 @@ cStdMatrix cStdMatrix::ssRow(const std::vector<uint32_t>& Na_rows) const
 	uint32_t N_k = (uint32_t)Na_rows.size();
 	for (uint32_t k = 0; k < N_k; k++)
 		if (Na_rows[k] >= N_row)
-			__halt("ssRow", "Index out of bounds from [%d]th element [%d >= %d]", (int)k,
+			utilHalt("ssRow", "Index out of bounds from [%d]th element [%d >= %d]", (int)k,
 				(int)Na_rows[k], (int)N_row);
 	double** Ra_r = _sseMatrix(N_k, N_col);
 	for (uint32_t k = 0; k < N_k; k++)
@@ -466,7 +466,7 @@ cStdMatrix cStdMatrix::ssRow(const std::vector<uint32_t>& Na_rows) const
 cStdMatrix cStdMatrix::subsetPtr(uint32_t N_start, uint32_t N_end) const
 {
 	if (N_start >= N_row || N_end >= N_row || N_end < N_start)
-		__halt("subsetPtr", "Invalid range requested");
+		utilHalt("subsetPtr", "Invalid range requested");
 	uint32_t N_k = N_end - N_start + 1;
 	double** Ra_v = _ptrs(N_k, __LINE__);
 	for (uint32_t k = 0; k < N_k; k++) Ra_v[k] = Ra_data[N_start + k];
@@ -477,7 +477,7 @@ cStdMatrix cStdMatrix::subsetPtr(const std::vector<uint32_t>& Na_rows) const
 {
 	uint32_t N_k = (uint32_t)Na_rows.size();
 	for (uint32_t k = 0; k < N_k; k++)
-		if (Na_rows[k] >= N_row) __halt("subsetPtr", "Invalid range requested");
+		if (Na_rows[k] >= N_row) utilHalt("subsetPtr", "Invalid range requested");
 	double** Ra_v = _ptrs(N_k, __LINE__);
 	for (uint32_t k = 0; k < N_k; k++) Ra_v[k] = Ra_data[Na_rows[k]];
 	return cStdMatrix(N_k, N_col, Ra_v, MATDEALLOC_PTR);
@@ -494,7 +494,7 @@ cStdMatrix cStdMatrix::subsetCol(const std::vector<uint32_t>& Na_cols) const
 
 void cStdMatrix::getR(const char*) const
 {
-	__halt("getR", "USE_R is required");
+	utilHalt("getR", "USE_R is required");
 }
 
 } // namespace PRAXEL

@@ -53,7 +53,7 @@ cSymMatrix cStdMatrix::MMt(const cSymMatrix& M_s) const
 {
 	uint32_t n = M_s.row();
 	if (N_col != n)
-		__halt("sseMpS", "Column size of first matrix [%d] is not match with dimension of "
+		utilHalt("sseMpS", "Column size of first matrix [%d] is not match with dimension of "
 			"second symmetric matrix [%d]", (int)N_col, (int)n);
 	double** Ra_full = sseSym2Mat(M_s.get(), n);
 	double** Ra_p = sseMpM(Ra_data, N_row, N_col, Ra_full, n, n);

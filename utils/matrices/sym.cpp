@@ -18,7 +18,7 @@
 #include "utils/matwriter.h"
 #include "utils/memmgr.h"
 #include "utils/rowops.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -174,7 +174,7 @@ cVector cSymMatrix::r2v_ptr(int N_idx) const
 {
 	int N_sz = (int)N_row;
 	if (N_idx >= N_sz || N_idx < -N_sz)
-		__halt("r2v_ptr", "Too large/small row index[%d] requested", N_idx);
+		utilHalt("r2v_ptr", "Too large/small row index[%d] requested", N_idx);
 	if (N_idx < 0) N_idx += N_sz;
 	return cVector(Ra_data[N_idx], (uint32_t)N_idx + 1, 1);
 }
@@ -261,7 +261,7 @@ cSymMatrix& cSymMatrix::addDiag(double R_val)
 
 void cSymMatrix::setR(const char*) const
 {
-	__halt("setR", "USE_R is required");
+	utilHalt("setR", "USE_R is required");
 }
 
 double cSymMatrix::tr() const
@@ -560,7 +560,7 @@ cSymMatrix* cSymMatrix::inv(double* Rp_logDet, char* Bp_usedGinv, char B_haltOnF
 		double R_s = Ra_data[0][0];
 		if (Rp_logDet) *Rp_logDet = log(fabs(R_s));
 		if (R_s == 0.0) {
-			if (B_haltOnFail) __halt("inv", "Matrix is irreversible");
+			if (B_haltOnFail) utilHalt("inv", "Matrix is irreversible");
 			return new cSymMatrix();
 		}
 		double** Ra_r = _sseSymMat(1);
@@ -584,7 +584,7 @@ cSymMatrix* cSymMatrix::inv(double* Rp_logDet, char* Bp_usedGinv, char B_haltOnF
 	deallocMatrix(Ra_full, n, (void*)1);
 	if (B_ok) return new cSymMatrix(Ra_r, n, 0);
 	deallocMatrix(Ra_r, n, (void*)1);
-	if (B_haltOnFail) __halt("inv", "Generalized inverse with SVD failed");
+	if (B_haltOnFail) utilHalt("inv", "Generalized inverse with SVD failed");
 	return new cSymMatrix();
 }
 

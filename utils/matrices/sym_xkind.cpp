@@ -11,7 +11,7 @@
 #include "utils/inverse.h"
 #include "utils/matop.h"
 #include "utils/memmgr.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 #include <cstring>
 

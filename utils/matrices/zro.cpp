@@ -8,7 +8,7 @@
 #include "utils/matrices/constmat.h"
 #include "utils/matwriter.h"
 #include "utils/memmgr.h"
-#include "global/common.h"
+#include "utils/message.h"
 
 namespace PRAXEL {
 
@@ -43,7 +43,7 @@ void cZroMatrix::rem()
 
 cMatrix* cZroMatrix::inv() const
 {
-	__halt("cZroMatrix::inv", "An inversion of null matrix was attempted");
+	utilHalt("cZroMatrix::inv", "An inversion of null matrix was attempted");
 }
 
 cVector cZroMatrix::sumR(double* Rp_total, double) const
@@ -69,7 +69,7 @@ void cZroMatrix::file(const char* S_name, const vStr* Sa_colNames, uint32_t) con
 
 void cZroMatrix::file(const char*, const vStr*, const vStr*, uint32_t) const
 {
-	__halt("cZroMatrix::file", "This should not be called");
+	utilHalt("cZroMatrix::file", "This should not be called");
 }
 
 cSymMatrix* cZroMatrix::operator-(double R_val) const
@@ -92,12 +92,12 @@ cVector cZroMatrix::operator*(const cVector& V_v) const
 
 cZroMatrix& cZroMatrix::addDiag(double)
 {
-	__halt("cZroMatrix::addDiag", "This function is still not supported!");
+	utilHalt("cZroMatrix::addDiag", "This function is still not supported!");
 }
 
 void cZroMatrix::setR(const char*) const
 {
-	__halt("cZroMatrix::setR", "R functionality required");
+	utilHalt("cZroMatrix::setR", "R functionality required");
 }
 
 double cZroMatrix::tr() const { return 0.0; }
