@@ -15,6 +15,7 @@
 #include "utils/matop.h"
 #include "utils/memmgr.h"
 #include "utils/thrprod.h"
+#include "global/common.h"
 #include "global/option.h"
 #include "global/worker.h"
 
@@ -61,6 +62,7 @@ void useThreads(int N_thr)
 		WORKER()->init(N_thr);
 	}
 	OPTION()->N_thread = N_thr;
+	shareUtilSettings();
 }
 
 /* Our products on one thread */
@@ -139,6 +141,7 @@ BENCHMARK_TEMPLATE(BM_peer, korvan_bench::netlib, 0)->Name("netlib_dgemm_NN")
 
 int main(int argc, char** argv)
 {
+	connectUtils();
 	benchmark::AddCustomContext("gemm_kernel", gemmKindName(gemmKind()));
 	benchmark::AddCustomContext("openblas", korvan_bench::openblas().describe());
 	benchmark::AddCustomContext("netlib", korvan_bench::netlib().describe());

@@ -4,6 +4,7 @@
 // Usage: bench_pathfit data.bin samples pathways genes-per-pathway
 #include "analyses/gesca.h"
 #include "analyses/quintar.h"
+#include "global/common.h"
 #include "global/option.h"
 #include "utils/random.h"
 
@@ -16,6 +17,7 @@ using namespace PRAXEL;
 
 int main(int argc, char** argv)
 {
+	connectUtils();
 	if (argc < 5) return 2;
 	const uint32_t N = atoi(argv[2]), K = atoi(argv[3]), Gp = atoi(argv[4]), G = K * Gp;
 	std::vector<double> V((size_t)(G + 1) * N);

@@ -3,6 +3,7 @@
 // written by bench/pathfit_numpy.py, with the given thread count.
 // Usage: bench_pathperm data.bin samples pathways genes-per-pathway threads nperm
 #include "analyses/pathway_perm.h"
+#include "global/common.h"
 #include "global/option.h"
 #include "global/worker.h"
 #include "input/permute.h"
@@ -18,6 +19,7 @@ using namespace PRAXEL;
 
 int main(int argc, char** argv)
 {
+	connectUtils();
 	if (argc < 7) return 2;
 	const uint32_t N = atoi(argv[2]), K = atoi(argv[3]), Gp = atoi(argv[4]), G = K * Gp;
 	const int N_thr = atoi(argv[5]);
@@ -60,6 +62,7 @@ int main(int argc, char** argv)
 	OPTION()->N_cv = 5;
 	if (N_thr > 1) WORKER()->init(N_thr);
 	OPTION()->N_thread = N_thr > 1 ? WORKER()->getThreadCount() : 1;
+	shareUtilSettings();
 	srand(7);
 
 	cSimplePermuter C_perm(Y[0], N, NULL, 0, N_perm);

@@ -12,6 +12,7 @@
 #include "utils/gemm.h"
 #include "utils/thrprod.h"
 #include "utils/memmgr.h"
+#include "global/common.h"
 #include "global/option.h"
 #include "global/worker.h"
 
@@ -58,6 +59,7 @@ void useThreads(int N_thr)
 		WORKER()->init(N_thr);
 	}
 	OPTION()->N_thread = N_thr;
+	shareUtilSettings();
 }
 
 void BM_ThrRowMM(benchmark::State& st)
@@ -108,6 +110,7 @@ BENCHMARK(BM_dgemm)->ArgsProduct({ { 1000, 2000 }, { 1, 2, 4, 8 } })
 
 int main(int argc, char** argv)
 {
+	connectUtils();
 	benchmark::AddCustomContext("gemm_kernel", gemmKindName(gemmKind()));
 	benchmark::AddCustomContext("openblas", korvan_bench::openblas().describe());
 	benchmark::Initialize(&argc, argv);

@@ -14,6 +14,7 @@
 
 #include "utils/matop.h"
 #include "utils/memmgr.h"
+#include "global/common.h"
 #include "global/option.h"
 #include "global/worker.h"
 
@@ -65,7 +66,9 @@ inline int start(int argc, char** argv)
 		exit(2);
 	}
 	int N_thread = atoi(argv[2]);
+	PRAXEL::connectUtils();
 	PRAXEL::OPTION()->N_thread = N_thread;
+	PRAXEL::shareUtilSettings();
 	if (N_thread > 1) PRAXEL::WORKER()->init(N_thread);
 	return N_thread;
 }

@@ -17,6 +17,7 @@
 #include "global/option.h"
 #include "global/wizard.h"
 #include "utils/chrom.h"
+#include "utils/host.h"
 #include "global/common.h"
 #include "global/korvan.h"
 #include "input/stream.h"
@@ -1238,7 +1239,17 @@ int cOption::init(int N_argc, char** Sa_argv)
 
 	/* Derived settings */
 	_deriveSettings();
+	shareUtilSettings();
 	return 0;
+}
+
+void shareUtilSettings()
+{
+	xUtilSettings X;
+	X.N_thread	= OPT_NUMBER(thread);
+	X.B_species	= OPTION()->isAssigned("species") && OPT_STRING(species);
+	if (X.B_species) X.S_species = OPT_STRING(species);
+	setUtilSettings(X);
 }
 
 } // namespace PRAXEL

@@ -481,32 +481,6 @@ int forVariant_equal(int N_mode, int N_thread, void* Vp_thrData,
 		N_szData, N_vrt);
 }
 
-int distStrided(int N_mode, int N_thread, void* Vp_thrData, uint32_t, void* Vp_shareData,
-	uint32_t*)
-{
-	uint32_t* Np = (uint32_t*)Vp_shareData;	/* {N, pass} */
-	switch (N_mode) {
-	case DISTCMD_START:
-		Np[1] = 0;
-		return 0;
-	case DISTCMD_FILL: {
-		if (Np[1]++) return 0;
-		uint32_t* Na_slot = (uint32_t*)Vp_thrData;
-		int N_k = N_thread < (int)Np[0] ? N_thread : (int)Np[0];
-		for (int t = 0; t < N_k; t++) {
-			Na_slot[2 * t] = (uint32_t)t;
-			Na_slot[2 * t + 1] = (uint32_t)N_k;
-		}
-		return N_k;
-	}
-	case DISTCMD_END:
-	case DISTCMD_AFTER:
-		return 0;
-	default:
-		__halt_format("distStrided", SYST_INVL_DISTFUNC_CMD, N_mode);
-	}
-}
-
 int distEqual(int N_mode, int N_thread, void* Vp_thrData,
 	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue)
 {

@@ -1,4 +1,6 @@
 // Output sinks: one open file named by the output prefix, a dot and a name.
+// A sink is the cSink of the lower layers (utils/host.h): their writers
+// fill the sinks the callers open.
 //
 // A sink is plain text, plain binary or gzip-compressed; cExporter::summon()
 // picks the kind by number (kind 0 follows --gz).  No extension is added for
@@ -28,6 +30,7 @@
 #define KORVAN_OUTPUT_EXPORTER_H
 
 #include "global/common.h"
+#include "utils/host.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -51,7 +54,7 @@ typedef enum _xExportType {
 /* Longest file name a sink takes (prefix, dot and name) */
 const size_t KORVAN_EXPORT_NAMELEN = 511;
 
-class cExporter
+class cExporter : public cSink
 {
 protected:
 	char	S_fn[KORVAN_EXPORT_NAMELEN + 1];

@@ -1,7 +1,7 @@
 // Chromosome coding by species layout, and DNA sequence pieces.
 #include "utils/chrom.h"
 #include "utils/message.h"
-#include "global/option.h"
+#include "utils/host.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +53,8 @@ static std::once_flag	X_layoutOnce;
 const xChrLayout& getChrLayout()
 {
 	std::call_once(X_layoutOnce, [] {
-		const char* S_sp = OPTION()->isAssigned("species") ? OPT_STRING(species) : NULL;
+		const xUtilSettings& X = utilSettings();
+		const char* S_sp = X.B_species ? X.S_species.c_str() : NULL;
 		chrLayoutOf(S_sp, X_layout);
 	});
 	return X_layout;

@@ -49,9 +49,8 @@
 #include "utils/timer.h"
 #include "utils/gemm.h"
 #include "utils/message.h"
-#include "global/option.h"
-#include "global/progress.h"
-#include "global/worker.h"
+#include "utils/host.h"
+#include "utils/pool.h"
 
 #include <dirent.h>
 #include <immintrin.h>
@@ -110,7 +109,7 @@ static int evJobThread(int, void* Vp_share, void* Vp_data, void*)
  * inside a running job (on a pool thread) works on its own thread */
 static bool evUsePool()
 {
-	return OPT_NUMBER(thread) > 1 && WORKER()->getThreadCount() > 1 && !WORKER()->running();
+	return utilSettings().N_thread > 1 && poolSize() > 1 && !poolBusy();
 }
 
 /* How long a team thread spins for the step it waits for before it
@@ -350,7 +349,7 @@ static uint32_t evTeamThreads(uint32_t N_T)
 static void evTeamRun(bool B_pool, void (*H_lead)(void*), void* Vp_lead,
 	void (*H_side)(void*) = NULL, void* Vp_side = NULL)
 {
-	const uint32_t N_T = B_pool ? evTeamThreads((uint32_t)WORKER()->getThreadCount()) : 1;
+	const uint32_t N_T = B_pool ? evTeamThreads((uint32_t)poolSize()) : 1;
 	const uint32_t N_side = H_side ? 1 : 0;
 	if (N_T < 2 + N_side) {
 		if (H_side) H_side(Vp_side);
@@ -376,7 +375,7 @@ static void evParallel(bool B_pool, uint32_t N_chunk, fnEvChunk H_body, void* Vp
 	if (B_pool && N_chunk > 1) {
 		std::atomic<uint32_t> N_next(0);
 		xEvJob X_job = { N_chunk, 0, H_body, Vp_ctx, B_claim ? &N_next : NULL };
-		WORKER()->run(evJobThread, distStrided, &X_job, NULL, 2 * sizeof(uint32_t));
+		poolRun(evJobThread, distStrided, &X_job, NULL, 2 * sizeof(uint32_t));
 	} else
 		for (uint32_t c = 0; c < N_chunk; c++) H_body(Vp_ctx, c);
 }
@@ -1295,7 +1294,7 @@ struct xTrdgRun {
 	double*		Ra_d;
 	double*		Ra_e;
 	double*		Ra_beta;
-	cProgress*	Cp_prog;	/* the reduction's share of the work, or NULL */
+	cProgressLine*	Cp_prog;	/* the reduction's share of the work, or NULL */
 	bool		B_pool;		/* the steps on the team */
 	uint32_t	N_first;	/* out: first row left to the unblocked form */
 };
@@ -1390,7 +1389,7 @@ static void trdgLead(void* Vp)
 /* The reduction of EIGENDECOMPOSITION (see hhReduceBody for what it leaves
  * in A, d, e and beta) */
 static void hhReduce(double** Ra_A, uint32_t n, double* Ra_d, double* Ra_e, double* Ra_beta,
-	cProgress* Cp_prog, bool B_pool)
+	cProgressLine* Cp_prog, bool B_pool)
 {
 	if (n <= N_TRTAIL) {
 		hhReduceUnblocked(Ra_A, n, Ra_d, Ra_e, Ra_beta);
@@ -1603,7 +1602,7 @@ static void accWyFree(xAccWy& W)
 /* Rows Z (n of them, n columns) times Q' = P_K ... P_0, in place: for
  * each block, from the last, M <- M - ((M V') T') V over its columns, the
  * packings of V shared by the chunks of rows */
-static void accWyApply(const xAccWy& W, double** Ra_Z, bool B_pool, cProgress* Cp_prog)
+static void accWyApply(const xAccWy& W, double** Ra_Z, bool B_pool, cProgressLine* Cp_prog)
 {
 	const uint32_t n = W.n;
 	double** Ra_M = new double*[n];
@@ -1970,7 +1969,7 @@ struct xDcCtx {
 	double**	Ra_w;		/* work rows, swapped with those of S */
 	bool		B_pool;
 	int			N_maxIter;
-	cProgress*	Cp_prog;	/* the merges' share of the work, or NULL */
+	cProgressLine*	Cp_prog;	/* the merges' share of the work, or NULL */
 	/* A merge of rows that are no longer block-diagonal (the halves'
 	 * eigenvectors already taken back to the basis of the full matrix):
 	 * the z components of the halves' own eigenvectors are given, the
@@ -2083,7 +2082,7 @@ static int dcMerge(xDcCtx& C, uint32_t o, uint32_t len, uint32_t m, double R_bet
 	 * its K x K would otherwise be the largest work space of the merge
 	 * beside S and its work rows.  A row of the product is the same sum
 	 * whatever the slab, so the slab may depend on the thread count */
-	const uint32_t N_thr = B_pool ? (uint32_t)std::max(1, WORKER()->getThreadCount()) : 1;
+	const uint32_t N_thr = B_pool ? (uint32_t)std::max(1, poolSize()) : 1;
 	const uint32_t N_slab = std::min(K, std::max(std::max(N_DCUROWS, 2 * N_EVGROWS * N_thr),
 		(K / 32 + N_DCROWS - 1) / N_DCROWS * N_DCROWS));
 	double** Ra_slab = _sseMatrix(N_slab, K);
@@ -2329,9 +2328,10 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 	/* the progress line of a long decomposition (the work as in
 	 * reductionWork); a small one makes none */
 	const bool	B_dc	= Rp_V && n > N_DCMIN && n > N_TRTAIL;
-	std::unique_ptr<cProgress> Cp_line(n < N_EVPROGRESS ? NULL : new cProgress("EIGENDECOMPOSITION",
-		NULL, reductionWork(n, n) + (B_dc ? mergeWork(n) * 4 / 3 + backWork(n, n, n) / 2 : 0)));
-	cProgress* const Cp_prog = Cp_line.get();
+	std::unique_ptr<cProgressLine> Cp_line(n < N_EVPROGRESS ? NULL :
+		beginProgress("EIGENDECOMPOSITION", NULL,
+			reductionWork(n, n) + (B_dc ? mergeWork(n) * 4 / 3 + backWork(n, n, n) / 2 : 0)));
+	cProgressLine* const Cp_prog = Cp_line.get();
 	{
 		cEvMat*		Cp_A	= new cEvMat(n, n, B_pool);
 		double**	Ra_A	= Cp_A->rows();
@@ -2749,8 +2749,9 @@ void trdg(double** Ra_A, int N_sz, double* Ra_d, double* Ra_e)
 {
 	if (N_sz <= 0) return;
 	double* Ra_beta = _sseVector((uint32_t)N_sz);
-	cProgress C_prog("trdg", NULL, reductionWork((uint32_t)N_sz, (uint32_t)N_sz));
-	hhReduce(Ra_A, (uint32_t)N_sz, Ra_d, Ra_e, Ra_beta, &C_prog, evUsePool());
+	std::unique_ptr<cProgressLine> Cp_prog(beginProgress("trdg", NULL,
+		reductionWork((uint32_t)N_sz, (uint32_t)N_sz)));
+	hhReduce(Ra_A, (uint32_t)N_sz, Ra_d, Ra_e, Ra_beta, Cp_prog.get(), evUsePool());
 	free(Ra_beta);
 }
 
@@ -2790,8 +2791,8 @@ double* eigenDecomp2(double** Ra_A, int N_sz, char* Bp_failed, double*** Rp_V,
 
 	C_t.start();
 	{
-		cProgress C_prog("trdg", NULL, reductionWork(n, n));
-		hhReduce(Ra_W, n, Ra_d, Ra_e, Ra_beta, &C_prog, evUsePool());
+		std::unique_ptr<cProgressLine> Cp_prog(beginProgress("trdg", NULL, reductionWork(n, n)));
+		hhReduce(Ra_W, n, Ra_d, Ra_e, Ra_beta, Cp_prog.get(), evUsePool());
 	}
 	double R_trdg = C_t.get();
 	cTimer::format(S_trdg, R_trdg, false);

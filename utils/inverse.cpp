@@ -20,8 +20,8 @@
 #include "utils/eigen.h"
 #include "utils/timer.h"
 #include "utils/message.h"
-#include "global/option.h"
-#include "global/worker.h"
+#include "utils/host.h"
+#include "utils/pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -147,7 +147,7 @@ static void luContrib(const xLuBlock& X, bool B_pool)
 	const uint32_t N_piece = (N_cols + N_W - 1) / N_W;
 	if (B_pool && N_piece * N_R > 1 && (uint64_t)X.k0 * N_cols >= ((uint64_t)1 << 16)) {
 		xLuJob X_job = { N_piece * N_R, 0, &X, N_W, N_piece, N_R };
-		WORKER()->run(luContribThread, distStrided, &X_job, NULL, 2 * sizeof(uint32_t));
+		poolRun(luContribThread, distStrided, &X_job, NULL, 2 * sizeof(uint32_t));
 	} else
 		luContribRange(X, X.k0, X.n, X.k0, X.k1);
 }
@@ -253,8 +253,7 @@ static double** luDecomp(uint32_t n, F A, bool B_nanTest, bool B_pool)
  * pool thread) works on its own thread */
 static bool invUsePool(char B_thread)
 {
-	return B_thread && OPT_NUMBER(thread) > 1 && WORKER()->getThreadCount() > 1 &&
-		!WORKER()->running();
+	return B_thread && utilSettings().N_thread > 1 && poolSize() > 1 && !poolBusy();
 }
 
 static double** symLUdecompOn(double** Ra_A, uint32_t N_sz, bool B_pool)
@@ -442,7 +441,7 @@ static double** solveColumns(double** Ra_LU, uint32_t n, char B_thread)
 	double** Ra_res = _sseMatrix(n, n);
 	if (invUsePool(B_thread)) {
 		xLUsolve X_job = { n, Ra_res, Ra_LU, 0 };
-		WORKER()->run(LUsolve, LUdist, &X_job, NULL, 2 * sizeof(uint32_t));
+		poolRun(LUsolve, LUdist, &X_job, NULL, 2 * sizeof(uint32_t));
 	} else
 		solveRange(Ra_LU, 0, n, Ra_res, n);
 	return Ra_res;

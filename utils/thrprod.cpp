@@ -20,8 +20,8 @@
 #include "utils/matwriter.h"
 #include "utils/svd.h"
 #include "utils/message.h"
-#include "global/option.h"
-#include "global/worker.h"
+#include "utils/host.h"
+#include "utils/pool.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -308,9 +308,9 @@ static void _runGemm(const xGemmArg& X, bool B_ownRows, bool B_mirror)
 	X_job.Ra_packed = gemmPackedAlloc(X);
 	X_job.X_mat.Na_dim[0][0] = gemmPanelsB(X);
 	if (X.N_k)
-		WORKER()->run(thr_gemmPack, forAllRow_array_equal, &X_job, NULL, sizeof(xThrRowBlock));
+		poolRun(thr_gemmPack, forAllRow_array_equal, &X_job, NULL, sizeof(xThrRowBlock));
 	X_job.X_mat.Na_dim[0][0] = X.N_m;
-	WORKER()->run(thr_gemmRows, X.B_lower ? forAllRow_array_lower : forAllRow_array_equal,
+	poolRun(thr_gemmRows, X.B_lower ? forAllRow_array_lower : forAllRow_array_equal,
 		&X_job, NULL, sizeof(xThrRowBlock));
 	free(X_job.Ra_packed);
 }
@@ -395,7 +395,7 @@ int thr_mult3Matrix_arraySSE_AB_C(int, void* Vp_shared, void* Vp_data, void*)
 double** sseThrRowMM(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
 	double** Ra_B, uint32_t N_rB, uint32_t N_cB)
 {
-	if (OPT_NUMBER(thread) == 1)
+	if (utilSettings().N_thread == 1)
 		return sseMpM(Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB, NULL);
 	if (N_cA != N_rB)
 		utilHaltFormat("sseThrRowMM", SYST_INVL_DIM, (int)N_cA, (int)N_rB);
@@ -409,7 +409,7 @@ double** sseThrRowMM(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
 
 double** sseThrRowSS(double** Ra_S, uint32_t N_n, double** Ra_T, uint32_t N_m)
 {
-	if (OPT_NUMBER(thread) == 1)
+	if (utilSettings().N_thread == 1)
 		return sseSpS(Ra_S, N_n, Ra_T, N_m);
 	if (N_n != N_m)
 		utilHaltFormat("sseThrRowSS", SYST_INVL_DIM, (int)N_n, (int)N_m);
@@ -445,7 +445,7 @@ double** multThrRowMM(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
 	double** Ra_res = _newRows(N_rA, N_cB);
 	xThrMatJob X_job;
 	_setJob(X_job, Ra_res, Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB);
-	WORKER()->run(thr_mult2Matrix_array, forAllRow_array, &X_job, NULL,
+	poolRun(thr_mult2Matrix_array, forAllRow_array, &X_job, NULL,
 		sizeof(uint32_t));
 	return Ra_res;
 }
@@ -472,7 +472,7 @@ static double** _thr3(const char* S_func, double** Ra_A, uint32_t N_rA,
 	double** Ra_res = B_aligned ? _sseEmptyMatrix(N_rA, N_cC) : _newRows(N_rA, N_cC);
 	xThrMatJob X_job;
 	_setJob(X_job, Ra_res, Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB, Ra_C, N_rC, N_cC);
-	WORKER()->run(B_aligned ? thr_mult3Matrix_arraySSE_AB_C : thr_mult3Matrix_array,
+	poolRun(B_aligned ? thr_mult3Matrix_arraySSE_AB_C : thr_mult3Matrix_array,
 		forAllRow_array, &X_job, NULL, sizeof(uint32_t));
 	if (B_debug == 1) exportMatrix("maR", Ra_res, N_rA, N_cC);
 	return Ra_res;

@@ -643,6 +643,12 @@ public:
 
 cOption* OPTION();
 
+/* Hands the lower layers the settings they read (utils/host.h): the thread
+ * count and the species.  The
+ * options' parse ends with it; the frame calls it again where it changes
+ * one of them itself, and so does a test that sets one of them directly */
+void shareUtilSettings();
+
 /* Stops the run, naming both amounts, when the memory an option value asks
  * for (N_bytes, for S_what) exceeds the machine's physical memory; S_opt is
  * the option as given ("--randpheno"), S_val its value */

@@ -19,16 +19,20 @@
 // line is shown at a time: a step started inside another takes the line
 // over, and the outer one shows again once the inner one has ended.  A step
 // begun on a pool thread inside a running job counts but never shows.
-// Cost: add() is one atomic add and one read of the monotonic clock.
+// Cost: add() is one atomic add and one read of the monotonic clock.  The
+// lower layers count their steps through the face of utils/host.h
+// (cProgressLine), whose lines the frame makes of this class.
 #ifndef KORVAN_GLOBAL_PROGRESS_H
 #define KORVAN_GLOBAL_PROGRESS_H
 
 #include <atomic>
 #include <cstdint>
 
+#include "utils/host.h"
+
 namespace PRAXEL {
 
-class cProgress
+class cProgress final : public cProgressLine
 {
 	const char*				S_func;
 	const char*				S_unit;		/* NULL: the share only */
@@ -50,10 +54,10 @@ public:
 	cProgress(const cProgress&) = delete;
 	cProgress& operator=(const cProgress&) = delete;
 	/* N more units done (any thread) */
-	void	add(uint64_t N);
+	void	add(uint64_t N) override;
 	/* The count of units done, when the caller keeps it (any thread; a
 	 * smaller count than the last one is ignored) */
-	void	set(uint64_t N_now);
+	void	set(uint64_t N_now) override;
 	/* A new total, for steps whose work is known better as they go */
 	void	total(uint64_t N) { N_total = N; }
 	/* Seconds since the start */

@@ -1,6 +1,8 @@
 // The worker pool reached through WORKER(), and the stock distributors.
 //
-// A job is a thread function and a distribution function (distributor).
+// A job is a thread function and a distribution function (distributor), as
+// utils/pool.h declares them (the lower layers reach this pool through the
+// hooks declared there).
 // The distributor runs only on the calling (main) thread: pass after pass it
 // fills one work slot per thread; the pool hands slot i to thread i, starts
 // threads 0..k-1 together, waits for all of them, lets the distributor read
@@ -24,30 +26,13 @@
 #include <semaphore.h>
 #include <vector>
 
+#include "utils/pool.h"
+
 namespace PRAXEL {
 
-/* Thread function: (thread index, shared data, own slot, extra data).
- * Returns 0 to wait for the next piece of work, -9 to end the thread (only
- * the pool's own termination job does that); any other value ends the
- * process with status 1 */
-typedef int (*fnWorker)(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
-/* Distributor: (command, thread count, slot buffer, slot size, shared data,
- * wait flags).  See _xDistCmd for what each command receives and returns */
-typedef int (*fnDistrib)(int N_mode, int N_thread, void* Vp_thrData,
-	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue);
 /* Five-argument distributor form (no slot size); not driven by run() */
 typedef int (*fnDistribAna)(int N_mode, int N_thread, void* Vp_thrData,
 	void* Vp_shareData, uint32_t* Na_waitQueue);
-
-/* Distributor commands */
-typedef enum _xDistCmd {
-	DISTCMD_START	= 0,	/* start of a job: reset the position; (null, 0) */
-	DISTCMD_FILL	= 1,	/* fill up to N_thread slots; returns k, 0 ends */
-	DISTCMD_END		= 2,	/* end of the job; (null, 0) */
-	DISTCMD_REMAIN	= 3,	/* asynchronous: non-zero while work remains */
-	DISTCMD_FILLWAIT= 4,	/* asynchronous: fill the slots of waiting threads */
-	DISTCMD_AFTER	= 5,	/* after a pass; N_thread carries k; read results */
-} _xDistCmd;
 
 class cWorker;
 class cIO;
@@ -153,13 +138,6 @@ int forAllVariant_equal(int N_mode, int N_thread, void* Vp_thrData,
 /* As forAllVariant_equal; shared data: a record whose first member is the
  * dataset pointer */
 int forVariant_equal(int N_mode, int N_thread, void* Vp_thrData,
-	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue);
-/* Shared data: a record whose first two members are uint32 {N, pass}: a
- * chunk count and a counter the distributor keeps.  One pass with
- * min(threads, N) slots; slot: uint32 {t, T}: thread t takes chunks t,
- * t + T, ... below N (which chunk a thread takes does not depend on
- * anything but the two counts) */
-int distStrided(int N_mode, int N_thread, void* Vp_thrData,
 	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue);
 /* Shared data: a record whose first member is an unsigned count N.  One pass
  * with a strided share per thread; slot: int32 {first, last}: thread i

@@ -153,10 +153,12 @@ protected:
 	void TearDown() override {
 		WORKER()->clear();
 		OPTION()->N_thread = N_saved;
+		shareUtilSettings();
 	}
 	void useThreads(int N_t) {
 		WORKER()->clear();
 		OPTION()->N_thread = N_t;
+		shareUtilSettings();
 		if (N_t > 1) WORKER()->init(N_t);
 	}
 };

@@ -89,6 +89,7 @@ protected:
 	{
 		for (auto& S : Sa_set) OPTION()->setUnassigned(S.c_str());
 		OPT_NUMBER(seed) = N_seed0; OPT_NUMBER(thread) = N_thread0; OPT_NUMBER(cv) = N_cv0;
+		shareUtilSettings();
 		OPT_ENABLED(verbose) = B_verb0; OPT_ENABLED(prosingle) = B_single0;
 		OPT_STRING(prolambda) = S_lam0; OPT_RANGE(prorange) = X_range0;
 		OPT_NUMBER(promaxiter) = N_iter0; OPT_REAL(prothr) = R_thr0;
@@ -117,6 +118,7 @@ protected:
 		WORKER()->clear();
 		if (N_t > 1) WORKER()->init(N_t);
 		OPT_NUMBER(thread) = N_t > 1 ? WORKER()->getThreadCount() : 1;
+		shareUtilSettings();
 	}
 	std::string file(const std::string& S_name) { return outtest::readFile(path(S_name)); }
 };

@@ -72,6 +72,7 @@ protected:
 	{
 		WORKER()->clear();
 		OPTION()->N_thread = N_optThread;
+		shareUtilSettings();
 		gemmForceKind(X_kind);
 	}
 	/* The kernel kinds this processor runs */
@@ -87,6 +88,7 @@ protected:
 		WORKER()->clear();
 		WORKER()->init(N_thr);
 		OPTION()->N_thread = N_thr;
+		shareUtilSettings();
 	}
 };
 

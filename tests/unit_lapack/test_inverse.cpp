@@ -48,6 +48,7 @@ void childSetup(const std::string& S_pfx, int N_thread)
 {
 	OPTION()->S_out = (char*)S_pfx.c_str();
 	OPTION()->N_thread = N_thread;
+	shareUtilSettings();
 	if (N_thread > 1) WORKER()->init(N_thread);
 }
 
