@@ -789,7 +789,7 @@ double cStudyAnalysis::_stepwise(std::vector<uint32_t>& Na_best, uint32_t T, con
 		}
 		B_exact = true;
 	}
-	if (!Xa_cand.empty()) exportVector("var.res", Ra_final.data(), (uint32_t)Ra_final.size());
+	if (!Xa_cand.empty()) exportVector(cExporter::summon("var.res"), Ra_final.data(), (uint32_t)Ra_final.size());
 
 	/* Monte Carlo: the best set completed with random rows */
 	if (!B_exact) {
@@ -844,7 +844,7 @@ double cStudyAnalysis::_exp(uint32_t c, const cSetVariance& X_sv, const std::vec
 		R_sv += Ra_sv[i];
 		R_eff += Ra_eff[i];
 	}
-	if (OPT_ENABLED(verbose)) exportVector("exp.var.res", Ra_sv.data(), N_sxaDraw);
+	if (OPT_ENABLED(verbose)) exportVector(cExporter::summon("exp.var.res"), Ra_sv.data(), N_sxaDraw);
 	*Rp_eff = R_eff / N_sxaDraw;
 	return R_sv / N_sxaDraw;
 }

@@ -166,9 +166,9 @@ void getEigenPhi(double** Ra_sym, uint32_t N_sz, double*** Rp_vec, double** Rp_v
 	 * stopped while writing leaves a cache that is refused, not taken */
 	std::string S_fpPath = std::string(OPT_STRING(out)) + ".eigen.fp";
 	unlink(S_fpPath.c_str());
-	exportMatrix("eigen.vect", Ra_vec, N_sz, N_sz, NULL, NULL, 16, NULL);
+	exportMatrix(cExporter::summon("eigen.vect"), Ra_vec, N_sz, N_sz, NULL, NULL, 16, NULL);
 	double* Ra_row[1] = { Ra_val };
-	exportMatrix("eigen.val", Ra_row, 1, N_sz, NULL, NULL, 16, NULL);
+	exportMatrix(cExporter::summon("eigen.val"), Ra_row, 1, N_sz, NULL, NULL, 16, NULL);
 	cExporter* Cp_fp = cExporter::summon("eigen.fp", 0, EXPORT_TEXT);
 	Cp_fp->put("# Matrix the eigendecomposition cache was made from\n");
 	Cp_fp->put(S_fp.c_str());

@@ -293,14 +293,14 @@ void gescaPermRun(cIO* Cp_IO, cPermuter* Cp_perm, char B_formative, unsigned N_p
 			compName(X, (uint32_t)p / X.nB, Sa_manifest, Sa_latent));
 	uint32_t N_w = (uint32_t)Sa_wName.size(), N_b = (uint32_t)X.bPat.size();
 
-	exportVector("gesca.fit", R.fit);
-	exportVector("gesca.afit", R.afit);
-	exportMatrix("gesca.W", R.weights, N_w, &Sa_wName);
-	exportMatrix("gesca.B", R.paths, N_b, &Sa_bName);
-	exportMatrix("gesca.C", R.loadings, X.J, NULL);
+	exportVector(cExporter::summon("gesca.fit"), R.fit);
+	exportVector(cExporter::summon("gesca.afit"), R.afit);
+	exportMatrix(cExporter::summon("gesca.W"), R.weights, N_w, &Sa_wName);
+	exportMatrix(cExporter::summon("gesca.B"), R.paths, N_b, &Sa_bName);
+	exportMatrix(cExporter::summon("gesca.C"), R.loadings, X.J, NULL);
 	if (OPT_ENABLED(verbose) == 1) {
-		exportMatrix("gesca.R2M", R.manifestR2, X.J, NULL);
-		exportMatrix("gesca.R2S", R.latentR2, X.nB, NULL);
+		exportMatrix(cExporter::summon("gesca.R2M"), R.manifestR2, X.J, NULL);
+		exportMatrix(cExporter::summon("gesca.R2S"), R.latentR2, X.nB, NULL);
 	}
 
 	/* Permutation p-values: a permuted value counts when strictly above

@@ -1508,7 +1508,7 @@ void cPcaAnalysisV2::run()
 			relatedness();
 	}
 	__notice(1, "cPcaAnalysisV2", "%s taken\n", C_t.getReadable());
-	if (OPT_ENABLED(verbose)) exportMatrix("fcv", Ra_rel, n, n);
+	if (OPT_ENABLED(verbose)) exportMatrix(cExporter::summon("fcv"), Ra_rel, n, n);
 
 	if (!B_free)
 		for (uint32_t i = 0; i < n; i++) R_trace += Ra_rel[i][i];
@@ -1573,7 +1573,7 @@ void cPcaAnalysisV2::run()
 			Ra_ev = powerMethod(Ra_rel, Ra_eval.data(), n, N_ask, 1e-4, R_trace, B_prop ? 100.0 * R_prop : KORVAN_NAN);
 		relOpRelease(X_op);
 		N_k = N_ask;
-		if (OPT_ENABLED(verbose)) exportMatrix("fev", Ra_ev, (uint32_t)N_k, n);
+		if (OPT_ENABLED(verbose)) exportMatrix(cExporter::summon("fev"), Ra_ev, (uint32_t)N_k, n);
 	}
 	__notice(1, "cPcaAnalysisV2", "%s taken\n", C_t.getReadable());
 	uint32_t k = (uint32_t)N_k;

@@ -345,7 +345,7 @@ void cPowerCalcAnalysis::_getSinglePheno(uint32_t N_draw)
 		C_out->fmt("power\t%g\n", R_pow / N_draw);
 		C_out->fmt("power_gwas\t%g\n", R_gwas / N_draw);
 	}
-	exportVector("power.single.nc.res", Ra_nc.data(), N_draw);
+	exportVector(cExporter::summon("power.single.nc.res"), Ra_nc.data(), N_draw);
 }
 
 /*

@@ -23,6 +23,7 @@
 #include "global/worker.h"
 #include "output/tableexport.h"
 #include "utils/chrom.h"
+#include "output/exporter.h"
 #include "utils/matwriter.h"
 
 #include <cerrno>
@@ -601,7 +602,7 @@ void cPPPAnalysisV2::normalize(float** Fa_out)
 		WORKER()->run(thr_normalize, forAllSample_anaXthr, &X_sh, NULL, sizeof(uint32_t));
 	}
 	__notice(1, "normalize", "%d/%d samples were normalized\n", (int)N_s, (int)N_s);
-	if (OPT_ENABLED(makenrm)) exportMatrix("nrm", Fa_out, N_s, N_v, NULL, NULL, 20, NULL);
+	if (OPT_ENABLED(makenrm)) exportMatrix(cExporter::summon("nrm"), Fa_out, N_s, N_v, NULL, NULL, 20, NULL);
 }
 
 void pppNormalize(void* Cp_ppp, float** Fa_out)

@@ -199,7 +199,7 @@ void cQuintarAnalysis::run2(unsigned N_pheno, unsigned N_kept, const char* Ba_ex
 		for (uint32_t v = 0; v < N_var0; v++)
 			for (uint32_t k = 0; k < N_kept; k++) M_t[k][v] = X.M_X[v][k];
 		vStr Sv_names(X.Sv_idx2mnfs.begin(), X.Sv_idx2mnfs.begin() + N_var0);
-		exportMatrix("gsca.mat", M_t.get(), N_kept, (uint32_t)N_var0, &Sv_names, NULL, NULL);
+		exportMatrix(cExporter::summon("gsca.mat"), M_t.get(), N_kept, (uint32_t)N_var0, &Sv_names, NULL, NULL);
 	}
 	if (OPTION()->isAssigned("ggpath")) readGGPath(X);
 

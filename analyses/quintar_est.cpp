@@ -12,6 +12,7 @@
 #include "global/common.h"
 #include "global/io.h"
 #include "global/option.h"
+#include "output/exporter.h"
 #include "utils/matwriter.h"
 #include "utils/vecwriter.h"
 
@@ -76,19 +77,19 @@ void cQuintarAnalysis::_runQuintar(xPathwayFit& X)
 		for (unsigned t = 0; t < T; t++)
 			X_e.G[(size_t)p * T + t] = X_e.W[t] * X_e.A[(size_t)p * K + X_e.Na_comp[t]];
 
-	exportVector("quintar.trueA", X_e.A.data(), P * K);
+	exportVector(cExporter::summon("quintar.trueA"), X_e.A.data(), P * K);
 	{
 		std::vector<double*> Ra_rows;
 		for (unsigned p = 0; p < P; p++) Ra_rows.push_back(X_e.G.data() + (size_t)p * T);
-		exportMatrix("quintar.trueZ", Ra_rows, T);
+		exportMatrix(cExporter::summon("quintar.trueZ"), Ra_rows, T);
 		Ra_rows.clear();
 		for (auto& Ra : X_e.permA) Ra_rows.push_back(Ra.data());
-		exportMatrix("quintar.permA", Ra_rows, P * K);
+		exportMatrix(cExporter::summon("quintar.permA"), Ra_rows, P * K);
 		if (OPTION()->B_verbose) {
-			exportVector("quintar.trueW", X_e.W.data(), T);
+			exportVector(cExporter::summon("quintar.trueW"), X_e.W.data(), T);
 			Ra_rows.clear();
 			for (auto& Ra : X_e.permW) Ra_rows.push_back(Ra.data());
-			exportMatrix("quintar.permW", Ra_rows, T);
+			exportMatrix(cExporter::summon("quintar.permW"), Ra_rows, T);
 		}
 	}
 	xQuintarStats X_s;

@@ -195,8 +195,8 @@ void cQuintarAnalysis::_makePathwaySummary(char B_gesca, std::vector<double*>& V
 		__verbose(1, S_fn, "# of manifest variable [%d]\n", (int)N_m);
 	}
 	if (OPTION()->B_verbose) {
-		exportVector("gsca.gname", Sv_idx2mnfs, (uint32_t)Sv_idx2mnfs.size());
-		exportVector("gsca.pname", Sv_idx2lat, (uint32_t)Xm_pathway.size());
+		exportVector(cExporter::summon("gsca.gname"), Sv_idx2mnfs, (uint32_t)Sv_idx2mnfs.size());
+		exportVector(cExporter::summon("gsca.pname"), Sv_idx2lat, (uint32_t)Xm_pathway.size());
 	}
 }
 

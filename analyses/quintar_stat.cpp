@@ -18,6 +18,7 @@
 #include "global/option.h"
 #include "output/tableexport.h"
 #include "utils/exacttest.h"
+#include "output/exporter.h"
 #include "utils/matwriter.h"
 #include "utils/minimize.h"
 #include "utils/stat.h"
@@ -260,7 +261,7 @@ void quintarStats(const xQuintarEstimates& E, xQuintarStats& S, bool B_files)
 			snprintf(S_name, sizeof(S_name), "quintar.phen%u.permZ", p);
 			std::vector<double*> Ra_rows;
 			for (auto& r : Ra_permG) Ra_rows.push_back(r.data());
-			exportMatrix(S_name, Ra_rows, T);
+			exportMatrix(cExporter::summon(S_name), Ra_rows, T);
 		}
 		/* Gene null of the phenotype: all permuted gene effects pooled */
 		std::vector<double> Ra_pool;
@@ -302,13 +303,13 @@ void quintarStats(const xQuintarEstimates& E, xQuintarStats& S, bool B_files)
 			for (uint32_t i = 0; i < N; i++) Ra_prW.push_back(ranks(E.permW[i].data(), T));
 			std::vector<double*> Ra_rows;
 			for (auto& r : Ra_prA) Ra_rows.push_back(r.data());
-			exportMatrix("quintar.permAr", Ra_rows, Kp);
+			exportMatrix(cExporter::summon("quintar.permAr"), Ra_rows, Kp);
 			Ra_rows.clear();
 			for (auto& r : Ra_prW) Ra_rows.push_back(r.data());
-			exportMatrix("quintar.permWr", Ra_rows, T);
+			exportMatrix(cExporter::summon("quintar.permWr"), Ra_rows, T);
 			Ra_rows.clear();
 			for (auto& r : Ra_prG) Ra_rows.push_back(r.data());
-			exportMatrix("quintar.permZr", Ra_rows, T);
+			exportMatrix(cExporter::summon("quintar.permZr"), Ra_rows, T);
 		}
 	}
 }

@@ -7,6 +7,7 @@
 #include "global/option.h"
 #include "global/progress.h"
 #include "output/export_common.h"
+#include "output/exporter.h"
 #include "utils/matwriter.h"
 
 #include <algorithm>
@@ -192,7 +193,7 @@ xStdRows packedStandardisation(cIO* Cp_IO, cPPPAnalysisV2* Cp_ppp)
 	std::vector<const float*> Fa_rows(N_s);
 	xTiles T(*Xp_pk, Na_data.data(), N_s, &X_std, false);
 	uint32_t N_end = 0;
-	exportMatrix("nrm", N_s, N_v, 20, [&](uint32_t i) {
+	exportMatrix(cExporter::summon("nrm"), N_s, N_v, 20, [&](uint32_t i) {
 		if (i >= N_end) {
 			N_end = std::min(N_s, i + T.N_tile);
 			T.decode(i, N_end, 0, Na_rows, &Fa_rows);

@@ -25,6 +25,7 @@
 #include "utils/matrices/sps.h"
 #include "utils/matrices/std.h"
 #include "utils/matrices/sym.h"
+#include "output/exporter.h"
 #include "utils/matwriter.h"
 #include "utils/memmgr.h"
 #include "utils/pvalue.h"
@@ -115,7 +116,7 @@ struct xReporter {
 
 void exportIf(const char* S_name, double** Ra_m, uint32_t N_r, uint32_t N_c)
 {
-	if (OPT_ENABLED(verbose)) exportMatrix(S_name, Ra_m, N_r, N_c);
+	if (OPT_ENABLED(verbose)) exportMatrix(cExporter::summon(S_name), Ra_m, N_r, N_c);
 }
 
 } // namespace
@@ -214,7 +215,7 @@ std::vector<xSelfCheck> matrixChecks(uint32_t N, bool B_print)
 	/* inverse of the symmetric M1 M1' */
 	{
 		double** R_mmt = sym_sseMpMt(M1, N, N);
-		if (OPT_ENABLED(verbose)) exportSymMat("evMMt", R_mmt, N);
+		if (OPT_ENABLED(verbose)) exportSymMat(cExporter::summon("evMMt"), R_mmt, N);
 		cSymMatrix M_mmt(R_mmt, N);
 		X.start();
 		cSymMatrix* Mp_inv = M_mmt.inv();
@@ -270,8 +271,8 @@ std::vector<xSelfCheck> matrixChecks(uint32_t N, bool B_print)
 	exportIf("SS", R, N, N);
 	exportIf("SStrue", R_true, N, N);
 	if (OPT_ENABLED(verbose)) {
-		exportSymMat("s1", S1, N);
-		exportSymMat("s2", S2, N);
+		exportSymMat(cExporter::summon("s1"), S1, N);
+		exportSymMat(cExporter::summon("s2"), S2, N);
 	}
 	X.diffSquare("SS-MMt", "\tdiff(SS,MMt)     = %g\n", R, R_true, N);
 	release(R, N);
@@ -282,7 +283,7 @@ std::vector<xSelfCheck> matrixChecks(uint32_t N, bool B_print)
 	X.time("\ttime(S\241\277S')        %s\n");
 	R_true = sseSpS(S1, N, S1, N);
 	exportIf("SS11true", R_true, N, N);
-	if (OPT_ENABLED(verbose)) exportSymMat("SS11", R_self, N);
+	if (OPT_ENABLED(verbose)) exportSymMat(cExporter::summon("SS11"), R_self, N);
 	X.diff("selfSS-SS", "\tdiff(selfSS,SS)  = %g\n", compSMfrobenius(R_self, N, R_true, N, N),
 		normFrobenius(R_true, N, N));
 	release(R_true, N);

@@ -1095,7 +1095,7 @@ void cSampVarLoader::finishCovariates()
 		vStr Sa_names;
 		for (const _xCovar& X_i : Xa_info) Sa_names.push_back(X_i.S_name);
 		double** Ra_t = transpose(Ra_cov, N_cov, N_row);
-		exportMatrix("final.cov", Ra_t, N_row, N_cov, &Sa_names);
+		exportMatrix(cExporter::summon("final.cov"), Ra_t, N_row, N_cov, &Sa_names);
 		deallocMatrix(Ra_t, N_row, (void*)1);
 		__verbose(1, "loadSampVar", "Final covariates matrix exported\n");
 	}

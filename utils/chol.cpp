@@ -42,7 +42,7 @@ void chol(double** Ra_A, uint32_t N_sz)
 	double* Ra_root = _sseVector(N_sz);
 	if (cholColumns(Ra_A, N_sz, Ra_root, NULL) != N_sz) {
 		free(Ra_root);
-		exportMatrix("chol.fail.mat", Ra_A, N_sz, N_sz);
+		exportMatrix(openResult("chol.fail.mat"), Ra_A, N_sz, N_sz);
 		utilHalt("chol", "choldc failed");
 	}
 	for (uint32_t i = 0; i < N_sz; i++) {

@@ -2423,7 +2423,7 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 		delete Cp_W;
 		accWyFree(X_wy);
 		if (Bp_flag || B_spend) return NULL;
-		exportSymMat("eigen.failed.mat", Ra_S, n, NULL, NULL, 0);
+		exportSymMat(openResult("eigen.failed.mat"), Ra_S, n, NULL, NULL, 0);
 		utilHalt("EIGENDECOMPOSITION", "Eigendecomposition failed of dimension [%d] matrix", N_sz);
 	}
 
@@ -2684,8 +2684,8 @@ int tqli1(int N_sz, double* Ra_d, double* Ra_e)
 int tqli2(double* Ra_d, double* Ra_e, int N_sz, double** Ra_z, char B_vectors)
 {
 	if (qlColumns(Ra_d, Ra_e, N_sz, B_vectors == 1 ? Ra_z : NULL, 30)) {
-		exportMatrix("d.tqli2", &Ra_d, 1, (uint32_t)N_sz);
-		exportMatrix("e.tqli2", &Ra_e, 1, (uint32_t)N_sz);
+		exportMatrix(openResult("d.tqli2"), &Ra_d, 1, (uint32_t)N_sz);
+		exportMatrix(openResult("e.tqli2"), &Ra_e, 1, (uint32_t)N_sz);
 		utilHalt("tqli2", "Too many iterations in tqli()\n");
 	}
 	return 0;

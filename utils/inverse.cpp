@@ -51,7 +51,7 @@ void clearGinvSwitch() { B_ginvOn.store(false, std::memory_order_release); }
 void exportGinvFallback(double** Ra_inv, uint32_t N_sz)
 {
 	std::lock_guard<std::mutex> H_lock(H_ginvFile);
-	exportMatrix("SVD.inv.cor", Ra_inv, N_sz, N_sz);
+	exportMatrix(openResult("SVD.inv.cor"), Ra_inv, N_sz, N_sz);
 }
 
 /* ------------------------------------------------------------------ */

@@ -1,12 +1,8 @@
-// Matrix writers (see utils/matwriter.h): each writer opens one output sink
-// (output/exporter.h) for prefix.name, gives its notice, writes its rows
-// straight from the storage and closes the sink.  The decompositions of this
-// layer dump failed matrices through these writers, which is why this one
-// source of utils/ reaches up to the output sinks.
+// Matrix writers (see utils/matwriter.h): each writer takes the sink it is
+// given, gives its notice, writes its rows straight from the storage and
+// deletes the sink, which finishes the file.
 #include "utils/matwriter.h"
 #include "utils/message.h"
-#include "global/option.h"
-#include "output/exporter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,19 +12,14 @@
 
 namespace PRAXEL {
 
-/* The output sink of one writer: prefix.name, plain or gzip as --gz says;
- * closed when the writer returns */
+/* The sink of one writer, deleted (the file finished) when the writer
+ * returns */
 struct xMatSink {
-	std::unique_ptr<cExporter>	Cp_out;
-	explicit xMatSink(const char* S_name) : Cp_out(cExporter::summon(S_name, 0, EXPORT_DEFAULT)) {}
-	cExporter* operator->() { return Cp_out.get(); }
+	std::unique_ptr<cSink>	Cp_out;
+	explicit xMatSink(cSink* Cp) : Cp_out(Cp) {}
+	cSink* operator->() { return Cp_out.get(); }
+	const char* name() const { return Cp_out->getFileName(); }
 };
-
-/* The output prefix as the notices print it */
-static const char* outPrefix()
-{
-	return OPT_STRING(out) ? OPT_STRING(out) : "res";
-}
 
 /* Value format of a precision: "%g\t", or "%.<p>e\t" */
 static void valueFormat(char* S_fmt, size_t N_sz, uint32_t N_prec)
@@ -63,13 +54,14 @@ static inline void cell(xMatSink& C_out, const char* S_fmt, double R_v, const do
 
 /* The general writer over any row source */
 template <typename ROW>
-static void writeGeneral(const char* S_name, uint32_t N_row, uint32_t N_col,
+static void writeGeneral(cSink* Cp_out, uint32_t N_row, uint32_t N_col,
 	const vStr* Sa_colNames, const vStr* Sa_rowNames, uint32_t N_prec, ROW getRow)
 {
 	checkNames("exportMatrix", Sa_colNames, N_col);
 	checkNames("exportMatrix", Sa_rowNames, N_row);
-	xMatSink C_out(S_name);
-	utilOutput("exportMatrix", "Export matrix [%s.%s] [%d * %d]\n", outPrefix(), S_name,
+	if (!Cp_out) return;
+	xMatSink C_out(Cp_out);
+	utilOutput("exportMatrix", "Export matrix [%s] [%d * %d]\n", C_out.name(),
 		(int)N_row, (int)N_col);
 	char S_fmt[32];
 	valueFormat(S_fmt, sizeof(S_fmt), N_prec);
@@ -81,80 +73,81 @@ static void writeGeneral(const char* S_name, uint32_t N_row, uint32_t N_col,
 	}
 }
 
-void exportMatrix(const char* S_name, double** Ra_mat, uint32_t N_row, uint32_t N_col,
+void exportMatrix(cSink* Cp_out, double** Ra_mat, uint32_t N_row, uint32_t N_col,
 	const vStr* Sa_colNames, const vStr* Sa_rowNames, uint32_t N_prec, const double* Rp_na)
 {
-	writeGeneral(S_name, N_row, N_col, Sa_colNames, Sa_rowNames, N_prec,
+	writeGeneral(Cp_out, N_row, N_col, Sa_colNames, Sa_rowNames, N_prec,
 		[&](xMatSink& C_out, uint32_t i, const char* S_fmt) {
 			const double* Ra_r = Ra_mat[i];
 			for (uint32_t j = 0; j < N_col; j++) cell(C_out, S_fmt, Ra_r[j], Rp_na);
 		});
 }
 
-void exportMatrix(const char* S_name, double** Ra_mat, uint32_t N_row, uint32_t N_col)
+void exportMatrix(cSink* Cp_out, double** Ra_mat, uint32_t N_row, uint32_t N_col)
 {
-	exportMatrix(S_name, Ra_mat, N_row, N_col, NULL, NULL, 0, NULL);
+	exportMatrix(Cp_out, Ra_mat, N_row, N_col, NULL, NULL, 0, NULL);
 }
 
-void exportMatrix(const char* S_name, double** Ra_mat, uint32_t N_row, uint32_t N_col,
+void exportMatrix(cSink* Cp_out, double** Ra_mat, uint32_t N_row, uint32_t N_col,
 	const vStr* Sa_colNames)
 {
-	exportMatrix(S_name, Ra_mat, N_row, N_col, Sa_colNames, NULL, 0, NULL);
+	exportMatrix(Cp_out, Ra_mat, N_row, N_col, Sa_colNames, NULL, 0, NULL);
 }
 
-void exportMatrix(const char* S_name, double** Ra_mat, uint32_t N_row, uint32_t N_col,
+void exportMatrix(cSink* Cp_out, double** Ra_mat, uint32_t N_row, uint32_t N_col,
 	const vStr* Sa_colNames, const vStr* Sa_rowNames, const double* Rp_na)
 {
-	exportMatrix(S_name, Ra_mat, N_row, N_col, Sa_colNames, Sa_rowNames, 0, Rp_na);
+	exportMatrix(Cp_out, Ra_mat, N_row, N_col, Sa_colNames, Sa_rowNames, 0, Rp_na);
 }
 
-void exportMatrix(const char* S_name, const std::vector<double*>& Xa_rows, uint32_t N_col,
+void exportMatrix(cSink* Cp_out, const std::vector<double*>& Xa_rows, uint32_t N_col,
 	const vStr* Sa_colNames, const vStr* Sa_rowNames, uint32_t N_prec, const double* Rp_na)
 {
-	exportMatrix(S_name, (double**)Xa_rows.data(), (uint32_t)Xa_rows.size(), N_col,
+	exportMatrix(Cp_out, (double**)Xa_rows.data(), (uint32_t)Xa_rows.size(), N_col,
 		Sa_colNames, Sa_rowNames, N_prec, Rp_na);
 }
 
-void exportMatrix(const char* S_name, const std::vector<double*>& Xa_rows, uint32_t N_col)
+void exportMatrix(cSink* Cp_out, const std::vector<double*>& Xa_rows, uint32_t N_col)
 {
-	exportMatrix(S_name, Xa_rows, N_col, NULL, NULL, 0, NULL);
+	exportMatrix(Cp_out, Xa_rows, N_col, NULL, NULL, 0, NULL);
 }
 
-void exportMatrix(const char* S_name, const std::vector<double*>& Xa_rows, uint32_t,
+void exportMatrix(cSink* Cp_out, const std::vector<double*>& Xa_rows, uint32_t,
 	uint32_t N_col)
 {
-	exportMatrix(S_name, Xa_rows, N_col, NULL, NULL, 0, NULL);
+	exportMatrix(Cp_out, Xa_rows, N_col, NULL, NULL, 0, NULL);
 }
 
-void exportMatrix(const char* S_name, float** Ra_mat, uint32_t N_row, uint32_t N_col,
+void exportMatrix(cSink* Cp_out, float** Ra_mat, uint32_t N_row, uint32_t N_col,
 	const vStr* Sa_colNames, const vStr* Sa_rowNames, uint32_t N_prec, const double* Rp_na)
 {
-	writeGeneral(S_name, N_row, N_col, Sa_colNames, Sa_rowNames, N_prec,
+	writeGeneral(Cp_out, N_row, N_col, Sa_colNames, Sa_rowNames, N_prec,
 		[&](xMatSink& C_out, uint32_t i, const char* S_fmt) {
 			const float* Ra_r = Ra_mat[i];
 			for (uint32_t j = 0; j < N_col; j++) cell(C_out, S_fmt, (double)Ra_r[j], Rp_na);
 		});
 }
 
-void exportMatrix(const char* S_name, float** Ra_mat, uint32_t N_row, uint32_t N_col)
+void exportMatrix(cSink* Cp_out, float** Ra_mat, uint32_t N_row, uint32_t N_col)
 {
-	exportMatrix(S_name, Ra_mat, N_row, N_col, NULL, NULL, 0, NULL);
+	exportMatrix(Cp_out, Ra_mat, N_row, N_col, NULL, NULL, 0, NULL);
 }
 
-void exportMatrix(const char* S_name, uint32_t N_row, uint32_t N_col, uint32_t N_prec,
+void exportMatrix(cSink* Cp_out, uint32_t N_row, uint32_t N_col, uint32_t N_prec,
 	const std::function<const float*(uint32_t)>& H_row)
 {
-	writeGeneral(S_name, N_row, N_col, NULL, NULL, N_prec,
+	writeGeneral(Cp_out, N_row, N_col, NULL, NULL, N_prec,
 		[&](xMatSink& C_out, uint32_t i, const char* S_fmt) {
 			const float* Ra_r = H_row(i);
 			for (uint32_t j = 0; j < N_col; j++) cell(C_out, S_fmt, (double)Ra_r[j], NULL);
 		});
 }
 
-void exportMatrix(const char* S_name, int8_t** Na_mat, uint32_t N_row, uint32_t N_col)
+void exportMatrix(cSink* Cp_out, int8_t** Na_mat, uint32_t N_row, uint32_t N_col)
 {
-	xMatSink C_out(S_name);
-	utilOutput("exportMatrix", "Export matrix [%s.%s] (%d * %d)\n", outPrefix(), S_name,
+	if (!Cp_out) return;
+	xMatSink C_out(Cp_out);
+	utilOutput("exportMatrix", "Export matrix [%s] (%d * %d)\n", C_out.name(),
 		(int)N_row, (int)N_col);
 	for (uint32_t i = 0; i < N_row; i++) {
 		const int8_t* Na_r = Na_mat[i];
@@ -166,11 +159,12 @@ void exportMatrix(const char* S_name, int8_t** Na_mat, uint32_t N_row, uint32_t 
 	}
 }
 
-void exportMatrix(const char* S_name, const std::vector<float*>& Xa_rows, uint32_t N_col,
+void exportMatrix(cSink* Cp_out, const std::vector<float*>& Xa_rows, uint32_t N_col,
 	const vStr* Sa_colNames)
 {
-	xMatSink C_out(S_name);
-	utilOutput("exportMatrix", "Export matrix [%s.%s] (%d * %d)\n", outPrefix(), S_name,
+	if (!Cp_out) return;
+	xMatSink C_out(Cp_out);
+	utilOutput("exportMatrix", "Export matrix [%s] (%d * %d)\n", C_out.name(),
 		(int)Xa_rows.size(), (int)N_col);
 	if (Sa_colNames) header(C_out, Sa_colNames, (uint32_t)Sa_colNames->size());
 	const double R_naF = -9.0;
@@ -185,13 +179,14 @@ void exportMatrix(const char* S_name, const std::vector<float*>& Xa_rows, uint32
 
 /* ------------------------------------------------------------------ */
 
-void exportSymMat(const char* S_name, double** Ra_mat, uint32_t N_sz,
+void exportSymMat(cSink* Cp_out, double** Ra_mat, uint32_t N_sz,
 	const vStr* Sa_colNames, const vStr* Sa_rowNames, uint32_t N_prec)
 {
 	checkNames("exportSymMat", Sa_colNames, N_sz);
 	checkNames("exportSymMat", Sa_rowNames, N_sz);
-	xMatSink C_out(S_name);
-	utilOutput("exportSymMat", "Export symmetric matrix [%s.%s] [%d]\n", outPrefix(), S_name,
+	if (!Cp_out) return;
+	xMatSink C_out(Cp_out);
+	utilOutput("exportSymMat", "Export symmetric matrix [%s] [%d]\n", C_out.name(),
 		(int)N_sz);
 	char S_fmt[32];
 	valueFormat(S_fmt, sizeof(S_fmt), N_prec);
@@ -204,13 +199,14 @@ void exportSymMat(const char* S_name, double** Ra_mat, uint32_t N_sz,
 	}
 }
 
-void exportSpsMat(const char* S_name, const double* Ra_val, uint32_t N_row, uint32_t N_col,
+void exportSpsMat(cSink* Cp_out, const double* Ra_val, uint32_t N_row, uint32_t N_col,
 	const uint32_t* Na_rowEnd, const uint32_t* Na_colIdx, const vStr* Sa_colNames,
 	uint32_t N_prec)
 {
 	checkNames("exportSpsMat", Sa_colNames, N_col);
-	xMatSink C_out(S_name);
-	utilOutput("exportSpsMat", "Export sparse matrix [%s.%s] [%d * %d]\n", outPrefix(), S_name,
+	if (!Cp_out) return;
+	xMatSink C_out(Cp_out);
+	utilOutput("exportSpsMat", "Export sparse matrix [%s] [%d * %d]\n", C_out.name(),
 		(int)N_row, (int)N_col);
 	char S_fmt[32];
 	valueFormat(S_fmt, sizeof(S_fmt), N_prec);
@@ -231,12 +227,13 @@ void exportSpsMat(const char* S_name, const double* Ra_val, uint32_t N_row, uint
 	}
 }
 
-void exportBlkMat(const char* S_name, double** Ra_blk, uint32_t N_sz, uint32_t N_rep,
+void exportBlkMat(cSink* Cp_out, double** Ra_blk, uint32_t N_sz, uint32_t N_rep,
 	uint32_t N_prec)
 {
-	xMatSink C_out(S_name);
-	utilOutput("exportBlkMat", "Export block matrix [%s.%s] [%d*%d * %d*%d]\n", outPrefix(),
-		S_name, (int)N_sz, (int)N_rep, (int)N_sz, (int)N_rep);
+	if (!Cp_out) return;
+	xMatSink C_out(Cp_out);
+	utilOutput("exportBlkMat", "Export block matrix [%s] [%d*%d * %d*%d]\n", C_out.name(),
+		(int)N_sz, (int)N_rep, (int)N_sz, (int)N_rep);
 	char S_fmt[32];
 	valueFormat(S_fmt, sizeof(S_fmt), N_prec);
 	for (uint32_t b = 0; b < N_rep; b++)
@@ -248,11 +245,11 @@ void exportBlkMat(const char* S_name, double** Ra_blk, uint32_t N_sz, uint32_t N
 		}
 }
 
-void exportBlkMat(const char* S_name, double** Ra_blk, uint32_t N_sz, uint32_t N_rep,
+void exportBlkMat(cSink* Cp_out, double** Ra_blk, uint32_t N_sz, uint32_t N_rep,
 	const vStr*, uint32_t N_prec)
 {
 	utilNotice(1, "exportBlkMat", "colNames will be ignored\n");
-	exportBlkMat(S_name, Ra_blk, N_sz, N_rep, N_prec);
+	exportBlkMat(Cp_out, Ra_blk, N_sz, N_rep, N_prec);
 }
 
 /* The length check of the diagonal, identity and value writers */
@@ -263,16 +260,17 @@ static void checkExactNames(const vStr* Sa_names, uint32_t N_sz)
 			(int)Sa_names->size(), (int)N_sz);
 }
 
-void exportDiagMat(const char* S_name, const double* Ra_diag, uint32_t N_sz, uint32_t N_prec)
+void exportDiagMat(cSink* Cp_out, const double* Ra_diag, uint32_t N_sz, uint32_t N_prec)
 {
-	exportDiagMat(S_name, Ra_diag, N_sz, NULL, N_prec);
+	exportDiagMat(Cp_out, Ra_diag, N_sz, NULL, N_prec);
 }
 
-void exportDiagMat(const char* S_name, const double* Ra_diag, uint32_t N_sz,
+void exportDiagMat(cSink* Cp_out, const double* Ra_diag, uint32_t N_sz,
 	const vStr* Sa_colNames, uint32_t N_prec)
 {
 	checkExactNames(Sa_colNames, N_sz);
-	xMatSink C_out(S_name);
+	if (!Cp_out) return;
+	xMatSink C_out(Cp_out);
 	char S_fmt[32];
 	valueFormat(S_fmt, sizeof(S_fmt), N_prec);
 	header(C_out, Sa_colNames, N_sz);
@@ -284,12 +282,13 @@ void exportDiagMat(const char* S_name, const double* Ra_diag, uint32_t N_sz,
 	}
 }
 
-void exportIdtMat(const char* S_name, uint32_t N_sz, const vStr* Sa_colNames,
+void exportIdtMat(cSink* Cp_out, uint32_t N_sz, const vStr* Sa_colNames,
 	const vStr* Sa_rowNames)
 {
 	checkExactNames(Sa_colNames, N_sz);
 	checkNames("exportIdtMat", Sa_rowNames, N_sz);
-	xMatSink C_out(S_name);
+	if (!Cp_out) return;
+	xMatSink C_out(Cp_out);
 	header(C_out, Sa_colNames, N_sz);
 	for (uint32_t i = 0; i < N_sz; i++) {
 		if (Sa_rowNames) C_out->fmt("%s ", (*Sa_rowNames)[i].c_str());
@@ -300,10 +299,11 @@ void exportIdtMat(const char* S_name, uint32_t N_sz, const vStr* Sa_colNames,
 	}
 }
 
-void exportValMat(double R_val, const char* S_name, uint32_t N_sz, const vStr* Sa_colNames)
+void exportValMat(double R_val, cSink* Cp_out, uint32_t N_sz, const vStr* Sa_colNames)
 {
 	checkExactNames(Sa_colNames, N_sz);
-	xMatSink C_out(S_name);
+	if (!Cp_out) return;
+	xMatSink C_out(Cp_out);
 	header(C_out, Sa_colNames, N_sz);
 	char S_cell[64];
 	snprintf(S_cell, sizeof(S_cell), "%g ", R_val);

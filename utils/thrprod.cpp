@@ -465,16 +465,16 @@ static double** _thr3(const char* S_func, double** Ra_A, uint32_t N_rA,
 {
 	_check3(S_func, N_cA, N_rB, N_cB, N_rC);
 	if (B_debug == 1) {
-		exportMatrix("ma1", Ra_A, N_rA, N_cA);
-		exportMatrix("ma2", Ra_B, N_rB, N_cB);
-		exportMatrix("ma3", Ra_C, N_rC, N_cC);
+		exportMatrix(openResult("ma1"), Ra_A, N_rA, N_cA);
+		exportMatrix(openResult("ma2"), Ra_B, N_rB, N_cB);
+		exportMatrix(openResult("ma3"), Ra_C, N_rC, N_cC);
 	}
 	double** Ra_res = B_aligned ? _sseEmptyMatrix(N_rA, N_cC) : _newRows(N_rA, N_cC);
 	xThrMatJob X_job;
 	_setJob(X_job, Ra_res, Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB, Ra_C, N_rC, N_cC);
 	poolRun(B_aligned ? thr_mult3Matrix_arraySSE_AB_C : thr_mult3Matrix_array,
 		forAllRow_array, &X_job, NULL, sizeof(uint32_t));
-	if (B_debug == 1) exportMatrix("maR", Ra_res, N_rA, N_cC);
+	if (B_debug == 1) exportMatrix(openResult("maR"), Ra_res, N_rA, N_cC);
 	return Ra_res;
 }
 

@@ -73,7 +73,7 @@ void cVector::pinv()
 void cVector::file(const char* S_name) const
 {
 	double* Ra_row[1] = { Ra_buf };
-	exportMatrix(S_name, Ra_row, 1, N_sz);
+	exportMatrix(openResult(S_name), Ra_row, 1, N_sz);
 }
 
 void cVector::fmtfile(const char* S_fmt, ...) const

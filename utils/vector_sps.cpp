@@ -11,7 +11,7 @@
 #include "utils/matprod.h"
 #include "utils/matrices/sym.h"
 #include "utils/matrices/idt.h"
-#include "output/exporter.h"
+#include "utils/host.h"
 #include "utils/message.h"
 
 #include <cerrno>
@@ -81,7 +81,8 @@ void cMask::init(uint32_t N_sz, char B_take)
 
 void cMask::file(const char* S_name) const
 {
-	cExporter* Cp_exp = cExporter::summon(S_name, 0, EXPORT_DEFAULT);
+	cSink* Cp_exp = openResult(S_name);
+	if (!Cp_exp) return;
 	for (uint32_t i = 0; i < N_sz; i++)
 		Cp_exp->fmt("%g\t", Ra_buf[i] != 0.0 || Ra_buf[i] != Ra_buf[i] ? 1.0 : 0.0);
 	delete Cp_exp;

@@ -183,7 +183,7 @@ cStdMatrix cValVector::toMt() const { return cStdMatrix(1, N_sz, R_val); }
 
 void cValVector::file(const char* S_name) const
 {
-	exportValVector(S_name, R_val, N_sz, 0);
+	exportValVector(openResult(S_name), R_val, N_sz, 0);
 }
 
 void cValVector::set0() { _refuse("cValVector::set0"); }
@@ -427,7 +427,7 @@ cUnitVector cUnitVector::subset(uint32_t N_start, uint32_t N_len) const
 
 cStdMatrix cUnitVector::toMt() const { return cStdMatrix(1, N_sz, 1.0); }
 
-void cUnitVector::file(const char* S_name) const { exportUnitVector(S_name, N_sz); }
+void cUnitVector::file(const char* S_name) const { exportUnitVector(openResult(S_name), N_sz); }
 
 void cUnitVector::set0() { _refuse("cUnitVector::set0"); }
 cUnitVector& cUnitVector::operator=(const cVector&) { _refuse("cUnitVector::operator="); }

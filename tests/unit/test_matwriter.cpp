@@ -7,6 +7,7 @@
 #include "utils/memmgr.h"
 #include "global/common.h"
 #include "global/option.h"
+#include "output/exporter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +70,7 @@ TEST(MatWriter, GeneralWriter)
 	const double R_na = -9;
 	std::string S_err = run([&] {
 		double** M = rows({ { 1, -9 }, { 0.5, 3 } });
-		exportMatrix("m", M, 2, 2, NULL, NULL, 0, &R_na);
+		exportMatrix(cExporter::summon("m"), M, 2, 2, NULL, NULL, 0, &R_na);
 	});
 	EXPECT_EQ(slurp("m"), "1\tNA\t\n0.5\t3\t\n");
 	EXPECT_NE(S_err.find("Export matrix [" + prefix() + ".m] [2 * 2]"), std::string::npos) << S_err;
@@ -78,7 +79,7 @@ TEST(MatWriter, GeneralWriter)
 	run([] {
 		double** M = rows({ { 0.5, KORVAN_NAN } });
 		double R_nan = KORVAN_NAN;
-		exportMatrix("p3", M, 1, 2, NULL, NULL, 3, &R_nan);
+		exportMatrix(cExporter::summon("p3"), M, 1, 2, NULL, NULL, 3, &R_nan);
 	});
 	/* NaN never equals the missing value, but is written NA as every
 	 * value that is not finite */
@@ -87,13 +88,13 @@ TEST(MatWriter, GeneralWriter)
 	run([] {
 		vStr Sa_col = { "a", "b" }, Sa_row = { "r1", "r2" };
 		double** M = rows({ { 1, 2 }, { 3, 4 } });
-		exportMatrix("named", M, 2, 2, &Sa_col, &Sa_row, 0, NULL);
-		exportMatrix("colonly", M, 2, 2, &Sa_col);
-		exportMatrix("empty", M, 0, 0);
-		exportMatrix("emptyhdr", M, 0, 0, &Sa_col);
+		exportMatrix(cExporter::summon("named"), M, 2, 2, &Sa_col, &Sa_row, 0, NULL);
+		exportMatrix(cExporter::summon("colonly"), M, 2, 2, &Sa_col);
+		exportMatrix(cExporter::summon("empty"), M, 0, 0);
+		exportMatrix(cExporter::summon("emptyhdr"), M, 0, 0, &Sa_col);
 		std::vector<double*> Xa = { M[1], M[0] };
-		exportMatrix("list", Xa, 2);
-		exportMatrix("list2", Xa, 99, 2);
+		exportMatrix(cExporter::summon("list"), Xa, 2);
+		exportMatrix(cExporter::summon("list2"), Xa, 99, 2);
 	});
 	EXPECT_EQ(slurp("named"), "a\tb\t\nr1\t1\t2\t\nr2\t3\t4\t\n");
 	EXPECT_EQ(slurp("colonly"), "a\tb\t\n1\t2\t\n3\t4\t\n");
@@ -105,15 +106,15 @@ TEST(MatWriter, GeneralWriter)
 	S_err = run([] {
 		float Ra_r0[2] = { 1.5f, -9.0f }, Ra_r1[2] = { 2.0f, 0.25f };
 		float* Ra_rows[2] = { Ra_r0, Ra_r1 };
-		exportMatrix("f", Ra_rows, 2, 2);
+		exportMatrix(cExporter::summon("f"), Ra_rows, 2, 2);
 		double R_na = -9;
-		exportMatrix("fna", Ra_rows, 2, 2, NULL, NULL, 0, &R_na);
+		exportMatrix(cExporter::summon("fna"), Ra_rows, 2, 2, NULL, NULL, 0, &R_na);
 		vStr Sa = { "x", "y", "z" };
 		std::vector<float*> Xa = { Ra_r1, Ra_r0 };
-		exportMatrix("flist", Xa, 2, &Sa);
+		exportMatrix(cExporter::summon("flist"), Xa, 2, &Sa);
 		int8_t Na_g0[3] = { 0, 1, -9 }, Na_g1[3] = { 2, 2, 0 };
 		int8_t* Na_g[2] = { Na_g0, Na_g1 };
-		exportMatrix("geno", Na_g, 2, 3);
+		exportMatrix(cExporter::summon("geno"), Na_g, 2, 3);
 	});
 	EXPECT_EQ(slurp("f"), "1.5\t-9\t\n2\t0.25\t\n");
 	EXPECT_EQ(slurp("fna"), "1.5\tNA\t\n2\t0.25\t\n");
@@ -127,24 +128,24 @@ TEST(MatWriter, SpecialShapes)
 	std::string S_err = run([] {
 		double** S = _sseSymMat(3);
 		S[0][0] = 1; S[1][0] = 2; S[1][1] = 3; S[2][0] = 4; S[2][1] = 5; S[2][2] = 6;
-		exportSymMat("sym", S, 3);
+		exportSymMat(cExporter::summon("sym"), S, 3);
 		vStr Sa = { "a", "b", "c" };
-		exportSymMat("symn", S, 3, &Sa, &Sa, 2);
+		exportSymMat(cExporter::summon("symn"), S, 3, &Sa, &Sa, 2);
 		/* 2 x 3 sparse: row 0 empty, row 1 holds 7 in column 1 */
 		const double Ra_v[1] = { 7 };
 		const uint32_t Na_end[2] = { 0, 1 }, Na_col[1] = { 1 };
-		exportSpsMat("sps", Ra_v, 2, 3, Na_end, Na_col);
+		exportSpsMat(cExporter::summon("sps"), Ra_v, 2, 3, Na_end, Na_col);
 		double** B = _sseMatrix(1, 1);
 		B[0][0] = 5;
-		exportBlkMat("blk", B, 1, 2);
-		exportBlkMat("blkn", B, 1, 2, &Sa, 0);
+		exportBlkMat(cExporter::summon("blk"), B, 1, 2);
+		exportBlkMat(cExporter::summon("blkn"), B, 1, 2, &Sa, 0);
 		const double Ra_d[2] = { 2, 3 };
-		exportDiagMat("diag", Ra_d, 2);
+		exportDiagMat(cExporter::summon("diag"), Ra_d, 2);
 		vStr Sa2 = { "p", "q" };
-		exportDiagMat("diagn", Ra_d, 2, &Sa2, 0);
-		exportIdtMat("idt", 2);
-		exportIdtMat("idtn", 2, &Sa2, &Sa2);
-		exportValMat(0.5, "val", 2, &Sa2);
+		exportDiagMat(cExporter::summon("diagn"), Ra_d, 2, &Sa2, 0);
+		exportIdtMat(cExporter::summon("idt"), 2);
+		exportIdtMat(cExporter::summon("idtn"), 2, &Sa2, &Sa2);
+		exportValMat(0.5, cExporter::summon("val"), 2, &Sa2);
 	});
 	EXPECT_EQ(slurp("sym"), "1\t2\t4\t\n2\t3\t5\t\n4\t5\t6\t\n");
 	EXPECT_EQ(slurp("symn"), "a\tb\tc\t\na 1.00e+00\t2.00e+00\t4.00e+00\t\n"
@@ -178,11 +179,11 @@ TEST(MatWriter, NameLengthChecks)
 		std::string S_err = run([&] {
 			double** M = rows({ { 1, 2 }, { 3, 4 } });
 			switch (C.N_form) {
-			case 0: exportDiagMat("x", Ra_d, 2, &Sa3, 0); break;
-			case 1: exportIdtMat("x", 2, &Sa3); break;
-			case 2: exportValMat(1.0, "x", 2, &Sa3); break;
-			case 3: exportMatrix("x", M, 2, 2, &Sa1); break;
-			case 4: exportSymMat("x", M, 2, NULL, &Sa1); break;
+			case 0: exportDiagMat(cExporter::summon("x"), Ra_d, 2, &Sa3, 0); break;
+			case 1: exportIdtMat(cExporter::summon("x"), 2, &Sa3); break;
+			case 2: exportValMat(1.0, cExporter::summon("x"), 2, &Sa3); break;
+			case 3: exportMatrix(cExporter::summon("x"), M, 2, 2, &Sa1); break;
+			case 4: exportSymMat(cExporter::summon("x"), M, 2, NULL, &Sa1); break;
 			}
 		}, 1);
 		EXPECT_NE(S_err.find(C.S_msg), std::string::npos) << S_err;
@@ -194,7 +195,7 @@ TEST(MatWriter, GzipUnderGz)
 	run([] {
 		OPTION()->B_gz = 1;
 		double** M = rows({ { 1, 2 } });
-		exportMatrix("gz", M, 1, 2);
+		exportMatrix(cExporter::summon("gz"), M, 1, 2);
 	});
 	FILE* H = fopen((prefix() + ".gz").c_str(), "rb");
 	ASSERT_NE(H, nullptr);

@@ -11,6 +11,7 @@
 #include "utils/matrices/sps.h"
 #include "utils/matrices/std.h"
 #include "utils/memmgr.h"
+#include "output/exporter.h"
 
 #include <cstring>
 #include <functional>
@@ -32,27 +33,27 @@ TEST_F(VecWriter, FormatsAndNotices)
 	double Ra_v[3] = { 0.5, -2, 1e-7 };
 	float Fa_v[2] = { 0.25f, 3.0f };
 	std::vector<xCase> Xa_case = {
-		{ "ints", [] { exportVector("ints", std::vector<int>{ 3, -1, 0 }); },
+		{ "ints", [] { exportVector(cExporter::summon("ints"), std::vector<int>{ 3, -1, 0 }); },
 			"3\t-1\t0\t\n", "Export vector [%s.ints] (size 3)" },
-		{ "floats", [] { exportVector("floats", std::vector<float>{ 0.5f, 2.0f }); },
+		{ "floats", [] { exportVector(cExporter::summon("floats"), std::vector<float>{ 0.5f, 2.0f }); },
 			"0.5\t2\t\n", "Export vector [%s.floats] (size 2)" },
-		{ "strs", [] { exportVector("strs", std::vector<std::string>{ "a", "bc" }, 5); },
+		{ "strs", [] { exportVector(cExporter::summon("strs"), std::vector<std::string>{ "a", "bc" }, 5); },
 			"a\nbc\n", "Export vector [%s.strs] (size 5)" },
-		{ "dbl", [&] { exportVector("dbl", Ra_v, 3, 0); },
+		{ "dbl", [&] { exportVector(cExporter::summon("dbl"), Ra_v, 3, 0); },
 			"0.5\t-2\t1e-07\t\n", "Export vector [%s.dbl] (size 3)" },
-		{ "dblp", [&] { exportVector("dblp", Ra_v, 1, 3); },
+		{ "dblp", [&] { exportVector(cExporter::summon("dblp"), Ra_v, 1, 3); },
 			"5.000e-01\t\n", "Export vector [%s.dblp] (size 1)" },
-		{ "flt", [&] { exportVector("flt", Fa_v, 2, 2); },
+		{ "flt", [&] { exportVector(cExporter::summon("flt"), Fa_v, 2, 2); },
 			"2.50e-01\t3.00e+00\t\n", "Export vector [%s.flt] (size 2)" },
-		{ "unit", [] { exportUnitVector("unit", 3); },
+		{ "unit", [] { exportUnitVector(cExporter::summon("unit"), 3); },
 			"1.0\t1.0\t1.0\t\n", "Export unit vector [%s.unit] (size 3)" },
-		{ "val", [] { exportValVector("val", 2.5, 2, 0); },
+		{ "val", [] { exportValVector(cExporter::summon("val"), 2.5, 2, 0); },
 			"2.5\t2.5\t\n", "Export value[2.5] vector [%s.val] (size 2)" },
-		{ "valp", [] { exportValVector("valp", 0.5, 2, 1); },
+		{ "valp", [] { exportValVector(cExporter::summon("valp"), 0.5, 2, 1); },
 			"5.0e-01\t5.0e-01\t\n", "Export value[0.5] vector [%s.valp] (size 2)" },
-		{ "empty", [&] { exportVector("empty", Ra_v, 0, 0); },
+		{ "empty", [&] { exportVector(cExporter::summon("empty"), Ra_v, 0, 0); },
 			"\n", "Export vector [%s.empty] (size 0)" },
-		{ "nostr", [] { exportVector("nostr", std::vector<std::string>{}, 0); },
+		{ "nostr", [] { exportVector(cExporter::summon("nostr"), std::vector<std::string>{}, 0); },
 			"", "Export vector [%s.nostr] (size 0)" },
 	};
 	for (auto& X : Xa_case) {
@@ -65,16 +66,16 @@ TEST_F(VecWriter, FormatsAndNotices)
 		EXPECT_NE(S_err.find(S_notice), std::string::npos) << X.name << ": " << S_err;
 		EXPECT_NE(S_err.find("OUTPUT"), std::string::npos);
 	}
-	EXPECT_EXIT(exportVector("x", (double*)NULL, 3, 0), ::testing::ExitedWithCode(1),
+	EXPECT_EXIT(exportVector(cExporter::summon("x"), (double*)NULL, 3, 0), ::testing::ExitedWithCode(1),
 		"A pointer of data for \\[Exported vector\\] should exists, but NULL given");
-	EXPECT_EXIT(exportVector("x", (float*)NULL, 3, 0), ::testing::ExitedWithCode(1),
+	EXPECT_EXIT(exportVector(cExporter::summon("x"), (float*)NULL, 3, 0), ::testing::ExitedWithCode(1),
 		"Exported vector");
 }
 
 TEST_F(VecWriter, GzipUnderTheOption)
 {
 	setOpt("gz", "1");
-	exportUnitVector("u", 2);
+	exportUnitVector(cExporter::summon("u"), 2);
 	std::string S_raw = readFile(path("u"));
 	EXPECT_TRUE(outtest::isGzip(S_raw));
 	EXPECT_EQ(readGz(path("u")), "1.0\t1.0\t\n");

@@ -125,12 +125,12 @@ cVector cBlkMatrix::sumC(double* Rp_total, double R_scale) const
 
 void cBlkMatrix::file(const char* S_name, uint32_t N_prec) const
 {
-	exportBlkMat(S_name, Ra_data, N_blk, N_rep, N_prec);
+	exportBlkMat(openResult(S_name), Ra_data, N_blk, N_rep, N_prec);
 }
 
 void cBlkMatrix::file(const char* S_name, const vStr* Sa_colNames, uint32_t N_prec) const
 {
-	exportBlkMat(S_name, Ra_data, N_blk, N_rep, Sa_colNames, N_prec);
+	exportBlkMat(openResult(S_name), Ra_data, N_blk, N_rep, Sa_colNames, N_prec);
 }
 
 void cBlkMatrix::file(const char*, const vStr*, const vStr*, uint32_t) const

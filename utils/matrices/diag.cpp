@@ -177,12 +177,12 @@ cVector cDiagMatrix::sumC(double* Rp_total, double R_scale) const
 
 void cDiagMatrix::file(const char* S_name, uint32_t N_prec) const
 {
-	exportDiagMat(S_name, N_row ? Ra_data[0] : NULL, N_row, N_prec);
+	exportDiagMat(openResult(S_name), N_row ? Ra_data[0] : NULL, N_row, N_prec);
 }
 
 void cDiagMatrix::file(const char* S_name, const vStr* Sa_colNames, uint32_t N_prec) const
 {
-	exportDiagMat(S_name, N_row ? Ra_data[0] : NULL, N_row, Sa_colNames, N_prec);
+	exportDiagMat(openResult(S_name), N_row ? Ra_data[0] : NULL, N_row, Sa_colNames, N_prec);
 }
 
 void cDiagMatrix::file(const char*, const vStr*, const vStr*, uint32_t) const

@@ -88,18 +88,18 @@ cVector cIdtMatrix::sumC(double* Rp_total, double R_scale) const
 
 void cIdtMatrix::file(const char* S_name, uint32_t) const
 {
-	exportIdtMat(S_name, N_row, NULL, NULL);
+	exportIdtMat(openResult(S_name), N_row, NULL, NULL);
 }
 
 void cIdtMatrix::file(const char* S_name, const vStr* Sa_colNames, uint32_t) const
 {
-	exportIdtMat(S_name, N_row, Sa_colNames, NULL);
+	exportIdtMat(openResult(S_name), N_row, Sa_colNames, NULL);
 }
 
 void cIdtMatrix::file(const char* S_name, const vStr* Sa_colNames,
 	const vStr* Sa_rowNames, uint32_t) const
 {
-	exportIdtMat(S_name, N_row, Sa_colNames, Sa_rowNames);
+	exportIdtMat(openResult(S_name), N_row, Sa_colNames, Sa_rowNames);
 }
 
 cSymMatrix* cIdtMatrix::operator-(double R_val) const

@@ -80,12 +80,12 @@ void cOneMatrix::file(const char* S_name, uint32_t N_prec) const
 void cOneMatrix::file(const char* S_name, const vStr* Sa_colNames, uint32_t) const
 {
 	if (N_row == N_col) {
-		exportValMat(1.0, S_name, N_row, Sa_colNames);
+		exportValMat(1.0, openResult(S_name), N_row, Sa_colNames);
 		return;
 	}
 	double** Ra_m = _sseMatrix(N_row, N_col);
 	sseMinit(Ra_m, N_row, N_col, 1.0);
-	exportMatrix(S_name, Ra_m, N_row, N_col, Sa_colNames);
+	exportMatrix(openResult(S_name), Ra_m, N_row, N_col, Sa_colNames);
 	deallocMatrix(Ra_m, N_row, (void*)1);
 }
 

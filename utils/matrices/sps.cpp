@@ -227,13 +227,13 @@ cVector cSpsMatrix::sumC(double* Rp_total, double R_scale) const
 
 void cSpsMatrix::file(const char* S_name, uint32_t N_prec) const
 {
-	exportSpsMat(S_name, N_nnz ? Ra_data[0] : NULL, N_row, N_col, Na_rowEnd, Na_colIdx,
+	exportSpsMat(openResult(S_name), N_nnz ? Ra_data[0] : NULL, N_row, N_col, Na_rowEnd, Na_colIdx,
 		NULL, N_prec);
 }
 
 void cSpsMatrix::file(const char* S_name, const vStr* Sa_colNames, uint32_t N_prec) const
 {
-	exportSpsMat(S_name, N_nnz ? Ra_data[0] : NULL, N_row, N_col, Na_rowEnd, Na_colIdx,
+	exportSpsMat(openResult(S_name), N_nnz ? Ra_data[0] : NULL, N_row, N_col, Na_rowEnd, Na_colIdx,
 		Sa_colNames, N_prec);
 }
 

@@ -205,18 +205,18 @@ cVector cStdMatrix::sumC(double* Rp_total, double R_scale) const
 
 void cStdMatrix::file(const char* S_name, uint32_t N_prec) const
 {
-	exportMatrix(S_name, Ra_data, N_row, N_col, NULL, NULL, N_prec, NULL);
+	exportMatrix(openResult(S_name), Ra_data, N_row, N_col, NULL, NULL, N_prec, NULL);
 }
 
 void cStdMatrix::file(const char* S_name, const vStr* Sa_colNames, uint32_t N_prec) const
 {
-	exportMatrix(S_name, Ra_data, N_row, N_col, Sa_colNames, NULL, N_prec, NULL);
+	exportMatrix(openResult(S_name), Ra_data, N_row, N_col, Sa_colNames, NULL, N_prec, NULL);
 }
 
 void cStdMatrix::file(const char* S_name, const vStr* Sa_colNames, const vStr* Sa_rowNames,
 	uint32_t N_prec) const
 {
-	exportMatrix(S_name, Ra_data, N_row, N_col, Sa_colNames, Sa_rowNames, N_prec, NULL);
+	exportMatrix(openResult(S_name), Ra_data, N_row, N_col, Sa_colNames, Sa_rowNames, N_prec, NULL);
 }
 
 cStdMatrix* cStdMatrix::operator-(double R_val) const

@@ -212,18 +212,18 @@ cVector cSymMatrix::sumC(double* Rp_total, double R_scale) const
 
 void cSymMatrix::file(const char* S_name, uint32_t N_prec) const
 {
-	exportSymMat(S_name, Ra_data, N_row, NULL, NULL, N_prec);
+	exportSymMat(openResult(S_name), Ra_data, N_row, NULL, NULL, N_prec);
 }
 
 void cSymMatrix::file(const char* S_name, const vStr* Sa_colNames, uint32_t N_prec) const
 {
-	exportSymMat(S_name, Ra_data, N_row, Sa_colNames, NULL, N_prec);
+	exportSymMat(openResult(S_name), Ra_data, N_row, Sa_colNames, NULL, N_prec);
 }
 
 void cSymMatrix::file(const char* S_name, const vStr* Sa_colNames, const vStr* Sa_rowNames,
 	uint32_t N_prec) const
 {
-	exportSymMat(S_name, Ra_data, N_row, Sa_colNames, Sa_rowNames, N_prec);
+	exportSymMat(openResult(S_name), Ra_data, N_row, Sa_colNames, Sa_rowNames, N_prec);
 }
 
 cSymMatrix* cSymMatrix::operator-(double R_val) const

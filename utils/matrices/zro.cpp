@@ -59,12 +59,12 @@ cVector cZroMatrix::sumC(double* Rp_total, double R_scale) const
 
 void cZroMatrix::file(const char* S_name, uint32_t) const
 {
-	exportValMat(0.0, S_name, N_row, NULL);
+	exportValMat(0.0, openResult(S_name), N_row, NULL);
 }
 
 void cZroMatrix::file(const char* S_name, const vStr* Sa_colNames, uint32_t) const
 {
-	exportValMat(0.0, S_name, N_row, Sa_colNames);
+	exportValMat(0.0, openResult(S_name), N_row, Sa_colNames);
 }
 
 void cZroMatrix::file(const char*, const vStr*, const vStr*, uint32_t) const
