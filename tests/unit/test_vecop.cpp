@@ -265,7 +265,9 @@ TEST(VecOp, PermuteInitAndRandomMatrices)
 	for (int i = 0; i < 3; i++)
 		for (int j = 0; j < 5; j++) {
 			EXPECT_GE(M[i][j], 0.0); EXPECT_LT(M[i][j], 100.0);
-			EXPECT_EQ(std::round(M[i][j] * 1000), M[i][j] * 1000);
+			/* k / 1000 for an integer k: times 1000 it is k up to the
+			 * rounding of the quotient (65114 / 1000 * 1000 is not 65114) */
+			EXPECT_NEAR(std::round(M[i][j] * 1000), M[i][j] * 1000, 1e-9);
 		}
 	sseMinit(M, 3, 5, -1.0);
 	EXPECT_EQ(M[2][4], -1.0);
