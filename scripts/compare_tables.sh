@@ -23,6 +23,7 @@
 #   *.rc                  exit statuses: a script's pass or fail is compared
 #   *.pid, *.lock, *.tmp.PID.N   process ids and what killed runs left
 #   .snakemake/           the workflow tool's own records
+#   copies of the binary under test (scripts that put a KORVAN.cnf beside it)
 # and, where two files' bytes differ, they are compared once more with the
 # work folder's path (/tmp/tmp.XXXXXXXXXX), elapsed times ("12.5 msec.")
 # and a console copy's pool figures ("LOG [pool] ...:") put as fixed words,
@@ -118,6 +119,7 @@ while read -r f; do
 	if [ ! -f "$OUT/old/$f" ]; then echo "only new: $f"; DIFFS=$((DIFFS + 1))
 	elif [ ! -f "$OUT/new/$f" ]; then echo "only old: $f"; DIFFS=$((DIFFS + 1))
 	elif ! cmp -s "$OUT/old/$f" "$OUT/new/$f" &&
+		! { cmp -s "$OUT/old/$f" "$OLD" && cmp -s "$OUT/new/$f" "$NEW"; } &&
 		! cmp -s <(norm "$OUT/old/$f") <(norm "$OUT/new/$f"); then
 		echo "differs: $f"; DIFFS=$((DIFFS + 1))
 	fi
