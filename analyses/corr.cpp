@@ -214,7 +214,7 @@ int distRange(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData, voi
 
 int poolThreads()
 {
-	return OPT_NUMBER(thread) > 1 ? std::max(1, WORKER()->getThreadCount()) : 1;
+	return usePool() ? WORKER()->getThreadCount() : 1;
 }
 
 /* Runs H over row ranges of [0, n) on the pool (or on this thread) */

@@ -1059,7 +1059,7 @@ void cFamQlsAnalysis::run()
 	if (B_fqls) Cp_out->put("\tFqlsStat\tFqlsPval");
 	if (B_pro) Cp_out->put("\tFqlsStatProband\tFqlsPvalProband");
 	Cp_out->put("\n");
-	xFqlsRows X_rows = { &Cp_IO->getVariant(), Xa_res.data(), X.Ba_use, X.B_time, OPT_NUMBER(thread) > 1,
+	xFqlsRows X_rows = { &Cp_IO->getVariant(), Xa_res.data(), X.Ba_use, X.B_time, usePool(),
 		OPT_ENABLED(remna) != 0, OPTION()->isAssigned("annogene"), OPT_ENABLED(indel) != 0 };
 	writeRowsOnPool(Cp_out, N_v, fqlsRow, &X_rows);
 	delete Cp_out;

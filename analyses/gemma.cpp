@@ -8,6 +8,7 @@
 #include "global/option.h"
 #include "global/progress.h"
 #include "global/common.h"
+#include "global/io_dist.h"
 #include "global/worker.h"
 #include "output/exporter.h"
 #include "utils/chol.h"
@@ -361,7 +362,7 @@ int femma(int N_idx, void* Vp_shared, void* Vp_slot, void* Vp_res)
 {
 	(void)Vp_res;
 	const xFemmaCtx& J = *(const xFemmaCtx*)Vp_shared;
-	if (N_idx < 0 || N_idx >= OPT_NUMBER(thread)) __halt("femma", "Error index [%d]", N_idx);
+	if (N_idx < 0 || N_idx >= J.N_thr) __halt("femma", "Error index [%d]", N_idx);
 	uint32_t* Np = (uint32_t*)Vp_slot;
 	xFemmaThr T = { &J, Np, N_idx };
 	testRange(J, Np[0], Np[1], threadDone, &T);
@@ -463,7 +464,7 @@ void cFemmaAnalysis::run()
 	for (uint32_t a = 0; a < n; a++) Ba_male[a] = carriesClass(VCLS_Y, Xa_s[Na_idx[a]]->N_sex) ? 1 : 0;
 
 	std::vector<_xFemmaRes> Xa_res(N_v);
-	int N_thr = OPT_NUMBER(thread) > 1 ? OPT_NUMBER(thread) : 1;
+	int N_thr = usePool() ? WORKER()->getThreadCount() : 1;
 	std::vector<std::atomic<uint32_t>> Na_cnt(N_thr);
 	for (auto& X : Na_cnt) X.store(0);
 	cProgress C_prog("cFemmaAnalysis", "variants", N_v);

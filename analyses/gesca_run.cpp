@@ -266,8 +266,7 @@ void gescaPermRun(cIO* Cp_IO, cPermuter* Cp_perm, char B_formative, unsigned N_p
 	S.Cp_IO = Cp_IO; S.Xp_m = &X; S.Mp_Z = &M_Z; S.Cp_perm = Cp_perm;
 	S.R_lamW = R_lam1; S.R_lamB = R_lam2; S.B_formative = B_formative;
 	S.B_list = OPT_ENABLED(gxg) && !OPT_ENABLED(gxgall);
-	S.B_main = !(OPT_NUMBER(thread) >= 2 && WORKER()->getThreadCount() >= 2 &&
-		!WORKER()->running());
+	S.B_main = !usePool();
 	if (!S.B_main) WORKER()->run(thr_gesca, forAllPerm_equal, &S, NULL, 12);
 	else thr_gesca(0, &S, NULL, NULL);
 	/* Observed fit first, permutations in permutation order */
@@ -631,8 +630,7 @@ void optLambda_GESCA(cIO* Cp_IO, cPermuter* Cp_perm, char B_formative, unsigned 
 	S.B_list = OPT_ENABLED(gxg) && !OPT_ENABLED(gxgall);
 	S.Xp_grid = &Xa_grid; S.N_fold = N_K; S.Np_folds = &Na_folds; S.Np_fsz = &Na_fsz;
 	S.Rp_err = &Ra_fold; S.Np_iter = &Na_iter;
-	bool B_pool = OPT_NUMBER(thread) >= 2 && WORKER()->getThreadCount() >= 2 &&
-		!WORKER()->running();
+	bool B_pool = usePool();
 	S.N_thread = B_pool ? WORKER()->getThreadCount() : 1;
 	char B_write = !(S.B_list && OPT_ENABLED(verbose) != 1);
 	for (uint32_t N_stage = 0;; N_stage++) {

@@ -1805,7 +1805,7 @@ void cGSTestAnalysis::run()
 	X_run.B_two = B_two;
 	X_run.R_pgC = R_pgC;
 	X_run.N_fields = (uint32_t)std::count(S_hdr.begin(), S_hdr.end(), '\t') + 1;
-	bool B_pool = !B_famvt && !B_geno && !Cp_femma && !_skatRequested() && WORKER()->getThreadCount() > 1 && N_gene > 1;
+	bool B_pool = !B_famvt && !B_geno && !Cp_femma && !_skatRequested() && usePool(N_gene, 2);
 	cProgress C_prog(S_fn, "genes", N_gene);
 	if (B_pool) {
 		xGeneShare X_sh = { this, Cp_anaSet, &C_prog };

@@ -647,7 +647,7 @@ void cMFqlsAnalysis::run()
 	LOGoutput(S_run, "Result of extended QLS test is exported to [%s.extended.qls.res]\n", OPT_STRING(out));
 	uint32_t N_mat = (uint32_t)Ra_mat.size(), N_v = Cp_IO->sizeVariant();
 	bool B_remna = OPT_ENABLED(remna) != 0, B_range = OPTION()->isAssigned("pvalrange");
-	bool B_thr = OPT_NUMBER(thread) > 1;
+	bool B_thr = usePool();
 	std::string S_tHead = OPT_ENABLED(time) ? "TIME\t" : "";
 	std::string S_fHead = N_mat > 1 ? "\tSTAT_FQLS1\tP_FQLS1" : "";
 	if (N_mat > 2) S_fHead += "\tSTAT_FQLS2\tP_FQLS2";
@@ -688,7 +688,7 @@ void cMFqlsAnalysis::run()
 	cTimer C_run;
 	C_run.start();
 	if (X.N_sets) {
-		if (X.N_layout == LAYOUT_GENE && B_thr && X.N_sets > 1)
+		if (X.N_layout == LAYOUT_GENE && usePool(X.N_sets, 2))
 			WORKER()->run(thrMFQLSgene, forGene_equal, &X, NULL, 3 * sizeof(uint32_t));
 		else runRanges(X.N_sets, mfqlsRange, &X);
 	}

@@ -20,6 +20,7 @@
 #include "global/io_block.h"
 #include "global/io_packed.h"
 #include "global/option.h"
+#include "global/io_dist.h"
 #include "global/worker.h"
 #include "output/tableexport.h"
 #include "utils/chrom.h"
@@ -347,7 +348,7 @@ void cPPPAnalysisV2::_doCalcPPP()
 		}
 		X_sh.Xp_packed = &X_pk;
 	}
-	if (OPT_NUMBER(thread) > 1 && N_v)
+	if (usePool(N_v))
 		WORKER()->run(thr_pppSum, forVariant_equal, &X_sh, NULL, 3 * sizeof(uint32_t));
 	else {
 		uint32_t Na_rng[3] = { 0, N_v, 0 };
@@ -592,7 +593,7 @@ void cPPPAnalysisV2::normalize(float** Fa_out)
 	 * there is nothing to standardise with */
 	if (!Ra_ppp || !Ba_mark)
 		__halt("normalize", "SYSERR: Standardised genotypes need the founder allele frequencies");
-	if (OPT_NUMBER(thread) <= 1)
+	if (!usePool())
 		for (uint32_t i = 0; i < N_s; i++) {
 			normalizeRow(Cp_IO, this, i, Fa_out[i]);
 			if (i % 100 == 0) __notice(0, "normalize", "%d/%d samples were normalized\r", (int)i, (int)N_s);

@@ -727,7 +727,7 @@ void cQtestAnalysis::run()
 		R.B_tested = true;
 		_doTest(*X_job.Sa_gene[g], Na_vrt, Ra_sel.data(), R.Ra_p, R.N_after, R.N_avail, R.R_z1, R.R_z2);
 	};
-	if (B_files || WORKER()->getThreadCount() <= 1) {
+	if (B_files || !usePool()) {
 		/* per-set files are written in gene order, on this thread */
 		for (uint32_t g = 0; g < N_gene; g++) {
 			X_job.H_one(g);

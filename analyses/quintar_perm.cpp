@@ -184,8 +184,7 @@ void runQuintarPerm(cIO* Cp_IO, _xQuintarPermJob& X_job)
 	X_s.Xp_job = &X_job;
 	X_s.Ra_trueVar = X_s.Ra_trueCov = NULL;
 	size_t N_before = X_job.permCoef.size();
-	X_s.B_main = !(OPT_NUMBER(thread) >= 2 && WORKER()->getThreadCount() >= 2 &&
-		!WORKER()->running());
+	X_s.B_main = !usePool();
 	if (!X_s.B_main) WORKER()->run(thr_QUINTAR, forAllPerm_equal, &X_s, NULL, 12);
 	else thr_QUINTAR(0, &X_s, NULL, NULL);
 
@@ -594,8 +593,7 @@ void optLambda_QUINTAR(cIO* Cp_IO, const cStdMatrix& M_X, const cStdMatrix& M_Y,
 	S.Xp_pwMap = &Xm_pwMap; S.Np_pwGenes = &Na_pwGenes; S.Xp_grid = &Xa_grid;
 	S.Np_foldSz = &Na_fsz; S.N_fold = N_K; S.Np_folds = &Na_folds; S.Rp_err = &Ra_err; S.Xp_folds = &Xa_fd;
 	S.Np_iter = &Na_iter;
-	bool B_pool = OPT_NUMBER(thread) >= 2 && WORKER()->getThreadCount() >= 2 &&
-		!WORKER()->running();
+	bool B_pool = usePool();
 	S.N_thread = B_pool ? WORKER()->getThreadCount() : 1;
 	for (uint32_t N_stage = 0;; N_stage++) {
 		lambdaRangeNotice("optLambda_QUINTAR", Xa_grid, B_two);

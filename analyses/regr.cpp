@@ -12,6 +12,7 @@
 #include "global/io_block.h"
 #include "global/option.h"
 #include "global/progress.h"
+#include "global/io_dist.h"
 #include "global/worker.h"
 #include "output/exporter.h"
 #include "output/multitest.h"
@@ -918,7 +919,7 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 {
 	const uint32_t N_v = Cp_IO->sizeVariant(), n = N_anaSamp, Q = N_cov + 1;
 	const uint32_t L = regrRecordSize(N_cov, N_gxe);
-	const bool B_pool = OPT_NUMBER(thread) > 1 && N_v > 0;
+	const bool B_pool = usePool(N_v);
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 
 	/* Sample weights, GxE rows and the males among the kept samples */

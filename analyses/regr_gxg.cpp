@@ -1383,7 +1383,7 @@ void cRegrAnalysis::_gxg()
 	};
 	auto makeColumns = [&]() {
 		std::sort(Na_new.begin(), Na_new.end());
-		if (OPT_NUMBER(thread) > 1)
+		if (usePool())
 			runRanges((uint32_t)Na_new.size(), [](int N_idx, uint32_t x0, uint32_t x1, void* Vp) {
 				(*(std::function<void(int, uint32_t, uint32_t)>*)Vp)(N_idx, x0, x1);
 			}, &H_cols);
@@ -1393,7 +1393,7 @@ void cRegrAnalysis::_gxg()
 	};
 
 	/* Work storage of every thread */
-	const bool B_pool = OPT_NUMBER(thread) > 1;
+	const bool B_pool = usePool();
 	int N_thr = B_pool ? WORKER()->getThreadCount() : 1;
 	if (N_thr < 1) N_thr = 1;
 	std::vector<xGxgWork> Xa_work(N_thr);
@@ -1500,7 +1500,7 @@ void cRegrAnalysis::_gxg()
 		S.N_chunk = (S.N_pair + GXG_CHUNK - 1) / GXG_CHUNK;
 		S.N_next.store(0);
 		S.Ra_res = Ra_res.data();
-		if (B_pool && S.N_chunk > 1)
+		if (usePool(S.N_chunk, 2))
 			WORKER()->run(thrGxg, distStrided, &S, NULL, 2 * sizeof(uint32_t));
 		else
 			fitChunks(S, Xa_work[0]);

@@ -780,7 +780,7 @@ void cTestScoreAnalysis::run()
 		Na_cls.data(), B_w ? Ra_sw.data() : NULL, Ra_pk, B_tri ? &X_tri : NULL, B_kin, Na_ord.data(), B_kin ? &Na_famSz : NULL, Ra_vf.data(), Ra_C.data(),
 		Xa_res.data() };
 	cProgress C_prog("cTestScoreAnalysis", "variants", N_v);
-	if (OPT_NUMBER(thread) < 2 || B_lrt) {
+	if (!usePool() || B_lrt) {
 		/* single-thread mode, in blocks on the main thread */
 		for (uint32_t v0 = 0; v0 < N_v; v0 += KORVAN_VBLOCK) {
 			scoreRange(0, v0, std::min(N_v, v0 + KORVAN_VBLOCK), &J);

@@ -11,6 +11,7 @@
 #include "global/io.h"
 #include "global/io_block.h"
 #include "global/option.h"
+#include "global/io_dist.h"
 #include "global/worker.h"
 #include "output/export_common.h"
 #include "output/exporter.h"
@@ -293,7 +294,7 @@ static void runFamTest(cIO* Cp_IO, cFamStrAnalysis* Cp_fs, bool B_sdt)
 	std::vector<double> Ra_res(N_row * N_p + 1);
 	xFamTestShare X_sh = { Cp_IO, &X_u, (char)B_sdt, Ra_res.data() };
 	if (N_v && N_p) {
-		if (OPT_NUMBER(thread) > 1 && WORKER()->getThreadCount() > 1)
+		if (usePool())
 			WORKER()->run(thr_famTest, forVariant_equal, &X_sh, NULL, 3 * sizeof(uint32_t));
 		else famTestRange(&X_sh, 0, N_v);
 	}

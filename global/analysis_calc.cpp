@@ -155,7 +155,7 @@ void heterozygosity(cIO* Cp_IO)
 	if (Xp_pk && (Xp_pk->N_samp != N_s || Xp_pk->N_vrt != N_v))
 		__halt("heterozygosity", "SYSERR: packed genotypes of [%u] samples and [%u] variants, the dataset has "
 			"[%u] and [%u]", Xp_pk->N_samp, Xp_pk->N_vrt, N_s, N_v);
-	bool B_pool = OPT_NUMBER(thread) > 1 && N_s && WORKER()->getThreadCount() > 1;
+	bool B_pool = usePool(N_s);
 	if (Xp_pk) {
 		if (N_s && N_v) runRanges((uint32_t)Xp_pk->N_blk, hetPackedRange, &X_sh);
 		/* the notice the pool's sample distribution gives at its end */

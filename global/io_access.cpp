@@ -16,8 +16,13 @@
 #include "global/common.h"
 #include "global/option.h"
 #include "global/worker.h"
+#include "global/io_dist.h"
+#include "utils/chol.h"
+#include "utils/inverse.h"
+#include "utils/matprod.h"
 #include "utils/matrices/sym.h"
 #include "utils/memmgr.h"
+#include "utils/reshape.h"
 
 #include <cerrno>
 #include <cmath>
@@ -243,8 +248,36 @@ double** takeFullCorMat(cAnalysis* Cp_corr)
 }
 
 /*
- * Conditional variances
+ * Conditional variances: S[c][c] - s' A^-1 s of each sample, on the pool
+ * over the dataset's samples or one after the other
  */
+
+int thrGetCondVar(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+{
+	(void)N_idx;
+	xCondVarShare* Xp = (xCondVarShare*)Vp_shared;
+	uint32_t N_pos = *(uint32_t*)Vp_data;
+	uint32_t N_c = (uint32_t)(*Xp->Xp_samples)[N_pos]->N_idx;
+	double* Ra_res = (double*)Vp_res;
+	uint32_t N_m = Xp->N_sz;
+	if (N_m == 1) {
+		Ra_res[N_c] = Xp->Ra_cov[N_c][N_c];
+		return 0;
+	}
+	double** Ra_A = sseSubremMatrix(Xp->Ra_cov, N_m, N_c);
+	/* On a pool thread: the inverse must not start a job of its own */
+	double** Ra_Ainv = invSymMat(Ra_A, N_m - 1, 0);
+	deallocMatrix(Ra_A, N_m - 1, (void*)1);
+	if (!Ra_Ainv) {
+		Ra_res[N_c] = KORVAN_NAN;
+		return 0;
+	}
+	double* Ra_s = sseRowMatrix(Xp->Ra_cov, N_m, N_c, N_c);
+	Ra_res[N_c] = Xp->Ra_cov[N_c][N_c] - sseVpSpV(Ra_s, Ra_Ainv, N_m - 1);
+	free(Ra_s);
+	deallocMatrix(Ra_Ainv, N_m - 1, (void*)1);
+	return 0;
+}
 
 double* getCondVar(cIO* Cp_IO, std::vector<xSample*>& Xa_samp, cSymMatrix& M_cor)
 {
@@ -279,7 +312,7 @@ double* getCondVar(cIO* Cp_IO, std::vector<xSample*>& Xa_samp, cSymMatrix& M_cor
 	xCondVarShare X_j = { Cp_IO, &Xa_samp, Ra_C, n };
 	/* The pool's distributor walks the dataset's samples, so it serves only
 	 * a list that is the dataset's sample vector */
-	if (OPT_NUMBER(thread) > 1 && Cp_IO && n == Cp_IO->sizeSample())
+	if (usePool() && Cp_IO && n == Cp_IO->sizeSample())
 		WORKER()->run(thrGetCondVar, forAllSample_anaXthr, &X_j, Ra_res, sizeof(uint32_t));
 	else
 		for (uint32_t i = 0; i < n; i++) {

@@ -426,7 +426,7 @@ void runRanges(uint32_t N, fnRange H_fn, void* Vp_data)
 {
 	if (!N) return;
 	cWorker* Cp_w = WORKER();
-	if (Cp_w->getThreadCount() <= 1 || Cp_w->running() || N < 2) {
+	if (!usePool(N, 2)) {
 		H_fn(0, 0, N, Vp_data);
 		return;
 	}

@@ -20,6 +20,7 @@
 #include "global/io_packed.h"
 #include "global/io_sexchr.h"
 #include "global/option.h"
+#include "global/io_dist.h"
 #include "global/worker.h"
 #include "input/stream.h"
 #include "output/exporter.h"
@@ -365,7 +366,7 @@ static void runMafJob(cIO* Cp_IO, uint64_t N_bytes)
 {
 	cWorker* Cp_w = WORKER();
 	int N_n = Cp_w->getThreadCount() > 1 ? Cp_w->getThreadCount() : 1;
-	if (Cp_w->running() || (N_n > 1 && N_bytes > ((uint64_t)8 << 20))) {
+	if (Cp_w->running() || usePool(N_bytes, ((uint64_t)8 << 20) + 1)) {
 		Cp_w->run(mafCalc, forAllVariant_equal, Cp_IO, NULL, sizeof(xMafSlot));
 		return;
 	}

@@ -370,7 +370,6 @@ void qzInit(int N_argc, char* Sa_argv[])
 		snprintf(S_n, sizeof(S_n), "%d", N_started);
 		OPTION()->assign("thread", S_n, 1);
 		OPT_NUMBER(thread) = N_started;
-		shareUtilSettings();
 	}
 
 	/* Separators */

@@ -1246,7 +1246,6 @@ int cOption::init(int N_argc, char** Sa_argv)
 void shareUtilSettings()
 {
 	xUtilSettings X;
-	X.N_thread	= OPT_NUMBER(thread);
 	X.B_species	= OPTION()->isAssigned("species") && OPT_STRING(species);
 	if (X.B_species) X.S_species = OPT_STRING(species);
 	setUtilSettings(X);

@@ -12,16 +12,8 @@
 // as done.
 #include "global/worker.h"
 #include "global/common.h"
-#include "global/io.h"
 #include "global/option.h"
-#include "utils/chol.h"
 #include "utils/eigen.h"
-#include "utils/inverse.h"
-#include "utils/matprod.h"
-#include "utils/memmgr.h"
-#include "utils/reshape.h"
-
-#include <cmath>
 
 #include <cerrno>
 #include <cstdlib>
@@ -427,60 +419,6 @@ int dist_terminate(int N_mode, int N_thread, void* Vp_thrData,
 	}
 }
 
-/* One contiguous chunk of the N_vrt variants per thread, in one pass */
-static int distChunk(const char* S_name, int& B_given, int N_mode, int N_thread,
-	void* Vp_thrData, uint32_t N_szData, uint32_t N_vrt)
-{
-	switch (N_mode) {
-	case DISTCMD_START:	B_given = 0; return 0;
-	case DISTCMD_AFTER:	return 0;
-	case DISTCMD_END:
-		__notice(1, S_name, "%d/%d variants processed\n", (int)N_vrt, (int)N_vrt);
-		return 0;
-	case DISTCMD_FILL:
-		break;
-	default:
-		__halt(S_name, "Unsupported distFunc command [%d]", N_mode);
-	}
-	if (B_given) return 0;
-	B_given = 1;
-	/* Chunk bounds by repeated addition of N / n, rounded to nearest */
-	double R_step = (double)N_vrt / (double)N_thread;
-	double R_x = 0.0;
-	for (int i = 0; i < N_thread; i++) {
-		uint32_t* Np = (uint32_t*)((char*)Vp_thrData + (size_t)i * N_szData);
-		int N_s = (int)(R_x + 0.5);
-		R_x += R_step;
-		int N_e = (int)(R_x + 0.5);
-		if (N_e > (int)N_vrt) N_e = (int)N_vrt;
-		Np[0] = (uint32_t)N_s;
-		Np[1] = (uint32_t)N_e;
-		Np[2] = 0;
-	}
-	return N_thread;
-}
-
-int forAllVariant_equal(int N_mode, int N_thread, void* Vp_thrData,
-	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue)
-{
-	(void)Na_waitQueue;
-	static int B_given = 0;
-	uint32_t N_vrt = Vp_shareData ? ((cIO*)Vp_shareData)->sizeVariant() : 0;
-	return distChunk("forAllVariant_equal", B_given, N_mode, N_thread, Vp_thrData,
-		N_szData, N_vrt);
-}
-
-int forVariant_equal(int N_mode, int N_thread, void* Vp_thrData,
-	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue)
-{
-	(void)Na_waitQueue;
-	static int B_given = 0;
-	cIO* Cp_IO = Vp_shareData ? *(cIO**)Vp_shareData : NULL;
-	uint32_t N_vrt = Cp_IO ? Cp_IO->sizeVariant() : 0;
-	return distChunk("forVariant_equal", B_given, N_mode, N_thread, Vp_thrData,
-		N_szData, N_vrt);
-}
-
 int distEqual(int N_mode, int N_thread, void* Vp_thrData,
 	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue)
 {
@@ -512,105 +450,6 @@ int distEqual(int N_mode, int N_thread, void* Vp_thrData,
 		Np[1] = (int32_t)(i + (int64_t)N_thread * N_q);
 	}
 	return N_thread;
-}
-
-/* One index per slot, consecutive, until N_cnt are handed out; shows
- * progress at every index divisible by N_every */
-static int distOneEach(const char* S_name, const char* S_what, uint32_t N_every,
-	uint32_t& N_pos, int N_thread, void* Vp_thrData, size_t N_stride,
-	uint32_t N_cnt)
-{
-	int N_k = 0;
-	for ( ; N_k < N_thread && N_pos < N_cnt; N_k++, N_pos++) {
-		*(uint32_t*)((char*)Vp_thrData + (size_t)N_k * N_stride) = N_pos;
-		if (N_pos % N_every == 0)
-			__notice(0, S_name, "%d/%d %s processed\r", (int)N_pos, (int)N_cnt, S_what);
-	}
-	return N_k;
-}
-
-int forAllSample_anaXthr(int N_mode, int N_thread, void* Vp_thrData,
-	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue)
-{
-	(void)Na_waitQueue;
-	static uint32_t N_pos = 0;
-	switch (N_mode) {
-	case DISTCMD_START:	N_pos = 0; return 0;
-	case DISTCMD_END:
-	case DISTCMD_AFTER:	return 0;
-	case DISTCMD_FILL: {
-		cIO* Cp_IO = *(cIO**)Vp_shareData;
-		return distOneEach("forAllSample_anaXthr", "samples", 10, N_pos, N_thread,
-			Vp_thrData, N_szData, Cp_IO->sizeSample());
-	}
-	default:
-		__halt("forAllSample_anaXthr", "Unsupported distFunc command [%d]", N_mode);
-	}
-}
-
-int forAllSNP_ana(int N_mode, int N_thread, void* Vp_thrData,
-	void* Vp_shareData, uint32_t* Na_waitQueue)
-{
-	(void)Na_waitQueue;
-	static uint32_t N_pos = 0;
-	switch (N_mode) {
-	case DISTCMD_START:
-	case DISTCMD_END:	N_pos = 0; return 0;
-	case DISTCMD_AFTER:	return 0;
-	case DISTCMD_FILL: {
-		cIO* Cp_IO = (cIO*)((void**)Vp_shareData)[1];
-		return distOneEach("forAllSNP_ana", "SNPs", 1000, N_pos, N_thread,
-			Vp_thrData, sizeof(uint32_t), Cp_IO->sizeVariant());
-	}
-	default:
-		__halt("forAllSNP_ana", "Unsupported distFunc command [%d]", N_mode);
-	}
-}
-
-int forAllSample_ana(int N_mode, int N_thread, void* Vp_thrData,
-	void* Vp_shareData, uint32_t* Na_waitQueue)
-{
-	(void)Na_waitQueue;
-	static uint32_t N_pos = 0;
-	switch (N_mode) {
-	case DISTCMD_START:	N_pos = 0; return 0;
-	case DISTCMD_END:
-	case DISTCMD_AFTER:	return 0;
-	case DISTCMD_FILL: {
-		cIO* Cp_IO = (cIO*)((void**)Vp_shareData)[1];
-		return distOneEach("forAllSample_ana", "samples", 10, N_pos, N_thread,
-			Vp_thrData, sizeof(uint32_t), Cp_IO->sizeSample());
-	}
-	default:
-		__halt("forAllSample_ana", "Unsupported distFunc command [%d]", N_mode);
-	}
-}
-
-int thrGetCondVar(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
-{
-	(void)N_idx;
-	xCondVarShare* Xp = (xCondVarShare*)Vp_shared;
-	uint32_t N_pos = *(uint32_t*)Vp_data;
-	uint32_t N_c = (uint32_t)(*Xp->Xp_samples)[N_pos]->N_idx;
-	double* Ra_res = (double*)Vp_res;
-	uint32_t N_m = Xp->N_sz;
-	if (N_m == 1) {
-		Ra_res[N_c] = Xp->Ra_cov[N_c][N_c];
-		return 0;
-	}
-	double** Ra_A = sseSubremMatrix(Xp->Ra_cov, N_m, N_c);
-	/* On a pool thread: the inverse must not start a job of its own */
-	double** Ra_Ainv = invSymMat(Ra_A, N_m - 1, 0);
-	deallocMatrix(Ra_A, N_m - 1, (void*)1);
-	if (!Ra_Ainv) {
-		Ra_res[N_c] = KORVAN_NAN;
-		return 0;
-	}
-	double* Ra_s = sseRowMatrix(Xp->Ra_cov, N_m, N_c, N_c);
-	Ra_res[N_c] = Xp->Ra_cov[N_c][N_c] - sseVpSpV(Ra_s, Ra_Ainv, N_m - 1);
-	free(Ra_s);
-	deallocMatrix(Ra_Ainv, N_m - 1, (void*)1);
-	return 0;
 }
 
 } // namespace PRAXEL

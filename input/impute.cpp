@@ -5,6 +5,7 @@
 #include "global/io.h"
 #include "global/io_block.h"
 #include "global/option.h"
+#include "global/io_dist.h"
 #include "global/worker.h"
 #include "utils/matrices/sym.h"
 #include "utils/memmgr.h"
@@ -420,7 +421,7 @@ void cCorImpute::impute()
 	uint32_t N_vrt = Cp_IO->sizeVariant();
 	_makeGroups();
 	_makePrecisions();
-	if (OPT_NUMBER(thread) <= 1 || WORKER()->getThreadCount() <= 1) {
+	if (!usePool()) {
 		xImputeScratch X_s(Cp_IO->sizeSample());
 		for (uint32_t v = 0; v < N_vrt; v++)
 			if (imputeVariant(v, X_s))

@@ -19,6 +19,7 @@
 #include "input/plinktext.h"
 #include "global/common.h"
 #include "global/option.h"
+#include "global/io_dist.h"
 #include "global/worker.h"
 #include "output/exporter.h"
 

@@ -105,13 +105,6 @@ static int evJobThread(int, void* Vp_share, void* Vp_data, void*)
 	return 0;
 }
 
-/* True when a pool job may be started here: a decomposition called from
- * inside a running job (on a pool thread) works on its own thread */
-static bool evUsePool()
-{
-	return utilSettings().N_thread > 1 && poolSize() > 1 && !poolBusy();
-}
-
 /* How long a team thread spins for the step it waits for before it
  * sleeps on the futex: a step of the reduction lasts some microseconds, so
  * a short spin catches most hand-overs; a longer wait is a thread the
@@ -2319,7 +2312,7 @@ static double* evDecompose(double** Ra_S, int N_sz, char* Bp_flag, double*** Rp_
 	uint32_t	n		= (uint32_t)N_sz;
 	double*		Ra_d	= _sseVector(n);
 	double*		Ra_e	= _sseVector(n);
-	const bool	B_pool	= evUsePool();
+	const bool	B_pool	= usePool();
 	cEvMat*		Cp_Z	= NULL;
 	/* with vectors: Q' itself for small orders, else the reflections in
 	 * compact WY blocks, applied to the eigenvectors of the tridiagonal
@@ -2751,7 +2744,7 @@ void trdg(double** Ra_A, int N_sz, double* Ra_d, double* Ra_e)
 	double* Ra_beta = _sseVector((uint32_t)N_sz);
 	std::unique_ptr<cProgressLine> Cp_prog(beginProgress("trdg", NULL,
 		reductionWork((uint32_t)N_sz, (uint32_t)N_sz)));
-	hhReduce(Ra_A, (uint32_t)N_sz, Ra_d, Ra_e, Ra_beta, Cp_prog.get(), evUsePool());
+	hhReduce(Ra_A, (uint32_t)N_sz, Ra_d, Ra_e, Ra_beta, Cp_prog.get(), usePool());
 	free(Ra_beta);
 }
 
@@ -2792,7 +2785,7 @@ double* eigenDecomp2(double** Ra_A, int N_sz, char* Bp_failed, double*** Rp_V,
 	C_t.start();
 	{
 		std::unique_ptr<cProgressLine> Cp_prog(beginProgress("trdg", NULL, reductionWork(n, n)));
-		hhReduce(Ra_W, n, Ra_d, Ra_e, Ra_beta, Cp_prog.get(), evUsePool());
+		hhReduce(Ra_W, n, Ra_d, Ra_e, Ra_beta, Cp_prog.get(), usePool());
 	}
 	double R_trdg = C_t.get();
 	cTimer::format(S_trdg, R_trdg, false);

@@ -248,14 +248,6 @@ static double** luDecomp(uint32_t n, F A, bool B_nanTest, bool B_pool)
 		luDecompBase(n, A, B_nanTest, B_pool);
 }
 
-/* Whether a decomposition or solve asked to thread may start pool jobs: a
- * job cannot start while one runs, so an inverse taken inside a job (on a
- * pool thread) works on its own thread */
-static bool invUsePool(char B_thread)
-{
-	return B_thread && utilSettings().N_thread > 1 && poolSize() > 1 && !poolBusy();
-}
-
 static double** symLUdecompOn(double** Ra_A, uint32_t N_sz, bool B_pool)
 {
 	return luDecomp(N_sz, [Ra_A](uint32_t i, uint32_t j) { return Ra_A[i][j]; }, true, B_pool);
@@ -439,7 +431,7 @@ static double** smallInverse(uint32_t n, F A)
 static double** solveColumns(double** Ra_LU, uint32_t n, char B_thread)
 {
 	double** Ra_res = _sseMatrix(n, n);
-	if (invUsePool(B_thread)) {
+	if (B_thread && usePool()) {
 		xLUsolve X_job = { n, Ra_res, Ra_LU, 0 };
 		poolRun(LUsolve, LUdist, &X_job, NULL, 2 * sizeof(uint32_t));
 	} else
@@ -466,7 +458,7 @@ double** invSymMat(double** Ra_A, uint32_t N_sz, char B_thread)
 	if (N_sz < 3) return smallInverse(N_sz, F);
 	cTimer C_t;
 	C_t.start();
-	double** Ra_LU = symLUdecompOn(Ra_A, N_sz, invUsePool(B_thread));
+	double** Ra_LU = symLUdecompOn(Ra_A, N_sz, B_thread && usePool());
 	double** Ra_res;
 	if (Ra_LU) {
 		Ra_res = solveColumns(Ra_LU, N_sz, B_thread);
@@ -485,7 +477,7 @@ double** SinvSymMat(double** Ra_S, uint32_t N_sz, char B_thread)
 	if (N_sz < 3) return smallInverse(N_sz, F);
 	cTimer C_t;
 	C_t.start();
-	double** Ra_LU = SsymLUdecompOn(Ra_S, N_sz, invUsePool(B_thread));
+	double** Ra_LU = SsymLUdecompOn(Ra_S, N_sz, B_thread && usePool());
 	double** Ra_res;
 	if (Ra_LU) {
 		Ra_res = solveColumns(Ra_LU, N_sz, B_thread);

@@ -29,6 +29,11 @@ bool poolBusy()
 	return Xp ? Xp->Fp_running() : false;
 }
 
+bool usePool(uint64_t N_work, uint64_t N_min)
+{
+	return poolSize() > 1 && !poolBusy() && N_work >= N_min;
+}
+
 void poolRun(fnWorker H_thr, fnDistrib H_dist, void* Vp_shared, void* Vp_res,
 	uint32_t N_szData)
 {

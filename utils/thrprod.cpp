@@ -395,7 +395,7 @@ int thr_mult3Matrix_arraySSE_AB_C(int, void* Vp_shared, void* Vp_data, void*)
 double** sseThrRowMM(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
 	double** Ra_B, uint32_t N_rB, uint32_t N_cB)
 {
-	if (utilSettings().N_thread == 1)
+	if (!usePool())
 		return sseMpM(Ra_A, N_rA, N_cA, Ra_B, N_rB, N_cB, NULL);
 	if (N_cA != N_rB)
 		utilHaltFormat("sseThrRowMM", SYST_INVL_DIM, (int)N_cA, (int)N_rB);
@@ -409,7 +409,7 @@ double** sseThrRowMM(double** Ra_A, uint32_t N_rA, uint32_t N_cA,
 
 double** sseThrRowSS(double** Ra_S, uint32_t N_n, double** Ra_T, uint32_t N_m)
 {
-	if (utilSettings().N_thread == 1)
+	if (!usePool())
 		return sseSpS(Ra_S, N_n, Ra_T, N_m);
 	if (N_n != N_m)
 		utilHaltFormat("sseThrRowSS", SYST_INVL_DIM, (int)N_n, (int)N_m);

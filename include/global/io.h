@@ -706,6 +706,21 @@ void		setCorTakeable(bool B_last);
 /* New aligned vector, by data row, of each listed sample's variance given
  * all others under the relatedness C (full rows, order = list length) */
 double*		getCondVar(cIO* Cp_IO, std::vector<xSample*>& Xa_samp, cSymMatrix& M_cor);
+/* Shared data of thrGetCondVar */
+struct xCondVarShare {
+	cIO*					Cp_IO;
+	std::vector<xSample*>*	Xp_samples;	/* the samples handed out */
+	double**				Ra_cov;		/* symmetric m x m, full storage, rows
+										 * and columns by data index */
+	uint32_t				N_sz;		/* m */
+};
+/* Conditional variance of one sample given all others, for a job driven by
+ * forAllSample_anaXthr (global/io_dist.h): the slot holds the sample's
+ * position in the list; with c its data index, writes S[c][c] - s' A^-1 s
+ * (A: S without row and column c, s: row c of S without element c) at
+ * position c of the double array given as the extra data; NaN when A is
+ * singular and cannot be inverted */
+int			thrGetCondVar(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
 /* Services of the relatedness stage the accessors call, defined beside the
  * analyses (analyses/ppp.cpp, corr.cpp, pddt.cpp) and the imputation
  * (io_access.cpp) */

@@ -643,10 +643,9 @@ public:
 
 cOption* OPTION();
 
-/* Hands the lower layers the settings they read (utils/host.h): the thread
- * count and the species.  The
- * options' parse ends with it; the frame calls it again where it changes
- * one of them itself, and so does a test that sets one of them directly */
+/* Hands the lower layers the settings they read (utils/host.h): the
+ * species.  The options' parse ends with it; a test that sets an option
+ * directly calls it again */
 void shareUtilSettings();
 
 /* Stops the run, naming both amounts, when the memory an option value asks

@@ -1,4 +1,5 @@
-// The worker pool reached through WORKER(), and the stock distributors.
+// The worker pool reached through WORKER(), and the distributors that know
+// nothing but counts (whether a job runs on it: usePool, utils/pool.h).
 //
 // A job is a thread function and a distribution function (distributor), as
 // utils/pool.h declares them (the lower layers reach this pool through the
@@ -30,13 +31,8 @@
 
 namespace PRAXEL {
 
-/* Five-argument distributor form (no slot size); not driven by run() */
-typedef int (*fnDistribAna)(int N_mode, int N_thread, void* Vp_thrData,
-	void* Vp_shareData, uint32_t* Na_waitQueue);
 
 class cWorker;
-class cIO;
-struct xSample;
 
 /* One pool thread's record */
 struct xThread {
@@ -128,51 +124,18 @@ void reportPoolUse(const char* S_what);
 uint64_t monoNs();
 
 /*
- * Stock distributors
+ * Stock distributors (those that walk the dataset are in
+ * global/io_dist.h)
  */
 
-/* Shared data: the dataset (cIO).  One pass with one contiguous chunk of
- * variants per thread; slot: uint32 {first, end (exclusive), 0} */
-int forAllVariant_equal(int N_mode, int N_thread, void* Vp_thrData,
-	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue);
-/* As forAllVariant_equal; shared data: a record whose first member is the
- * dataset pointer */
-int forVariant_equal(int N_mode, int N_thread, void* Vp_thrData,
-	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue);
 /* Shared data: a record whose first member is an unsigned count N.  One pass
  * with a strided share per thread; slot: int32 {first, last}: thread i
  * handles i, i+n, ... up to last (nothing when last < first) */
 int distEqual(int N_mode, int N_thread, void* Vp_thrData,
 	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue);
-/* Shared data: a record whose first member is the dataset pointer.  One
- * sample per thread per pass, consecutive; slot: uint32 sample index */
-int forAllSample_anaXthr(int N_mode, int N_thread, void* Vp_thrData,
-	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue);
-/* Five-argument forms: shared data is a record of pointers whose second
- * member is the dataset; one variant (sample) per thread per pass; slot:
- * uint32 index */
-int forAllSNP_ana(int N_mode, int N_thread, void* Vp_thrData,
-	void* Vp_shareData, uint32_t* Na_waitQueue);
-int forAllSample_ana(int N_mode, int N_thread, void* Vp_thrData,
-	void* Vp_shareData, uint32_t* Na_waitQueue);
 /* The pool's termination pass: one slot per thread, once per pool start */
 int dist_terminate(int N_mode, int N_thread, void* Vp_thrData,
 	uint32_t N_szData, void* Vp_shareData, uint32_t* Na_waitQueue);
-/* Shared data of thrGetCondVar */
-struct xCondVarShare {
-	cIO*					Cp_IO;
-	std::vector<xSample*>*	Xp_samples;	/* the samples handed out */
-	double**				Ra_cov;		/* symmetric m x m, full storage, rows
-										 * and columns by data index */
-	uint32_t				N_sz;		/* m */
-};
-/* Conditional variance of one sample given all others, for a job driven by
- * forAllSample_anaXthr: the slot holds the sample's position in the list;
- * with c its data index, writes S[c][c] - s' A^-1 s (A: S without row and
- * column c, s: row c of S without element c) at position c of the double
- * array given as the extra data; NaN when A is singular and cannot be
- * inverted */
-int thrGetCondVar(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
 /* Thread function of the termination pass: returns -9 */
 int do_terminate(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res);
 

@@ -4,11 +4,11 @@
 //
 // utils/ reads no option, opens no output sink and writes nothing to the
 // console itself.  The program frame fills the settings record once the
-// options are parsed (and again where it changes one of them itself: the
-// thread count once the pool has started), and installs its hooks at
-// start-up (global/common.h, connectUtils()).  Without a frame (a tool that links this layer alone) the defaults hold: one
-// thread, no species (the human layout), no result file (a dump is
-// skipped) and no progress line.
+// options are parsed, and installs its hooks at start-up
+// (global/common.h, connectUtils()).  Without a frame (a tool that links
+// this layer alone) the defaults hold: no species (the human layout), no
+// result file (a dump is skipped) and no progress line.  Whether a job
+// runs on the pool is the pool's own answer (usePool, utils/pool.h).
 #ifndef KORVAN_UTILS_HOST_H
 #define KORVAN_UTILS_HOST_H
 
@@ -21,9 +21,6 @@ namespace PRAXEL {
 
 /* The settings this layer reads */
 struct xUtilSettings {
-	/* --thread: 1 makes the threaded products use their single-thread
-	 * kernels, and the decompositions use no pool */
-	int			N_thread	= 1;
 	/* --species when it was given (the chromosome layout, utils/chrom.h) */
 	bool		B_species	= false;
 	std::string	S_species;

@@ -64,6 +64,13 @@ void	setPoolHooks(const xPoolHooks* Xp_hooks);
 
 int		poolSize();
 bool	poolBusy();
+/* Whether a job of N_work pieces runs on the pool's threads rather than on
+ * the calling thread: with at least two threads started, while no job runs
+ * (a job started inside one, on a pool thread, works on its own thread),
+ * and with at least N_min pieces (below that the hand-over costs more than
+ * the threads gain).  Every job that may run either way asks this, so that
+ * the choice follows one rule; its results do not depend on the answer */
+bool	usePool(uint64_t N_work = 1, uint64_t N_min = 1);
 /* Runs one job to its end: H_thr on the slots H_dist fills, slots of
  * N_szData bytes; the extra data Vp_res goes to every thread */
 void	poolRun(fnWorker H_thr, fnDistrib H_dist, void* Vp_shared, void* Vp_res,
