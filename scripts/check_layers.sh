@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Fails on an include from a lower layer of the sources to a higher one
+# (the rules of docs/development.md, "Layers"):
+#   utils/, include/utils/ (with utils/matrices/)  nothing of global/,
+#       input/, output/ or analyses/
+#   global/, input/, output/ and their include/ folders  no analyses/, but
+#       the analysis dispatcher (global/analysis.cpp) and the shared
+#       analysis results it hands out (global/analysis_shared.cpp)
+# analyses/ may include anything below it.  Prints each offending include
+# (file:line: text) and exits 1 when there is one.
+#
+#   bash scripts/check_layers.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# An include of folder F, written from the include roots (include/ and
+# the checkout, see CMakeLists.txt) or relative with ../
+inc() { echo "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<](\.\./)*(include/)?($1)/"; }
+N_BAD=0
+# rule <what> <folders pattern> <allowed file pattern or ''> <folder...>
+rule() {
+	local what=$1 pat=$2 allow=$3 hits
+	shift 3
+	hits=$(grep -rnE --include='*.h' --include='*.cpp' --include='*.inc' "$(inc "$pat")" \
+		"$@" 2>/dev/null | { if [ -n "$allow" ]; then grep -vE "^($allow):"; else cat; fi; }) || true
+	if [ -n "$hits" ]; then
+		echo "$what:"
+		echo "$hits"
+		N_BAD=$((N_BAD + $(echo "$hits" | wc -l)))
+	fi
+}
+rule "utils/ includes a higher layer" 'global|input|output|analyses' '' utils include/utils
+rule "global/, input/, output/ include analyses/" 'analyses' \
+	'global/analysis\.cpp|global/analysis_shared\.cpp' \
+	global input output $(ls -d include/global include/input include/output 2>/dev/null)
+if [ "$N_BAD" -ne 0 ]; then
+	echo "check_layers: $N_BAD include(s) against the layers (docs/development.md, Layers)"
+	exit 1
+fi
+echo "check_layers: every include follows the layers"
