@@ -36,15 +36,6 @@ xPathwayFit::~xPathwayFit()
 
 namespace {
 
-/* Puts the output prefix back when the fit ends, however it ends */
-struct xPrefixGuard {
-	char*		S_orig;
-	std::string	S_new;
-	xPrefixGuard() : S_orig(OPT_STRING(out)) {}
-	void set(const std::string& S) { S_new = S; OPT_STRING(out) = &S_new[0]; }
-	~xPrefixGuard() { OPT_STRING(out) = S_orig; }
-};
-
 /* "collapsed.geno": the gene scores of every kept sample */
 void writeCollapsed(cIO* Cp_IO, const char* Ba_excl, const std::map<std::string, double*>& Xm_score)
 {
@@ -66,7 +57,7 @@ void writeCollapsed(cIO* Cp_IO, const char* Ba_excl, const std::map<std::string,
 		k++;
 	}
 	Cp_f->close();
-	LOGoutput("run2", "Collapsed genotypes are exported to [%s.collapsed.geno]\n", OPT_STRING(out));
+	LOGoutput("run2", "Collapsed genotypes are exported to [%s.collapsed.geno]\n", outputPrefix());
 }
 
 } // namespace
@@ -111,7 +102,9 @@ void cQuintarAnalysis::run2(unsigned N_pheno, unsigned N_kept, const char* Ba_ex
 	std::vector<int32_t> Na_pair)
 {
 	static const char* S_fn = "run2";
-	xPrefixGuard X_prefix;
+	/* The gene-gene fit's files are named by the genes of the pair, after
+	 * the output prefix, until the fit ends */
+	std::unique_ptr<cPrefixScope> Cp_prefix;
 	xPathwayFit X;
 	X.B_gesca = OPT_ENABLED(gesca) ? 1 : 0;
 	X.N_pheno = N_pheno;
@@ -129,7 +122,7 @@ void cQuintarAnalysis::run2(unsigned N_pheno, unsigned N_kept, const char* Ba_ex
 	const bool B_gxg = X.B_gesca && OPT_ENABLED(gxg);
 	if (B_gxg) {
 		_assembleGxG(X, Na_pair);
-		std::string S_p = std::string(X_prefix.S_orig) + ".";
+		std::string S_p = std::string(outputPrefix()) + ".";
 		vStr Sv_names;
 		if (OPT_ENABLED(gxgall))
 			for (const auto& X_g : Xm_gene) Sv_names.push_back(X_g.first);
@@ -144,7 +137,7 @@ void cQuintarAnalysis::run2(unsigned N_pheno, unsigned N_kept, const char* Ba_ex
 			assertSafeNameComponent(S_fn, "Gene name", Sv_names[i].c_str(), "--gxg");
 			S_p += (i ? "_" : "") + Sv_names[i];
 		}
-		X_prefix.set(S_p);
+		Cp_prefix.reset(new cPrefixScope(S_p));
 	} else {
 		OPTION()->assertOptionAnd("geneset", "gsetconsec");
 		const char* Ba_cont = Cp_IO->getIsContPheno();

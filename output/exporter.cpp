@@ -27,11 +27,24 @@ namespace PRAXEL {
 
 static const size_t N_szSinkBuf = 262144;
 
-/* The output prefix; the default when options were never read */
-static const char* outPrefix()
+/* The prefix a step's scope gives, none outside one */
+static const char* S_scopePrefix = NULL;
+
+const char* outputPrefix()
 {
+	if (S_scopePrefix) return S_scopePrefix;
 	const char* S_out = OPT_STRING(out);
 	return S_out ? S_out : "res";
+}
+
+cPrefixScope::cPrefixScope(const std::string& S_prefix) : S_before(S_scopePrefix), S_own(S_prefix)
+{
+	S_scopePrefix = S_own.c_str();
+}
+
+cPrefixScope::~cPrefixScope()
+{
+	S_scopePrefix = S_before;
 }
 
 void cExporter::_makeName(const char* S_name, char* S_out, const char* S_func, char B_path)
@@ -43,7 +56,7 @@ void cExporter::_makeName(const char* S_name, char* S_out, const char* S_func, c
 		strcpy(S_out, S_name);
 		return;
 	}
-	const char* S_pfx = outPrefix();
+	const char* S_pfx = outputPrefix();
 	size_t N_len = strlen(S_pfx) + 1 + strlen(S_name);
 	if (N_len > KORVAN_EXPORT_NAMELEN)
 		__halt(S_func, "Export file name [%s.%s] is longer than [%d] characters",

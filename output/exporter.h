@@ -54,6 +54,26 @@ typedef enum _xExportType {
 /* Longest file name a sink takes (prefix, dot and name) */
 const size_t KORVAN_EXPORT_NAMELEN = 511;
 
+/* The prefix of the files named by the output prefix: --out ("res" when
+ * the options were never read), or the one a step gives the files it
+ * writes while it runs (cPrefixScope) */
+const char*	outputPrefix();
+/* For its lifetime, the files named by the output prefix (the sinks below,
+ * the result tables and the messages that name them) take S_prefix in
+ * place of --out, which is left as it is; the prefix before comes back
+ * when the scope ends, however it ends.  Made and ended on the main
+ * thread, around jobs that write under it */
+class cPrefixScope
+{
+	const char*	S_before;
+	std::string	S_own;
+public:
+	explicit cPrefixScope(const std::string& S_prefix);
+	~cPrefixScope();
+	cPrefixScope(const cPrefixScope&) = delete;
+	cPrefixScope& operator=(const cPrefixScope&) = delete;
+};
+
 class cExporter : public cSink
 {
 protected:

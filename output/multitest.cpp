@@ -126,7 +126,7 @@ const char* const Sa_adjCols[8] = { "P_ORIG", "GC", "P_BON", "P_HOLM", "P_SIDAKS
 void exportedTo(const std::string& S_suffix)
 {
 	LOGoutput("multcomp", "Multiple-test corrected p-values are exported to [%s.%s]\n",
-		OPT_STRING(out) ? OPT_STRING(out) : "res", S_suffix.c_str());
+		outputPrefix(), S_suffix.c_str());
 }
 
 } // namespace

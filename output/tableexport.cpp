@@ -184,8 +184,7 @@ void cTableExporter::_init(const char* S_fn, const char* S_desc)
 		else __halt("_init", "Invalid --outformat value [%s]", S_of);
 	}
 	if (S_desc)
-		LOGoutput("_init", "%s is exported to [%s.%s]\n", S_desc,
-			OPT_STRING(out) ? OPT_STRING(out) : "res", S_fn);
+		LOGoutput("_init", "%s is exported to [%s.%s]\n", S_desc, outputPrefix(), S_fn);
 
 	switch (N_outType) {
 	case TABLE_TABULAR:
