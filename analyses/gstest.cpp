@@ -42,6 +42,9 @@
 
 namespace PRAXEL {
 
+/* Block of the in-place factorisations (declared in gstest.h) */
+const uint32_t N_FACBLK = 128;
+
 namespace {
 
 const char* const S_fn = "cGSTestAnalysis";
@@ -147,9 +150,6 @@ std::vector<double> inverseWeights(const double* Ra_v, uint32_t N, uint32_t* Np_
 	if (Np_out) *Np_out = N_out;
 	return Ra_f;
 }
-
-/* Block of the in-place factorisations */
-const uint32_t N_FACBLK = 128;
 
 /* Y (m x N rows) = X (m x N rows) times a symmetric N x N matrix held as
  * full row-major rows (Ra_M), or as the relatedness rows read at the
@@ -292,21 +292,6 @@ std::vector<double> getResidual(uint32_t N, uint32_t P, const double* Ra_y, cons
 void poolRowsProduct(const xGemmArg& X)
 {
 	rowsProduct(X);
-}
-
-bool cholInPlace(double* Ra_A, uint32_t N)
-{
-	std::vector<double*> Ra_r = rowsOf(Ra_A, N, N);
-	double** A = Ra_r.data();
-	for (uint32_t i = 0; i < N; i++)
-		for (uint32_t j = i + 1; j < N; j++) A[i][j] = 0;
-	return cholBlocked(A, N, N_FACBLK, false, runRanges);
-}
-
-void cholInverseInPlace(double* Ra_A, uint32_t N)
-{
-	std::vector<double*> Ra_r = rowsOf(Ra_A, N, N);
-	cholInverseBlocked(Ra_r.data(), N, N_FACBLK, runRanges);
 }
 
 void basisQuadForm(double** Ra_E, const double* Ra_f, uint32_t N, double* Ra_out)
@@ -1175,12 +1160,12 @@ void cGSTestAnalysis::_phiInverseFromRows()
 		for (uint32_t b = 0; b <= a; b++) o[b] = k[Na_ana[b]];
 	}
 	V_phiInvOne.assign(N, 1.0);
-	if (cholInPlace(Ra_w.data(), N)) {
+	if (cholDenseInPlace(Ra_w.data(), N, N_FACBLK, runRanges)) {
 		std::vector<double*> Ra_l = rowsOf(Ra_w.data(), N, N);
 		cholForward(xRows(Ra_l.data()), N, V_phiInvOne.data());
 		cholBackward(xRows(Ra_l.data()), N, V_phiInvOne.data(), true);
 		if (B_inv) {
-			cholInverseInPlace(Ra_w.data(), N);
+			cholDenseInverseInPlace(Ra_w.data(), N, N_FACBLK, runRanges);
 			M_phiInv.swap(Ra_w);
 		}
 		return;
@@ -1341,7 +1326,8 @@ void cGSTestAnalysis::_makeProjection()
 				for (uint32_t b = 0; b <= a; b++) o[b] = R_g2 * k[Na_ana[b]];
 				o[a] += R_s2;
 			}
-			if (cholInPlace(Cp_P.data(), N)) cholInverseInPlace(Cp_P.data(), N);
+			if (cholDenseInPlace(Cp_P.data(), N, N_FACBLK, runRanges))
+				cholDenseInverseInPlace(Cp_P.data(), N, N_FACBLK, runRanges);
 			else {
 				/* not positive definite: the generalised inverse of the
 				 * symmetric inverse (a factorisation's memory more) */

@@ -132,15 +132,11 @@ struct xGemmArg;
  * result does not depend on the thread count */
 void	poolRowsProduct(const xGemmArg& X);
 
-/* In place, for the symmetric N x N matrix A (row-major, its lower
- * triangle read): the Cholesky factor L (A = L L', L lower, the part above
- * the diagonal set to 0), false when a pivot is not positive (A is then
- * spent).  Blocks of 128 columns, the panel rows and the trailing products
- * on the worker pool; the result does not depend on the thread count */
-bool	cholInPlace(double* Ra_A, uint32_t N);
-/* In place: the lower factor L of cholInPlace becomes A^-1 = L^-T L^-1
- * (full rows) */
-void	cholInverseInPlace(double* Ra_A, uint32_t N);
+/* The gene tests' dense factors and inverses (utils/chol.h,
+ * cholDenseInPlace and cholDenseInverseInPlace) go in blocks of this many
+ * columns, the panel rows and the trailing products on the worker pool
+ * (io_block.h, runRanges); the result does not depend on the thread count */
+extern const uint32_t N_FACBLK;
 /* Ra_out (N x N row-major, overwritten) = E' diag(f) E for the rows E
  * (N of N values), built in slabs of E rows with pooled products: O(N x
  * slab) scratch, elements summed over the rows in order */

@@ -519,4 +519,27 @@ void cholInverseBlocked(double** A, uint32_t N, uint32_t B, fnCholRunner H_run)
 		for (uint32_t j = 0; j < i; j++) A[j][i] = A[i][j];
 }
 
+/* Row pointers of the N x N row-major block Ra_A */
+static std::vector<double*> denseRows(double* Ra_A, uint32_t N)
+{
+	std::vector<double*> Ra_r(N);
+	for (uint32_t i = 0; i < N; i++) Ra_r[i] = Ra_A + (size_t)i * N;
+	return Ra_r;
+}
+
+bool cholDenseInPlace(double* Ra_A, uint32_t N, uint32_t N_nb, fnCholRunner H_run)
+{
+	std::vector<double*> Ra_r = denseRows(Ra_A, N);
+	double** A = Ra_r.data();
+	for (uint32_t i = 0; i < N; i++)
+		for (uint32_t j = i + 1; j < N; j++) A[i][j] = 0;
+	return cholBlocked(A, N, N_nb, false, H_run);
+}
+
+void cholDenseInverseInPlace(double* Ra_A, uint32_t N, uint32_t N_nb, fnCholRunner H_run)
+{
+	std::vector<double*> Ra_r = denseRows(Ra_A, N);
+	cholInverseBlocked(Ra_r.data(), N, N_nb, H_run);
+}
+
 } // namespace PRAXEL

@@ -194,6 +194,12 @@ bool		cholBlocked(double** A, uint32_t N_sz, uint32_t N_nb, bool B_recip = false
  * split); products whose right operand would be large to pack whole are
  * split by columns */
 void		cholInverseBlocked(double** A, uint32_t N_sz, uint32_t N_nb, fnCholRunner H_run = 0);
+/* The same two on an N x N row-major block of storage: the lower factor
+ * L of the symmetric A (its lower triangle read, the part above the
+ * diagonal set to 0) in place, false when a pivot is not positive (A is
+ * then spent); then L in place becomes A^-1 = L^-T L^-1 (full rows) */
+bool		cholDenseInPlace(double* Ra_A, uint32_t N, uint32_t N_nb, fnCholRunner H_run = 0);
+void		cholDenseInverseInPlace(double* Ra_A, uint32_t N, uint32_t N_nb, fnCholRunner H_run = 0);
 
 } // namespace PRAXEL
 

@@ -21,7 +21,9 @@
 #include "analyses/setmgr.h"
 #include "global/analysis.h"
 #include "global/io.h"
+#include "global/io_block.h"
 #include "global/option.h"
+#include "utils/chol.h"
 #include "global/worker.h"
 #include "utils/memmgr.h"
 #include "childrun.h"
@@ -108,9 +110,9 @@ xDense denseWork(uint32_t n)
 {
 	xDense X;
 	X.L = gramPlus(n, n + 7, 0.05, n);
-	X.B_ok = cholInPlace(X.L.data(), n);
+	X.B_ok = cholDenseInPlace(X.L.data(), n, N_FACBLK, runRanges);
 	X.I = X.L;
-	if (X.B_ok) cholInverseInPlace(X.I.data(), n);
+	if (X.B_ok) cholDenseInverseInPlace(X.I.data(), n, N_FACBLK, runRanges);
 	std::vector<double> E = orthonormalRows(n, 3 * n + 1), f(n);
 	xLcg G(n + 11);
 	for (uint32_t k = 0; k < n; k++) f[k] = k % 5 == 3 ? 0.0 : 2.0 + G.next();
@@ -128,7 +130,7 @@ TEST(GeneRelatedness, InPlaceCholeskyAndInverse)
 	/* orders below, at and around the factorisations' block of 128 */
 	for (uint32_t n : { 1u, 2u, 5u, 127u, 128u, 129u, 300u }) {
 		std::vector<double> A = gramPlus(n, n + 7, 0.05, n), L = A;
-		ASSERT_TRUE(cholInPlace(L.data(), n)) << n;
+		ASSERT_TRUE(cholDenseInPlace(L.data(), n, N_FACBLK, runRanges)) << n;
 		double R_scale = maxAbs(A), R_err = 0;
 		for (uint32_t i = 0; i < n; i++)
 			for (uint32_t j = 0; j < n; j++) {
@@ -142,7 +144,7 @@ TEST(GeneRelatedness, InPlaceCholeskyAndInverse)
 			}
 		EXPECT_LE(R_err, 1e-13 * R_scale * n) << n << ": L L' against A";
 
-		cholInverseInPlace(L.data(), n);
+		cholDenseInverseInPlace(L.data(), n, N_FACBLK, runRanges);
 		double R_id = 0;
 		bool B_sym = true;
 		for (uint32_t i = 0; i < n; i++)
@@ -161,10 +163,10 @@ TEST(GeneRelatedness, InPlaceCholeskyAndInverse)
 	 * factored into values of rounding size */
 	for (uint32_t n : { 8u, 300u }) {
 		std::vector<double> A = gramPlus(n, n / 4, -0.5, 2 * n);
-		EXPECT_FALSE(cholInPlace(A.data(), n)) << n << ": indefinite";
+		EXPECT_FALSE(cholDenseInPlace(A.data(), n, N_FACBLK, runRanges)) << n << ": indefinite";
 	}
 	std::vector<double> Z(9, 0.0);
-	EXPECT_FALSE(cholInPlace(Z.data(), 3)) << "zero matrix";
+	EXPECT_FALSE(cholDenseInPlace(Z.data(), 3, N_FACBLK, runRanges)) << "zero matrix";
 }
 
 TEST(GeneRelatedness, SlabProductOfTheBasis)
