@@ -168,3 +168,17 @@ alternate_stats() {
 	done
 	echo "${out# }"
 }
+
+# bench_quarter_half N M: beside bench_simulate's fileset of N samples x M
+# variants, its first quarter of the variants (q25) and every second sample
+# (h50) as filesets of their own, made once
+bench_quarter_half() {
+	local N=$1 M=$2
+	if [ ! -f "$WORK/q25.bed" ] || [ "$(cat "$WORK/q25.size" 2>/dev/null)" != "$N $M" ]; then
+		awk -v q=$((M / 4)) 'NR <= q { print $2 }' "$WORK/sim.bim" >"$WORK/q25.snps"
+		plink1.9 --bfile "$WORK/sim" --extract "$WORK/q25.snps" --make-bed --out "$WORK/q25" >/dev/null
+		awk 'NR % 2 == 1 { print $1, $2 }' "$WORK/sim.fam" >"$WORK/h50.keep"
+		plink1.9 --bfile "$WORK/sim" --keep "$WORK/h50.keep" --make-bed --out "$WORK/h50" >/dev/null
+		echo "$N $M" >"$WORK/q25.size"
+	fi
+}

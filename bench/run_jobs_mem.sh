@@ -29,13 +29,7 @@ N=10000
 M=100000
 bench_simulate $N $M
 K=${KORVAN:-./build/korvan}
-if [ ! -f "$WORK/q25.bed" ] || [ "$(cat "$WORK/q25.size" 2>/dev/null)" != "$N $M" ]; then
-	awk -v q=$((M / 4)) 'NR <= q { print $2 }' "$WORK/sim.bim" >"$WORK/q25.snps"
-	plink1.9 --bfile "$WORK/sim" --extract "$WORK/q25.snps" --make-bed --out "$WORK/q25" >/dev/null
-	awk 'NR % 2 == 1 { print $1, $2 }' "$WORK/sim.fam" >"$WORK/h50.keep"
-	plink1.9 --bfile "$WORK/sim" --keep "$WORK/h50.keep" --make-bed --out "$WORK/h50" >/dev/null
-	echo "$N $M" >"$WORK/q25.size"
-fi
+bench_quarter_half "$N" "$M"
 
 echo "korvan $K, $THREADS threads; 10,000 samples x 25,000 | 10,000 x 100,000 | 5,000 x 100,000"
 machine_load

@@ -42,13 +42,7 @@ bench_simulate $N $M
 K=${KORVAN:-./build/korvan}
 # the first quarter of the variants, and half of the samples, as filesets
 # of their own
-if [ ! -f "$WORK/q25.bed" ] || [ "$(cat "$WORK/q25.size" 2>/dev/null)" != "$N $M" ]; then
-	awk -v q=$((M / 4)) 'NR <= q { print $2 }' "$WORK/sim.bim" >"$WORK/q25.snps"
-	plink1.9 --bfile "$WORK/sim" --extract "$WORK/q25.snps" --make-bed --out "$WORK/q25" >/dev/null
-	awk 'NR % 2 == 1 { print $1, $2 }' "$WORK/sim.fam" >"$WORK/h50.keep"
-	plink1.9 --bfile "$WORK/sim" --keep "$WORK/h50.keep" --make-bed --out "$WORK/h50" >/dev/null
-	echo "$N $M" >"$WORK/q25.size"
-fi
+bench_quarter_half "$N" "$M"
 # PHENO continuous, C1 and C2 covariates (seeded), as bench/run_mem.sh
 if [ ! -f "$WORK/cov.txt" ]; then
 	awk 'BEGIN { srand(7); print "FID IID PHENO C1 C2" }

@@ -560,6 +560,17 @@ static inline uint64_t loadWord(const uint8_t* Na_v, size_t N_blk, size_t w)
 	return x;
 }
 
+/* A variant's four counts from its fields 01, 10 and 11 over N_use rows
+ * (Na_n), the 00s the rest, through its swap flag */
+static inline void storeVariantCounts(uint32_t* Np, const uint32_t* Na_n, uint32_t N_use, bool B_sw)
+{
+	uint32_t N_00 = N_use - Na_n[0] - Na_n[1] - Na_n[2];
+	Np[0] = B_sw ? N_00 : Na_n[2];
+	Np[1] = Na_n[1];
+	Np[2] = B_sw ? Na_n[2] : N_00;
+	Np[3] = Na_n[0];
+}
+
 /* The counts of the variants [N_v0, N_v1) over the rows of a mask */
 #define PACKED_VARIANT_COUNTS(POP)															\
 	{																						\
@@ -574,13 +585,7 @@ static inline uint64_t loadWord(const uint8_t* Na_v, size_t N_blk, size_t w)
 				Na_n[1] += (uint32_t)POP(h & ~l);											\
 				Na_n[2] += (uint32_t)POP(l & h);											\
 			}																				\
-			bool B_sw = X_p.Ba_swap[v] != 0;												\
-			uint32_t N_00 = N_use - Na_n[0] - Na_n[1] - Na_n[2];							\
-			uint32_t* Np = Na_out + 4 * (size_t)(v - N_v0);									\
-			Np[0] = B_sw ? N_00 : Na_n[2];													\
-			Np[1] = Na_n[1];																\
-			Np[2] = B_sw ? Na_n[2] : N_00;													\
-			Np[3] = Na_n[0];																\
+			storeVariantCounts(Na_out + 4 * (size_t)(v - N_v0), Na_n, N_use, X_p.Ba_swap[v] != 0); \
 		}																					\
 	}
 
@@ -636,13 +641,7 @@ static void variantCountsAvx512(const xPackedGeno& X_p, const uint64_t* Na_mask,
 		_mm512_store_si512((__m512i*)Na_s[2], X_2);
 		uint32_t Na_n[3] = { 0, 0, 0 };
 		for (int c = 0; c < 3; c++) for (int q = 0; q < 8; q++) Na_n[c] += (uint32_t)Na_s[c][q];
-		bool B_sw = X_p.Ba_swap[v] != 0;
-		uint32_t N_00 = N_use - Na_n[0] - Na_n[1] - Na_n[2];
-		uint32_t* Np = Na_out + 4 * (size_t)(v - N_v0);
-		Np[0] = B_sw ? N_00 : Na_n[2];
-		Np[1] = Na_n[1];
-		Np[2] = B_sw ? Na_n[2] : N_00;
-		Np[3] = Na_n[0];
+		storeVariantCounts(Na_out + 4 * (size_t)(v - N_v0), Na_n, N_use, X_p.Ba_swap[v] != 0);
 	}
 }
 
@@ -708,13 +707,7 @@ static inline __attribute__((always_inline)) void variantCountsVec(const xPacked
 			Na_n[1] += (uint32_t)__builtin_popcountll(h & ~l);
 			Na_n[2] += (uint32_t)__builtin_popcountll(l & h);
 		}
-		bool B_sw = X_p.Ba_swap[v] != 0;
-		uint32_t N_00 = N_use - Na_n[0] - Na_n[1] - Na_n[2];
-		uint32_t* Np = Na_out + 4 * (size_t)(v - N_v0);
-		Np[0] = B_sw ? N_00 : Na_n[2];
-		Np[1] = Na_n[1];
-		Np[2] = B_sw ? Na_n[2] : N_00;
-		Np[3] = Na_n[0];
+		storeVariantCounts(Na_out + 4 * (size_t)(v - N_v0), Na_n, N_use, X_p.Ba_swap[v] != 0);
 	}
 }
 
