@@ -309,7 +309,9 @@ void cIO::_initFilterings()
 		}
 	}
 
-	/* --flip */
+	/* --flip: its value is this dataset's --acgt table, in place of one
+	 * given.  The option itself is left as given: every fileset a merge
+	 * reads builds its own table from the same two options */
 	std::string S_acgt;
 	bool B_acgt = OPTION()->isAssigned("acgt");
 	if (B_acgt) S_acgt = OPT_STRING(acgt);
@@ -319,7 +321,6 @@ void cIO::_initFilterings()
 			__halt("_initFilterings", "--flip value must be four characters, but the value is [%s]!", S_f);
 		S_acgt = S_f;
 		B_acgt = true;
-		OPTION()->assign("acgt", S_f, 1);
 		LOGnote("_initFilterings", "--flip assigned [A->%c, C->%c, G->%c, T->%c]\n",
 			S_f[0], S_f[1], S_f[2], S_f[3]);
 	}

@@ -86,6 +86,12 @@ bool mergeListAllBed(const char* S_list)
 	return true;
 }
 
+void cMergeIO::_refuseNoCalls(const cIO& C_io)
+{
+	if (!C_io.hasGenotypes() && C_io.N_sample && C_io.N_variant)
+		__halt("merge", "Merging needs genotype calls: a dataset of dosage or expression values cannot be merged");
+}
+
 void xMergeMarks::reshape(uint32_t N_s, uint32_t N_v, bool B_vm)
 {
 	N_s = std::max(N_s, N_samp);
@@ -114,6 +120,9 @@ cMergeIO::cMergeIO(cIO* Cp_IO, const char* S_list)
 {
 	Cp_main = Cp_IO;
 	B_moreFollow = false;
+	/* A dataset of dosage or expression values is refused before any
+	 * fileset is read */
+	_refuseNoCalls(*Cp_IO);
 	{
 		/* A fileset named directly is not read as a list of lines */
 		bool B_set = namesFileset(S_list);
@@ -130,16 +139,20 @@ cMergeIO::cMergeIO(cIO* Cp_IO, const char* S_list)
 			if (Sa_entries.empty()) __halt_format("cMergeIO", NULL_FILEWITHDESC, "Merge list", S_list);
 		}
 	}
-	/* The readers use their own companions unless a line names them (the
-	 * main dataset's --fam, --bim, --map are not theirs); a companion a
-	 * line names stays for the lines after it.  Their sample lines have
-	 * the main dataset's pedigree columns */
-	cIO::xCompanions X_comp = { "", "", "", false, false, false };
-	cIO::xReaderArgs X_args = { &X_comp, &Cp_IO->pedColumns() };
+	/* Each fileset's reader takes the companions its own line names and
+	 * its own defaults for the others (the main dataset's --fam, --bim,
+	 * --map are not its own, nor are those of another line: a later
+	 * fileset read with an earlier one's .bim or .fam would be merged
+	 * under names and samples that are not its own).  Its sample lines
+	 * have the pedigree columns the options give (a raw dosage table's
+	 * own columns are the table's alone) */
+	cIO::xCompanions X_comp;
+	cIO::xReaderArgs X_args = { &X_comp, NULL };
 
 	uint32_t N_line = 0;
 	for (const std::string& S_ent : Sa_entries) {
 		N_line++;
+		X_comp = { "", "", "", false, false, false };
 		std::vector<std::string> Sa_f;
 		splitFields(S_ent, Sa_f);
 		if (Sa_f.empty()) __halt("cMergeIO", "Empty line found on line [%d]", (int)N_line);
@@ -189,8 +202,8 @@ void cMergeIO::merge(const char* S_path, cIO* Cp_IO, cIO* Cp_other)
 	int N_kindM = M.N_pheno && M.Ba_isContPheno ? M.Ba_isContPheno[0] : 0;
 	int N_kindO = O.N_pheno && O.Ba_isContPheno ? O.Ba_isContPheno[0] : 0;
 	if (N_kindM != N_kindO) __halt("merge", "Phenotype type is different each other, cannot proceed!");
-	if ((!M.hasGenotypes() && M.N_sample && M.N_variant) || (!O.hasGenotypes() && O.N_sample && O.N_variant))
-		__halt("merge", "Merging needs genotype calls: a dataset of dosage or expression values cannot be merged");
+	_refuseNoCalls(M);
+	_refuseNoCalls(O);
 	int N_mode = OPT_NUMBER(mergemode);
 	if (N_mode < 1 || N_mode > 5) __halt("merge", "Invalid merge mode [%d] assigned\n", N_mode);
 

@@ -7,7 +7,11 @@
 // variants by name; alleles are matched, and the genotypes of a fileset that
 // codes the other allele are flipped; samples and variants only the fileset
 // has are added.  Incompatible allele definitions are listed in
-// "variant.err.lst" and stop the run.
+// "variant.err.lst" and stop the run.  A fileset is read with the
+// companions its own line of the list names and the reader's defaults for
+// the others, and with the pedigree columns and allele letters the options
+// give; a dataset of dosage or expression values is refused before any
+// fileset is read.
 //
 // Guarantees: every record the main dataset takes over (sample records and
 // their parents, children and mates) is its own copy, linked to the main
@@ -71,6 +75,9 @@ class cMergeIO
 	/* Records copied from the fileset in the current merge */
 	std::vector<xSample*>	Xa_fresh;
 
+	/* Merging needs genotype calls: a dataset of dosage or expression
+	 * values (samples and variants without calls) stops the run */
+	static void	_refuseNoCalls(const cIO& C_io);
 	void	merge(const char* S_path, cIO* Cp_IO, cIO* Cp_other);
 	void	_mergePedigree(const char* S_path, cIO* Cp_IO, cIO* Cp_other);
 	/* The grown one-byte matrix of the merged dataset */

@@ -1,7 +1,9 @@
 # Dataset merging: the five merge modes against PLINK 1.9's --bmerge
 # --merge-mode (tests/data/vcf/make_merge_fixture.sh), allele matching and
-# its error table, the merge list and its companions, consensus marks kept
-# over the list, and the pedigree of added samples.
+# its error table, the merge list and its companions against PLINK 1.9's
+# --merge-list, --flip over merged filesets against PLINK 1.9's merge then
+# --flip (tests/data/merge/make_fixture.sh), consensus marks kept over the
+# list, the pedigree of added samples, and dosage tables refused.
 . "$(dirname "$0")/vcflib.sh"
 . "$(dirname "$0")/lib.sh"
 D=$DATA/vcf
@@ -99,16 +101,83 @@ expect_rc bad 1
 	fail "variant.err.lst: $(tr '\n' '|' <bad.variant.err.lst)"
 expect_has bad.err "Allele definition is not compatible! src[A,C] new[A,G]"
 
-# --- The list: companions carried to later lines, folders with a dot --------
+# --- The list: each line's companions its own, folders with a dot ----------
 mkdir -p sub.d
 cp "$D/mrg_b.bed" sub.d/x.bed
 cp "$D/mrg_b.bed" sub.d/z.bed
 cp "$D/mrg_b.bim" sub.d/y.bim
 cp "$D/mrg_b.fam" sub.d/y.fam
 printf 'sub.d/x.bed sub.d/y.bim,sub.d/y.fam\nsub.d/z.bed\n' >comp.txt
+# z.bed names no companion: it is read with sub.d/z.bim and sub.d/z.fam,
+# never with the line before's
+run compnone --bed "$D/mrg_a.bed" --merge comp.txt --makebed --out compnone
+expect_rc compnone 1
+expect_has compnone.err "[sub.d/z.bim]"
+cp "$D/mrg_b.bim" sub.d/z.bim
+cp "$D/mrg_b.fam" sub.d/z.fam
 run comp --bed "$D/mrg_a.bed" --merge comp.txt --makebed --out comp
 expect_rc comp 0
 [ "$(wc -l <comp.fam)" = 16 ] || fail "companions: $(wc -l <comp.fam) samples"
+
+# Against PLINK 1.9 --merge-list: lb.bed is read with lb_alt.fam (samples
+# of la), lc.bed and lcp.ped then with their own companions; lc has as many
+# samples and variants as lb, so lb's companions would read it without a
+# word, lcp.ped with lbp.map would stop on its alleles
+M=$DATA/merge
+cp "$M"/l[abc]* .
+# same_set <prefix> <reference prefix>: .bed and .fam byte for byte, the
+# .bim up to its field separators
+same_set() {
+	cmp -s "$1.bed" "$2.bed" && cmp -s "$1.fam" "$2.fam" && tr '\t' ' ' <"$2.bim" | cmp -s - "$1.bim"
+}
+# name | list text | reference | compared (bytes, or the calls of bedcalls:
+# PLINK orders the alleles of a PED fileset as it reads them)
+while IFS='|' read -r name list ref how; do
+	[ -z "$name" ] && continue
+	printf "$list" >$name.lst
+	run $name --bed la.bed --merge $name.lst --makebed --out $name
+	expect_rc $name 0
+	[ -f $name.bim ] || continue
+	[ "$(wc -l <$name.bim)" = "$(wc -l <"$M/$ref.bim")" ] ||
+		fail "$name: $(wc -l <$name.bim) variants, PLINK $(wc -l <"$M/$ref.bim")"
+	if [ "$how" = bytes ]; then
+		same_set $name "$M/$ref" || fail "$name differs from PLINK's $ref"
+	else
+		bedcalls $name | cmp -s - <(bedcalls "$M/$ref") || fail "$name: calls differ from PLINK's $ref"
+	fi
+done <<EOF2
+lst_carry|lb.bed lb.bim lb_alt.fam\nlc.bed\n|ref_list|bytes
+lst_own|lb.bed lb.bim lb_alt.fam\nlc.bed lc.bim lc.fam\n|ref_list|bytes
+lst_comma|lb.bed,lb.bim,lb_alt.fam\nlc.bed\n|ref_list|bytes
+lst_ped|lbp.ped lbp.map\nlcp.ped\n|ref_plist|calls
+lst_pedown|lbp.ped lbp.map\nlcp.ped lcp.map\n|ref_plist|calls
+EOF2
+
+# --flip over merged filesets: each fileset is read through the same
+# table, so the merge of the translated filesets is PLINK's merge followed
+# by its --flip of every variant (or of the --varsubset variants)
+printf 'lb.bed lb.bim lb_alt.fam\n' >one.lst
+printf 'lb.bed lb.bim lb_alt.fam\nlc.bed\n' >two.lst
+cp lb.bed lx.bed
+cp lb.bim lx.bim
+cp lb_alt.fam lx.fam
+cp "$M/flip_sub.txt" .
+# name | options | reference
+while IFS='|' read -r name args ref; do
+	[ -z "$name" ] && continue
+	# shellcheck disable=SC2086
+	run $name --bed la.bed $args --makebed --out $name
+	expect_rc $name 0
+	same_set $name "$M/$ref" || fail "$name differs from PLINK's $ref: $(halt_msg $name.err)"
+done <<EOF2
+fl_none|--merge one.lst|ref_one
+fl_list|--merge one.lst --flip|ref_one_flip
+fl_tgca|--merge one.lst --flip TGCA|ref_one_flip
+fl_set|--merge lx.bed --flip|ref_one_flip
+fl_sub|--merge one.lst --flip --varsubset flip_sub.txt|ref_one_sub
+fl_two|--merge two.lst --flip|ref_list_flip
+EOF2
+expect_has fl_list.err "--flip assigned [A->T, C->G, G->C, T->A]"
 # name | list text | exit status | first message line
 while IFS='|' read -r name list rc msg; do
 	[ -z "$name" ] && continue
@@ -140,5 +209,27 @@ grep -q '^F7 P 0 0 1 2$' ped.fam || fail "added father: $(grep 'F7 P' ped.fam)"
 # one phenotype after any merge
 expect_has ped.err "4 founders found"
 expect_has ped.err "3 family read"
+
+# --- A dataset of dosage or expression values is not merged ------------------
+# refused before any fileset is read (the fileset would not be read with
+# the table's pedigree columns either: a table without FID read lb.fam as
+# one family of duplicates)
+printf 'FID IID PAT MAT SEX PHENOTYPE a1 a2\nFA A1 0 0 1 2 0 1\nFA A2 0 0 2 1 2 NA\n' >full.raw
+printf 'IID a1 a2\nA1 0 1\nA2 2 0\n' >short.raw
+printf 'x S1 S2\ng1 10.5 -7.25\ng2 3 NA\n' >expr.txt
+while IFS='|' read -r name args; do
+	[ -z "$name" ] && continue
+	# shellcheck disable=SC2086
+	run $name $args --out $name
+	expect_rc $name 1
+	[ "$(halt_msg $name.err)" = "Merging needs genotype calls: a dataset of dosage or expression values cannot be merged" ] ||
+		fail "$name: [$(halt_msg $name.err)]"
+done <<EOF2
+dos_full|--dosage full.raw --merge lb.bed
+dos_short|--dosage short.raw --merge lb.bed
+dos_list|--dosage short.raw --merge one.lst
+dos_expr|--expression expr.txt --merge lb.bed
+dos_nofile|--dosage full.raw --merge nosuch.bed
+EOF2
 
 finish
