@@ -38,7 +38,7 @@ void fbskatShapes(double* Rp_a, double* Rp_b)
 
 void fbskatValues(const std::vector<xFbTrio>& Xa_t, uint32_t n, const double Ra_E[10][10],
 	double R_a, double R_b, uint32_t N_perm, std::map<std::string, double>& Xm_stat,
-	xFbskatDetail* Xp_det)
+	xFbskatDetail* Xp_det, const double* Ra_posW)
 {
 	/* The phenotyped children */
 	std::vector<const xFbTrio*> Xa_use;
@@ -74,7 +74,8 @@ void fbskatValues(const std::vector<xFbTrio>& Xa_t, uint32_t n, const double Ra_
 	if (Na_kept.empty()) return;
 
 	std::vector<double> Ra_w(Na_kept.size());
-	for (size_t k = 0; k < Na_kept.size(); k++) Ra_w[k] = dbeta(Ra_q[Na_kept[k]], R_a, R_b, 0);
+	for (size_t k = 0; k < Na_kept.size(); k++)
+		Ra_w[k] = Ra_posW ? Ra_posW[Na_kept[k]] : dbeta(Ra_q[Na_kept[k]], R_a, R_b, 0);
 
 	double R_s = 0;
 	for (const xFbTrio* Xp : Xa_use) R_s += Xp->R_y;

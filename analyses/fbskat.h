@@ -4,6 +4,7 @@
 // the parents' genotypes (E[f][m] = (f + m) / 2), weighted by a beta
 // density of the parental allele frequency q_j = (P_j + 1) / (4 N_j + 1)
 // (P_j the parents' allele sum and N_j the trios counted at variant j),
+// or by the run's other weighting (--noweight, --mafweight, --weight),
 // and combined with the centred phenotype into one squared score
 // T = (sum_t (y_t - mu) sum_k w_k Z[t][k])^2.  Its null distribution comes
 // from R rounds of random per-trio signs (rand(), +1 or -1); the mean M,
@@ -60,10 +61,13 @@ void	fbskatShapes(double* Rp_a, double* Rp_b);
 
 /* FB-SKAT values of one gene into the map: "FBSKAT1".."FBSKAT4" (nothing
  * when no column is kept; NaN when the null variance is below 1e-6).
- * N_perm null rounds, beta shapes a and b */
+ * N_perm null rounds; the weight of a kept position is Ra_posW of it (the
+ * run's weighting other than the beta density: weight 1, 1/sd of the
+ * founder genotype, a file's weights), or with Ra_posW NULL the beta
+ * density of shapes a and b at its parental frequency q */
 void	fbskatValues(const std::vector<xFbTrio>& Xa_t, uint32_t N_vrt, const double Ra_E[10][10],
 	double R_a, double R_b, uint32_t N_perm, std::map<std::string, double>& Xm_stat,
-	xFbskatDetail* Xp_det = NULL);
+	xFbskatDetail* Xp_det = NULL, const double* Ra_posW = NULL);
 
 /* The row values after GENE, SZSET, NMARKER: the four statistics and
  * P_FBSKAT, P_FBBURDEN ("\t%g" or "\tNA"), and the line end */

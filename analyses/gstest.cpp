@@ -382,7 +382,7 @@ cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnal
 	Ra_corK(NULL), B_corOwned(0), B_corAsked(0), B_corAll(0), R_onePhiOne(0), R_invOnePhiOne(0), R_pedcmcQ(0),
 	Ra_weight(NULL), N_vtPerm(0), R_vtMean(0), R_qlsVar(0), R_yQy(0),
 	R_skatoScale(0), R_longOne(0), N_perm(1000), R_rareMaf(OPT_REAL(raremaf)), B_skatoOn(on("skato")),
-	B_skatoSet(OPTION()->isAssigned("skato")), N_case(0), N_ctrl(0), Cp_femma(NULL)
+	N_case(0), N_ctrl(0), Cp_femma(NULL)
 {
 	if (!Cp_anaSet) __halt_format(S_fn, SYST_NULL_INPUT, "gene definitions");
 	_checkOptions();
@@ -395,11 +395,15 @@ cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnal
 			(int)Cp_anaSet->getGeneDef().size());
 	}
 
-	/* Kind checks against the analysis type */
+	/* Kind checks against the analysis type.  The case-control tests
+	 * count cases and controls of the trait itself: --rodvel takes a
+	 * continuous trait through the dichotomous route, but leaves it no
+	 * case nor control to count */
 	if (!B_continuous) {
 		if (on("ggemma")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--ggemma", "binary phenotype");
 		if (on("famvt")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--famvt", "binary phenotype");
-	} else {
+	}
+	if (B_continuous || (Cp_IO->sizePheno() == 1 && Cp_IO->getIsContPheno()[0])) {
 		if (on("pedcmc")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--pedcmc", "continuous phenotype");
 		if (on("wsum")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--wsum", "continuous phenotype");
 		if (on("kbac")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--kbac", "continuous phenotype");
@@ -642,10 +646,10 @@ void cGSTestAnalysis::_checkOptions()
 
 void cGSTestAnalysis::_switchOnSkato()
 {
-	/* a second switch (the option given besides, or both forms asked) is
-	 * refused as the option parser refuses a value given twice */
-	if (B_skatoSet) __halt_format("__procValue", DUPL_OPTION, "--skato");
-	B_skatoSet = B_skatoOn = true;
+	/* the forms switch the step's own SKAT-O on: --skato given besides,
+	 * or a second form asking for it, asks for what is already on (the
+	 * option parser alone judges an option given twice) */
+	B_skatoOn = true;
 }
 
 void cGSTestAnalysis::_chooseSamples()

@@ -242,9 +242,8 @@ public:
 	uint32_t	N_perm;
 	double		R_rareMaf;		/* --raremaf; 0.01 under --pedcmc when not given */
 	/* --skato as the step takes it: given, or switched on by the forms it
-	 * carries (the multi-phenotype forms, RODVEL); B_skatoSet once given or
-	 * switched on, which a second switch refuses as a duplicate */
-	bool		B_skatoOn, B_skatoSet;
+	 * carries (the multi-phenotype forms, RODVEL) */
+	bool		B_skatoOn;
 	uint32_t	N_case, N_ctrl;
 
 	/* --ggemma: the exact mixed model and the analysed position of each

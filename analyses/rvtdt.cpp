@@ -287,7 +287,8 @@ void m_updatePvalue(double* Ra_p, const uint32_t* Na_cnt, uint32_t N_val, uint32
 cRvtdtAnalysis::cRvtdtAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS, cFamStrAnalysis* Cp_inpFamStr,
 	bool B_ignored, bool B_inpRawSum, double R_inpMisCut)
 	: cAnalysis(Cp_inpIO), Cp_anaGS(Cp_inpGS), Cp_anaFamStr(Cp_inpFamStr), B_rawSum(B_inpRawSum),
-	R_misCut(R_inpMisCut), N_shuffles(0), Np_gene(NULL), B_fbInform(false), R_betaA(0), R_betaB(0), B_beta(false)
+	R_misCut(R_inpMisCut), N_shuffles(0), Np_gene(NULL), B_fbInform(false), R_betaA(0), R_betaB(0), B_beta(false),
+	X_weighting(WEIGHTING_BETA), Ra_vrtW(NULL)
 {
 	(void)B_ignored;
 	memset(Ra_E, 0, sizeof(Ra_E));
@@ -390,11 +391,18 @@ bool cRvtdtAnalysis::__load()
 		if (B_fb) Xa_fb.push_back({ X_t.codes(0), X_t.codes(1), X_t.codes(2), X_r.R_y });
 	}
 	if (B_fb) {
-		if (!B_beta) {
-			fbskatShapes(&R_betaA, &R_betaB);
-			B_beta = true;
+		const double* Ra_w = NULL;
+		if (X_weighting == WEIGHTING_BETA) {
+			if (!B_beta) {
+				fbskatShapes(&R_betaA, &R_betaB);
+				B_beta = true;
+			}
+		} else {
+			Ra_posW.resize(X_gene.N_vrt);
+			for (uint32_t j = 0; j < X_gene.N_vrt; j++) Ra_posW[j] = Ra_vrtW ? Ra_vrtW[X_gene.Na_vrt[j]] : 1.0;
+			Ra_w = Ra_posW.data();
 		}
-		fbskatValues(Xa_fb, X_gene.N_vrt, Ra_E, R_betaA, R_betaB, N_shuffles, Xm_stat);
+		fbskatValues(Xa_fb, X_gene.N_vrt, Ra_E, R_betaA, R_betaB, N_shuffles, Xm_stat, NULL, Ra_w);
 	}
 	return !Xa_inform.empty();
 }
@@ -541,6 +549,17 @@ void cRvtdtAnalysis::run()
 		__halt_format("cRvtdtAnalysis::run", SYST_NULL_INPUT, "Genotype matrix");
 	bool B_fb = OPT_ENABLED(fbskat) != 0, B_rv = OPT_ENABLED(rvtdt) != 0;
 	cExporter *Cp_fb = NULL, *Cp_rv = NULL;
+	/* FB-SKAT weighs the variants as the gene tests do: by default (or
+	 * with --betaweight) the beta density of its own parental frequency,
+	 * else weight 1, 1/sd of the founder genotype (of the founder
+	 * frequencies' analysis) or the weights of the --weight file */
+	if (B_fb) {
+		X_weighting = weightingInEffect("cRvtdtAnalysis::run");
+		if (X_weighting == WEIGHTING_MAF) Ra_vrtW = Cp_IO->getWeight(getPPP(Cp_IO));
+		else if (X_weighting == WEIGHTING_FILE) Ra_vrtW = Cp_IO->getWeight(NULL);
+		if ((X_weighting == WEIGHTING_MAF || X_weighting == WEIGHTING_FILE) && !Ra_vrtW)
+			__halt("cRvtdtAnalysis::run", "SYSERR: No variant weight for FB-SKAT");
+	}
 	if (B_fb) {
 		Cp_fb = cExporter::summon("fbskat.res", 0, EXPORT_DEFAULT);
 		Cp_fb->put("GENE\tSZSET\tNMARKER\tSKATstat\tSKATdf\tBurdenStat\tBurdenDf\tP_FBSKAT\tP_FBBURDEN\n");

@@ -32,6 +32,7 @@
 #define KORVAN_ANALYSES_RVTDT_H
 
 #include "global/analysis.h"
+#include "global/io.h"
 #include "analyses/trio.h"
 
 #include <cstdint>
@@ -132,6 +133,12 @@ class cRvtdtAnalysis : public cAnalysis
 	std::map<std::string, double>	Xm_stat;
 	double					R_betaA, R_betaB;
 	bool					B_beta;
+	/* FB-SKAT's weighting: the run's (weightingInEffect); other than the
+	 * beta density, the dataset's variant weights (NULL under
+	 * --noweight) and those of the gene's positions */
+	eWeighting				X_weighting;
+	const double*			Ra_vrtW;
+	std::vector<double>		Ra_posW;
 
 	void	_buildRows();
 	void	_loadTile();

@@ -99,7 +99,7 @@ void clearRunRecords()
 	setIndepImplied(NULL);
 	B_permDefaulted = false;
 	clearGinvSwitch();
-	clearBetaWeightTaken();
+	clearWeighting();
 }
 
 bool isRequested(const char* S_opt)
@@ -485,6 +485,7 @@ int korvan_analysis(cIO* Cp_IO)
 	warnIdleModifiers();
 	if (!Cp_IO) return analysisWithoutData();
 	settleStepDefaults();
+	settleWeighting();
 	setCorTakeable(false);
 
 	reportPoolUse("Input, selections and quality control");

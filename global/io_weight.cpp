@@ -41,15 +41,47 @@ static double* allocWeights(uint32_t N_sz)
 	return Ra;
 }
 
-static bool B_betaTaken = false;
+/* The run's variant weighting: which of the four weight options the
+ * command line gives, settled once before the steps run, so that what one
+ * step reads (FB-SKAT's beta shapes, taken at their default) counts for
+ * no later step as a given option */
+static struct xWeighting {
+	bool B_settled, B_no, B_maf, B_beta, B_file;
+} X_weighting = { false, false, false, false, false };
 
-bool betaWeightGiven() { return B_betaTaken || OPTION()->isAssigned("betaweight"); }
+void settleWeighting()
+{
+	X_weighting.B_no = OPTION()->isAssigned("noweight") && OPT_ENABLED(noweight);
+	X_weighting.B_maf = OPTION()->isAssigned("mafweight") && OPT_ENABLED(mafweight);
+	X_weighting.B_beta = OPTION()->isAssigned("betaweight");
+	X_weighting.B_file = OPTION()->isAssigned("weight");
+	X_weighting.B_settled = true;
+}
 
-void clearBetaWeightTaken() { B_betaTaken = false; }
+void clearWeighting() { X_weighting = { false, false, false, false, false }; }
+
+eWeighting weightingInEffect(const char* S_func)
+{
+	if (!X_weighting.B_settled) settleWeighting();
+	const xWeighting& X = X_weighting;
+	if ((int)X.B_no + (int)X.B_maf + (int)X.B_beta + (int)X.B_file > 1)
+		__halt(S_func, "Only one weight-related option can be applied! [%s%s%s%sassigned]",
+			X.B_no ? "--noweight" : "", X.B_maf ? "--mafweight" : "", X.B_beta ? "--betaweight" : "",
+			X.B_file ? "--weight" : "");
+	if (X.B_file) return WEIGHTING_FILE;
+	if (X.B_maf) return WEIGHTING_MAF;
+	if (X.B_no) return WEIGHTING_NONE;
+	return WEIGHTING_BETA;
+}
+
+bool betaWeightGiven()
+{
+	if (!X_weighting.B_settled) settleWeighting();
+	return X_weighting.B_beta;
+}
 
 void betaWeightShapes(const char* S_func, double* Rp_a, double* Rp_b)
 {
-	B_betaTaken = true;
 	const char* S_val = OPTION()->isAssigned("betaweight") ? OPT_STRING(betaweight) : NULL;
 	if (!S_val || !S_val[0]) S_val = OPTION()->getDefVal("betaweight");
 	uint32_t N_v = 0;
@@ -69,29 +101,22 @@ double* cIO::getWeight(cAnalysis* Cp_ppp)
 		if (Ra_vrtWeight) { free(Ra_vrtWeight); Ra_vrtWeight = NULL; }
 		return NULL;
 	}
-	bool B_no = OPTION()->isAssigned("noweight") && OPT_ENABLED(noweight);
-	bool B_maf = OPTION()->isAssigned("mafweight") && OPT_ENABLED(mafweight);
-	bool B_beta = betaWeightGiven();
-	bool B_file = OPTION()->isAssigned("weight");
-	if ((int)B_no + (int)B_maf + (int)B_beta + (int)B_file > 1)
-		__halt("getWeight", "Only one weight-related option can be applied! [%s%s%s%sassigned]",
-			B_no ? "--noweight" : "", B_maf ? "--mafweight" : "", B_beta ? "--betaweight" : "",
-			B_file ? "--weight" : "");
+	eWeighting X_w = weightingInEffect("getWeight");
 	if (Ra_vrtWeight) return Ra_vrtWeight;
-	if (B_file) {
+	if (X_w == WEIGHTING_FILE) {
 		_loadVariantWeight();
 		return Ra_vrtWeight;
 	}
 	/* The genotype standard deviations come with the founder
 	 * allele-frequency analysis */
-	if (B_maf) {
+	if (X_w == WEIGHTING_MAF) {
 		if (!Cp_ppp) __halt("getWeight", "SYSERR: PPP analysis required priorly!");
 		const double* Ra_sd = pppGetSD(Cp_ppp);
 		Ra_vrtWeight = allocWeights(N_variant);
 		for (uint32_t j = 0; j < N_variant; j++) Ra_vrtWeight[j] = 1.0 / Ra_sd[j];
 		return Ra_vrtWeight;
 	}
-	if (B_no) return NULL;
+	if (X_w == WEIGHTING_NONE) return NULL;
 	double R_a, R_b;
 	betaWeightShapes("getWeight", &R_a, &R_b);
 	_xMaf* Xa_m = getMAF();

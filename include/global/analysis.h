@@ -85,7 +85,7 @@ bool indepInEffect();
 void setPermutationsDefaulted(bool B_taken);
 bool permutationsDefaulted();
 /* Clears what the run recorded above, the generalised-inverse switch of
- * the linear algebra and the beta weights' default taken (betaWeightGiven)
+ * the linear algebra and the run's variant weighting (settleWeighting)
  * (the end of a run, of a test) */
 void clearRunRecords();
 /* Stops the run with the not-available error (NULL_FEATURE) naming the

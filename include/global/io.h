@@ -753,12 +753,21 @@ void		loadRegexList(const char* S_val, const char* S_desc,
 /* The two shapes of --betaweight (its default "1,25" when it was not
  * given); halts in S_func unless the text holds exactly two reals */
 void		betaWeightShapes(const char* S_func, double* Rp_a, double* Rp_b);
-/* Whether the run weighs by the beta shapes as if --betaweight were given:
- * given, or its default taken by betaWeightShapes earlier in the run (the
- * one-weighting rule of getWeight then counts it); cleared by
- * clearBetaWeightTaken (the end of a run, of a test) */
+/* The run's variant weighting, from the four weight options of the command
+ * line: the beta density of the frequency (--betaweight, or none of the
+ * four given), weight 1 (--noweight), 1/sd of the founder genotype
+ * (--mafweight) or the weights of a file (--weight) */
+enum eWeighting { WEIGHTING_BETA = 0, WEIGHTING_NONE, WEIGHTING_MAF, WEIGHTING_FILE };
+/* Records which of the four the command line gives; the frame calls it
+ * once before the steps run (a reader settles it first otherwise), and
+ * clearWeighting forgets it (the end of a run, of a test) */
+void		settleWeighting();
+void		clearWeighting();
+/* The weighting of the run; halts in S_func when more than one of the four
+ * options is given ("Only one weight-related option can be applied!") */
+eWeighting	weightingInEffect(const char* S_func);
+/* Whether --betaweight is given */
 bool		betaWeightGiven();
-void		clearBetaWeightTaken();
 
 /* Genotype row length of N_variant variants (rounded up to 64 bytes) */
 inline size_t genoRowSize(uint32_t N_vrt) { return ((size_t)N_vrt + 63) & ~(size_t)63; }

@@ -15,6 +15,7 @@
 #    planted over-transmitted gene is at most 0.01;
 #  - rows: each file alone, NMARKER = SZSET, nine columns, no row for a gene
 #    without an informative trio or outside --genesize;
+#  - FB-SKAT under each variant weighting against make_fbskat_weights.py;
 #  - the halts, and dosage input (no genotype calls) stopping cleanly.
 . "$(dirname "$0")/lib.sh"
 R=$DATA/rvtdt
@@ -65,6 +66,21 @@ cmp -s multi.fbskat.res multi2.fbskat.res || fail "the same --seed gives another
 run multi4 --ped "$R/multi.ped" --set "$R/genes_multi.txt" --rvtdt --fbskat --seed 5 --thread 4 --out multi4
 cmp -s multi.rvtdt.res multi4.rvtdt.res || fail "four threads give another rvtdt.res"
 cmp -s multi.fbskat.res multi4.fbskat.res || fail "four threads give another fbskat.res"
+# FB-SKAT under each variant weighting (the beta density by default and
+# with --betaweight, --noweight, --mafweight) against the recomputation from
+# the published definitions with the C library's generator rebuilt
+# (make_fbskat_weights.py): all six values of every gene
+for w in default beta15 noweight mafweight; do
+	case $w in
+		default) o=() ;;
+		beta15) o=(--betaweight 1,5) ;;
+		*) o=(--$w) ;;
+	esac
+	run "fw$w" --ped "$R/multi.ped" --set "$R/genes_multi.txt" --fbskat --nperm 100 --seed 5 "${o[@]}" --out "fw$w"
+	expect_rc "fw$w" 0
+	awk -F'\t' -v w=$w 'NR == 1 || $1 == w' "$R/ref_fbskat_weights.tsv" | cut -f2- >"ref_$w.tsv"
+	for c in 4 5 6 7 8 9; do close "fw$w.fbskat.res" $c "ref_$w.tsv" $((c - 2)) 6; done
+done
 run multi3 --ped "$R/multi.ped" --set "$R/genes_multi.txt" --rvtdt --fbskat --seed 6 --out multi3
 cmp -s multi.rvtdt.res multi3.rvtdt.res && fail "another --seed gives the same rvtdt.res"
 

@@ -239,4 +239,21 @@ TEST(QcWeight, OptionChecks)
 		if (C_io.getWeight()) _exit(3);
 	});
 	EXPECT_EQ(X.N_status, 0) << X.S_err;
+	/* the beta shapes one step reads at their default (FB-SKAT's) are no
+	 * --betaweight given for a later reader of the weights */
+	for (const char* S_w : { "--noweight", "--mafweight" }) {
+		X = runChild([S_w] {
+			parseWeightArgs({ S_w });
+			settleWeighting();
+			double R_a = 0, R_b = 0;
+			betaWeightShapes("test", &R_a, &R_b);
+			if (R_a != 1 || R_b != 25) _exit(4);
+			if (betaWeightGiven()) _exit(5);
+			eWeighting X_w = weightingInEffect("test");
+			if (X_w != (S_w[2] == 'n' ? WEIGHTING_NONE : WEIGHTING_MAF)) _exit(6);
+			cWeightIO C_io;
+			if (S_w[2] == 'n' && C_io.getWeight()) _exit(3);
+		});
+		EXPECT_EQ(X.N_status, 0) << S_w << ": " << X.S_err;
+	}
 }

@@ -528,6 +528,14 @@ TEST(Fbskat, CentreDrawsAndDegenerateCases)
 	fbskatValues(Xc, 1, Ra_E, 1, 25, 50, Xm, &X_d);
 	ASSERT_EQ(Xm.size(), 4u);
 	for (auto& e : Xm) EXPECT_TRUE(std::isnan(e.second)) << e.first;
+	/* weights of the positions given: they replace the beta density */
+	Xm.clear();
+	double Ra_pw[1] = { 2.5 };
+	srand(5);
+	fbskatValues(Xa, 1, Ra_E, 1, 25, 50, Xm, &X_d, Ra_pw);
+	ASSERT_EQ(X_d.Ra_w.size(), 1u);
+	EXPECT_EQ(X_d.Ra_w[0], 2.5);
+	EXPECT_NEAR(X_d.R_T, std::pow(0.95 * 2.5 * 1.5, 2), 1e-12);
 	/* no kept column: no key at all */
 	Xm.clear();
 	fbskatValues(Xc, 0, Ra_E, 1, 25, 50, Xm, &X_d);
