@@ -1247,7 +1247,7 @@ void cGSTestAnalysis::_makeLongProjection()
 	_applyP(Ra_w.data(), Ra_yP.data());
 	/* _applyP scales by 1'Sigma^-1 1, which P y does not carry */
 	for (double& v : Ra_yP) v /= R_longOne;
-	__notice(1, S_fn, "Longitudinal precomputation [%s] taken", C_t.getReadable());
+	__notice(1, S_fn, "Longitudinal precomputation [%s] taken\n", C_t.getReadable());
 }
 
 void cGSTestAnalysis::_applyP(const double* Ra_g, double* Ra_out) const

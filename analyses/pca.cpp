@@ -1580,7 +1580,7 @@ void cPcaAnalysisV2::run()
 
 	/* Scores R v of the PCA rows, then (rows n..) of every sample */
 	C_t.start();
-	__notice(1, "cPcaAnalysisV2", "[STEP6] PC score calculation...");
+	__notice(1, "cPcaAnalysisV2", "[STEP6] PC score calculation...\n");
 	uint32_t N_s = Cp_IO->sizeSample();
 	double** Ra_sc = _sseEmptyMatrix(n + N_s, k ? k : 1);
 	double** Ra_mds = _sseEmptyMatrix(n + N_s, k ? k : 1);

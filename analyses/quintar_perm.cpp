@@ -562,10 +562,10 @@ void optLambda_QUINTAR(cIO* Cp_IO, const cStdMatrix& M_X, const cStdMatrix& M_Y,
 	for (int32_t f : Na_family) (f == QUINTAR_BINOMIAL ? B_bin : B_other) = true;
 	if (B_bin && B_other)
 		LOGwarn("optLambda_QUINTAR", "Both binary and continuous phenotype found, CV will "
-			"not consider binary phenotype's distribution");
+			"not consider binary phenotype's distribution\n");
 	else if (B_bin && N_P >= 2)
 		LOGwarn("optLambda_QUINTAR", "Binary phenotypes found but their distribution will "
-			"not be considered due to complexity");
+			"not be considered due to complexity\n");
 	std::vector<std::vector<uint32_t>> Na_folds(N_K, std::vector<uint32_t>(N / N_K + 3));
 	std::vector<uint32_t*> Na_fp(N_K);
 	for (uint32_t k = 0; k < N_K; k++) Na_fp[k] = Na_folds[k].data();

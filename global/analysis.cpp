@@ -505,7 +505,7 @@ int korvan_analysis(cIO* Cp_IO)
 		cAnalysis* Cp_cor = getCorrelation(Cp_IO);
 		Cp_IO->impute(Cp_cor);
 		if (OPT_ENABLED(makeimpute)) {
-			LOGoutput("korvan_analysis", "Imputed dataset is exported to [%s.imputed.dosage]", OPT_STRING(out));
+			LOGoutput("korvan_analysis", "Imputed dataset is exported to [%s.imputed.dosage]\n", OPT_STRING(out));
 			exportMatrix(cExporter::summon("imputed.dosage"), Cp_IO->getImputeGeno(), Cp_IO->sizeVariant(), Cp_IO->sizeSample());
 		}
 	}

@@ -284,7 +284,7 @@ void cIO::_loadSampleWeight()
 	cStrFile C_f(S_path, "Sample weighting file", 1);
 	if (C_f.isFailed()) {
 		if (OPTION()->isAssigned("sampvar")) {
-			__notice(1, "_finalize", "--sampvar [%s] seems not a file, maybe in the sample variable file?",
+			__notice(1, "_finalize", "--sampvar [%s] seems not a file, maybe in the sample variable file?\n",
 				S_path);
 			return;
 		}

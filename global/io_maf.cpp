@@ -417,7 +417,7 @@ static void loadPreMaf(std::map<std::string, double>& Xm_pre)
 	/* an empty file would leave the frequencies to be computed again, as
 	 * if --maf had not been given */
 	if (!N_line) __halt_format("getMAF", NULL_FILEWITHDESC, "Pre-defined MAF", S_path);
-	__notice(1, "getMAF", "[%d] pre-defined MAFs loaded", (int)Xm_pre.size());
+	__notice(1, "getMAF", "[%d] pre-defined MAFs loaded\n", (int)Xm_pre.size());
 }
 
 /* Every pre-defined frequency of a dataset variant is a number within

@@ -58,16 +58,24 @@ void cIO::_reportFilterCounts()
 	};
 	uint32_t Na_cnt[256] = { 0 };
 	for (size_t j = 0; j < Xa_vrt.size(); j++) Na_cnt[(unsigned char)Ba_filtVrt[j]]++;
+	/* a filter given says what it removed, also when that is nothing */
 	for (const auto& X : Xa_f) {
 		uint32_t N = Na_cnt[(unsigned char)X.N_code];
-		if (!N) continue;
+		bool B_given;
+		if (X.N_code == FILT_MENDEL)
+			B_given = OPTION()->isAssigned("filmendelvar") || OPTION()->isAssigned("incmendelvar");
+		else if (X.N_code == FILT_GENEREGION)
+			B_given = OPT_ENABLED(filgenic) || OPT_ENABLED(filintergenic);
+		else
+			B_given = OPTION()->isAssigned(X.S_fil) || OPTION()->isAssigned(X.S_inc);
+		if (!N && !B_given) continue;
 		std::string S_opt;
 		if (X.N_code == FILT_MENDEL) S_opt = "the Mendelian-error filters (--filmendel*/--incmendel*)";
 		else if (X.N_code == FILT_GENEREGION) S_opt = OPT_ENABLED(filgenic) ? "--filgenic" : "--filintergenic";
 		else S_opt = std::string("--") + (OPTION()->isAssigned(X.S_fil) ? X.S_fil : X.S_inc);
 		__notice(1, "_finalize", "%s: %u variants removed\n", S_opt.c_str(), N);
 	}
-	if (N_filtGind)
+	if (N_filtGind || OPTION()->isAssigned("filgind") || OPTION()->isAssigned("incgind"))
 		__notice(1, "_finalize", "%s: %u samples removed\n", OPTION()->isAssigned("filgind") ?
 			"--filgind" : "--incgind", N_filtGind);
 }
@@ -174,7 +182,7 @@ void cIO::_resizeData()
 	/* Window filter */
 	if (OPTION()->isAssigned("window")) {
 		uint32_t N_w = windowFilter(Xa_vrt, Ba_filtVrt, OPT_NUMBER(window), N_filtVariant);
-		if (N_w) LOGnote("_resizeData", "[%d] variants were filtered by --window\n", (int)N_w);
+		LOGnote("_resizeData", "[%d] variants were filtered by --window\n", (int)N_w);
 	}
 
 	/* Removed-variant report */

@@ -15,6 +15,7 @@
 // so any thread may look up; the whole parse runs once, on the main thread,
 // before the worker pool starts.
 #include "global/option.h"
+#include "global/plinknames.h"
 #include "global/wizard.h"
 #include "utils/chrom.h"
 #include "utils/host.h"
@@ -749,51 +750,15 @@ std::string closestOptions(const char* S_tok)
 	return S_ret;
 }
 
-/* PLINK's filter options: PLINK names the threshold, KORVAN the range a
- * removed value lies in (docs/selection-qc.md, "From PLINK").  A missing
- * rate becomes a genotyping rate (1 - X).  The options KORVAN itself has
- * under the same name (--maf reads a file of frequencies, --hwe names the
- * samples of the Hardy-Weinberg table) get the hint only with a number */
-static const struct {
-	const char*	S_plink;	/* PLINK's name, without hyphens */
-	const char*	S_korvan;	/* KORVAN's option */
-	char		C_form;		/* '<': "<X", '>': ">X", '1': "<1-X" */
-	bool		B_known;	/* KORVAN has an option of PLINK's name */
-	const char*	S_example;	/* a PLINK value, for the hint without one */
-} Xa_plinkForms[] = {
-	{ "maf",		"--filmaf",	'<', true,	"0.01" },
-	{ "max-maf",	"--filmaf",	'>', false,	"0.1" },
-	{ "mac",		"--filmac",	'<', false,	"5" },
-	{ "hwe",		"--filhwe",	'<', true,	"1e-6" },
-	{ "geno",		"--filgvar",	'1', false,	"0.05" },
-	{ "mind",		"--filgind",	'1', false,	"0.05" },
-};
-
+/* The KORVAN form of a PLINK option given with one value, for the options
+ * KORVAN has under the same name (--maf, --hwe): the table of peer names
+ * answers it (global/plinknames.cpp) */
 std::string plinkSpelling(const char* S_name, const char* S_val)
 {
 	if (!S_name) return "";
-	while (*S_name == '-') S_name++;
-	for (const auto& X : Xa_plinkForms) {
-		if (strcasecmp(S_name, X.S_plink)) continue;
-		bool B_num = isBareNumber(S_val);
-		double R_v = B_num ? strtod(S_val, NULL) : 0.0;
-		/* a frequency, a rate and a p-value lie in [0, 1], a count is
-		 * not negative */
-		bool B_count = !strcmp(X.S_plink, "mac");
-		if (B_num && (R_v < 0.0 || (!B_count && R_v > 1.0))) B_num = false;
-		if (!B_num && X.B_known) return "";
-		const char* S_given = B_num ? S_val : X.S_example;
-		double R_x = B_num ? R_v : strtod(X.S_example, NULL);
-		char S_range[64];
-		if (X.C_form == '1') snprintf(S_range, sizeof(S_range), "<%.10g", 1.0 - R_x);
-		else snprintf(S_range, sizeof(S_range), "%c%s", X.C_form, S_given);
-		std::string S_ret = "PLINK's --" + std::string(X.S_plink) + " " + S_given + " is " + X.S_korvan +
-			" \"" + S_range + "\" in KORVAN";
-		S_ret += X.C_form == '1' ? " (a genotyping rate, 1 minus PLINK's missing rate; " : " (";
-		S_ret += "docs/selection-qc.md, \"From PLINK\")";
-		return S_ret;
-	}
-	return "";
+	std::string S_tok = S_name[0] == '-' ? std::string(S_name) : std::string("--") + S_name;
+	const char* Sa_val[1] = { S_val };
+	return plinkNameHint(S_tok.c_str(), Sa_val, S_val ? 1 : 0);
 }
 
 /* The fatal error of an unknown option name, with its code, naming the
@@ -806,7 +771,7 @@ std::string plinkSpelling(const char* S_name, const char* S_val)
 	__halt_main("INVL_OPTNAME", "__procOption", S_fmt, H_args);
 }
 
-uint32_t cOption::__procOption(const char* S_tok, const char* S_prev, const char* S_next)
+uint32_t cOption::__procOption(const char* S_tok, const char* S_prev, char* const* Sa_next, size_t N_next)
 {
 	uint32_t N_idx = N_NOTFOUND;
 	/* --quiet is seen by the start-up scan in any letter case; accept it the
@@ -842,7 +807,9 @@ uint32_t cOption::__procOption(const char* S_tok, const char* S_prev, const char
 				B_pc ? "\nThe number of components is given with --npc: " : "", B_pc ? S_pn : "",
 				B_pc ? (std::string(" --npc ") + S_tok).c_str() : "");
 		}
-		std::string S_plink = S_tok[0] == '-' ? plinkSpelling(S_tok, S_next) : "";
+		/* a name of PLINK, GEMMA or GCTA: the KORVAN option that does its
+		 * job, before any name near in spelling */
+		std::string S_plink = plinkNameHint(S_tok, Sa_next, N_next);
 		if (!S_plink.empty())
 			haltOptionName("Argument [%s] is not valid option name\n%s", S_tok, S_plink.c_str());
 		std::string S_near = S_tok[0] == '-' ? closestOptions(S_tok) : "";
@@ -890,7 +857,7 @@ void cOption::_readTokens(char** Sa_tok, size_t N_tok, const char*& S_prev,
 			N_pending = 0;
 		}
 		if (B_asName) {
-			N_pending = __procOption(S_tok, S_prev, i + 1 < N_tok ? Sa_tok[i + 1] : NULL);
+			N_pending = __procOption(S_tok, S_prev, Sa_tok + i + 1, N_tok - i - 1);
 			if (S_source && N_pending == extIndex() + 1) {
 				LOGwarn("init", "Option [%s] in %s is not accepted, --ext is allowed "
 					"on the command line only\n", S_tok, S_source);

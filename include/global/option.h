@@ -180,8 +180,11 @@ public:
 	void		restore(const xState& X_state);
 
 	/* Recognises a token as an option name: 0 for a boolean (now set), the
-	 * index plus 1 for an option that now waits for its value */
-	uint32_t	__procOption(const char* S_tok, const char* S_prev, const char* S_next = NULL);
+	 * index plus 1 for an option that now waits for its value.  Sa_next
+	 * holds the N_next tokens after it, which the message of an unknown
+	 * name reads (the values of a PLINK option) */
+	uint32_t	__procOption(const char* S_tok, const char* S_prev, char* const* Sa_next = NULL,
+		size_t N_next = 0);
 	/* Stores one value; 1 when the text began with "--x" (default taken) */
 	char		__procValue(uint32_t N_idx, const char* S_val, char B_force);
 	/* Parses a range text into X_opt's range: 1 single value, 2 two ends */
@@ -654,10 +657,11 @@ void shareUtilSettings();
 /* The long names of the option table closest to an unknown name ("--a",
  * "--a or --b", "--a, --b or --c"), "" when none is close or too many are */
 std::string closestOptions(const char* S_tok);
-/* The KORVAN form of a PLINK filter option given with a PLINK-style value
- * ("--maf" "0.01": --filmaf "<0.01"), as a sentence for an error message,
- * or "" when the name is no PLINK filter or the value no PLINK value.
- * S_name may carry its hyphens; S_val may be NULL (none given) */
+/* The KORVAN form of a PLINK option given with one value ("--maf" "0.01":
+ * --filmaf "<0.01"), as a sentence for an error message, or "" when the
+ * name is no PLINK name or, for a name KORVAN has too (--maf, --hwe), the
+ * value no PLINK value (global/plinknames.h).  S_name may carry its
+ * hyphens; S_val may be NULL (none given) */
 std::string plinkSpelling(const char* S_name, const char* S_val);
 
 void checkOptionMemory(const char* S_func, const char* S_opt, const char* S_val,
