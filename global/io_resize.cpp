@@ -182,7 +182,7 @@ void cIO::_resizeData()
 	/* Window filter */
 	if (OPTION()->isAssigned("window")) {
 		uint32_t N_w = windowFilter(Xa_vrt, Ba_filtVrt, OPT_NUMBER(window), N_filtVariant);
-		LOGnote("_resizeData", "[%d] variants were filtered by --window\n", (int)N_w);
+		if (N_w) LOGnote("_resizeData", "[%d] variants were filtered by --window\n", (int)N_w);
 	}
 
 	/* Removed-variant report */

@@ -227,7 +227,9 @@ static void printHelp()
 		"selection-qc.md, relatedness.md, association.md, genes.md, interaction.md,\n"
 		"marker-ld.md, exports.md.\n", KORVAN_NAME, KORVAN_VERSION);
 	if (!S_docs.empty()) printf("The documentation of this build is in [%s]\n", S_docs.c_str());
-	printf("An unknown option name is answered with the valid names closest to it.\n");
+	printf("An unknown option name is answered with the valid names closest to it, and a\n"
+		"name of PLINK, GEMMA or GCTA with the KORVAN option that does its job\n"
+		"(from-plink.md lists them).\n");
 	fflush(stdout);
 }
 

@@ -166,7 +166,8 @@ static const xPlinkName Xa_names[] = {
 	{ "PLINK", "recode", "transpose", 1, 't', false, "transpose", "--maketped", NULL, EXPRT, NULL },
 	{ "PLINK", "recode", "lgen", 1, 't', false, "lgen", "--makelgen", NULL, EXPRT, NULL },
 	{ "PLINK", "recode", "A", 1, 't', false, "A", "--makeraw",
-		"it counts the allele of the .bim's fifth column, as --recode A --keep-allele-order", EXPRT, NULL },
+		"it counts the allele of the .bim's fifth column, which PLINK counts only with its "
+		"keep-allele-order", EXPRT, NULL },
 	{ "PLINK", "recode", "vcf", 1, 't', false, "vcf", "--makevcf", "the IIDs name the samples", EXPRT, NULL },
 	{ "PLINK", "recode", "vcf-iid", 1, 't', false, "vcf-iid", "--makevcf", "the IIDs name the samples", EXPRT,
 		NULL },
