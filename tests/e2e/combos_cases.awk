@@ -127,20 +127,26 @@ function groups(s, G,    ws, nw, i, n) {
 	G["n"] = n
 	return n
 }
-# the arguments of a and b together, each option once; two values of one
-# option are a fault of the table
-function union(s1, s2, what,    G1, G2, i, j, out, found) {
-	groups(s1, G1); groups(s2, G2); out = s1
+# the arguments of a and b together, each option once.  Two values of one
+# option: mode "fail" takes it for a fault of the table, "override" takes
+# the second (a modifier's value), "keep" gives both (a pair refused for it)
+function union(s1, s2, what, mode,    G1, G2, i, j, out, found, n) {
+	groups(s1, G1); groups(s2, G2)
+	for (j = 1; j <= G2["n"]; j++)
+		for (i = 1; i <= G1["n"]; i++)
+			if (G1[i, "o"] == G2[j, "o"] && G1[i, "v"] != G2[j, "v"]) {
+				if (mode == "fail") fail(what ": " G2[j, "o"] " with two values")
+				if (mode == "override") G1[i, "v"] = G2[j, "v"]
+			}
+	out = ""
+	for (i = 1; i <= G1["n"]; i++) out = out " " G1[i, "o"] G1[i, "v"]
 	for (j = 1; j <= G2["n"]; j++) {
 		found = 0
 		for (i = 1; i <= G1["n"]; i++)
-			if (G1[i, "o"] == G2[j, "o"]) {
-				found = 1
-				if (G1[i, "v"] != G2[j, "v"]) fail(what ": " G2[j, "o"] " with two values")
-			}
+			if (G1[i, "o"] == G2[j, "o"] && (mode != "keep" || G1[i, "v"] == G2[j, "v"])) found = 1
 		if (!found) out = out " " G2[j, "o"] G2[j, "v"]
 	}
-	return out
+	return substr(out, 2)
 }
 # the options of s2 that s1 lacks and that are modifiers of analysis a
 function brings(a, s1, s2,    G1, G2, i, j, found, out) {
@@ -208,7 +214,7 @@ END {
 	for (m = 1; m <= nm; m++) {
 		a = mname[m]; k = mkind[m]; e = mexp[m]
 		r = (e ~ /^(differs|same):/) ? alone(a, k) "!" : ""
-		n = emit("mod:" a "[" margs[m] "]@" k, k, aargs[a] " " margs[m], e, r)
+		n = emit("mod:" a "[" margs[m] "]@" k, k, union(aargs[a], margs[m], a, "override"), e, r)
 		modrow[a, margs[m], k] = n
 	}
 	# every pair of the readers of a shared modifier, with it
@@ -222,9 +228,10 @@ END {
 				for (t = 1; t <= 2; t++) {
 					x = t == 1 ? a : b
 					if (!((x, sargs[s], k) in modrow))
-						modrow[x, sargs[s], k] = emit("mod:" x "[" sargs[s] "]@" k, k, aargs[x] " " sargs[s], "run", "")
+						modrow[x, sargs[s], k] = emit("mod:" x "[" sargs[s] "]@" k, k,
+							union(aargs[x], sargs[s], x, "override"), "run", "")
 				}
-				args = union(aargs[a], aargs[b], a "+" b) " " sargs[s]
+				args = union(union(aargs[a], aargs[b], a "+" b, "fail"), sargs[s], a "+" b, "override")
 				couple = ((a, b) in pcouple) ? pcouple[a, b] : ""
 				emit("share:" a "+" b "[" sargs[s] "]@" k, k, args, runs_exp(a, b),
 					ref(modrow[a, sargs[s], k], a, b, couple) " " ref(modrow[b, sargs[s], k], b, a, couple))
@@ -238,11 +245,11 @@ END {
 			if (((a in solo) || (b in solo)) && !same) continue
 			if ((a, b) in phalt) {
 				k = common(a, b); if (k == "") k = firstkind(a)
-				emit("pair:" a "+" b "@" k, k, aargs[a] " " aargs[b], phalt[a, b], "")
+				emit("pair:" a "+" b "@" k, k, union(aargs[a], aargs[b], a "+" b, "keep"), phalt[a, b], "")
 				continue
 			}
 			couple = ((a, b) in pcouple) ? pcouple[a, b] : ""
-			args = union(aargs[a], aargs[b], a "+" b)
+			args = union(aargs[a], aargs[b], a "+" b, "fail")
 			k = common(a, b)
 			if (k != "")
 				emit("pair:" a "+" b "@" k, k, args, runs_exp(a, b),

@@ -63,14 +63,23 @@ run_case() {
 }
 # the message texts of a run, colours stripped
 texts() { cat "$1/txt"; }
-# the first line of a halted run's message
-halted() {
-	texts "$1" | awk '/\*\*\* HALTED/ { h = 1; next } h && /^-+$/ { next } h && /^ ERROR CODE/ { next } h { print; exit }'
+# scan DIR: the run's FATAL ERROR and SYSERR lines and the first line of a
+# halted run's message, into DIR/fatal, DIR/syserr and DIR/halt
+scan() {
+	awk -v d="$1" 'BEGIN { f = d "/fatal"; s = d "/syserr"; m = d "/halt"; printf "" >f; printf "" >s; printf "" >m }
+		/FATAL ERROR/ && !nf { print >f; nf = 1 }
+		/SYSERR/ && !ns { print >s; ns = 1 }
+		/\*\*\* HALTED/ { h = 1; next }
+		h && /^-+$/ { next }
+		h && /^ ERROR CODE/ { next }
+		h && !nm { print >m; nm = 1 }' "$1/txt"
 }
 # same_table REF NEW: every column of REF is in NEW (the k-th column of a
-# name with the k-th of that name) with the same values, row for row; a
-# file without a tab-separated header must be the same bytes.  The lines
-# that carry the command line (VCF ##KORVAN lines) are left out
+# name with the k-th of that name) with the same values, row for row (two
+# numbers of more than ten digits within 1e-10 of each other count as the
+# same: rounding of a computation taken in another order); a file without a
+# tab-separated header must be the same bytes.  The lines that carry the
+# command line (VCF ##KORVAN lines) are left out
 same_table() {
 	local a=$1 b=$2
 	cmp -s "$a" "$b" && return 0
@@ -83,8 +92,13 @@ same_table() {
 		FNR == 1 { for (i = 1; i <= NF; i++) { d[$i]++; pos[$i SUBSEP d[$i]] = i }
 			for (i = 1; i <= nc; i++) if (!(key[i] in pos)) { print "lacks column " nm[i]; bad = 1; exit 1 }
 			next }
+		function near(x, y,    m) {
+			if (length(x) < 12 || x !~ /^-?[0-9.]+(e[-+]?[0-9]+)?$/ || y !~ /^-?[0-9.]+(e[-+]?[0-9]+)?$/) return 0
+			m = (x < 0 ? -x : x); if ((y < 0 ? -y : y) > m) m = (y < 0 ? -y : y)
+			return (x - y <= 1e-10 * m && y - x <= 1e-10 * m)
+		}
 		{ split(ref[FNR], r, "\t")
-			for (i = 1; i <= nc; i++) if (r[i] != $(pos[key[i]])) {
+			for (i = 1; i <= nc; i++) if (r[i] != $(pos[key[i]]) && !near(r[i], $(pos[key[i]]))) {
 				print "row " FNR - 1 " column " nm[i] ": " r[i] " alone, " $(pos[key[i]]) " here"; bad = 1; exit 1 } }
 		END { if (!bad && FNR != nr) { print FNR - 1 " rows, " nr - 1 " alone"; exit 1 } }' "$a" "$b"
 }
@@ -92,13 +106,14 @@ same_table() {
 judge() {
 	local num=$1 id=$2 ex=$3 refs=$4 d=$WORK/c/$1 rc msg why="" r f t ok m
 	rc=$(cat "$d/rc")
-	msg=$(halted "$d")
+	scan "$d"
+	msg=$(cat "$d/halt")
 	local want=""
 	case $ex in halt:*) want=${ex#halt:} ;; esac
 	if [ "$rc" = 124 ]; then why="timed out"
 	elif [ "$rc" -gt 1 ]; then why="exit status $rc (crash)"
-	elif texts "$d" | grep -q 'FATAL ERROR'; then why="FATAL ERROR"
-	elif texts "$d" | grep -q 'SYSERR'; then why="SYSERR: $(texts "$d" | grep -m1 SYSERR)"
+	elif [ -s "$d/fatal" ]; then why="FATAL ERROR"
+	elif [ -s "$d/syserr" ]; then why="SYSERR: $(cat "$d/syserr")"
 	elif [ -n "$msg" ] && printf '%s' "$msg" | grep -qiE 'twice|only one' && { [ -z "$want" ] || [[ $msg != *"$want"* ]]; }; then
 		why="stops: $msg"
 	fi
@@ -115,7 +130,7 @@ judge() {
 				[ -n "$ok" ] || why="stops: ${msg:-exit status $rc}"
 			fi ;;
 		halt:*) if [ "$rc" = 0 ]; then why="runs, expected: $want"
-			elif ! texts "$d" | grep -qF -- "$want"; then why="stops with: $msg; expected: $want"; fi ;;
+			elif ! grep -qF -- "$want" "$d/txt"; then why="stops with: $msg; expected: $want"; fi ;;
 		any:*)
 			# one of the refusals, or a halt naming an option one brings
 			# among the other's modifiers
@@ -126,7 +141,7 @@ judge() {
 			else
 				ok=
 				IFS='|' read -ra m <<<"$msgs"
-				for t in "${m[@]}"; do texts "$d" | grep -qF -- "$t" && ok=1; done
+				for t in "${m[@]}"; do grep -qF -- "$t" "$d/txt" && ok=1; done
 				IFS=',' read -ra m <<<"$opts"
 				for t in "${m[@]}"; do [[ $msg == *"[$t]"* || $msg == *"$t "* ]] && ok=1; done
 				[ -n "$ok" ] || why="stops with: $msg; expected one of: $msgs"
@@ -162,9 +177,9 @@ judge() {
 		why=${why#; }
 	fi
 	[ -z "$why" ] && return 0
-	printf 'FAIL %s: %s\n    korvan %s\n' "$id" "$why" "$(cat "$d/args")"
+	printf 'FAIL %s: %s\n    korvan %s --seed 1 --thread 1\n' "$id" "$why" "$(cat "$d/args")"
 }
-export -f run_case texts halted same_table judge
+export -f run_case texts scan same_table judge
 
 # the runs the others compare with first, then the others
 mkdir -p c
