@@ -45,34 +45,34 @@ awk -F'\t' 'NR == FNR { n = split($4, r, " "); for (i = 1; i <= n; i++) { sub(/!
 		sel[$1] = 1; next }
 	($1 in sel) || ($1 in need)' selected.tsv cases.tsv >torun.tsv
 
-# run_case NUMBER: runs one row of torun.tsv in c/NUMBER and leaves its
+# run_case LINE: runs one row of torun.tsv in c/NUMBER and leaves its
 # verdict there
 run_case() {
 	local num id ex refs args d
-	IFS=$'\t' read -r num id ex refs args < <(awk -F'\t' -v n="$1" '$1 == n { print; exit }' "$WORK/torun.tsv")
+	IFS=$'\t' read -r num id ex refs args <<<"$1"
 	d=$WORK/c/$num
 	mkdir -p "$d"
-	printf '%s\n' "$args" >"$d/args"
+	printf '%s\n' "$args" >"$d/args.out"
 	set -f
 	# shellcheck disable=SC2086
-	timeout 120 "$KORVAN" $args --seed 1 --thread 1 --out "$d/r" >"$d/out" 2>"$d/err" </dev/null
-	echo $? >"$d/rc"
+	timeout 120 "$KORVAN" $args --seed 1 --thread 1 --out "$d/r" >"$d/run.out" 2>"$d/run.err" </dev/null
+	echo $? >"$d/run.rc"
 	set +f
-	cat "$d/out" "$d/err" | sed -e 's/\x1b\[[0-9;]*m//g' >"$d/txt"
-	judge "$num" "$id" "$ex" "$refs" >"$d/verdict"
+	cat "$d/run.out" "$d/run.err" | sed -e 's/\x1b\[[0-9;]*m//g' >"$d/msgs.out"
+	judge "$num" "$id" "$ex" "$refs" >"$d/verdict.out"
 }
 # the message texts of a run, colours stripped
-texts() { cat "$1/txt"; }
+texts() { cat "$1/msgs.out"; }
 # scan DIR: the run's FATAL ERROR and SYSERR lines and the first line of a
 # halted run's message, into DIR/fatal, DIR/syserr and DIR/halt
 scan() {
-	awk -v d="$1" 'BEGIN { f = d "/fatal"; s = d "/syserr"; m = d "/halt"; printf "" >f; printf "" >s; printf "" >m }
+	awk -v d="$1" 'BEGIN { f = d "/fatal.out"; s = d "/syserr.out"; m = d "/halt.out"; printf "" >f; printf "" >s; printf "" >m }
 		/FATAL ERROR/ && !nf { print >f; nf = 1 }
 		/SYSERR/ && !ns { print >s; ns = 1 }
 		/\*\*\* HALTED/ { h = 1; next }
 		h && /^-+$/ { next }
 		h && /^ ERROR CODE/ { next }
-		h && !nm { print >m; nm = 1 }' "$1/txt"
+		h && !nm { print >m; nm = 1 }' "$1/msgs.out"
 }
 # same_table REF NEW: every column of REF is in NEW (the k-th column of a
 # name with the k-th of that name) with the same values, row for row (two
@@ -105,15 +105,15 @@ same_table() {
 # judge NUM ID EXPECT REFS: nothing when the row holds, else its failure
 judge() {
 	local num=$1 id=$2 ex=$3 refs=$4 d=$WORK/c/$1 rc msg why="" r f t ok m
-	rc=$(cat "$d/rc")
+	rc=$(<"$d/run.rc")
 	scan "$d"
-	msg=$(cat "$d/halt")
+	msg=$(<"$d/halt.out")
 	local want=""
 	case $ex in halt:*) want=${ex#halt:} ;; esac
 	if [ "$rc" = 124 ]; then why="timed out"
 	elif [ "$rc" -gt 1 ]; then why="exit status $rc (crash)"
-	elif [ -s "$d/fatal" ]; then why="FATAL ERROR"
-	elif [ -s "$d/syserr" ]; then why="SYSERR: $(cat "$d/syserr")"
+	elif [ -s "$d/fatal.out" ]; then why="FATAL ERROR"
+	elif [ -s "$d/syserr.out" ]; then why="SYSERR: $(cat "$d/syserr.out")"
 	elif [ -n "$msg" ] && printf '%s' "$msg" | grep -qiE 'twice|only one' && { [ -z "$want" ] || [[ $msg != *"$want"* ]]; }; then
 		why="stops: $msg"
 	fi
@@ -130,7 +130,7 @@ judge() {
 				[ -n "$ok" ] || why="stops: ${msg:-exit status $rc}"
 			fi ;;
 		halt:*) if [ "$rc" = 0 ]; then why="runs, expected: $want"
-			elif ! grep -qF -- "$want" "$d/txt"; then why="stops with: $msg; expected: $want"; fi ;;
+			elif ! grep -qF -- "$want" "$d/msgs.out"; then why="stops with: $msg; expected: $want"; fi ;;
 		any:*)
 			# one of the refusals, or a halt naming an option one brings
 			# among the other's modifiers
@@ -141,7 +141,7 @@ judge() {
 			else
 				ok=
 				IFS='|' read -ra m <<<"$msgs"
-				for t in "${m[@]}"; do grep -qF -- "$t" "$d/txt" && ok=1; done
+				for t in "${m[@]}"; do grep -qF -- "$t" "$d/msgs.out" && ok=1; done
 				IFS=',' read -ra m <<<"$opts"
 				for t in "${m[@]}"; do [[ $msg == *"[$t]"* || $msg == *"$t "* ]] && ok=1; done
 				[ -n "$ok" ] || why="stops with: $msg; expected one of: $msgs"
@@ -156,7 +156,7 @@ judge() {
 			local rn=${r%%!*} ex_t="" rd
 			[[ $r == *!* ]] && ex_t=${r#*!}
 			rd=$WORK/c/$rn
-			[ "$(cat "$rd/rc" 2>/dev/null)" = 0 ] || continue
+			[ -f "$rd/run.rc" ] && [ "$(<"$rd/run.rc")" = 0 ] || continue
 			case $ex in
 			differs:*|same:*)
 				t=${ex#*:}
@@ -177,18 +177,18 @@ judge() {
 		why=${why#; }
 	fi
 	[ -z "$why" ] && return 0
-	printf 'FAIL %s: %s\n    korvan %s --seed 1 --thread 1\n' "$id" "$why" "$(cat "$d/args")"
+	printf 'FAIL %s: %s\n    korvan %s --seed 1 --thread 1\n' "$id" "$why" "$(cat "$d/args.out")"
 }
 export -f run_case texts scan same_table judge
 
 # the runs the others compare with first, then the others
 mkdir -p c
-awk -F'\t' '$4 == "-" { print $1 }' torun.tsv | xargs -P "$JOBS" -n 1 bash -c 'run_case "$1"' _
-awk -F'\t' '$4 != "-" { print $1 }' torun.tsv | xargs -P "$JOBS" -n 1 bash -c 'run_case "$1"' _
+awk -F'\t' '$4 == "-"' torun.tsv | xargs -d '\n' -P "$JOBS" -n 1 bash -c 'run_case "$1"' _
+awk -F'\t' '$4 != "-"' torun.tsv | xargs -d '\n' -P "$JOBS" -n 1 bash -c 'run_case "$1"' _
 
 NFAIL=0
 while IFS=$'\t' read -r num id _; do
-	if [ -s "c/$num/verdict" ]; then cat "c/$num/verdict"; NFAIL=$((NFAIL + 1)); fi
+	if [ -s "c/$num/verdict.out" ]; then cat "c/$num/verdict.out"; NFAIL=$((NFAIL + 1)); fi
 done <selected.tsv
 count_rows selected.tsv
 [ "$NFAIL" -eq 0 ] || fail "$NFAIL of the rows failed"
