@@ -84,6 +84,7 @@ $1 == "stream" || $1 == "step" || $1 == "solo" {
 	}
 	next
 }
+$1 == "xfail" { if (NF != 3) fail("xfail takes ROW WHY"); xfail[$2] = NR; next }
 { fail("unknown line type " $1) }
 
 function firstkind(a,    ks) { split(akinds[a], ks, ","); return ks[1] }
@@ -275,6 +276,7 @@ END {
 			if (k == "" && k1 == "" && k2 == "" && kp == "")
 				emit("pair:" a "+" b "@" firstkind(a), firstkind(a), args, "clean", "")
 		}
+	for (x in xfail) if (!(x in byid)) { NR = xfail[x]; fail("xfail of an unknown row " x) }
 	if (bad) exit 1
 	for (n = 1; n <= N; n++)
 		printf "%d\t%s\t%s\t%s\t%s\n", n, rowname[n], rowexp[n], rowrefs[n] == "" ? "-" : rowrefs[n],

@@ -14,6 +14,8 @@
 #                         alone they compare with), e.g. 'genetest|skato'
 #   KORVAN_COMBOS_JOBS=N  runs at a time (default 2)
 #   KORVAN_COMBOS_LIST=1  print the rows and their count, run nothing
+# A row that an xfail line of the table names is a fault not mended yet:
+# its failure is reported as XFAIL, and its passing fails the test.
 . "$(dirname "$0")/lib.sh"
 HERE=$(cd "$(dirname "$0")" && pwd)
 export KORVAN WORK
@@ -186,9 +188,17 @@ mkdir -p c
 awk -F'\t' '$4 == "-"' torun.tsv | xargs -d '\n' -P "$JOBS" -n 1 bash -c 'run_case "$1"' _
 awk -F'\t' '$4 != "-"' torun.tsv | xargs -d '\n' -P "$JOBS" -n 1 bash -c 'run_case "$1"' _
 
+# the rows of a fault not mended yet (xfail lines): their failure is
+# reported and not counted, and such a row that passes fails the test, so
+# that its line goes when the fault is mended
+awk -F'\t' '$1 == "xfail" { print $2 "\t" $3 }' "$HERE/combos.tsv" >xfail.tsv
 NFAIL=0
 while IFS=$'\t' read -r num id _; do
-	if [ -s "c/$num/verdict.out" ]; then cat "c/$num/verdict.out"; NFAIL=$((NFAIL + 1)); fi
+	why=$(awk -F'\t' -v r="$id" '$1 == r { print $2; exit }' xfail.tsv)
+	if [ -n "$why" ]; then
+		if [ -s "c/$num/verdict.out" ]; then echo "XFAIL $id ($why)"
+		else echo "FAIL $id: passes, its xfail line in combos.tsv is to go"; NFAIL=$((NFAIL + 1)); fi
+	elif [ -s "c/$num/verdict.out" ]; then cat "c/$num/verdict.out"; NFAIL=$((NFAIL + 1)); fi
 done <selected.tsv
 count_rows selected.tsv
 [ "$NFAIL" -eq 0 ] || fail "$NFAIL of the rows failed"
