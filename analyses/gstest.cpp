@@ -400,8 +400,18 @@ cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnal
 	 * continuous trait through the dichotomous route, but leaves it no
 	 * case nor control to count */
 	if (!B_continuous) {
-		if (on("ggemma")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--ggemma", "binary phenotype");
-		if (on("famvt")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--famvt", "binary phenotype");
+		/* A continuous trait sent through the dichotomous route by
+		 * --rodvel or --rodvelx: the form is what refuses the two tests of
+		 * continuous traits, so the message names it, not the trait */
+		const char* S_form = NULL;
+		if (Cp_IO->sizePheno() == 1 && Cp_IO->getIsContPheno()[0])
+			S_form = on("rodvelx") ? "--rodvelx" : on("rodvel") ? "--rodvel" : NULL;
+		for (const char* S : { "ggemma", "famvt" }) {
+			if (!on(S)) continue;
+			std::string S_opt = std::string("--") + S;
+			if (S_form) __halt_format(S_fn, CANT_OPT_W_OTHEROPT, S_opt.c_str(), S_form);
+			__halt_format(S_fn, CANT_OPT_W_SOMESTATE, S_opt.c_str(), "binary phenotype");
+		}
 	}
 	if (B_continuous || (Cp_IO->sizePheno() == 1 && Cp_IO->getIsContPheno()[0])) {
 		if (on("pedcmc")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--pedcmc", "continuous phenotype");
