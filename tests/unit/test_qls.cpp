@@ -12,12 +12,14 @@
 #include "global/analysis.h"
 #include "global/io.h"
 #include "global/option.h"
+#include "utils/matrices/sym.h"
 #include "utils/memmgr.h"
 #include "childrun.h"
 
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,6 +191,124 @@ TEST(QLS, RelatednessMatrixMatchesTheDefinition)
 TEST(QLS, AvailableSamplesPerVariantMatchTheDefinition)
 {
 	xChildResult X = runFx(true);
+	EXPECT_EQ(X.N_status, 0) << X.S_err;
+}
+
+/* --avail's projections over a base less a few samples (cQlsSubsets)
+ * against a new inverse of each restricted matrix and qlsProject, for K
+ * positive definite (trios: 1 on the diagonal, 0.5 parent-child), K
+ * invertible with negative eigenvalues (the trios' K plus 0.4 times the
+ * off-diagonal part of an empirical one, like an empirical relatedness)
+ * and K positive semi-definite of rank 30 (Z Z' / 30 over 60 samples):
+ * no sample out, one, a whole trio, random sets, the same set twice in a
+ * row, and more out than in.  The closed forms agree with the new inverse
+ * to 1e-9 of the largest |w|; the counters say which way each subset
+ * went.  In a child: the generalised inverse switches --ginv on */
+TEST(QLS, AvailSubsetsAgreeWithANewInverse)
+{
+	xChildResult X = runChild([]() {
+		const uint32_t N = 60;
+		std::mt19937 H_rng(17);
+		std::normal_distribution<double> H_n(0.0, 1.0);
+		auto empirical = [&](uint32_t M, std::vector<double>& Ra_k) {
+			std::vector<double> Ra_z((size_t)N * M);
+			for (auto& z : Ra_z) z = H_n(H_rng);
+			Ra_k.assign((size_t)N * N, 0.0);
+			for (uint32_t a = 0; a < N; a++)
+				for (uint32_t b = 0; b < N; b++) {
+					double R_s = 0;
+					for (uint32_t k = 0; k < M; k++) R_s += Ra_z[(size_t)a * M + k] * Ra_z[(size_t)b * M + k];
+					Ra_k[(size_t)a * N + b] = R_s / M;
+				}
+		};
+		std::vector<double> Ra_ped((size_t)N * N, 0.0), Ra_e, Ra_ind, Ra_low;
+		for (uint32_t a = 0; a < N; a++) {
+			Ra_ped[(size_t)a * N + a] = 1.0;
+			if (a % 3 == 2)
+				for (uint32_t p = a - 2; p < a; p++) Ra_ped[(size_t)a * N + p] = Ra_ped[(size_t)p * N + a] = 0.5;
+		}
+		empirical(40, Ra_e);
+		Ra_ind = Ra_ped;
+		for (uint32_t a = 0; a < N; a++)
+			for (uint32_t b = 0; b < N; b++)
+				if (a != b) Ra_ind[(size_t)a * N + b] += 0.4 * Ra_e[(size_t)a * N + b];
+		empirical(30, Ra_low);
+		std::vector<double> Ra_y(N);
+		for (auto& y : Ra_y) y = H_n(H_rng);
+		/* the base: every other data row of a dataset of 2N samples */
+		std::vector<uint32_t> Na_rows(N);
+		for (uint32_t i = 0; i < N; i++) Na_rows[i] = 2 * i + 1;
+		/* subsets, and how each must go: 'c' closed form, 'i' a new
+		 * inverse, 'r' the previous subset's, '0' the base */
+		std::vector<std::vector<uint32_t>> Na_sets = {
+			{}, { 7 }, { 9, 10, 11 }, { 9, 10, 11 }, { 0, 13, 26, 39, 52 }, {}, { 59 },
+		};
+		std::vector<uint32_t> Na_rand;
+		for (uint32_t i = 0; i < N; i++) if (H_rng() % 8 == 0) Na_rand.push_back(i);
+		Na_sets.push_back(Na_rand);
+		std::vector<uint32_t> Na_most;
+		for (uint32_t i = 0; i < N; i++) if (i % 5 != 0) Na_most.push_back(i);
+		Na_sets.push_back(Na_most);
+		const char* Sa_way = "0ccrc0cci";
+		int N_bad = 0;
+		const std::vector<double>* Ra_ks[3] = { &Ra_ped, &Ra_ind, &Ra_low };
+		const char* Sa_name[3] = { "positive definite", "indefinite", "singular" };
+		for (int f = 0; f < 3; f++) {
+			/* K by data row over 2N rows (the even rows unused) */
+			double** Ra_cor = _sseMatrix(2 * N, 2 * N);
+			for (uint32_t a = 0; a < N; a++)
+				for (uint32_t b = 0; b < N; b++) Ra_cor[2 * a + 1][2 * b + 1] = (*Ra_ks[f])[(size_t)a * N + b];
+			cQlsSubsets C_s(Ra_cor, Na_rows.data(), Ra_y.data(), N);
+			for (size_t t = 0; t < Na_sets.size(); t++) {
+				const std::vector<uint32_t>& Na_m = Na_sets[t];
+				uint32_t m = (uint32_t)Na_m.size(), n = N - m;
+				/* the way a singular K's subset goes: a new inverse when it
+				 * keeps fewer than 8 more samples than K's rank */
+				char C_want = Sa_way[t];
+				if (f == 2 && C_want == 'c' && n < 30 + 8) C_want = 'i';
+				uint32_t Na_before[3] = { C_s.N_closed, C_s.N_inverted, C_s.N_reused };
+				std::vector<double> Ra_w(n);
+				double R_q = C_s.project(Na_m.data(), m, Ra_w.data());
+				char C_got = C_s.N_closed > Na_before[0] ? 'c' : C_s.N_inverted > Na_before[1] ? 'i'
+					: C_s.N_reused > Na_before[2] ? 'r' : '0';
+				if (C_got != C_want) {
+					fprintf(stderr, "CHECK FAILED %s set %zu: went '%c', want '%c'\n", Sa_name[f], t, C_got, C_want);
+					N_bad++;
+				}
+				/* the new inverse over the samples kept */
+				cSymMatrix M_k(n);
+				std::vector<double> Ra_ys, Ra_wr(n);
+				std::vector<uint32_t> Na_s;
+				for (uint32_t i = 0, k = 0; i < N; i++) {
+					if (k < m && Na_m[k] == i) { k++; continue; }
+					Na_s.push_back(i);
+					Ra_ys.push_back(Ra_y[i]);
+				}
+				for (uint32_t a = 0; a < n; a++)
+					for (uint32_t b = 0; b <= a; b++) M_k.get()[a][b] = (*Ra_ks[f])[(size_t)Na_s[a] * N + Na_s[b]];
+				cSymMatrix* Mp_inv = M_k.inv();
+				double R_qr = qlsProject(Mp_inv->get(), Ra_ys.data(), n, Ra_wr.data());
+				delete Mp_inv;
+				double R_max = 0, R_d = 0;
+				for (uint32_t j = 0; j < n; j++) {
+					R_max = std::max(R_max, fabs(Ra_wr[j]));
+					R_d = std::max(R_d, fabs(Ra_w[j] - Ra_wr[j]));
+				}
+				if (!(R_d <= 1e-9 * R_max) || !(fabs(R_q - R_qr) <= 1e-9 * fabs(R_qr))) {
+					fprintf(stderr, "CHECK FAILED %s set %zu: |dw| %g of %g, q %.17g, want %.17g\n", Sa_name[f], t,
+						R_d, R_max, R_q, R_qr);
+					N_bad++;
+				}
+			}
+			if (f == 2 && C_s.rank() != 30) {
+				fprintf(stderr, "CHECK FAILED singular K: rank %u, want 30\n", C_s.rank());
+				N_bad++;
+			}
+			deallocMatrix(Ra_cor, 2 * N, (void*)1);
+		}
+		fflush(stderr);
+		_exit(N_bad ? 3 : 0);
+	});
 	EXPECT_EQ(X.N_status, 0) << X.S_err;
 }
 
