@@ -75,6 +75,7 @@ cFemmaAnalysis::cFemmaAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr) : cAnalysis
 	N_anaSamp = (uint32_t)Na_idx.size();
 	uint32_t n = N_anaSamp, N_c = N_cov + 1;
 	N_row = N_cov + 2;
+	Cp_IO->noteLeftOut(S_fn, Na_idx, 1);
 	__notice(1, S_fn, "[%d] samples used in GEMMA\n", (int)n);
 	if (n < N_c + 2) __halt(S_fn, "[%d] samples with the phenotype and every covariate are too few for "
 		"[%d] fixed effects", (int)n, (int)N_c + 1);
@@ -122,6 +123,16 @@ cFemmaAnalysis::cFemmaAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr) : cAnalysis
 	std::vector<std::string> Sa_ids;
 	std::vector<xSample*>& Xa_s = Cp_IO->getSample();
 	for (uint32_t a = 0; a < n; a++) Sa_ids.push_back(Xa_s[Na_idx[a]]->S_FIID + "\t" + Xa_s[Na_idx[a]]->S_IID);
+	/* The mean diagonal of the matrix centred over the analysed samples,
+	 * tr(C K C) / n = (tr K - 1'K1 / n) / n with C = I - 11'/n, which
+	 * scales sig2g in the share of variance the model gives the matrix
+	 * (read before the decomposition takes the matrix) */
+	double R_trK = 0, R_sumK = 0;
+	for (uint32_t a = 0; a < n; a++) {
+		R_trK += Ra_cor[a][a];
+		for (uint32_t b = 0; b < n; b++) R_sumK += Ra_cor[a][b];
+	}
+	double R_dC = (R_trK - R_sumK / (double)n) / (double)n;
 	double* Ra_val = NULL;
 	cTimer C_t;
 	C_t.start();
@@ -147,6 +158,17 @@ cFemmaAnalysis::cFemmaAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr) : cAnalysis
 	CalcLambda('L', V_eVal, M_UtW, V_Uty, R_lmin, R_lmax, N_regions, R_lambda0, R_logL0);
 	__notice(1, S_fn, "Null lambda (%s) [%g], logL [%g]\n", "ML", R_lambda0, R_logL0);
 	if (!std::isfinite(R_lambda0) || !std::isfinite(R_logL0)) __halt_format(S_fn, FAIL_FIT_NULLMODEL);
+	/* The null model by restricted likelihood, as a mixed-model user
+	 * reads it: the variance components, the restricted log-likelihood
+	 * and the share of variance of the matrix, PVE = vg d / (vg d + ve) */
+	{
+		double R_lamR = KORVAN_NAN, R_logR = KORVAN_NAN, R_vg = KORVAN_NAN, R_ve = KORVAN_NAN;
+		CalcLambda('R', V_eVal, M_UtW, V_Uty, R_lmin, R_lmax, N_regions, R_lamR, R_logR, &R_vg, &R_ve);
+		double R_pve = R_vg * R_dC / (R_vg * R_dC + R_ve);
+		__notice(1, S_fn, "Null model (REML): lambda [%g], logL [%g], vg [%g], ve [%g], pve [%g] (vg d / (vg d + ve), "
+			"d [%g] the mean diagonal of the relatedness matrix centred over the [%u] analysed samples)\n",
+			R_lamR, R_logR, R_vg, R_ve, R_pve, R_dC, (unsigned)n);
+	}
 }
 
 cFemmaAnalysis::~cFemmaAnalysis()

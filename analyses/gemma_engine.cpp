@@ -539,6 +539,13 @@ void CalcLambda(char C_func, FUNC_PARAM& X_p, double R_lmin, double R_lmax, uint
 void CalcLambda(char C_func, const cVector& V_eval, const cStdMatrix& M_UtW, const cVector& V_Uty,
 	double R_lmin, double R_lmax, uint32_t N_region, double& R_lambda, double& R_logf)
 {
+	CalcLambda(C_func, V_eval, M_UtW, V_Uty, R_lmin, R_lmax, N_region, R_lambda, R_logf, NULL, NULL);
+}
+
+void CalcLambda(char C_func, const cVector& V_eval, const cStdMatrix& M_UtW, const cVector& V_Uty,
+	double R_lmin, double R_lmax, uint32_t N_region, double& R_lambda, double& R_logf, double* Rp_vg,
+	double* Rp_ve)
+{
 	if (C_func != 'R' && C_func != 'r' && C_func != 'L' && C_func != 'l')
 		__halt("CalcLambda", "func_name only takes 'R' or 'L': 'R' for log-restricted likelihood, 'L' for log-likelihood.");
 	uint32_t N_c = M_UtW.row(), n = V_Uty.size();
@@ -551,6 +558,15 @@ void CalcLambda(char C_func, const cVector& V_eval, const cStdMatrix& M_UtW, con
 	FUNC_PARAM X = { 1, n, N_c, (cVector*)&V_eval, &M_Uab, &V_ab, 0, Ra_t[0], Ra_t[1], Ra_t[2], Ra_t[3],
 		0, 0.0, 0, 0.0, 0.0, Ra_h };
 	CalcLambda(C_func, X, R_lmin, R_lmax, N_region, R_lambda, R_logf);
+	if (Rp_vg && Rp_ve) {
+		/* the residual variance profiled out at the fitted ratio: y'Py
+		 * over n - c (REML) or n (ML); sig2g is lambda times it */
+		femmaEval(X, R_lambda, 1);
+		double R_yy = X.Pab[N_c][GetabIndex(N_c + 2, N_c + 2, N_c)];
+		bool B_r = C_func == 'R' || C_func == 'r';
+		*Rp_ve = R_yy / (B_r ? (double)n - (double)N_c : (double)n);
+		*Rp_vg = R_lambda * *Rp_ve;
+	}
 	for (int t = 0; t < 4; t++) deallocMatrix(Ra_t[t], N_c + 2, (void*)1);
 	free(Ra_h);
 }

@@ -106,6 +106,12 @@ double	LogRL_dev2(double R_l, void* Vp_params);
  * phenotype, then the block form with the null flag set */
 void	CalcLambda(char C_func, const cVector& V_eval, const cStdMatrix& M_UtW, const cVector& V_Uty,
 			double R_lmin, double R_lmax, uint32_t N_region, double& R_lambda, double& R_logf);
+/* The same, and the variance components at the fitted ratio: sig2 (ve) =
+ * y'Py / (n - c) for the restricted likelihood, y'Py / n for the
+ * likelihood, and sig2g (vg) = lambda sig2 */
+void	CalcLambda(char C_func, const cVector& V_eval, const cStdMatrix& M_UtW, const cVector& V_Uty,
+			double R_lmin, double R_lmax, uint32_t N_region, double& R_lambda, double& R_logf,
+			double* Rp_vg, double* Rp_ve);
 /* The lambda in [l_min, l_max] maximising the log-likelihood ('L', 'l') or
  * the restricted one ('R', 'r'), and the maximised value */
 void	CalcLambda(char C_func, FUNC_PARAM& X_p, double R_lmin, double R_lmax, uint32_t N_region,

@@ -191,6 +191,7 @@ cMdrAnalysis::cMdrAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS)
 	std::vector<uint32_t> Na_keep;
 	for (uint32_t i = 0; i < N_s; i++) if (!Ba_miss[i]) Na_keep.push_back(i);
 	delete[] Ba_miss;
+	Cp_IO->noteLeftOut(F, Na_keep, Cp_IO->sizePheno());
 	nSamp = (uint32_t)Na_keep.size();
 	double* Ra_y = Cp_IO->getPhenotypes()[0];
 	Na_cls.assign(nSamp, 0);

@@ -105,6 +105,7 @@ cMFqlsAnalysis::cMFqlsAnalysis(cIO* Cp_inpIO, cAnalysis* Cp_inpCorr, cSetManager
 		if (!Ba_miss[i]) Na_full.push_back(i);
 	}
 	uint32_t t = (uint32_t)Na_full.size();
+	Cp_IO->noteLeftOut(S_fn, Na_full, P);
 	if (!t) __halt(S_fn, "There is no sample to perform MQLS");
 	__notice(1, S_fn, "[%d] samples used in multi FQLS\n", (int)t);
 	double** Ra_K = Cp_anaCorr ? getFullCorMat(Cp_anaCorr) : NULL;

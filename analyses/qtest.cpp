@@ -197,6 +197,7 @@ cQtestAnalysis::cQtestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cSetMan
 		if (!B_ex) { Na_keep.push_back(i); Ra_y.push_back(Ra_ph[0][i]); }
 	}
 	N_ana = (uint32_t)Na_keep.size();
+	Cp_IO->noteLeftOut("cQtestAnalysis", Na_keep, 1);
 
 	/* Null model: intercept and covariates, those the others span left
 	 * out; a phenotype they fit exactly leaves nothing to test */

@@ -112,6 +112,7 @@ void cQuintarAnalysis::run()
 	const unsigned N_pheno = Cp_IO->sizePheno();
 	uint32_t N_kept = 0;
 	char* Ba_excl = Cp_IO->getPheCovMissing(&N_kept);
+	Cp_IO->noteLeftOut("cQuintarAnalysis", Ba_excl, 1, N_pheno);
 	/* No sample with every phenotype and covariate: an error of the input,
 	 * not a run without result */
 	if (N_kept == 0) {

@@ -179,6 +179,7 @@ cRegrAnalysis::cRegrAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS)
 	Ra_Y = _sseMatrix(N_pheno, N_anaSamp ? N_anaSamp : 1);
 	for (uint32_t p = 0; p < N_pheno; p++)
 		for (uint32_t k = 0; k < N_anaSamp; k++) Ra_Y[p][k] = Ra_phe[p][Na_keep[k]];
+	Cp_IO->noteLeftOut("cRegrAnalysis", Na_keep, N_pheno);
 	__notice(1, NULL, "%d samples will be included in regression analysis\n", (int)N_anaSamp);
 }
 

@@ -85,6 +85,7 @@ void cTestScoreAnalysis::_build(double** Ra_full, const char* S_func)
 	if (N < N_fix + 2)
 		__halt(S_func, "[%d] samples with the phenotype and every covariate are too few for the null model of "
 			"[%d] fixed effects and 2 variance components", (int)N, (int)N_fix);
+	Cp_IO->noteLeftOut(S_func, Na_anaIdx, P);
 	if (N == N_all) __notice(1, S_func, "No missing on both of covariates and phenotype, not resized\n");
 	else __notice(1, S_func, "Target is resized to %d->%d samples\n", (int)N_all, (int)N);
 

@@ -354,6 +354,7 @@ void cTridgeAnalysis::run()
 		for (uint32_t c = 0; c < N_cov && !B_ex; c++) if (Ra_cov[c][i] == -9.0) B_ex = true;
 		if (!B_ex) Na_keep.push_back(i);
 	}
+	Cp_IO->noteLeftOut(S_fn, Na_keep, 1);
 	xRidgeData X_d;
 	X_d.N_k = N_vrt;
 	X_d.N_n = (uint32_t)Na_keep.size();

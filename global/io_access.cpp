@@ -205,6 +205,56 @@ char* cIO::getPheCovMissing(uint32_t* Np_complete)
 	return Ba_mis;
 }
 
+void cIO::noteLeftOut(const char* S_func, const std::vector<uint32_t>& Na_kept, uint32_t N_phe)
+{
+	std::vector<char> Ba_left(N_sample, 1);
+	for (uint32_t i : Na_kept)
+		if (i < N_sample) Ba_left[i] = 0;
+	noteLeftOut(S_func, Ba_left.data(), 1, N_phe);
+}
+
+void cIO::noteLeftOut(const char* S_func, const char* Ba_flags, char C_left, uint32_t N_phe)
+{
+	uint32_t N_left = 0;
+	for (uint32_t i = 0; i < N_sample; i++) N_left += Ba_flags[i] == C_left;
+	if (!N_left) return;
+	if (!Ra_pheno || N_phe > N_pheno) N_phe = Ra_pheno ? N_pheno : 0;
+	uint32_t N_cov = Ra_cov ? N_covar : 0;
+	/* per phenotype, then per covariate: the left-out samples lacking it */
+	std::vector<uint32_t> Na_cnt(N_phe + N_cov, 0);
+	uint32_t N_listed = 0;
+	for (uint32_t i = 0; i < N_sample; i++) {
+		if (Ba_flags[i] != C_left) continue;
+		bool B_any = false;
+		for (uint32_t p = 0; p < N_phe; p++)
+			if (isMissingReal(Ra_pheno[p][i])) { Na_cnt[p]++; B_any = true; }
+		for (uint32_t c = 0; c < N_cov; c++)
+			if (isMissingReal(Ra_cov[c][i])) { Na_cnt[N_phe + c]++; B_any = true; }
+		N_listed += B_any;
+	}
+	std::string S_why;
+	uint32_t N_sum = 0;
+	for (uint32_t k = 0; k < N_phe + N_cov; k++) {
+		if (!Na_cnt[k]) continue;
+		N_sum += Na_cnt[k];
+		const std::string& S_name = k < N_phe ?
+			(k < Xa_phenoInfo.size() ? Xa_phenoInfo[k].S_name : std::string()) :
+			(k - N_phe < Xa_covInfo.size() ? Xa_covInfo[k - N_phe].S_name : std::string());
+		char S_n[32];
+		snprintf(S_n, sizeof(S_n), "[%u] lack ", (unsigned)Na_cnt[k]);
+		S_why += (S_why.empty() ? "" : ", ") + std::string(S_n) + (k < N_phe ? "phenotype [" : "covariate [") +
+			S_name + "]";
+	}
+	if (N_listed < N_left) {
+		char S_n[96];
+		snprintf(S_n, sizeof(S_n), "%s[%u] lack no phenotype or covariate", S_why.empty() ? "" : ", ",
+			(unsigned)(N_left - N_listed));
+		S_why += S_n;
+	}
+	__notice(1, S_func, "[%u] of [%u] samples are left out for a missing value: %s%s\n", (unsigned)N_left,
+		(unsigned)N_sample, S_why.c_str(), N_sum > N_listed ? " (a sample lacking several counts under each)" : "");
+}
+
 char* cIO::getPheMissing(uint32_t* Np_complete)
 {
 	char* Ba_mis = new char[N_sample ? N_sample : 1]();

@@ -252,6 +252,21 @@ void cIO::_prepPhenotypes()
 		LOGoutput("_finalize", "Sample-wise inbreeding coefficient F is exported to [%s.inbreed.coef.res]\n",
 			OPT_STRING(out));
 		Cp_f->put("FID\tIID\tOBSHOM\tEXPHOM\tMAC\tF\n");
+		/* A table over no variant holds zeros and NA only: say why */
+		{
+			int32_t N_auto = getChrLayout().N_auto;
+			uint32_t N_on = 0;
+			for (const xVariant& X_v : Xa_vrt)
+				N_on += OPT_ENABLED(x) ? X_v.N_chr > N_auto : X_v.N_chr >= 1 && X_v.N_chr <= N_auto;
+			if (!N_on && OPT_ENABLED(x))
+				warnEmptyResult("_finalize", "--inbreed --x: no X variant was read (none of the [%u] variants "
+					"lies after the autosomes: X, Y, XY or MT), so every F of [%s.inbreed.coef.res] is NA\n",
+					(unsigned)Xa_vrt.size(), OPT_STRING(out));
+			else if (!N_on)
+				warnEmptyResult("_finalize", "--inbreed: no autosomal variant was read (none of the [%u] "
+					"variants), so every F of [%s.inbreed.coef.res] is NA; --x computes F over X\n",
+					(unsigned)Xa_vrt.size(), OPT_STRING(out));
+		}
 		_xMaf* Xa_m = getMAF();
 		bool B_remna = OPT_ENABLED(remna) != 0;
 		std::vector<double> Ra_O(N_sample), Ra_E(N_sample), Ra_N(N_sample), Ra_F(N_sample);

@@ -633,6 +633,13 @@ public:
 	/* New byte array: 1 where any phenotype or covariate is missing; the
 	 * number of complete samples through the pointer */
 	char*		getPheCovMissing(uint32_t* Np_complete);
+	/* Says, under S_func, how many samples an analysis leaves out for a
+	 * missing value and how many of them lack each of the first N_phe
+	 * phenotypes and each covariate (nothing when none is left out): the
+	 * analysed samples are those of Na_kept (ascending sample indices), or
+	 * those whose flag in Ba_flags differs from C_left */
+	void		noteLeftOut(const char* S_func, const std::vector<uint32_t>& Na_kept, uint32_t N_phe);
+	void		noteLeftOut(const char* S_func, const char* Ba_flags, char C_left, uint32_t N_phe);
 	/* New byte array: 1 where any phenotype is missing; the number of
 	 * samples without a missing phenotype through the pointer when given */
 	char*		getPheMissing(uint32_t* Np_complete = NULL);
