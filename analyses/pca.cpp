@@ -1426,8 +1426,10 @@ void cPcaAnalysisV2::_fill(double** Ra_sc, double** Ra_mds, uint32_t N_k)
 	}
 }
 
-static void writeScores(cIO* Cp_IO, const char* S_name, const char* S_col, double** Ra_sc, uint32_t N_k)
+static void writeScores(cIO* Cp_IO, const char* S_name, const char* S_col, double** Ra_sc, uint32_t N_k,
+	const char* S_desc)
 {
+	LOGoutput("cPcaAnalysisV2", "%s of every sample are exported to [%s.%s]\n", S_desc, outputPrefix(), S_name);
 	cExporter* Cp_e = cExporter::summon(S_name);
 	Cp_e->put("FID\tIID");
 	for (uint32_t c = 1; c <= N_k; c++) Cp_e->fmt("\t%s%d", S_col, (int)c);
@@ -1621,8 +1623,8 @@ void cPcaAnalysisV2::run()
 	}
 
 	_fill(Ra_sc, Ra_mds, k);
-	writeScores(Cp_IO, "pca.res", "PC", Ra_sc + n, k);
-	if (OPT_ENABLED(mds)) writeScores(Cp_IO, "mds.res", "MDS", Ra_mds + n, k);
+	writeScores(Cp_IO, "pca.res", "PC", Ra_sc + n, k, "Principal component scores");
+	if (OPT_ENABLED(mds)) writeScores(Cp_IO, "mds.res", "MDS", Ra_mds + n, k, "Multidimensional scaling coordinates");
 
 	/* --pc2cov: the scores become covariates PC1..PCk, missing where a
 	 * sample has none */

@@ -248,6 +248,7 @@ int logSet(LOGTYPE L_route, FILE* H_stream)
 
 void logEnd()
 {
+	outputNameUnnamed();
 	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
 	reportEnd();
 	if (X_logState == LOGSTATE_FILE && H_logFile && H_logFile != stdout &&
@@ -263,13 +264,110 @@ void logEnd()
 	X_logState	= LOGSTATE_BUFFER;
 }
 
+/*
+ * Files named: every file a sink completes is named by an [OUTPUT] line.
+ * The analyses' own lines name their files, whole or with "***" standing
+ * for a part of the name (a chromosome, a family, a gene), mostly before
+ * the file is written, some right after it is closed.  A completed file
+ * that no line has named yet waits, and is named by a line of its own
+ * before the next message that is neither an [OUTPUT] line nor a counter,
+ * or at the end of the run: a file is never named twice nor left unnamed.
+ * Under the message lock.
+ */
+static std::vector<std::string>	Sa_named;	/* texts in brackets of [OUTPUT] lines */
+static std::vector<std::string>	Sa_unnamed;	/* completed files no line has named */
+static bool						B_naming = false;
+
+/* Whether S_path matches the bracketed text S_pat, where "***" stands for
+ * any text */
+static bool nameMatches(const char* S_pat, const char* S_path)
+{
+	const char* S_star = strstr(S_pat, "***");
+	if (!S_star) return !strcmp(S_pat, S_path);
+	size_t N_head = (size_t)(S_star - S_pat);
+	if (strncmp(S_pat, S_path, N_head)) return false;
+	const char* S_rest = S_star + 3;
+	for (const char* p = S_path + N_head; ; p++) {
+		if (nameMatches(S_rest, p)) return true;
+		if (!*p) return false;
+	}
+}
+
+static bool isNamed(const std::string& S_path)
+{
+	for (const std::string& S_p : Sa_named)
+		if (nameMatches(S_p.c_str(), S_path.c_str())) return true;
+	return false;
+}
+
+/* Takes in the bracketed texts of an [OUTPUT] line's text */
+static void takeNames(const char* S_fmt, va_list H_args)
+{
+	char S_stack[1024];
+	va_list H_copy;
+	va_copy(H_copy, H_args);
+	int N = vsnprintf(S_stack, sizeof(S_stack), S_fmt, H_copy);
+	va_end(H_copy);
+	std::string S_text;
+	if (N >= (int)sizeof(S_stack)) {
+		S_text.resize((size_t)N + 1);
+		va_copy(H_copy, H_args);
+		vsnprintf(&S_text[0], S_text.size(), S_fmt, H_copy);
+		va_end(H_copy);
+		S_text.resize((size_t)N);
+	} else if (N > 0)
+		S_text.assign(S_stack, (size_t)N);
+	size_t N_at = 0;
+	bool B_new = false;
+	while ((N_at = S_text.find('[', N_at)) != std::string::npos) {
+		size_t N_end = S_text.find(']', N_at + 1);
+		if (N_end == std::string::npos) break;
+		std::string S_name = S_text.substr(N_at + 1, N_end - N_at - 1);
+		N_at = N_end + 1;
+		if (S_name.empty()) continue;
+		bool B_have = false;
+		for (const std::string& S_p : Sa_named) if (S_p == S_name) { B_have = true; break; }
+		if (!B_have) { Sa_named.push_back(S_name); B_new = true; }
+	}
+	if (!B_new) return;
+	size_t k = 0;
+	for (size_t i = 0; i < Sa_unnamed.size(); i++)
+		if (!isNamed(Sa_unnamed[i])) Sa_unnamed[k++] = Sa_unnamed[i];
+	Sa_unnamed.resize(k);
+}
+
+void outputCompleted(const char* S_path)
+{
+	if (!S_path || !S_path[0]) return;
+	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
+	std::string S_p(S_path);
+	if (isNamed(S_p)) return;
+	for (const std::string& S_u : Sa_unnamed) if (S_u == S_p) return;
+	Sa_unnamed.push_back(S_p);
+}
+
+void outputNameUnnamed()
+{
+	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
+	if (B_naming || Sa_unnamed.empty()) return;
+	B_naming = true;
+	std::vector<std::string> Sa_now;
+	Sa_now.swap(Sa_unnamed);
+	for (const std::string& S_p : Sa_now) {
+		Sa_named.push_back(S_p);
+		__output("OUTPUT", 36, 1, "cExporter", "Result is exported to [%s]\n", S_p.c_str());
+	}
+	B_naming = false;
+}
+
 int __noticeV(char B_log, const char* S_func, const char* S_fmt, va_list H_args)
 {
 	if (B_halting.load(std::memory_order_relaxed)) return 0;
 	if (isCounter(S_fmt)) {
 		if (B_noLog || !countersShown()) return 0;
 		B_log = 0;
-	}
+	} else
+		outputNameUnnamed();
 	if (B_noLog && !(B_log && logWritable())) return 0;
 	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
 	int N_ret = 0;
@@ -342,10 +440,15 @@ int __outputV(const char* S_tag, int N_colour, char B_log, const char* S_func,
 	const char* S_fmt, va_list H_args)
 {
 	if (B_halting.load(std::memory_order_relaxed)) return 0;
+	bool B_names = S_tag && !strcmp(S_tag, "OUTPUT");
 	if (isCounter(S_fmt)) {
 		if (B_noLog || !countersShown()) return 0;
 		B_log = 0;
-	}
+	} else if (B_names) {
+		std::lock_guard<std::recursive_mutex> X_lock(M_msg);
+		takeNames(S_fmt, H_args);
+	} else
+		outputNameUnnamed();
 	if (B_noLog && !(B_log && logWritable())) return 0;
 	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
 	int N_ret = 0;
@@ -571,6 +674,9 @@ void haltContext(const char* S_where)
 void haltResume()
 {
 	S_haltWhere[0] = '\0';
+	/* the halted run's files are no files of the next one */
+	Sa_named.clear();
+	Sa_unnamed.clear();
 	B_halting.store(false);
 	M_msg.unlock();
 	M_halt.unlock();

@@ -237,10 +237,11 @@ void cIO::_prepPhenotypes()
 		Cp_f->put("FID\tIID\n");
 		for (uint32_t i = 0; i < N_sample; i++)
 			if (Ba_m[i]) Cp_f->fmt("%s\t%s\n", Xa_sample[i]->S_FIID.c_str(), Xa_sample[i]->S_IID.c_str());
-		delete Cp_f;
 		__notice(1, "_finalize", N_which ? "Found that [%d] samples having sex missing\n" :
 			"Found that [%d] samples having at least one missing phenotype\n", N_cnt);
 		LOGoutput("_finalize", "List of them exported to [%s.%s]\n", OPT_STRING(out), S_suf);
+		/* complete after the line that names it */
+		delete Cp_f;
 	}
 
 	if (OPTION()->isAssigned("blup")) _loadBlup();

@@ -532,7 +532,7 @@ void cSimFamIO::_blank()
 {
 	double x = OPT_REAL(nageno);
 	uint64_t N_tot = (uint64_t)N_sample * N_variant;
-	__notice(1, "cSimFamIO", "Export complete simulated data to [%s.sim.ori.res]\n", OPT_STRING(out));
+	LOGoutput("cSimFamIO", "Export complete simulated data to [%s.sim.ori.res]\n", OPT_STRING(out));
 	exportMatrix(cExporter::summon("sim.ori.res"), (int8_t**)Na_data, N_sample, N_variant);
 	uint64_t N_n;
 	if (x > 0.0 && x < 1.0) N_n = (uint64_t)(x * (double)N_tot);

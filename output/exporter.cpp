@@ -379,6 +379,8 @@ void cExporter::_commit()
 			strerror(errno));
 	dropPending(S_tmp);
 	S_tmp[0] = '\0';
+	/* a file that no [OUTPUT] line names gets one (global/common.h) */
+	outputCompleted(S_final);
 }
 
 cExporter* cExporter::summon(const char* S_name, char B_append, int X_type)

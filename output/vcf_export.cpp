@@ -290,7 +290,7 @@ void cIO::exportVCF(char B_bcf)
 		LOGoutput("exportVCF", "Final dataset is exported with [%s.chr***.%s] [%s.chr***.fam]\n", S_out, S_ext, S_out);
 	} else {
 		openPair("");
-		__notice(1, "exportVCF", "Final dataset is exported with [%s.%s] [%s.fam]\n", S_out, S_ext, S_out);
+		LOGoutput("exportVCF", "Final dataset is exported with [%s.%s] [%s.fam]\n", S_out, S_ext, S_out);
 	}
 	auto sinkOf = [&](const xVariant& X_v) -> xVcfSink& {
 		return OPT_ENABLED(split) ? Xa_sink[Xm_slot[slotOf(X_v.N_chr)]] : Xa_sink[0];

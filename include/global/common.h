@@ -152,6 +152,14 @@ uint32_t	emptyResultCount();
 /* LOGwarn and noteEmptyResult together */
 void		warnEmptyResult(const char* S_func, const char* S_fmt, ...) KORVAN_PRINTF(2, 3);
 
+/* Files named: a sink that completes a file (it gets its final name)
+ * gives its path here; a file that no [OUTPUT] line has named (by its
+ * name, or with "***" for a part of it) is named by a line of its own
+ * before the next message that is no [OUTPUT] line, or when the log
+ * ends (outputNameUnnamed, which also names them at once) */
+void	outputCompleted(const char* S_path);
+void	outputNameUnnamed();
+
 /* Lends the lower layers (utils/message.h, utils/pool.h, utils/host.h)
  * the frame's messages and fatal errors, its pool, its result files and
  * progress lines: once at start-up, before anything else runs (the
