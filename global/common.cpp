@@ -9,9 +9,11 @@
 // after the fatal block.
 #include "global/common.h"
 #include "global/option.h"
+#include "global/progress.h"
 #include "utils/message.h"
 #include "utils/timer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -100,6 +102,32 @@ static inline bool countersShown()
 	return N < 0 ? consoleColour() : N != 0;
 }
 
+/* Off a terminal a counter is paced (global/progress.h): one that is due
+ * is written to standard error as a whole line, its carriage return
+ * replaced by the share done and the time left; never to the log.  The
+ * head is the message's: S_lead ("LOG " for a diagnostic), the function
+ * and the tag in brackets */
+static void counterLine(const char* S_lead, const char* S_func, const char* S_tag, const char* S_fmt,
+	va_list H_args)
+{
+	if (N_counterMode.load(std::memory_order_relaxed) >= 0 || !progressPlain()) return;
+	char S_text[512];
+	va_list H_copy;
+	va_copy(H_copy, H_args);
+	int N = vsnprintf(S_text, sizeof(S_text), S_fmt, H_copy);
+	va_end(H_copy);
+	if (N <= 0) return;
+	size_t N_len = strlen(S_text);
+	while (N_len && (S_text[N_len - 1] == '\r' || S_text[N_len - 1] == ' ')) S_text[--N_len] = '\0';
+	char S_tail[96];
+	if (!progressCounterDue(S_fmt, S_text, S_tail, sizeof(S_tail))) return;
+	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
+	fprintf(stderr, "%s", S_lead);
+	if (S_func) fprintf(stderr, "[%s] ", S_func);
+	if (S_func && S_tag) fprintf(stderr, "[%s] ", S_tag);
+	fprintf(stderr, "%s%s\n", S_text, S_tail);
+}
+
 /* Colour and underline codes only for a terminal: a file or a pipe that
  * receives standard error gets the plain text, as the log does.  Asked
  * on every message, so that a redirection made while running is followed */
@@ -163,8 +191,12 @@ static void freeBuffer()
 	haltNamed("FAIL_INIT_LOG", "logSet", "Failed to open log file [%s]: %s", S_path, strerror(N_err));
 }
 
+/* A new log is a new run: the files named so far belong to the one before */
+static void namesForget();
+
 int logSet(LOGTYPE L_route, const char* S_path)
 {
+	namesForget();
 	if (L_route != L_LOG && L_route != L_NONE) {
 		fprintf(stderr, "Invalid stream assigned by '%s'", S_path ? S_path : "");
 		exit(1);
@@ -236,6 +268,7 @@ int logSet(LOGTYPE L_route, const char* S_path)
 
 int logSet(LOGTYPE L_route, FILE* H_stream)
 {
+	namesForget();
 	if (L_route != L_LOG) {
 		fprintf(stderr, "Invalid stream assigned!!");
 		exit(1);
@@ -336,6 +369,13 @@ static void takeNames(const char* S_fmt, va_list H_args)
 	Sa_unnamed.resize(k);
 }
 
+static void namesForget()
+{
+	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
+	Sa_named.clear();
+	Sa_unnamed.clear();
+}
+
 void outputCompleted(const char* S_path)
 {
 	if (!S_path || !S_path[0]) return;
@@ -351,8 +391,11 @@ void outputNameUnnamed()
 	std::lock_guard<std::recursive_mutex> X_lock(M_msg);
 	if (B_naming || Sa_unnamed.empty()) return;
 	B_naming = true;
+	/* in name order: files that threads complete side by side are named
+	 * alike whatever order they finish in */
 	std::vector<std::string> Sa_now;
 	Sa_now.swap(Sa_unnamed);
+	std::sort(Sa_now.begin(), Sa_now.end());
 	for (const std::string& S_p : Sa_now) {
 		Sa_named.push_back(S_p);
 		__output("OUTPUT", 36, 1, "cExporter", "Result is exported to [%s]\n", S_p.c_str());
@@ -364,7 +407,11 @@ int __noticeV(char B_log, const char* S_func, const char* S_fmt, va_list H_args)
 {
 	if (B_halting.load(std::memory_order_relaxed)) return 0;
 	if (isCounter(S_fmt)) {
-		if (B_noLog || !countersShown()) return 0;
+		if (B_noLog) return 0;
+		if (!countersShown()) {
+			counterLine("", S_func, NULL, S_fmt, H_args);
+			return 0;
+		}
 		B_log = 0;
 	} else
 		outputNameUnnamed();
@@ -402,7 +449,11 @@ int __verboseV(char B_log, const char* S_func, const char* S_fmt, va_list H_args
 	if (!OPTION()->isAssigned("verbose") || !OPT_ENABLED(verbose)) return 0;
 	if (B_halting.load(std::memory_order_relaxed)) return 0;
 	if (isCounter(S_fmt)) {
-		if (B_noLog || !countersShown()) return 0;
+		if (B_noLog) return 0;
+		if (!countersShown()) {
+			counterLine("LOG ", S_func, NULL, S_fmt, H_args);
+			return 0;
+		}
 		B_log = 0;
 	}
 	if (B_noLog && !(B_log && logWritable())) return 0;
@@ -442,7 +493,11 @@ int __outputV(const char* S_tag, int N_colour, char B_log, const char* S_func,
 	if (B_halting.load(std::memory_order_relaxed)) return 0;
 	bool B_names = S_tag && !strcmp(S_tag, "OUTPUT");
 	if (isCounter(S_fmt)) {
-		if (B_noLog || !countersShown()) return 0;
+		if (B_noLog) return 0;
+		if (!countersShown()) {
+			counterLine("", S_func, S_tag, S_fmt, H_args);
+			return 0;
+		}
 		B_log = 0;
 	} else if (B_names) {
 		std::lock_guard<std::recursive_mutex> X_lock(M_msg);
@@ -675,8 +730,7 @@ void haltResume()
 {
 	S_haltWhere[0] = '\0';
 	/* the halted run's files are no files of the next one */
-	Sa_named.clear();
-	Sa_unnamed.clear();
+	namesForget();
 	B_halting.store(false);
 	M_msg.unlock();
 	M_halt.unlock();
