@@ -123,16 +123,24 @@ void cProgress::_show(uint64_t N_now, int64_t N_us)
 		 * tenth and minute from the count it wrote */
 		bool B_free = false;
 		if (!B_printing.compare_exchange_strong(B_free, true)) return;
-		if (!_due(N_now, N_us)) { B_printing.store(false); return; }
-		N_nextUs.store(N_us + N_plainUs, std::memory_order_relaxed);
-		N_nextCnt.store(nextTenth(N_now, N_total), std::memory_order_relaxed);
+		if (_due(N_now, N_us)) {
+			N_nextUs.store(N_us + N_plainUs, std::memory_order_relaxed);
+			N_nextCnt.store(nextTenth(N_now, N_total), std::memory_order_relaxed);
+			_write(N_now, N_us);
+		}
 		B_printing.store(false);
+		return;
 	}
+	_write(N_now, N_us);
+}
+
+void cProgress::_write(uint64_t N_now, int64_t N_us)
+{
 	if (!N_total || N_now >= N_total) return;
 	double R_f = (double)N_now / (double)N_total;
 	char S_left[64];
 	formatLeft(S_left, R_f, (double)(N_us - N_startUs) / 1e6);
-	B_shown = true;
+	if (!B_plain) B_shown = true;
 	/* a terminal's line is rewritten in place; a file or a pipe gets
 	 * whole lines, with no carriage return */
 	const char* S_head = B_plain ? "" : "\r";

@@ -54,6 +54,8 @@ class cProgress final : public cProgressLine
 	cProgress*				Cp_outer;
 	bool	_due(uint64_t N_now, int64_t N_us) const;
 	void	_show(uint64_t N_now, int64_t N_us);
+	/* Writes the line of count N_now (the thread that found it due) */
+	void	_write(uint64_t N_now, int64_t N_us);
 public:
 	/* A step of N_total units (of the plural S_unit, "variants"; NULL when
 	 * the units are no count a user knows, such as operations); the clock
