@@ -31,7 +31,7 @@ THREADED='Worker|Pool|Thread|ThrProd|StockDistributor|Gemm|Eigen|BedDecode|Varia
 THREADED+='|e2e\.test_(threads|pool|determinism|boost|gemma|genetest|marker|mdr|ppp|qtest|regr|rel|rvtdt|skat|tridge|plink|vcfinput)$'
 # End-to-end scripts of the analyses, which the address stage leaves out
 ANALYSES='determinism|plink|genetest|rel|mdr|skat|quintar|gxg|genesets|regr|powercalc|mfqls|sxa|marker'
-ANALYSES+='|fqls|pca|rvtdt|qls|tridge|threads|progress|boost|weight|impute|lasso|ld|tdt|qtest|gemma|ppp|pool|combos'
+ANALYSES+='|fqls|pca|rvtdt|qls|tridge|threads|progress|boost|weight|impute|lasso|ld|tdt|qtest|gemma|ppp|pool|combos|runmsgs'
 
 # Reports also go to BUILD/reports/ (an end-to-end script keeps the
 # program's standard error to itself); they are listed when a test fails
