@@ -68,6 +68,21 @@ void releaseRegexList(std::vector<TRex*>& Xa_list)
 /* Position filter of one variant; nonzero leaves it out */
 int cIO::_filterVariantPosition(xVariant& X_vrt)
 {
+	if (_variantPositionOut(X_vrt)) return 1;
+	_markChrSeen(X_vrt.N_chr);
+	return 0;
+}
+
+/* Mark the chromosome as present; the last slot is for unplaced
+ * variants */
+void cIO::_markChrSeen(int N_chr)
+{
+	if (N_chr >= 1 && N_chr <= (int)Ba_chrSel.size()) Ba_chrSeen[N_chr - 1] = 1;
+	else Ba_chrSeen[Ba_chrSeen.size() - 1] = 1;
+}
+
+int cIO::_variantPositionOut(const xVariant& X_vrt) const
+{
 	int N_chr = X_vrt.N_chr;
 
 	/* Range list */
@@ -114,11 +129,6 @@ int cIO::_filterVariantPosition(xVariant& X_vrt)
 	} else if (OPT_ENABLED(sexonly)) {
 		if (getChrAuto(N_chr) != -1) return 1;
 	}
-
-	/* Mark the chromosome as present; the last slot is for unplaced
-	 * variants */
-	if (N_chr >= 1 && N_chr <= (int)Ba_chrSel.size()) Ba_chrSeen[N_chr - 1] = 1;
-	else Ba_chrSeen[Ba_chrSeen.size() - 1] = 1;
 	return 0;
 }
 

@@ -602,6 +602,13 @@ PACKED_VARIANT_COUNTS(__builtin_popcountll)
 static uint32_t rowMask(const xPackedGeno& X_p, const char* Ba_rowUse, std::vector<uint64_t>& Na_mask)
 {
 	Na_mask.assign((X_p.N_blk + 7) / 8 + 1, 0);
+	if (!Ba_rowUse) {
+		/* every row: whole words of low bits, then the last samples' */
+		uint32_t N_full = X_p.N_samp / 32;
+		std::fill(Na_mask.begin(), Na_mask.begin() + N_full, 0x5555555555555555ULL);
+		if (X_p.N_samp % 32) Na_mask[N_full] = 0x5555555555555555ULL >> (64 - 2 * (X_p.N_samp % 32));
+		return X_p.N_samp;
+	}
 	uint32_t N_use = 0;
 	for (uint32_t i = 0; i < X_p.N_samp; i++)
 		if (!Ba_rowUse || Ba_rowUse[i]) {
@@ -673,40 +680,82 @@ static inline __attribute__((always_inline)) uint32_t byteSum(const V& A)
 }
 
 /* The same counts a vector of V bytes at a time, without a population
- * count instruction: each field's indicator (its low bit) summed per byte
- * (at most 4), the bytes added up over 63 vectors at most (252), then
- * summed across; the bytes after the last whole vector by words */
+ * count instruction.  Each field's three indicators (low bit, high bit,
+ * both) sit at the even bits; they are added without carries into ever
+ * wider fields before they are summed across: three vectors into 2-bit
+ * fields (at most 3), two such sums into 4-bit fields (at most 12), that
+ * into the bytes of an accumulator (at most 24 a group of six vectors, so
+ * ten groups stay below 256), then the bytes summed across.  The vectors
+ * after the last whole group, and the bytes after the last whole vector,
+ * are counted one at a time */
 template <typename V>
 static inline __attribute__((always_inline)) void variantCountsVec(const xPackedGeno& X_p,
 	const uint64_t* Na_mask, uint32_t N_use, uint32_t N_v0, uint32_t N_v1, uint32_t* Na_out)
 {
 	constexpr size_t W = sizeof(V);
+	/* (shifts across 64-bit lanes: the bits that cross into a byte land
+	 * on bits the following mask clears) */
+	typedef uint64_t V64 __attribute__((vector_size(W)));
+	const V M33 = V{} + (uint8_t)0x33, M0F = V{} + (uint8_t)0x0F;
 	const size_t N_blk = X_p.N_blk, N_vec = N_blk / W, N_w = (N_blk + 7) / 8;
+	const size_t N_grp = N_vec / 6;
 	const uint8_t* Na_m8 = (const uint8_t*)Na_mask;
 	for (uint32_t v = N_v0; v < N_v1; v++) {
 		const uint8_t* Na_v = X_p.at(v);
-		uint32_t Na_n[3] = { 0, 0, 0 };
-		for (size_t i0 = 0; i0 < N_vec; i0 += 63) {
-			size_t i1 = std::min(N_vec, i0 + 63);
-			V A[3] = {};
-			for (size_t i = i0; i < i1; i++) {
+		uint32_t Na_l = 0, Na_h = 0, Na_b = 0;
+		for (size_t g0 = 0; g0 < N_grp; g0 += 10) {
+			size_t g1 = std::min(N_grp, g0 + 10);
+			V A_l = {}, A_h = {}, A_b = {};
+			for (size_t g = g0; g < g1; g++) {
+				V N_l = {}, N_h = {}, N_b = {};
+				for (int half = 0; half < 2; half++) {
+					V S_l = {}, S_h = {}, S_b = {};
+					for (int k = 0; k < 3; k++) {
+						size_t i = 6 * g + 3 * half + k;
+						V x, m;
+						memcpy(&x, Na_v + i * W, W);
+						memcpy(&m, Na_m8 + i * W, W);
+						V l = x & m, h = (V)((V64)x >> 1) & m;
+						S_l += l;
+						S_h += h;
+						S_b += l & h;
+					}
+					N_l += (S_l & M33) + ((V)((V64)S_l >> 2) & M33);
+					N_h += (S_h & M33) + ((V)((V64)S_h >> 2) & M33);
+					N_b += (S_b & M33) + ((V)((V64)S_b >> 2) & M33);
+				}
+				A_l += (N_l & M0F) + ((V)((V64)N_l >> 4) & M0F);
+				A_h += (N_h & M0F) + ((V)((V64)N_h >> 4) & M0F);
+				A_b += (N_b & M0F) + ((V)((V64)N_b >> 4) & M0F);
+			}
+			Na_l += byteSum(A_l);
+			Na_h += byteSum(A_h);
+			Na_b += byteSum(A_b);
+		}
+		{
+			V A_l = {}, A_h = {}, A_b = {};
+			for (size_t i = 6 * N_grp; i < N_vec; i++) {
 				V x, m;
 				memcpy(&x, Na_v + i * W, W);
 				memcpy(&m, Na_m8 + i * W, W);
-				V l = x & m, h = (x >> 1) & m;
-				addEvenBits(A[0], l & ~h);
-				addEvenBits(A[1], h & ~l);
-				addEvenBits(A[2], l & h);
+				V l = x & m, h = (V)((V64)x >> 1) & m;
+				addEvenBits(A_l, l);
+				addEvenBits(A_h, h);
+				addEvenBits(A_b, l & h);
 			}
-			for (int c = 0; c < 3; c++) Na_n[c] += byteSum(A[c]);
+			Na_l += byteSum(A_l);
+			Na_h += byteSum(A_h);
+			Na_b += byteSum(A_b);
 		}
 		for (size_t w = N_vec * W / 8; w < N_w; w++) {
 			uint64_t x = loadWord(Na_v, N_blk, w);
 			uint64_t m = Na_mask[w], l = x & m, h = (x >> 1) & m;
-			Na_n[0] += (uint32_t)__builtin_popcountll(l & ~h);
-			Na_n[1] += (uint32_t)__builtin_popcountll(h & ~l);
-			Na_n[2] += (uint32_t)__builtin_popcountll(l & h);
+			Na_l += (uint32_t)__builtin_popcountll(l);
+			Na_h += (uint32_t)__builtin_popcountll(h);
+			Na_b += (uint32_t)__builtin_popcountll(l & h);
 		}
+		/* fields 01 (the low bit alone), 10 (the high bit alone) and 11 */
+		const uint32_t Na_n[3] = { Na_l - Na_b, Na_h - Na_b, Na_b };
 		storeVariantCounts(Na_out + 4 * (size_t)(v - N_v0), Na_n, N_use, X_p.Ba_swap[v] != 0);
 	}
 }

@@ -183,6 +183,373 @@ static void translateText(const char* Na_tbl, std::string& S_t, const char* S_ms
 	}
 }
 
+/* ------------------------------------------------- BIM on the pool */
+
+/* The .bim of a plain regular file is read in blocks of whole lines; the
+ * pool threads read a part of the block each, deciding every field of a
+ * line (chromosome code, distance, position, selections, alleles), and
+ * the calling thread then stores the records in file order.  Any line the
+ * threads cannot take as it is (a fault, the empty line that ends the
+ * file, a zero byte, a text only the serial reader explains) stops the
+ * pool's reading: the file is then read again from the top by the serial
+ * reader, which names the fault exactly as it always has */
+static const size_t N_BIMBLOCK = (size_t)8 << 20;
+
+/* Test hooks: the pool's reading off (every .bim read by the serial
+ * reader), and a block size of their own (parts then cut from blocks of
+ * any size) */
+static bool B_bimPool = true;
+static size_t N_bimBlock = 0;
+
+static bool B_bimPoolTaken = false;
+
+void setBimPoolRead(bool B_on, size_t N_block)
+{
+	B_bimPool = B_on;
+	N_bimBlock = N_block;
+}
+
+bool bimPoolReadTaken() { return B_bimPoolTaken; }
+
+static bool isRegularPath(const char* S_path);
+
+/* One line, decided: the texts the record takes point into the block */
+struct xBimLine {
+	const char*	S_name;
+	const char*	S_a5;		/* --indel: the fifth and sixth columns */
+	const char*	S_a6;
+	double		R_gDist;
+	int32_t		N_chr;
+	uint32_t	N_pos;
+	char		al1, al2;
+	uint8_t		B_excl;
+	uint8_t		B_swap;
+	uint8_t		B_seen;		/* kept by the position filter: its chromosome is seen */
+	uint8_t		B_trans;	/* --indel texts to translate through --acgt */
+};
+
+/* A part of a block and what its thread made of it */
+struct xBimPart {
+	char*		p0;
+	char*		p1;
+	std::vector<xBimLine>	Xa;
+	xUnplaced	X_un;		/* line numbers within the part */
+	xNegPos		X_neg;
+	int			B_alleles;
+	bool		B_fault;
+	std::string	S_scratch;
+	xVariant	X_probe;	/* the position filter's view of a line */
+};
+
+struct xBimJob {
+	const cIO*	Cp;
+	std::vector<xBimPart>*	Xa_part;
+	size_t		N_need;
+	bool		B_noGdist, B_noPos, B_indel, B_auto, B_sex, B_snv, B_indelOnly, B_list;
+	int			N_autoCnt;
+	const char*	Na_acgt;
+	const strSet*	Sh_sub;
+};
+
+/* The chromosome code of a text as readChromText gives it, false where
+ * that would end the run */
+static bool bimChrom(const char* S_chr, xUnplaced& X_tally, uint64_t N_line, int& N_chr)
+{
+	if (X_tally.B_last && X_tally.S_last == S_chr) {
+		if (X_tally.N_last == -1) X_tally.N_cnt++;
+		N_chr = X_tally.N_last;
+		return true;
+	}
+	if (!isChrText(S_chr, NULL)) return false;
+	N_chr = getChr(S_chr);
+	if (N_chr == -1 && !X_tally.N_cnt++) {
+		X_tally.S_first = S_chr;
+		X_tally.N_line = N_line;
+	}
+	X_tally.S_last = S_chr;
+	X_tally.N_last = N_chr;
+	X_tally.B_last = true;
+	return true;
+}
+
+/* One line [S, E) (no line end) of a part into X; false: the serial
+ * reader must read the file */
+static bool bimLine(const xBimJob& J, xBimPart& P, char* S, char* E, uint64_t N_line, xBimLine& X)
+{
+	while (E > S && (E[-1] == '\r' || E[-1] == '\n')) E--;
+	if (E == S || *S == '\r') return false;
+	*E = '\0';
+	/* the fields, split in place as splitFields does: the last wanted one
+	 * is the rest of the line, its trailing blanks cut */
+	char* Sa_f[8];
+	size_t N_f = 0, N_max = J.N_need + 2;
+	for (char* p = S;;) {
+		while (*p == ' ' || *p == '\t') p++;
+		if (!*p) break;
+		Sa_f[N_f++] = p;
+		if (N_f == N_max) {
+			char* Sp_e = E;
+			while (Sp_e > p && (Sp_e[-1] == ' ' || Sp_e[-1] == '\t')) *--Sp_e = '\0';
+			break;
+		}
+		while (*p && *p != ' ' && *p != '\t') p++;
+		if (!*p) break;
+		*p++ = '\0';
+	}
+	if (N_f < J.N_need) return false;
+	size_t N_col = 0;
+	bool B_excl = false;
+	int N_chr;
+	if (!bimChrom(Sa_f[N_col++], P.X_un, N_line, N_chr)) return false;
+	if (J.B_auto && (N_chr == -1 || N_chr > J.N_autoCnt)) B_excl = true;
+	if (J.B_sex && (N_chr == -1 || N_chr <= J.N_autoCnt)) B_excl = true;
+	X.N_chr = N_chr;
+	X.S_name = Sa_f[N_col++];
+	X.R_gDist = 0;
+	if (!J.B_noGdist && !readTextGdist(Sa_f[N_col++], &X.R_gDist)) return false;
+	X.N_pos = 0;
+	if (!J.B_noPos) {
+		int64_t N_p = readTextPos(Sa_f[N_col++]);
+		if (N_p == -2) return false;
+		if (N_p == -1) {
+			if (!P.X_neg.N_cnt++) P.X_neg.S_first = X.S_name;
+			B_excl = true;
+		} else X.N_pos = (uint32_t)N_p;
+	}
+	X.B_seen = 0;
+	/* the name as a text only where a list asks for it */
+	if (J.B_list || (J.Na_acgt && !J.Sh_sub->empty())) P.X_probe.S_name.assign(X.S_name);
+	if (!B_excl) {
+		P.X_probe.N_chr = X.N_chr;
+		P.X_probe.N_pos = X.N_pos;
+		P.X_probe.R_gDist = X.R_gDist;
+		if (J.Cp->_variantPositionOut(P.X_probe)) B_excl = true;
+		else X.B_seen = 1;
+	}
+	X.B_swap = 0;
+	X.B_trans = 0;
+	X.S_a5 = X.S_a6 = NULL;
+	X.al1 = X.al2 = 0;
+	if (N_f == N_col + 1) return false;
+	bool B_has = N_f >= N_col + 2;
+	if (P.B_alleles < 0) P.B_alleles = B_has;
+	else if (B_has != (P.B_alleles == 1)) return false;
+	bool B_trans = J.Na_acgt && (J.Sh_sub->empty() || J.Sh_sub->count(P.X_probe.S_name));
+	auto H_tr = [&](char C) -> char { return (unsigned char)C < 128 ? J.Na_acgt[(unsigned char)C] : 0; };
+	if (B_has) {
+		const char* S_a5 = Sa_f[N_col];
+		const char* S_a6 = Sa_f[N_col + 1];
+		if (!J.B_indel) {
+			if (S_a5[0] == '\0' || S_a5[1] != '\0' || S_a6[0] == '\0' || S_a6[1] != '\0') return false;
+			char C5 = S_a5[0], C6 = S_a6[0];
+			if (C5 == '0') { X.al1 = C6 == '0' ? 0 : C6; X.al2 = 0; }
+			else if (C6 == '0') { X.al1 = C5; X.al2 = 0; X.B_swap = 1; }
+			else { X.al1 = C6; X.al2 = C5; }
+			if (B_trans && !B_excl) {
+				if (X.al1 && !(X.al1 = H_tr(X.al1))) return false;
+				if (X.al2 && !(X.al2 = H_tr(X.al2))) return false;
+			}
+		} else {
+			if (strpbrk(S_a6, " \t")) return false;
+			X.S_a5 = S_a5;
+			X.S_a6 = S_a6;
+			/* the texts as they will be (translated), for the SNV test */
+			size_t N_5 = strlen(S_a5), N_6 = strlen(S_a6);
+			char C5 = N_5 == 1 ? S_a5[0] : 0, C6 = N_6 == 1 ? S_a6[0] : 0;
+			if (B_trans && !B_excl) {
+				for (const char* p = S_a5; *p; p++) if (!H_tr(*p)) return false;
+				for (const char* p = S_a6; *p; p++) if (!H_tr(*p)) return false;
+				X.B_trans = 1;
+				if (C5) C5 = H_tr(C5);
+				if (C6) C6 = H_tr(C6);
+			}
+			bool B_snv = N_5 == 1 && N_6 == 1 && C5 != '-' && C6 != '-';
+			if (J.B_snv && !B_snv) B_excl = true;
+			if (J.B_indelOnly && B_snv) B_excl = true;
+		}
+	} else {
+		if (J.Na_acgt) return false;
+		if (!J.B_indel) { X.al1 = '1'; X.al2 = '2'; }
+	}
+	X.B_excl = B_excl;
+	return true;
+}
+
+static void bimPartRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	const xBimJob& J = *(const xBimJob*)Vp;
+	for (uint32_t k = N_s; k < N_e; k++) {
+		xBimPart& P = (*J.Xa_part)[k];
+		P.Xa.clear();
+		P.X_un = xUnplaced();
+		P.X_neg = xNegPos();
+		P.B_alleles = -1;
+		P.B_fault = false;
+		uint64_t N_line = 0;
+		for (char* S = P.p0; S < P.p1;) {
+			char* E = (char*)memchr(S, '\n', (size_t)(P.p1 - S));
+			if (!E) E = P.p1;
+			xBimLine& X = P.Xa.emplace_back();
+			if (!bimLine(J, P, S, E, ++N_line, X)) { P.B_fault = true; break; }
+			S = E + 1;
+		}
+	}
+}
+
+bool cPlinkIO::_loadBED_BIMpool(const char* S_path, uint32_t& N_lines, uint32_t& N_kept, int& B_alleles,
+	xUnplaced& X_unplaced, xNegPos& X_negPos)
+{
+	/* the serial reader alone: a stream or compressed file, a random
+	 * subset (drawn in line order), a regex list (its matcher keeps
+	 * state) */
+	if (!B_bimPool || !isRegularPath(S_path) || (OPTION()->isAssigned("varresize") && OPT_REAL(varresize) > 0) ||
+		(N_vrtListMode && OPT_ENABLED(regex)))
+		return false;
+	int N_fd = ::open(S_path, O_RDONLY | O_CLOEXEC);
+	if (N_fd < 0) return false;
+	struct stat X_st;
+	uint8_t Na_mg[2] = { 0, 0 };
+	if (fstat(N_fd, &X_st) || !S_ISREG(X_st.st_mode) ||
+		(pread(N_fd, Na_mg, 2, 0) == 2 && Na_mg[0] == 0x1f && Na_mg[1] == 0x8b)) {
+		::close(N_fd);
+		return false;
+	}
+	xBimJob J;
+	J.Cp = this;
+	J.N_need = 2 + (OPTION()->isAssigned("nogdist") ? 0 : 1) + (OPTION()->isAssigned("nopos") ? 0 : 1);
+	J.B_noGdist = OPTION()->isAssigned("nogdist");
+	J.B_noPos = OPTION()->isAssigned("nopos");
+	J.B_indel = OPT_ENABLED(indel) != 0;
+	J.B_auto = OPT_ENABLED(autoonly) != 0;
+	J.B_sex = OPT_ENABLED(sexonly) != 0;
+	J.B_snv = OPT_ENABLED(snvonly) != 0;
+	J.B_indelOnly = OPT_ENABLED(indelonly) != 0;
+	J.B_list = N_vrtListMode != 0;
+	J.N_autoCnt = getChrLayout().N_auto;
+	J.Na_acgt = Na_acgt;
+	J.Sh_sub = &Sh_vrtSubset;
+	int N_thr = WORKER()->getThreadCount() > 1 ? WORKER()->getThreadCount() : 1;
+	std::vector<xBimPart> Xa_part(N_thr);
+	J.Xa_part = &Xa_part;
+
+	/* the chromosomes seen so far, put back should the serial reader
+	 * read the file again */
+	std::vector<char> Ba_seen0(Ba_chrSeen);
+	uint64_t N_size = (uint64_t)X_st.st_size, N_at = 0;
+	size_t N_block = N_bimBlock ? N_bimBlock : N_BIMBLOCK;
+	std::vector<char> Sa_buf((size_t)std::min<uint64_t>(N_size, N_block) + 1);
+	size_t N_have = 0;
+	bool B_ok = true;
+	N_lines = N_kept = 0;
+	while (B_ok && (N_at < N_size || N_have)) {
+		/* the block: what is left of the last one, then as much as fits */
+		if (N_have == Sa_buf.size() - 1) Sa_buf.resize(2 * Sa_buf.size());
+		while (N_at < N_size && N_have < Sa_buf.size() - 1) {
+			ssize_t N_r = pread(N_fd, Sa_buf.data() + N_have, Sa_buf.size() - 1 - N_have, (off_t)N_at);
+			if (N_r < 0 && errno == EINTR) continue;
+			if (N_r <= 0) { N_size = N_at; break; }
+			N_have += (size_t)N_r;
+			N_at += (uint64_t)N_r;
+		}
+		char* p0 = Sa_buf.data();
+		if (memchr(p0, '\0', N_have)) { B_ok = false; break; }
+		/* whole lines only, but at the end of the file */
+		size_t N_use = N_have;
+		if (N_at < N_size) {
+			const char* Sp_nl = (const char*)memrchr(p0, '\n', N_have);
+			if (!Sp_nl) continue;
+			N_use = (size_t)(Sp_nl - p0) + 1;
+		}
+		/* the parts, each ending after a line end (small blocks in one) */
+		uint32_t N_p = N_use < ((size_t)256 << 10) && !N_bimBlock ? 1 : (uint32_t)N_thr;
+		char* Sp = p0;
+		char* Sp_end = p0 + N_use;
+		for (uint32_t k = 0; k < N_p; k++) {
+			char* q = k + 1 == N_p ? Sp_end : p0 + N_use * (k + 1) / N_p;
+			if (q < Sp) q = Sp;
+			if (q < Sp_end && q > p0 && q[-1] != '\n') {
+				char* Sp_nl = (char*)memchr(q, '\n', (size_t)(Sp_end - q));
+				q = Sp_nl ? Sp_nl + 1 : Sp_end;
+			}
+			Xa_part[k].p0 = Sp;
+			Xa_part[k].p1 = q;
+			Sp = q;
+		}
+		/* (the last line of the file may have no line end: the byte past
+		 * the block ends it) */
+		if (N_use == N_have) *Sp_end = '\0';
+		if (N_p > 1) runRanges(N_p, bimPartRange, &J);
+		else bimPartRange(0, 0, 1, &J);
+		/* the records, in file order */
+		for (uint32_t k = 0; k < N_p && B_ok; k++) {
+			xBimPart& P = Xa_part[k];
+			if (P.B_fault) { B_ok = false; break; }
+			if (P.B_alleles >= 0) {
+				if (B_alleles < 0) B_alleles = P.B_alleles;
+				else if (B_alleles != P.B_alleles) { B_ok = false; break; }
+			}
+			if (P.X_un.N_cnt) {
+				if (!X_unplaced.N_cnt) {
+					X_unplaced.S_first = P.X_un.S_first;
+					X_unplaced.N_line = N_lines + P.X_un.N_line;
+				}
+				X_unplaced.N_cnt += P.X_un.N_cnt;
+			}
+			if (P.X_neg.N_cnt) {
+				if (!X_negPos.N_cnt) X_negPos.S_first = P.X_neg.S_first;
+				X_negPos.N_cnt += P.X_neg.N_cnt;
+			}
+			for (const xBimLine& L : P.Xa) {
+				N_lines++;
+				if (L.B_seen) _markChrSeen(L.N_chr);
+				if (L.B_excl) {
+					Ba_filtVrt.push_back(1);
+					continue;
+				}
+				xVariant& X_v = Xa_vrt.emplace_back();
+				X_v.N_chr = L.N_chr;
+				X_v.S_name = L.S_name;
+				X_v.R_gDist = L.R_gDist;
+				X_v.N_pos = L.N_pos;
+				X_v.al1 = L.al1;
+				X_v.al2 = L.al2;
+				if (J.B_indel) {
+					if (L.S_a5) {
+						X_v.S_indel1 = L.S_a6;
+						X_v.S_indel2 = L.S_a5;
+						if (L.B_trans) {
+							translateText(Na_acgt, X_v.S_indel1, "Character [%c] in 1st indel on variant [%s] is not in --acgt",
+								X_v.S_name.c_str());
+							translateText(Na_acgt, X_v.S_indel2, "Character [%c] in 2nd indel on variant [%s] is not in --acgt",
+								X_v.S_name.c_str());
+						}
+					} else { X_v.S_indel1 = "1"; X_v.S_indel2 = "2"; }
+				}
+				N_kept++;
+				Ba_filtVrt.push_back(0);
+				Ba_swapCode.push_back((char)L.B_swap);
+			}
+		}
+		/* the rest of the block leads the next one */
+		memmove(p0, p0 + N_use, N_have - N_use);
+		N_have -= N_use;
+		if (N_at >= N_size && !N_have) break;
+	}
+	::close(N_fd);
+	B_bimPoolTaken = B_ok;
+	if (B_ok) return true;
+	/* back to where the serial reader starts */
+	Xa_vrt.clear();
+	Ba_filtVrt.clear();
+	Ba_swapCode.clear();
+	Ba_chrSeen = Ba_seen0;
+	X_unplaced = xUnplaced();
+	X_negPos = xNegPos();
+	B_alleles = -1;
+	N_lines = N_kept = 0;
+	return false;
+}
+
 void cPlinkIO::_loadBED_BIM(const char* S_path)
 {
 	refuseUnrewindable(S_path);
@@ -245,7 +612,8 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 	xNegPos X_negPos;
 	char* S_ln;
 	size_t N_len = 0;
-	while ((S_ln = C_rd.next(&N_len))) {
+	bool B_pool = _loadBED_BIMpool(S_path, N_lines, N_kept, B_alleles, X_unplaced, X_negPos);
+	while (!B_pool && (S_ln = C_rd.next(&N_len))) {
 		/* The file ends at its first empty line (or one that begins with
 		 * CR); should variants follow it, the .bed size check says so */
 		if (!N_len || S_ln[0] == '\r') {

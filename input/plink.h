@@ -19,11 +19,19 @@
 namespace PRAXEL {
 
 class cStrFile;
+struct xUnplaced;
+struct xNegPos;
 
 /* Whether the .bed decode takes its AVX2 path where the processor has one
  * (the default) or the SSE2 path, which gives the same matrix: for tests
  * of both */
 void	setBedDecodeAvx2(bool B_on);
+/* Whether a .bim of a plain file is read on the pool (the default) or by
+ * the serial reader, which reads every other .bim, and the pool's block
+ * of text (0: its own size): for tests that the two read alike */
+void	setBimPoolRead(bool B_on, size_t N_block = 0);
+/* Whether the last .bim the pool began to read was read by it to the end */
+bool	bimPoolReadTaken();
 
 class cPlinkIO : public cIO
 {
@@ -37,6 +45,10 @@ class cPlinkIO : public cIO
 	void		init(const char* S_path);
 	void		_loadBED(const char* S_path);
 	void		_loadBED_BIM(const char* S_path);
+	/* The .bim of a plain file read on the pool threads; false (nothing
+	 * read, nothing changed) when the serial reader must read it */
+	bool		_loadBED_BIMpool(const char* S_path, uint32_t& N_lines, uint32_t& N_kept, int& B_alleles,
+		xUnplaced& X_unplaced, xNegPos& X_negPos);
 	void		_loadBED_FAM(const char* S_path);
 	uint64_t	loadBED_single(cStrFile& C_bed, const char* S_path, char B_vrtMajor,
 		uint32_t* Na_missCnt, std::vector<char>& Ba_sampFlt,

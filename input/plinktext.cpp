@@ -181,14 +181,21 @@ static bool plainDecimal(const char* p, double* Rp)
 	return true;
 }
 
+bool readTextGdist(const char* S_gd, double* Rp_gd)
+{
+	if (plainDecimal(S_gd, Rp_gd)) return true;
+	char* Sp_end = NULL;
+	double R = strtod(S_gd, &Sp_end);
+	if (Sp_end == S_gd || *Sp_end || !std::isfinite(R)) return false;
+	*Rp_gd = R;
+	return true;
+}
+
 double parseTextGdist(const char* S_func, const char* S_kind, const char* S_path, const char* S_gd,
 	uint64_t N_line)
 {
-	double R_fast;
-	if (plainDecimal(S_gd, &R_fast)) return R_fast;
-	char* Sp_end = NULL;
-	double R = strtod(S_gd, &Sp_end);
-	if (Sp_end == S_gd || *Sp_end || !std::isfinite(R))
+	double R = 0;
+	if (!readTextGdist(S_gd, &R))
 		__halt_format(S_func, INVL_FILE_INVALID_DESC, S_kind, S_path, "genetic distance", S_gd, (int)N_line);
 	return R;
 }
@@ -199,8 +206,7 @@ std::string plinkShow(const char* p, size_t N_len)
 	return std::string(p, N_len);
 }
 
-int64_t parseTextPos(const char* S_func, const char* S_kind, const char* S_path, const char* S_pos,
-	const std::string& S_name, uint64_t N_line, xNegPos& X_tally)
+int64_t readTextPos(const char* S_pos)
 {
 	const char* p = S_pos[0] == '-' ? S_pos + 1 : S_pos;
 	bool B_ok = *p != '\0';
@@ -210,15 +216,24 @@ int64_t parseTextPos(const char* S_func, const char* S_kind, const char* S_path,
 		/* past 2^31 - 1 the value only has to stay too large */
 		if (N_p <= INT32_MAX) N_p = N_p * 10 + (uint64_t)(*p - '0');
 	}
-	if (B_ok && S_pos[0] == '-' && N_p) {
+	if (B_ok && S_pos[0] == '-' && N_p) return -1;
+	if (!B_ok || N_p > INT32_MAX) return -2;
+	return (int64_t)N_p;
+}
+
+int64_t parseTextPos(const char* S_func, const char* S_kind, const char* S_path, const char* S_pos,
+	const std::string& S_name, uint64_t N_line, xNegPos& X_tally)
+{
+	int64_t N_p = readTextPos(S_pos);
+	if (N_p == -1) {
 		if (!X_tally.N_cnt++) X_tally.S_first = S_name;
 		return -1;
 	}
-	if (!B_ok || N_p > INT32_MAX) {
+	if (N_p < 0) {
 		plinkWhere(S_func, S_kind, S_path, N_line);
 		__halt_format(S_func, INVL_VARIANTPOS, S_name.c_str(), S_pos);
 	}
-	return (int64_t)N_p;
+	return N_p;
 }
 
 void reportNegativePos(const char* S_func, const char* S_kind, const char* S_path, const xNegPos& X_tally)

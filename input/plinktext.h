@@ -121,6 +121,8 @@ int readChromText(const char* S_func, const char* S_kind, const char* S_path, co
 void reportUnplaced(const char* S_func, const xUnplaced& X_tally);
 double parseTextGdist(const char* S_func, const char* S_kind, const char* S_path, const char* S_gd,
 	uint64_t N_line);
+/* The same distance without an error: false when the text is none */
+bool readTextGdist(const char* S_gd, double* Rp_gd);
 
 struct xVariant;
 /* One genotype of two allele texts under --indel into its code pair: '1'
@@ -158,6 +160,9 @@ struct xNegPos {
 int64_t parseTextPos(const char* S_func, const char* S_kind, const char* S_path, const char* S_pos,
 	const std::string& S_name, uint64_t N_line, xNegPos& X_tally);
 void reportNegativePos(const char* S_func, const char* S_kind, const char* S_path, const xNegPos& X_tally);
+/* The same position without an error or a tally: -1 for a negative one,
+ * -2 for a text that is no position */
+int64_t readTextPos(const char* S_pos);
 
 /* A phenotype text of a pedigree line (.fam, .tfam, .ped) that stands for
  * a missing value: the --mispheno text (S_mis), "NA", which PLINK and GEMMA

@@ -497,6 +497,11 @@ public:
 	 * under --nofid and --ignorefid the FID is the IID, whatever is given */
 	xSample*	findSample(const char* S_FID, const char* S_IID);
 	int			_filterVariantPosition(xVariant& X_vrt);
+	/* The same decision alone (no chromosome marked seen: any thread may
+	 * ask; a regex list is the exception, its matcher is not shared) and
+	 * the mark it makes of a variant it keeps */
+	int			_variantPositionOut(const xVariant& X_vrt) const;
+	void		_markChrSeen(int N_chr);
 	int			getDiploid(xVariant& X_vrt, char* Sp_geno, char** Sp_next);
 
 	/* ---- Weights, BLUP (global/io_weight.cpp) ---- */
