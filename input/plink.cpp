@@ -185,14 +185,14 @@ static void translateText(const char* Na_tbl, std::string& S_t, const char* S_ms
 
 /* ------------------------------------------------- BIM on the pool */
 
-/* The .bim of a plain regular file is read in blocks of whole lines; the
- * pool threads read a part of the block each, deciding every field of a
- * line (chromosome code, distance, position, selections, alleles), and
- * the calling thread then stores the records in file order.  Any line the
- * threads cannot take as it is (a fault, the empty line that ends the
- * file, a zero byte, a text only the serial reader explains) stops the
- * pool's reading: the file is then read again from the top by the serial
- * reader, which names the fault exactly as it always has */
+/* The .bim of a plain regular file is mapped and read in blocks of whole
+ * lines; the pool threads read a part of the block each, deciding every
+ * field of a line (chromosome code, distance, position, selections,
+ * alleles), and the calling thread then stores the records in file order.
+ * Any line the threads cannot take as it is (a fault, the empty line that
+ * ends the file, a zero byte, a text only the serial reader explains)
+ * stops the pool's reading: the file is then read again from the top by
+ * the serial reader, which names the fault exactly as it always has */
 static const size_t N_BIMBLOCK = (size_t)8 << 20;
 
 /* Test hooks: the pool's reading off (every .bim read by the serial
@@ -200,7 +200,6 @@ static const size_t N_BIMBLOCK = (size_t)8 << 20;
  * any size) */
 static bool B_bimPool = true;
 static size_t N_bimBlock = 0;
-
 static bool B_bimPoolTaken = false;
 
 void setBimPoolRead(bool B_on, size_t N_block)
@@ -213,43 +212,58 @@ bool bimPoolReadTaken() { return B_bimPoolTaken; }
 
 static bool isRegularPath(const char* S_path);
 
-/* One line, decided: the texts the record takes point into the block */
+/* One line, decided; its texts are spans of the block (offsets from the
+ * block's first byte) */
 struct xBimLine {
-	const char*	S_name;
-	const char*	S_a5;		/* --indel: the fifth and sixth columns */
-	const char*	S_a6;
 	double		R_gDist;
+	uint32_t	N_name, N_nameLen;
+	uint32_t	N_a5, N_a6;		/* --indel: the fifth and sixth columns */
+	uint16_t	N_a5Len, N_a6Len;
 	int32_t		N_chr;
 	uint32_t	N_pos;
 	char		al1, al2;
-	uint8_t		B_excl;
-	uint8_t		B_swap;
-	uint8_t		B_seen;		/* kept by the position filter: its chromosome is seen */
-	uint8_t		B_trans;	/* --indel texts to translate through --acgt */
+	uint8_t		B_flags;
+};
+enum : uint8_t {
+	BIML_EXCL	= 1,	/* left out */
+	BIML_SWAP	= 2,	/* the only allele is in the fifth column */
+	BIML_SEEN	= 4,	/* kept by the position filter: its chromosome is seen */
+	BIML_TRANS	= 8,	/* --indel texts to translate through --acgt */
+	BIML_ALLELE	= 16,	/* --indel: allele columns given */
 };
 
 /* A part of a block and what its thread made of it */
 struct xBimPart {
-	char*		p0;
-	char*		p1;
+	const char*	p0;
+	const char*	p1;
 	std::vector<xBimLine>	Xa;
 	xUnplaced	X_un;		/* line numbers within the part */
 	xNegPos		X_neg;
 	int			B_alleles;
 	bool		B_fault;
-	std::string	S_scratch;
 	xVariant	X_probe;	/* the position filter's view of a line */
 };
 
 struct xBimJob {
 	const cIO*	Cp;
 	std::vector<xBimPart>*	Xa_part;
+	const char*	Sp_blk;		/* the block's first byte */
 	size_t		N_need;
-	bool		B_noGdist, B_noPos, B_indel, B_auto, B_sex, B_snv, B_indelOnly, B_list;
+	bool		B_noGdist, B_noPos, B_indel, B_auto, B_sex, B_snv, B_indelOnly, B_name;
 	int			N_autoCnt;
 	const char*	Na_acgt;
 	const strSet*	Sh_sub;
 };
+
+/* A field copied with its end (a buffer of 64 bytes), false when longer */
+static inline bool fieldText(const char* p, const char* e, char* S_buf)
+{
+	size_t N = (size_t)(e - p);
+	if (N >= 64) return false;
+	memcpy(S_buf, p, N);
+	S_buf[N] = '\0';
+	return true;
+}
 
 /* The chromosome code of a text as readChromText gives it, false where
  * that would end the run */
@@ -272,64 +286,76 @@ static bool bimChrom(const char* S_chr, xUnplaced& X_tally, uint64_t N_line, int
 	return true;
 }
 
-/* One line [S, E) (no line end) of a part into X; false: the serial
- * reader must read the file */
-static bool bimLine(const xBimJob& J, xBimPart& P, char* S, char* E, uint64_t N_line, xBimLine& X)
+/* One line [S, E) (its line end left out) of a part into X, as the serial
+ * reader reads it; false: the serial reader must read the file */
+static bool bimLine(const xBimJob& J, xBimPart& P, const char* S, const char* E, uint64_t N_line,
+	xBimLine& X)
 {
-	while (E > S && (E[-1] == '\r' || E[-1] == '\n')) E--;
+	while (E > S && E[-1] == '\r') E--;
 	if (E == S || *S == '\r') return false;
-	*E = '\0';
-	/* the fields, split in place as splitFields does: the last wanted one
-	 * is the rest of the line, its trailing blanks cut */
-	char* Sa_f[8];
+	/* the fields as splitFields cuts them: the last wanted one is the
+	 * rest of the line, its trailing blanks cut */
+	const char* Sa_f[8];
+	const char* Sa_e[8];
 	size_t N_f = 0, N_max = J.N_need + 2;
-	for (char* p = S;;) {
-		while (*p == ' ' || *p == '\t') p++;
-		if (!*p) break;
-		Sa_f[N_f++] = p;
-		if (N_f == N_max) {
-			char* Sp_e = E;
-			while (Sp_e > p && (Sp_e[-1] == ' ' || Sp_e[-1] == '\t')) *--Sp_e = '\0';
+	for (const char* p = S;;) {
+		while (p < E && (*p == ' ' || *p == '\t')) p++;
+		if (p == E) break;
+		Sa_f[N_f] = p;
+		if (N_f + 1 == N_max) {
+			const char* q = E;
+			while (q > p && (q[-1] == ' ' || q[-1] == '\t')) q--;
+			Sa_e[N_f++] = q;
 			break;
 		}
-		while (*p && *p != ' ' && *p != '\t') p++;
-		if (!*p) break;
-		*p++ = '\0';
+		while (p < E && *p != ' ' && *p != '\t') p++;
+		Sa_e[N_f++] = p;
 	}
 	if (N_f < J.N_need) return false;
+	char S_buf[64];
 	size_t N_col = 0;
 	bool B_excl = false;
 	int N_chr;
-	if (!bimChrom(Sa_f[N_col++], P.X_un, N_line, N_chr)) return false;
+	if (!fieldText(Sa_f[N_col], Sa_e[N_col], S_buf) || !bimChrom(S_buf, P.X_un, N_line, N_chr)) return false;
+	N_col++;
 	if (J.B_auto && (N_chr == -1 || N_chr > J.N_autoCnt)) B_excl = true;
 	if (J.B_sex && (N_chr == -1 || N_chr <= J.N_autoCnt)) B_excl = true;
 	X.N_chr = N_chr;
-	X.S_name = Sa_f[N_col++];
+	const char* S_name = Sa_f[N_col];
+	size_t N_nameLen = (size_t)(Sa_e[N_col] - S_name);
+	if (N_nameLen > UINT32_MAX) return false;
+	X.N_name = (uint32_t)(S_name - J.Sp_blk);
+	X.N_nameLen = (uint32_t)N_nameLen;
+	N_col++;
+	/* the name as a text only where a list asks for it */
+	if (J.B_name) P.X_probe.S_name.assign(S_name, N_nameLen);
 	X.R_gDist = 0;
-	if (!J.B_noGdist && !readTextGdist(Sa_f[N_col++], &X.R_gDist)) return false;
+	if (!J.B_noGdist) {
+		if (!fieldText(Sa_f[N_col], Sa_e[N_col], S_buf) || !readTextGdist(S_buf, &X.R_gDist)) return false;
+		N_col++;
+	}
 	X.N_pos = 0;
 	if (!J.B_noPos) {
-		int64_t N_p = readTextPos(Sa_f[N_col++]);
+		if (!fieldText(Sa_f[N_col], Sa_e[N_col], S_buf)) return false;
+		int64_t N_p = readTextPos(S_buf);
 		if (N_p == -2) return false;
 		if (N_p == -1) {
-			if (!P.X_neg.N_cnt++) P.X_neg.S_first = X.S_name;
+			if (!P.X_neg.N_cnt++) P.X_neg.S_first.assign(S_name, N_nameLen);
 			B_excl = true;
 		} else X.N_pos = (uint32_t)N_p;
+		N_col++;
 	}
-	X.B_seen = 0;
-	/* the name as a text only where a list asks for it */
-	if (J.B_list || (J.Na_acgt && !J.Sh_sub->empty())) P.X_probe.S_name.assign(X.S_name);
+	uint8_t B_fl = 0;
 	if (!B_excl) {
 		P.X_probe.N_chr = X.N_chr;
 		P.X_probe.N_pos = X.N_pos;
 		P.X_probe.R_gDist = X.R_gDist;
 		if (J.Cp->_variantPositionOut(P.X_probe)) B_excl = true;
-		else X.B_seen = 1;
+		else B_fl |= BIML_SEEN;
 	}
-	X.B_swap = 0;
-	X.B_trans = 0;
-	X.S_a5 = X.S_a6 = NULL;
 	X.al1 = X.al2 = 0;
+	X.N_a5 = X.N_a6 = 0;
+	X.N_a5Len = X.N_a6Len = 0;
 	if (N_f == N_col + 1) return false;
 	bool B_has = N_f >= N_col + 2;
 	if (P.B_alleles < 0) P.B_alleles = B_has;
@@ -339,27 +365,32 @@ static bool bimLine(const xBimJob& J, xBimPart& P, char* S, char* E, uint64_t N_
 	if (B_has) {
 		const char* S_a5 = Sa_f[N_col];
 		const char* S_a6 = Sa_f[N_col + 1];
+		size_t N_5 = (size_t)(Sa_e[N_col] - S_a5), N_6 = (size_t)(Sa_e[N_col + 1] - S_a6);
 		if (!J.B_indel) {
-			if (S_a5[0] == '\0' || S_a5[1] != '\0' || S_a6[0] == '\0' || S_a6[1] != '\0') return false;
+			if (N_5 != 1 || N_6 != 1) return false;
 			char C5 = S_a5[0], C6 = S_a6[0];
 			if (C5 == '0') { X.al1 = C6 == '0' ? 0 : C6; X.al2 = 0; }
-			else if (C6 == '0') { X.al1 = C5; X.al2 = 0; X.B_swap = 1; }
+			else if (C6 == '0') { X.al1 = C5; X.al2 = 0; B_fl |= BIML_SWAP; }
 			else { X.al1 = C6; X.al2 = C5; }
 			if (B_trans && !B_excl) {
 				if (X.al1 && !(X.al1 = H_tr(X.al1))) return false;
 				if (X.al2 && !(X.al2 = H_tr(X.al2))) return false;
 			}
 		} else {
-			if (strpbrk(S_a6, " \t")) return false;
-			X.S_a5 = S_a5;
-			X.S_a6 = S_a6;
+			/* an allele text never holds a blank */
+			if (memchr(S_a6, ' ', N_6) || memchr(S_a6, '\t', N_6) || N_5 > UINT16_MAX || N_6 > UINT16_MAX)
+				return false;
+			B_fl |= BIML_ALLELE;
+			X.N_a5 = (uint32_t)(S_a5 - J.Sp_blk);
+			X.N_a6 = (uint32_t)(S_a6 - J.Sp_blk);
+			X.N_a5Len = (uint16_t)N_5;
+			X.N_a6Len = (uint16_t)N_6;
 			/* the texts as they will be (translated), for the SNV test */
-			size_t N_5 = strlen(S_a5), N_6 = strlen(S_a6);
 			char C5 = N_5 == 1 ? S_a5[0] : 0, C6 = N_6 == 1 ? S_a6[0] : 0;
 			if (B_trans && !B_excl) {
-				for (const char* p = S_a5; *p; p++) if (!H_tr(*p)) return false;
-				for (const char* p = S_a6; *p; p++) if (!H_tr(*p)) return false;
-				X.B_trans = 1;
+				for (size_t i = 0; i < N_5; i++) if (!H_tr(S_a5[i])) return false;
+				for (size_t i = 0; i < N_6; i++) if (!H_tr(S_a6[i])) return false;
+				B_fl |= BIML_TRANS;
 				if (C5) C5 = H_tr(C5);
 				if (C6) C6 = H_tr(C6);
 			}
@@ -371,7 +402,8 @@ static bool bimLine(const xBimJob& J, xBimPart& P, char* S, char* E, uint64_t N_
 		if (J.Na_acgt) return false;
 		if (!J.B_indel) { X.al1 = '1'; X.al2 = '2'; }
 	}
-	X.B_excl = B_excl;
+	if (B_excl) B_fl |= BIML_EXCL;
+	X.B_flags = B_fl;
 	return true;
 }
 
@@ -381,13 +413,15 @@ static void bimPartRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 	for (uint32_t k = N_s; k < N_e; k++) {
 		xBimPart& P = (*J.Xa_part)[k];
 		P.Xa.clear();
+		/* (about the lines a part of simulated or imputed names holds) */
+		P.Xa.reserve((size_t)(P.p1 - P.p0) / 20 + 16);
 		P.X_un = xUnplaced();
 		P.X_neg = xNegPos();
 		P.B_alleles = -1;
 		P.B_fault = false;
 		uint64_t N_line = 0;
-		for (char* S = P.p0; S < P.p1;) {
-			char* E = (char*)memchr(S, '\n', (size_t)(P.p1 - S));
+		for (const char* S = P.p0; S < P.p1;) {
+			const char* E = (const char*)memchr(S, '\n', (size_t)(P.p1 - S));
 			if (!E) E = P.p1;
 			xBimLine& X = P.Xa.emplace_back();
 			if (!bimLine(J, P, S, E, ++N_line, X)) { P.B_fault = true; break; }
@@ -399,6 +433,7 @@ static void bimPartRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 bool cPlinkIO::_loadBED_BIMpool(const char* S_path, uint32_t& N_lines, uint32_t& N_kept, int& B_alleles,
 	xUnplaced& X_unplaced, xNegPos& X_negPos)
 {
+	B_bimPoolTaken = false;
 	/* the serial reader alone: a stream or compressed file, a random
 	 * subset (drawn in line order), a regex list (its matcher keeps
 	 * state) */
@@ -408,26 +443,36 @@ bool cPlinkIO::_loadBED_BIMpool(const char* S_path, uint32_t& N_lines, uint32_t&
 	int N_fd = ::open(S_path, O_RDONLY | O_CLOEXEC);
 	if (N_fd < 0) return false;
 	struct stat X_st;
-	uint8_t Na_mg[2] = { 0, 0 };
-	if (fstat(N_fd, &X_st) || !S_ISREG(X_st.st_mode) ||
-		(pread(N_fd, Na_mg, 2, 0) == 2 && Na_mg[0] == 0x1f && Na_mg[1] == 0x8b)) {
+	if (fstat(N_fd, &X_st) || !S_ISREG(X_st.st_mode) || X_st.st_size < 2) {
 		::close(N_fd);
 		return false;
 	}
+	size_t N_size = (size_t)X_st.st_size;
+	void* Vp_map = mmap(NULL, N_size, PROT_READ, MAP_PRIVATE, N_fd, 0);
+	::close(N_fd);
+	if (Vp_map == MAP_FAILED) return false;
+	const char* Sp_file = (const char*)Vp_map;
+	if ((uint8_t)Sp_file[0] == 0x1f && (uint8_t)Sp_file[1] == 0x8b) {
+		munmap(Vp_map, N_size);
+		return false;
+	}
+#ifdef MADV_SEQUENTIAL
+	madvise(Vp_map, N_size, MADV_SEQUENTIAL);
+#endif
 	xBimJob J;
 	J.Cp = this;
-	J.N_need = 2 + (OPTION()->isAssigned("nogdist") ? 0 : 1) + (OPTION()->isAssigned("nopos") ? 0 : 1);
 	J.B_noGdist = OPTION()->isAssigned("nogdist");
 	J.B_noPos = OPTION()->isAssigned("nopos");
+	J.N_need = 2 + (J.B_noGdist ? 0 : 1) + (J.B_noPos ? 0 : 1);
 	J.B_indel = OPT_ENABLED(indel) != 0;
 	J.B_auto = OPT_ENABLED(autoonly) != 0;
 	J.B_sex = OPT_ENABLED(sexonly) != 0;
 	J.B_snv = OPT_ENABLED(snvonly) != 0;
 	J.B_indelOnly = OPT_ENABLED(indelonly) != 0;
-	J.B_list = N_vrtListMode != 0;
 	J.N_autoCnt = getChrLayout().N_auto;
 	J.Na_acgt = Na_acgt;
 	J.Sh_sub = &Sh_vrtSubset;
+	J.B_name = N_vrtListMode != 0 || (Na_acgt && !Sh_vrtSubset.empty());
 	int N_thr = WORKER()->getThreadCount() > 1 ? WORKER()->getThreadCount() : 1;
 	std::vector<xBimPart> Xa_part(N_thr);
 	J.Xa_part = &Xa_part;
@@ -435,49 +480,37 @@ bool cPlinkIO::_loadBED_BIMpool(const char* S_path, uint32_t& N_lines, uint32_t&
 	/* the chromosomes seen so far, put back should the serial reader
 	 * read the file again */
 	std::vector<char> Ba_seen0(Ba_chrSeen);
-	uint64_t N_size = (uint64_t)X_st.st_size, N_at = 0;
-	size_t N_block = N_bimBlock ? N_bimBlock : N_BIMBLOCK;
-	std::vector<char> Sa_buf((size_t)std::min<uint64_t>(N_size, N_block) + 1);
-	size_t N_have = 0;
+	const size_t N_block = N_bimBlock ? N_bimBlock : N_BIMBLOCK;
+	const size_t N_pg = (size_t)sysconf(_SC_PAGESIZE);
+	size_t N_done = 0;
 	bool B_ok = true;
 	N_lines = N_kept = 0;
-	while (B_ok && (N_at < N_size || N_have)) {
-		/* the block: what is left of the last one, then as much as fits */
-		if (N_have == Sa_buf.size() - 1) Sa_buf.resize(2 * Sa_buf.size());
-		while (N_at < N_size && N_have < Sa_buf.size() - 1) {
-			ssize_t N_r = pread(N_fd, Sa_buf.data() + N_have, Sa_buf.size() - 1 - N_have, (off_t)N_at);
-			if (N_r < 0 && errno == EINTR) continue;
-			if (N_r <= 0) { N_size = N_at; break; }
-			N_have += (size_t)N_r;
-			N_at += (uint64_t)N_r;
+	for (size_t N_at = 0; B_ok && N_at < N_size;) {
+		/* the block: whole lines from N_at on, the file's last line whole
+		 * with or without its line end; offsets of 32 bits within it */
+		const char* p0 = Sp_file + N_at;
+		size_t N_use = std::min(N_block, N_size - N_at);
+		if (N_at + N_use < N_size) {
+			const char* Sp_nl = (const char*)memchr(p0 + N_use - 1, '\n', N_size - N_at - N_use + 1);
+			N_use = Sp_nl ? (size_t)(Sp_nl - p0) + 1 : N_size - N_at;
 		}
-		char* p0 = Sa_buf.data();
-		if (memchr(p0, '\0', N_have)) { B_ok = false; break; }
-		/* whole lines only, but at the end of the file */
-		size_t N_use = N_have;
-		if (N_at < N_size) {
-			const char* Sp_nl = (const char*)memrchr(p0, '\n', N_have);
-			if (!Sp_nl) continue;
-			N_use = (size_t)(Sp_nl - p0) + 1;
-		}
+		if (N_use > UINT32_MAX || memchr(p0, '\0', N_use)) { B_ok = false; break; }
+		J.Sp_blk = p0;
 		/* the parts, each ending after a line end (small blocks in one) */
 		uint32_t N_p = N_use < ((size_t)256 << 10) && !N_bimBlock ? 1 : (uint32_t)N_thr;
-		char* Sp = p0;
-		char* Sp_end = p0 + N_use;
+		const char* Sp = p0;
+		const char* Sp_end = p0 + N_use;
 		for (uint32_t k = 0; k < N_p; k++) {
-			char* q = k + 1 == N_p ? Sp_end : p0 + N_use * (k + 1) / N_p;
+			const char* q = k + 1 == N_p ? Sp_end : p0 + N_use * (k + 1) / N_p;
 			if (q < Sp) q = Sp;
 			if (q < Sp_end && q > p0 && q[-1] != '\n') {
-				char* Sp_nl = (char*)memchr(q, '\n', (size_t)(Sp_end - q));
+				const char* Sp_nl = (const char*)memchr(q, '\n', (size_t)(Sp_end - q));
 				q = Sp_nl ? Sp_nl + 1 : Sp_end;
 			}
 			Xa_part[k].p0 = Sp;
 			Xa_part[k].p1 = q;
 			Sp = q;
 		}
-		/* (the last line of the file may have no line end: the byte past
-		 * the block ends it) */
-		if (N_use == N_have) *Sp_end = '\0';
 		if (N_p > 1) runRanges(N_p, bimPartRange, &J);
 		else bimPartRange(0, 0, 1, &J);
 		/* the records, in file order */
@@ -501,23 +534,23 @@ bool cPlinkIO::_loadBED_BIMpool(const char* S_path, uint32_t& N_lines, uint32_t&
 			}
 			for (const xBimLine& L : P.Xa) {
 				N_lines++;
-				if (L.B_seen) _markChrSeen(L.N_chr);
-				if (L.B_excl) {
+				if (L.B_flags & BIML_SEEN) _markChrSeen(L.N_chr);
+				if (L.B_flags & BIML_EXCL) {
 					Ba_filtVrt.push_back(1);
 					continue;
 				}
 				xVariant& X_v = Xa_vrt.emplace_back();
 				X_v.N_chr = L.N_chr;
-				X_v.S_name = L.S_name;
+				X_v.S_name.assign(p0 + L.N_name, L.N_nameLen);
 				X_v.R_gDist = L.R_gDist;
 				X_v.N_pos = L.N_pos;
 				X_v.al1 = L.al1;
 				X_v.al2 = L.al2;
 				if (J.B_indel) {
-					if (L.S_a5) {
-						X_v.S_indel1 = L.S_a6;
-						X_v.S_indel2 = L.S_a5;
-						if (L.B_trans) {
+					if (L.B_flags & BIML_ALLELE) {
+						X_v.S_indel1.assign(p0 + L.N_a6, L.N_a6Len);
+						X_v.S_indel2.assign(p0 + L.N_a5, L.N_a5Len);
+						if (L.B_flags & BIML_TRANS) {
 							translateText(Na_acgt, X_v.S_indel1, "Character [%c] in 1st indel on variant [%s] is not in --acgt",
 								X_v.S_name.c_str());
 							translateText(Na_acgt, X_v.S_indel2, "Character [%c] in 2nd indel on variant [%s] is not in --acgt",
@@ -527,15 +560,18 @@ bool cPlinkIO::_loadBED_BIMpool(const char* S_path, uint32_t& N_lines, uint32_t&
 				}
 				N_kept++;
 				Ba_filtVrt.push_back(0);
-				Ba_swapCode.push_back((char)L.B_swap);
+				Ba_swapCode.push_back((L.B_flags & BIML_SWAP) ? 1 : 0);
 			}
 		}
-		/* the rest of the block leads the next one */
-		memmove(p0, p0 + N_use, N_have - N_use);
-		N_have -= N_use;
-		if (N_at >= N_size && !N_have) break;
+		N_at += N_use;
+		/* the pages read give their place back (the file stays cached) */
+		size_t N_to = N_at / N_pg * N_pg;
+		if (N_to > N_done) {
+			madvise((void*)(Sp_file + N_done), N_to - N_done, MADV_DONTNEED);
+			N_done = N_to;
+		}
 	}
-	::close(N_fd);
+	munmap(Vp_map, N_size);
 	B_bimPoolTaken = B_ok;
 	if (B_ok) return true;
 	/* back to where the serial reader starts */
