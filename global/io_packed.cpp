@@ -386,6 +386,144 @@ void packedRowGroups(const xPackedGeno& X_p, uint32_t k0, uint32_t k1, uint8_t* 
 	}
 }
 
+
+/* Test hook: false gathers every selection of samples field by field */
+static bool B_gatherPlan = true;
+void setSampleGatherPlan(bool B_on) { B_gatherPlan = B_on; }
+
+/* The kept samples of a selection that keeps their order, gathered a
+ * 64-bit word (32 fields) of the source at a time: the kept fields of each
+ * word compressed to its low end by five mask-and-shift steps whose masks
+ * depend on the selection alone (made once, for four words side by side:
+ * the four compress at once), then appended to the new bytes (a vector
+ * form of the steps was slower than the words on every processor tried:
+ * its lanes go back to words for the appending) */
+struct xGatherPlan {
+	size_t					N_words;	/* source words, rounded up to 4 */
+	std::vector<uint64_t>	Na_mask;	/* 24 a group of 4 words: the kept fields' mask
+										 * of each, then each step's */
+	std::vector<uint8_t>	Na_bits;	/* bits a word gives */
+};
+
+/* Each bit of a 32-bit mask spread to two bits */
+static inline uint64_t spreadBits(uint32_t N)
+{
+	uint64_t x = N;
+	x = (x | x << 16) & 0x0000FFFF0000FFFFULL;
+	x = (x | x << 8) & 0x00FF00FF00FF00FFULL;
+	x = (x | x << 4) & 0x0F0F0F0F0F0F0F0FULL;
+	x = (x | x << 2) & 0x3333333333333333ULL;
+	x = (x | x << 1) & 0x5555555555555555ULL;
+	return x * 3;
+}
+
+/* The plan of an increasing selection of N_s of the N_srcSamp samples;
+ * false when a sample repeats, goes back or is a placeholder */
+static bool makeGatherPlan(const int32_t* Na_samp, uint32_t N_s, uint32_t N_srcSamp, xGatherPlan& X)
+{
+	size_t N_w = ((size_t)N_srcSamp + 31) / 32;
+	X.N_words = (N_w + 3) / 4 * 4;
+	std::vector<uint32_t> Na_f(X.N_words, 0);
+	for (uint32_t i = 0; i < N_s; i++) {
+		if (Na_samp[i] < 0 || (uint32_t)Na_samp[i] >= N_srcSamp || (i && Na_samp[i] <= Na_samp[i - 1])) return false;
+		Na_f[(uint32_t)Na_samp[i] / 32] |= 1u << ((uint32_t)Na_samp[i] % 32);
+	}
+	X.Na_mask.assign(X.N_words * 6, 0);
+	X.Na_bits.assign(X.N_words, 0);
+	for (size_t w = 0; w < X.N_words; w++) {
+		uint32_t m = Na_f[w];
+		uint64_t* Np = &X.Na_mask[(w / 4) * 24 + w % 4];
+		X.Na_bits[w] = (uint8_t)(2 * __builtin_popcount(m));
+		Np[0] = spreadBits(m);
+		/* the compress of the fields to the right (Hacker's Delight 7-4),
+		 * a field a bit */
+		uint32_t mk = ~m << 1;
+		for (int i = 0; i < 5; i++) {
+			uint32_t mp = mk ^ (mk << 1);
+			mp ^= mp << 2;
+			mp ^= mp << 4;
+			mp ^= mp << 8;
+			mp ^= mp << 16;
+			uint32_t mv = mp & m;
+			m = (m ^ mv) | (mv >> (1 << i));
+			mk &= ~mp;
+			Np[4 * (1 + i)] = spreadBits(mv);
+		}
+	}
+	return true;
+}
+
+static inline void store64(uint8_t* Np, uint64_t N) { memcpy(Np, &N, 8); }
+
+/* The compressed words appended to the new bytes (Np_acc, Np_nb: the bits
+ * not yet written) */
+static inline __attribute__((always_inline)) void appendWords(const uint64_t* Na_x, const uint8_t* Na_c, int N,
+	uint8_t*& Na_o, uint64_t& N_acc, uint32_t& N_nb)
+{
+	for (int q = 0; q < N; q++) {
+		uint64_t x = Na_x[q];
+		uint32_t c = Na_c[q];
+		N_acc |= x << N_nb;
+		N_nb += c;
+		if (N_nb >= 64) {
+			store64(Na_o, N_acc);
+			Na_o += 8;
+			N_nb -= 64;
+			N_acc = N_nb ? x >> (c - N_nb) : 0;
+		}
+	}
+}
+
+/* The four words of group g of a variant's N_blk source bytes (past the
+ * end: zero, never read) */
+static inline void groupWords(const uint8_t* Na_b, size_t N_blk, size_t g, uint64_t* Na_x)
+{
+	size_t N_at = 32 * g;
+	if (N_at + 32 <= N_blk) memcpy(Na_x, Na_b + N_at, 32);
+	else {
+		memset(Na_x, 0, 32);
+		if (N_at < N_blk) memcpy(Na_x, Na_b + N_at, N_blk - N_at);
+	}
+}
+
+/* The end of a variant's new bytes: the bits not yet written, padding
+ * fields 00 */
+static inline void gatherEnd(uint8_t* Na_o, uint8_t* Na_e, uint64_t N_acc)
+{
+	size_t N_rest = (size_t)(Na_e - Na_o);
+	if (N_rest) memcpy(Na_o, &N_acc, std::min<size_t>(8, N_rest));
+}
+
+static void gatherVariantWords(const xGatherPlan& X, const uint8_t* Na_b, size_t N_srcBlk, uint8_t* Na_o,
+	size_t N_blk)
+{
+	uint64_t N_acc = 0;
+	uint32_t N_nb = 0;
+	uint8_t* Na_e = Na_o + N_blk;
+	for (size_t g = 0; g < X.N_words / 4; g++) {
+		const uint64_t* Np_m = &X.Na_mask[24 * g];
+		alignas(32) uint64_t Na_x[4];
+		groupWords(Na_b, N_srcBlk, g, Na_x);
+		for (int q = 0; q < 4; q++) {
+			uint64_t x = Na_x[q] & Np_m[q];
+			for (int i = 0; i < 5; i++) {
+				uint64_t t = x & Np_m[4 * (1 + i) + q];
+				x = (x ^ t) | (t >> (2 << i));
+			}
+			Na_x[q] = x;
+		}
+		appendWords(Na_x, &X.Na_bits[4 * g], 4, Na_o, N_acc, N_nb);
+	}
+	gatherEnd(Na_o, Na_e, N_acc);
+}
+
+/* The N_blk new bytes of one variant from its source bytes through a plan */
+static inline void gatherVariant(const xGatherPlan& X, const uint8_t* Na_b, size_t N_srcBlk, uint8_t* Na_o,
+	size_t N_blk)
+{
+	gatherVariantWords(X, Na_b, N_srcBlk, Na_o, N_blk);
+}
+
 struct xSubsetJob {
 	const xPackedGeno*	Xp_src;
 	xPackedGeno*		Xp_dst;
@@ -393,17 +531,20 @@ struct xSubsetJob {
 	const uint32_t*		Na_vrt;
 	bool				B_sameSamp;	/* every source sample, in order */
 	uint32_t			N_k0;		/* first new variant of the step */
+	const xGatherPlan*	Xp_plan;	/* an increasing selection of samples, else NULL */
+	uint32_t*			Na_cnt;		/* when given: the counts of every new variant (4 each) */
 };
 
-static void subsetRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+/* The new bytes of the variants [k0, k1) */
+static void subsetVariants(const xSubsetJob& X, uint32_t k0, uint32_t k1)
 {
-	xSubsetJob& X = *(xSubsetJob*)Vp;
 	const xPackedGeno& P = *X.Xp_src;
 	xPackedGeno& Q = *X.Xp_dst;
-	for (uint32_t k = X.N_k0 + N_s; k < X.N_k0 + N_e; k++) {
+	for (uint32_t k = k0; k < k1; k++) {
 		const uint8_t* Na_b = P.at(X.Na_vrt[k]);
 		uint8_t* Na_o = Q.Na_own + (size_t)k * Q.N_blk;
 		if (X.B_sameSamp) { memcpy(Na_o, Na_b, Q.N_blk); continue; }
+		if (X.Xp_plan) { gatherVariant(*X.Xp_plan, Na_b, P.N_blk, Na_o, Q.N_blk); continue; }
 		/* each new byte made from its four fields in a register */
 		auto field = [&](int32_t s) -> uint32_t {
 			return s < 0 ? 1u : (Na_b[(uint32_t)s >> 2] >> (2 * ((uint32_t)s & 3))) & 3u;
@@ -417,6 +558,25 @@ static void subsetRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 			for (uint32_t q = 0; q < Q.N_samp % 4; q++) N_byte |= field(Na_s[q]) << (2 * q);
 			Na_o[N_full] = (uint8_t)N_byte;
 		}
+	}
+}
+
+static void variantCounts(const xPackedGeno& X_p, const uint64_t* Na_mask, uint32_t N_use,
+	uint32_t N_v0, uint32_t N_v1, uint32_t* Na_out);
+static uint32_t rowMask(const xPackedGeno& X_p, const char* Ba_rowUse, std::vector<uint64_t>& Na_mask);
+
+static void subsetRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
+{
+	xSubsetJob& X = *(xSubsetJob*)Vp;
+	xPackedGeno& Q = *X.Xp_dst;
+	std::vector<uint64_t> Na_m;
+	if (X.Na_cnt) rowMask(Q, NULL, Na_m);
+	/* in runs of variants whose new bytes stay in the cache to be counted */
+	const uint32_t N_run = (uint32_t)std::max<size_t>(1, ((size_t)64 << 10) / std::max<size_t>(1, Q.N_blk));
+	for (uint32_t k0 = X.N_k0 + N_s; k0 < X.N_k0 + N_e; k0 += N_run) {
+		uint32_t k1 = std::min(X.N_k0 + N_e, k0 + N_run);
+		subsetVariants(X, k0, k1);
+		if (X.Na_cnt) variantCounts(Q, Na_m.data(), Q.N_samp, k0, k1, X.Na_cnt + 4 * (size_t)k0);
 	}
 }
 
@@ -439,13 +599,15 @@ xPackedGeno* packedNewStore(uint32_t N_s, uint32_t N_v, const char* S_who)
 }
 
 xPackedGeno* packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint32_t N_s,
-	const uint32_t* Na_vrt, uint32_t N_v, bool B_mapped, size_t N_stepBytes)
+	const uint32_t* Na_vrt, uint32_t N_v, bool B_mapped, size_t N_stepBytes, uint32_t* Na_cnt)
 {
 	xPackedGeno* Xp = packedNewStore(N_s, N_v, "packedSubset");
 	for (uint32_t k = 0; k < N_v; k++) Xp->Ba_swap[k] = X_src.Ba_swap[Na_vrt[k]];
-	xSubsetJob X = { &X_src, Xp, Na_samp, Na_vrt, N_s == X_src.N_samp, 0 };
+	xSubsetJob X = { &X_src, Xp, Na_samp, Na_vrt, N_s == X_src.N_samp, 0, NULL, Na_cnt };
 	for (uint32_t i = 0; X.B_sameSamp && i < N_s; i++)
 		if (Na_samp[i] != (int32_t)i) X.B_sameSamp = false;
+	xGatherPlan X_plan;
+	if (!X.B_sameSamp && B_gatherPlan && makeGatherPlan(Na_samp, N_s, X_src.N_samp, X_plan)) X.Xp_plan = &X_plan;
 	bool B_inc = B_mapped && X_src.B_vInc;
 	for (uint32_t k = 1; B_inc && k < N_v; k++) B_inc = Na_vrt[k] > Na_vrt[k - 1];
 	if (!B_inc) {

@@ -1705,9 +1705,13 @@ bool cPlinkIO::_loadPacked(const uint8_t* Na_first, size_t N_blk, uint32_t* Na_m
 				X_file.Ba_swap[v] = (size_t)Na_vCol[v] < Ba_swapCode.size() ? Ba_swapCode[Na_vCol[v]] : 0;
 			}
 		delete Xp;
-		Xp = packedSubset(X_file, Na_samp.data(), N_sample, Na_vrt.data(), N_variant, true);
+		/* the counts made as the kept samples are gathered */
+		std::vector<uint32_t> Na_v(4 * (size_t)N_variant);
+		Xp = packedSubset(X_file, Na_samp.data(), N_sample, Na_vrt.data(), N_variant, true, (size_t)16 << 20,
+			Na_v.data());
 		X_file.Na = NULL;
 		X_file.Vp_map = NULL;
+		return _keepPacked(Xp, Na_v, Na_missCnt, B_blocks);
 	}
 	std::vector<uint32_t> Na_v(4 * (size_t)N_variant);
 	packedVariantCountsAll(*Xp, Na_v.data());

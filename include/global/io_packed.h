@@ -130,9 +130,16 @@ xPackedGeno*	packedNewStore(uint32_t N_s, uint32_t N_v, const char* S_who);
  * B_mapped: X_src lies in a read-only file mapping that nothing reads
  * after this, whose pages are given back as the copy passes them (when
  * the new variants keep the file order), in steps of N_stepBytes of the
- * larger of the two stores */
+ * larger of the two stores.  With Na_cnt, the four counts of every new
+ * variant (as packedVariantCounts gives them over every sample) are made
+ * while its new bytes are in the cache */
 xPackedGeno*	packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint32_t N_s,
-	const uint32_t* Na_vrt, uint32_t N_v, bool B_mapped = false, size_t N_stepBytes = (size_t)16 << 20);
+	const uint32_t* Na_vrt, uint32_t N_v, bool B_mapped = false, size_t N_stepBytes = (size_t)16 << 20,
+	uint32_t* Na_cnt = NULL);
+/* Test hook: whether a selection of samples that keeps their order is
+ * gathered a word of the source at a time (the default) or field by
+ * field, as any other selection */
+void			setSampleGatherPlan(bool B_on);
 
 /* A store whose fields may be rewritten, holding what Xp holds (swap flags
  * too): Xp itself when its fields lie in a buffer of its own, else a copy

@@ -448,6 +448,54 @@ TEST(PackedTables, CountsAndSumsEqualMatrixCells)
  * order and through a row map) and a repacked subset against the matrix
  * cells the same bytes stand for: 301 samples (a partial last byte),
  * random swaps and 5% missing */
+/* A selection of samples that keeps their order is gathered a source word
+ * at a time: the same bytes (padding fields 00 too) as the field by field
+ * gather, over sizes around the word of 32 fields and selections dense,
+ * sparse, in runs or of one sample, out of sources whose padding bits are
+ * junk; and the counts made during the gather are the counts of the new
+ * store */
+TEST(PackedTables, OrderedSampleGatherEqualsFieldByField)
+{
+	std::mt19937 H_rng(21);
+	for (uint32_t S : { 1u, 5u, 31u, 32u, 33u, 64u, 65u, 97u, 301u, 1030u }) {
+		const uint32_t V = 9;
+		xPackedGeno X_p;
+		X_p.N_samp = S;
+		X_p.N_vrt = V;
+		X_p.N_blk = (S + 3) / 4;
+		std::vector<uint8_t> Na_bed(X_p.N_blk * V);
+		for (uint8_t& b : Na_bed) b = (uint8_t)H_rng();
+		X_p.Na = Na_bed.data();
+		X_p.Ba_swap.resize(V);
+		for (uint32_t v = 0; v < V; v++) X_p.Ba_swap[v] = v % 3 == 1;
+		std::vector<uint32_t> Na_v = { 0, 2, 3, 4, 5, 6, 7, 8 };
+		for (int N_kind = 0; N_kind < 7; N_kind++) {
+			std::vector<int32_t> Na_s;
+			for (uint32_t s = 0; s < S; s++) {
+				bool B = N_kind == 0 ? s % 2 == 0 : N_kind == 1 ? H_rng() % 10 == 0 : N_kind == 2 ? H_rng() % 10 != 0 :
+					N_kind == 3 ? s < S / 2 : N_kind == 4 ? s + 1 == S : N_kind == 5 ? (s / 37) % 2 == 1 : s != S / 3;
+				if (B) Na_s.push_back((int32_t)s);
+			}
+			if (Na_s.empty() || Na_s.size() == S) continue;
+			SCOPED_TRACE(testing::Message() << S << " samples, selection " << N_kind << ", " << Na_s.size() << " kept");
+			setSampleGatherPlan(false);
+			xPackedGeno* Xp_f = packedSubset(X_p, Na_s.data(), (uint32_t)Na_s.size(), Na_v.data(), (uint32_t)Na_v.size());
+			std::vector<uint32_t> Na_want(4 * Na_v.size());
+			packedVariantCountsAll(*Xp_f, Na_want.data());
+			setSampleGatherPlan(true);
+			std::vector<uint32_t> Na_cnt(4 * Na_v.size());
+			xPackedGeno* Xp_w = packedSubset(X_p, Na_s.data(), (uint32_t)Na_s.size(), Na_v.data(),
+				(uint32_t)Na_v.size(), false, (size_t)16 << 20, Na_cnt.data());
+			ASSERT_EQ(Xp_w->N_blk, Xp_f->N_blk);
+			EXPECT_TRUE(std::equal(Xp_f->Na, Xp_f->Na + Xp_f->N_blk * Na_v.size(), Xp_w->Na));
+			EXPECT_EQ(Na_cnt, Na_want);
+			delete Xp_w;
+			delete Xp_f;
+		}
+		X_p.Na = NULL;
+	}
+}
+
 TEST(PackedTables, DecodeBlocksAndSubsetsEqualMatrixCells)
 {
 	const uint32_t S = 301, V = 70;
