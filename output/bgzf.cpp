@@ -78,7 +78,7 @@ void bgzfRange(int N_thr, uint32_t, uint32_t, void* Vp)
 } // namespace
 
 cBgzfWriter::cBgzfWriter(cExporter* Cp, size_t N_batchBlocks) : Cp_sink(Cp),
-	N_batch(std::max<size_t>(1, N_batchBlocks))
+	N_batch(std::max<size_t>(1, N_batchBlocks)), B_staged(false), N_off(0), N_staged(0)
 {
 	/* The default batch: eight blocks a thread (every thread busy, each
 	 * taking blocks as it is free), 128 at most; the run holds one batch of
@@ -97,13 +97,19 @@ cBgzfWriter::~cBgzfWriter()
 		}
 }
 
-void cBgzfWriter::_flush(size_t N_blk, size_t N_bytes)
+void cBgzfWriter::_slots(size_t N_blk)
 {
-	if (!N_blk) return;
 	if (Na_out.size() < N_blk * N_MAXOUT) Na_out.resize(N_blk * N_MAXOUT);
 	if (Na_len.size() < N_blk) Na_len.resize(N_blk);
 	size_t N_thr = (size_t)std::max(1, WORKER()->getThreadCount());
 	if (Vp_z.size() < N_thr) Vp_z.resize(N_thr, NULL);
+}
+
+void cBgzfWriter::_flush(size_t N_blk, size_t N_bytes)
+{
+	if (!N_blk) return;
+	_slots(N_blk);
+	size_t N_thr = (size_t)std::max(1, WORKER()->getThreadCount());
 	xBgzfJob X = { S_buf.data(), N_bytes, Na_out.data(), Na_len.data(), Vp_z.data(), (uint32_t)N_blk, { 0 } };
 	runRanges((uint32_t)std::min(N_blk, N_thr), bgzfRange, &X);
 	for (size_t b = 0; b < N_blk; b++) Cp_sink->write(Na_out.data() + b * N_MAXOUT, Na_len[b]);
@@ -113,13 +119,54 @@ void cBgzfWriter::_flush(size_t N_blk, size_t N_bytes)
 void cBgzfWriter::write(const void* Vp, size_t N)
 {
 	S_buf.append((const char*)Vp, N);
-	if (S_buf.size() < N_batch * N_BLOCK) return;
+	if (B_staged || S_buf.size() < N_batch * N_BLOCK) return;
 	size_t N_blk = S_buf.size() / N_BLOCK;
 	_flush(N_blk, N_blk * N_BLOCK);
 }
 
+void cBgzfWriter::beginStaged()
+{
+	B_staged = true;
+}
+
+size_t cBgzfWriter::stage()
+{
+	N_staged = B_staged ? (S_buf.size() - N_off) / N_BLOCK : 0;
+	if (N_staged) _slots(N_staged);
+	return N_staged;
+}
+
+void cBgzfWriter::compressStaged(int N_thr, size_t N_b)
+{
+	/* the thread's own deflate state, made at its first block */
+	z_stream*& Xp_z = *(z_stream**)&Vp_z[(size_t)N_thr];
+	if (!Xp_z) {
+		Xp_z = new z_stream;
+		memset(Xp_z, 0, sizeof(*Xp_z));
+		if (deflateInit2(Xp_z, N_BGZF_LEVEL, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+			__halt("cBgzfWriter", "zlib failed to start a BGZF block");
+	}
+	bgzfBlock(Xp_z, S_buf.data() + N_off + N_b * N_BLOCK, N_BLOCK, Na_out.data() + N_b * N_MAXOUT, Na_len.data() + N_b);
+}
+
+void cBgzfWriter::commit()
+{
+	for (size_t b = 0; b < N_staged; b++) Cp_sink->write(Na_out.data() + b * N_MAXOUT, Na_len[b]);
+	N_off += N_staged * N_BLOCK;
+	N_staged = 0;
+	/* the written bytes leave the buffer once they are most of it */
+	if (N_off && N_off >= S_buf.size() / 2) {
+		S_buf.erase(0, N_off);
+		N_off = 0;
+	}
+}
+
 void cBgzfWriter::finish()
 {
+	if (N_off) S_buf.erase(0, N_off);
+	N_off = 0;
+	N_staged = 0;
+	B_staged = false;
 	size_t N_blk = (S_buf.size() + N_BLOCK - 1) / N_BLOCK;
 	_flush(N_blk, S_buf.size());
 	static const unsigned char Na_eof[28] = { 31, 139, 8, 4, 0, 0, 0, 0, 0, 255, 6, 0, 66, 67, 2, 0,

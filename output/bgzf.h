@@ -31,9 +31,16 @@ class cBgzfWriter
 	std::vector<uint32_t>		Na_len;		/* bytes of each slot */
 	std::vector<void*>			Vp_z;		/* deflate states, one per thread */
 	size_t						N_batch;	/* blocks per batch */
+	/* Staged writing: S_buf's bytes before N_off are written; N_staged
+	 * whole blocks after it are the batch of the next pool job */
+	bool						B_staged;
+	size_t						N_off;
+	size_t						N_staged;
 	/* Compresses the first N_blk blocks of S_buf (the last may be short)
 	 * and writes them in order */
 	void	_flush(size_t N_blk, size_t N_bytes);
+	/* The slots and deflate states of a batch of N_blk blocks */
+	void	_slots(size_t N_blk);
 public:
 	/* Input bytes per block and blocks per batch */
 	static constexpr size_t N_BLOCK = 65280;
@@ -48,6 +55,18 @@ public:
 	void	write(const void* Vp, size_t N);
 	/* The rest and the end block */
 	void	finish();
+
+	/* Staged writing, for a writer that compresses on the pool beside
+	 * other work of its own jobs: write() then only takes the bytes; stage()
+	 * (main thread, between jobs) makes the whole blocks taken so far the
+	 * batch and returns their count; compressStaged(t, b) compresses block
+	 * b of it on pool thread t (any thread, any order); commit() (main
+	 * thread, after the job) writes them in order.  The same blocks, so the
+	 * same file, as write() alone; finish() ends the staging */
+	void	beginStaged();
+	size_t	stage();
+	void	compressStaged(int N_thr, size_t N_b);
+	void	commit();
 };
 
 } // namespace PRAXEL

@@ -1,5 +1,6 @@
 // Shared conventions of the dataset writers (see output/export_common.h).
 #include "output/export_common.h"
+#include "output/bgzf.h"
 #include "global/common.h"
 #include "global/option.h"
 #include "utils/chrom.h"
@@ -9,6 +10,8 @@
 #include "global/worker.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -211,10 +214,63 @@ void vrtTextRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 	}
 }
 
+/* One job of the staged writing: the blocks of text staged in the BGZF
+ * writer compressed, and the next chunk of variants formatted, a piece at
+ * a time, each thread taking the next piece not yet taken (the blocks
+ * first: they are the longer pieces, the short formatting ones fill the
+ * end of the job), so that no thread waits for another before the job
+ * ends; each piece writes only its own slot */
+/* (pieces small enough that the last one of a job ends soon after the
+ * others) */
+const uint32_t N_STAGEDPIECE = 64;
+
+struct xStagedJob {
+	xVrtTextJob*		Xp_txt;
+	cBgzfWriter*		Cp_z;
+	uint32_t			N_n;		/* variants of the chunk */
+	uint32_t			N_fmt;		/* formatting pieces, N_STAGEDPIECE variants each */
+	size_t				N_blk;		/* staged blocks */
+	std::atomic<size_t>	N_next;
+	std::vector<std::unique_ptr<cVariantBlock>>*	Xa_blk;	/* per thread */
+};
+
+void stagedRange(int N_thr, uint32_t, uint32_t, void* Vp)
+{
+	xStagedJob& X = *(xStagedJob*)Vp;
+	xVrtTextJob& T = *X.Xp_txt;
+	for (size_t N_p; (N_p = X.N_next.fetch_add(1, std::memory_order_relaxed)) < X.N_blk + X.N_fmt;) {
+		if (N_p < X.N_blk) {
+			X.Cp_z->compressStaged(N_thr, N_p);
+			continue;
+		}
+		uint32_t v = (uint32_t)(N_p - X.N_blk) * N_STAGEDPIECE;
+		uint32_t N_k = std::min(N_STAGEDPIECE, X.N_n - v);
+		std::unique_ptr<cVariantBlock>& Xp_b = (*X.Xa_blk)[(size_t)N_thr];
+		if (!Xp_b) Xp_b.reset(new cVariantBlock(T.Cp_IO, N_STAGEDPIECE));
+		Xp_b->load(T.N_v0 + v, N_k);
+		for (uint32_t k = 0; k < N_k; k++) {
+			std::string& S = (*T.Sa_text)[v + k];
+			S.clear();
+			(*T.Na_bad)[v + k] = (*T.Hp_fmt)(T.N_v0 + v + k, Xp_b->codes(k), S);
+		}
+	}
+}
+
+/* the staged writing's text bytes a chunk (0: its default) and whether a
+ * single BGZF stream is written staged at all (setStagedTexts) */
+size_t N_stagedBytes = 0;
+bool B_stagedOn = true;
+
 } // namespace
 
+void setStagedTexts(bool B_on, size_t N_chunkBytes)
+{
+	B_stagedOn = B_on;
+	N_stagedBytes = N_chunkBytes;
+}
+
 void writeVariantTexts(cIO* Cp_IO, const char* S_func, size_t N_bytesPerSample, const fnVariantText& H_fmt,
-	const fnVariantPut& H_put)
+	const fnVariantPut& H_put, cBgzfWriter* Cp_z)
 {
 	uint32_t N_v = Cp_IO->sizeVariant(), N_s = Cp_IO->sizeSample();
 	if (!N_v || !hasCalls(Cp_IO)) return;
@@ -227,6 +283,38 @@ void writeVariantTexts(cIO* Cp_IO, const char* S_func, size_t N_bytesPerSample, 
 	std::vector<std::string> Sa_text;
 	std::vector<int32_t> Na_bad;
 	xVrtTextJob X_job = { Cp_IO, 0, &Sa_text, &Na_bad, &H_fmt };
+	if (Cp_z && B_stagedOn) {
+		/* Every text goes to one BGZF stream: the blocks of chunk c - 1
+		 * are compressed in the same job as chunk c is formatted */
+		int N_thr = std::max(1, WORKER()->getThreadCount());
+		std::vector<std::unique_ptr<cVariantBlock>> Xa_blk((size_t)N_thr);
+		/* chunks of about 4 MiB of text: every job is a wait for its last
+		 * piece and a turn of the calling thread with the pool asleep */
+		N_chunk = (uint32_t)std::max<size_t>(16, std::min<size_t>(65536, (N_stagedBytes ? N_stagedBytes : (size_t)4 << 20) / N_perVrt));
+		Cp_z->beginStaged();
+		for (uint32_t v0 = 0;; v0 += N_chunk) {
+			uint32_t N_n = v0 < N_v ? std::min(N_chunk, N_v - v0) : 0;
+			size_t N_blk = Cp_z->stage();
+			if (!N_n && !N_blk) break;
+			Sa_text.resize(N_n);
+			Na_bad.assign(N_n, -1);
+			X_job.N_v0 = v0;
+			xStagedJob X_st = { &X_job, Cp_z, N_n, (N_n + N_STAGEDPIECE - 1) / N_STAGEDPIECE, N_blk, { 0 }, &Xa_blk };
+			runRanges((uint32_t)std::min<size_t>((size_t)N_thr, N_blk + X_st.N_fmt), stagedRange, &X_st);
+			Cp_z->commit();
+			for (uint32_t k = 0; k < N_n; k++) {
+				if (Na_bad[k] == -2)
+					__halt(S_func, "Failed to encode variant [%s]", Cp_IO->getVariant()[v0 + k].S_name.c_str());
+				if (Na_bad[k] >= 0 && Cp_IO->peekGenotype()) {
+					uint32_t i = (uint32_t)Na_bad[k];
+					haltBadGeno(S_func, Cp_IO, v0 + k, i, Cp_IO->peekGenotype()[i][v0 + k]);
+				}
+				H_put(v0 + k, Sa_text[k]);
+			}
+			if (N_n && !Cp_IO->peekGenotype()) releasePackedPages(Cp_IO->getPackedView(), v0, v0 + N_n);
+		}
+		return;
+	}
 	for (uint32_t v0 = 0; v0 < N_v; v0 += N_chunk) {
 		uint32_t N_n = std::min(N_chunk, N_v - v0);
 		Sa_text.resize(N_n);

@@ -163,8 +163,16 @@ typedef std::function<void(uint32_t N_v, const std::string& S_text)> fnVariantPu
  * genotype byte halts (error 130, under S_func) on the main thread, as does
  * a failed formatter.  A
  * chunk holds about 16 MiB of text (N_bytesPerSample per sample) */
+/* With Cp_z, every text H_put takes goes to that one BGZF stream: its
+ * blocks are then compressed in the pool jobs that format the next chunk
+ * (the same file) */
+class cBgzfWriter;
 void	writeVariantTexts(cIO* Cp_IO, const char* S_func, size_t N_bytesPerSample,
-	const fnVariantText& H_fmt, const fnVariantPut& H_put);
+	const fnVariantText& H_fmt, const fnVariantPut& H_put, cBgzfWriter* Cp_z = NULL);
+/* For tests: B_on false writes a single BGZF stream as any other (its
+ * blocks compressed as their batches fill); N_chunkBytes the staged
+ * writing's text bytes a chunk (0 its default) */
+void	setStagedTexts(bool B_on, size_t N_chunkBytes);
 
 /* Formats one sample's output from its codes (Na_codes[j] the code of
  * variant j: the sample's data row of the matrix, or its row decoded from

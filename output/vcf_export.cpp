@@ -520,10 +520,11 @@ void cIO::exportVCF(char B_bcf)
 		}
 		return -1;
 	};
+	/* (one compressed stream: its blocks compressed beside the formatting) */
 	writeVariantTexts(this, "exportVCF", B_bcf ? 2 : 4, fmtRecord, [&](uint32_t j, const std::string& S_rec) {
 		Xa_sink[Na_sink[j]].emit(S_rec);
 		if (j % 100 == 0) __notice(0, NULL, "[%d/%d] variants exported...\r", (int)j, (int)N_variant);
-	});
+	}, Xa_sink.size() == 1 ? Xa_sink[0].Cp_bgzf : NULL);
 	__notice(1, "exportVCF", "[%d/%d] variants exported\n", (int)N_variant, (int)N_variant);
 
 	/* Every file complete before any takes its final name */

@@ -321,7 +321,8 @@ TEST_F(Exporter, UnfinishedFilesGoOnAbandonOfTheirProcessOnly)
 }
 
 /* BGZF: blocks compressed on the pool give the same file at 1 and 4
- * threads and for any batch size; the file is a run of well-formed BGZF
+ * threads, for any batch size and staged (compressed in any order, on
+ * any thread slot, between writes); the file is a run of well-formed BGZF
  * blocks (header, BC field with the block's size, 65,280 input bytes each
  * but the last, the 28-byte end block) that zlib inflates back to the
  * input.  The input mixes genotype text, a run of random bytes (a block
@@ -341,8 +342,11 @@ TEST_F(Exporter, BgzfSameFileAtAnyThreadCountAndReadable)
 	const size_t Na_piece[] = { 1, 7, 4096, 65280, 200000, 70000 };
 
 	int N_saved = OPTION()->N_thread;
-	struct xRun { int N_thr; size_t N_batch; };
-	const xRun Xa_run[] = { { 1, cBgzfWriter::N_BATCH }, { 1, 3 }, { 4, 3 }, { 4, 1 }, { 4, cBgzfWriter::N_BATCH } };
+	/* B_staged: the staged writing, a batch staged after every fifth
+	 * write, its blocks compressed last to first on every thread slot */
+	struct xRun { int N_thr; size_t N_batch; bool B_staged; };
+	const xRun Xa_run[] = { { 1, cBgzfWriter::N_BATCH, false }, { 1, 3, false }, { 4, 3, false }, { 4, 1, false },
+		{ 4, cBgzfWriter::N_BATCH, false }, { 1, cBgzfWriter::N_BATCH, true }, { 4, 3, true } };
 	std::string S_first;
 	for (const xRun& R : Xa_run) {
 		WORKER()->clear();
@@ -351,11 +355,17 @@ TEST_F(Exporter, BgzfSameFileAtAnyThreadCountAndReadable)
 		cExporter* Cp = cExporter::summon("t.vcf.gz", 0, EXPORT_BINARY);
 		{
 			cBgzfWriter C_w(Cp, R.N_batch);
+			if (R.B_staged) C_w.beginStaged();
 			size_t N_off = 0;
 			for (size_t k = 0; N_off < S_in.size(); k++) {
 				size_t N = std::min(Na_piece[k % 6], S_in.size() - N_off);
 				C_w.write(S_in.data() + N_off, N);
 				N_off += N;
+				if (R.B_staged && k % 5 == 4) {
+					size_t N_blk = C_w.stage();
+					for (size_t b = N_blk; b-- > 0;) C_w.compressStaged((int)(b % (size_t)R.N_thr), b);
+					C_w.commit();
+				}
 			}
 			C_w.finish();
 		}
@@ -393,7 +403,8 @@ TEST_F(Exporter, BgzfSameFileAtAnyThreadCountAndReadable)
 			EXPECT_TRUE(gzContent(S_raw, &B_ok) == S_in);
 			EXPECT_TRUE(B_ok);
 		} else
-			EXPECT_TRUE(S_raw == S_first) << R.N_thr << " threads, batches of " << R.N_batch << " blocks";
+			EXPECT_TRUE(S_raw == S_first) << R.N_thr << " threads, batches of " << R.N_batch << " blocks"
+				<< (R.B_staged ? ", staged" : "");
 	}
 	WORKER()->clear();
 	OPTION()->N_thread = N_saved;

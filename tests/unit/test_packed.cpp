@@ -17,6 +17,7 @@
 #include "global/io_packed.h"
 #include "global/korvan.h"
 #include "global/worker.h"
+#include "output/export_common.h"
 #include "bedimage.h"
 #include "childrun.h"
 
@@ -108,6 +109,10 @@ uint32_t N_runPruneSlots = 0;
 size_t N_runRoundPairs = 0;
 /* the relatedness matrix texts' bytes a round (0: default) */
 size_t N_runMatRoundBytes = 0;
+/* the compressed VCF's staged writing in the runs: off, or its text bytes
+ * a chunk (0: default) */
+bool B_runUnstaged = false;
+size_t N_runStagedBytes = 0;
 
 struct xRun {
 	int									N_status;	/* exit status, + 100 when packed, + 30
@@ -131,6 +136,7 @@ xRun runTables(const std::string& S_bed, const std::vector<std::string>& Sv_opt,
 		setLdRoundPairs(N_runRoundPairs);
 		setEpiRoundPairs(N_runRoundPairs);
 		setMatrixRoundBytes(N_runMatRoundBytes);
+		setStagedTexts(!B_runUnstaged, N_runStagedBytes);
 		static std::vector<std::string> Sv_keep;
 		Sv_keep = { "korvan", "--bed", S_bed, "--out", "r", "--seed", "1", "--thread",
 			std::to_string(N_thr) };
@@ -904,6 +910,42 @@ TEST(PackedBlocks, ExportsEqualMatrixRuns)
 		{ "--setconsec", "7", "--genesplit", "--remvariant", "v5,v6" },
 		{ "--set", "@/genes.txt", "--genesplit", "--remsamp", "S3,S10,S11" },
 	}, "blkt");
+}
+
+/* The compressed VCF and BCF of one stream, whose blocks are compressed in
+ * the pool jobs that format the next chunk of records, are the files of
+ * the writer that compresses each batch as it fills: in chunks of 16
+ * variants (each ending mid-block, most with no whole block to compress)
+ * and of the default size, at 1 and 4 threads, of the whole fileset and
+ * of a selection; a split (one stream a chromosome) is written unstaged */
+TEST(PackedBlocks, StagedBgzfEqualsBatchWriter)
+{
+	const std::vector<std::vector<std::string>> Xa_opt = {
+		{ "--makevcf", "--gz" },
+		{ "--makebcf", "--remsamp", "S3,S10,S11", "--filmaf", "[0,0.05)" },
+		{ "--makevcf", "--gz", "--split" },
+	};
+	std::string S_dir = scratchDir("stgz");
+	std::string S_bed = makeFileset(S_dir, 301, 600, false);
+	for (size_t k = 0; k < Xa_opt.size(); k++)
+		for (int N_thr : threadCounts(k))
+			for (size_t N_bytes : { (size_t)3000, (size_t)0 }) {
+				SCOPED_TRACE(testing::Message() << "options " << k << ", " << N_thr << " threads, chunk bytes "
+					<< N_bytes);
+				std::string S_a = scratchDir("stgz_a"), S_b = scratchDir("stgz_b");
+				B_runUnstaged = true;
+				xRun X_a = runTables(S_bed, Xa_opt[k], N_thr, true, S_a);
+				B_runUnstaged = false;
+				N_runStagedBytes = N_bytes;
+				xRun X_b = runTables(S_bed, Xa_opt[k], N_thr, true, S_b);
+				N_runStagedBytes = 0;
+				EXPECT_EQ(X_a.N_status % 100, 0);
+				EXPECT_EQ(X_b.N_status, X_a.N_status);
+				EXPECT_GE(X_a.Xm_files.size(), 2u);
+				expectSameFiles(X_a, X_b);
+				removeDirs({ S_a, S_b });
+			}
+	removeDirs({ S_dir });
 }
 
 /* The relatedness matrices: the standardised and Balding-Nichols ones
