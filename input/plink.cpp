@@ -253,6 +253,10 @@ struct xBimJob {
 	int			N_autoCnt;
 	const char*	Na_acgt;
 	const strSet*	Sh_sub;
+	/* fresh memory of the variant list, made present in parts beside the
+	 * first block's (one part a thread) */
+	char*		Sp_pop;
+	size_t		N_pop;
 };
 
 /* A field copied with its end (a buffer of 64 bytes), false when longer */
@@ -412,6 +416,11 @@ static void bimPartRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 	const xBimJob& J = *(const xBimJob*)Vp;
 	for (uint32_t k = N_s; k < N_e; k++) {
 		xBimPart& P = (*J.Xa_part)[k];
+		if (J.N_pop) {
+			size_t N_n = J.Xa_part->size();
+			size_t N_a = J.N_pop * k / N_n, N_b = J.N_pop * (k + 1) / N_n;
+			populatePages(J.Sp_pop + N_a, N_b - N_a);
+		}
 		P.Xa.clear();
 		/* (about the lines a part of simulated or imputed names holds) */
 		P.Xa.reserve((size_t)(P.p1 - P.p0) / 20 + 16);
@@ -510,6 +519,13 @@ bool cPlinkIO::_loadBED_BIMpool(const char* S_path, uint32_t& N_lines, uint32_t&
 			Xa_part[k].p0 = Sp;
 			Xa_part[k].p1 = q;
 			Sp = q;
+		}
+		/* (the first block of several: the list's capacity past its
+		 * records, which the records of every block then fill) */
+		J.N_pop = 0;
+		if (N_p > 1 && N_p == Xa_part.size() && !N_at) {
+			J.Sp_pop = (char*)(Xa_vrt.data() + Xa_vrt.size());
+			J.N_pop = (Xa_vrt.capacity() - Xa_vrt.size()) * sizeof(xVariant);
 		}
 		if (N_p > 1) runRanges(N_p, bimPartRange, &J);
 		else bimPartRange(0, 0, 1, &J);

@@ -82,6 +82,20 @@ void adviseHugePages(void* Vp, size_t N_sz)
 #endif
 }
 
+void populatePages(void* Vp, size_t N_sz)
+{
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+	if (!Vp || !N_sz) return;
+	size_t N_pg = (size_t)sysconf(_SC_PAGESIZE);
+	uintptr_t N_b = ((uintptr_t)Vp + N_pg - 1) / N_pg * N_pg;
+	uintptr_t N_e = ((uintptr_t)Vp + N_sz) / N_pg * N_pg;
+	/* (a kernel before 5.14 refuses the advice: the pages then fault as
+	 * they are written) */
+	if (N_e > N_b) madvise((void*)N_b, N_e - N_b, MADV_POPULATE_WRITE);
+}
+
 size_t hugeFitSize(size_t N_sz)
 {
 	/* The allocator's mapping of a block holds the block, its header and

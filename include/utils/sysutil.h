@@ -58,6 +58,13 @@ size_t	hugeFitSize(size_t N_sz);
  * same size */
 void*	allocHugeBuffer(size_t N_sz);
 void	freeHugeBuffer(void* Vp, size_t N_sz);
+/* Makes the memory pages wholly inside [Vp, Vp + N_sz) present and
+ * writable now, their content unchanged (a page not yet touched is made
+ * zero, a huge page where the range was so advised); nothing where the
+ * kernel cannot.  Called on several threads for parts of a buffer that one
+ * thread will then fill, the kernel's clearing of its fresh pages is done
+ * side by side */
+void	populatePages(void* Vp, size_t N_sz);
 /* Reserves at least N_cnt elements in V, as much more as fills the huge
  * pages of the block, advised as above */
 template <class T> void hugeReserve(std::vector<T>& V, size_t N_cnt)
