@@ -182,3 +182,26 @@ bench_quarter_half() {
 		echo "$N $M" >"$WORK/q25.size"
 	fi
 }
+
+# alternate_ms CMD...: as alternate_stats, timed to the millisecond by the
+# shell (each command one string, run by eval, under $PIN when it is set,
+# e.g. PIN="taskset -c 0-3"); prints per command "best median" in seconds,
+# the commands' figures one after another on one line
+alternate_ms() {
+	local -a ts=()
+	local i t r TIMEFORMAT=%3R
+	for r in $(seq "$REPS"); do
+		for i in $(seq 0 $(($# - 1))); do
+			local c=$(( i + 1 ))
+			t=$( { time eval "${PIN:-} ${!c}" >/dev/null 2>&1; } 2>&1 )
+			ts[$i]="${ts[$i]:-} $t"
+		done
+	done
+	local out=""
+	for i in $(seq 0 $(($# - 1))); do
+		out="$out $(echo "${ts[$i]}" | tr ' ' '\n' | grep . | sort -g | awk '
+			{ t[NR] = $1 }
+			END { med = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.3f %.3f", t[1], med }')"
+	done
+	echo "${out# }"
+}

@@ -533,6 +533,10 @@ struct xSubsetJob {
 	uint32_t			N_k0;		/* first new variant of the step */
 	const xGatherPlan*	Xp_plan;	/* an increasing selection of samples, else NULL */
 	uint32_t*			Na_cnt;		/* when given: the counts of every new variant (4 each) */
+	/* the source variants [N_rel0, N_rel1) whose pages the step before
+	 * left, given back by the threads of this one, each the share of its
+	 * range of the N_kn variants of the step */
+	uint32_t			N_rel0, N_rel1, N_kn;
 };
 
 /* The new bytes of the variants [k0, k1) */
@@ -569,6 +573,11 @@ static void subsetRange(int, uint32_t N_s, uint32_t N_e, void* Vp)
 {
 	xSubsetJob& X = *(xSubsetJob*)Vp;
 	xPackedGeno& Q = *X.Xp_dst;
+	if (X.N_rel1 > X.N_rel0 && X.N_kn) {
+		uint64_t N_r = X.N_rel1 - X.N_rel0;
+		releasePackedPages(X.Xp_src, X.N_rel0 + (uint32_t)(N_r * N_s / X.N_kn),
+			X.N_rel0 + (uint32_t)(N_r * N_e / X.N_kn));
+	}
 	std::vector<uint64_t> Na_m;
 	if (X.Na_cnt) rowMask(Q, NULL, Na_m);
 	/* in runs of variants whose new bytes stay in the cache to be counted */
@@ -603,7 +612,7 @@ xPackedGeno* packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint
 {
 	xPackedGeno* Xp = packedNewStore(N_s, N_v, "packedSubset");
 	for (uint32_t k = 0; k < N_v; k++) Xp->Ba_swap[k] = X_src.Ba_swap[Na_vrt[k]];
-	xSubsetJob X = { &X_src, Xp, Na_samp, Na_vrt, N_s == X_src.N_samp, 0, NULL, Na_cnt };
+	xSubsetJob X = { &X_src, Xp, Na_samp, Na_vrt, N_s == X_src.N_samp, 0, NULL, Na_cnt, 0, 0, 0 };
 	for (uint32_t i = 0; X.B_sameSamp && i < N_s; i++)
 		if (Na_samp[i] != (int32_t)i) X.B_sameSamp = false;
 	xGatherPlan X_plan;
@@ -622,15 +631,19 @@ xPackedGeno* packedSubset(const xPackedGeno& X_src, const int32_t* Na_samp, uint
 	 * more than a step of the mapping is held beside the new store */
 	size_t N_stepBlk = std::max<size_t>(1, std::max(Xp->N_blk, X_src.N_blk));
 	uint32_t N_step = (uint32_t)std::max<size_t>(1, N_stepBytes / N_stepBlk);
+	/* (each step's threads give back the pages the step before read) */
 	uint32_t N_rel = 0;
 	for (uint32_t k0 = 0; k0 < N_v; k0 += N_step) {
 		uint32_t k1 = std::min(N_v, k0 + N_step);
 		X.N_k0 = k0;
+		X.N_kn = k1 - k0;
 		runRanges(k1 - k0, subsetRange, &X);
 		uint32_t N_to = k1 < N_v ? Na_vrt[k1] : X_src.N_vrt;
-		releasePackedPages(&X_src, N_rel, N_to);
+		X.N_rel0 = N_rel;
+		X.N_rel1 = N_to;
 		N_rel = N_to;
 	}
+	releasePackedPages(&X_src, X.N_rel0, X.N_rel1);
 	return Xp;
 }
 
