@@ -102,7 +102,9 @@ while IFS='|' read -r name args want res; do
 	# shellcheck disable=SC2086
 	run $name --bed s $args --thread 1 --out $name
 	expect_rc $name 0
-	plain $name.err | grep -E -- "$want" >$name.lines || fail "$name: no progress line [$want]"
+	# the progress lines kept as console (.out): their counts and times
+	# change from run to run, so a comparison of two builds leaves them out
+	plain $name.err | grep -E -- "$want" >$name.lines.out || fail "$name: no progress line [$want]"
 	! grep -q $'\r' $name.err || fail "$name: a carriage return on standard error"
 	! grep -q $'\r' $name.log || fail "$name: a carriage return in the log"
 	! grep -qE -- "$want" $name.log || fail "$name: progress in the log"
@@ -117,7 +119,7 @@ mdr|--mdr --order 2|^\[[0-9]+/1124250\] combinations searched\.\.\. \([0-9]+\.[0
 gemma|--gemma|^\[EIGENDECOMPOSITION\] [0-9]+\.[0-9]% done|gemma.res
 CASES
 # the lines come at tenths: at most one a tenth, in order
-grep -oE '^\[[0-9]+/1124250\]' mdr.lines | tr -dc '0-9/\n' | awk -F/ '{ t = int($1 * 10 / $2)
+grep -oE '^\[[0-9]+/1124250\]' mdr.lines.out | tr -dc '0-9/\n' | awk -F/ '{ t = int($1 * 10 / $2)
 	if (NR > 1 && t <= last) bad++; last = t } END { exit bad || NR < 1 }' || fail "mdr: more than one line a tenth"
 
 # --- the null model of --gemma against GEMMA's log
