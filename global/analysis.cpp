@@ -17,7 +17,7 @@
 #include "global/option.h"
 #include "global/worker.h"
 #include "global/variantmap.h"
-#include "output/exporter.h"
+#include "utils/outsink.h"
 #include "utils/inverse.h"
 #include "utils/matwriter.h"
 #include "utils/timer.h"
@@ -506,7 +506,7 @@ int korvan_analysis(cIO* Cp_IO)
 		Cp_IO->impute(Cp_cor);
 		if (OPT_ENABLED(makeimpute)) {
 			LOGoutput("korvan_analysis", "Imputed dataset is exported to [%s.imputed.dosage]\n", OPT_STRING(out));
-			exportMatrix(cExporter::summon("imputed.dosage"), Cp_IO->getImputeGeno(), Cp_IO->sizeVariant(), Cp_IO->sizeSample());
+			exportMatrix(openSink("imputed.dosage"), Cp_IO->getImputeGeno(), Cp_IO->sizeVariant(), Cp_IO->sizeSample());
 		}
 	}
 	setCurrentRequest(NULL);

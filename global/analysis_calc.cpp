@@ -23,7 +23,7 @@
 #include "global/io_packed.h"
 #include "global/option.h"
 #include "global/worker.h"
-#include "output/exporter.h"
+#include "utils/outsink.h"
 #include "utils/covscale.h"
 #include "utils/matrices/sym.h"
 
@@ -120,15 +120,15 @@ static int thr_het(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 void heterozygosity(cIO* Cp_IO)
 {
 	bool B_hh = OPT_ENABLED(hethom) != 0, B_het = OPT_ENABLED(het) != 0;
-	cExporter* Cp_hh = NULL;
-	cExporter* Cp_het = NULL;
+	cSink* Cp_hh = NULL;
+	cSink* Cp_het = NULL;
 	if (B_hh) {
-		Cp_hh = cExporter::summon("hethom.res", 0, EXPORT_TEXT);
+		Cp_hh = openSink("hethom.res", 0, SINK_TEXT);
 		LOGoutput("korvan_analysis", "Sample-site het/hom ratios is exported to [%s.hethom.res]\n", OPT_STRING(out));
 		Cp_hh->put("FID\tIID\tNOBS\tNHET\tHETHOM\n");
 	}
 	if (B_het) {
-		Cp_het = cExporter::summon("het.res", 0, EXPORT_TEXT);
+		Cp_het = openSink("het.res", 0, SINK_TEXT);
 		LOGoutput("korvan_analysis", "Sample heterozygosity is exported to [%s.het.res]\n", OPT_STRING(out));
 		Cp_het->put("FID\tIID\tO(HOM)\tE(HOM)\tN(NM)\tF\n");
 	}
@@ -385,7 +385,7 @@ void variantBlup(cIO* Cp_IO)
 		}
 	}
 
-	cExporter* Cp_out = cExporter::summon("variant.blup", 0, EXPORT_TEXT);
+	cSink* Cp_out = openSink("variant.blup", 0, SINK_TEXT);
 	LOGoutput("korvan_analysis", "Variant-level BLUP is exported to [%s.variant.blup]\n", OPT_STRING(out));
 	writeVariantKeyHeader(Cp_out);
 	Cp_out->put("\tBLUP\n");

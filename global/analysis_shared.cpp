@@ -9,7 +9,7 @@
 #include "global/io.h"
 #include "global/io_block.h"
 #include "global/option.h"
-#include "output/exporter.h"
+#include "utils/outsink.h"
 #include "utils/chrom.h"
 #include "utils/inverse.h"
 #include "utils/matrices/sym.h"
@@ -32,12 +32,12 @@ namespace PRAXEL {
  * Variant key columns
  */
 
-void writeVariantKeyHeader(cExporter* Cp_out)
+void writeVariantKeyHeader(cSink* Cp_out)
 {
 	Cp_out->put(OPTION()->isAssigned("annogene") ? "CHR\tVARIANT\tPOS\tALT\tANNOT" : "CHR\tVARIANT\tPOS\tALT");
 }
 
-void writeVariantKey(cExporter* Cp_out, const xVariant& X_v)
+void writeVariantKey(cSink* Cp_out, const xVariant& X_v)
 {
 	const bool B_anno = OPTION()->isAssigned("annogene"), B_indel = OPT_ENABLED(indel) != 0;
 	const size_t N_room = variantKeyRoom(X_v, B_anno, B_indel);
@@ -219,7 +219,7 @@ void getFreqByCorr(cIO* Cp_IO, cAnalysis* Cp_cor)
 		delete Mp_w;
 	}
 
-	cExporter* Cp_out = cExporter::summon("estimated.maf", 0, EXPORT_TEXT);
+	cSink* Cp_out = openSink("estimated.maf", 0, SINK_TEXT);
 	LOGoutput("getFreqByCorr", "Estimated MAF from sample relatedness is exported to [%s.estimated.maf]\n",
 		OPT_STRING(out));
 	bool B_anno = OPTION()->isAssigned("annogene");
@@ -277,7 +277,7 @@ void getFreqByCorr(cIO* Cp_IO, cAnalysis* Cp_cor)
 
 void _exportWeight(cIO* Cp_IO, cAnalysis* Cp_ppp)
 {
-	cExporter* Cp_out = cExporter::summon("weight.lst", 0, EXPORT_TEXT);
+	cSink* Cp_out = openSink("weight.lst", 0, SINK_TEXT);
 	double* Ra_w = Cp_IO->getWeight(Cp_ppp);
 	LOGoutput("_exportWeight", "Loaded/computed variant weights are exported to [%s.weight.lst]\n", OPT_STRING(out));
 	writeVariantKeyHeader(Cp_out);

@@ -10,7 +10,7 @@
 #include "global/io.h"
 #include "global/common.h"
 #include "global/option.h"
-#include "input/stream.h"
+#include "utils/instream.h"
 #include "utils/chrom.h"
 #include "utils/regex.h"
 #include "input/loader.h"
@@ -265,7 +265,7 @@ static void selectChromosomes(std::vector<char>& Ba_sel)
 }
 
 /* Reads the next line of a list file; NULL at the end */
-static char* nextLine(cStrFile& C_f, char* S_buf, uint32_t N_sz)
+static char* nextLine(cInStream& C_f, char* S_buf, uint32_t N_sz)
 {
 	return C_f.gets(S_buf, N_sz);
 }
@@ -303,7 +303,7 @@ void cIO::_initFilterings()
 
 	/* --varsubset */
 	if (OPTION()->isAssigned("varsubset")) {
-		cStrFile C_f(OPT_STRING(varsubset), "Variants subset file");
+		cInFile C_f(OPT_STRING(varsubset), "Variants subset file");
 		char S_buf[1024];
 		int N_line = 0;
 		while (nextLine(C_f, S_buf, sizeof(S_buf))) {
@@ -466,7 +466,7 @@ void cIO::_loadFamilyList(char B_select)
 /* Common reader of sample and family lists */
 static int loadIdList(const char* S_val, const char* S_desc, strSet& Sh_set, bool B_family)
 {
-	cStrFile C_f(S_val, S_desc, 1);
+	cInFile C_f(S_val, S_desc, 1);
 	if (C_f.isFailed()) {
 		refuseFolderList(S_val, S_desc);
 		__notice(1, "loadSampleList",
@@ -517,7 +517,7 @@ int loadFamilyList(const char* S_val, const char* S_desc, strSet& Sh_set)
 
 void loadRegexList(const char* S_val, const char* S_desc, std::vector<TRex*>& Xa_list)
 {
-	cStrFile C_f(S_val, S_desc, 1);
+	cInFile C_f(S_val, S_desc, 1);
 	const char* S_err = NULL;
 	if (C_f.isFailed()) {
 		refuseFolderList(S_val, S_desc);
@@ -584,7 +584,7 @@ static int loadRangeList(const char* S_val, const char* S_desc, bool B_sel,
 {
 	Xa_ranges.assign(KORVAN_NRANGECHR, std::vector<_xRange>());
 	const char* S_opt = B_sel ? "--incrange" : "--filrange";
-	cStrFile C_f(S_val, S_desc, 1);
+	cInFile C_f(S_val, S_desc, 1);
 	int N_cnt = 0;
 	if (C_f.isFailed()) {
 		refuseFolderList(S_val, S_desc);
@@ -667,7 +667,7 @@ void cIO::_loadRangeSelectionList()
 
 std::vector<xVrtDef>* cIO::_loadVariantDef(const char* S_path)
 {
-	cStrFile C_f(S_path, "Variants information file");
+	cInFile C_f(S_path, "Variants information file");
 	std::vector<xVrtDef>* Xp_ret = new std::vector<xVrtDef>();
 	char S_buf[2048];
 	int N_line = 0;

@@ -17,8 +17,8 @@
 #include "global/io_sexchr.h"
 #include "global/option.h"
 #include "global/worker.h"
-#include "input/stream.h"
-#include "output/exporter.h"
+#include "utils/instream.h"
+#include "utils/outsink.h"
 #include "utils/util.h"
 
 #include <algorithm>
@@ -72,7 +72,7 @@ static void updGenoGroup(xPackedGeno& X_p, uint32_t k, const std::vector<std::ve
 void cIO::_updGeno()
 {
 	const char* S_path = OPT_STRING(updgeno);
-	cStrFile C_f(S_path, "Genotype alternate file");
+	cInFile C_f(S_path, "Genotype alternate file");
 	char* S_buf = NULL;
 	uint32_t N_cap = 0;
 	uint32_t N_line = 0;
@@ -164,7 +164,7 @@ void cIO::_recountMissing()
 void cIO::_updAllele()
 {
 	const char* S_path = OPT_STRING(updallele);
-	cStrFile C_f(S_path, "Allele update information");
+	cInFile C_f(S_path, "Allele update information");
 	struct xUpd { std::string o1, o2, n1, n2; };
 	std::map<std::string, xUpd> Xm_upd;
 	bool B_indel = OPT_ENABLED(indel) != 0;
@@ -281,7 +281,7 @@ void cIO::_filGeneRegion()
 void cIO::_loadSampleWeight()
 {
 	const char* S_path = OPT_STRING(sampleweight);
-	cStrFile C_f(S_path, "Sample weighting file", 1);
+	cInFile C_f(S_path, "Sample weighting file", 1);
 	if (C_f.isFailed()) {
 		if (OPTION()->isAssigned("sampvar")) {
 			__notice(1, "_finalize", "--sampvar [%s] seems not a file, maybe in the sample variable file?\n",
@@ -400,12 +400,12 @@ void cIO::_setComplete()
 /* Step 18 */
 void cIO::_reportSampList()
 {
-	cExporter* Cp_f = NULL;
+	cSink* Cp_f = NULL;
 	int N_cnt = 0;
 	for (const std::string& S_e : Sh_sampList) {
 		if (S_e == "__LIST__") continue;
 		if (!Cp_f) {
-			Cp_f = cExporter::summon("samplist.miss.lst");
+			Cp_f = openSink("samplist.miss.lst");
 			Cp_f->put("IID\n");
 			LOGoutput("_finalize", "Samples in sample list but not in dataset are exported to [%s.samplist.miss.lst]\n",
 				OPT_STRING(out));

@@ -22,8 +22,8 @@
 #include "global/option.h"
 #include "global/io_dist.h"
 #include "global/worker.h"
-#include "input/stream.h"
-#include "output/exporter.h"
+#include "utils/instream.h"
+#include "utils/outsink.h"
 #include "utils/chrom.h"
 #include "utils/numfmt.h"
 #include "utils/sysutil.h"
@@ -394,7 +394,7 @@ static void loadPreMaf(std::map<std::string, double>& Xm_pre)
 		if (!S_plink.empty())
 			__halt_format_hint("getMAF", S_plink.c_str(), FAIL_OPEN_FILEWITHDESC, "Pre-defined MAF", S_path);
 	}
-	cStrFile C_f(S_path, "Pre-defined MAF");
+	cInFile C_f(S_path, "Pre-defined MAF");
 	char S_buf[1024];
 	int N_line = 0;
 	while (C_f.gets(S_buf, sizeof(S_buf))) {
@@ -629,16 +629,16 @@ void cIO::_freq()
 	bool B_all = S_mode == "all";
 	if (!B_all && S_mode != "founder" && S_mode != "blue")
 		__halt("_freq", "Invalid option parameter [%s] for --freq", S_mode.c_str());
-	cExporter* Cp_tab = NULL;
-	cExporter* Cp_samp = NULL;
+	cSink* Cp_tab = NULL;
+	cSink* Cp_samp = NULL;
 	if (B_all) {
-		Cp_tab = cExporter::summon("all.maf");
+		Cp_tab = openSink("all.maf");
 		LOGoutput("_freq", "Variant MAF using all samples is exported to [%s.all.maf]\n", OPT_STRING(out));
 		LOGoutput("_freq", "Sample allele info is exported to [%s.sample.maf]\n", OPT_STRING(out));
-		Cp_samp = cExporter::summon("sample.maf");
+		Cp_samp = openSink("sample.maf");
 		Cp_samp->put("FID\tIID\tN_AA\tN_Aa\tN_aa\tN_miss\n");
 	} else {
-		Cp_tab = cExporter::summon("founders.maf");
+		Cp_tab = openSink("founders.maf");
 		LOGoutput("_freq", "Variant MAF using founder samples is exported to [%s.founders.maf]\n",
 			OPT_STRING(out));
 	}

@@ -25,8 +25,8 @@
 #include "global/io_block.h"
 #include "global/option.h"
 #include "input/datacache.h"
-#include "input/stream.h"
-#include "output/exporter.h"
+#include "utils/instream.h"
+#include "utils/outsink.h"
 #include "utils/chrom.h"
 
 #include <cstdlib>
@@ -65,7 +65,7 @@ static int32_t leadingNumber(const char* S)
 }
 
 /* Reads one reference file into the table */
-static void loadReference(cStrFile& C_f, std::map<int32_t, int32_t>& Xm_tab)
+static void loadReference(cInStream& C_f, std::map<int32_t, int32_t>& Xm_tab)
 {
 	char* S_line = NULL;
 	uint32_t N_sz = 0;
@@ -93,7 +93,7 @@ static void loadReference(cStrFile& C_f, std::map<int32_t, int32_t>& Xm_tab)
 
 void cIO::_checkMarkers()
 {
-	cExporter* Cp_out = cExporter::summon("rs.invalid.lst", 0, EXPORT_DEFAULT);
+	cSink* Cp_out = openSink("rs.invalid.lst", 0, SINK_DEFAULT);
 	LOGoutput("_finalize", "rsID validation failed markers are exported to [%s.rs.invalid.lst]\n", OPT_STRING(out));
 	const char* S_folder = speciesFolder(OPTION()->isAssigned("species") ? OPT_STRING(species) : "human");
 	int N_chrs = OPTION()->N_maxChr;
@@ -103,7 +103,7 @@ void cIO::_checkMarkers()
 	for (int c = 1; c <= N_chrs; c++) {
 		char S_rel[KORVAN_DATAPATH_MAX + 1];
 		snprintf(S_rel, sizeof(S_rel), "snp/organisms/%s/BED/bed_chr_%s.bed.gz", S_folder, getChrName2(c));
-		cStrFile* Cp_f = D()->query(S_rel);
+		cInStream* Cp_f = D()->query(S_rel);
 		if (Cp_f->isFailed())
 			LOGwarn("_finalize", "Reference positions [%s] are not available, the identifiers of chromosome [%s] "
 				"are all reported as unknown\n", S_rel, getChrName2(c));

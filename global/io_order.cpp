@@ -7,7 +7,7 @@
 #include "global/io.h"
 #include "global/common.h"
 #include "global/option.h"
-#include "input/stream.h"
+#include "utils/instream.h"
 #include "utils/chrom.h"
 #include "utils/sort.h"
 
@@ -38,7 +38,7 @@ int32_t* cIO::_setSampOrder()
 	if (OPTION()->isAssigned("sampleorder")) {
 		__notice(1, "_setSampOrder", "Samples are ordered by user-defined sequence\n");
 		const char* S_path = OPT_STRING(sampleorder);
-		cStrFile C_f(S_path, "Sample order file");
+		cInFile C_f(S_path, "Sample order file");
 		int32_t* Na_ord = new int32_t[N ? N : 1];
 		for (uint32_t k = 0; k < N; k++) Na_ord[k] = -1;
 		std::vector<char> Ba_placed(N, 0);
@@ -94,7 +94,7 @@ int32_t* cIO::_setVrtOrder()
 	if (OPTION()->isAssigned("variantorder")) {
 		__notice(1, "_setVrtOrder", "Variants are ordered with user-defined sequence\n");
 		const char* S_path = OPT_STRING(variantorder);
-		cStrFile C_f(S_path, "Variants order file");
+		cInFile C_f(S_path, "Variants order file");
 		std::vector<std::unordered_map<std::string, int32_t>> Xa_tab(N_codes + 1);
 		for (uint32_t j = 0; j < N; j++)
 			Xa_tab[grpOf(Xa_vrt[j].N_chr)].emplace(Xa_vrt[j].S_name, (int32_t)j);

@@ -9,8 +9,8 @@
 #include "global/io_packed.h"
 #include "global/io_sexchr.h"
 #include "global/option.h"
-#include "input/stream.h"
-#include "output/exporter.h"
+#include "utils/instream.h"
+#include "utils/outsink.h"
 #include "utils/chrom.h"
 #include "utils/memmgr.h"
 #include "utils/sort.h"
@@ -31,7 +31,7 @@ namespace PRAXEL {
 static std::vector<std::string> variant2covNames(const char* S_val)
 {
 	std::vector<std::string> Sa_names;
-	cStrFile C_f(S_val, "Covariate variants list", 1);
+	cInFile C_f(S_val, "Covariate variants list", 1);
 	if (C_f.isFailed()) {
 		const char* p = S_val;
 		while (1) {
@@ -137,7 +137,7 @@ void cIO::_prepPhenotypes()
 	/* Sample status list */
 	if (OPT_ENABLED(verbose)) {
 		LOGoutput("_finalize", "Sample imported status is exported to [%s.stat.sample.lst]\n", OPT_STRING(out));
-		cExporter* Cp_f = cExporter::summon("stat.sample.lst");
+		cSink* Cp_f = openSink("stat.sample.lst");
 		Cp_f->put("IDX\tFILEIDX\tFID\tIID\tPHENO\n");
 		for (auto& X_e : Xm_sampleReg) {
 			xSample& X_s = X_e.second;
@@ -233,7 +233,7 @@ void cIO::_prepPhenotypes()
 		for (char c : Ba_m) N_cnt += c ? 1 : 0;
 		if (!N_cnt) continue;
 		const char* S_suf = N_which ? "miss.sex.lst" : "miss.pheno.lst";
-		cExporter* Cp_f = cExporter::summon(S_suf);
+		cSink* Cp_f = openSink(S_suf);
 		Cp_f->put("FID\tIID\n");
 		for (uint32_t i = 0; i < N_sample; i++)
 			if (Ba_m[i]) Cp_f->fmt("%s\t%s\n", Xa_sample[i]->S_FIID.c_str(), Xa_sample[i]->S_IID.c_str());
@@ -249,7 +249,7 @@ void cIO::_prepPhenotypes()
 
 	/* Inbreeding coefficients */
 	if (OPT_ENABLED(inbreed)) {
-		cExporter* Cp_f = cExporter::summon("inbreed.coef.res");
+		cSink* Cp_f = openSink("inbreed.coef.res");
 		LOGoutput("_finalize", "Sample-wise inbreeding coefficient F is exported to [%s.inbreed.coef.res]\n",
 			OPT_STRING(out));
 		Cp_f->put("FID\tIID\tOBSHOM\tEXPHOM\tMAC\tF\n");

@@ -12,7 +12,7 @@
 #include "global/io_sexchr.h"
 #include "global/option.h"
 #include "global/worker.h"
-#include "output/exporter.h"
+#include "utils/outsink.h"
 #include "utils/chrom.h"
 #include "utils/exacttest.h"
 #include "utils/gradual.h"
@@ -570,7 +570,7 @@ void cIO::_md()
 }
 
 /* The same, written to a table */
-static void putVariantCols(cExporter* Cp_f, const xVariant& X_v, bool B_anno, bool B_indel)
+static void putVariantCols(cSink* Cp_f, const xVariant& X_v, bool B_anno, bool B_indel)
 {
 	std::string S;
 	appendVariantCols(S, X_v, B_anno, B_indel);
@@ -718,7 +718,7 @@ void cIO::_hwe()
 				S_plink.c_str());
 		__halt("_hwe", "Invalid --hwe mode [%s], 'all' or 'founder' is allowed", S_mode.c_str());
 	}
-	cExporter* Cp_f = cExporter::summon(B_all ? "all.hwe" : "founders.hwe");
+	cSink* Cp_f = openSink(B_all ? "all.hwe" : "founders.hwe");
 	if (B_all)
 		LOGoutput("_hwe", "Computed HWEs from all samples are exported to [%s.all.hwe]\n", OPT_STRING(out));
 	else
@@ -900,7 +900,7 @@ void cIO::_mistest()
 				p < Xa_phenoInfo.size() ? Xa_phenoInfo[p].S_name.c_str() : "",
 				!B_case && !B_ctrl ? "case and no control" : !B_case ? "case" : "control");
 	}
-	cExporter* Cp_f = cExporter::summon("mistest.res");
+	cSink* Cp_f = openSink("mistest.res");
 	LOGoutput("_mistest", "Result of variant-level missingness test by dichotomous trait is exported to "
 		"[%s.mistest.res]\n", OPT_STRING(out));
 	bool B_anno = OPTION()->isAssigned("annogene");

@@ -13,7 +13,7 @@
 #include "global/io_packed.h"
 #include "global/option.h"
 #include "global/worker.h"
-#include "output/exporter.h"
+#include "utils/outsink.h"
 #include "utils/chrom.h"
 #include "utils/memmgr.h"
 #include "utils/timer.h"
@@ -189,7 +189,7 @@ void cIO::_resizeData()
 	if (OPT_ENABLED(filtreport)) {
 		bool B_anno = OPTION()->isAssigned("annogene");
 		bool B_indel = OPT_ENABLED(indel) != 0;
-		cExporter* Cp_f = cExporter::summon("filt.variant.lst");
+		cSink* Cp_f = openSink("filt.variant.lst");
 		Cp_f->put(B_anno ? "CHR\tVARIANT\tPOS\tALT\tANNOT" : "CHR\tVARIANT\tPOS\tALT");
 		Cp_f->put("\tREASON\n");
 		for (size_t j = 0; j < Xa_vrt.size(); j++) {

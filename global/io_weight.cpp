@@ -4,7 +4,7 @@
 #include "global/io.h"
 #include "global/common.h"
 #include "global/option.h"
-#include "input/stream.h"
+#include "utils/instream.h"
 #include "utils/stat.h"
 #include "utils/util.h"
 
@@ -130,7 +130,7 @@ void cIO::_loadVariantWeight()
 {
 	if (!OPTION()->isAssigned("weight")) return;
 	const char* S_path = OPT_STRING(weight);
-	cStrFile C_f(S_path, "Variant-wise weight file");
+	cInFile C_f(S_path, "Variant-wise weight file");
 	if (Ra_vrtWeight) free(Ra_vrtWeight);
 	Ra_vrtWeight = allocWeights(N_variant);
 	std::unordered_map<std::string, uint32_t> Xm_idx;
@@ -173,7 +173,7 @@ void cIO::_loadVariantWeight()
 /* The next line of a variant variable file, NULL at its end; a byte no
  * text holds (a control character, a zero byte) means the file is no
  * table of variables (binary data, a wrong path) and stops the run */
-static char* variantVarLine(cStrFile& C_f, char** Sp_buf, uint32_t* Np_sz, const char* S_path)
+static char* variantVarLine(cInStream& C_f, char** Sp_buf, uint32_t* Np_sz, const char* S_path)
 {
 	char* S = C_f.gets(Sp_buf, Np_sz);
 	if (!S) return NULL;
@@ -198,7 +198,7 @@ void cIO::_loadVariantVar(std::vector<std::string>& Sa_names)
 	char* S_buf = NULL;
 	uint32_t N_bufSz = 0;
 	for (uint32_t f = 0; f < N_files; f++) {
-		cStrFile C_f(Sa_paths[f], "Variant variable file");
+		cInFile C_f(Sa_paths[f], "Variant variable file");
 		if (!variantVarLine(C_f, &S_buf, &N_bufSz, Sa_paths[f]))
 			__halt("_loadVariantVar", "Given variant variable file [%s] is invalid!", Sa_paths[f]);
 		char* p = S_buf;
@@ -215,7 +215,7 @@ void cIO::_loadVariantVar(std::vector<std::string>& Sa_names)
 	/* The finalisation asks for no variable, so the lines are only
 	 * looked up */
 	for (uint32_t f = 0; f < N_files; f++) {
-		cStrFile C_f(Sa_paths[f], "Variant variable file");
+		cInFile C_f(Sa_paths[f], "Variant variable file");
 		variantVarLine(C_f, &S_buf, &N_bufSz, Sa_paths[f]);
 		while (variantVarLine(C_f, &S_buf, &N_bufSz, Sa_paths[f])) {
 			char* p = S_buf;
@@ -231,7 +231,7 @@ void cIO::_loadVariantVar(std::vector<std::string>& Sa_names)
 void cIO::_loadBlup()
 {
 	const char* S_path = OPT_STRING(blup);
-	cStrFile C_f(S_path, "Phenotype BLUP file");
+	cInFile C_f(S_path, "Phenotype BLUP file");
 	char S_buf[4096];
 	if (!C_f.gets(S_buf, sizeof(S_buf))) __halt("_loadBlup", "Can't read blup file header!");
 	char* p = S_buf;
@@ -311,7 +311,7 @@ void cIO::_loadBlup()
 void loadEstimates(const char* S_path, double** Ra_out, uint32_t N_pheno, uint32_t N_fixed)
 {
 	uint32_t N_exp = 2 * N_fixed + 8;
-	cStrFile C_f(S_path);
+	cInFile C_f(S_path);
 	char S_buf[4096];
 	auto columns = [&](char* p, bool B_store, uint32_t N_row) {
 		uint32_t N_col = 0;

@@ -9,8 +9,8 @@
 #include "global/io.h"
 #include "global/option.h"
 #include "global/worker.h"
-#include "output/exporter.h"
 #include "input/datacache.h"
+#include "utils/outsink.h"
 #include "utils/random.h"
 #include "global/selftest.h"
 #include "utils/sysutil.h"
@@ -71,7 +71,7 @@ void handler(int N_sig, siginfo_t* Xp_info, void* Vp_ctx)
 		safeWrite(2, S_contact);
 		safeWrite(2, S_crashTail);
 	}
-	cExporter::abandonAllSignalSafe();
+	abandonSinksSignalSafe();
 	outputLockRelease();
 	_exit(1);
 }
@@ -82,7 +82,7 @@ void handler(int N_sig, siginfo_t* Xp_info, void* Vp_ctx)
  * SA_RESETHAND and SA_NODEFER: the second delivery is not blocked */
 static void stopHandler(int N_sig)
 {
-	cExporter::abandonAllSignalSafe();
+	abandonSinksSignalSafe();
 	outputLockRelease();
 	raise(N_sig);
 	_exit(128 + N_sig);
@@ -170,7 +170,7 @@ static void lockPrefix(const char* S_out)
 {
 	std::string S_path = std::string(S_out) + ".lock";
 	const char* S_opt;
-	std::string S_in = cExporter::findInput(S_path.c_str(), &S_opt);
+	std::string S_in = sinkInputOf(S_path.c_str(), &S_opt);
 	if (!S_in.empty())
 		__halt("qzInit", "Lock file [%s] of output prefix [%s] is %s [%s]%s%s and cannot be "
 			"used, choose another --out", S_path.c_str(), S_out,
@@ -324,7 +324,7 @@ void qzInit(int N_argc, char* Sa_argv[])
 		 * log given to --runas or the configuration file is not written
 		 * over */
 		const char* S_opt;
-		std::string S_in = cExporter::findInput(S_logPath, &S_opt);
+		std::string S_in = sinkInputOf(S_logPath, &S_opt);
 		if (!S_in.empty())
 			__halt("qzInit", "Log file [%s] of this run is %s [%s]%s%s and cannot be overwritten, "
 				"choose another --out (or give a copy of the file under another name)", S_logPath,

@@ -21,7 +21,7 @@
 #include "utils/host.h"
 #include "global/common.h"
 #include "global/korvan.h"
-#include "input/stream.h"
+#include "utils/instream.h"
 #include "utils/sysutil.h"
 #include "utils/util.h"
 
@@ -892,7 +892,7 @@ static void splitTokens(char* S_line, std::vector<char*>& Sv_tok)
 
 /* Next line of the stream without its newline ("" for an empty line);
  * false at the end */
-static bool nextLine(cStrFile& C_file, std::string& S_line)
+static bool nextLine(cInStream& C_file, std::string& S_line)
 {
 	for (;;) {
 		char* S = C_file.ugets();
@@ -909,7 +909,7 @@ static bool nextLine(cStrFile& C_file, std::string& S_line)
 
 void cOption::_runAs(const char* S_path, const char* S_kind)
 {
-	cStrFile C_file(S_path, "Option", 1);
+	cInFile C_file(S_path, "Option", 1);
 	if (C_file.isFailed())
 		__halt_format("_runAs", FAIL_OPEN_RUNAS, S_path);
 	/* An options line is a command line: a longer one is no options file
@@ -1016,7 +1016,7 @@ void cOption::_loadConf()
 				(unsigned long long)N_MAXCONF);
 	}
 	{
-		cStrFile C_try(S_conf.c_str(), "Configuration file", 1);
+		cInFile C_try(S_conf.c_str(), "Configuration file", 1);
 		if (C_try.isFailed()) S_conf.clear();
 	}
 	if (!S_conf.empty()) _runAs(S_conf.c_str(), "configuration file");

@@ -16,7 +16,7 @@
 #include "global/selftest.h"
 #include "global/common.h"
 #include "global/option.h"
-#include "input/stream.h"
+#include "utils/instream.h"
 #include "output/krv.h"
 #include "utils/chol.h"
 #include "utils/ftp.h"
@@ -25,7 +25,7 @@
 #include "utils/matrices/sps.h"
 #include "utils/matrices/std.h"
 #include "utils/matrices/sym.h"
-#include "output/exporter.h"
+#include "utils/outsink.h"
 #include "utils/matwriter.h"
 #include "utils/memmgr.h"
 #include "utils/pvalue.h"
@@ -116,7 +116,7 @@ struct xReporter {
 
 void exportIf(const char* S_name, double** Ra_m, uint32_t N_r, uint32_t N_c)
 {
-	if (OPT_ENABLED(verbose)) exportMatrix(cExporter::summon(S_name), Ra_m, N_r, N_c);
+	if (OPT_ENABLED(verbose)) exportMatrix(openSink(S_name), Ra_m, N_r, N_c);
 }
 
 } // namespace
@@ -215,7 +215,7 @@ std::vector<xSelfCheck> matrixChecks(uint32_t N, bool B_print)
 	/* inverse of the symmetric M1 M1' */
 	{
 		double** R_mmt = sym_sseMpMt(M1, N, N);
-		if (OPT_ENABLED(verbose)) exportSymMat(cExporter::summon("evMMt"), R_mmt, N);
+		if (OPT_ENABLED(verbose)) exportSymMat(openSink("evMMt"), R_mmt, N);
 		cSymMatrix M_mmt(R_mmt, N);
 		X.start();
 		cSymMatrix* Mp_inv = M_mmt.inv();
@@ -271,8 +271,8 @@ std::vector<xSelfCheck> matrixChecks(uint32_t N, bool B_print)
 	exportIf("SS", R, N, N);
 	exportIf("SStrue", R_true, N, N);
 	if (OPT_ENABLED(verbose)) {
-		exportSymMat(cExporter::summon("s1"), S1, N);
-		exportSymMat(cExporter::summon("s2"), S2, N);
+		exportSymMat(openSink("s1"), S1, N);
+		exportSymMat(openSink("s2"), S2, N);
 	}
 	X.diffSquare("SS-MMt", "\tdiff(SS,MMt)     = %g\n", R, R_true, N);
 	release(R, N);
@@ -283,7 +283,7 @@ std::vector<xSelfCheck> matrixChecks(uint32_t N, bool B_print)
 	X.time("\ttime(S\241\277S')        %s\n");
 	R_true = sseSpS(S1, N, S1, N);
 	exportIf("SS11true", R_true, N, N);
-	if (OPT_ENABLED(verbose)) exportSymMat(cExporter::summon("SS11"), R_self, N);
+	if (OPT_ENABLED(verbose)) exportSymMat(openSink("SS11"), R_self, N);
 	X.diff("selfSS-SS", "\tdiff(selfSS,SS)  = %g\n", compSMfrobenius(R_self, N, R_true, N, N),
 		normFrobenius(R_true, N, N));
 	release(R_true, N);
@@ -440,7 +440,7 @@ void test_function()
 	uint32_t N_item = 0;
 	char** Sa_item = loadStringValues("~/a,~bin/aa,~wkekf", &N_item);
 	for (uint32_t k = 0; k < N_item; k++) {
-		cStrFile C_f(Sa_item[k], "Self-test input", 1);
+		cInFile C_f(Sa_item[k], "Self-test input", 1);
 		printf("Open [%s] [%s]\n", Sa_item[k], C_f.getPath() ? C_f.getPath() : "");
 		free(Sa_item[k]);
 	}

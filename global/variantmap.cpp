@@ -3,7 +3,7 @@
 #include "global/common.h"
 #include "global/io.h"
 #include "global/option.h"
-#include "output/exporter.h"
+#include "utils/outsink.h"
 #include "utils/chrom.h"
 #include "utils/timer.h"
 
@@ -75,7 +75,7 @@ void cVariantMap::init()
 	/* Dump under --verbose */
 	if (OPT_ENABLED(verbose)) {
 		LOGoutput("cVariantMap", "Mapping status is exported to [%s.variant.map.res]\n", OPT_STRING(out));
-		cExporter* Cp_f = cExporter::summon("variant.map.res");
+		cSink* Cp_f = openSink("variant.map.res");
 		for (uint32_t k = 0; k < N_slot; k++) {
 			if (!Na_cnt[k]) continue;
 			Cp_f->put(getChrName2((int)k));

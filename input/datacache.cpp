@@ -64,7 +64,7 @@ static void makeFolders(const std::string& S_path)
 	}
 }
 
-cStrFile* cDataStorage::query(const char* S_relIn)
+cInStream* cDataStorage::query(const char* S_relIn)
 {
 	if (!B_init) __halt("query", "SYSERR: Data storage path is NULL");
 	if (!isSafeRelativePath(S_relIn)) {

@@ -24,7 +24,7 @@
 
 namespace PRAXEL {
 
-class cStrFile;
+class cInStream;
 
 /* Longest relative or cache path */
 const size_t KORVAN_DATAPATH_MAX = 511;
@@ -40,7 +40,7 @@ public:
 	const std::string&	getRoot() const { return S_root; }
 	/* New input stream over the cached (or freshly fetched) copy of the
 	 * relative path; the caller tests isFailed() and deletes it */
-	cStrFile*			query(const char* S_rel);
+	cInStream*			query(const char* S_rel);
 	/* The cache path of a relative path: root "/" path, or the path alone
 	 * for an empty root */
 	std::string			cachePath(const std::string& S_rel) const;

@@ -13,7 +13,7 @@
 #include "global/common.h"
 #include "global/io_sexchr.h"
 #include "global/option.h"
-#include "output/exporter.h"
+#include "utils/outsink.h"
 #include "utils/memmgr.h"
 #include "utils/regex.h"
 #include "utils/util.h"
@@ -539,7 +539,7 @@ void cDosageIO::_exportDosageDist(double R_lo, double R_hi)
 	size_t N_bins = (size_t)(N_hi - N_lo + 1);
 	std::vector<uint64_t> Na_all(N_bins, 0);
 	std::vector<uint32_t> Na_one(N_bins, 0);
-	cExporter* Cp_s = cExporter::summon("sample.dist.dsg");
+	cSink* Cp_s = openSink("sample.dist.dsg");
 	LOGoutput("_exportDosageDist", "Sample-wise dosage value distribution is exported to [%s.sample.dist.dsg]\n", S_out);
 	for (size_t b = 0; b < N_bins; b++)
 		Cp_s->fmt(b + 1 < N_bins ? "%g\t" : "%g\n", (double)(N_lo + (int64_t)b) / 1000.0);
@@ -558,7 +558,7 @@ void cDosageIO::_exportDosageDist(double R_lo, double R_hi)
 		if (i % 10 == 0) __notice(0, NULL, "%d/%d samples computed...\r", (int)i, (int)N_sample);
 	}
 	__notice(1, "_exportDosageDist", "Dosage distribution has successfully calculated!\n");
-	cExporter* Cp_e = cExporter::summon("entire.dist.dsg");
+	cSink* Cp_e = openSink("entire.dist.dsg");
 	LOGoutput("_exportDosageDist", "Entire dosage value distribution is exported to [%s.entire.dist.dsg]\n", S_out);
 	for (size_t b = 0; b < N_bins; b++)
 		Cp_e->fmt("%g\t%d\n", (double)(N_lo + (int64_t)b) / 1000.0, (int)Na_all[b]);

@@ -2,7 +2,7 @@
 #include "input/loader.h"
 #include "input/stream.h"
 #include "global/common.h"
-#include "output/exporter.h"
+#include "utils/outsink.h"
 #include "utils/chrom.h"
 #include "utils/memmgr.h"
 #include "utils/util.h"
@@ -149,7 +149,7 @@ void compareMatrix(double** Ra_a, uint32_t N_row, uint32_t N_col, double** Ra_b,
 	const char* S_path)
 {
 	/* Through an output sink: complete or absent, never over an input */
-	cExporter* Cp_out = cExporter::summonPath(S_path);
+	cSink* Cp_out = openSinkPath(S_path);
 	double R_sum = 0.0;
 	for (uint32_t i = 0; i < N_row; i++) {
 		for (uint32_t j = 0; j < N_col; j++) {

@@ -6,7 +6,7 @@
 #include "global/option.h"
 #include "global/io_block.h"
 #include "global/io_packed.h"
-#include "output/tableexport.h"
+#include "utils/outsink.h"
 #include "utils/memmgr.h"
 #include "utils/sysutil.h"
 #include "utils/util.h"
@@ -255,7 +255,7 @@ void cMergeIO::merge(const char* S_path, cIO* Cp_IO, cIO* Cp_other)
 	}
 	if (!Xa_bad.empty()) {
 		{
-			cTableExporter C_err("variant.err.lst", "ssssss", "List of erronous variants", 0, 6, "VARIANT", "ORIG_AL1",
+			cTable C_err("variant.err.lst", "ssssss", "List of erronous variants", 0, 6, "VARIANT", "ORIG_AL1",
 				"ORIG_AL2", "ALT_AL1", "ALT_AL2", "TYPE");
 			for (auto& X_b : Xa_bad) {
 				xVariant& X_n = O.Xa_vrt[X_b.first];

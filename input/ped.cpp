@@ -13,7 +13,7 @@
 #include "input/plinktext.h"
 #include "global/common.h"
 #include "global/option.h"
-#include "output/exporter.h"
+#include "utils/outsink.h"
 #include "utils/chrom.h"
 #include "utils/logic.h"
 #include "utils/memmgr.h"
@@ -299,9 +299,9 @@ int cPlinkIO::_loadPED_SNVmain(char* S_line, uint32_t N_line, uint32_t N_samp, c
 		char N_before = Ba_filtSamp[N_samp];
 		_sampleTest(Xp_s, N_samp, N_miss);
 		if (!N_before && Ba_filtSamp[N_samp] && K && N_miss == K) {
-			cExporter** Cp_out = (cExporter**)Vp_allMiss;
+			cSink** Cp_out = (cSink**)Vp_allMiss;
 			if (!*Cp_out) {
-				*Cp_out = cExporter::summon("allmiss.sample.lst", 0, EXPORT_TEXT);
+				*Cp_out = openSink("allmiss.sample.lst", 0, SINK_TEXT);
 				LOGoutput(S_fn, "Sample with all missing genotypes found, it will exported to [%s.allmiss.sample.lst]\n",
 					OPT_STRING(out));
 			}
@@ -528,7 +528,7 @@ void cPlinkIO::_loadPED(const char* S_inPath)
 	/* Second pass: parsing */
 	startOfSamples();
 	std::vector<char> Ba_seen(512, 0);
-	cExporter* Cp_allMiss = NULL;
+	cSink* Cp_allMiss = NULL;
 	N_founder = 0;
 	N_missGeno = 0;
 	uint32_t N_j = 0;

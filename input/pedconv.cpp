@@ -21,7 +21,7 @@
 #include "global/option.h"
 #include "global/io_dist.h"
 #include "global/worker.h"
-#include "output/exporter.h"
+#include "utils/outsink.h"
 
 #include <climits>
 #include <cstdlib>
@@ -357,10 +357,10 @@ void cPlinkIO::_convertPairs(char* Ba_seen, const char* S_exclFile, bool B_ped)
 void cPlinkIO::_excludeMultiAllelic(const char* S_file, bool B_ped)
 {
 	uint32_t N_cnt = 0;
-	cExporter* Cp_out = NULL;
+	cSink* Cp_out = NULL;
 	for (uint32_t v = 0; v < N_variant; v++) {
 		if (!Xa_vrt[v].B_multi) continue;
-		if (!Cp_out) Cp_out = cExporter::summon(S_file, 0, EXPORT_TEXT);
+		if (!Cp_out) Cp_out = openSink(S_file, 0, SINK_TEXT);
 		Cp_out->fmt("%s\n", Xa_vrt[v].S_name.c_str());
 		_markVariant(v, FILT_THIRDALLELE);
 		N_cnt++;

@@ -12,7 +12,7 @@
 #include "global/common.h"
 #include "global/option.h"
 #include "input/stream.h"
-#include "output/exporter.h"
+#include "utils/outsink.h"
 #include "utils/logic.h"
 #include "utils/matwriter.h"
 #include "utils/memmgr.h"
@@ -661,7 +661,7 @@ void cSampVarLoader::passMatch()
 	if (N_found == N_data) return;
 
 	/* Every sample with data must appear in some file */
-	cExporter* Cp_miss = cExporter::summon("sampvar.missing.lst");
+	cSink* Cp_miss = openSink("sampvar.missing.lst");
 	uint32_t N_lack = 0, N_byIID = 0;
 	for (uint32_t r = 0; r < N_row; r++) {
 		if (Ba_found[r] || !hasData(r)) continue;
@@ -1095,7 +1095,7 @@ void cSampVarLoader::finishCovariates()
 		vStr Sa_names;
 		for (const _xCovar& X_i : Xa_info) Sa_names.push_back(X_i.S_name);
 		double** Ra_t = transpose(Ra_cov, N_cov, N_row);
-		exportMatrix(cExporter::summon("final.cov"), Ra_t, N_row, N_cov, &Sa_names);
+		exportMatrix(openSink("final.cov"), Ra_t, N_row, N_cov, &Sa_names);
 		deallocMatrix(Ra_t, N_row, (void*)1);
 		__verbose(1, "loadSampVar", "Final covariates matrix exported\n");
 	}

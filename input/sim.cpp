@@ -4,7 +4,7 @@
 #include "global/io_block.h"
 #include "global/option.h"
 #include "input/stream.h"
-#include "output/exporter.h"
+#include "utils/outsink.h"
 #include "utils/matwriter.h"
 #include "utils/random.h"
 
@@ -533,7 +533,7 @@ void cSimFamIO::_blank()
 	double x = OPT_REAL(nageno);
 	uint64_t N_tot = (uint64_t)N_sample * N_variant;
 	LOGoutput("cSimFamIO", "Export complete simulated data to [%s.sim.ori.res]\n", OPT_STRING(out));
-	exportMatrix(cExporter::summon("sim.ori.res"), (int8_t**)Na_data, N_sample, N_variant);
+	exportMatrix(openSink("sim.ori.res"), (int8_t**)Na_data, N_sample, N_variant);
 	uint64_t N_n;
 	if (x > 0.0 && x < 1.0) N_n = (uint64_t)(x * (double)N_tot);
 	else if (x >= 1.0 && x == floor(x)) {
@@ -606,7 +606,7 @@ cSimFamIO::cSimFamIO(const char* S_path, char B_inDry) : Na_pat(NULL), Na_mat(NU
 	/* Gene-dropping order */
 	Xa_levels = _buildPropagatePath(this, &Na_pat, &Na_mat, NULL, 1);
 	if (OPT_ENABLED(verbose)) {
-		cExporter* Cp_e = cExporter::summon("simfam.prop.seq");
+		cSink* Cp_e = openSink("simfam.prop.seq");
 		for (size_t i = 1; i < Xa_levels.size(); i++) {
 			Cp_e->fmt("Level[%d]", (int)i);
 			for (int N_i : Xa_levels[i]) Cp_e->fmt("\t%s", Xa_sample[N_i]->S_IID.c_str());

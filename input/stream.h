@@ -27,12 +27,16 @@
 #include <cstdio>
 #include <cstddef>
 
+#include "utils/instream.h"
+
 namespace PRAXEL {
 
 /* The default bound of a text line (see above) */
 extern const size_t N_DEFAULT_MAXLINE;
 
-class cStream
+/* A stream is the cInStream of the input door (utils/instream.h): the
+ * frame opens a cStrFile for the layers that read through the door */
+class cStream : public cInStream
 {
 protected:
 	const char*	S_desc;		/* role of the file, not copied */
@@ -47,22 +51,23 @@ public:
 	virtual ~cStream();
 	virtual int			open(const char* S_path, const char* S_desc = NULL,
 							char B_noHalt = 0, char B_binary = 0) = 0;
-	virtual int			close() = 0;
-	virtual int			end() = 0;
-	virtual char*		gets(char* S_buf, uint32_t N_sz) = 0;
+	virtual int			close() override = 0;
+	virtual int			end() override = 0;
+	virtual char*		gets(char* S_buf, uint32_t N_sz) override = 0;
 	virtual int64_t		tell() = 0;
 	virtual int64_t		seek(uint64_t N_offset, int N_origin) = 0;
-	virtual int64_t		read(void* Vp_buf, size_t N_bytes) = 0;
+	virtual int64_t		read(void* Vp_buf, size_t N_bytes) override = 0;
 	virtual int64_t		read(unsigned char* Ba_buf, size_t N_bytes) = 0;
 	virtual int64_t		read(char* Sa_buf, size_t N_bytes) = 0;
 	virtual int64_t		read(uint32_t* Na_buf, size_t N_items) = 0;
 	virtual int64_t		read(double* Ra_buf, size_t N_items) = 0;
-	virtual int			rewind() = 0;
-	virtual const char*	getName();
+	virtual int			rewind() override = 0;
+	virtual const char*	getName() override;
+	using cInStream::gets;
 
-	bool		isFailed() const { return B_failed != 0; }
-	bool		isGzip() const { return B_gzip != 0; }
-	const char*	getPath() const { return S_path; }
+	bool		isFailed() const override { return B_failed != 0; }
+	bool		isGzip() const override { return B_gzip != 0; }
+	const char*	getPath() const override { return S_path; }
 	const char*	getDesc() const { return S_desc; }
 };
 
@@ -127,22 +132,22 @@ public:
 	int			isEnd() { return end(); }
 	/* A whole line of any length into a malloc'd buffer (freed by the
 	 * caller), without its newline; null at the end and at an empty line */
-	char*		ugets(char B_unused = 0);
+	char*		ugets(char B_unused = 0) override;
 	int64_t		read(float* Ra_buf, size_t N_items);
 	/* A whole line of any length, newline kept, in *Sp_buf (malloc'd or
 	 * null, grown with realloc, *Np_sz its capacity); null at the end.
 	 * Honours --passemptyline as gets() does. */
-	char*		gets(char** Sp_buf, uint32_t* Np_sz);
+	char*		gets(char** Sp_buf, uint32_t* Np_sz) override;
 	/* Number of lines consumed so far (the current line's number) */
-	uint64_t	lineNo() const { return N_line; }
+	uint64_t	lineNo() const override { return N_line; }
 	/* Bytes of the line gets() returned last, its newline included: more
 	 * than its strlen() when the line holds a zero byte */
-	size_t		lastLength() const { return N_lastLen; }
+	size_t		lastLength() const override { return N_lastLen; }
 	/* Longest line the stream then accepts (N_DEFAULT_MAXLINE until set;
 	 * 0: any length): a longer one stops the run naming the file and the
 	 * line, so that a device or a file without line ends is never read
 	 * into memory without end */
-	void		setLineLimit(size_t N_bytes) { N_maxLine = N_bytes; }
+	void		setLineLimit(size_t N_bytes) override { N_maxLine = N_bytes; }
 };
 
 /* A TCP connection to an "http://host[:port]/..." address; connects on
@@ -166,6 +171,11 @@ public:
 	int64_t		read(uint32_t*, size_t) override { return 0; }
 	int64_t		read(double*, size_t) override { return 0; }
 	int			rewind() override { return 0; }
+	char*		gets(char**, uint32_t*) override { return NULL; }
+	char*		ugets(char = 0) override { return NULL; }
+	uint64_t	lineNo() const override { return 0; }
+	size_t		lastLength() const override { return 0; }
+	void		setLineLimit(size_t) override {}
 };
 
 /* For a reader that reads its file twice (a second open or a rewind): a

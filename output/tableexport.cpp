@@ -435,18 +435,23 @@ static const char* writerName(int N_outType)
 
 void cTableExporter::write(uint32_t N_sz, ...)
 {
+	va_list H_args;
+	va_start(H_args, N_sz);
+	writeList(N_sz, &H_args);
+	va_end(H_args);
+}
+
+void cTableExporter::writeList(uint32_t N_sz, va_list* Hp_args)
+{
 	if ((int)N_sz != N_col)
 		__halt("write", "TableExporter # element error!");
 	const char* S_writer = writerName(N_outType);
-	va_list H_args;
-	va_start(H_args, N_sz);
 	_recordStart();
 	for (int i = 0; i < N_col; i++) {
-		_value(i, &H_args, S_writer);
+		_value(i, Hp_args, S_writer);
 		_separator(i);
 	}
 	_recordEnd();
-	va_end(H_args);
 }
 
 void cTableExporter::put(uint32_t N_sz, ...)

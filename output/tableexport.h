@@ -93,6 +93,8 @@ public:
 
 	/* One whole record: N values, one per column (variant columns too) */
 	void	write(uint32_t N_sz, ...);
+	/* The same, the values taken from *Hp_args */
+	void	writeList(uint32_t N_sz, va_list* Hp_args);
 	/* One whole record of a variant table: the variant columns from the
 	 * record, then one value per column of the caller */
 	void	writeVariant(const xVariant* Xp_vrt, ...);

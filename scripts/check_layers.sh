@@ -6,6 +6,13 @@
 #   global/, input/, output/ and their include/ folders  no analyses/, but
 #       the analysis dispatcher (global/analysis.cpp) and the shared
 #       analysis results it hands out (global/analysis_shared.cpp)
+#   global/, include/global/  not the readers' line stream (input/stream.h)
+#       nor the writers' sinks (output/exporter.h, output/tableexport.h):
+#       they read and write through the doors of utils/ (utils/instream.h,
+#       utils/outsink.h), but the frame's set-up: the file that installs
+#       the doors (global/utilhooks.cpp) and the dataset set-up, which
+#       summons the readers and the exports (global/setup.cpp)
+#   input/  no output/: the readers write through the sink door
 # analyses/ may include anything below it.  Prints each offending include
 # (file:line: text) and exits 1 when there is one.
 #
@@ -13,9 +20,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# An include of folder F, written from the include roots (include/ and
-# the checkout, see CMakeLists.txt) or relative with ../
-inc() { echo "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<](\.\./)*(include/)?($1)/"; }
+# An include of a path that begins with P (a folder and its slash, or a
+# whole file name and its closing quote), written from the include roots
+# (include/ and the checkout, see CMakeLists.txt) or relative with ../
+inc() { echo "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<](\.\./)*(include/)?($1)"; }
 N_BAD=0
 # rule <what> <folders pattern> <allowed file pattern or ''> <folder...>
 rule() {
@@ -29,10 +37,14 @@ rule() {
 		N_BAD=$((N_BAD + $(echo "$hits" | wc -l)))
 	fi
 }
-rule "utils/ includes a higher layer" 'global|input|output|analyses' '' utils include/utils
-rule "global/, input/, output/ include analyses/" 'analyses' \
+rule "utils/ includes a higher layer" '(global|input|output|analyses)/' '' utils include/utils
+rule "global/, input/, output/ include analyses/" 'analyses/' \
 	'global/analysis\.cpp|global/analysis_shared\.cpp' \
 	global input output $(ls -d include/global include/input include/output 2>/dev/null)
+rule "global/ includes the stream or a sink, not through the doors of utils/" \
+	'(input/stream|output/exporter|output/tableexport)\.h[">]' \
+	'global/utilhooks\.cpp|global/setup\.cpp' global include/global
+rule "input/ includes output/" 'output/' '' input $(ls -d include/input 2>/dev/null)
 if [ "$N_BAD" -ne 0 ]; then
 	echo "check_layers: $N_BAD include(s) against the layers (docs/development.md, Layers)"
 	exit 1

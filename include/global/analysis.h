@@ -103,10 +103,10 @@ void doKORVANext(const char* S_path);
 
 /* Variant key columns in text form: the header ("CHR\tVARIANT\tPOS\tALT",
  * "\tANNOT" under --annogene) and one variant's cells, no line end */
-class cExporter;
+class cSink;
 struct xVariant;
-void writeVariantKeyHeader(cExporter* Cp_out);
-void writeVariantKey(cExporter* Cp_out, const xVariant& X_v);
+void writeVariantKeyHeader(cSink* Cp_out);
+void writeVariantKey(cSink* Cp_out, const xVariant& X_v);
 /* The same cells written in place at p (for rows formatted on the pool;
  * B_anno and B_indel as --annogene and --indel give them), at most
  * variantKeyRoom bytes; returns the end of the text */

@@ -43,6 +43,10 @@ public:
 	virtual uint32_t	write(const void* Vp_data, uint32_t N_len) = 0;
 	/* The file's name */
 	virtual const char*	getFileName() const = 0;
+	/* Closes the file and checks that every byte reached it (a failure is
+	 * fatal), without giving it its name yet; writing after it is an
+	 * error.  A sink with nothing to check does nothing */
+	virtual void		close() {}
 };
 
 /* Progress of a long step: units done of a known total, shown as the

@@ -1,6 +1,6 @@
 // Matrix writers: a matrix held in raw storage becomes the text of a file
-// the caller opened (a result file: cExporter::summon() of output/, or
-// openResult() of utils/host.h).
+// the caller opened (a result file: openSink() of utils/outsink.h,
+// cExporter::summon() of output/, or openResult() of utils/host.h).
 //
 // Every writer takes the sink over: it deletes it when it is done, which
 // finishes the file (the output sinks then give it its name, so a file of

@@ -1,11 +1,11 @@
 // Writers of one list of values to a result file of its own.
 //
 // Every writer takes over a sink the caller opened (a result file:
-// cExporter::summon() of output/, or openResult() of utils/host.h),
-// announces the file with an OUTPUT message (also logged), writes the
-// values on one line (the list of strings one per line) and deletes the
-// sink, which only then puts the file under its name.  A null sink writes
-// nothing.
+// openSink() of utils/outsink.h, cExporter::summon() of output/, or
+// openResult() of utils/host.h), announces the file with an OUTPUT
+// message (also logged), writes the values on one line (the list of
+// strings one per line) and deletes the sink, which only then puts the
+// file under its name.  A null sink writes nothing.
 #ifndef KORVAN_UTILS_VECWRITER_H
 #define KORVAN_UTILS_VECWRITER_H
 

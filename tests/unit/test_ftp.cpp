@@ -482,7 +482,7 @@ TEST(DataCache, FetchesOnceIntoTheCacheAndRestoresTheFolder)
 	char S_before[4096], S_after[4096];
 	ASSERT_TRUE(getcwd(S_before, sizeof(S_before)));
 
-	cStrFile* Cp = D()->query("snp/organisms/h/BED/bed_chr_1.txt");
+	cInStream* Cp = D()->query("snp/organisms/h/BED/bed_chr_1.txt");
 	ASSERT_FALSE(Cp->isFailed());
 	char S_line[64];
 	ASSERT_TRUE(Cp->gets(S_line, sizeof(S_line)));
@@ -517,7 +517,7 @@ TEST(DataCache, PathsOutsideTheRootAreRefused)
 	std::string S_root = newFolder("refuse");
 	D()->init((S_root + "/root").c_str());
 	for (const char* S : { "../escape.txt", "a/../../escape.txt", "/etc/passwd", "a//b.txt", "a/./b.txt", "" }) {
-		cStrFile* Cp = D()->query(S);
+		cInStream* Cp = D()->query(S);
 		EXPECT_TRUE(Cp->isFailed()) << S;
 		delete Cp;
 	}
