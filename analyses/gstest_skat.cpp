@@ -356,7 +356,7 @@ void cGSTestAnalysis::_skatPrepare()
 	if (!Xp_kernel) return;
 	xKernelState& X = *Xp_kernel;
 	uint32_t N = N_gsSamp;
-	if (X.B_skato) X.Ra_rho = getOptimalRhos(X.N_rho);
+	if (X.B_skato) X.Ra_rho = getOptimalRhos(readRhoGridSettings(), X.N_rho);
 	/* The continuous route projects with the null model's P */
 	if (X.B_cont && Cp_P.empty()) _makeProjection();
 	if (!X.B_rodvelx) return;

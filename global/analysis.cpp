@@ -15,6 +15,7 @@
 #include "global/common.h"
 #include "global/io.h"
 #include "global/option.h"
+#include "global/settings_genetest.h"
 #include "global/worker.h"
 #include "global/variantmap.h"
 #include "output/exporter.h"
@@ -702,7 +703,8 @@ int korvan_analysis(cIO* Cp_IO)
 			/* the step takes the default count of permutations when none is
 			 * given, and the gene tests after it take that count as given */
 			setPermutationsDefaulted(!OPTION()->isAssigned("nperm"));
-			runStep(C_t, new cRvtdtAnalysis(Cp_IO, Cp_gs, Cp_fs, false, false, 0.05), "[%s] rvTDT performed\n");
+			runStep(C_t, new cRvtdtAnalysis(Cp_IO, Cp_gs, Cp_fs, readRvtdtSettings(), false, false, 0.05),
+				"[%s] rvTDT performed\n");
 		}
 		if (selectStep({ "scoretest", "heritability", "makeblup" })) {
 			/* the variants' tests centre them by their allele frequencies */
