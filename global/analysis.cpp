@@ -685,7 +685,7 @@ int korvan_analysis(cIO* Cp_IO)
 			requireAlleleCounts(Cp_IO, S_curRequest);
 			requirePhenotype(Cp_IO, S_curRequest);
 			C_t.start();
-			runStep(C_t, new cQtestAnalysis(Cp_IO, (cPPPAnalysisV2*)getPPP(Cp_IO), Cp_gs, NULL),
+			runStep(C_t, new cQtestAnalysis(Cp_IO, (cPPPAnalysisV2*)getPPP(Cp_IO), Cp_gs, NULL, readQtestSettings()),
 				"[%s] Q-test performed\n");
 		}
 		if (selectStep({ "quintar", "proopt", "gesca" })) {
