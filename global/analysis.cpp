@@ -150,7 +150,7 @@ enum eCorReader { CORREAD_GEMMA = 0, CORREAD_NULL = 1, CORREAD_GENES = 2 };
 static bool genesOnFitBasis(cIO* Cp_IO)
 {
 	return (isRequested("genetest") || isRequested("skato")) && !isRequested("ggemma") &&
-		cGSTestAnalysis::runsOnFitBasis(Cp_IO);
+		cGSTestAnalysis::runsOnFitBasis(Cp_IO, readGeneTestSettings());
 }
 
 static bool corReadLater(eCorReader X_step, cIO* Cp_IO)
@@ -782,7 +782,7 @@ int korvan_analysis(cIO* Cp_IO)
 				/* on the basis, the eigenvalues as decomposed: the tests
 				 * under a matrix that is not positive semi-definite then
 				 * give what they give under its rows */
-				Cp_genes = new cGSTestAnalysis(Cp_IO, Cp_ppp, Cp_cor, Cp_gs, Cp_fit,
+				Cp_genes = new cGSTestAnalysis(Cp_IO, Cp_ppp, Cp_cor, Cp_gs, Cp_fit, readGeneTestSettings(),
 					B_keepBasis && Cp_null ? Cp_null->getRawEigenValues() : NULL);
 			}
 			runStep(C_t, Cp_genes, "[%s] Gene-level test performed\n");

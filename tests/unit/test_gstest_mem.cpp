@@ -289,7 +289,7 @@ xGeneState geneRun(const std::vector<std::string>& Sv_args, int N_thread, bool B
 			}
 		}
 		cGSTestAnalysis* Cp_g = new cGSTestAnalysis(Cp_IO, (cPPPAnalysisV2*)getPPP(Cp_IO), Cp_cor, Cp_gs,
-			Cp_null->getFit(), B_unclipped ? Ra_eig.data() : NULL);
+			Cp_null->getFit(), readGeneTestSettings(), B_unclipped ? Ra_eig.data() : NULL);
 		Cp_g->run();
 		FILE* H = fopen("state.bin", "wb");
 		putVec(H, Cp_g->V_phiInvOne);
