@@ -6,8 +6,12 @@
 #   global/, input/, output/ and their include/ folders  no analyses/, but
 #       the analysis dispatcher (global/analysis.cpp) and the shared
 #       analysis results it hands out (global/analysis_shared.cpp)
-# analyses/ may include anything below it.  Prints each offending include
-# (file:line: text) and exits 1 when there is one.
+# analyses/ may include anything below it.
+# The analyses that take a settings record from the frame read no option:
+# the gene tests (analyses/gstest*, skat*, qtest*, rvtdt*, fbskat*) include
+# no option header and name no option (OPT_*(, OPTION(), isAssigned(,
+# isRequested().  Prints each offending line (file:line: text) and exits 1
+# when there is one.
 #
 #   bash scripts/check_layers.sh
 set -euo pipefail
@@ -33,8 +37,22 @@ rule "utils/ includes a higher layer" 'global|input|output|analyses' '' utils in
 rule "global/, input/, output/ include analyses/" 'analyses' \
 	'global/analysis\.cpp|global/analysis_shared\.cpp' \
 	global input output $(ls -d include/global include/input include/output 2>/dev/null)
+# settings <what> <file...>: option reads of analyses that take a record
+settings() {
+	local what=$1 hits
+	shift
+	hits=$(grep -nE "$(inc global)option\.h|OPT_[A-Z_]+\(|OPTION\(\)|isAssigned\(|isRequested\(" \
+		"$@" /dev/null 2>/dev/null) || true
+	if [ -n "$hits" ]; then
+		echo "$what:"
+		echo "$hits"
+		N_BAD=$((N_BAD + $(echo "$hits" | wc -l)))
+	fi
+}
+settings "the gene tests read an option (they take xGeneTestSettings and its siblings)" \
+	$(ls analyses/gstest* analyses/skat.* analyses/qtest* analyses/rvtdt.* analyses/fbskat.* 2>/dev/null)
 if [ "$N_BAD" -ne 0 ]; then
-	echo "check_layers: $N_BAD include(s) against the layers (docs/development.md, Layers)"
+	echo "check_layers: $N_BAD line(s) against the layers (docs/development.md, Layers)"
 	exit 1
 fi
 echo "check_layers: every include follows the layers"
