@@ -685,7 +685,7 @@ int korvan_analysis(cIO* Cp_IO)
 			requireAlleleCounts(Cp_IO, S_curRequest);
 			requirePhenotype(Cp_IO, S_curRequest);
 			C_t.start();
-			runStep(C_t, new cQtestAnalysis(Cp_IO, (cPPPAnalysisV2*)getPPP(Cp_IO), Cp_gs, NULL, readQtestSettings()),
+			runStep(C_t, new cQtestAnalysis(Cp_IO, sharedPPP(Cp_IO), Cp_gs, NULL, readQtestSettings()),
 				"[%s] Q-test performed\n");
 		}
 		if (selectStep({ "quintar", "proopt", "gesca" })) {
@@ -774,7 +774,7 @@ int korvan_analysis(cIO* Cp_IO)
 			 * (and the basis when they run on it): the null model's N x N
 			 * matrices go before theirs come */
 			if (Cp_null && !B_keepBasis) Cp_null->releaseRelatedness();
-			cPPPAnalysisV2* Cp_ppp = (cPPPAnalysisV2*)getPPP(Cp_IO);
+			cPPPAnalysisV2* Cp_ppp = sharedPPP(Cp_IO);
 			/* gene-level GEMMA reads the matrix inside the step again */
 			cGSTestAnalysis* Cp_genes = NULL;
 			{
