@@ -2,7 +2,7 @@
 #include "analyses/fbskat.h"
 #include "global/common.h"
 #include "global/io.h"
-#include "global/option.h"
+#include "global/weighting.h"
 #include "output/exporter.h"
 #include "utils/pvalue.h"
 #include "utils/stat.h"
@@ -31,9 +31,9 @@ void fillExpectedOffspring(double Ra_E[10][10])
 			Ra_E[f][m] = expected_geno_offspring(1, f, m) + 2 * expected_geno_offspring(2, f, m);
 }
 
-void fbskatShapes(double* Rp_a, double* Rp_b)
+void fbskatShapes(const xWeighting& X_weighting, double* Rp_a, double* Rp_b)
 {
-	betaWeightShapes("fbskatShapes", Rp_a, Rp_b);
+	betaShapesOf(X_weighting.S_betaShapes.c_str(), "fbskatShapes", Rp_a, Rp_b);
 }
 
 void fbskatValues(const std::vector<xFbTrio>& Xa_t, uint32_t n, const double Ra_E[10][10],

@@ -21,6 +21,8 @@
 #ifndef KORVAN_ANALYSES_FBSKAT_H
 #define KORVAN_ANALYSES_FBSKAT_H
 
+#include "global/weighting.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -55,9 +57,9 @@ struct xFbskatDetail {
 	xFbskatDetail() : R_mu(0), R_T(0), R_M(0), R_V(0), R_Q(0), N_trio(0) {}
 };
 
-/* The beta-weight shapes of --betaweight ("1,25" when not given); halts
- * unless the text holds exactly two reals */
-void	fbskatShapes(double* Rp_a, double* Rp_b);
+/* The beta-weight shapes of the weighting's --betaweight text ("1,25" when
+ * not given); halts unless the text holds exactly two reals */
+void	fbskatShapes(const xWeighting& X_weighting, double* Rp_a, double* Rp_b);
 
 /* FB-SKAT values of one gene into the map: "FBSKAT1".."FBSKAT4" (nothing
  * when no column is kept; NaN when the null variance is below 1e-6).

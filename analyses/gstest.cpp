@@ -13,7 +13,7 @@
 #include "global/common.h"
 #include "global/io.h"
 #include "global/io_block.h"
-#include "global/option.h"
+#include "global/settings_genetest.h"
 #include "global/progress.h"
 #include "global/worker.h"
 #include "input/loader.h"
@@ -48,8 +48,6 @@ const uint32_t N_FACBLK = 128;
 namespace {
 
 const char* const S_fn = "cGSTestAnalysis";
-
-bool on(const char* S_opt) { return isRequested(S_opt); }
 
 /*
  * Pooled dense products of the N x N work.  Every element of a result is
@@ -375,13 +373,15 @@ int forGene_equal(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
  */
 
 cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnalysis* Cp_inpCorr,
-	cSetManagerAnalysis* Cp_inpGS, cEmAiAnalysisV2* Cp_inpFit, const double* Ra_inpEigen)
-	: cAnalysis(Cp_inpIO), Cp_anaPPP(Cp_inpPPP), Cp_anaCorr(Cp_inpCorr), Cp_anaSet(Cp_inpGS), Cp_anaNull(Cp_inpFit),
+	cSetManagerAnalysis* Cp_inpGS, cEmAiAnalysisV2* Cp_inpFit, const xGeneTestSettings& X_inpSet,
+	const double* Ra_inpEigen)
+	: cAnalysis(Cp_inpIO), X_set(X_inpSet), Cp_anaPPP(Cp_inpPPP), Cp_anaCorr(Cp_inpCorr), Cp_anaSet(Cp_inpGS),
+	Cp_anaNull(Cp_inpFit),
 	N_gsSamp(0), N_gsPhenoSamp(0), B_continuous(0), B_noSample(0), N_np(1), R_logitDev(KORVAN_NAN), B_logitNA(0),
 	N_mfPheno(0), R_mfQuadSum(0), B_idtPhi(0), Ra_phiE(NULL), Ra_phiD(NULL), Ra_fitEigen(Ra_inpEigen), N_phiZero(0),
 	Ra_corK(NULL), B_corOwned(0), B_corAsked(0), B_corAll(0), R_onePhiOne(0), R_invOnePhiOne(0), R_pedcmcQ(0),
 	Ra_weight(NULL), N_vtPerm(0), R_vtMean(0), R_qlsVar(0), R_yQy(0),
-	R_skatoScale(0), R_longOne(0), N_perm(1000), R_rareMaf(OPT_REAL(raremaf)), B_skatoOn(on("skato")),
+	R_skatoScale(0), R_longOne(0), N_perm(1000), R_rareMaf(X_set.R_rareMaf), B_skatoOn(X_set.B_skatoOn),
 	N_case(0), N_ctrl(0), Cp_femma(NULL)
 {
 	if (!Cp_anaSet) __halt_format(S_fn, SYST_NULL_INPUT, "gene definitions");
@@ -405,18 +405,18 @@ cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnal
 		 * continuous traits, so the message names it, not the trait */
 		const char* S_form = NULL;
 		if (Cp_IO->sizePheno() == 1 && Cp_IO->getIsContPheno()[0])
-			S_form = on("rodvelx") ? "--rodvelx" : on("rodvel") ? "--rodvel" : NULL;
-		for (const char* S : { "ggemma", "famvt" }) {
-			if (!on(S)) continue;
-			std::string S_opt = std::string("--") + S;
-			if (S_form) __halt_format(S_fn, CANT_OPT_W_OTHEROPT, S_opt.c_str(), S_form);
-			__halt_format(S_fn, CANT_OPT_W_SOMESTATE, S_opt.c_str(), "binary phenotype");
+			S_form = X_set.B_rodvelx ? "--rodvelx" : X_set.B_rodvel ? "--rodvel" : NULL;
+		const std::pair<bool, const char*> Xa_cont[] = { { X_set.B_ggemma, "--ggemma" }, { X_set.B_famvt, "--famvt" } };
+		for (auto& X_o : Xa_cont) {
+			if (!X_o.first) continue;
+			if (S_form) __halt_format(S_fn, CANT_OPT_W_OTHEROPT, X_o.second, S_form);
+			__halt_format(S_fn, CANT_OPT_W_SOMESTATE, X_o.second, "binary phenotype");
 		}
 	}
 	if (B_continuous || (Cp_IO->sizePheno() == 1 && Cp_IO->getIsContPheno()[0])) {
-		if (on("pedcmc")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--pedcmc", "continuous phenotype");
-		if (on("wsum")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--wsum", "continuous phenotype");
-		if (on("kbac")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--kbac", "continuous phenotype");
+		if (X_set.B_pedcmc) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--pedcmc", "continuous phenotype");
+		if (X_set.B_wsum) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--wsum", "continuous phenotype");
+		if (X_set.B_kbac) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--kbac", "continuous phenotype");
 	}
 
 	_chooseSamples();
@@ -438,7 +438,7 @@ cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnal
 	/* The 0/1 coding stays formed under --logistic, whose residual
 	 * phenotype is continuous while KBAC and WSUM still count cases */
 	bool B_dicho = !Cp_IO->getIsContPheno()[0];
-	if (B_dicho && !OPTION()->isAssigned("blup")) {
+	if (B_dicho && !X_set.B_blup) {
 		Cp_binY.resize(N_gsSamp);
 		for (uint32_t j = 0; j < N_gsSamp; j++) {
 			double v = Ra_y0[Na_ana[j]];
@@ -447,7 +447,7 @@ cGSTestAnalysis::cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnal
 		}
 	}
 
-	if (on("vt")) _makeVtPerm();
+	if (X_set.B_vt) _makeVtPerm();
 	_makeCorr();
 
 	/* c Phi^-1 1 and the centred phenotype, over the N NP slots */
@@ -473,34 +473,34 @@ cGSTestAnalysis::~cGSTestAnalysis()
 	_dropCor();
 }
 
-bool cGSTestAnalysis::runsOnFitBasis(cIO* Cp_IO)
+bool cGSTestAnalysis::runsOnFitBasis(cIO* Cp_IO, const xGeneTestSettings& X_set)
 {
 	if (!Cp_IO || !Cp_IO->sizePheno()) return false;
 	/* the samples are related and a null model is fitted to them */
-	if (indepInEffect() || on("logistic") || OPTION()->isAssigned("longitudinal") || OPTION()->isAssigned("prevalence"))
+	if (X_set.B_indep || X_set.B_logistic || X_set.B_longitudinal || X_set.B_prevalence)
 		return false;
 	/* other readers of the matrix in the step */
-	if (on("ggemma") || on("adjf1") || on("adjf2")) return false;
+	if (X_set.B_ggemma || X_set.B_adjf1 || X_set.B_adjf2) return false;
 	/* the analysed samples are the fit's: no sample without a phenotype
 	 * kept, none with a missing covariate left in (the adjusted phenotype
 	 * of --blup and --nolmm keeps them), and every phenotype of the fit
 	 * analysed */
-	if (on("imputepheno") || OPTION()->isAssigned("blup") || on("nolmm")) return false;
-	if (Cp_IO->sizePheno() > 1 && !on("mfhom") && !on("mfhet")) return false;
+	if (X_set.B_imputepheno || X_set.B_blup || X_set.B_nolmm) return false;
+	if (Cp_IO->sizePheno() > 1 && !X_set.B_mfhom && !X_set.B_mfhet) return false;
 	/* the fit's basis is that of the weighted relatedness */
-	if (OPTION()->isAssigned("sampleweight")) return false;
+	if (X_set.B_sampleweight) return false;
 	/* the null model keeps the matrix (or the pedigree kinship stays with
 	 * its owner) for refits that read it, a spectral fit asked for and the
 	 * family-wise decompositions of --kinship: its rows then cost less
 	 * than the basis beside them */
-	if (OPT_ENABLED(kinship) || OPT_ENABLED(hybrid) || OPT_ENABLED(lrt) || OPT_ENABLED(specdcmp)) return false;
+	if (X_set.B_kinship || X_set.B_hybrid || X_set.B_lrt || X_set.B_specdcmp) return false;
 	return true;
 }
 
 bool cGSTestAnalysis::_fitBasisUsable() const
 {
 	if (!Cp_anaNull || !Cp_anaNull->getEigenVectors() || !Cp_anaNull->getEigenValues()) return false;
-	if (OPTION()->isAssigned("sampleweight") || Cp_anaNull->sizeSample() != N_gsSamp) return false;
+	if (X_set.B_sampleweight || Cp_anaNull->sizeSample() != N_gsSamp) return false;
 	/* the fit's samples: those with every phenotype and covariate, in
 	 * data order */
 	uint32_t N_s = Cp_IO->sizeSample(), N_f = 0;
@@ -521,7 +521,7 @@ double** cGSTestAnalysis::_corRows()
 	B_corAsked = 1;
 	if (!Cp_anaCorr) return NULL;
 	/* --ggemma reads the matrix after this step's set-up */
-	Ra_corK = on("ggemma") ? NULL : takeFullCorMat(Cp_anaCorr);
+	Ra_corK = X_set.B_ggemma ? NULL : takeFullCorMat(Cp_anaCorr);
 	if (Ra_corK) B_corOwned = 1;
 	else Ra_corK = getFullCorMat(Cp_anaCorr);
 	return Ra_corK;
@@ -573,29 +573,29 @@ void cGSTestAnalysis::_checkOptions()
 	uint32_t N_pheno = Cp_IO->sizePheno();
 	if (!N_pheno) __halt(S_fn, "Gene-level test requires a phenotype");
 	/* X-chromosome RODVEL */
-	if (on("rodvelx")) {
-		if (on("rodvel")) __halt_format(S_fn, CANT_EXCL_OPT, "--rodvelx", "--rodvel");
-		if (indepInEffect() && indepImplied())
+	if (X_set.B_rodvelx) {
+		if (X_set.B_rodvel) __halt_format(S_fn, CANT_EXCL_OPT, "--rodvelx", "--rodvel");
+		if (X_set.B_indep && X_set.B_indepImplied)
 			__halt(S_fn, "--rodvelx needs the relatedness of the samples, but %s, so the samples are taken as unrelated: "
-				"extend --cormaf, or give a relatedness matrix with --cor or --kinship", indepImplied());
-		if (indepInEffect()) __halt_format(S_fn, CANT_EXCL_OPT, "--rodvelx", "--indep");
-		if (on("autoonly")) __halt_format(S_fn, CANT_EXCL_OPT, "--rodvelx", "--autoonly");
+				"extend --cormaf, or give a relatedness matrix with --cor or --kinship", X_set.S_indepWhy.c_str());
+		if (X_set.B_indep) __halt_format(S_fn, CANT_EXCL_OPT, "--rodvelx", "--indep");
+		if (X_set.B_autoonly) __halt_format(S_fn, CANT_EXCL_OPT, "--rodvelx", "--autoonly");
 	}
 	B_continuous = Cp_IO->getIsContPheno()[0] ? 1 : 0;
-	if ((on("skat") || on("skato")) && (N_pheno > 1 || !B_continuous)) {
+	if ((X_set.B_skat || X_set.B_skato) && (N_pheno > 1 || !B_continuous)) {
 		/* a binary trait has its kernel test: say which */
 		if (N_pheno == 1)
 			__halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--skat / --skato",
 				"binary phenotype, whose kernel test is --rodvel");
 		__halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--skat / --skato", "binary phenotype or multiple phenotypes");
 	}
-	if (on("rodvel") || on("rodvelx")) B_continuous = 0;
+	if (X_set.B_rodvel || X_set.B_rodvelx) B_continuous = 0;
 
-	bool B_lg = on("logistic"), B_f1 = on("adjf1"), B_f2 = on("adjf2");
+	bool B_lg = X_set.B_logistic, B_f1 = X_set.B_adjf1, B_f2 = X_set.B_adjf2;
 	if (N_pheno > 1) {
 		if (B_f1 || B_f2) __halt(S_fn, "Phenotype adjustment with FQLS only can be applied to single phenotype!");
 		if (B_lg) __halt(S_fn, "Gene-set test with logistic regression fitting cannot applied to multi-phenotype");
-		bool B_long = OPTION()->isAssigned("longitudinal"), B_mf = on("mfhom") || on("mfhet");
+		bool B_long = X_set.B_longitudinal, B_mf = X_set.B_mfhom || X_set.B_mfhet;
 		if (!B_long && !B_mf) __halt(S_fn, "Gene-set analysis with multiple phenotype is currently unavailable");
 		if (B_long) {
 			if (B_mf) __halt_format(S_fn, CANT_EXCL_OPT, "--longitudinal", "--mfhet/--mfhom");
@@ -607,48 +607,44 @@ void cGSTestAnalysis::_checkOptions()
 			/* The family rare-variant method treats the trait as
 			 * dichotomous and scores the first value of each sample only:
 			 * no form of it for several continuous values per sample */
-			for (const char* S : { "rodvel", "rodvelx" })
-				if (on(S)) {
-					std::string S_o = std::string("--") + S;
-					__halt_format(S_fn, CANT_OPT_W_SOMESTATE, S_o.c_str(), "multiple phenotypes");
-				}
+			if (X_set.B_rodvel) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--rodvel", "multiple phenotypes");
+			if (X_set.B_rodvelx) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--rodvelx", "multiple phenotypes");
 		}
-		for (const char* S : { "pedcmc", "kbac", "wsum", "ggemma" })
-			if (on(S)) {
-				std::string S_o = std::string("--") + S;
-				__halt_format(S_fn, CANT_OPT_W_SOMESTATE, S_o.c_str(), "multiple phenotypes");
-			}
-		if (on("imputepheno")) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--imputepheno", "Multiple phenotype assignment");
+		const std::pair<bool, const char*> Xa_one[] = { { X_set.B_pedcmc, "--pedcmc" }, { X_set.B_kbac, "--kbac" },
+			{ X_set.B_wsum, "--wsum" }, { X_set.B_ggemma, "--ggemma" } };
+		for (auto& X_o : Xa_one)
+			if (X_o.first) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, X_o.second, "multiple phenotypes");
+		if (X_set.B_imputepheno) __halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--imputepheno", "Multiple phenotype assignment");
 		if (B_mf) _switchOnSkato();
 	} else {
 		if ((int)B_lg + (int)B_f1 + (int)B_f2 > 1) __halt(S_fn, "--logistic/--adjf1/--adjf2 are mutually exclusive!");
-		if (OPTION()->isAssigned("longitudinal"))
+		if (X_set.B_longitudinal)
 			__output("WARNING", 31, 1, S_fn, "--longitudinal will be ignored by # of assigned phenotypes[%d]\n",
 				(int)N_pheno);
 		else if (!B_lg && !B_f1 && !B_f2) {
-			if (on("imputepheno") && B_continuous)
+			if (X_set.B_imputepheno && B_continuous)
 				__halt_format(S_fn, CANT_OPT_W_SOMESTATE, "--imputepheno", "Continuous phenotype");
-			if (OPTION()->isAssigned("blup") && on("pedcmc"))
+			if (X_set.B_blup && X_set.B_pedcmc)
 				__halt_format(S_fn, CANT_OPT_W_OTHEROPT, "--pedcmc", "--blup");
 		} else {
-			if ((B_f1 || B_f2) && (!OPTION()->isAssigned("heri") || !OPTION()->isAssigned("prevalence")))
+			if ((B_f1 || B_f2) && (!X_set.B_heri || !X_set.B_prevalence))
 				__halt(S_fn, "--adjf1/--adjf2 requires both --heri and --prevalence!");
 			if (B_f2 && !Cp_IO->isProbandAvail()) __halt(S_fn, "--adjf2 requires proband information!");
-			if (on("pedcmc") || on("fbskat"))
+			if (X_set.B_pedcmc || X_set.B_fbskat)
 				__halt(S_fn, "Cannot perform PEDCMC/FB-SKAT with binary trait via --logistic/--adjf1/--adjf2");
 			if (B_continuous) __halt(S_fn, "--logistic/--adjf1/--adjf2 option only can be applied to dichotomous phenotype");
 			if ((B_lg || B_f1) && Cp_IO->getIsContPheno()[0])
 				__halt(S_fn, "--adjf1/--adjf2 option only can be applied to dichotomous phenotype");
-			if (on("imputepheno")) __halt(S_fn, "--logistic/--adjf1/--adjf2 option cannot used with --imputepheno");
+			if (X_set.B_imputepheno) __halt(S_fn, "--logistic/--adjf1/--adjf2 option cannot used with --imputepheno");
 			__notice(1, S_fn, "Gene-set test will be performed after logistic regression\n");
 			__notice(1, S_fn, "Note that samples will be considered independent\n");
 		}
 	}
 	/* KBAC and WSUM count cases on the 0/1 coding, which --blup does not
 	 * form */
-	if (OPTION()->isAssigned("blup")) {
-		if (on("kbac")) __halt_format(S_fn, CANT_OPT_W_OTHEROPT, "--kbac", "--blup");
-		if (on("wsum")) __halt_format(S_fn, CANT_OPT_W_OTHEROPT, "--wsum", "--blup");
+	if (X_set.B_blup) {
+		if (X_set.B_kbac) __halt_format(S_fn, CANT_OPT_W_OTHEROPT, "--kbac", "--blup");
+		if (X_set.B_wsum) __halt_format(S_fn, CANT_OPT_W_OTHEROPT, "--wsum", "--blup");
 	}
 	/* The kernel tests and their multi-phenotype and X-chromosome forms */
 	_skatSetup();
@@ -667,7 +663,7 @@ void cGSTestAnalysis::_chooseSamples()
 	uint32_t N_s = Cp_IO->sizeSample();
 	double* Ra_y0 = Cp_IO->getPhenotypes()[0];
 	Na_ana.clear();
-	if (Cp_IO->sizePheno() > 1 && (on("mfhom") || on("mfhet"))) {
+	if (Cp_IO->sizePheno() > 1 && (X_set.B_mfhom || X_set.B_mfhet)) {
 		/* the multi-phenotype forms: every phenotype and covariate observed */
 		char* Ba_mis = Cp_IO->getPheCovMissing(NULL);
 		Na_gsExcl.assign(N_s, 0);
@@ -677,12 +673,12 @@ void cGSTestAnalysis::_chooseSamples()
 		}
 		delete[] Ba_mis;
 		N_gsPhenoSamp = (int)Na_ana.size();
-	} else if (OPTION()->isAssigned("prevalence")) {
+	} else if (X_set.B_prevalence) {
 		for (uint32_t i = 0; i < N_s; i++) Na_ana.push_back(i);
 		N_gsPhenoSamp = (int)N_s;
 	} else {
 		Na_gsExcl.assign(N_s, 0);
-		bool B_imp = on("imputepheno");
+		bool B_imp = X_set.B_imputepheno;
 		N_gsPhenoSamp = 0;
 		/* several values per sample: a sample lacking any of them is left
 		 * out (no -9 enters Y) */
@@ -724,11 +720,11 @@ void cGSTestAnalysis::_checkDesign()
 		for (uint32_t c = 0; c < N_cov && B_ok; c++) B_ok = Ra_cov[c][i] != KORVAN_NA_REAL;
 		if (B_ok) Na_samp.push_back(i);
 	}
-	const char* S_opt = B_skatoOn && !on("genetest") ? "--skato" : "--genetest";
+	const char* S_opt = B_skatoOn && !X_set.B_genetest ? "--skato" : "--genetest";
 	Na_dsCov = designCovariates(Cp_IO, Na_samp, S_opt);
 	/* continuous phenotypes: one value, or one the covariates fit, leaves
 	 * no residual to test */
-	uint32_t N_ph = N_np > 1 || on("mfhom") || on("mfhet") ? Cp_IO->sizePheno() : 1;
+	uint32_t N_ph = N_np > 1 || X_set.B_mfhom || X_set.B_mfhet ? Cp_IO->sizePheno() : 1;
 	char* Ba_cont = Cp_IO->getIsContPheno();
 	for (uint32_t p = 0; p < N_ph; p++) {
 		if (!Ba_cont[p]) continue;
@@ -749,12 +745,12 @@ void cGSTestAnalysis::_makePheno()
 	uint32_t N_prev = 0;
 	int N_kind = 0;
 	double* Ra_prev = NULL;
-	if (OPTION()->isAssigned("prevalence")) {
-		Ra_prev = loadRealValues(OPT_STRING(prevalence), &N_prev);
+	if (X_set.B_prevalence) {
+		Ra_prev = loadRealValues(X_set.S_prevalence.c_str(), &N_prev);
 		N_kind = Ra_prev ? (int)N_prev : -1;
 	}
 
-	if (on("logistic")) {
+	if (X_set.B_logistic) {
 		cTimer C_t;
 		C_t.start();
 		std::vector<char> Ba_drop(N_gsSamp, 0);
@@ -804,9 +800,9 @@ void cGSTestAnalysis::_makePheno()
 	/* The multi-phenotype forms take one value per phenotype: a list of
 	 * one prevalence for all, or one per phenotype */
 	uint32_t N_ph = Cp_IO->sizePheno();
-	if (N_ph > 1 && (on("mfhom") || on("mfhet"))) {
+	if (N_ph > 1 && (X_set.B_mfhom || X_set.B_mfhet)) {
 		N_mfPheno = N_ph;
-		if (OPTION()->isAssigned("prevalence") && N_kind != 1 && N_kind != (int)N_ph)
+		if (X_set.B_prevalence && N_kind != 1 && N_kind != (int)N_ph)
 			__halt_format(S_fn, INVL_NPREV_NPHENO, N_kind, (int)N_ph);
 	}
 	_phenoValues(0, N_kind, Ra_prev, Cp_Y);
@@ -847,13 +843,13 @@ void cGSTestAnalysis::_phenoValues(uint32_t N_p, int N_kind, const double* Ra_pr
 	bool B_cont = N_p ? Cp_IO->getIsContPheno()[N_p] != 0 : B_continuous != 0;
 	Cp_Y.assign(N_gsSamp, 0.0);
 	const char* S_msg = NULL;
-	bool B_adjOk = OPTION()->isAssigned("blup") || on("nolmm");
+	bool B_adjOk = X_set.B_blup || X_set.B_nolmm;
 	if (B_adjOk) {
 		S_msg = "Gene-test phenotype adjustment: --blup or --nolmm\n";
 		/* a sample kept by --imputepheno has no value: 0, not the -9 */
 		for (uint32_t j = 0; j < N_gsSamp; j++)
 			Cp_Y[j] = Ra_y0[Na_ana[j]] == KORVAN_NA_REAL ? 0.0 : Ra_y0[Na_ana[j]];
-	} else if (on("adjf1") || on("adjf2")) {
+	} else if (X_set.B_adjf1 || X_set.B_adjf2) {
 		S_msg = "Gene-test phenotype adjustment: --adjf1 or --adjf2\n";
 		/* The family QLS phenotype of every dataset sample (type I: given
 		 * the other phenotyped members, type II: non-probands given the
@@ -863,12 +859,12 @@ void cGSTestAnalysis::_phenoValues(uint32_t N_p, int N_kind, const double* Ra_pr
 		double* Ra_adj = genAdjPheno(Cp_IO, Cp_anaNull, Ra_pv, NULL);
 		double* Ra_fam = _sseEmptyVec(N_s ? N_s : 1);
 		double** Ra_R = _corRows();
-		bool B_t1 = on("adjf1");
+		bool B_t1 = X_set.B_adjf1;
 		genFqlsPheno(Cp_IO, Ra_adj, Ra_R, B_t1 ? Ra_fam : NULL, B_t1 ? NULL : Ra_fam);
 		for (uint32_t j = 0; j < N_gsSamp; j++) Cp_Y[j] = Ra_fam[Na_ana[j]];
 		free(Ra_fam);
 		free(Ra_adj);
-	} else if (on("logistic")) {
+	} else if (X_set.B_logistic) {
 		S_msg = "Gene-test phenotype adjustment: --logistic\n";
 		for (uint32_t j = 0; j < N_gsSamp; j++) Cp_Y[j] = Ra_y0[Na_ana[j]] - Ra_logitMu[j];
 	} else if (Cp_anaNull) {
@@ -886,7 +882,7 @@ void cGSTestAnalysis::_phenoValues(uint32_t N_p, int N_kind, const double* Ra_pr
 		delete[] Ba_mis;
 		if ((uint32_t)N_f != Cp_anaNull->sizeSample())
 			__halt(S_fn, "SYSERR: Null model covers [%d] samples, expected [%d]", (int)Cp_anaNull->sizeSample(), (int)N_f);
-		if (!on("imputepheno")) {
+		if (!X_set.B_imputepheno) {
 			std::vector<char> Ba_drop(N_gsSamp, 0);
 			bool B_any = false;
 			for (uint32_t j = 0; j < N_gsSamp; j++)
@@ -905,7 +901,7 @@ void cGSTestAnalysis::_phenoValues(uint32_t N_p, int N_kind, const double* Ra_pr
 			if (B_adjusted) Cp_Y[j] = y == KORVAN_NA_REAL ? 0.0 : y;
 			else Cp_Y[j] = f < 0 ? 0.0 : y - Cp_anaNull->Ra_blup[N_p][f] - Cp_anaNull->Ra_pred[N_p][f];
 		}
-	} else if (!B_cont && !OPTION()->isAssigned("prevalence")) {
+	} else if (!B_cont && !X_set.B_prevalence) {
 		__halt(S_fn, "Error : No matched case for determining binary Y, should not reach to here");
 	} else if (!B_cont) {
 		S_msg = "Gene-test phenotype adjustment: --prevalence\n";
@@ -934,8 +930,8 @@ void cGSTestAnalysis::_phenoValues(uint32_t N_p, int N_kind, const double* Ra_pr
 		} else if (N_kind == -1) {
 			__output("NOTE", 32, 1, S_fn, "Population-wise prevalence will be applied to RODVEL\n");
 			std::vector<std::string>& Sa_grp = Cp_IO->getPopGroups();
-			if (Sa_grp.empty()) __halt(S_fn, "--prevalence value [%s] is invalid!", OPT_STRING(prevalence));
-			loadGroupValues(OPT_STRING(prevalence), Xm_grp);
+			if (Sa_grp.empty()) __halt(S_fn, "--prevalence value [%s] is invalid!", X_set.S_prevalence.c_str());
+			loadGroupValues(X_set.S_prevalence.c_str(), Xm_grp);
 			for (auto& X : Xm_grp) __verbose(1, S_fn, "Population [%s] = %g\n", X.first.c_str(), X.second);
 			for (uint32_t j = 0; j < N_gsSamp; j++, N_wr++) {
 				int32_t g = Xa_s[Na_ana[j]]->N_grpPop;
@@ -965,12 +961,12 @@ void cGSTestAnalysis::_phenoValues(uint32_t N_p, int N_kind, const double* Ra_pr
 
 void cGSTestAnalysis::_makeVtPerm()
 {
-	const bool B_given = OPTION()->isAssigned("nperm");
+	const bool B_given = X_set.B_nperm;
 	/* the default is said unless an earlier step of the run took it */
-	if (!B_given && !permutationsDefaulted())
+	if (!B_given && !X_set.B_permDefaulted)
 		__notice(1, S_fn, "# of permutations in VT set to %d\n", 1000);
 	uint32_t N = N_gsSamp, P = (uint32_t)Na_dsCov.size() + 1;
-	uint32_t S = !B_given ? 1000 : OPT_NUMBER(nperm) > 0 ? (uint32_t)OPT_NUMBER(nperm) : 1;
+	uint32_t S = !B_given ? 1000 : X_set.N_nperm > 0 ? (uint32_t)X_set.N_nperm : 1;
 	/* the design sample-major (nullDesign's rows transposed) */
 	std::vector<double> Ra_Xt = nullDesign(Cp_IO, Na_ana, Na_dsCov), Ra_X((size_t)N * P);
 	for (uint32_t j = 0; j < N; j++)
@@ -1031,7 +1027,7 @@ void cGSTestAnalysis::_makeCorr()
 		/* The phenotype covariance; the samples are independent: Phi is
 		 * the identity over the N NP slots */
 		uint32_t r = 0, c = 0;
-		double** Ra_s = makeMatrixSSE(OPT_STRING(longitudinal), &r, &c);
+		double** Ra_s = makeMatrixSSE(X_set.S_longitudinal.c_str(), &r, &c);
 		if (!Ra_s || r != c || !r || r != N_np) __halt_format(S_fn, INVL_LONGIVARDIM, (int)r, (int)c, (int)N_np, (int)N_np);
 		M_longSigma.resize((size_t)r * r);
 		for (uint32_t a = 0; a < r; a++)
@@ -1042,14 +1038,14 @@ void cGSTestAnalysis::_makeCorr()
 				double x = M_longSigma[(size_t)a * r + b], y = M_longSigma[(size_t)b * r + a];
 				if (!(fabs(x - y) <= 1e-8 * std::max(fabs(x), fabs(y))))
 					__halt(S_fn, "Phenotype variance-covariance matrix [%s] is not symmetric at [%d, %d]",
-						OPT_STRING(longitudinal), (int)a + 1, (int)b + 1);
+						X_set.S_longitudinal.c_str(), (int)a + 1, (int)b + 1);
 			}
 		B_idtPhi = 1;
 		V_phiInvOne.assign((size_t)N * N_np, 1.0);
-	} else if (indepInEffect() || on("logistic")) {
+	} else if (X_set.B_indep || X_set.B_logistic) {
 		B_idtPhi = 1;
 		V_phiInvOne.assign(N, 1.0);
-	} else if (_fitBasisUsable() && (Ra_fitEigen || runsOnFitBasis(Cp_IO) ||
+	} else if (_fitBasisUsable() && (Ra_fitEigen || runsOnFitBasis(Cp_IO, X_set) ||
 		!anyNonPositive(Cp_anaNull->getEigenValues(), N))) {
 		/* Phi = E' D E from the null fit's eigenbasis, over the same
 		 * samples in the same order.  A basis with eigenvalues set to 0
@@ -1063,7 +1059,7 @@ void cGSTestAnalysis::_makeCorr()
 		/* the relatedness result's matrix has no reader in this step: it
 		 * goes now, when this step is its last reader and no null model
 		 * spent it before */
-		if (Cp_anaCorr && !on("ggemma")) {
+		if (Cp_anaCorr && !X_set.B_ggemma) {
 			B_corAsked = 1;
 			Ra_corK = takeFullCorMat(Cp_anaCorr);
 			B_corOwned = Ra_corK != NULL;
@@ -1093,7 +1089,7 @@ void cGSTestAnalysis::_makeCorr()
 	} else {
 		double** Ra_full = _corRows();
 		if (!Ra_full) __halt(S_fn, "Failed to get correlation matrix");
-		if (on("imputepheno")) __notice(1, S_fn, "Sample relatedness matrix will be retained by --imputepheno\n");
+		if (X_set.B_imputepheno) __notice(1, S_fn, "Sample relatedness matrix will be retained by --imputepheno\n");
 		else if (N != N_s)
 			__notice(1, S_fn, "Sample relatedness matrix will reduced from [%d] samples to [%d] samples from "
 				"missingness\n", (int)N_s, (int)N);
@@ -1103,11 +1099,11 @@ void cGSTestAnalysis::_makeCorr()
 		V_phiDiag.resize(N);
 		for (uint32_t a = 0; a < N; a++) V_phiDiag[a] = Ra_full[Na_ana[a]][Na_ana[a]];
 
-		if (OPT_ENABLED(makeev) || OPTION()->isAssigned("ev")) {
-			if (OPTION()->isAssigned("ev")) {
+		if (X_set.B_makeev || X_set.B_ev) {
+			if (X_set.B_ev) {
 				/* The cached pair must have the analysis size */
-				std::string S_v = std::string(OPT_STRING(ev)) + ".eigen.vect";
-				std::string S_e = std::string(OPT_STRING(ev)) + ".eigen.val";
+				std::string S_v = X_set.S_ev + ".eigen.vect";
+				std::string S_e = X_set.S_ev + ".eigen.val";
 				uint32_t r = 0, c = 0, r2 = 0, c2 = 0;
 				double** Ra_v = makeMatrixSSE(S_v.c_str(), &r, &c);
 				if (r != N || c != N) __halt(S_fn, "Sample size[%d * %d] is not match with analysis size[%d]", (int)r, (int)c, (int)N);
@@ -1153,7 +1149,7 @@ void cGSTestAnalysis::_phiInverseFromBasis(double** Ra_E, const std::vector<doub
 	std::vector<double> Ra_one(N, 1.0);
 	V_phiInvOne.assign(N, 0.0);
 	basisTimes(Ra_E, Ra_f.data(), N, Ra_one.data(), 1, V_phiInvOne.data());
-	if (on("rodvelx")) {
+	if (X_set.B_rodvelx) {
 		M_phiInv.resize((size_t)N * N);
 		basisQuadForm(Ra_E, Ra_f.data(), N, M_phiInv.data());
 	}
@@ -1166,7 +1162,7 @@ void cGSTestAnalysis::_phiInverseFromBasis(double** Ra_E, const std::vector<doub
 void cGSTestAnalysis::_phiInverseFromRows()
 {
 	uint32_t N = N_gsSamp;
-	bool B_inv = on("rodvelx");
+	bool B_inv = X_set.B_rodvelx;
 	std::vector<double> Ra_w((size_t)N * N, 0.0);
 	for (uint32_t a = 0; a < N; a++) {
 		const double* k = Ra_corK[Na_ana[a]];
@@ -1300,7 +1296,7 @@ void cGSTestAnalysis::_makeProjection()
 	/* V^-1 into P's own storage: diagonal, from the eigenbasis (V^-1 =
 	 * E' diag(1 / (g2 d + s2)) E), or V = g2 Phi + s2 I factorised and
 	 * inverted in place */
-	if (on("logistic")) {
+	if (X_set.B_logistic) {
 		Cp_P.assign((size_t)N * N, 0.0);
 		for (uint32_t j = 0; j < N; j++) Cp_P[(size_t)j * N + j] = Ra_logitW[j];
 	} else {
@@ -1391,7 +1387,7 @@ void cGSTestAnalysis::_makeProjection()
 		}
 	mirrorLower(Cp_P.data(), N);
 	/* yP = P y, y the raw phenotype (Y itself under --logistic) */
-	bool B_lgY = on("logistic");
+	bool B_lgY = X_set.B_logistic;
 	double* Ra_y0 = Cp_IO->getPhenotypes()[0];
 	Ra_yP.assign(N, 0.0);
 	for (uint32_t i = 0; i < N; i++) {
@@ -1400,7 +1396,7 @@ void cGSTestAnalysis::_makeProjection()
 			R_s += Cp_P[(size_t)i * N + j] * (B_lgY ? Cp_Y[j] : Ra_y0[Na_ana[j]]);
 		Ra_yP[i] = R_s;
 	}
-	if (on("logistic")) Ra_yP = Cp_Y;
+	if (X_set.B_logistic) Ra_yP = Cp_Y;
 	__notice(1, S_fn, "[%s] Null-model projection of [%d] samples formed\n", C_t.getReadable(), (int)N);
 }
 
@@ -1460,8 +1456,8 @@ void cGSTestAnalysis::_readGene(const std::vector<uint32_t>& Na_def, xGeneData& 
 	_xMaf* Xa_m = Cp_IO->getMAF();
 	float** Fa_dos = Cp_IO->getDosage();
 	bool B_dos = Fa_dos && !Cp_IO->hasGenotypes();
-	int N_auto = OPTION()->N_maxAutoChr;
-	bool B_rodvelx = on("rodvelx");
+	int N_auto = X_set.N_maxAutoChr;
+	bool B_rodvelx = X_set.B_rodvelx;
 
 	/* Raw values of every defined variant, by analysed position: codes
 	 * through variant blocks of the gene's span, or dosages (NaN missing) */
@@ -1622,12 +1618,12 @@ void cGSTestAnalysis::run()
 {
 	if (B_noSample || !N_gsSamp) return;
 	uint32_t N = N_gsSamp;
-	bool B_pedcmc = on("pedcmc"), B_kbac = on("kbac"), B_wsum = on("wsum"), B_vt = on("vt");
-	bool B_famvt = on("famvt"), B_pedgene = on("pedgene"), B_time = on("time"), B_geno = on("makegeno");
+	bool B_pedcmc = X_set.B_pedcmc, B_kbac = X_set.B_kbac, B_wsum = X_set.B_wsum, B_vt = X_set.B_vt;
+	bool B_famvt = X_set.B_famvt, B_pedgene = X_set.B_pedgene, B_time = X_set.B_time, B_geno = X_set.B_makegeno;
 
 	if (B_pedcmc) {
-		if (!OPTION()->isAssigned("raremaf")) R_rareMaf = 0.01;
-		if (on("imputepheno"))
+		if (!X_set.B_rareMaf) R_rareMaf = 0.01;
+		if (X_set.B_imputepheno)
 			__notice(1, S_fn, "--imputepheno is enabled, but --pedcmc cannot include missing individual, they "
 				"will be excluded\n");
 	}
@@ -1642,7 +1638,7 @@ void cGSTestAnalysis::run()
 				__halt(S_fn, "Gene name [%s] cannot name an output file of --makegeno", X.first.c_str());
 
 	cExporter* Cp_out = cExporter::summon("gene.res");
-	__output("OUTPUT", 36, 1, S_fn, "Result of gene-level test is exported to [%s.gene.res]\n", OPT_STRING(out));
+	__output("OUTPUT", 36, 1, S_fn, "Result of gene-level test is exported to [%s.gene.res]\n", X_set.S_out.c_str());
 
 	/* Cases and controls among the analysed samples */
 	if (B_pedcmc || B_wsum || B_kbac) {
@@ -1684,15 +1680,15 @@ void cGSTestAnalysis::run()
 	_skatPrepare();
 
 	double R_alpha = 0.05;
-	char B_two = on("kbac2side") ? 1 : 0;
+	char B_two = X_set.B_kbac2side ? 1 : 0;
 	if (B_kbac) {
-		R_alpha = OPTION()->isAssigned("kbacalpha") ? OPT_REAL(kbacalpha) : 0.05;
-		const char* S_k = OPT_STRING(kbackernel) ? OPT_STRING(kbackernel) : "hypergeometric";
+		R_alpha = X_set.B_kbacAlpha ? X_set.R_kbacAlpha : 0.05;
+		const char* S_k = X_set.S_kbacKernel.c_str();
 		if (strcmp(S_k, "hypergeometric")) __halt(S_fn, "Only 'hypergeometric' kernel is currently supported");
 		__notice(1, S_fn, "KBAC test will performed [%s-sided, alpha=%g, kernel=%s%s]\n", B_two ? "two" : "one",
 			R_alpha, S_k, R_alpha < 1 ? ", adaptive" : "");
 	}
-	N_perm = OPTION()->isAssigned("nperm") && OPT_NUMBER(nperm) > 0 ? (uint32_t)OPT_NUMBER(nperm) : 1000;
+	N_perm = X_set.B_nperm && X_set.N_nperm > 0 ? (uint32_t)X_set.N_nperm : 1000;
 	if (B_wsum) __notice(1, S_fn, "Weighted-sum test will performed\n");
 	if (B_vt) __notice(1, S_fn, "Variable-threshold test will performed\n");
 	if (B_famvt) __notice(1, S_fn, "Variable-threshold test for family will performed\n");
@@ -1730,7 +1726,7 @@ void cGSTestAnalysis::run()
 
 	/* Gene-level GEMMA: the exact mixed model of the samples with every
 	 * phenotype and covariate observed, which must be the analysed ones */
-	if (on("ggemma")) {
+	if (X_set.B_ggemma) {
 		Cp_femma = new cFemmaAnalysis(Cp_IO, Cp_anaCorr);
 		const std::vector<uint32_t>& Na_idx = Cp_femma->getIndex();
 		std::vector<int32_t> Na_pos(Cp_IO->sizeSample(), -1);
@@ -1752,7 +1748,7 @@ void cGSTestAnalysis::run()
 	std::string S_hdr = "CHR\tGENE\tNSAMP\tSZSET\tNVARIANT\tNSINGLETON\tMAC\tNIMP\tSTART\tEND\t";
 	if (B_time) S_hdr += "TIME\t";
 	/* RODVELX rows hold the fixed columns and its own only */
-	bool B_rvx = on("rodvelx");
+	bool B_rvx = X_set.B_rodvelx;
 	if (B_rvx) _skatHeader(S_hdr);
 	else {
 		S_hdr += "STAT_CMC\tP_CMC\tSTAT_CLP\tP_CLP\tClpAVY";
@@ -1832,9 +1828,9 @@ int cGSTestAnalysis::thrGenes(int N_idx, void* Vp_shared, void* Vp_data, void* V
 void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, cProgress* Cp_prog)
 {
 	uint32_t N = N_gsSamp;
-	bool B_pedcmc = on("pedcmc"), B_kbac = on("kbac"), B_wsum = on("wsum"), B_vt = on("vt");
-	bool B_famvt = on("famvt"), B_pedgene = on("pedgene"), B_time = on("time"), B_geno = on("makegeno");
-	bool B_macThr = OPTION()->isAssigned("gsmacthr"), B_rvx = on("rodvelx");
+	bool B_pedcmc = X_set.B_pedcmc, B_kbac = X_set.B_kbac, B_wsum = X_set.B_wsum, B_vt = X_set.B_vt;
+	bool B_famvt = X_set.B_famvt, B_pedgene = X_set.B_pedgene, B_time = X_set.B_time, B_geno = X_set.B_makegeno;
+	bool B_macThr = X_set.B_gsMacThr, B_rvx = X_set.B_rodvelx;
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	std::vector<char> M_all((size_t)N * N_np, 1);
 	std::vector<uint8_t> Na_col;
@@ -1900,7 +1896,7 @@ void cGSTestAnalysis::_runGenes(uint32_t N_g0, uint32_t N_g1, cProgress* Cp_prog
 				N_single += X_g.Na_ac[u] == 1;
 				N_mac += X_g.Na_ac[u];
 			}
-			if (B_macThr && (int64_t)N_mac < (int64_t)OPT_NUMBER(gsmacthr)) continue;
+			if (B_macThr && (int64_t)N_mac < (int64_t)X_set.N_gsMacThr) continue;
 
 			int N_start = Xa_v[X_g.Na_vrt[0]].N_pos, N_end = N_start;
 			for (uint32_t v : X_g.Na_vrt) {

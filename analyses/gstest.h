@@ -50,6 +50,7 @@
 #define KORVAN_ANALYSES_GSTEST_H
 
 #include "global/analysis.h"
+#include "global/settings_genetest.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -150,6 +151,9 @@ int forGene_equal(int N_mode, int N_thread, void* Vp_thrData, uint32_t N_szData,
 class cGSTestAnalysis : public cAnalysis
 {
 public:
+	/* The settings of the step, taken once (readGeneTestSettings) */
+	const xGeneTestSettings	X_set;
+
 	/* Borrowed */
 	cPPPAnalysisV2*			Cp_anaPPP;
 	cAnalysis*				Cp_anaCorr;
@@ -258,11 +262,11 @@ public:
 	 * matrix that is not positive semi-definite give what they give under
 	 * its rows */
 	cGSTestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cAnalysis* Cp_inpCorr, cSetManagerAnalysis* Cp_inpGS,
-		cEmAiAnalysisV2* Cp_inpFit, const double* Ra_inpEigen = NULL);
+		cEmAiAnalysisV2* Cp_inpFit, const xGeneTestSettings& X_inpSet, const double* Ra_inpEigen = NULL);
 	~cGSTestAnalysis();
 	void	run();
 
-	/* Whether, from the options alone, the gene tests of this run use the
+	/* Whether, from the settings alone, the gene tests of this run use the
 	 * relatedness through the null fit's eigenbasis only: relatedness
 	 * used (no --indep, --logistic, --longitudinal, --prevalence), so a
 	 * fit is made, over the samples the tests analyse (no --imputepheno,
@@ -273,7 +277,7 @@ public:
 	 * (--ggemma, --adjf1, --adjf2).  When true and the fit's basis is
 	 * alive through construction and run(), the step reads no relatedness
 	 * matrix (it only takes over and frees one that no null model spent) */
-	static bool	runsOnFitBasis(cIO* Cp_IO);
+	static bool	runsOnFitBasis(cIO* Cp_IO, const xGeneTestSettings& X_set);
 
 	/* Phi element (i, i) of analysed sample i */
 	double	phiDiag(uint32_t i) const { return B_idtPhi ? 1.0 : V_phiDiag[i]; }

@@ -29,7 +29,7 @@
 #include "global/common.h"
 #include "global/io.h"
 #include "global/io_block.h"
-#include "global/option.h"
+#include "global/settings_genetest.h"
 #include "global/worker.h"
 #include "output/exporter.h"
 #include "utils/davies.h"
@@ -286,9 +286,8 @@ void cGSTestAnalysis::_skatBatch(const xGeneData* Xa_g, uint32_t N_g)
 
 bool cGSTestAnalysis::_skatRequested() const
 {
-	for (const char* S : { "skat", "skato", "rodvel", "rodvelx", "mfhom", "mfhet", "makerodvel" })
-		if (isRequested(S)) return true;
-	return false;
+	return X_set.B_skat || X_set.B_skato || X_set.B_rodvel || X_set.B_rodvelx || X_set.B_mfhom || X_set.B_mfhet ||
+		X_set.B_makerodvel;
 }
 
 void cGSTestAnalysis::_skatSetup()
@@ -298,32 +297,28 @@ void cGSTestAnalysis::_skatSetup()
 	/* the homogeneous form first when both are given */
 	bool B_mf = Cp_IO->sizePheno() > 1;
 	/* the multi-phenotype forms are no request on one phenotype */
-	for (const char* S : { "mfhom", "mfhet" })
-		if (!B_mf && isRequested(S)) {
-			std::string S_o = std::string("--") + S;
-			__halt_format(S_fnK, CANT_OPT_W_SOMESTATE, S_o.c_str(), "one phenotype");
-		}
-	X.B_mfhom = B_mf && isRequested("mfhom");
-	X.B_mfhet = B_mf && !X.B_mfhom && isRequested("mfhet");
-	X.B_rodvel = isRequested("rodvel");
-	X.B_rodvelx = isRequested("rodvelx");
+	if (!B_mf && X_set.B_mfhom) __halt_format(S_fnK, CANT_OPT_W_SOMESTATE, "--mfhom", "one phenotype");
+	if (!B_mf && X_set.B_mfhet) __halt_format(S_fnK, CANT_OPT_W_SOMESTATE, "--mfhet", "one phenotype");
+	X.B_mfhom = B_mf && X_set.B_mfhom;
+	X.B_mfhet = B_mf && !X.B_mfhom && X_set.B_mfhet;
+	X.B_rodvel = X_set.B_rodvel;
+	X.B_rodvelx = X_set.B_rodvelx;
 	if (X.B_rodvelx) {
 		/* X: the first extra chromosome after the autosomes */
-		int N_x = OPTION()->N_maxAutoChr + 1;
+		int N_x = X_set.N_maxAutoChr + 1;
 		if (!Cp_IO->isChrSelected(N_x))
 			__halt_format(S_fnK, CANT_OPT_W_SOMESTATE, "--rodvelx", "X chromosome is excluded");
 		__output("NOTE", 32, 1, S_fnK, "RODVELX will be performed\n");
-		if (!isRequested("x2"))
+		if (!X_set.B_x2)
 			__output("WARNING", 31, 1, S_fnK, "--rodvel is running without --x2, might be incorrect\n");
-		X.N_divAsked = OPTION()->isAssigned("rodvelxndiv") ? OPT_NUMBER(rodvelxndiv) :
-			atoi(OPTION()->getDefVal("rodvelxndiv"));
-		X.R_femaleD = OPTION()->isAssigned("rodvelxd") ? OPT_REAL(rodvelxd) : atof(OPTION()->getDefVal("rodvelxd"));
+		X.N_divAsked = X_set.N_rodvelxDiv;
+		X.R_femaleD = X_set.R_rodvelxD;
 	}
-	/* RODVEL is the SKAT-O form of a binary trait */
-	if (X.B_rodvel || X.B_rodvelx) _switchOnSkato();
-	X.B_skat = isRequested("skat");
+	/* RODVEL, the SKAT-O form of a binary trait, switched SKAT-O on in
+	 * the settings (B_skatoOn) */
+	X.B_skat = X_set.B_skat;
 	X.B_skato = B_skatoOn;
-	X.B_makerodvel = X.B_skato && isRequested("makerodvel");
+	X.B_makerodvel = X.B_skato && X_set.B_makerodvel;
 	X.B_cont = X.B_skato && !X.B_rodvel && !X.B_rodvelx && !X.B_mfhom && !X.B_mfhet;
 }
 
@@ -356,7 +351,7 @@ void cGSTestAnalysis::_skatPrepare()
 	if (!Xp_kernel) return;
 	xKernelState& X = *Xp_kernel;
 	uint32_t N = N_gsSamp;
-	if (X.B_skato) X.Ra_rho = getOptimalRhos(X.N_rho);
+	if (X.B_skato) X.Ra_rho = getOptimalRhos(X_set.X_rhoGrid, X.N_rho);
 	/* The continuous route projects with the null model's P */
 	if (X.B_cont && Cp_P.empty()) _makeProjection();
 	if (!X.B_rodvelx) return;
@@ -382,7 +377,7 @@ void cGSTestAnalysis::_skatPrepare()
 	double R_wPw = 0;
 	for (uint32_t j = 0; j < N; j++) R_wPw += X.Ra_w[j] * X.Ra_phiInvW[j];
 	X.R_invWPhiW = 1.0 / R_wPw;
-	const char* S_freq = OPTION()->isAssigned("freq") && OPT_STRING(freq) ? OPT_STRING(freq) : "founder";
+	const char* S_freq = X_set.S_freq.c_str();
 	if (!strcmp(S_freq, "founder")) {
 		double R_n = 0;
 		for (size_t k = 0; k < Ra_fv.size(); k++) {
@@ -521,7 +516,7 @@ double cGSTestAnalysis::_getSKAT(const std::string& S_gene, const std::vector<do
 	double** C = rowCov(Ra_M.data(), K, N);
 	double* Ra_l = symEigen(C, K);
 	deallocMatrix(C, K, (void*)1);
-	if (OPTION()->isAssigned("verbose") && OPT_ENABLED(verbose)) {
+	if (X_set.B_verbose) {
 		/* the gene name becomes part of a file name */
 		assertSafeNameComponent(S_fnK, "Gene name", S_gene.c_str(), "--verbose");
 		std::string S_name = "gs.EValue." + S_gene;
@@ -548,7 +543,7 @@ void cGSTestAnalysis::_skatoCols(const xGeneData& X_g, std::string& S_row)
 			if (!X.Cp_fail) {
 				X.Cp_fail = cExporter::summon("gene.fail.lst");
 				__output("OUTPUT", 36, 1, S_fnK, "List of genes including only one variant is exported to "
-					"[%s.gene.fail.lst], since SKAT-o test cannot be performed on the genes\n", OPT_STRING(out));
+					"[%s.gene.fail.lst], since SKAT-o test cannot be performed on the genes\n", X_set.S_out.c_str());
 			}
 			std::string S_l = *X_g.Sp_name + "\n";
 			X.Cp_fail->put(S_l.c_str());

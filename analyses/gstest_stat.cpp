@@ -13,7 +13,6 @@
 #include "global/common.h"
 #include "global/io.h"
 #include "global/io_sexchr.h"
-#include "global/option.h"
 #include "utils/davies.h"
 #include "utils/eigen.h"
 #include "utils/exacttest.h"

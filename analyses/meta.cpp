@@ -327,7 +327,7 @@ void metaRodvelGene(const std::vector<double>& U, const std::vector<double>& V, 
 	}
 	/* optimal: SKAT-O over the rho grid with every weight 1 */
 	uint32_t N_rho = 0;
-	double* Ra_rho = getOptimalRhos(N_rho);
+	double* Ra_rho = getOptimalRhos(readRhoGridSettings(), N_rho);
 	double** Ra_M = _sseMatrix(m, m);
 	for (uint32_t e = 0; e < m; e++) for (uint32_t h = 0; h < m; h++) Ra_M[e][h] = V[(size_t)e * m + h];
 	double R_best = R_NaN, R_p = R_NaN;

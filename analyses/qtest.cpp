@@ -6,7 +6,7 @@
 #include "global/common.h"
 #include "global/io.h"
 #include "global/io_block.h"
-#include "global/option.h"
+#include "global/settings_genetest.h"
 #include "global/worker.h"
 #include "output/exporter.h"
 #include "output/tableexport.h"
@@ -156,27 +156,28 @@ double qtestMinP(double R_pmin)
 }
 
 cQtestAnalysis::cQtestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cSetManagerAnalysis* Cp_inpGS,
-	cFemmaAnalysis* Cp_inpFemma) : cAnalysis(Cp_inpIO), Cp_anaPPP(Cp_inpPPP), Cp_anaGS(Cp_inpGS),
+	cFemmaAnalysis* Cp_inpFemma, const xQtestSettings& X_inpSet) : cAnalysis(Cp_inpIO), X_set(X_inpSet),
+	Cp_anaPPP(Cp_inpPPP), Cp_anaGS(Cp_inpGS),
 	Cp_anaFemma(Cp_inpFemma), Xp_null(NULL)
 {
 	const char* S_fn = "cQtestAnalysis";
 	if (Cp_IO->sizePheno() > 1) __halt(S_fn, "Qtest is only applicable to univariate analysis");
 	if (!Cp_IO->getIsContPheno()[0]) __halt(S_fn, "Qtest is only applicable to continuous phenotype");
 	if (!Cp_anaGS) __halt(S_fn, "No gene set given, Qtest requires gene-set definition");
-	B_clump		= OPT_ENABLED(qtestclump);
-	B_avail		= OPT_ENABLED(avail);
-	B_makeBeta	= OPT_ENABLED(makebeta);
-	B_betaCov	= OPT_ENABLED(qtestbetacov);
-	B_clGeno	= OPT_ENABLED(makeclgeno);
-	B_wFile		= OPTION()->isAssigned("weight");
-	B_wBeta		= betaWeightGiven();
-	B_noWeight	= OPTION()->isAssigned("noweight") && OPT_ENABLED(noweight);
+	B_clump		= X_set.B_clump;
+	B_avail		= X_set.B_avail;
+	B_makeBeta	= X_set.B_makeBeta;
+	B_betaCov	= X_set.B_betaCov;
+	B_clGeno	= X_set.B_clGeno;
+	B_wFile		= X_set.X_weighting.B_file;
+	B_wBeta		= X_set.X_weighting.B_beta;
+	B_noWeight	= X_set.X_weighting.B_no;
 	if (B_wFile && B_clump) __halt(S_fn, "--weight cannot be used with --qtestclump");
-	R_stt = OPTION()->isAssigned("qteststt") ? OPT_REAL(qteststt) : 0.2;
+	R_stt = X_set.R_stt;
 	R_betaA = R_betaB = R_NaN;
 	if (B_wBeta && B_clump) {
 		uint32_t N_v = 0;
-		double* Ra_v = loadRealValues(OPT_STRING(betaweight), &N_v);
+		double* Ra_v = loadRealValues(X_set.S_betaGiven.c_str(), &N_v);
 		if (N_v != 2) __halt("_getWeight", "--betaweight should take 2 real values!");
 		R_betaA = Ra_v[0];
 		R_betaB = Ra_v[1];
@@ -666,8 +667,8 @@ void cQtestAnalysis::run()
 	const char* S_fn = "cQtestAnalysis::run";
 	mGeneDef& Xm_gene = Cp_anaGS->getGeneDef();
 	mGeneSetDef& Xm_gset = Cp_anaGS->getGeneSetDef();
-	bool B_gset = OPTION()->isAssigned("geneset");
-	bool B_remna = OPTION()->isAssigned("remna") && OPT_ENABLED(remna);
+	bool B_gset = X_set.B_geneset;
+	bool B_remna = X_set.B_remna;
 	bool B_files = B_makeBeta || B_betaCov || B_clGeno;
 
 	/* Names that become file names are checked before anything is written */
@@ -677,11 +678,10 @@ void cQtestAnalysis::run()
 		if (B_gset) for (auto& X_s : Xm_gset) assertSafeNameComponent(S_fn, "Gene-set name", X_s.first.c_str(), S_opt);
 	}
 	_xMaf* Xa_maf = Cp_IO->getMAF();
-	/* --qtestrange defaults to (0,0.05), both ends excluded */
-	xOptRange X_range = { 0, 0, 0.0, 0.05 };
-	if (OPTION()->isAssigned("qtestrange")) X_range = OPT_RANGE(qtestrange);
-	bool B_filmac = OPTION()->isAssigned("filmac"), B_incmac = OPTION()->isAssigned("incmac");
-	xOptRange X_filmac = OPT_RANGE(filmac), X_incmac = OPT_RANGE(incmac);
+	/* --qtestrange (its default (0,0.05) when not given), --filmac, --incmac */
+	const xValueRange& X_range = X_set.X_range;
+	bool B_filmac = X_set.X_filmac.B_given, B_incmac = X_set.X_incmac.B_given;
+	const xValueRange &X_filmac = X_set.X_filmac, &X_incmac = X_set.X_incmac;
 
 	xQtestJob X_job;
 	X_job.Cp_ana = this;
@@ -698,9 +698,9 @@ void cQtestAnalysis::run()
 		/* candidates by frequency and allele count */
 		std::vector<uint32_t> Na_cand;
 		for (uint32_t v : Na_all) {
-			if (!isInRange(X_range, Xa_maf[v].R_allMaf)) continue;
-			if (B_filmac && isInRange(X_filmac, Xa_maf[v].N_mac)) continue;
-			if (B_incmac && !isInRange(X_incmac, Xa_maf[v].N_mac)) continue;
+			if (!inValueRange(X_range, Xa_maf[v].R_allMaf)) continue;
+			if (B_filmac && inValueRange(X_filmac, Xa_maf[v].N_mac)) continue;
+			if (B_incmac && !inValueRange(X_incmac, Xa_maf[v].N_mac)) continue;
 			Na_cand.push_back(v);
 		}
 		std::vector<double> Ra_vals, Ra_sel;
@@ -740,7 +740,7 @@ void cQtestAnalysis::run()
 
 	/* Gene table */
 	if (B_avail) __notice(1, NULL, "[NOTE] Q-test do not impute missing genotypes, it takes more time...\n");
-	LOGoutput(S_fn, "Result of Q-test is exported to [%s.qtest.res]\n", OPT_STRING(out));
+	LOGoutput(S_fn, "Result of Q-test is exported to [%s.qtest.res]\n", X_set.S_out.c_str());
 	{
 		cExporter* Cp_out = cExporter::summon("qtest.res");
 		Cp_out->fmt("NAME\tSZSET\tNVARIANT%s\tMAC%s\tP_Q1\tP_Q2\tP_Q3\tZ_Q1\tZ_Q2\n",

@@ -25,6 +25,7 @@
 #define KORVAN_ANALYSES_QTEST_H
 
 #include "global/analysis.h"
+#include "global/settings_genetest.h"
 
 #include <cstdint>
 #include <map>
@@ -61,6 +62,7 @@ double	qtestMinP(double R_pmin);
 
 class cQtestAnalysis : public cAnalysis
 {
+	const xQtestSettings	X_set;
 	cPPPAnalysisV2*			Cp_anaPPP;
 	cSetManagerAnalysis*	Cp_anaGS;
 	cFemmaAnalysis*			Cp_anaFemma;	/* never used */
@@ -73,7 +75,7 @@ class cQtestAnalysis : public cAnalysis
 	std::vector<uint32_t>	Na_cov;			/* covariates of the null model (those
 											 * the others span left out) */
 	_xRegression*			Xp_null;
-	/* Options read once */
+	/* Settings taken once */
 	bool	B_clump, B_avail, B_makeBeta, B_betaCov, B_clGeno;
 	bool	B_wFile, B_wBeta, B_noWeight;
 	double	R_betaA, R_betaB;
@@ -91,7 +93,9 @@ class cQtestAnalysis : public cAnalysis
 	 * value (the intercept holds such a variant: it is not tested) */
 	bool	_isConstant(const double* Ra_g) const;
 public:
-	cQtestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cSetManagerAnalysis* Cp_inpGS, cFemmaAnalysis* Cp_inpFemma);
+	/* X_inpSet: the settings of the step (readQtestSettings) */
+	cQtestAnalysis(cIO* Cp_inpIO, cPPPAnalysisV2* Cp_inpPPP, cSetManagerAnalysis* Cp_inpGS, cFemmaAnalysis* Cp_inpFemma,
+		const xQtestSettings& X_inpSet);
 	~cQtestAnalysis();
 	void	run();
 

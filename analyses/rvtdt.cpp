@@ -10,7 +10,7 @@
 #include "global/common.h"
 #include "global/io.h"
 #include "global/io_block.h"
-#include "global/option.h"
+#include "global/settings_genetest.h"
 #include "output/exporter.h"
 #include "utils/stat.h"
 
@@ -285,15 +285,15 @@ void m_updatePvalue(double* Ra_p, const uint32_t* Na_cnt, uint32_t N_val, uint32
  */
 
 cRvtdtAnalysis::cRvtdtAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS, cFamStrAnalysis* Cp_inpFamStr,
-	bool B_ignored, bool B_inpRawSum, double R_inpMisCut)
-	: cAnalysis(Cp_inpIO), Cp_anaGS(Cp_inpGS), Cp_anaFamStr(Cp_inpFamStr), B_rawSum(B_inpRawSum),
+	const xRvtdtSettings& X_inpSet, bool B_ignored, bool B_inpRawSum, double R_inpMisCut)
+	: cAnalysis(Cp_inpIO), X_set(X_inpSet), Cp_anaGS(Cp_inpGS), Cp_anaFamStr(Cp_inpFamStr), B_rawSum(B_inpRawSum),
 	R_misCut(R_inpMisCut), N_shuffles(0), Np_gene(NULL), B_fbInform(false), R_betaA(0), R_betaB(0), B_beta(false),
 	X_weighting(WEIGHTING_BETA), Ra_vrtW(NULL)
 {
 	(void)B_ignored;
 	memset(Ra_E, 0, sizeof(Ra_E));
 	X_gene = { 0, NULL, NULL };
-	N_shuffles = (uint32_t)(OPTION()->isAssigned("nperm") ? OPT_NUMBER(nperm) : atoi(OPTION()->getDefVal("nperm")));
+	N_shuffles = X_set.N_perm;
 	char* Ba_cont = Cp_IO->getIsContPheno();
 	if (Cp_IO->sizePheno() != 1 || !Ba_cont || Ba_cont[0])
 		__halt("cRvtdtAnalysis", "--rarefam/--fbskat only applicable to single dichotomous phenotype");
@@ -355,7 +355,7 @@ void cRvtdtAnalysis::m_preprocess()
 {
 	const std::vector<uint32_t>& Na_v = *Np_gene;
 	uint32_t n = (uint32_t)Na_v.size();
-	if (OPT_ENABLED(fbskat)) fillExpectedOffspring(Ra_E);
+	if (X_set.B_fbskat) fillExpectedOffspring(Ra_E);
 	_xMaf* Xa_maf = Cp_IO->getMAF();
 	Ra_maf.resize(n);
 	for (uint32_t j = 0; j < n; j++) Ra_maf[j] = Xa_maf[Na_v[j]].R_maf;
@@ -378,7 +378,7 @@ bool cRvtdtAnalysis::__load()
 {
 	Xa_inform.clear();
 	B_fbInform = false;
-	bool B_fb = OPT_ENABLED(fbskat);
+	bool B_fb = X_set.B_fbskat;
 	std::vector<xFbTrio> Xa_fb;
 	if (B_fb) Xa_fb.reserve(Xa_rows.size());
 	for (size_t t = 0; t < Xa_rows.size(); t++) {
@@ -394,7 +394,7 @@ bool cRvtdtAnalysis::__load()
 		const double* Ra_w = NULL;
 		if (X_weighting == WEIGHTING_BETA) {
 			if (!B_beta) {
-				fbskatShapes(&R_betaA, &R_betaB);
+				fbskatShapes(X_set.X_weighting, &R_betaA, &R_betaB);
 				B_beta = true;
 			}
 		} else {
@@ -547,14 +547,14 @@ void cRvtdtAnalysis::run()
 	/* the trios count genotype calls: dosage input has none */
 	if (!Cp_IO->hasGenotypes() && Cp_IO->sizeVariant())
 		__halt_format("cRvtdtAnalysis::run", SYST_NULL_INPUT, "Genotype matrix");
-	bool B_fb = OPT_ENABLED(fbskat) != 0, B_rv = OPT_ENABLED(rvtdt) != 0;
+	bool B_fb = X_set.B_fbskat, B_rv = X_set.B_rvtdt;
 	cExporter *Cp_fb = NULL, *Cp_rv = NULL;
 	/* FB-SKAT weighs the variants as the gene tests do: by default (or
 	 * with --betaweight) the beta density of its own parental frequency,
 	 * else weight 1, 1/sd of the founder genotype (of the founder
 	 * frequencies' analysis) or the weights of the --weight file */
 	if (B_fb) {
-		X_weighting = weightingInEffect("cRvtdtAnalysis::run");
+		X_weighting = weightingOf(X_set.X_weighting, "cRvtdtAnalysis::run");
 		if (X_weighting == WEIGHTING_MAF) Ra_vrtW = Cp_IO->getWeight(getPPP(Cp_IO));
 		else if (X_weighting == WEIGHTING_FILE) Ra_vrtW = Cp_IO->getWeight(NULL);
 		if ((X_weighting == WEIGHTING_MAF || X_weighting == WEIGHTING_FILE) && !Ra_vrtW)
@@ -571,7 +571,7 @@ void cRvtdtAnalysis::run()
 	_buildRows();
 	mGeneDef& Xm_gene = Cp_anaGS->getGeneDef();
 	int N_gene = (int)Xm_gene.size(), i = 0;
-	bool B_range = OPTION()->isAssigned("genesize");
+	bool B_range = X_set.X_geneSize.B_given;
 	std::vector<std::string> Sa_names;
 	for (auto& X_e : Xm_gene) {
 		__notice(0, "cRvtdtAnalysis::run", "Testing [%d/%d] genes...\r", i++, N_gene);
@@ -582,7 +582,7 @@ void cRvtdtAnalysis::run()
 		if (B_range) {
 			uint32_t N_kept = 0;
 			for (char B : Ba_vrtMask) N_kept += B != 0;
-			if (!isInRange(OPT_RANGE(genesize), (double)N_kept)) continue;
+			if (!inValueRange(X_set.X_geneSize, (double)N_kept)) continue;
 		}
 		bool B_inform = __load();
 		if (!B_inform && !B_fbInform) continue;

@@ -33,6 +33,7 @@
 
 #include "global/analysis.h"
 #include "global/io.h"
+#include "global/settings_genetest.h"
 #include "analyses/trio.h"
 
 #include <cstdint>
@@ -98,6 +99,7 @@ void	m_updatePvalue(double* Ra_p, const uint32_t* Na_cnt, uint32_t N_val, uint32
 
 class cRvtdtAnalysis : public cAnalysis
 {
+	const xRvtdtSettings	X_set;
 	cSetManagerAnalysis*	Cp_anaGS;
 	cFamStrAnalysis*		Cp_anaFamStr;
 	bool					B_rawSum;
@@ -133,7 +135,7 @@ class cRvtdtAnalysis : public cAnalysis
 	std::map<std::string, double>	Xm_stat;
 	double					R_betaA, R_betaB;
 	bool					B_beta;
-	/* FB-SKAT's weighting: the run's (weightingInEffect); other than the
+	/* FB-SKAT's weighting: the run's (the settings' record); other than the
 	 * beta density, the dataset's variant weights (NULL under
 	 * --noweight) and those of the gene's positions */
 	eWeighting				X_weighting;
@@ -152,8 +154,9 @@ class cRvtdtAnalysis : public cAnalysis
 	void	_masks(std::vector<char>& Ba_01, std::vector<char>& Ba_05);
 	void	tdtTest(uint32_t N_every, uint32_t N_perm, double R_alpha, std::vector<std::string>& Sa_names);
 public:
+	/* X_inpSet: the settings of the step (readRvtdtSettings) */
 	cRvtdtAnalysis(cIO* Cp_inpIO, cSetManagerAnalysis* Cp_inpGS, cFamStrAnalysis* Cp_inpFamStr,
-		bool B_ignored, bool B_inpRawSum, double R_inpMisCut);
+		const xRvtdtSettings& X_inpSet, bool B_ignored, bool B_inpRawSum, double R_inpMisCut);
 	~cRvtdtAnalysis() {}
 	void	run();
 };

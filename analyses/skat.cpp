@@ -2,7 +2,7 @@
 #include "analyses/skat.h"
 
 #include "global/common.h"
-#include "global/option.h"
+#include "global/settings_genetest.h"
 #include "utils/cdflib.h"
 #include "utils/davies.h"
 #include "utils/eigen.h"
@@ -312,13 +312,9 @@ double* makeRhoGrid(int N_div, const char* S_divs, uint32_t& N_rho)
 	return _sseVector(N_rho, Ra_defRho);
 }
 
-double* getOptimalRhos(uint32_t& N_rho)
+double* getOptimalRhos(const xRhoGridSettings& X_grid, uint32_t& N_rho)
 {
-	int N_div = OPTION()->isAssigned("skatondiv") ? OPT_NUMBER(skatondiv) : 0;
-	const char* S_divs = OPTION()->isAssigned("skatodivs") ?
-		OPT_STRING(skatodivs) : NULL;
-	if (S_divs == NULL && OPTION()->isAssigned("skatodivs")) S_divs = "";
-	return makeRhoGrid(N_div, S_divs, N_rho);
+	return makeRhoGrid(X_grid.N_div, X_grid.B_divs ? X_grid.S_divs.c_str() : NULL, N_rho);
 }
 
 double** rho1(double R_rho, double** A1, double** A2, uint32_t n)

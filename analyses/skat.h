@@ -28,6 +28,8 @@
 #ifndef KORVAN_ANALYSES_SKAT_H
 #define KORVAN_ANALYSES_SKAT_H
 
+#include "global/settings_genetest.h"
+
 #include <cstdint>
 
 namespace PRAXEL {
@@ -92,8 +94,8 @@ double		optimalPvalue(_xOptimalInp* Xp_inp, double R_pmin);
  * element that is no number in full, a number outside [0, 1] or an empty
  * list */
 double*		makeRhoGrid(int N_div, const char* S_divs, uint32_t& N_rho);
-/* The grid of --skatondiv / --skatodivs */
-double*		getOptimalRhos(uint32_t& N_rho);
+/* The grid of --skatondiv / --skatodivs as the settings give them */
+double*		getOptimalRhos(const xRhoGridSettings& X_grid, uint32_t& N_rho);
 
 /* rho A1 + (1 - rho) A2 and rho^2 B1 + rho (1 - rho) B2 + (1 - rho)^2 B3
  * (a x a full rows, new storage) */

@@ -15,6 +15,7 @@
 #include "global/common.h"
 #include "global/io.h"
 #include "global/option.h"
+#include "global/settings_genetest.h"
 #include "global/worker.h"
 #include "global/variantmap.h"
 #include "utils/outsink.h"
@@ -149,7 +150,7 @@ enum eCorReader { CORREAD_GEMMA = 0, CORREAD_NULL = 1, CORREAD_GENES = 2 };
 static bool genesOnFitBasis(cIO* Cp_IO)
 {
 	return (isRequested("genetest") || isRequested("skato")) && !isRequested("ggemma") &&
-		cGSTestAnalysis::runsOnFitBasis(Cp_IO);
+		cGSTestAnalysis::runsOnFitBasis(Cp_IO, readGeneTestSettings());
 }
 
 static bool corReadLater(eCorReader X_step, cIO* Cp_IO)
@@ -684,7 +685,7 @@ int korvan_analysis(cIO* Cp_IO)
 			requireAlleleCounts(Cp_IO, S_curRequest);
 			requirePhenotype(Cp_IO, S_curRequest);
 			C_t.start();
-			runStep(C_t, new cQtestAnalysis(Cp_IO, (cPPPAnalysisV2*)getPPP(Cp_IO), Cp_gs, NULL),
+			runStep(C_t, new cQtestAnalysis(Cp_IO, sharedPPP(Cp_IO), Cp_gs, NULL, readQtestSettings()),
 				"[%s] Q-test performed\n");
 		}
 		if (selectStep({ "quintar", "proopt", "gesca" })) {
@@ -702,7 +703,8 @@ int korvan_analysis(cIO* Cp_IO)
 			/* the step takes the default count of permutations when none is
 			 * given, and the gene tests after it take that count as given */
 			setPermutationsDefaulted(!OPTION()->isAssigned("nperm"));
-			runStep(C_t, new cRvtdtAnalysis(Cp_IO, Cp_gs, Cp_fs, false, false, 0.05), "[%s] rvTDT performed\n");
+			runStep(C_t, new cRvtdtAnalysis(Cp_IO, Cp_gs, Cp_fs, readRvtdtSettings(), false, false, 0.05),
+				"[%s] rvTDT performed\n");
 		}
 		if (selectStep({ "scoretest", "heritability", "makeblup" })) {
 			/* the variants' tests centre them by their allele frequencies */
@@ -772,7 +774,7 @@ int korvan_analysis(cIO* Cp_IO)
 			 * (and the basis when they run on it): the null model's N x N
 			 * matrices go before theirs come */
 			if (Cp_null && !B_keepBasis) Cp_null->releaseRelatedness();
-			cPPPAnalysisV2* Cp_ppp = (cPPPAnalysisV2*)getPPP(Cp_IO);
+			cPPPAnalysisV2* Cp_ppp = sharedPPP(Cp_IO);
 			/* gene-level GEMMA reads the matrix inside the step again */
 			cGSTestAnalysis* Cp_genes = NULL;
 			{
@@ -780,7 +782,7 @@ int korvan_analysis(cIO* Cp_IO)
 				/* on the basis, the eigenvalues as decomposed: the tests
 				 * under a matrix that is not positive semi-definite then
 				 * give what they give under its rows */
-				Cp_genes = new cGSTestAnalysis(Cp_IO, Cp_ppp, Cp_cor, Cp_gs, Cp_fit,
+				Cp_genes = new cGSTestAnalysis(Cp_IO, Cp_ppp, Cp_cor, Cp_gs, Cp_fit, readGeneTestSettings(),
 					B_keepBasis && Cp_null ? Cp_null->getRawEigenValues() : NULL);
 			}
 			runStep(C_t, Cp_genes, "[%s] Gene-level test performed\n");

@@ -98,6 +98,12 @@ cAnalysis* getPPP(cIO* Cp_IO)
 	return Cp_PPP;
 }
 
+cPPPAnalysisV2* sharedPPP(cIO* Cp_IO)
+{
+	/* getPPP builds no other kind */
+	return static_cast<cPPPAnalysisV2*>(getPPP(Cp_IO));
+}
+
 cAnalysis* getCorrelation(cIO* Cp_IO)
 {
 	if (Cp_corr) return Cp_corr;

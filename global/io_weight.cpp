@@ -45,9 +45,8 @@ static double* allocWeights(uint32_t N_sz)
  * command line gives, settled once before the steps run, so that what one
  * step reads (FB-SKAT's beta shapes, taken at their default) counts for
  * no later step as a given option */
-static struct xWeighting {
-	bool B_settled, B_no, B_maf, B_beta, B_file;
-} X_weighting = { false, false, false, false, false };
+static xWeighting X_weighting;
+static bool B_weightingSettled = false;
 
 void settleWeighting()
 {
@@ -55,15 +54,26 @@ void settleWeighting()
 	X_weighting.B_maf = OPTION()->isAssigned("mafweight") && OPT_ENABLED(mafweight);
 	X_weighting.B_beta = OPTION()->isAssigned("betaweight");
 	X_weighting.B_file = OPTION()->isAssigned("weight");
-	X_weighting.B_settled = true;
+	const char* S_val = X_weighting.B_beta ? OPT_STRING(betaweight) : NULL;
+	if (!S_val || !S_val[0]) S_val = OPTION()->getDefVal("betaweight");
+	X_weighting.S_betaShapes = S_val ? S_val : "";
+	B_weightingSettled = true;
 }
 
-void clearWeighting() { X_weighting = { false, false, false, false, false }; }
-
-eWeighting weightingInEffect(const char* S_func)
+void clearWeighting()
 {
-	if (!X_weighting.B_settled) settleWeighting();
-	const xWeighting& X = X_weighting;
+	X_weighting = xWeighting();
+	B_weightingSettled = false;
+}
+
+const xWeighting& runWeighting()
+{
+	if (!B_weightingSettled) settleWeighting();
+	return X_weighting;
+}
+
+eWeighting weightingOf(const xWeighting& X, const char* S_func)
+{
 	if ((int)X.B_no + (int)X.B_maf + (int)X.B_beta + (int)X.B_file > 1)
 		__halt(S_func, "Only one weight-related option can be applied! [%s%s%s%sassigned]",
 			X.B_no ? "--noweight" : "", X.B_maf ? "--mafweight" : "", X.B_beta ? "--betaweight" : "",
@@ -74,16 +84,18 @@ eWeighting weightingInEffect(const char* S_func)
 	return WEIGHTING_BETA;
 }
 
-bool betaWeightGiven()
+eWeighting weightingInEffect(const char* S_func)
 {
-	if (!X_weighting.B_settled) settleWeighting();
-	return X_weighting.B_beta;
+	return weightingOf(runWeighting(), S_func);
 }
 
-void betaWeightShapes(const char* S_func, double* Rp_a, double* Rp_b)
+bool betaWeightGiven()
 {
-	const char* S_val = OPTION()->isAssigned("betaweight") ? OPT_STRING(betaweight) : NULL;
-	if (!S_val || !S_val[0]) S_val = OPTION()->getDefVal("betaweight");
+	return runWeighting().B_beta;
+}
+
+void betaShapesOf(const char* S_val, const char* S_func, double* Rp_a, double* Rp_b)
+{
 	uint32_t N_v = 0;
 	double* Ra_ab = loadRealValues(S_val, &N_v);
 	if (N_v != 2) {
@@ -93,6 +105,13 @@ void betaWeightShapes(const char* S_func, double* Rp_a, double* Rp_b)
 	*Rp_a = Ra_ab[0];
 	*Rp_b = Ra_ab[1];
 	free(Ra_ab);
+}
+
+void betaWeightShapes(const char* S_func, double* Rp_a, double* Rp_b)
+{
+	const char* S_val = OPTION()->isAssigned("betaweight") ? OPT_STRING(betaweight) : NULL;
+	if (!S_val || !S_val[0]) S_val = OPTION()->getDefVal("betaweight");
+	betaShapesOf(S_val, S_func, Rp_a, Rp_b);
 }
 
 double* cIO::getWeight(cAnalysis* Cp_ppp)

@@ -13,8 +13,12 @@
 #       the doors (global/utilhooks.cpp) and the dataset set-up, which
 #       summons the readers and the exports (global/setup.cpp)
 #   input/  no output/: the readers write through the sink door
-# analyses/ may include anything below it.  Prints each offending include
-# (file:line: text) and exits 1 when there is one.
+# analyses/ may include anything below it.
+# The analyses that take a settings record from the frame read no option:
+# the gene tests (analyses/gstest*, skat*, qtest*, rvtdt*, fbskat*) include
+# no option header and name no option (OPT_*(, OPTION(), isAssigned(,
+# isRequested().  Prints each offending line (file:line: text) and exits 1
+# when there is one.
 #
 #   bash scripts/check_layers.sh
 set -euo pipefail
@@ -45,8 +49,22 @@ rule "global/ includes the stream or a sink, not through the doors of utils/" \
 	'(input/stream|output/exporter|output/tableexport)\.h[">]' \
 	'global/utilhooks\.cpp|global/setup\.cpp' global include/global
 rule "input/ includes output/" 'output/' '' input $(ls -d include/input 2>/dev/null)
+# settings <what> <file...>: option reads of analyses that take a record
+settings() {
+	local what=$1 hits
+	shift
+	hits=$(grep -nE "$(inc global)option\.h|OPT_[A-Z_]+\(|OPTION\(\)|isAssigned\(|isRequested\(" \
+		"$@" /dev/null 2>/dev/null) || true
+	if [ -n "$hits" ]; then
+		echo "$what:"
+		echo "$hits"
+		N_BAD=$((N_BAD + $(echo "$hits" | wc -l)))
+	fi
+}
+settings "the gene tests read an option (they take xGeneTestSettings and its siblings)" \
+	$(ls analyses/gstest* analyses/skat.* analyses/qtest* analyses/rvtdt.* analyses/fbskat.* 2>/dev/null)
 if [ "$N_BAD" -ne 0 ]; then
-	echo "check_layers: $N_BAD include(s) against the layers (docs/development.md, Layers)"
+	echo "check_layers: $N_BAD line(s) against the layers (docs/development.md, Layers)"
 	exit 1
 fi
 echo "check_layers: every include follows the layers"

@@ -21,12 +21,17 @@ W=$(mktemp -d)
 trap 'rm -rf "$W"' EXIT
 
 # The selection's tests, by number and name; the fixtures (the checkout
-# guard) are run once around the whole set instead of around each test
-ctest --test-dir "$BUILD" -N "$@" |
-	sed -n 's/^ *Test *#\([0-9]*\): \(.*\)$/\1 \2/p' |
-	grep -v ' checkout_clean\.' >"$W/sel"
+# guard) are run once around the whole set instead of around each test.
+# A listing with a selection numbers its tests 1, 2, ... in the selection,
+# while -I takes the numbers of the whole list: the selection's names are
+# looked up there
 ctest --test-dir "$BUILD" -N |
-	sed -n 's/^ *Test *#\([0-9]*\): \(checkout_clean\..*\)$/\1 \2/p' >"$W/fix"
+	sed -n 's/^ *Test *#\([0-9]*\): \(.*\)$/\1 \2/p' >"$W/all"
+ctest --test-dir "$BUILD" -N "$@" |
+	sed -n 's/^ *Test *#[0-9]*: \(.*\)$/\1/p' >"$W/names"
+awk 'NR == FNR { want[$0] = 1; next } { n = $0; sub(/^[0-9]* /, "", n) } (n in want)' "$W/names" "$W/all" |
+	grep -v ' checkout_clean\.' >"$W/sel"
+grep ' checkout_clean\.' "$W/all" >"$W/fix"
 
 # Order: by the earlier run's time, longest first (tests it does not know
 # first of all: new tests may be long); without timings e2e scripts first

@@ -58,6 +58,9 @@ uint32_t idleOptionCount();
 /* The founder allele-frequency result, built and run on the first call
  * (fatal without the family structure) and attached to the dataset */
 cAnalysis* getPPP(cIO* Cp_IO);
+/* The same result as its own type, for the analyses that read it */
+class cPPPAnalysisV2;
+cPPPAnalysisV2* sharedPPP(cIO* Cp_IO);
 /* The relatedness result, built on the first call: loaded from --cor, the
  * pedigree kinship under --kinship or --hybrid, else the empirical matrix */
 cAnalysis* getCorrelation(cIO* Cp_IO);

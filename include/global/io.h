@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "global/option.h"
+#include "global/weighting.h"
 #include "utils/filesafe.h"
 #include "utils/util.h"
 #include "utils/vector.h"
@@ -766,10 +767,7 @@ void		loadRegexList(const char* S_val, const char* S_desc,
  * given); halts in S_func unless the text holds exactly two reals */
 void		betaWeightShapes(const char* S_func, double* Rp_a, double* Rp_b);
 /* The run's variant weighting, from the four weight options of the command
- * line: the beta density of the frequency (--betaweight, or none of the
- * four given), weight 1 (--noweight), 1/sd of the founder genotype
- * (--mafweight) or the weights of a file (--weight) */
-enum eWeighting { WEIGHTING_BETA = 0, WEIGHTING_NONE, WEIGHTING_MAF, WEIGHTING_FILE };
+ * line (eWeighting, global/weighting.h) */
 /* Records which of the four the command line gives; the frame calls it
  * once before the steps run (a reader settles it first otherwise), and
  * clearWeighting forgets it (the end of a run, of a test) */

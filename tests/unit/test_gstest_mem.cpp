@@ -288,8 +288,8 @@ xGeneState geneRun(const std::vector<std::string>& Sv_args, int N_thread, bool B
 				Ra_eig[k] = q;
 			}
 		}
-		cGSTestAnalysis* Cp_g = new cGSTestAnalysis(Cp_IO, (cPPPAnalysisV2*)getPPP(Cp_IO), Cp_cor, Cp_gs,
-			Cp_null->getFit(), B_unclipped ? Ra_eig.data() : NULL);
+		cGSTestAnalysis* Cp_g = new cGSTestAnalysis(Cp_IO, sharedPPP(Cp_IO), Cp_cor, Cp_gs,
+			Cp_null->getFit(), readGeneTestSettings(), B_unclipped ? Ra_eig.data() : NULL);
 		Cp_g->run();
 		FILE* H = fopen("state.bin", "wb");
 		putVec(H, Cp_g->V_phiInvOne);

@@ -250,7 +250,7 @@ TEST(Skato, RhoGrids)
 		xChildResult Xr = runChild([&]() {
 			parseKorvanArgs({ "--quiet", "--out", "/tmp/korvan_unit_skat" }, X.first);
 			uint32_t R = 0;
-			double* Ra = getOptimalRhos(R);
+			double* Ra = getOptimalRhos(readRhoGridSettings(), R);
 			fprintf(stderr, "R=%u last=%s first=%g\n", R, Ra[R - 1] == 1.0 ? "1" : std::to_string(Ra[R - 1]).c_str(), Ra[0]);
 			free(Ra);
 		});
