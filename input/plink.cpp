@@ -173,14 +173,16 @@ static char translate(const char* Na_tbl, char C, const char* S_msg, const char*
 	return C_t;
 }
 
-static void translateText(const char* Na_tbl, std::string& S_t, const char* S_msg,
+static void translateText(const char* Na_tbl, xArenaText& S_a, const char* S_msg,
 	const char* S_name)
 {
+	std::string S_t = S_a;
 	for (char& C : S_t) {
 		char C_t = (unsigned char)C < 128 ? Na_tbl[(unsigned char)C] : 0;
 		if (!C_t) __halt("code2acgt", S_msg, C, S_name);
 		C = C_t;
 	}
+	S_a = S_t;
 }
 
 /* ------------------------------------------------- BIM on the pool */
@@ -773,6 +775,7 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 
 		/* An excluded variant leaves only its flag */
 		if (B_excl) {
+			X_v.giveBackTexts();
 			Xa_vrt.pop_back();
 			Ba_filtVrt.push_back(1);
 			continue;

@@ -131,7 +131,7 @@ void cPlinkIO::_loadTPED(const char* S_path)
 		bool B_excl = B_neg || (!Ba_chosen.empty() && !Ba_chosen[l]);
 		if (!B_excl && _filterVariantPosition(X_v)) B_excl = true;
 		Ba_filtVrt.push_back(B_excl ? 1 : 0);
-		if (B_excl) continue;
+		if (B_excl) { X_v.giveBackTexts(); continue; }
 		Na_lineOfVrt.push_back(l);
 		Xa_vrt.push_back(std::move(X_v));
 	}

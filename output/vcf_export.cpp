@@ -207,7 +207,7 @@ static std::vector<uint8_t> checkReference(std::vector<xVariant>& Xa_vrt, std::v
 				Cp_err = cExporter::summon("anno.error.lst");
 				Cp_err->put(B_anno ? "CHR\tVARIANT\tPOS\tALT\tANNOT\tREASON\n" : "CHR\tVARIANT\tPOS\tALT\tREASON\n");
 			}
-			std::string S_alt = B_indel ? (X_v.S_indel2.empty() ? "<NA>" : X_v.S_indel2) :
+			std::string S_alt = B_indel ? (X_v.S_indel2.empty() ? std::string("<NA>") : X_v.S_indel2.str()) :
 				(X_v.al2 ? std::string(1, X_v.al2) : "<NA>");
 			Cp_err->fmt("%s\t%s\t%d\t%s", getChrName2(X_v.N_chr), X_v.S_name.c_str(), (int)X_v.N_pos, S_alt.c_str());
 			if (B_anno) Cp_err->fmt("\t%s", X_v.S_anno.c_str());
@@ -436,8 +436,8 @@ void cIO::exportVCF(char B_bcf)
 		uint8_t N_r = Na_ref.empty() ? 0 : Na_ref[j];
 		bool B_swap = (N_r & 0x40) && (N_r & 0x80);
 		bool B_failed = N_r && !(N_r & 0x40);
-		std::string S_a1 = B_indel ? X_v.S_indel1 : (X_v.al1 ? std::string(1, X_v.al1) : "");
-		std::string S_a2 = B_indel ? X_v.S_indel2 : (X_v.al2 ? std::string(1, X_v.al2) : "");
+		std::string S_a1 = B_indel ? X_v.S_indel1.str() : (X_v.al1 ? std::string(1, X_v.al1) : "");
+		std::string S_a2 = B_indel ? X_v.S_indel2.str() : (X_v.al2 ? std::string(1, X_v.al2) : "");
 		/* Alleles of the record and the GT codes of genotypes 0, 1, 2 */
 		std::vector<std::string> Sa_al;
 		int Na_gt[3][2];

@@ -39,6 +39,7 @@
 
 #include "global/option.h"
 #include "utils/filesafe.h"
+#include "utils/textarena.h"
 #include "utils/util.h"
 #include "utils/vector.h"
 
@@ -166,16 +167,19 @@ struct xFamily {
 	void setUnvisited();
 };
 
-/* One variant.  The members are ordered by size, so that the record has
- * no padding (160 bytes; one is made per variant of the .bim and each
- * fresh page of the list costs a fault) */
+/* One variant, 40 bytes: its texts and its two rarely set reals are
+ * 4-byte references into the process-wide arena (utils/textarena.h), so
+ * that a short allele text, an absent one and a default real take no more
+ * than the reference; one record is made per variant of the .bim, tens of
+ * millions for an imputed study.  A record is copied freely (the arena's
+ * texts never change nor move) */
 struct xVariant {
-	std::string		S_name;
-	std::string		S_indel1;		/* full first allele (--indel), empty none */
-	std::string		S_indel2;		/* full second allele (--indel) */
-	std::string		S_anno;			/* gene annotation, empty none */
-	double			R_hweP;
-	double			R_gDist;
+	xArenaText		S_name;
+	xArenaText		S_indel1;		/* full first allele (--indel), empty none */
+	xArenaText		S_indel2;		/* full second allele (--indel) */
+	xArenaText		S_anno;			/* gene annotation, empty none */
+	xArenaReal<-1>	R_hweP;			/* exact HWE p-value, -1 not tested */
+	xArenaReal<0>	R_gDist;		/* genetic distance */
 	int32_t			N_chr;			/* chromosome code, -1 unknown */
 	uint32_t		N_pos;
 	uint32_t		N_nmiss;		/* missing genotypes */
@@ -186,8 +190,10 @@ struct xVariant {
 	 * the order read, to count the founders' minor allele; the exports
 	 * write the order read */
 	uint8_t			B_swapped;
-	xVariant() : R_hweP(-1), R_gDist(0), N_chr(-1), N_pos(0), N_nmiss(0), al1(0), al2(0), B_multi(0),
-		B_swapped(0) {}
+	xVariant() : N_chr(-1), N_pos(0), N_nmiss(0), al1(0), al2(0), B_multi(0), B_swapped(0) {}
+	/* A reader that drops the record it has just filled gives its texts
+	 * back to the arena (they are the last it stored) */
+	void giveBackTexts() { S_anno.giveBack(); S_indel2.giveBack(); S_indel1.giveBack(); S_name.giveBack(); }
 };
 
 /* Per-variant allele frequencies */

@@ -1,0 +1,185 @@
+// The variant records' texts and reals in the arena: every text a record
+// held as a std::string reads back byte for byte (inline lengths, stored
+// ones, a text longer than a chunk, a NUL cutting the text), copies stay
+// valid and independent after the original is assigned again, a dropped
+// record's texts are given back only when they are the last stored, the
+// comparisons and concatenations give std::string's answers, the reals
+// keep every bit (negative zero, NaN payloads, the default itself), and
+// threads storing at once each read back their own texts.
+#include "utils/textarena.h"
+#include "global/io.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace PRAXEL;
+
+namespace {
+
+TEST(TextArena, TextsReadBackAsStored)
+{
+	std::string S_long(3u << 20, 'x');
+	for (size_t i = 0; i < S_long.size(); i += 4099) S_long[i] = (char)('a' + i % 26);
+	const std::vector<std::string> Sa = { "", "A", "AC", "ACG", "ACGT", "rs1234567890", "1:123456:A:AGGT",
+		"\xc3\xa9\xc3\xa8", "\x80\x81\xff", std::string(200, 'G'), S_long };
+	std::vector<xArenaText> Xa;
+	for (const std::string& S : Sa) Xa.emplace_back(S);
+	for (size_t i = 0; i < Sa.size(); i++) {
+		SCOPED_TRACE(i);
+		EXPECT_EQ(Xa[i].size(), Sa[i].size());
+		EXPECT_EQ(Xa[i].empty(), Sa[i].empty());
+		EXPECT_EQ(std::string(Xa[i].c_str()), Sa[i]);
+		EXPECT_EQ((std::string)Xa[i], Sa[i]);
+		EXPECT_TRUE(Xa[i] == Sa[i]);
+		EXPECT_FALSE(Xa[i] != Sa[i]);
+		if (!Sa[i].empty()) {
+			EXPECT_EQ(Xa[i][0], Sa[i][0]);
+			EXPECT_EQ(Xa[i].back(), Sa[i].back());
+		}
+	}
+	/* a NUL ends the text, as the readers' lines never hold one */
+	xArenaText X_n;
+	X_n.assign("ab\0cdef", 7);
+	EXPECT_EQ(X_n, std::string("ab"));
+	X_n.assign("abcde\0f", 7);
+	EXPECT_EQ(X_n.size(), 5u);
+	/* the record is 40 bytes: every reference is 4 */
+	EXPECT_EQ(sizeof(xArenaText), 4u);
+	EXPECT_EQ(sizeof(xArenaReal<0>), 4u);
+	EXPECT_EQ(sizeof(xVariant), 40u);
+}
+
+TEST(TextArena, CopiesKeepTheirTextWhenTheOriginalChanges)
+{
+	std::vector<xVariant> Xa(3);
+	Xa[0].S_name = "variant_0001";
+	Xa[0].S_indel1 = "AT";
+	Xa[0].S_indel2 = "ATTTTTT";
+	Xa[0].S_anno = "GENE1(intron)";
+	std::vector<xVariant> Xa_copy = Xa;
+	std::swap(Xa[0].S_indel1, Xa[0].S_indel2);
+	Xa[0].S_name = "renamed";
+	Xa[0].S_anno.clear();
+	EXPECT_EQ(Xa_copy[0].S_name, "variant_0001");
+	EXPECT_EQ(Xa_copy[0].S_indel1, "AT");
+	EXPECT_EQ(Xa_copy[0].S_indel2, "ATTTTTT");
+	EXPECT_EQ(Xa_copy[0].S_anno, "GENE1(intron)");
+	EXPECT_EQ(Xa[0].S_indel1, "ATTTTTT");
+	EXPECT_EQ(Xa[0].S_indel2, "AT");
+	EXPECT_TRUE(Xa[0].S_anno.empty());
+	/* a list grown past its capacity moves the records, not the texts */
+	for (int i = 0; i < 5000; i++) Xa.push_back(Xa_copy[0]);
+	EXPECT_EQ(Xa.back().S_anno, "GENE1(intron)");
+	EXPECT_EQ(Xa[1].S_name, "");
+}
+
+TEST(TextArena, GiveBackTakesOnlyTheLastStore)
+{
+	xArenaText X_keep("kept_before");
+	xVariant X;
+	X.S_name = "dropped_variant";
+	X.S_indel1 = "ACGTACGT";
+	X.S_indel2 = "A";
+	const char* Sp_name = X.S_name.c_str();
+	X.giveBackTexts();
+	EXPECT_TRUE(X.S_name.empty() && X.S_indel1.empty() && X.S_indel2.empty());
+	/* the next text takes the bytes given back */
+	xArenaText X_next("reused_name____");
+	EXPECT_EQ(X_next.c_str(), Sp_name);
+	EXPECT_EQ(X_keep, "kept_before");
+	EXPECT_EQ(X_next, "reused_name____");
+	/* an earlier text, not the last stored, is not taken back: the texts
+	 * stored after it stay as they are */
+	xArenaText X_old("older_text_here"), X_new("newer_text_here");
+	X_old.giveBack();
+	EXPECT_TRUE(X_old.empty());
+	xArenaText X_after("after_the_give_back");
+	EXPECT_EQ(X_new, "newer_text_here");
+	EXPECT_EQ(X_after, "after_the_give_back");
+}
+
+TEST(TextArena, ComparisonsAndConcatenationsAsStdString)
+{
+	const std::vector<std::string> Sa = { "", "A", "AC", "ACG", "ACGT", "ACGTT", "B", "rs10", "rs9" };
+	for (const std::string& A : Sa)
+		for (const std::string& B : Sa) {
+			xArenaText X_a(A), X_b(B);
+			SCOPED_TRACE(A + "|" + B);
+			EXPECT_EQ(X_a == X_b, A == B);
+			EXPECT_EQ(X_a < X_b, A < B);
+			EXPECT_EQ(X_a > B, A > B);
+			EXPECT_EQ(A <= X_b, A <= B);
+			EXPECT_EQ(X_a >= B.c_str(), A >= B);
+			EXPECT_EQ(X_a.compare(B) < 0, A.compare(B) < 0);
+			EXPECT_EQ(X_a + B, A + B);
+			EXPECT_EQ(A + X_b, A + B);
+			EXPECT_EQ(X_a + ":" + X_b, A + ":" + B);
+			std::string S = "x";
+			S += X_b;
+			EXPECT_EQ(S, "x" + B);
+		}
+	std::ostringstream H;
+	H << xArenaText("printed_text");
+	EXPECT_EQ(H.str(), "printed_text");
+}
+
+TEST(TextArena, RealsKeepEveryBit)
+{
+	auto bits = [](double R) { uint64_t N; memcpy(&N, &R, 8); return N; };
+	const double Ra[] = { 0.0, -0.0, -1.0, 1.0, 0.123456789012345, 1e-300, 5e-324, -1e300, KORVAN_INF,
+		KORVAN_NAN, -KORVAN_NAN };
+	for (double R : Ra) {
+		xVariant X;
+		EXPECT_EQ(bits(X.R_gDist), bits(0.0));
+		EXPECT_EQ(bits(X.R_hweP), bits(-1.0));
+		X.R_gDist = R;
+		X.R_hweP = R;
+		xVariant Y = X;
+		X.R_gDist = 7.5;
+		EXPECT_EQ(bits(Y.R_gDist), bits(R));
+		EXPECT_EQ(bits(Y.R_hweP), bits(R));
+		EXPECT_EQ(bits(X.R_gDist), bits(7.5));
+	}
+	uint64_t N_pay = 0x7ff8000000001234ull;
+	double R_pay;
+	memcpy(&R_pay, &N_pay, 8);
+	xArenaReal<-1> X_p;
+	X_p = R_pay;
+	EXPECT_EQ(bits(X_p), N_pay);
+	X_p = -1.0;
+	EXPECT_EQ(bits(X_p), bits(-1.0));
+}
+
+TEST(TextArena, ThreadsStoringAtOnceReadTheirOwn)
+{
+	const int N_thr = 4, N_each = 20000;
+	std::vector<std::vector<xArenaText>> Xa(N_thr);
+	std::vector<std::thread> Ha;
+	for (int t = 0; t < N_thr; t++)
+		Ha.emplace_back([t, &Xa]() {
+			for (int i = 0; i < N_each; i++) {
+				std::string S = "t" + std::to_string(t) + "_v" + std::to_string(i) + std::string((size_t)(i % 300), 'N');
+				Xa[t].emplace_back(S);
+				if (i % 7 == 0) {
+					xArenaText X_tmp("temporary_text_" + std::to_string(i));
+					X_tmp.giveBack();
+				}
+			}
+		});
+	for (std::thread& H : Ha) H.join();
+	for (int t = 0; t < N_thr; t++)
+		for (int i = 0; i < N_each; i += 97) {
+			std::string S = "t" + std::to_string(t) + "_v" + std::to_string(i) + std::string((size_t)(i % 300), 'N');
+			ASSERT_EQ(Xa[t][i], S);
+		}
+}
+
+} // namespace
