@@ -452,7 +452,9 @@ _xMaf* cIO::getMAF()
 	/* On huge pages: every record is written */
 	size_t N_mafSz = hugeFitSize((size_t)(N_variant ? N_variant : 1) * sizeof(_xMaf));
 	Xa_maf = (_xMaf*)calloc(1, N_mafSz);
-	adviseHugePages(Xa_maf, N_mafSz);
+	/* (the records' own bytes: the huge page that would hold the last of
+	 * them and the rounding stay small pages, written only in part) */
+	adviseHugePages(Xa_maf, (size_t)N_variant * sizeof(_xMaf));
 	if (!Xa_maf)
 		__halt_format("getMAF", FAIL_MEMALLOC_W_SYSMSG, (int)(N_variant * sizeof(_xMaf)),
 			KORVAN_SRCNAME, __LINE__, "out of memory");

@@ -167,12 +167,14 @@ struct xFamily {
 	void setUnvisited();
 };
 
-/* One variant, 40 bytes: its texts and its two rarely set reals are
+/* One variant, 36 bytes: its texts and its two rarely set reals are
  * 4-byte references into the process-wide arena (utils/textarena.h), so
  * that a short allele text, an absent one and a default real take no more
- * than the reference; one record is made per variant of the .bim, tens of
- * millions for an imputed study.  A record is copied freely (the arena's
- * texts never change nor move) */
+ * than the reference; the chromosome code (at most the species' few dozen
+ * codes, -1 unknown) and the two flags share a word with the alleles.  One
+ * record is made per variant of the .bim, tens of millions for an imputed
+ * study.  A record is copied freely (the arena's texts never change nor
+ * move) */
 struct xVariant {
 	xArenaText		S_name;
 	xArenaText		S_indel1;		/* full first allele (--indel), empty none */
@@ -180,17 +182,17 @@ struct xVariant {
 	xArenaText		S_anno;			/* gene annotation, empty none */
 	xArenaReal<-1>	R_hweP;			/* exact HWE p-value, -1 not tested */
 	xArenaReal<0>	R_gDist;		/* genetic distance */
-	int32_t			N_chr;			/* chromosome code, -1 unknown */
 	uint32_t		N_pos;
 	uint32_t		N_nmiss;		/* missing genotypes */
+	int8_t			N_chr;			/* chromosome code, -1 unknown */
 	char			al1;			/* first allele, 0 none */
 	char			al2;			/* second (counted) allele, 0 none */
-	uint8_t			B_multi;		/* a third allele was seen */
+	uint8_t			B_multi : 1;	/* a third allele was seen */
 	/* The frequency computation swapped the alleles (and the codes) from
 	 * the order read, to count the founders' minor allele; the exports
 	 * write the order read */
-	uint8_t			B_swapped;
-	xVariant() : N_chr(-1), N_pos(0), N_nmiss(0), al1(0), al2(0), B_multi(0), B_swapped(0) {}
+	uint8_t			B_swapped : 1;
+	xVariant() : N_pos(0), N_nmiss(0), N_chr(-1), al1(0), al2(0), B_multi(0), B_swapped(0) {}
 	/* A reader that drops the record it has just filled gives its texts
 	 * back to the arena (they are the last it stored) */
 	void giveBackTexts() { S_anno.giveBack(); S_indel2.giveBack(); S_indel1.giveBack(); S_name.giveBack(); }

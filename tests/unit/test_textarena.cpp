@@ -51,10 +51,10 @@ TEST(TextArena, TextsReadBackAsStored)
 	EXPECT_EQ(X_n, std::string("ab"));
 	X_n.assign("abcde\0f", 7);
 	EXPECT_EQ(X_n.size(), 5u);
-	/* the record is 40 bytes: every reference is 4 */
+	/* the record is 36 bytes: every reference is 4 */
 	EXPECT_EQ(sizeof(xArenaText), 4u);
 	EXPECT_EQ(sizeof(xArenaReal<0>), 4u);
-	EXPECT_EQ(sizeof(xVariant), 40u);
+	EXPECT_EQ(sizeof(xVariant), 36u);
 }
 
 TEST(TextArena, CopiesKeepTheirTextWhenTheOriginalChanges)
