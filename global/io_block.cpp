@@ -85,11 +85,19 @@ cVariantBlock::cVariantBlock(const xPackedGeno* Xp_packed, const uint32_t* Na_ro
 
 cVariantBlock::~cVariantBlock()
 {
+	endPass();
 	if (Xp_pk) Xp_pk->N_users.fetch_sub(1);
 	free(Na_pkTmp);
 	free(Na_tile);
 	free(Ra_tile);
 	delete[] Ra_rows;
+}
+
+void cVariantBlock::endPass()
+{
+	if (B_stream && Xp_pk && N_relFrom != UINT32_MAX && N_first + N_cnt > N_relFrom)
+		releasePackedPages(Xp_pk, N_relFrom, N_first + N_cnt);
+	N_relFrom = UINT32_MAX;
 }
 
 /* Transposes the 16 x 16 bytes of a[] in place (a[r] byte c -> a[c] byte r) */
