@@ -198,18 +198,22 @@ struct xVariant {
 	void giveBackTexts() { S_anno.giveBack(); S_indel2.giveBack(); S_indel1.giveBack(); S_name.giveBack(); }
 };
 
-/* Per-variant allele frequencies */
+/* Per-variant allele frequencies, 28 bytes: the flip flag shares the word
+ * of the allele number (twice the samples, below 2^31), and the record is
+ * packed to 4-byte alignment (the reals are read by value) */
+#pragma pack(push, 4)
 struct _xMaf {
 	/* The second allele is the counted one (genotype codes 0, 1, 2 count its
 	 * copies); it is fixed by the first computation of a run, so after a
 	 * later recomputation over fewer samples R_maf may exceed 0.5 */
 	double			R_maf;			/* second allele among founders */
 	double			R_allMaf;		/* second allele among all samples */
-	uint32_t		N_allele;		/* non-missing alleles */
+	uint32_t		N_allele : 31;	/* non-missing alleles */
+	uint32_t		B_flipped : 1;	/* the alleles were swapped */
 	uint32_t		N_mac;			/* second-allele count, all samples */
 	uint32_t		N_fmac;			/* second-allele count, founders */
-	uint8_t			B_flipped;		/* the alleles were swapped */
 };
+#pragma pack(pop)
 
 /* One phenotype column */
 struct _xPheno {

@@ -409,8 +409,8 @@ TEST(PackedTables, CountsAndSumsEqualMatrixCells)
 		packedKeepAllCounts(X_p, Na_l.data());
 		for (uint32_t v = 0; v < V; v += 3) X_p.Ba_swap[v] ^= 1;
 		packedVariantCounts(X_p, NULL, 0, V, Na_c.data());
-		std::vector<uint32_t> Na_keep;
-		Na_keep.swap(X_p.Na_allFld);
+		xFieldCounts X_keep;
+		X_keep.swap(X_p.Na_allFld);
 		packedVariantCounts(X_p, NULL, 0, V, Na_fresh.data());
 		EXPECT_EQ(Na_c, Na_fresh);
 		for (uint32_t v = 0; v < V; v += 3) X_p.Ba_swap[v] ^= 1;
