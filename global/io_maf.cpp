@@ -302,7 +302,7 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 			if (B_mayFlip && (R_f > 0.5 || B_tie)) {
 				Ba_flip[j] = 1;
 				B_anyFlip = true;
-				if (B_indel) std::swap(X_v.S_indel1, X_v.S_indel2);
+				if (B_indel) X_v.swapIndels();
 				else std::swap(X_v.al1, X_v.al2);
 				X_v.B_swapped ^= 1;
 				Ra_all[j] = 2.0 * Na_all[j] - Ra_all[j];
@@ -503,7 +503,7 @@ int readOrderCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 	for (uint32_t j = N_s; j < N_e; j++) {
 		xVariant& X_v = Cp_IO->Xa_vrt[j];
 		if (!X_v.B_swapped) continue;
-		if (B_indel) std::swap(X_v.S_indel1, X_v.S_indel2);
+		if (B_indel) X_v.swapIndels();
 		else std::swap(X_v.al1, X_v.al2);
 		Ba_flip[j - N_s] = 1;
 		B_any = true;

@@ -173,8 +173,8 @@ static char translate(const char* Na_tbl, char C, const char* S_msg, const char*
 	return C_t;
 }
 
-static void translateText(const char* Na_tbl, xArenaText& S_a, const char* S_msg,
-	const char* S_name)
+template <class T>
+static void translateText(const char* Na_tbl, T& S_a, const char* S_msg, const char* S_name)
 {
 	std::string S_t = S_a;
 	for (char& C : S_t) {
@@ -753,8 +753,7 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 					haltLine("_loadBED_BIM", "BIM file", S_path, "more than six columns", (int)N_lines);
 				/* The counted (second) allele is the fifth column, as for
 				 * letters, so that the genotype codes stay consistent */
-				X_v.S_indel1 = S_a6;
-				X_v.S_indel2 = S_a5;
+				X_v.setIndels(S_a6, S_a5);
 				if (B_trans && !B_excl) {
 					translateText(Na_acgt, X_v.S_indel1,
 						"Character [%c] in 1st indel on variant [%s] is not in --acgt", X_v.S_name.c_str());
@@ -769,7 +768,7 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 		} else {
 			if (Na_acgt)
 				haltLine("_loadBED_BIM", "BIM file", S_path, "no allele columns", (int)N_lines);
-			if (B_indel) { X_v.S_indel1 = "1"; X_v.S_indel2 = "2"; }
+			if (B_indel) X_v.setIndels("1", "2");
 			else { X_v.al1 = '1'; X_v.al2 = '2'; }
 		}
 

@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -167,21 +168,27 @@ struct xFamily {
 	void setUnvisited();
 };
 
-/* One variant, 36 bytes: its texts and its two rarely set reals are
- * 4-byte references into the process-wide arena (utils/textarena.h), so
- * that a short allele text, an absent one and a default real take no more
- * than the reference; the chromosome code (at most the species' few dozen
- * codes, -1 unknown) and the two flags share a word with the alleles.  One
- * record is made per variant of the .bim, tens of millions for an imputed
- * study.  A record is copied freely (the arena's texts never change nor
- * move) */
+/* One variant, 20 bytes.  The name is a 4-byte reference into the
+ * process-wide arena (utils/textarena.h), where a text of more than three
+ * bytes lies; the fields most variants leave empty or at their default
+ * (the --indel allele texts, the gene annotation, the exact HWE p-value,
+ * the genetic distance) share one 4-byte reference to an extras record
+ * holding only those set, so that an absent text or a default real costs
+ * nothing.  The chromosome code (at most the species' few dozen codes, -1
+ * unknown) and the two flags share a word with the alleles.  One record is
+ * made per variant of the .bim, tens of millions for an imputed study.  A
+ * record is copied freely: the arena's texts and extras never change nor
+ * move, and setting a field of one copy stores a new extras record */
 struct xVariant {
 	xArenaText		S_name;
-	xArenaText		S_indel1;		/* full first allele (--indel), empty none */
-	xArenaText		S_indel2;		/* full second allele (--indel) */
-	xArenaText		S_anno;			/* gene annotation, empty none */
-	xArenaReal<-1>	R_hweP;			/* exact HWE p-value, -1 not tested */
-	xArenaReal<0>	R_gDist;		/* genetic distance */
+	union {
+		xExtraRef			X_extra;
+		xExtraText<0>		S_indel1;	/* full first allele (--indel), empty none */
+		xExtraText<1>		S_indel2;	/* full second allele (--indel) */
+		xExtraText<2>		S_anno;		/* gene annotation, empty none */
+		xExtraReal<3, -1>	R_hweP;		/* exact HWE p-value, -1 not tested */
+		xExtraReal<4, 0>	R_gDist;	/* genetic distance */
+	};
 	uint32_t		N_pos;
 	uint32_t		N_nmiss;		/* missing genotypes */
 	int8_t			N_chr;			/* chromosome code, -1 unknown */
@@ -192,10 +199,27 @@ struct xVariant {
 	 * the order read, to count the founders' minor allele; the exports
 	 * write the order read */
 	uint8_t			B_swapped : 1;
-	xVariant() : N_pos(0), N_nmiss(0), N_chr(-1), al1(0), al2(0), B_multi(0), B_swapped(0) {}
+	xVariant() : X_extra(), N_pos(0), N_nmiss(0), N_chr(-1), al1(0), al2(0), B_multi(0), B_swapped(0) {}
+	xVariant(const xVariant& X) : S_name(X.S_name), X_extra(X.X_extra), N_pos(X.N_pos), N_nmiss(X.N_nmiss),
+		N_chr(X.N_chr), al1(X.al1), al2(X.al2), B_multi(X.B_multi), B_swapped(X.B_swapped) {}
+	xVariant& operator=(const xVariant& X) {
+		S_name = X.S_name; X_extra = X.X_extra; N_pos = X.N_pos; N_nmiss = X.N_nmiss; N_chr = X.N_chr;
+		al1 = X.al1; al2 = X.al2; B_multi = X.B_multi; B_swapped = X.B_swapped;
+		return *this;
+	}
+	/* Both --indel allele texts at once (a reader's store: one extras
+	 * record, not one for each) */
+	void setIndels(const std::string& S1, const std::string& S2) {
+		arenaExtraSetPair(X_extra.Sa, S1.data(), S1.size(), S2.data(), S2.size());
+	}
+	void setIndels(const char* S1, const char* S2) {
+		arenaExtraSetPair(X_extra.Sa, S1, strlen(S1), S2, strlen(S2));
+	}
+	/* Exchanges the two --indel allele texts */
+	void swapIndels() { arenaExtrasSwapTexts(X_extra.Sa, 0, 1); }
 	/* A reader that drops the record it has just filled gives its texts
 	 * back to the arena (they are the last it stored) */
-	void giveBackTexts() { S_anno.giveBack(); S_indel2.giveBack(); S_indel1.giveBack(); S_name.giveBack(); }
+	void giveBackTexts() { arenaExtrasGiveBack(X_extra.Sa); S_name.giveBack(); }
 };
 
 /* Per-variant allele frequencies, 28 bytes: the flip flag shares the word

@@ -51,10 +51,11 @@ TEST(TextArena, TextsReadBackAsStored)
 	EXPECT_EQ(X_n, std::string("ab"));
 	X_n.assign("abcde\0f", 7);
 	EXPECT_EQ(X_n.size(), 5u);
-	/* the record is 36 bytes: every reference is 4 */
+	/* the record is 20 bytes: every reference is 4 */
 	EXPECT_EQ(sizeof(xArenaText), 4u);
-	EXPECT_EQ(sizeof(xArenaReal<0>), 4u);
-	EXPECT_EQ(sizeof(xVariant), 36u);
+	EXPECT_EQ(sizeof(xExtraText<0>), 4u);
+	EXPECT_EQ(sizeof(xExtraReal<3, -1>), 4u);
+	EXPECT_EQ(sizeof(xVariant), 20u);
 }
 
 TEST(TextArena, CopiesKeepTheirTextWhenTheOriginalChanges)
@@ -65,7 +66,7 @@ TEST(TextArena, CopiesKeepTheirTextWhenTheOriginalChanges)
 	Xa[0].S_indel2 = "ATTTTTT";
 	Xa[0].S_anno = "GENE1(intron)";
 	std::vector<xVariant> Xa_copy = Xa;
-	std::swap(Xa[0].S_indel1, Xa[0].S_indel2);
+	Xa[0].swapIndels();
 	Xa[0].S_name = "renamed";
 	Xa[0].S_anno.clear();
 	EXPECT_EQ(Xa_copy[0].S_name, "variant_0001");
@@ -89,13 +90,19 @@ TEST(TextArena, GiveBackTakesOnlyTheLastStore)
 	X.S_indel1 = "ACGTACGT";
 	X.S_indel2 = "A";
 	const char* Sp_name = X.S_name.c_str();
+	/* (the extras made by the first assignment stay: only the last store is
+	 * given back, so the name is reused only when it is the last one left) */
+	xVariant X2;
+	X2.S_name = "dropped_variant";
+	const char* Sp_name2 = X2.S_name.c_str();
+	X2.giveBackTexts();
+	xArenaText X_again("dropped_variant");
+	EXPECT_EQ(X_again.c_str(), Sp_name2);
+	(void)Sp_name;
 	X.giveBackTexts();
 	EXPECT_TRUE(X.S_name.empty() && X.S_indel1.empty() && X.S_indel2.empty());
-	/* the next text takes the bytes given back */
-	xArenaText X_next("reused_name____");
-	EXPECT_EQ(X_next.c_str(), Sp_name);
 	EXPECT_EQ(X_keep, "kept_before");
-	EXPECT_EQ(X_next, "reused_name____");
+	EXPECT_EQ(X_again, "dropped_variant");
 	/* an earlier text, not the last stored, is not taken back: the texts
 	 * stored after it stay as they are */
 	xArenaText X_old("older_text_here"), X_new("newer_text_here");
@@ -151,11 +158,69 @@ TEST(TextArena, RealsKeepEveryBit)
 	uint64_t N_pay = 0x7ff8000000001234ull;
 	double R_pay;
 	memcpy(&R_pay, &N_pay, 8);
-	xArenaReal<-1> X_p;
-	X_p = R_pay;
-	EXPECT_EQ(bits(X_p), N_pay);
-	X_p = -1.0;
-	EXPECT_EQ(bits(X_p), bits(-1.0));
+	xVariant X_p;
+	X_p.R_hweP = R_pay;
+	EXPECT_EQ(bits(X_p.R_hweP), N_pay);
+	X_p.R_hweP = -1.0;
+	EXPECT_EQ(bits(X_p.R_hweP), bits(-1.0));
+}
+
+/* The extras fields behind one reference: each set, changed and unset on
+ * its own, the others left as they were; a record without any costs no
+ * extras record; a view assigned from another record's view copies the
+ * value alone */
+TEST(TextArena, ExtrasFieldsStandAlone)
+{
+	xVariant X;
+	EXPECT_TRUE(X.S_indel1.empty() && X.S_indel2.empty() && X.S_anno.empty());
+	EXPECT_EQ((double)X.R_hweP, -1.0);
+	EXPECT_EQ((double)X.R_gDist, 0.0);
+	const char* Sa_none = "\0\0\0\0";
+	EXPECT_EQ(memcmp(&X.X_extra, Sa_none, 4), 0);
+	X.R_gDist = 0.125;
+	X.S_indel2 = "ACGTT";
+	X.S_anno = "GENE7";
+	X.R_hweP = 1e-8;
+	X.S_indel1 = "A";
+	xVariant Y = X;
+	X.S_indel2 = "";
+	X.R_gDist = 0.0;
+	EXPECT_TRUE(X.S_indel2.empty());
+	EXPECT_EQ(X.S_indel1, "A");
+	EXPECT_EQ(X.S_anno, "GENE7");
+	EXPECT_EQ((double)X.R_hweP, 1e-8);
+	EXPECT_EQ((double)X.R_gDist, 0.0);
+	EXPECT_EQ(Y.S_indel2, "ACGTT");
+	EXPECT_EQ((double)Y.R_gDist, 0.125);
+	/* view from view: the value, not the other record's fields */
+	xVariant Z;
+	Z.R_hweP = 0.5;
+	Z.S_indel2 = Y.S_indel2;
+	Z.R_gDist = Y.R_gDist;
+	EXPECT_EQ(Z.S_indel2, "ACGTT");
+	EXPECT_TRUE(Z.S_indel1.empty() && Z.S_anno.empty());
+	EXPECT_EQ((double)Z.R_hweP, 0.5);
+	EXPECT_EQ((double)Z.R_gDist, 0.125);
+	Z.S_indel1 = Y.S_anno;
+	EXPECT_EQ(Z.S_indel1, "GENE7");
+	/* the two allele texts exchanged, an absent one too */
+	Z.swapIndels();
+	EXPECT_EQ(Z.S_indel1, "ACGTT");
+	EXPECT_EQ(Z.S_indel2, "GENE7");
+	Z.S_indel2.clear();
+	Z.swapIndels();
+	EXPECT_TRUE(Z.S_indel1.empty());
+	EXPECT_EQ(Z.S_indel2, "ACGTT");
+	/* every field unset: no extras record */
+	Z.S_indel2 = "";
+	Z.R_hweP = -1.0;
+	Z.R_gDist = 0.0;
+	EXPECT_EQ(memcmp(&Z.X_extra, Sa_none, 4), 0);
+	/* comparisons of the views, with texts and with each other */
+	EXPECT_TRUE(Y.S_indel2 > Y.S_indel1);
+	EXPECT_TRUE(Y.S_indel1 == std::string("A"));
+	EXPECT_TRUE(Y.S_anno != "<NA>");
+	EXPECT_EQ(Y.S_indel1 + "/" + Y.S_indel2, "A/ACGTT");
 }
 
 TEST(TextArena, ThreadsStoringAtOnceReadTheirOwn)
