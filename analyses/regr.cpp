@@ -845,6 +845,8 @@ struct xRegrRows {
 	const double*				Ra_res;		/* the chunk's records */
 	uint32_t					N_v0;		/* the chunk's first variant */
 	uint32_t					N_v, L, N_phe, N_term;	/* N_v: the chunk's variants */
+	uint32_t					N_bufV;		/* variants between two phenotypes' records
+											 * (the buffer's, the last chunk's may be fewer) */
 	bool						B_pool, B_anno, B_indel, B_linear;
 	const xRowFilter*			Xp_keep;
 	std::vector<std::vector<double>>*	Ra_adj;	/* --adjust: its statistics, else NULL */
@@ -876,7 +878,7 @@ static void regrRowText(const xRegrRows& X, uint64_t r, std::string& S)
 	uint32_t i, v;
 	if (X.B_pool) { i = (uint32_t)(r / X.N_v); v = (uint32_t)(r % X.N_v); }
 	else { v = (uint32_t)(r / X.N_phe); i = (uint32_t)(r % X.N_phe); }
-	const double* R = &X.Ra_res[((size_t)i * X.N_v + v) * X.L];
+	const double* R = &X.Ra_res[((size_t)i * X.N_bufV + v) * X.L];
 	if (!X.Xp_keep->keep(R[4])) return;
 	v += X.N_v0;
 	const xVariant& V = (*X.Xa_v)[v];
@@ -1046,7 +1048,7 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 		if (OPT_ENABLED(adjust)) Ra_adj[i][v] = regrAdjustStat(R[3], R[4], B_linear);
 	};
 	xRegrRows X_r;
-	X_r.Xa_v = &Xa_v; X_r.Xa_phe = &Xa_phe; X_r.Ra_res = Ra_res.data(); X_r.L = L;
+	X_r.Xa_v = &Xa_v; X_r.Xa_phe = &Xa_phe; X_r.Ra_res = Ra_res.data(); X_r.L = L; X_r.N_bufV = N_buf;
 	X_r.N_phe = N_pheno; X_r.N_term = 1 + N_cov + N_gxe; X_r.B_pool = B_pool; X_r.B_anno = B_anno;
 	X_r.B_indel = B_indel; X_r.B_linear = B_linear; X_r.Xp_keep = &X_keep;
 	X_r.Ra_adj = OPT_ENABLED(adjust) ? &Ra_adj : NULL;
