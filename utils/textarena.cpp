@@ -76,6 +76,19 @@ bool arenaGiveBack(uint64_t N_off, size_t N_len)
 	return true;
 }
 
+xArenaMark arenaMark()
+{
+	return xArenaMark{ X_cur.N_base, X_cur.N_at };
+}
+
+void arenaRewind(const xArenaMark& X_mark)
+{
+	if (X_cur.N_end == 0) return;
+	/* the thread's chunk is its own: what a later chunk holds was stored
+	 * after the mark */
+	X_cur.N_at = X_cur.N_base == X_mark.N_base && X_mark.N_at >= X_cur.N_base ? X_mark.N_at : X_cur.N_base;
+}
+
 size_t arenaReserved()
 {
 	std::lock_guard<std::mutex> H_g(H_arenaLock);

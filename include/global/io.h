@@ -215,6 +215,9 @@ struct xVariant {
 	void setIndels(const char* S1, const char* S2) {
 		arenaExtraSetPair(X_extra.Sa, S1, strlen(S1), S2, strlen(S2));
 	}
+	void setIndels(const char* S1, size_t N1, const char* S2, size_t N2) {
+		arenaExtraSetPair(X_extra.Sa, S1, N1, S2, N2);
+	}
 	/* Exchanges the two --indel allele texts */
 	void swapIndels() { arenaExtrasSwapTexts(X_extra.Sa, 0, 1); }
 	/* A reader that drops the record it has just filled gives its texts

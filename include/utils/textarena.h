@@ -62,6 +62,15 @@ uint64_t	arenaStore(const void* Vp, size_t N_len, bool B_nul, size_t N_align = 2
 /* Takes back the N_len bytes (as stored, with their NUL) at N_off when
  * they are the last this thread stored; false otherwise */
 bool		arenaGiveBack(uint64_t N_off, size_t N_len);
+/* The place this thread stores at; a rewind to it takes back everything
+ * the thread stored since, for a reader that drops every record it made
+ * (within the chunk the mark lies in; of a later chunk, all of it) */
+struct xArenaMark {
+	uint64_t	N_base;
+	uint64_t	N_at;
+};
+xArenaMark	arenaMark();
+void		arenaRewind(const xArenaMark& X_mark);
 /* Bytes of the chunks handed out so far (each thread's chunk counted
  * whole, although only what was written takes memory) */
 size_t		arenaReserved();

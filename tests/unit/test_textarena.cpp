@@ -2,7 +2,8 @@
 // held as a std::string reads back byte for byte (inline lengths, stored
 // ones, a text longer than a chunk, a NUL cutting the text), copies stay
 // valid and independent after the original is assigned again, a dropped
-// record's texts are given back only when they are the last stored, the
+// record's texts are given back only when they are the last stored (and
+// all a reader stored after a mark, at a rewind to it), the
 // comparisons and concatenations give std::string's answers, the reals
 // keep every bit (negative zero, NaN payloads, the default itself), and
 // threads storing at once each read back their own texts.
@@ -111,6 +112,35 @@ TEST(TextArena, GiveBackTakesOnlyTheLastStore)
 	xArenaText X_after("after_the_give_back");
 	EXPECT_EQ(X_new, "newer_text_here");
 	EXPECT_EQ(X_after, "after_the_give_back");
+}
+
+TEST(TextArena, RewindTakesBackWhatFollowsTheMark)
+{
+	xArenaText X_keep("kept_before_the_mark");
+	xArenaMark X_m = arenaMark();
+	std::vector<xVariant> Xa(3);
+	Xa[0].S_name = "first_dropped";
+	Xa[1].S_name = "second_dropped";
+	Xa[1].setIndels("ACGT", "AC");
+	Xa[2].S_name = "third_dropped";
+	const char* Sp_first = Xa[0].S_name.c_str();
+	Xa.clear();
+	arenaRewind(X_m);
+	/* the next store takes the place of the first dropped one */
+	xArenaText X_next("first_dropped");
+	EXPECT_EQ(X_next.c_str(), Sp_first);
+	EXPECT_EQ(X_keep, "kept_before_the_mark");
+	/* over a later chunk: everything after the mark goes, what was before
+	 * it stays */
+	xArenaMark X_m2 = arenaMark();
+	std::string S_big((size_t)1 << 20, 'q');
+	xArenaText X_big(S_big);
+	EXPECT_EQ(X_big.size(), S_big.size());
+	arenaRewind(X_m2);
+	xArenaText X_small("after_the_rewind");
+	EXPECT_EQ(X_small, "after_the_rewind");
+	EXPECT_EQ(X_next, "first_dropped");
+	EXPECT_EQ(X_keep, "kept_before_the_mark");
 }
 
 TEST(TextArena, ComparisonsAndConcatenationsAsStdString)
