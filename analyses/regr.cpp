@@ -456,7 +456,14 @@ struct xRegrShare {
 								 * a Y variant's fit takes */
 	const _xMaf*	Xa_maf;		/* allele frequencies (made before the job:
 								 * their computation uses the pool) */
-	double*			Ra_res;		/* N_phe x N_variant x L */
+	/* The records of the variants [N_base, N_base + N_bufV): N_phe x
+	 * N_bufV x L (a chunk of the variants, whose rows are written before
+	 * the next chunk is fitted) */
+	double*			Ra_res;
+	uint32_t		N_base, N_bufV;
+	/* Per thread (the main thread's is the first): its work storage, made
+	 * on its first range and kept over the chunks */
+	struct xRegrWork**	Xa_work;
 	std::atomic<uint32_t>*	Na_done;	/* variants passed, one per thread */
 	int				N_thread;
 	uint32_t		N_fixRed;	/* covariates the intercept and the ones
@@ -773,14 +780,17 @@ static const _xMaf X_noMaf = {};
 /* Fits the variants [v0, v1) of one thread (N_idx; -1 the main thread) */
 static void fitRange(const xRegrShare& S, int N_idx, uint32_t v0, uint32_t v1)
 {
-	xRegrWork W(S);
-	/* one pass over the thread's variants: a mapped .bed is held a few
-	 * megabytes at a time */
-	if (W.Cp_block) W.Cp_block->streamPages();
+	xRegrWork*& Xp_w = S.Xa_work[N_idx < 0 ? 0 : N_idx];
+	if (!Xp_w) {
+		Xp_w = new xRegrWork(S);
+		/* one pass over the thread's variants: a mapped .bed is held a
+		 * few megabytes at a time */
+		if (Xp_w->Cp_block) Xp_w->Cp_block->streamPages();
+	}
+	xRegrWork& W = *Xp_w;
 	std::vector<xVariant>& Xa_v = S.Cp_IO->getVariant();
 	const _xMaf* Xa_maf = S.Xa_maf;
-	const uint32_t N_v = S.Cp_IO->sizeVariant();
-	const size_t N_stride = (size_t)N_v * S.L;
+	const size_t N_stride = (size_t)S.N_bufV * S.L;
 	const uint32_t N_tile = W.Cp_block ? W.Cp_block->capacity() : REGR_TILE;
 	for (uint32_t t0 = v0; t0 < v1; t0 += N_tile) {
 		uint32_t nb = v1 - t0 < N_tile ? v1 - t0 : N_tile;
@@ -789,20 +799,19 @@ static void fitRange(const xRegrShare& S, int N_idx, uint32_t v0, uint32_t v1)
 			uint32_t v = t0 + b;
 			fitVariant(S, W, v, W.Cp_block ? W.Cp_block->codes(b) : NULL, Xa_maf ? Xa_maf[v] : X_noMaf,
 				ploidyMode(Xa_v[v].N_chr),
-				S.Ra_res + (size_t)v * S.L, N_stride);
+				S.Ra_res + (size_t)(v - S.N_base) * S.L, N_stride);
 			S.Na_done[N_idx < 0 ? 0 : N_idx].fetch_add(1, std::memory_order_relaxed);
 		}
 		S.Cp_prog->add(nb);
 	}
+	if (W.Cp_block) W.Cp_block->endPass();
 }
 
-static int thrRegression(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+/* The pool's share of a chunk: its own variants of it */
+static void regrChunkRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
-	(void)Vp_res;
-	const xRegrShare& S = *(const xRegrShare*)Vp_shared;
-	const uint32_t* Np = (const uint32_t*)Vp_data;
-	fitRange(S, N_idx, Np[0], Np[1]);
-	return 0;
+	const xRegrShare& S = *(const xRegrShare*)Vp;
+	fitRange(S, N_thr, S.N_base + N_s, S.N_base + N_e);
 }
 
 /* The count and flag columns of a record: integers, NA when unset, the
@@ -825,12 +834,19 @@ double regrAdjustStat(double R_stat, double R_p, bool B_linear)
 
 /* Rows of the table per piece formatted on the pool */
 static const uint32_t REGR_ROWPIECE = 2048;
+/* Variants fitted before their rows are written: at least this many, and
+ * this many a pool thread */
+static const uint32_t REGR_CHUNK = 16384;
+static const uint32_t REGR_CHUNK_THREAD = 4096;
 
 struct xRegrRows {
 	std::vector<xVariant>*		Xa_v;
 	std::vector<_xPheno>*		Xa_phe;
-	const double*				Ra_res;
-	uint32_t					N_v, L, N_phe, N_term;
+	const double*				Ra_res;		/* the chunk's records */
+	uint32_t					N_v0;		/* the chunk's first variant */
+	uint32_t					N_v, L, N_phe, N_term;	/* N_v: the chunk's variants */
+	uint32_t					N_bufV;		/* variants between two phenotypes' records
+											 * (the buffer's, the last chunk's may be fewer) */
 	bool						B_pool, B_anno, B_indel, B_linear;
 	const xRowFilter*			Xp_keep;
 	std::vector<std::vector<double>>*	Ra_adj;	/* --adjust: its statistics, else NULL */
@@ -862,8 +878,9 @@ static void regrRowText(const xRegrRows& X, uint64_t r, std::string& S)
 	uint32_t i, v;
 	if (X.B_pool) { i = (uint32_t)(r / X.N_v); v = (uint32_t)(r % X.N_v); }
 	else { v = (uint32_t)(r / X.N_phe); i = (uint32_t)(r % X.N_phe); }
-	const double* R = &X.Ra_res[((size_t)i * X.N_v + v) * X.L];
+	const double* R = &X.Ra_res[((size_t)i * X.N_bufV + v) * X.L];
 	if (!X.Xp_keep->keep(R[4])) return;
+	v += X.N_v0;
 	const xVariant& V = (*X.Xa_v)[v];
 	const char* S_chr = getChrName2(V.N_chr);
 	const size_t N_chr = strlen(S_chr);
@@ -958,9 +975,18 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 		}
 	}
 
-	std::vector<double> Ra_res((size_t)N_pheno * N_v * L);
+	/* The variants are fitted a chunk at a time and the chunk's rows
+	 * written before the next: the records held are a chunk's, not the
+	 * whole table's.  The rows come variant by variant, except with several
+	 * phenotypes on the pool, phenotype by phenotype over every variant:
+	 * that table is fitted as one chunk */
 	int N_thr = B_pool ? WORKER()->getThreadCount() : 1;
 	if (N_thr < 1) N_thr = 1;
+	const bool B_pheMajor = B_pool && N_pheno > 1;
+	const uint32_t N_chunk = B_pheMajor ? std::max(N_v, 1u) :
+		std::max<uint32_t>(REGR_CHUNK, REGR_CHUNK_THREAD * (uint32_t)N_thr);
+	const uint32_t N_buf = std::max(1u, std::min(N_v, N_chunk));
+	std::vector<double> Ra_res((size_t)N_pheno * N_buf * L);
 	std::vector<std::atomic<uint32_t>> Na_done(N_thr);
 	for (auto& X : Na_done) X.store(0);
 	xRegrShare S;
@@ -979,6 +1005,10 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 	S.Ra_Aff = Ra_Aff.data(); S.Ra_Fy = Ra_Fy.data(); S.Ra_yy = Ra_yy.data();
 	S.Na_male = Na_male.data();
 	S.Ra_res = Ra_res.data();
+	S.N_base = 0;
+	S.N_bufV = N_buf;
+	std::vector<xRegrWork*> Xa_work(N_thr, NULL);
+	S.Xa_work = Xa_work.data();
 	S.Xa_maf = Cp_IO->getMAF();
 	S.Na_done = Na_done.data();
 	S.N_thread = N_thr;
@@ -988,16 +1018,6 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 	if (!B_codes && !S.B_dosage)
 		__halt_format("cRegrAnalysis", SYST_NULL_INPUT, "Genotype matrix");
 
-	if (B_pool)
-		WORKER()->run(thrRegression, forVariant_equal, &S, NULL, 3 * sizeof(uint32_t));
-	else {
-		fitRange(S, -1, 0, N_v);
-		__notice(1, NULL, "%d/%d variants tested...\n", (int)N_v, (int)N_v);
-	}
-	__notice(1, NULL, "%d/%d variants tested...\n", (int)N_v, (int)N_v);
-
-	/* Rows: one thread variant by variant, several threads phenotype by
-	 * phenotype */
 	std::vector<xVariant>& Xa_v = Cp_IO->getVariant();
 	std::vector<_xPheno>& Xa_phe = Cp_IO->getPhenoInfo();
 	const bool B_anno = OPTION()->isAssigned("annogene");
@@ -1006,8 +1026,9 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 	if (OPT_ENABLED(adjust))
 		for (auto& R : Ra_adj) R.assign(N_v, KORVAN_NAN);
 	const xRowFilter X_keep;
-	auto writeRow = [&](uint32_t i, uint32_t v) {
-		const double* R = &Ra_res[((size_t)i * N_v + v) * L];
+	/* Row of phenotype i and variant v of the chunk from c0 */
+	auto writeRow = [&](uint32_t i, uint32_t c0, uint32_t v) {
+		const double* R = &Ra_res[((size_t)i * N_buf + (v - c0)) * L];
 		if (!X_keep.keep(R[4])) return;
 		xVariant& X = Xa_v[v];
 		char S_al[2] = { X.al2, 0 };
@@ -1026,33 +1047,48 @@ void cRegrAnalysis::_perVariant(cTableExporter* Cp_out)
 		Cp_out->next();
 		if (OPT_ENABLED(adjust)) Ra_adj[i][v] = regrAdjustStat(R[3], R[4], B_linear);
 	};
-	if (Cp_out->isTabular()) {
-		/* The tabular rows formatted on the pool, in pieces of consecutive
-		 * rows, as put() writes them; the main thread writes the pieces
-		 * in order */
-		xRegrRows X_r;
-		X_r.Xa_v = &Xa_v; X_r.Xa_phe = &Xa_phe; X_r.Ra_res = Ra_res.data(); X_r.N_v = N_v; X_r.L = L;
-		X_r.N_phe = N_pheno; X_r.N_term = 1 + N_cov + N_gxe; X_r.B_pool = B_pool; X_r.B_anno = B_anno;
-		X_r.B_indel = B_indel; X_r.B_linear = B_linear; X_r.Xp_keep = &X_keep;
-		X_r.Ra_adj = OPT_ENABLED(adjust) ? &Ra_adj : NULL;
-		const uint64_t N_rows = (uint64_t)N_pheno * N_v;
-		/* four pieces a thread a round: the texts held are a round's, not
-		 * the whole table's */
-		const uint32_t N_pieces = (uint32_t)std::min(64, 4 * std::max(1, B_pool ? WORKER()->getThreadCount() : 1));
-		X_r.Sa_text.resize(N_pieces);
-		for (uint64_t r0 = 0; r0 < N_rows; r0 += (uint64_t)N_pieces * REGR_ROWPIECE) {
-			X_r.N_r0 = r0;
-			X_r.N_rows = N_rows;
-			uint32_t N_p = (uint32_t)std::min<uint64_t>(N_pieces, (N_rows - r0 + REGR_ROWPIECE - 1) / REGR_ROWPIECE);
-			runRanges(N_p, regrRowPieces, &X_r);
-			for (uint32_t k = 0; k < N_p; k++) Cp_out->putTabular(X_r.Sa_text[k]);
-		}
-	} else if (B_pool) {
-		for (uint32_t i = 0; i < N_pheno; i++)
-			for (uint32_t v = 0; v < N_v; v++) writeRow(i, v);
-	} else
-		for (uint32_t v = 0; v < N_v; v++)
-			for (uint32_t i = 0; i < N_pheno; i++) writeRow(i, v);
+	xRegrRows X_r;
+	X_r.Xa_v = &Xa_v; X_r.Xa_phe = &Xa_phe; X_r.Ra_res = Ra_res.data(); X_r.L = L; X_r.N_bufV = N_buf;
+	X_r.N_phe = N_pheno; X_r.N_term = 1 + N_cov + N_gxe; X_r.B_pool = B_pool; X_r.B_anno = B_anno;
+	X_r.B_indel = B_indel; X_r.B_linear = B_linear; X_r.Xp_keep = &X_keep;
+	X_r.Ra_adj = OPT_ENABLED(adjust) ? &Ra_adj : NULL;
+	/* four pieces a thread a round: the texts held are a round's, not
+	 * the whole table's */
+	const uint32_t N_pieces = (uint32_t)std::min(64, 4 * std::max(1, B_pool ? WORKER()->getThreadCount() : 1));
+	X_r.Sa_text.resize(N_pieces);
+
+	for (uint32_t c0 = 0; c0 < N_v; c0 += N_buf) {
+		const uint32_t c1 = std::min(N_v, c0 + N_buf);
+		S.N_base = c0;
+		if (B_pool) runRanges(c1 - c0, regrChunkRange, &S);
+		else fitRange(S, -1, c0, c1);
+
+		/* Rows: one thread variant by variant, several threads phenotype
+		 * by phenotype */
+		if (Cp_out->isTabular()) {
+			/* The tabular rows formatted on the pool, in pieces of
+			 * consecutive rows, as put() writes them; the main thread
+			 * writes the pieces in order */
+			X_r.N_v0 = c0;
+			X_r.N_v = c1 - c0;
+			const uint64_t N_rows = (uint64_t)N_pheno * (c1 - c0);
+			for (uint64_t r0 = 0; r0 < N_rows; r0 += (uint64_t)N_pieces * REGR_ROWPIECE) {
+				X_r.N_r0 = r0;
+				X_r.N_rows = N_rows;
+				uint32_t N_p = (uint32_t)std::min<uint64_t>(N_pieces, (N_rows - r0 + REGR_ROWPIECE - 1) / REGR_ROWPIECE);
+				runRanges(N_p, regrRowPieces, &X_r);
+				for (uint32_t k = 0; k < N_p; k++) Cp_out->putTabular(X_r.Sa_text[k]);
+			}
+		} else if (B_pool) {
+			for (uint32_t i = 0; i < N_pheno; i++)
+				for (uint32_t v = c0; v < c1; v++) writeRow(i, c0, v);
+		} else
+			for (uint32_t v = c0; v < c1; v++)
+				for (uint32_t i = 0; i < N_pheno; i++) writeRow(i, c0, v);
+	}
+	for (xRegrWork* Xp : Xa_work) delete Xp;
+	if (!B_pool) __notice(1, NULL, "%d/%d variants tested...\n", (int)N_v, (int)N_v);
+	__notice(1, NULL, "%d/%d variants tested...\n", (int)N_v, (int)N_v);
 
 	/* Multiple-testing tables: one statistic per variant, NaN for a row not
 	 * written */

@@ -647,7 +647,7 @@ void cSetManagerAnalysis::summary()
 				Na_cnt[Ra_ph[i] == 0 ? 1 : 0][N_g]++;
 			}
 			const xVariant& X_v = Xa_v[N_v];
-			std::string S_al = B_indel ? X_v.S_indel2 : std::string(1, X_v.al2 ? X_v.al2 : '0');
+			std::string S_al = B_indel ? X_v.S_indel2.str() : std::string(1, X_v.al2 ? X_v.al2 : '0');
 			Cp_f->fmt("%s\t%s\t%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\n", S_chr, X_g.first.c_str(), X_v.S_name.c_str(),
 				S_al.c_str(), Na_cnt[0][0], Na_cnt[0][1], Na_cnt[0][2], Na_cnt[1][0], Na_cnt[1][1], Na_cnt[1][2]);
 		}

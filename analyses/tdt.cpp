@@ -167,11 +167,18 @@ void mcnemarPair(uint32_t N_a, uint32_t N_b, double* Rp_stat, double* Rp_p)
 
 
 struct xFamTestShare {
-	cIO*				Cp_IO;		/* first: forVariant_equal reads it */
+	cIO*				Cp_IO;
 	const xFamUnits*	Xp_units;
 	char				B_sdt;
-	double*				Ra_res;		/* phenotype k, variant v: STAT at
-									 * k * 2V + 2v, P at k * 2V + 2v + 1 */
+	/* The results of the variants [N_base, N_base + N_bufV), a chunk of
+	 * them whose rows are written before the next chunk is tested:
+	 * phenotype k, variant N_base + v: STAT at k * 2 N_bufV + 2v, P at
+	 * k * 2 N_bufV + 2v + 1 */
+	double*				Ra_res;
+	uint32_t			N_base, N_bufV;
+	/* Per thread (the main thread's is the first): its genotype block, made
+	 * on its first range and kept over the chunks */
+	cVariantBlock**		Xa_blk;
 };
 
 /* Whether every parent and child of the units with a call has the same
@@ -193,16 +200,20 @@ static bool unitsConstant(const xFamUnits& X_u, const uint8_t* Na_g)
 	return true;
 }
 
-/* Variants [N_s, N_e) of one thread */
-static void famTestRange(xFamTestShare* Xp, uint32_t N_s, uint32_t N_e)
+/* Variants [N_s, N_e) of one thread (N_thr; the main thread 0) */
+static void famTestRange(xFamTestShare* Xp, int N_thr, uint32_t N_s, uint32_t N_e)
 {
 	const xFamUnits& X_u = *Xp->Xp_units;
 	uint32_t N_p = X_u.N_pheno;
-	size_t N_row = 2 * (size_t)Xp->Cp_IO->sizeVariant();
+	size_t N_row = 2 * (size_t)Xp->N_bufV;
 	std::vector<uint32_t> Na_cnt(2 * (size_t)N_p + 1), Na_work(4 * (size_t)N_p + 1);
-	cVariantBlock C_b(Xp->Cp_IO, std::min(KORVAN_VBLOCK, blockSizeFor(Xp->Cp_IO->sizeSample(), 1)));
-	/* one pass: a mapped .bed is held a few megabytes at a time */
-	C_b.streamPages();
+	cVariantBlock*& Cp_b = Xp->Xa_blk[N_thr];
+	if (!Cp_b) {
+		Cp_b = new cVariantBlock(Xp->Cp_IO, std::min(KORVAN_VBLOCK, blockSizeFor(Xp->Cp_IO->sizeSample(), 1)));
+		/* one pass: a mapped .bed is held a few megabytes at a time */
+		Cp_b->streamPages();
+	}
+	cVariantBlock& C_b = *Cp_b;
 	for (uint32_t v0 = N_s; v0 < N_e; v0 += C_b.capacity()) {
 		C_b.load(v0, std::min(C_b.capacity(), N_e - v0));
 		for (uint32_t j = 0; j < C_b.size(); j++) {
@@ -211,28 +222,34 @@ static void famTestRange(xFamTestShare* Xp, uint32_t N_s, uint32_t N_e)
 			else tdtCount(X_u, Na_g, Na_cnt.data());
 			if (!Xp->B_sdt && unitsConstant(X_u, Na_g))
 				for (uint32_t k = 0; k < 2 * N_p; k++) Na_cnt[k] = 0;
-			size_t N_at = 2 * (size_t)(v0 + j);
+			size_t N_at = 2 * (size_t)(v0 + j - Xp->N_base);
 			for (uint32_t k = 0; k < N_p; k++)
 				mcnemarPair(Na_cnt[2 * k], Na_cnt[2 * k + 1], Xp->Ra_res + k * N_row + N_at,
 					Xp->Ra_res + k * N_row + N_at + 1);
 		}
 	}
+	C_b.endPass();
 }
 
-static int thr_famTest(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
+/* The pool's share of a chunk: its own variants of it */
+static void famTestChunkRange(int N_thr, uint32_t N_s, uint32_t N_e, void* Vp)
 {
-	(void)N_idx; (void)Vp_res;
-	const uint32_t* Np = (const uint32_t*)Vp_data;
-	famTestRange((xFamTestShare*)Vp_shared, Np[0], Np[1]);
-	return 0;
+	xFamTestShare* Xp = (xFamTestShare*)Vp;
+	famTestRange(Xp, N_thr, Xp->N_base + N_s, Xp->N_base + N_e);
 }
+
+/* Variants tested before their rows are written (at least; more with
+ * many threads, 2,048 a thread) */
+static const uint32_t FAMTEST_CHUNK = 16384;
 
 /* What the rows of the TDT/SDT table are made of */
 struct xFamTestRows {
 	const std::vector<xVariant>*	Xa_v;
 	const std::vector<_xPheno>*		Xa_pi;
-	const double*					Ra_res;		/* per phenotype N_row values: statistic and p per variant */
+	const double*					Ra_res;		/* per phenotype N_row values: statistic and p per variant
+												 * of the chunk */
 	size_t							N_row;
+	uint32_t						N_v0;		/* the chunk's first variant */
 	uint32_t						N_p;
 	bool							B_sdt, B_phenoCol, B_remna, B_range, B_anno, B_indel;
 };
@@ -245,7 +262,7 @@ static bool famTestRow(uint32_t r, std::string& S, void* Vp)
 	uint32_t v = r / X.N_p, k = r % X.N_p;
 	double R_s = X.Ra_res[k * X.N_row + 2 * (size_t)v], R_p = X.Ra_res[k * X.N_row + 2 * (size_t)v + 1];
 	if ((X.B_remna && std::isnan(R_p)) || (X.B_range && !pvalInRange(OPT_RANGE(pvalrange), R_p))) return false;
-	const xVariant& V = (*X.Xa_v)[v];
+	const xVariant& V = (*X.Xa_v)[X.N_v0 + v];
 	const std::string& S_phe = (*X.Xa_pi)[k].S_name;
 	const size_t N_at = S.size();
 	S.resize(N_at + variantKeyRoom(V, X.B_anno, X.B_indel) + S_phe.size() + NUMFMT_REAL + 64 + 8);
@@ -290,28 +307,38 @@ static void runFamTest(cIO* Cp_IO, cFamStrAnalysis* Cp_fs, bool B_sdt)
 	bool B_phenoCol = !B_sdt || N_p >= 2;
 	Cp_out->put(B_phenoCol ? (B_sdt ? "\tPHENO\tSTAT\tP_SDT\n" : "\tPHENO\tSTAT\tP_TDT\n") : "\tSTAT\tP_SDT\n");
 
-	size_t N_row = 2 * (size_t)N_v;
+	/* The variants are tested a chunk at a time and the chunk's rows
+	 * written before the next (variant by variant, each variant's
+	 * phenotypes in order, formatted on the pool): the results held are a
+	 * chunk's, except for the adjusted tables, which take every variant's
+	 * statistic */
+	const bool B_adj = OPT_ENABLED(adjust) || OPT_ENABLED(genoctrl);
+	const bool B_pool = usePool();
+	const int N_thr = B_pool ? std::max(1, WORKER()->getThreadCount()) : 1;
+	const uint32_t N_buf = std::max(1u, std::min(N_v, std::max<uint32_t>(FAMTEST_CHUNK, 2048 * (uint32_t)N_thr)));
+	size_t N_row = 2 * (size_t)N_buf;
 	std::vector<double> Ra_res(N_row * N_p + 1);
-	xFamTestShare X_sh = { Cp_IO, &X_u, (char)B_sdt, Ra_res.data() };
-	if (N_v && N_p) {
-		if (usePool())
-			WORKER()->run(thr_famTest, forVariant_equal, &X_sh, NULL, 3 * sizeof(uint32_t));
-		else famTestRange(&X_sh, 0, N_v);
-	}
-
-	/* Rows variant by variant, each variant's phenotypes in order,
-	 * formatted on the pool */
+	std::vector<cVariantBlock*> Xa_blk(N_thr, NULL);
+	xFamTestShare X_sh = { Cp_IO, &X_u, (char)B_sdt, Ra_res.data(), 0, N_buf, Xa_blk.data() };
 	std::vector<_xPheno>& Xa_pi = Cp_IO->getPhenoInfo();
-	xFamTestRows X_rows = { &Cp_IO->getVariant(), &Xa_pi, Ra_res.data(), N_row, N_p, B_sdt, B_phenoCol,
+	xFamTestRows X_rows = { &Cp_IO->getVariant(), &Xa_pi, Ra_res.data(), N_row, 0, N_p, B_sdt, B_phenoCol,
 		OPT_ENABLED(remna) != 0, OPTION()->isAssigned("pvalrange"), OPTION()->isAssigned("annogene"),
 		OPT_ENABLED(indel) != 0 };
-	writeRowsOnPool(Cp_out, N_v * N_p, famTestRow, &X_rows);
+	std::vector<std::vector<double>> Ra_stat(B_adj ? N_p : 0, std::vector<double>(N_v));
+	for (uint32_t c0 = 0; N_p && c0 < N_v; c0 += N_buf) {
+		const uint32_t c1 = std::min(N_v, c0 + N_buf);
+		X_sh.N_base = X_rows.N_v0 = c0;
+		if (B_pool) runRanges(c1 - c0, famTestChunkRange, &X_sh);
+		else famTestRange(&X_sh, 0, c0, c1);
+		writeRowsOnPool(Cp_out, (c1 - c0) * N_p, famTestRow, &X_rows);
+		for (uint32_t k = 0; k < Ra_stat.size(); k++)
+			for (uint32_t v = c0; v < c1; v++) Ra_stat[k][v] = Ra_res[k * N_row + 2 * (size_t)(v - c0)];
+	}
+	for (cVariantBlock* Cp_b : Xa_blk) delete Cp_b;
 	delete Cp_out;
 
-	if (!OPT_ENABLED(adjust) && !OPT_ENABLED(genoctrl)) return;
-	std::vector<double> Ra_stat(N_v);
+	if (!B_adj) return;
 	for (uint32_t k = 0; k < N_p; k++) {
-		for (uint32_t v = 0; v < N_v; v++) Ra_stat[v] = Ra_res[k * N_row + 2 * v];
 		std::string S_suf;
 		if (N_p == 1) S_suf = std::string(S_kind) + ".adjust.res";
 		else {
@@ -319,7 +346,7 @@ static void runFamTest(cIO* Cp_IO, cFamStrAnalysis* Cp_fs, bool B_sdt)
 			assertSafeNameComponent(S_func, "Phenotype name", Xa_pi[k].S_name.c_str(), B_sdt ? "--sdt" : "--tdt");
 			S_suf = std::string(S_kind) + "." + Xa_pi[k].S_name + ".adjust.res";
 		}
-		multcomp(Cp_IO, Ra_stat, S_suf);
+		multcomp(Cp_IO, Ra_stat[k], S_suf);
 	}
 }
 

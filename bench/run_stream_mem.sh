@@ -2,7 +2,7 @@
 # Memory of the one-pass jobs against the number of variants: each job on
 # bench_simulate's 10,000 samples with the first 25,000 and with all
 # 100,000 variants (and on 5,000 of the samples with all the variants),
-# against its peer on the whole fileset:
+# against its peer on the same two filesets:
 #   --makebed                               plink1.9 --make-bed
 #   --filmaf "<0.05" --filgvar "<0.95" --filhwe "<1e-6" --makebed
 #                                           plink1.9 --maf 0.05 --geno 0.05 --hwe 1e-6 --make-bed
@@ -11,18 +11,21 @@
 #   --tdt on 2,000 trios (bench/make_trios.py; 1,000 trios for the
 #                                           samples' share)   plink1.9 --tdt
 # These jobs read each variant once, in blocks of variants straight from
-# the mapped .bed, giving its pages back behind them: their genotypes cost
-# a few megabytes whatever the fileset, and what grows with the variants
-# is the variant records (about 200 bytes a variant: names, alleles,
-# positions, frequencies).
+# the mapped .bed, giving its pages back behind them, and --regression and
+# --tdt write their rows a chunk of variants at a time: their genotypes
+# and results cost a few megabytes whatever the fileset, and what grows
+# with the variants is the variant records (name, alleles, position, the
+# frequency record, the per-variant counts).
 #
 # Each line: korvan's best wall time over REPS rounds (korvan and the peer
 # in turn) and the peak resident size of that run at 25,000 and 100,000
-# variants, the ratio of the two peaks (goal: at most 1.25), the peer's
-# time and peak on the whole fileset, the ratios korvan / peer (goal for
-# the VCF: memory at most 3), and korvan's peak extrapolated to 500,000
-# samples x 1,000,000 variants from a + b samples + c variants fitted to
-# the three korvan runs.
+# variants, the ratio of the two peaks, the peer's time and peak on the
+# whole fileset, the ratios korvan / peer, and korvan's peak extrapolated
+# to 500,000 samples x 1,000,000 variants from a + b samples + c variants
+# fitted to the three korvan runs.  A second line per job: the bytes a
+# variant that the peak grows by from 25,000 to 100,000 variants, korvan's
+# and the peer's (each tool's best-time runs on the two filesets), and
+# their ratio (goal for --makebed and the VCF export: at most 80 bytes).
 #
 # Usage: bash bench/run_stream_mem.sh [threads=4] [reps=3] [what=all|LIST]
 #   LIST: comma-separated rows out of makebed, filters, vcf, regression, tdt
@@ -97,6 +100,16 @@ line() {
 		"$(ratio "$m100" "$pm")" "$ext"
 }
 
+# growth NAME k25 k100 peer p25 p100 (peaks in KiB): bytes a variant of
+# growth from M/4 to M variants, korvan's, the peer's and the ratio
+growth() {
+	local gk gp
+	gk=$(awk -v a="$2" -v b="$3" -v M="$M" 'BEGIN { printf "%.0f", (b - a) * 1024 / (0.75 * M) }')
+	gp=$(awk -v a="$5" -v b="$6" -v M="$M" 'BEGIN { printf "%.0f", (b - a) * 1024 / (0.75 * M) }')
+	printf "%-22s growth 25k -> 100k: korvan %4d B/variant | %-24s %4d B/variant | korvan / peer %s\n" \
+		"$1" "$gk" "$4" "$gp" "$(ratio "$gk" "$gp")"
+}
+
 echo "korvan $K, $THREADS threads, best of $REPS runs; 10,000 samples x 25,000 | 100,000 variants"
 peer_versions
 machine_load
@@ -107,7 +120,9 @@ if want makebed; then
 	read -r C D < <(kbest "$WORK/sim" --makebed)
 	read -r _ F < <(kbest "$WORK/h50" --makebed)
 	read -r PT PM < <(pbest plink1.9 --bfile "$WORK/sim" --make-bed --threads "$THREADS" --out "$WORK/ps_run")
+	read -r _ PQ < <(pbest plink1.9 --bfile "$WORK/q25" --make-bed --threads "$THREADS" --out "$WORK/ps_run")
 	line "--makebed" $N $((N / 2)) "$A" "$B" "$C" "$D" "$F" "plink1.9 --make-bed" "$PT" "$PM"
+	growth "--makebed" "$B" "$D" "plink1.9 --make-bed" "$PQ" "$PM"
 fi
 if want filters; then
 	read -r A B < <(kbest "$WORK/q25" "${FILT[@]}" --makebed)
@@ -115,14 +130,19 @@ if want filters; then
 	read -r _ F < <(kbest "$WORK/h50" "${FILT[@]}" --makebed)
 	read -r PT PM < <(pbest plink1.9 --bfile "$WORK/sim" --maf 0.05 --geno 0.05 --hwe 1e-6 --make-bed \
 		--threads "$THREADS" --out "$WORK/ps_run")
+	read -r _ PQ < <(pbest plink1.9 --bfile "$WORK/q25" --maf 0.05 --geno 0.05 --hwe 1e-6 --make-bed \
+		--threads "$THREADS" --out "$WORK/ps_run")
 	line "filters + --makebed" $N $((N / 2)) "$A" "$B" "$C" "$D" "$F" "plink1.9 --maf --geno --hwe" "$PT" "$PM"
+	growth "filters + --makebed" "$B" "$D" "plink1.9 --maf --geno --hwe" "$PQ" "$PM"
 fi
 if want vcf; then
 	read -r A B < <(kbest "$WORK/q25" --makevcf --gz)
 	read -r C D < <(kbest "$WORK/sim" --makevcf --gz)
 	read -r _ F < <(kbest "$WORK/h50" --makevcf --gz)
 	read -r PT PM < <(pbest plink2 --bfile "$WORK/sim" --export vcf bgz --threads "$THREADS" --out "$WORK/ps_run")
+	read -r _ PQ < <(pbest plink2 --bfile "$WORK/q25" --export vcf bgz --threads "$THREADS" --out "$WORK/ps_run")
 	line "--makevcf --gz" $N $((N / 2)) "$A" "$B" "$C" "$D" "$F" "plink2 --export vcf bgz" "$PT" "$PM"
+	growth "--makevcf --gz" "$B" "$D" "plink2 --export vcf bgz" "$PQ" "$PM"
 fi
 if want regression; then
 	read -r A B < <(kbest "$WORK/q25" "${REGR[@]}")
@@ -130,14 +150,19 @@ if want regression; then
 	read -r _ F < <(kbest "$WORK/h50" "${REGR[@]}")
 	read -r PT PM < <(pbest plink2 --bfile "$WORK/sim" --pheno "$WORK/cov.txt" --pheno-name PHENO \
 		--covar "$WORK/cov.txt" --covar-name C1,C2 --glm hide-covar --threads "$THREADS" --out "$WORK/ps_run")
+	read -r _ PQ < <(pbest plink2 --bfile "$WORK/q25" --pheno "$WORK/cov.txt" --pheno-name PHENO \
+		--covar "$WORK/cov.txt" --covar-name C1,C2 --glm hide-covar --threads "$THREADS" --out "$WORK/ps_run")
 	line "--regression" $N $((N / 2)) "$A" "$B" "$C" "$D" "$F" "plink2 --glm" "$PT" "$PM"
+	growth "--regression" "$B" "$D" "plink2 --glm" "$PQ" "$PM"
 fi
 if want tdt; then
 	read -r A B < <(kbest "$WORK/t2000q" --tdt)
 	read -r C D < <(kbest "$WORK/t2000" --tdt)
 	read -r _ F < <(kbest "$WORK/t1000" --tdt)
 	read -r PT PM < <(pbest plink1.9 --bfile "$WORK/t2000" --tdt --threads "$THREADS" --out "$WORK/ps_run")
+	read -r _ PQ < <(pbest plink1.9 --bfile "$WORK/t2000q" --tdt --threads "$THREADS" --out "$WORK/ps_run")
 	line "--tdt (2,000 trios)" 6000 3000 "$A" "$B" "$C" "$D" "$F" "plink1.9 --tdt" "$PT" "$PM"
+	growth "--tdt (2,000 trios)" "$B" "$D" "plink1.9 --tdt" "$PQ" "$PM"
 fi
 machine_load
-echo "goals: 100k/25k at most 1.25; --makevcf --gz memory at most 3 x plink2's"
+echo "goals: --makebed and --makevcf --gz at most 80 bytes a variant of growth; --makevcf --gz memory at most 3 x plink2's"

@@ -491,7 +491,10 @@ int korvan_analysis(cIO* Cp_IO)
 
 	reportPoolUse("Input, selections and quality control");
 	cTimer C_t;
-	cVariantMap* Cp_vrtMap = new cVariantMap(Cp_IO);
+	/* The position map is built now for the steps that read it (and for
+	 * --verbose, which writes it); another run never takes its memory */
+	cVariantMap* Cp_vrtMap = new cVariantMap(Cp_IO, OPTION()->isAssigned("setconsec") ||
+		OPTION()->isAssigned("setrandom") || isRequested("ld") || isRequested("mfqls") || OPT_ENABLED(verbose));
 	C_t.start();
 	cSetManagerAnalysis* Cp_gs = buildGeneSets(Cp_IO, Cp_vrtMap, C_t);
 

@@ -85,11 +85,19 @@ cVariantBlock::cVariantBlock(const xPackedGeno* Xp_packed, const uint32_t* Na_ro
 
 cVariantBlock::~cVariantBlock()
 {
+	endPass();
 	if (Xp_pk) Xp_pk->N_users.fetch_sub(1);
 	free(Na_pkTmp);
 	free(Na_tile);
 	free(Ra_tile);
 	delete[] Ra_rows;
+}
+
+void cVariantBlock::endPass()
+{
+	if (B_stream && Xp_pk && N_relFrom != UINT32_MAX && N_first + N_cnt > N_relFrom)
+		releasePackedPages(Xp_pk, N_relFrom, N_first + N_cnt);
+	N_relFrom = UINT32_MAX;
 }
 
 /* Transposes the 16 x 16 bytes of a[] in place (a[r] byte c -> a[c] byte r) */
@@ -129,9 +137,10 @@ void cVariantBlock::load(uint32_t N_v0, uint32_t N_b)
 			for (uint32_t r = 0; r < N_samp; r++) Na_o[r] = Na_pkTmp[Na_pkRow[r]];
 		}
 		if (B_stream) {
-			/* a step of about 1 MiB behind the loads given back at a time */
+			/* a step of about 256 KiB behind the loads given back at a time (a
+			 * pool thread each holds so much of the file, whatever its size) */
 			if (N_relFrom == UINT32_MAX || N_v0 < N_relFrom) N_relFrom = N_v0;
-			size_t N_step = ((size_t)1 << 20) / (Xp_pk->N_blk ? Xp_pk->N_blk : 1) + 1;
+			size_t N_step = ((size_t)256 << 10) / (Xp_pk->N_blk ? Xp_pk->N_blk : 1) + 1;
 			if (N_v0 + N_b >= N_relFrom + N_step) {
 				releasePackedPages(Xp_pk, N_relFrom, N_v0 + N_b);
 				N_relFrom = N_v0 + N_b;

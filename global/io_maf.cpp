@@ -302,7 +302,7 @@ int mafCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 			if (B_mayFlip && (R_f > 0.5 || B_tie)) {
 				Ba_flip[j] = 1;
 				B_anyFlip = true;
-				if (B_indel) std::swap(X_v.S_indel1, X_v.S_indel2);
+				if (B_indel) X_v.swapIndels();
 				else std::swap(X_v.al1, X_v.al2);
 				X_v.B_swapped ^= 1;
 				Ra_all[j] = 2.0 * Na_all[j] - Ra_all[j];
@@ -452,7 +452,9 @@ _xMaf* cIO::getMAF()
 	/* On huge pages: every record is written */
 	size_t N_mafSz = hugeFitSize((size_t)(N_variant ? N_variant : 1) * sizeof(_xMaf));
 	Xa_maf = (_xMaf*)calloc(1, N_mafSz);
-	adviseHugePages(Xa_maf, N_mafSz);
+	/* (the records' own bytes: the huge page that would hold the last of
+	 * them and the rounding stay small pages, written only in part) */
+	adviseHugePages(Xa_maf, (size_t)N_variant * sizeof(_xMaf));
 	if (!Xa_maf)
 		__halt_format("getMAF", FAIL_MEMALLOC_W_SYSMSG, (int)(N_variant * sizeof(_xMaf)),
 			KORVAN_SRCNAME, __LINE__, "out of memory");
@@ -501,7 +503,7 @@ int readOrderCalc(int N_idx, void* Vp_shared, void* Vp_data, void* Vp_res)
 	for (uint32_t j = N_s; j < N_e; j++) {
 		xVariant& X_v = Cp_IO->Xa_vrt[j];
 		if (!X_v.B_swapped) continue;
-		if (B_indel) std::swap(X_v.S_indel1, X_v.S_indel2);
+		if (B_indel) X_v.swapIndels();
 		else std::swap(X_v.al1, X_v.al2);
 		Ba_flip[j - N_s] = 1;
 		B_any = true;

@@ -704,14 +704,16 @@ void packedSelectVariants(xPackedGeno& X_p, const uint32_t* Na_vrt, uint32_t N_v
 	bool B_same = N_v == X_p.N_vrt;
 	for (uint32_t k = 0; B_same && k < N_v; k++) B_same = Na_vrt[k] == k;
 	if (B_same) return;
-	std::vector<uint32_t> Na_idx(N_v), Na_fld(X_p.Na_allFld.empty() ? 0 : 3 * (size_t)N_v);
+	std::vector<uint32_t> Na_idx(N_v);
+	xFieldCounts X_fld;
+	if (!X_p.Na_allFld.empty()) X_fld.initLike(X_p.Na_allFld, N_v);
 	std::vector<char> Ba_sw(N_v);
 	bool B_inc = true, B_plain = true;
 	for (uint32_t k = 0; k < N_v; k++) {
 		uint32_t v = Na_vrt[k];
 		Na_idx[k] = X_p.Na_vIdx.empty() ? v : X_p.Na_vIdx[v];
 		Ba_sw[k] = X_p.Ba_swap[v];
-		if (!Na_fld.empty()) memcpy(&Na_fld[3 * (size_t)k], &X_p.Na_allFld[3 * (size_t)v], 3 * sizeof(uint32_t));
+		if (!X_fld.empty()) X_fld.copyFrom(k, X_p.Na_allFld, v);
 		if (k && Na_idx[k] <= Na_idx[k - 1]) B_inc = false;
 		if (Na_idx[k] != k) B_plain = false;
 	}
@@ -719,7 +721,7 @@ void packedSelectVariants(xPackedGeno& X_p, const uint32_t* Na_vrt, uint32_t N_v
 	if (B_plain) Na_idx.clear();
 	X_p.Na_vIdx.swap(Na_idx);
 	X_p.Ba_swap.swap(Ba_sw);
-	X_p.Na_allFld.swap(Na_fld);
+	X_p.Na_allFld.swap(X_fld);
 	X_p.B_vInc = B_inc;
 	X_p.N_vrt = N_v;
 }
@@ -975,38 +977,25 @@ static void variantCounts(const xPackedGeno& X_p, const uint64_t* Na_mask, uint3
 
 void packedKeepAllCounts(xPackedGeno& X_p, const uint32_t* Na_cnt)
 {
-	X_p.Na_allFld.resize(3 * (size_t)X_p.N_vrt);
+	X_p.Na_allFld.init(X_p.N_vrt, X_p.N_samp);
 	for (uint32_t v = 0; v < X_p.N_vrt; v++) {
 		const uint32_t* C = Na_cnt + 4 * (size_t)v;
-		uint32_t* F = &X_p.Na_allFld[3 * (size_t)v];
-		F[0] = C[3];
-		F[1] = C[1];
-		F[2] = X_p.Ba_swap[v] ? C[2] : C[0];
+		X_p.Na_allFld.set(v, C[3], C[1], X_p.Ba_swap[v] ? C[2] : C[0]);
 	}
 }
 
 void packedKeepAllCounts(xPackedGeno& X_p, std::vector<uint32_t>&& Na_cnt)
 {
-	/* In place: the three fields of variant v go to [3 v, 3 v + 3), at or
-	 * before its four counts [4 v, 4 v + 4), read before they are written */
-	uint32_t* P = Na_cnt.data();
-	for (uint32_t v = 0; v < X_p.N_vrt; v++) {
-		uint32_t c0 = P[4 * (size_t)v], c1 = P[4 * (size_t)v + 1], c2 = P[4 * (size_t)v + 2];
-		uint32_t c3 = P[4 * (size_t)v + 3];
-		uint32_t* F = P + 3 * (size_t)v;
-		F[0] = c3;
-		F[1] = c1;
-		F[2] = X_p.Ba_swap[v] ? c2 : c0;
-	}
-	Na_cnt.resize(3 * (size_t)X_p.N_vrt);
-	X_p.Na_allFld = std::move(Na_cnt);
+	packedKeepAllCounts(X_p, Na_cnt.data());
+	std::vector<uint32_t>().swap(Na_cnt);
 }
 
 /* The counts over every row from Na_allFld, read through the swaps */
 static void keptCounts(const xPackedGeno& X_p, uint32_t N_v0, uint32_t N_v1, uint32_t* Na_cnt)
 {
 	for (uint32_t v = N_v0; v < N_v1; v++) {
-		const uint32_t* F = &X_p.Na_allFld[3 * (size_t)v];
+		uint32_t F[3];
+		X_p.Na_allFld.get(v, F);
 		uint32_t* Np = Na_cnt + 4 * (size_t)(v - N_v0);
 		uint32_t N_00 = X_p.N_samp - F[0] - F[1] - F[2];
 		bool B_sw = X_p.Ba_swap[v] != 0;

@@ -14,9 +14,9 @@
 
 namespace PRAXEL {
 
-cVariantMap::cVariantMap(cIO* Cp_inpIO) : Cp_IO(Cp_inpIO)
+cVariantMap::cVariantMap(cIO* Cp_inpIO, bool B_now) : Cp_IO(Cp_inpIO), N_slot(0), Na_idxMap(NULL), Na_cnt(NULL)
 {
-	init();
+	if (B_now) init();
 }
 
 void cVariantMap::init()
@@ -36,38 +36,32 @@ void cVariantMap::init()
 	for (const xVariant& X_v : Xa_vrt) Na_need[slotOf(X_v.N_chr)]++;
 
 	/* Arrays */
-	Xa_vrtMap = new xVariant**[N_slot];
 	Na_idxMap = new uint32_t*[N_slot];
 	for (uint32_t k = 0; k < N_slot; k++) {
-		Xa_vrtMap[k] = new (std::nothrow) xVariant*[Na_need[k] ? Na_need[k] : 1];
 		Na_idxMap[k] = new (std::nothrow) uint32_t[Na_need[k] ? Na_need[k] : 1];
-		if (!Xa_vrtMap[k] || !Na_idxMap[k])
-			__halt_format("cVariantMap", FAIL_MEMALLOC_W_SYSMSG,
-				(int)(Na_need[k] * (sizeof(xVariant*) + sizeof(uint32_t))), KORVAN_SRCNAME, __LINE__,
-				strerror(errno));
+		if (!Na_idxMap[k])
+			__halt_format("cVariantMap", FAIL_MEMALLOC_W_SYSMSG, (int)(Na_need[k] * sizeof(uint32_t)),
+				KORVAN_SRCNAME, __LINE__, strerror(errno));
 	}
 
-	/* Filling by binary insertion */
+	/* Filling by binary insertion (positions read through the indices) */
 	for (uint32_t j = 0; j < (uint32_t)Xa_vrt.size(); j++) {
-		xVariant* Xp_v = &Xa_vrt[j];
-		uint32_t N_s = slotOf(Xp_v->N_chr);
+		const uint32_t N_pos = Xa_vrt[j].N_pos;
+		uint32_t N_s = slotOf(Xa_vrt[j].N_chr);
 		uint32_t m = Na_cnt[N_s];
-		xVariant** Xp_arr = Xa_vrtMap[N_s];
 		uint32_t* Np_arr = Na_idxMap[N_s];
 		uint32_t N_lo = 0, N_hi = m;
 		/* Variants mostly come in position order: one past the last goes
 		 * at the end, where the search would put it */
-		if (m && Xp_v->N_pos > Xp_arr[m - 1]->N_pos) N_lo = N_hi = m;
+		if (m && N_pos > Xa_vrt[Np_arr[m - 1]].N_pos) N_lo = N_hi = m;
 		while (N_lo < N_hi) {
 			uint32_t N_mid = N_lo + (N_hi - N_lo) / 2;
-			uint32_t N_p = Xp_arr[N_mid]->N_pos;
-			if (Xp_v->N_pos > N_p) N_lo = N_mid + 1;
-			else if (Xp_v->N_pos < N_p) N_hi = N_mid;
+			uint32_t N_p = Xa_vrt[Np_arr[N_mid]].N_pos;
+			if (N_pos > N_p) N_lo = N_mid + 1;
+			else if (N_pos < N_p) N_hi = N_mid;
 			else { N_lo = N_mid; break; }
 		}
-		memmove(Xp_arr + N_lo + 1, Xp_arr + N_lo, (m - N_lo) * sizeof(xVariant*));
 		memmove(Np_arr + N_lo + 1, Np_arr + N_lo, (m - N_lo) * sizeof(uint32_t));
-		Xp_arr[N_lo] = Xp_v;
 		Np_arr[N_lo] = j;
 		Na_cnt[N_s] = m + 1;
 	}
@@ -80,10 +74,8 @@ void cVariantMap::init()
 			if (!Na_cnt[k]) continue;
 			Cp_f->put(getChrName2((int)k));
 			for (uint32_t e = 0; e < Na_cnt[k]; e++) {
-				if (&Xa_vrt[Na_idxMap[k][e]] != Xa_vrtMap[k][e])
-					__halt("cVariantMap", "Variant [%s] have different index [%d]\n",
-						Xa_vrtMap[k][e]->S_name.c_str(), (int)Na_idxMap[k][e]);
-				Cp_f->fmt("\t%s[%d]", Xa_vrtMap[k][e]->S_name.c_str(), (int)Xa_vrtMap[k][e]->N_pos);
+				const xVariant& X_v = Xa_vrt[Na_idxMap[k][e]];
+				Cp_f->fmt("\t%s[%d]", X_v.S_name.c_str(), (int)X_v.N_pos);
 			}
 			Cp_f->put("\n");
 		}
@@ -94,17 +86,15 @@ void cVariantMap::init()
 
 uint32_t** cVariantMap::getVariantPosMap(uint32_t** Np_cnt)
 {
+	if (!Na_idxMap) init();
 	if (Np_cnt) *Np_cnt = Na_cnt;
 	return Na_idxMap;
 }
 
 cVariantMap::~cVariantMap()
 {
-	for (uint32_t k = 0; k < N_slot; k++) {
-		delete[] Xa_vrtMap[k];
-		delete[] Na_idxMap[k];
-	}
-	delete[] Xa_vrtMap;
+	if (Na_idxMap)
+		for (uint32_t k = 0; k < N_slot; k++) delete[] Na_idxMap[k];
 	delete[] Na_idxMap;
 	delete[] Na_cnt;
 }

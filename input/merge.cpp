@@ -216,7 +216,7 @@ void cMergeIO::merge(const char* S_path, cIO* Cp_IO, cIO* Cp_other)
 	std::vector<char> Ba_flip(O.N_variant, 0);
 	std::vector<std::pair<uint32_t, uint32_t>> Xa_bad;
 	auto al = [B_indel](const xVariant& X, int k) {
-		if (B_indel) return k == 1 ? X.S_indel1 : X.S_indel2;
+		if (B_indel) return k == 1 ? X.S_indel1.str() : X.S_indel2.str();
 		char C = k == 1 ? X.al1 : X.al2;
 		return C ? std::string(1, C) : std::string();
 	};

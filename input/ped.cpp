@@ -89,7 +89,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 			bool B_excl = !Ba_chosen.empty() && !Ba_chosen[v];
 			if (!B_excl && _filterVariantPosition(X_v)) B_excl = true;
 			Ba_filtVrt.push_back(B_excl ? 1 : 0);
-			if (B_excl) continue;
+			if (B_excl) { X_v.giveBackTexts(); continue; }
 			N_kept++;
 			Xa_vrt.push_back(std::move(X_v));
 		}
@@ -171,7 +171,7 @@ void cPlinkIO::_loadPED_countVariant(const char* S_path, char B_raw, const char*
 		if (!Ba_chosen.empty() && !Ba_chosen[l]) B_excl = true;
 		if (!B_excl && _filterVariantPosition(X_v)) B_excl = true;
 		Ba_filtVrt.push_back(B_excl ? 1 : 0);
-		if (B_excl) continue;
+		if (B_excl) { X_v.giveBackTexts(); continue; }
 		N_kept++;
 		Xa_vrt.push_back(std::move(X_v));
 	}

@@ -291,8 +291,8 @@ void cPlinkIO::_loadPED_asAdditive(char* Ba_seen)
 	if (B_indel) {
 		for (xVariant& X_v : Xa_vrt) {
 			if (X_v.B_multi) continue;
-			std::string S_1 = X_v.al1 == '2' ? X_v.S_indel2 : X_v.al1 == '1' ? X_v.S_indel1 : "";
-			std::string S_2 = X_v.al2 == '2' ? X_v.S_indel2 : X_v.al2 == '1' ? X_v.S_indel1 : "";
+			std::string S_1 = X_v.al1 == '2' ? X_v.S_indel2.str() : X_v.al1 == '1' ? X_v.S_indel1.str() : "";
+			std::string S_2 = X_v.al2 == '2' ? X_v.S_indel2.str() : X_v.al2 == '1' ? X_v.S_indel1.str() : "";
 			X_v.S_indel1 = S_1;
 			X_v.S_indel2 = S_2;
 			if (X_v.al1) X_v.al1 = '1';

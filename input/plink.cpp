@@ -173,14 +173,16 @@ static char translate(const char* Na_tbl, char C, const char* S_msg, const char*
 	return C_t;
 }
 
-static void translateText(const char* Na_tbl, std::string& S_t, const char* S_msg,
-	const char* S_name)
+template <class T>
+static void translateText(const char* Na_tbl, T& S_a, const char* S_msg, const char* S_name)
 {
+	std::string S_t = S_a;
 	for (char& C : S_t) {
 		char C_t = (unsigned char)C < 128 ? Na_tbl[(unsigned char)C] : 0;
 		if (!C_t) __halt("code2acgt", S_msg, C, S_name);
 		C = C_t;
 	}
+	S_a = S_t;
 }
 
 /* ------------------------------------------------- BIM on the pool */
@@ -365,6 +367,8 @@ static bool bimLine(const xBimJob& J, xBimPart& P, const char* S, const char* E,
 	if (P.B_alleles < 0) P.B_alleles = B_has;
 	else if (B_has != (P.B_alleles == 1)) return false;
 	bool B_trans = J.Na_acgt && (J.Sh_sub->empty() || J.Sh_sub->count(P.X_probe.S_name));
+	/* the probe's name and distance were this thread's last stores */
+	P.X_probe.giveBackTexts();
 	auto H_tr = [&](char C) -> char { return (unsigned char)C < 128 ? J.Na_acgt[(unsigned char)C] : 0; };
 	if (B_has) {
 		const char* S_a5 = Sa_f[N_col];
@@ -489,6 +493,9 @@ bool cPlinkIO::_loadBED_BIMpool(const char* S_path, uint32_t& N_lines, uint32_t&
 	/* the chromosomes seen so far, put back should the serial reader
 	 * read the file again */
 	std::vector<char> Ba_seen0(Ba_chrSeen);
+	/* and the arena's place, where the texts of the records stored here
+	 * are given back from should it */
+	xArenaMark X_arena0 = arenaMark();
 	const size_t N_block = N_bimBlock ? N_bimBlock : N_BIMBLOCK;
 	const size_t N_pg = (size_t)sysconf(_SC_PAGESIZE);
 	size_t N_done = 0;
@@ -563,16 +570,16 @@ bool cPlinkIO::_loadBED_BIMpool(const char* S_path, uint32_t& N_lines, uint32_t&
 				X_v.al1 = L.al1;
 				X_v.al2 = L.al2;
 				if (J.B_indel) {
-					if (L.B_flags & BIML_ALLELE) {
-						X_v.S_indel1.assign(p0 + L.N_a6, L.N_a6Len);
-						X_v.S_indel2.assign(p0 + L.N_a5, L.N_a5Len);
-						if (L.B_flags & BIML_TRANS) {
-							translateText(Na_acgt, X_v.S_indel1, "Character [%c] in 1st indel on variant [%s] is not in --acgt",
-								X_v.S_name.c_str());
-							translateText(Na_acgt, X_v.S_indel2, "Character [%c] in 2nd indel on variant [%s] is not in --acgt",
-								X_v.S_name.c_str());
-						}
-					} else { X_v.S_indel1 = "1"; X_v.S_indel2 = "2"; }
+					/* both allele texts stored at once (one extras record) */
+					if (!(L.B_flags & BIML_ALLELE)) X_v.setIndels("1", 1, "2", 1);
+					else if (L.B_flags & BIML_TRANS) {
+						std::string S_i1(p0 + L.N_a6, L.N_a6Len), S_i2(p0 + L.N_a5, L.N_a5Len);
+						translateText(Na_acgt, S_i1, "Character [%c] in 1st indel on variant [%s] is not in --acgt",
+							X_v.S_name.c_str());
+						translateText(Na_acgt, S_i2, "Character [%c] in 2nd indel on variant [%s] is not in --acgt",
+							X_v.S_name.c_str());
+						X_v.setIndels(S_i1, S_i2);
+					} else X_v.setIndels(p0 + L.N_a6, L.N_a6Len, p0 + L.N_a5, L.N_a5Len);
 				}
 				N_kept++;
 				Ba_filtVrt.push_back(0);
@@ -592,6 +599,7 @@ bool cPlinkIO::_loadBED_BIMpool(const char* S_path, uint32_t& N_lines, uint32_t&
 	if (B_ok) return true;
 	/* back to where the serial reader starts */
 	Xa_vrt.clear();
+	arenaRewind(X_arena0);
 	Ba_filtVrt.clear();
 	Ba_swapCode.clear();
 	Ba_chrSeen = Ba_seen0;
@@ -751,8 +759,7 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 					haltLine("_loadBED_BIM", "BIM file", S_path, "more than six columns", (int)N_lines);
 				/* The counted (second) allele is the fifth column, as for
 				 * letters, so that the genotype codes stay consistent */
-				X_v.S_indel1 = S_a6;
-				X_v.S_indel2 = S_a5;
+				X_v.setIndels(S_a6, S_a5);
 				if (B_trans && !B_excl) {
 					translateText(Na_acgt, X_v.S_indel1,
 						"Character [%c] in 1st indel on variant [%s] is not in --acgt", X_v.S_name.c_str());
@@ -767,12 +774,13 @@ void cPlinkIO::_loadBED_BIM(const char* S_path)
 		} else {
 			if (Na_acgt)
 				haltLine("_loadBED_BIM", "BIM file", S_path, "no allele columns", (int)N_lines);
-			if (B_indel) { X_v.S_indel1 = "1"; X_v.S_indel2 = "2"; }
+			if (B_indel) X_v.setIndels("1", "2");
 			else { X_v.al1 = '1'; X_v.al2 = '2'; }
 		}
 
 		/* An excluded variant leaves only its flag */
 		if (B_excl) {
+			X_v.giveBackTexts();
 			Xa_vrt.pop_back();
 			Ba_filtVrt.push_back(1);
 			continue;

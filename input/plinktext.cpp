@@ -52,6 +52,16 @@ bool plinkTakeField(const char*& p, std::string& S_out)
 	return true;
 }
 
+bool plinkTakeField(const char*& p, xArenaText& S_out)
+{
+	p = skipSep(p);
+	if (!*p) { S_out.clear(); return false; }
+	const char* e = fieldEnd(p);
+	S_out.assign(p, (size_t)(e - p));
+	p = skipSep(e);
+	return true;
+}
+
 size_t plinkPedigreeColumns(const cIO::xPedColumns& X_cols, bool B_pheno)
 {
 	size_t N = (X_cols.B_nofid || OPTION()->isAssigned("sepid")) ? 1 : 2;

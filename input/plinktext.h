@@ -77,6 +77,8 @@ bool plinkSkipFields(const char*& p, size_t N);
 /* The next field as a text (copied), the cursor moved past it; false at the
  * end of the line */
 bool plinkTakeField(const char*& p, std::string& S_out);
+/* The same into a variant record's text */
+bool plinkTakeField(const char*& p, xArenaText& S_out);
 
 /* Number of identifier and pedigree columns a sample line starts with
  * under the dataset's pedigree columns (FID, IID, parents, sex; the

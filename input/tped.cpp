@@ -131,7 +131,7 @@ void cPlinkIO::_loadTPED(const char* S_path)
 		bool B_excl = B_neg || (!Ba_chosen.empty() && !Ba_chosen[l]);
 		if (!B_excl && _filterVariantPosition(X_v)) B_excl = true;
 		Ba_filtVrt.push_back(B_excl ? 1 : 0);
-		if (B_excl) continue;
+		if (B_excl) { X_v.giveBackTexts(); continue; }
 		Na_lineOfVrt.push_back(l);
 		Xa_vrt.push_back(std::move(X_v));
 	}
@@ -236,7 +236,7 @@ void cPlinkIO::_loadTPED(const char* S_path)
 		bool B_flip = N_nonMiss && (double)N_sum / (2.0 * N_nonMiss) > 0.5;
 		if (B_flip) {
 			std::swap(X_v.al1, X_v.al2);
-			std::swap(X_v.S_indel1, X_v.S_indel2);
+			X_v.swapIndels();
 		}
 		for (uint32_t j = 0; j < N_sample; j++) {
 			int8_t N_c = Na_buf[j];

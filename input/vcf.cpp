@@ -522,7 +522,7 @@ void cVcfIO::init(const char* S_inPath)
 			X_b.Xa_rec.push_back(X_r);
 			X_b.Xa_pend.push_back(std::move(X_v));
 			if (X_b.Xa_rec.size() >= N_BLOCKREC || X_b.Sa_text.size() >= N_BLOCKTEXT) _procBlock(X_b);
-		}
+		} else X_v.giveBackTexts();
 		if (N_read % 1000 == 0) __notice(0, NULL, "[%d] variants scanned\r", (int)N_read);
 	}
 	_procBlock(X_b);
@@ -791,8 +791,8 @@ bool cVcfIO::_procRecordSite(char* S_line, uint32_t N_line, xVariant& X_v, char*
 				if (B_snvOnly) { B_out = true; B_snv = false; }
 				else __halt_format("cVcfIO", CANT_GETINDEL_WO_INDEL, (int)N_line);
 			} else {
-				if (n == 1) X_v.S_indel2 = Sa_alt[0];
-				else { X_v.S_indel1 = Sa_alt[0]; X_v.S_indel2 = Sa_alt[1]; }
+				if (n == 1) X_v.setIndels(X_v.S_indel1.str(), Sa_alt[0]);
+				else X_v.setIndels(Sa_alt[0], Sa_alt[1]);
 				if (B_long) B_snv = false;
 			}
 		} else {
@@ -803,13 +803,17 @@ bool cVcfIO::_procRecordSite(char* S_line, uint32_t N_line, xVariant& X_v, char*
 	/* Allele letters */
 	if (Na_acgt && !B_out && (Sh_vrtSubset.empty() || Sh_vrtSubset.count(X_v.S_name))) {
 		if (B_indel) {
-			for (std::string* Sp : { &X_v.S_indel1, &X_v.S_indel2 })
-				for (char& C : *Sp) {
+			for (int k = 0; k < 2; k++) {
+				std::string S_t = k ? X_v.S_indel2.str() : X_v.S_indel1.str();
+				for (char& C : S_t) {
 					char C_t = (unsigned char)C < 128 ? Na_acgt[(unsigned char)C] : 0;
-					if (!C_t) __halt("code2acgt", Sp == &X_v.S_indel1 ? "Character [%c] in 1st indel on variant [%s] is not in --acgt" :
+					if (!C_t) __halt("code2acgt", !k ? "Character [%c] in 1st indel on variant [%s] is not in --acgt" :
 						"Character [%c] in 2nd indel on variant [%s] is not in --acgt", C, X_v.S_name.c_str());
 					C = C_t;
 				}
+				if (k) X_v.S_indel2 = S_t;
+				else X_v.S_indel1 = S_t;
+			}
 		} else {
 			for (char* Cp : { &X_v.al1, &X_v.al2 }) {
 				if (!*Cp) continue;

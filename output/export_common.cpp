@@ -160,8 +160,8 @@ void haltBadGeno(const char* S_func, cIO* Cp_IO, uint32_t N_vrt, uint32_t N_samp
 void exportAlleles(const xVariant& X_v, bool B_indel, const char* S_absent, std::string& S_a1, std::string& S_a2)
 {
 	if (B_indel) {
-		S_a1 = X_v.S_indel1.empty() ? S_absent : X_v.S_indel1;
-		S_a2 = X_v.S_indel2.empty() ? S_absent : X_v.S_indel2;
+		S_a1 = X_v.S_indel1.empty() ? S_absent : X_v.S_indel1.c_str();
+		S_a2 = X_v.S_indel2.empty() ? S_absent : X_v.S_indel2.c_str();
 	} else {
 		S_a1 = X_v.al1 ? std::string(1, X_v.al1) : S_absent;
 		S_a2 = X_v.al2 ? std::string(1, X_v.al2) : S_absent;

@@ -86,8 +86,8 @@ void cIO::exportGEN()
 		char S_pos[32];
 		snprintf(S_pos, sizeof(S_pos), " %d ", (int)X_v.N_pos);
 		S_line = "0 " + X_v.S_name + S_pos;
-		if (B_indel) S_line += (X_v.S_indel1.empty() ? std::string("0") : X_v.S_indel1) + " " +
-			(X_v.S_indel2.empty() ? std::string("<NA>") : X_v.S_indel2);
+		if (B_indel) S_line += (X_v.S_indel1.empty() ? std::string("0") : X_v.S_indel1.str()) + " " +
+			(X_v.S_indel2.empty() ? std::string("<NA>") : X_v.S_indel2.str());
 		else {
 			S_line += X_v.al1 ? X_v.al1 : '0';
 			S_line += ' ';

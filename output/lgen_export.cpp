@@ -57,7 +57,7 @@ void cIO::exportLGEN()
 		});
 	for (uint32_t j = 0; j < N_variant; j++) {
 		const xVariant& X_v = Xa_vrt[j];
-		Xa_map[X_sets.ofVariant(j)]->fmt("%d %s %g %d\n", getChrOutCode(X_v.N_chr), X_v.S_name.c_str(), X_v.R_gDist,
+		Xa_map[X_sets.ofVariant(j)]->fmt("%d %s %g %d\n", getChrOutCode(X_v.N_chr), X_v.S_name.c_str(), (double)X_v.R_gDist,
 			(int)X_v.N_pos);
 	}
 	C_g.finish();

@@ -112,9 +112,9 @@ void exportPED(cIO* Cp_IO)
 	for (uint32_t j = 0; j < N_v; j++) {
 		const xVariant& X_v = Xa_v[j];
 		if (X_sets.B_famsplit)
-			for (cExporter* Cp_m : Xa_map) Cp_m->fmt("%d %s %g %d\n", getChrOutCode(X_v.N_chr), X_v.S_name.c_str(), X_v.R_gDist, (int)X_v.N_pos);
+			for (cExporter* Cp_m : Xa_map) Cp_m->fmt("%d %s %g %d\n", getChrOutCode(X_v.N_chr), X_v.S_name.c_str(), (double)X_v.R_gDist, (int)X_v.N_pos);
 		else
-			Xa_map[X_sets.ofVariant(j)]->fmt("%d %s %g %d\n", getChrOutCode(X_v.N_chr), X_v.S_name.c_str(), X_v.R_gDist,
+			Xa_map[X_sets.ofVariant(j)]->fmt("%d %s %g %d\n", getChrOutCode(X_v.N_chr), X_v.S_name.c_str(), (double)X_v.R_gDist,
 				(int)X_v.N_pos);
 	}
 	C_g.finish();

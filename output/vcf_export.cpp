@@ -207,7 +207,7 @@ static std::vector<uint8_t> checkReference(std::vector<xVariant>& Xa_vrt, std::v
 				Cp_err = cExporter::summon("anno.error.lst");
 				Cp_err->put(B_anno ? "CHR\tVARIANT\tPOS\tALT\tANNOT\tREASON\n" : "CHR\tVARIANT\tPOS\tALT\tREASON\n");
 			}
-			std::string S_alt = B_indel ? (X_v.S_indel2.empty() ? "<NA>" : X_v.S_indel2) :
+			std::string S_alt = B_indel ? (X_v.S_indel2.empty() ? std::string("<NA>") : X_v.S_indel2.str()) :
 				(X_v.al2 ? std::string(1, X_v.al2) : "<NA>");
 			Cp_err->fmt("%s\t%s\t%d\t%s", getChrName2(X_v.N_chr), X_v.S_name.c_str(), (int)X_v.N_pos, S_alt.c_str());
 			if (B_anno) Cp_err->fmt("\t%s", X_v.S_anno.c_str());
@@ -422,22 +422,31 @@ void cIO::exportVCF(char B_bcf)
 
 	/* Records: formatted on the pool from tiles of consecutive variants
 	 * (the matrix or the packed genotypes, writeVariantTexts), written in
-	 * variant order.  Each variant's sink and BCF contig index are taken
-	 * here first, so that the formatting reads only data nobody changes */
+	 * variant order.  The sink and BCF contig index of each chromosome code
+	 * (all that they depend on) are taken here first, so that the
+	 * formatting reads only data nobody changes; a table of codes, not of
+	 * variants, costs nothing a variant */
 	bool B_indel = OPT_ENABLED(indel) != 0;
-	std::vector<uint32_t> Na_sink(N_variant), Na_ctg(N_variant, 0);
-	for (uint32_t j = 0; j < N_variant; j++) {
-		xVcfSink& X_s = sinkOf(Xa_vrt[j]);
-		Na_sink[j] = (uint32_t)(&X_s - Xa_sink.data());
-		if (B_bcf) Na_ctg[j] = (uint32_t)X_s.Xm_contig[Xa_vrt[j].N_chr];
+	std::vector<uint32_t> Na_sinkOf(256, 0), Na_ctgOf(256, 0);
+	{
+		std::vector<char> Ba_seen(256, 0);
+		for (uint32_t j = 0; j < N_variant; j++) {
+			const uint32_t c = (uint32_t)(Xa_vrt[j].N_chr + 128) & 0xFF;
+			if (Ba_seen[c]) continue;
+			Ba_seen[c] = 1;
+			xVcfSink& X_s = sinkOf(Xa_vrt[j]);
+			Na_sinkOf[c] = (uint32_t)(&X_s - Xa_sink.data());
+			if (B_bcf) Na_ctgOf[c] = (uint32_t)X_s.Xm_contig[Xa_vrt[j].N_chr];
+		}
 	}
+	auto chrSlot = [](const xVariant& X_v) { return (uint32_t)(X_v.N_chr + 128) & 0xFF; };
 	auto fmtRecord = [&](uint32_t j, const uint8_t* Na_g, std::string& S_rec) -> int {
 		const xVariant& X_v = Xa_vrt[j];
 		uint8_t N_r = Na_ref.empty() ? 0 : Na_ref[j];
 		bool B_swap = (N_r & 0x40) && (N_r & 0x80);
 		bool B_failed = N_r && !(N_r & 0x40);
-		std::string S_a1 = B_indel ? X_v.S_indel1 : (X_v.al1 ? std::string(1, X_v.al1) : "");
-		std::string S_a2 = B_indel ? X_v.S_indel2 : (X_v.al2 ? std::string(1, X_v.al2) : "");
+		std::string S_a1 = B_indel ? X_v.S_indel1.str() : (X_v.al1 ? std::string(1, X_v.al1) : "");
+		std::string S_a2 = B_indel ? X_v.S_indel2.str() : (X_v.al2 ? std::string(1, X_v.al2) : "");
 		/* Alleles of the record and the GT codes of genotypes 0, 1, 2 */
 		std::vector<std::string> Sa_al;
 		int Na_gt[3][2];
@@ -489,7 +498,7 @@ void cIO::exportVCF(char B_bcf)
 			std::string S_sh;
 			bool B_noAlt = Sa_al.size() == 2 && Sa_al[1] == ".";
 			uint32_t N_al = B_noAlt ? 1 : (uint32_t)Sa_al.size();
-			putU32(S_sh, Na_ctg[j]);
+			putU32(S_sh, Na_ctgOf[chrSlot(X_v)]);
 			/* 0-based; a telomere at POS 0 is -1, as VCF readers store it */
 			putU32(S_sh, (uint32_t)((int64_t)X_v.N_pos - 1));
 			putU32(S_sh, (uint32_t)Sa_al[0].size());
@@ -522,7 +531,7 @@ void cIO::exportVCF(char B_bcf)
 	};
 	/* (one compressed stream: its blocks compressed beside the formatting) */
 	writeVariantTexts(this, "exportVCF", B_bcf ? 2 : 4, fmtRecord, [&](uint32_t j, const std::string& S_rec) {
-		Xa_sink[Na_sink[j]].emit(S_rec);
+		Xa_sink[Na_sinkOf[chrSlot(Xa_vrt[j])]].emit(S_rec);
 		if (j % 100 == 0) __notice(0, NULL, "[%d/%d] variants exported...\r", (int)j, (int)N_variant);
 	}, Xa_sink.size() == 1 ? Xa_sink[0].Cp_bgzf : NULL);
 	__notice(1, "exportVCF", "[%d/%d] variants exported\n", (int)N_variant, (int)N_variant);

@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -40,6 +41,7 @@
 #include "global/option.h"
 #include "global/weighting.h"
 #include "utils/filesafe.h"
+#include "utils/textarena.h"
 #include "utils/util.h"
 #include "utils/vector.h"
 
@@ -167,42 +169,79 @@ struct xFamily {
 	void setUnvisited();
 };
 
-/* One variant.  The members are ordered by size, so that the record has
- * no padding (160 bytes; one is made per variant of the .bim and each
- * fresh page of the list costs a fault) */
+/* One variant, 20 bytes.  The name is a 4-byte reference into the
+ * process-wide arena (utils/textarena.h), where a text of more than three
+ * bytes lies; the fields most variants leave empty or at their default
+ * (the --indel allele texts, the gene annotation, the exact HWE p-value,
+ * the genetic distance) share one 4-byte reference to an extras record
+ * holding only those set, so that an absent text or a default real costs
+ * nothing.  The chromosome code (at most the species' few dozen codes, -1
+ * unknown) and the two flags share a word with the alleles.  One record is
+ * made per variant of the .bim, tens of millions for an imputed study.  A
+ * record is copied freely: the arena's texts and extras never change nor
+ * move, and setting a field of one copy stores a new extras record */
 struct xVariant {
-	std::string		S_name;
-	std::string		S_indel1;		/* full first allele (--indel), empty none */
-	std::string		S_indel2;		/* full second allele (--indel) */
-	std::string		S_anno;			/* gene annotation, empty none */
-	double			R_hweP;
-	double			R_gDist;
-	int32_t			N_chr;			/* chromosome code, -1 unknown */
+	xArenaText		S_name;
+	union {
+		xExtraRef			X_extra;
+		xExtraText<0>		S_indel1;	/* full first allele (--indel), empty none */
+		xExtraText<1>		S_indel2;	/* full second allele (--indel) */
+		xExtraText<2>		S_anno;		/* gene annotation, empty none */
+		xExtraReal<3, -1>	R_hweP;		/* exact HWE p-value, -1 not tested */
+		xExtraReal<4, 0>	R_gDist;	/* genetic distance */
+	};
 	uint32_t		N_pos;
 	uint32_t		N_nmiss;		/* missing genotypes */
+	int8_t			N_chr;			/* chromosome code, -1 unknown */
 	char			al1;			/* first allele, 0 none */
 	char			al2;			/* second (counted) allele, 0 none */
-	uint8_t			B_multi;		/* a third allele was seen */
+	uint8_t			B_multi : 1;	/* a third allele was seen */
 	/* The frequency computation swapped the alleles (and the codes) from
 	 * the order read, to count the founders' minor allele; the exports
 	 * write the order read */
-	uint8_t			B_swapped;
-	xVariant() : R_hweP(-1), R_gDist(0), N_chr(-1), N_pos(0), N_nmiss(0), al1(0), al2(0), B_multi(0),
-		B_swapped(0) {}
+	uint8_t			B_swapped : 1;
+	xVariant() : X_extra(), N_pos(0), N_nmiss(0), N_chr(-1), al1(0), al2(0), B_multi(0), B_swapped(0) {}
+	xVariant(const xVariant& X) : S_name(X.S_name), X_extra(X.X_extra), N_pos(X.N_pos), N_nmiss(X.N_nmiss),
+		N_chr(X.N_chr), al1(X.al1), al2(X.al2), B_multi(X.B_multi), B_swapped(X.B_swapped) {}
+	xVariant& operator=(const xVariant& X) {
+		S_name = X.S_name; X_extra = X.X_extra; N_pos = X.N_pos; N_nmiss = X.N_nmiss; N_chr = X.N_chr;
+		al1 = X.al1; al2 = X.al2; B_multi = X.B_multi; B_swapped = X.B_swapped;
+		return *this;
+	}
+	/* Both --indel allele texts at once (a reader's store: one extras
+	 * record, not one for each) */
+	void setIndels(const std::string& S1, const std::string& S2) {
+		arenaExtraSetPair(X_extra.Sa, S1.data(), S1.size(), S2.data(), S2.size());
+	}
+	void setIndels(const char* S1, const char* S2) {
+		arenaExtraSetPair(X_extra.Sa, S1, strlen(S1), S2, strlen(S2));
+	}
+	void setIndels(const char* S1, size_t N1, const char* S2, size_t N2) {
+		arenaExtraSetPair(X_extra.Sa, S1, N1, S2, N2);
+	}
+	/* Exchanges the two --indel allele texts */
+	void swapIndels() { arenaExtrasSwapTexts(X_extra.Sa, 0, 1); }
+	/* A reader that drops the record it has just filled gives its texts
+	 * back to the arena (they are the last it stored) */
+	void giveBackTexts() { arenaExtrasGiveBack(X_extra.Sa); S_name.giveBack(); }
 };
 
-/* Per-variant allele frequencies */
+/* Per-variant allele frequencies, 28 bytes: the flip flag shares the word
+ * of the allele number (twice the samples, below 2^31), and the record is
+ * packed to 4-byte alignment (the reals are read by value) */
+#pragma pack(push, 4)
 struct _xMaf {
 	/* The second allele is the counted one (genotype codes 0, 1, 2 count its
 	 * copies); it is fixed by the first computation of a run, so after a
 	 * later recomputation over fewer samples R_maf may exceed 0.5 */
 	double			R_maf;			/* second allele among founders */
 	double			R_allMaf;		/* second allele among all samples */
-	uint32_t		N_allele;		/* non-missing alleles */
+	uint32_t		N_allele : 31;	/* non-missing alleles */
+	uint32_t		B_flipped : 1;	/* the alleles were swapped */
 	uint32_t		N_mac;			/* second-allele count, all samples */
 	uint32_t		N_fmac;			/* second-allele count, founders */
-	uint8_t			B_flipped;		/* the alleles were swapped */
 };
+#pragma pack(pop)
 
 /* One phenotype column */
 struct _xPheno {

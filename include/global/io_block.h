@@ -130,6 +130,11 @@ public:
 	 * instead of all of it.  A reader that goes over the variants again
 	 * does not ask for it (the pages would be read in anew each time) */
 	void		streamPages() { B_stream = true; }
+	/* Ends a streamed pass: the pages it read and has not given back yet go
+	 * back, and the next load starts a pass of its own (a job that reads its
+	 * variants a chunk at a time, each thread a range of each chunk, makes
+	 * one pass per range).  The destructor ends the pass too */
+	void		endPass();
 	/* Fills the values of the loaded variants: centred (B_std 0) or
 	 * standardised (B_std 1) with Ra_freq[first() + k] as p of row k */
 	void		centre(const double* Ra_freq, char B_std);

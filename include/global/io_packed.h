@@ -42,9 +42,49 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace PRAXEL {
+
+/* Three counts a variant (the fields 01, 10 and 11 over every row of the
+ * store, or any three counts of at most N_rows), held in 16 bits each where
+ * the store has fewer than 65,536 rows and in 32 otherwise: 6 bytes a
+ * variant for most filesets instead of 12 */
+class xFieldCounts
+{
+	std::vector<uint16_t>	Na16;
+	std::vector<uint32_t>	Na32;
+	bool					B_wide = false;
+public:
+	bool	empty() const { return Na16.empty() && Na32.empty(); }
+	/* Empty, its memory given back */
+	void	clear() { std::vector<uint16_t>().swap(Na16); std::vector<uint32_t>().swap(Na32); }
+	/* N_vrt variants of counts of at most N_rows, all 0 */
+	void	init(size_t N_vrt, uint32_t N_rows) {
+		clear();
+		B_wide = N_rows > 0xFFFF;
+		if (B_wide) Na32.assign(3 * N_vrt, 0);
+		else Na16.assign(3 * N_vrt, 0);
+	}
+	/* The same width as X, for N_vrt variants */
+	void	initLike(const xFieldCounts& X, size_t N_vrt) { init(N_vrt, X.B_wide ? 0x10000 : 0); }
+	void	set(size_t v, uint32_t F0, uint32_t F1, uint32_t F2) {
+		if (B_wide) { uint32_t* P = &Na32[3 * v]; P[0] = F0; P[1] = F1; P[2] = F2; }
+		else { uint16_t* P = &Na16[3 * v]; P[0] = (uint16_t)F0; P[1] = (uint16_t)F1; P[2] = (uint16_t)F2; }
+	}
+	void	get(size_t v, uint32_t* F) const {
+		if (B_wide) { const uint32_t* P = &Na32[3 * v]; F[0] = P[0]; F[1] = P[1]; F[2] = P[2]; }
+		else { const uint16_t* P = &Na16[3 * v]; F[0] = P[0]; F[1] = P[1]; F[2] = P[2]; }
+	}
+	/* Variant v of X (of the same width) as variant k */
+	void	copyFrom(size_t k, const xFieldCounts& X, size_t v) {
+		uint32_t F[3];
+		X.get(v, F);
+		set(k, F[0], F[1], F[2]);
+	}
+	void	swap(xFieldCounts& X) { Na16.swap(X.Na16); Na32.swap(X.Na32); std::swap(B_wide, X.B_wide); }
+};
 
 struct xPackedGeno {
 	const uint8_t*		Na;			/* the first variant's bytes */
@@ -54,7 +94,7 @@ struct xPackedGeno {
 	std::vector<char>	Ba_swap;	/* per variant: codes 0 and 2 exchanged */
 	/* Per variant over every sample, once counted (else empty): the fields
 	 * 01, 10 and 11, which a swap does not change */
-	std::vector<uint32_t>	Na_allFld;
+	xFieldCounts			Na_allFld;
 	/* A view (a selection of variants, or their new order, over bytes kept
 	 * as they are, the mapped file's most often): variant v is the one at
 	 * Na + Na_vIdx[v] N_blk; empty, variant v is the one at Na + v N_blk.
@@ -204,7 +244,7 @@ void	packedVariantCounts(const xPackedGeno& X_p, const char* Ba_rowUse, uint32_t
 void	packedVariantCountsAll(const xPackedGeno& X_p, uint32_t* Na_cnt);
 /* Fills Na_allFld from the counts over every row of every variant */
 void	packedKeepAllCounts(xPackedGeno& X_p, const uint32_t* Na_cnt);
-/* The same, the store taking over the memory of the counts (4 per variant) */
+/* The same, the memory of the counts (4 per variant) given back */
 void	packedKeepAllCounts(xPackedGeno& X_p, std::vector<uint32_t>&& Na_cnt);
 /* Counts of the codes 0, 1, 2 and missing of every sample over the
  * variants with Na_vrtUse[j] != 0 (every variant when null), into

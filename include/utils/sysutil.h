@@ -66,12 +66,15 @@ void	freeHugeBuffer(void* Vp, size_t N_sz);
  * side by side */
 void	populatePages(void* Vp, size_t N_sz);
 /* Reserves at least N_cnt elements in V, as much more as fills the huge
- * pages of the block, advised as above */
+ * pages of the block; only the first N_cnt elements are advised as above:
+ * the huge page that would hold the last of them and the unused rest of
+ * the block stays in small pages, which cost memory only where written
+ * (a table of a few megabytes does not take up to 2 MiB more) */
 template <class T> void hugeReserve(std::vector<T>& V, size_t N_cnt)
 {
 	size_t N_want = hugeFitSize(N_cnt * sizeof(T)) / sizeof(T);
 	V.reserve(N_want > N_cnt ? N_want : N_cnt);
-	adviseHugePages(V.data(), V.capacity() * sizeof(T));
+	adviseHugePages(V.data(), N_cnt * sizeof(T));
 }
 
 } // namespace PRAXEL

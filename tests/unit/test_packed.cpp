@@ -409,8 +409,8 @@ TEST(PackedTables, CountsAndSumsEqualMatrixCells)
 		packedKeepAllCounts(X_p, Na_l.data());
 		for (uint32_t v = 0; v < V; v += 3) X_p.Ba_swap[v] ^= 1;
 		packedVariantCounts(X_p, NULL, 0, V, Na_c.data());
-		std::vector<uint32_t> Na_keep;
-		Na_keep.swap(X_p.Na_allFld);
+		xFieldCounts X_keep;
+		X_keep.swap(X_p.Na_allFld);
 		packedVariantCounts(X_p, NULL, 0, V, Na_fresh.data());
 		EXPECT_EQ(Na_c, Na_fresh);
 		for (uint32_t v = 0; v < V; v += 3) X_p.Ba_swap[v] ^= 1;
@@ -2257,3 +2257,40 @@ TEST(PackedBlocks, HybridKinshipAndStandardisedFileEqualMatrixRuns)
 }
 
 } // namespace
+
+/* The counts kept from the load in 16 bits below 65,536 rows and in 32
+ * from there on: each width holds its largest count, and a copy between
+ * two stores of the same width keeps the counts */
+TEST(PackedCounts, FieldCountsHoldTheirWidth)
+{
+	struct xCase { uint32_t N_rows; uint32_t N_big; };
+	for (const xCase& C : { xCase{ 10, 10 }, xCase{ 65535, 65535 }, xCase{ 65536, 65536 }, xCase{ 3000000, 2999999 } }) {
+		SCOPED_TRACE(C.N_rows);
+		xFieldCounts X;
+		EXPECT_TRUE(X.empty());
+		X.init(5, C.N_rows);
+		EXPECT_FALSE(X.empty());
+		for (uint32_t v = 0; v < 5; v++) X.set(v, v, C.N_big - v, C.N_big / 2);
+		xFieldCounts Y;
+		Y.initLike(X, 2);
+		Y.copyFrom(1, X, 4);
+		Y.copyFrom(0, X, 0);
+		uint32_t F[3];
+		for (uint32_t v = 0; v < 5; v++) {
+			X.get(v, F);
+			EXPECT_EQ(F[0], v);
+			EXPECT_EQ(F[1], C.N_big - v);
+			EXPECT_EQ(F[2], C.N_big / 2);
+		}
+		Y.get(1, F);
+		EXPECT_EQ(F[0], 4u);
+		EXPECT_EQ(F[1], C.N_big - 4);
+		Y.get(0, F);
+		EXPECT_EQ(F[1], C.N_big);
+		Y.swap(X);
+		X.get(1, F);
+		EXPECT_EQ(F[0], 4u);
+		X.clear();
+		EXPECT_TRUE(X.empty());
+	}
+}
