@@ -271,27 +271,6 @@ static inline bool fieldText(const char* p, const char* e, char* S_buf)
 	return true;
 }
 
-/* The chromosome code of a text as readChromText gives it, false where
- * that would end the run */
-static bool bimChrom(const char* S_chr, xUnplaced& X_tally, uint64_t N_line, int& N_chr)
-{
-	if (X_tally.B_last && X_tally.S_last == S_chr) {
-		if (X_tally.N_last == -1) X_tally.N_cnt++;
-		N_chr = X_tally.N_last;
-		return true;
-	}
-	if (!isChrText(S_chr, NULL)) return false;
-	N_chr = getChr(S_chr);
-	if (N_chr == -1 && !X_tally.N_cnt++) {
-		X_tally.S_first = S_chr;
-		X_tally.N_line = N_line;
-	}
-	X_tally.S_last = S_chr;
-	X_tally.N_last = N_chr;
-	X_tally.B_last = true;
-	return true;
-}
-
 /* One line [S, E) (its line end left out) of a part into X, as the serial
  * reader reads it; false: the serial reader must read the file */
 static bool bimLine(const xBimJob& J, xBimPart& P, const char* S, const char* E, uint64_t N_line,
@@ -322,7 +301,7 @@ static bool bimLine(const xBimJob& J, xBimPart& P, const char* S, const char* E,
 	size_t N_col = 0;
 	bool B_excl = false;
 	int N_chr;
-	if (!fieldText(Sa_f[N_col], Sa_e[N_col], S_buf) || !bimChrom(S_buf, P.X_un, N_line, N_chr)) return false;
+	if (!fieldText(Sa_f[N_col], Sa_e[N_col], S_buf) || !tryChromText(S_buf, N_line, P.X_un, N_chr)) return false;
 	N_col++;
 	if (J.B_auto && (N_chr == -1 || N_chr > J.N_autoCnt)) B_excl = true;
 	if (J.B_sex && (N_chr == -1 || N_chr <= J.N_autoCnt)) B_excl = true;

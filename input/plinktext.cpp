@@ -113,21 +113,17 @@ std::string plinkCompanion(const char* S_path, const char* S_given, const char* 
 	return S_buf.data();
 }
 
-int readChromText(const char* S_func, const char* S_kind, const char* S_path, const char* S_chr,
-	uint64_t N_line, xUnplaced& X_tally)
+bool tryChromText(const char* S_chr, uint64_t N_line, xUnplaced& X_tally, int& N_chr, const char** Sp_why)
 {
 	/* The same text as on the line before: the same code (its checks were
 	 * passed then), counted again when unplaced */
 	if (X_tally.B_last && X_tally.S_last == S_chr) {
 		if (X_tally.N_last == -1) X_tally.N_cnt++;
-		return X_tally.N_last;
+		N_chr = X_tally.N_last;
+		return true;
 	}
-	const char* S_why = NULL;
-	if (!isChrText(S_chr, &S_why)) {
-		__notice(1, S_func, "Chromosome [%s] %s\n", S_chr, S_why);
-		__halt_format(S_func, INVL_FILE_INVALID_DESC, S_kind, S_path, "chromosome", S_chr, (int)N_line);
-	}
-	int N_chr = getChr(S_chr);
+	if (!isChrText(S_chr, Sp_why)) return false;
+	N_chr = getChr(S_chr);
 	if (N_chr == -1 && !X_tally.N_cnt++) {
 		X_tally.S_first = S_chr;
 		X_tally.N_line = N_line;
@@ -135,6 +131,18 @@ int readChromText(const char* S_func, const char* S_kind, const char* S_path, co
 	X_tally.S_last = S_chr;
 	X_tally.N_last = N_chr;
 	X_tally.B_last = true;
+	return true;
+}
+
+int readChromText(const char* S_func, const char* S_kind, const char* S_path, const char* S_chr,
+	uint64_t N_line, xUnplaced& X_tally)
+{
+	const char* S_why = NULL;
+	int N_chr = -1;
+	if (!tryChromText(S_chr, N_line, X_tally, N_chr, &S_why)) {
+		__notice(1, S_func, "Chromosome [%s] %s\n", S_chr, S_why);
+		__halt_format(S_func, INVL_FILE_INVALID_DESC, S_kind, S_path, "chromosome", S_chr, (int)N_line);
+	}
 	return N_chr;
 }
 

@@ -120,6 +120,10 @@ struct xUnplaced {
 };
 int readChromText(const char* S_func, const char* S_kind, const char* S_path, const char* S_chr,
 	uint64_t N_line, xUnplaced& X_tally);
+/* The same reading without the halt: false (the reason at *Sp_why when
+ * given) for a text that is no chromosome */
+bool tryChromText(const char* S_chr, uint64_t N_line, xUnplaced& X_tally, int& N_chr,
+	const char** Sp_why = NULL);
 void reportUnplaced(const char* S_func, const xUnplaced& X_tally);
 double parseTextGdist(const char* S_func, const char* S_kind, const char* S_path, const char* S_gd,
 	uint64_t N_line);

@@ -283,6 +283,21 @@ void writeVariantTexts(cIO* Cp_IO, const char* S_func, size_t N_bytesPerSample, 
 	std::vector<std::string> Sa_text;
 	std::vector<int32_t> Na_bad;
 	xVrtTextJob X_job = { Cp_IO, 0, &Sa_text, &Na_bad, &H_fmt };
+	/* A formatted chunk: its failures reported in variant order, its texts
+	 * handed on, the pages of a mapped .bed behind it given back */
+	auto putChunk = [&](uint32_t v0, uint32_t N_n) {
+		for (uint32_t k = 0; k < N_n; k++) {
+			if (Na_bad[k] == -2)
+				__halt(S_func, "Failed to encode variant [%s]", Cp_IO->getVariant()[v0 + k].S_name.c_str());
+			/* (decoded packed genotypes are always valid codes) */
+			if (Na_bad[k] >= 0 && Cp_IO->peekGenotype()) {
+				uint32_t i = (uint32_t)Na_bad[k];
+				haltBadGeno(S_func, Cp_IO, v0 + k, i, Cp_IO->peekGenotype()[i][v0 + k]);
+			}
+			H_put(v0 + k, Sa_text[k]);
+		}
+		if (N_n && !Cp_IO->peekGenotype()) releasePackedPages(Cp_IO->getPackedView(), v0, v0 + N_n);
+	};
 	if (Cp_z && B_stagedOn) {
 		/* Every text goes to one BGZF stream: the blocks of chunk c - 1
 		 * are compressed in the same job as chunk c is formatted */
@@ -302,16 +317,7 @@ void writeVariantTexts(cIO* Cp_IO, const char* S_func, size_t N_bytesPerSample, 
 			xStagedJob X_st = { &X_job, Cp_z, N_n, (N_n + N_STAGEDPIECE - 1) / N_STAGEDPIECE, N_blk, { 0 }, &Xa_blk };
 			runRanges((uint32_t)std::min<size_t>((size_t)N_thr, N_blk + X_st.N_fmt), stagedRange, &X_st);
 			Cp_z->commit();
-			for (uint32_t k = 0; k < N_n; k++) {
-				if (Na_bad[k] == -2)
-					__halt(S_func, "Failed to encode variant [%s]", Cp_IO->getVariant()[v0 + k].S_name.c_str());
-				if (Na_bad[k] >= 0 && Cp_IO->peekGenotype()) {
-					uint32_t i = (uint32_t)Na_bad[k];
-					haltBadGeno(S_func, Cp_IO, v0 + k, i, Cp_IO->peekGenotype()[i][v0 + k]);
-				}
-				H_put(v0 + k, Sa_text[k]);
-			}
-			if (N_n && !Cp_IO->peekGenotype()) releasePackedPages(Cp_IO->getPackedView(), v0, v0 + N_n);
+			putChunk(v0, N_n);
 		}
 		return;
 	}
@@ -321,17 +327,7 @@ void writeVariantTexts(cIO* Cp_IO, const char* S_func, size_t N_bytesPerSample, 
 		Na_bad.assign(N_n, -1);
 		X_job.N_v0 = v0;
 		runRanges(N_n, vrtTextRange, &X_job);
-		for (uint32_t k = 0; k < N_n; k++) {
-			if (Na_bad[k] == -2)
-				__halt(S_func, "Failed to encode variant [%s]", Cp_IO->getVariant()[v0 + k].S_name.c_str());
-			/* (decoded packed genotypes are always valid codes) */
-			if (Na_bad[k] >= 0 && Cp_IO->peekGenotype()) {
-				uint32_t i = (uint32_t)Na_bad[k];
-				haltBadGeno(S_func, Cp_IO, v0 + k, i, Cp_IO->peekGenotype()[i][v0 + k]);
-			}
-			H_put(v0 + k, Sa_text[k]);
-		}
-		if (!Cp_IO->peekGenotype()) releasePackedPages(Cp_IO->getPackedView(), v0, v0 + N_n);
+		putChunk(v0, N_n);
 	}
 }
 
